@@ -1,0 +1,68 @@
+# Shared by the main build and the separate clang build of the fuzz targets.
+include_guard(GLOBAL)
+
+set(KORVANE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(KORVANE_ROOT ${KORVANE_ROOT} ABSOLUTE)
+
+set(KORVANE_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wsuggest-override)
+if(KORVANE_WERROR)
+  list(APPEND KORVANE_WARNINGS -Werror)
+endif()
+
+if(KORVANE_SANITIZE)
+  add_compile_options(-fsanitize=${KORVANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${KORVANE_SANITIZE})
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS iostreams)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL IMPORTED_TARGET sdl)
+find_library(SDL_NET_LIBRARY NAMES SDL_net)
+
+# korvane_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <file>...])
+# One static library per layer, made of every .cpp in its directories, so a new
+# source file needs no build change.
+function(korvane_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${KORVANE_ROOT}/src/${dir}/*.cpp ${KORVANE_ROOT}/src/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(ex ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${KORVANE_ROOT}/src/${ex})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${KORVANE_ROOT}/src)
+    target_compile_options(${name} PRIVATE ${KORVANE_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${KORVANE_ROOT}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# korvane_catalogues(<target> <source dir> <output dir>)
+# Builds <source dir>/<domain>/<lang>.po into <output dir>/<lang>/LC_MESSAGES/<domain>.mo.
+function(korvane_catalogues target srcdir outdir)
+  find_program(MSGFMT msgfmt REQUIRED)
+  file(GLOB_RECURSE pos CONFIGURE_DEPENDS ${srcdir}/*.po)
+  set(outputs)
+  foreach(po ${pos})
+    get_filename_component(lang ${po} NAME_WE)
+    get_filename_component(ddir ${po} DIRECTORY)
+    get_filename_component(domain ${ddir} NAME)
+    set(mo ${outdir}/${lang}/LC_MESSAGES/${domain}.mo)
+    add_custom_command(OUTPUT ${mo}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}/${lang}/LC_MESSAGES
+      COMMAND ${MSGFMT} --check -o ${mo} ${po}
+      DEPENDS ${po} VERBATIM)
+    list(APPEND outputs ${mo})
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()

@@ -1,0 +1,69 @@
+#include "support/test_support.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace korvane::test {
+
+temp_dir::temp_dir()
+{
+	std::string tmpl = (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string();
+	if(mkdtemp(tmpl.data()) == nullptr) {
+		throw std::runtime_error("cannot create a temporary directory");
+	}
+	path_ = tmpl;
+}
+
+temp_dir::~temp_dir()
+{
+	std::error_code ec;
+	std::filesystem::remove_all(path_, ec);
+}
+
+std::string temp_dir::write(const std::string& rel, const std::string& content) const
+{
+	const std::filesystem::path full = std::filesystem::path(path_) / rel;
+	std::filesystem::create_directories(full.parent_path());
+	std::ofstream out(full, std::ios::binary);
+	out << content;
+	return full.string();
+}
+
+int free_port()
+{
+	const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+	if(fd < 0) {
+		throw std::runtime_error("socket() failed");
+	}
+	sockaddr_in addr{};
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	addr.sin_port = 0;
+	socklen_t len = sizeof(addr);
+	if(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
+		|| ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+		::close(fd);
+		throw std::runtime_error("cannot find a free port");
+	}
+	const int port = ntohs(addr.sin_port);
+	::close(fd);
+	return port;
+}
+
+std::string slurp(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream ss;
+	ss << in.rdbuf();
+	return ss.str();
+}
+
+} // namespace korvane::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace korvane::test {
+
+/** A fresh directory under the system's temporary folder, removed with everything in it on destruction. */
+class temp_dir
+{
+public:
+	temp_dir();
+	~temp_dir();
+	temp_dir(const temp_dir&) = delete;
+	temp_dir& operator=(const temp_dir&) = delete;
+
+	const std::string& path() const { return path_; }
+	/** Writes @a content to path()/@a rel, creating parent folders. Returns the full path. */
+	std::string write(const std::string& rel, const std::string& content) const;
+
+private:
+	std::string path_;
+};
+
+/** A TCP port on 127.0.0.1 that was free a moment ago. */
+int free_port();
+
+/** Reads a whole file; empty if it cannot be read. */
+std::string slurp(const std::string& path);
+
+} // namespace korvane::test
