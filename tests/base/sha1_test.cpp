@@ -17,7 +17,7 @@ TEST(sha1, fips_vectors)
 	const vector_case cases[] = {
 		{"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
 		{"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-		{"abcdbcdecdefdefgefghfghighijhijkijkljklmjklmnklmnolmnopmnopnopq",
+		{"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
 			"84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
 		{"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
 			"a49b2446a02c645bf419f995b67091253a04a259"},
