@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -164,6 +165,28 @@ private:
 	int fd_ = -1;
 	bool ok_ = false;
 };
+
+/** One gzip member holding @a text. */
+std::string gzip(const std::string& text)
+{
+	z_stream z{};
+	// 16 + 15: a gzip header and trailer around a full window.
+	deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY);
+	std::string out(deflateBound(&z, text.size()) + 32, '\0');
+	z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+	z.avail_in = static_cast<uInt>(text.size());
+	z.next_out = reinterpret_cast<Bytef*>(out.data());
+	z.avail_out = static_cast<uInt>(out.size());
+	deflate(&z, Z_FINISH);
+	out.resize(z.total_out);
+	deflateEnd(&z);
+	return out;
+}
+
+std::string frame_of(const std::string& payload)
+{
+	return be32(static_cast<std::uint32_t>(payload.size() + 1)) + payload + std::string(1, '\0');
+}
 
 // ---- Helpers over the network API -----------------------------------------
 
@@ -452,19 +475,21 @@ TEST_F(network_test, accepting_side_checks_and_times_out_handshakes)
 	// A value other than 0 is not one of our clients.
 	auto stranger = raw_peer::connect_to(port);
 	stranger->write("GET / HTTP/1.0\r\n\r\n");
-	EXPECT_TRUE(wait_until([] {
+	EXPECT_TRUE(wait_until([&] {
 		network::accept_connection();
-		return network::pending_handshake_count() == 0;
+		return stranger->sees_close(0);
 	}));
-	EXPECT_TRUE(stranger->sees_close());
+	EXPECT_EQ(network::pending_handshake_count(), 0u);
 
-	// One that hangs up before finishing.
+	// One that hangs up halfway.
 	auto quitter = raw_peer::connect_to(port);
 	quitter->write(std::string(2, '\0'));
 	quitter->close();
-	EXPECT_TRUE(wait_until([] {
+	bool was_pending = false;
+	EXPECT_TRUE(wait_until([&] {
 		network::accept_connection();
-		return network::pending_handshake_count() == 0;
+		was_pending = was_pending || network::pending_handshake_count() == 1;
+		return was_pending && network::pending_handshake_count() == 0;
 	}));
 	EXPECT_EQ(network::connection_count(), 0);
 
@@ -695,6 +720,35 @@ TEST_F(network_test, queued_disconnect_comes_before_waiting_data)
 	EXPECT_EQ(got, doc);
 }
 
+TEST_F(network_test, undecodable_document_leaves_the_connection_usable)
+{
+	const int port = free_port();
+	network::server_manager server(port);
+	auto peer = raw_peer::connect_to(port);
+	peer->write(be32(0));
+	const network::connection n = accept_within();
+	ASSERT_NE(n, 0);
+	ASSERT_EQ(from_be32(peer->read(4)), static_cast<std::uint32_t>(n));
+
+	// Looks like gzip by its first byte, but is not.
+	peer->write(frame_of(std::string("\x1f\x8b not gzip at all")));
+	config got;
+	bool raised = false;
+	ASSERT_TRUE(wait_until([&] {
+		try {
+			network::receive_data(got, n);
+		} catch(const config::error&) {
+			raised = true;
+		}
+		return raised;
+	}));
+
+	peer->write(frame_of(gzip("[side]\ngold=\"75\"\n[/side]\n")));
+	ASSERT_EQ(network::receive_data_timeout(got, n, wait_ms), n);
+	ASSERT_NE(got.child("side"), nullptr);
+	EXPECT_EQ(got.child("side")->get_attribute("gold").str(), "75");
+}
+
 TEST_F(network_test, lost_peer_is_reported_with_its_connection)
 {
 	loopback lb;
@@ -822,10 +876,10 @@ TEST_F(network_test, ping_gap_restarts_the_count)
 	// The program was away for 35 s (not polling): that is no silence of the server.
 	wall = 1040;
 	EXPECT_EQ(ping_error_at(c.lb.client), "");
-	wall = 1069;
-	EXPECT_EQ(ping_error_at(c.lb.client), "");
-	wall = 1070;
-	EXPECT_NE(ping_error_at(c.lb.client), "");
+	for(wall = 1041; wall < 1070; ++wall) {
+		ASSERT_EQ(ping_error_at(c.lb.client), "") << "at " << wall;
+	}
+	EXPECT_EQ(ping_error_at(c.lb.client), "No server ping since 30 seconds. Connection timed out.");
 
 	// Off with a time-out of 0.
 	ping_timeout_scope off(0);
