@@ -763,7 +763,17 @@ connection receive_data(config& cfg, connection connection_num)
 		return 0;
 	}
 	TCPsocket wanted = connection_num != 0 ? find_connection_entry(connection_num).socket : nullptr;
-	TCPsocket sock = worker_pool::take_received(cfg, wanted);
+	TCPsocket sock = nullptr;
+	TCPsocket undecodable = nullptr;
+	try {
+		sock = worker_pool::take_received(cfg, wanted, &undecodable);
+	} catch(const config::error&) {
+		// That message is lost, but the connection goes on: poll its socket again.
+		if(undecodable != nullptr) {
+			take_back(undecodable);
+		}
+		throw;
+	}
 	if(sock == nullptr) {
 		ping_timeout_check(connection_num);
 		return 0;
