@@ -73,6 +73,9 @@ std::string format_location(const std::string& position)
  */
 std::string path_escape_reason(const std::string& name)
 {
+	if(name.size() > 1024) {
+		return "name longer than 1024 bytes";
+	}
 	if(name.find('\0') != std::string::npos) {
 		// The system would cut the name at the zero byte.
 		return "zero byte not allowed";
