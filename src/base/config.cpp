@@ -41,6 +41,20 @@ void log_missing_child(std::string_view tag, std::size_t index)
 
 } // namespace
 
+void* config::operator new(std::size_t size)
+{
+	return size == sizeof(config) ? node_pool_allocator<config>().allocate(1) : ::operator new(size);
+}
+
+void config::operator delete(void* p, std::size_t size) noexcept
+{
+	if(size == sizeof(config)) {
+		node_pool_allocator<config>().deallocate(static_cast<config*>(p), 1);
+	} else {
+		::operator delete(p);
+	}
+}
+
 config::config() = default;
 
 config::config(const std::string& child_tag)
@@ -118,6 +132,10 @@ const translatable_string& config::get_attribute(std::string_view key) const
 
 translatable_string& config::operator[](std::string_view key)
 {
+	// Written and cached trees list their keys in order: try the end first.
+	if(values_.empty() || values_.rbegin()->first < key) {
+		return values_.emplace_hint(values_.end(), std::string(key), translatable_string())->second;
+	}
 	auto it = values_.lower_bound(key);
 	if(it == values_.end() || it->first != key) {
 		it = values_.emplace_hint(it, std::string(key), translatable_string());
@@ -127,6 +145,9 @@ translatable_string& config::operator[](std::string_view key)
 
 translatable_string* config::emplace_attribute(std::string_view key)
 {
+	if(values_.empty() || values_.rbegin()->first < key) {
+		return &values_.emplace_hint(values_.end(), std::string(key), translatable_string())->second;
+	}
 	auto it = values_.lower_bound(key);
 	if(it != values_.end() && it->first == key) {
 		return nullptr;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/node_pool.hpp"
 #include "base/tstring.hpp"
 
 class config
@@ -34,9 +35,11 @@ public:
 	/** Deepest nesting level the KVL readers and writers accept (the root is level 0). */
 	static constexpr unsigned max_nesting_level = 1000;
 
-	using string_map = std::map<std::string, translatable_string, std::less<>>;
+	using string_map = std::map<std::string, translatable_string, std::less<>,
+		node_pool_allocator<std::pair<const std::string, translatable_string>>>;
 	using child_list = std::vector<config*>;
-	using child_map = std::map<std::string, child_list, std::less<>>;
+	using child_map = std::map<std::string, child_list, std::less<>,
+		node_pool_allocator<std::pair<const std::string, child_list>>>;
 
 	using child_iterator = child_list::iterator;
 	using const_child_iterator = child_list::const_iterator;
@@ -119,6 +122,10 @@ public:
 		It begin() const { return b; }
 		It end() const { return e; }
 	};
+
+	// Nodes come from the same pools as the map nodes (see node_pool.hpp).
+	static void* operator new(std::size_t size);
+	static void operator delete(void* p, std::size_t size) noexcept;
 
 	config();
 	/** A node holding ONE empty child with @a child_tag (not an empty node). */

@@ -21,6 +21,18 @@ constexpr unsigned char code_literal = 3;
 std::string read_all(std::istream& in)
 {
 	std::string data;
+	// Size the buffer at once when the stream can tell its length.
+	const std::istream::pos_type here = in.tellg();
+	if(here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+		const std::istream::pos_type end = in.tellg();
+		in.seekg(here);
+		if(end != std::istream::pos_type(-1) && end > here) {
+			data.resize(static_cast<std::size_t>(end - here));
+			in.read(&data[0], static_cast<std::streamsize>(data.size()));
+			data.resize(static_cast<std::size_t>(in.gcount()));
+		}
+	}
+	in.clear(in.rdstate() & ~std::ios::failbit);
 	char buf[65536];
 	while(in) {
 		in.read(buf, sizeof buf);

@@ -76,6 +76,7 @@ private:
 	std::vector<open_element> elements_;
 	std::vector<std::string> keys_;
 	std::vector<translatable_string*> targets_;
+	std::string buf_;
 };
 
 void parser::error_text(const std::string& message)
@@ -170,7 +171,7 @@ void parser::parse_element()
 	const token* t = &tok_.next_token();
 	switch(t->kind) {
 	case token::token_word: {
-		std::string tag = t->text;
+		std::string tag(t->text);
 		if(tok_.next_token().kind != token::token_close_bracket) {
 			error(N_("Unterminated [element] tag"));
 		}
@@ -185,7 +186,7 @@ void parser::parse_element()
 		if(tok_.next_token().kind != token::token_word) {
 			error(N_("Invalid tag name"));
 		}
-		std::string tag = tok_.current_token().text;
+		std::string tag(tok_.current_token().text);
 		if(tok_.next_token().kind != token::token_close_bracket) {
 			error(N_("Unterminated [+element] tag"));
 		}
@@ -217,7 +218,7 @@ void parser::parse_element()
 		if(tok_.next_token().kind != token::token_word) {
 			error(N_("Invalid closing tag name"));
 		}
-		std::string tag = tok_.current_token().text;
+		std::string tag(tok_.current_token().text);
 		if(tok_.next_token().kind != token::token_close_bracket) {
 			error(N_("Unterminated closing tag"));
 		}
@@ -285,45 +286,63 @@ void parser::parse_variable()
 		targets_.push_back(&v);
 	}
 
+	// Plain text is gathered in buf_ and handed to the value in one piece.
 	std::size_t current = 0;
 	bool continuation = false;
+	buf_.clear();
+	auto flush = [&] {
+		if(!buf_.empty()) {
+			translatable_string& value = *targets_[current];
+			if(value.empty()) {
+				value = buf_;
+			} else {
+				value += buf_;
+			}
+			buf_.clear();
+		}
+	};
 	for(;;) {
 		const token* t = &tok_.next_token();
 		while(t->kind == token::token_plus) {
 			continuation = true;
 			t = &tok_.next_token();
 		}
-		translatable_string& value = *targets_[current];
 		switch(t->kind) {
 		case token::token_end:
+			flush();
 			return;
 		case token::token_newline:
 			if(!continuation) {
+				flush();
 				return;
 			}
 			continue; // the flag stays on over further line ends
 		case token::token_comma:
 			if(current + 1 < nkeys) {
+				flush();
 				++current;
 				*targets_[current] = translatable_string();
 				continue;
 			}
-			value += ",";
+			buf_ += ',';
 			break;
 		case token::token_underscore:
 			t = &tok_.next_token();
 			switch(t->kind) {
 			case token::token_quoted:
-				value += translatable_string(t->text, tok_.textdomain());
+				flush();
+				*targets_[current] += translatable_string(std::string(t->text), tok_.textdomain());
 				break;
 			case token::token_unterminated:
+				flush();
 				error(N_("Unterminated quoted string"));
 			case token::token_newline:
 			case token::token_end:
+				flush();
 				return;
 			default:
-				value += "_";
-				value += t->text;
+				buf_ += '_';
+				buf_ += t->text;
 				if(t->kind == token::token_plus) {
 					continuation = true;
 					continue;
@@ -331,15 +350,14 @@ void parser::parse_variable()
 			}
 			break;
 		case token::token_quoted:
-			value += t->text;
+			buf_ += t->text;
 			break;
 		case token::token_unterminated:
+			flush();
 			error(N_("Unterminated quoted string"));
 		default:
-			if(!t->blanks_before.empty()) {
-				value += t->blanks_before;
-			}
-			value += t->text;
+			buf_ += t->blanks_before;
+			buf_ += t->text;
 		}
 		continuation = false;
 	}

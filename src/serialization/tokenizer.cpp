@@ -179,64 +179,88 @@ void tokenizer::handle_directive()
 void tokenizer::read_quoted()
 {
 	token_.kind = token::token_quoted;
-	std::string& text = token_.text;
-	for(;;) {
-		next_char();
-		// Copy the run of ordinary bytes in one go.
-		const unsigned char* run = p_;
-		while(p_ < end_) {
-			const unsigned char c = *p_;
-			if(c == '"' || c == marker || c == '\r' || c == '\n') {
+	// Most strings are one run of the input without doubled quotes, markers or
+	// carriage returns: view it in place.
+	const unsigned char* const start = p_ + 1;
+	const unsigned char* q = start;
+	unsigned lines = 0;
+	while(q < end_) {
+		const unsigned char c = *q;
+		if(c == '"') {
+			if(q + 1 < end_ && (q[1] == '"' || q[1] == '\r')) {
 				break;
 			}
-			++p_;
+			line_ += lines;
+			p_ = q;
+			current_ = '"';
+			token_.text = std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(q - start));
+			return;
 		}
-		if(p_ != run) {
-			text.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
-			// Step back onto the last byte copied, so that next_char moves past it.
-			--p_;
-			current_ = *p_;
-			continue;
+		if(c == marker || c == '\r') {
+			break;
 		}
+		if(c == '\n') {
+			++lines;
+		}
+		++q;
+	}
+
+	// The rest byte by byte.
+	text_buf_.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(q - start));
+	line_ += lines;
+	p_ = q - 1;
+	next_char_plain();
+	for(;;) {
 		if(current_ == -1) {
 			token_.kind = token::token_unterminated;
+			token_.text = text_buf_;
 			return;
 		}
 		if(current_ == '"') {
 			if(peek_char() != '"') {
+				token_.text = text_buf_;
 				return;
 			}
 			next_char_plain();
-			text.push_back('"');
-			continue;
-		}
-		if(current_ == marker) {
+			text_buf_.push_back('"');
+		} else if(current_ == marker) {
 			// A doubled marker byte stands for one marker byte in the text (the
 			// writer doubles them); the preprocessor never writes two in a row.
 			if(peek_char() == marker) {
 				next_char_plain();
-				text.push_back(static_cast<char>(marker));
-				continue;
+				text_buf_.push_back(static_cast<char>(marker));
+			} else {
+				handle_directive();
+				--line_;
 			}
-			handle_directive();
-			--line_;
-			continue;
+		} else {
+			text_buf_.push_back(static_cast<char>(current_));
 		}
-		text.push_back(static_cast<char>(current_));
+		next_char();
 	}
 }
 
 const token& tokenizer::next_token()
 {
-	token_.text.clear();
-	token_.blanks_before.clear();
+	token_.text = std::string_view();
+	token_.blanks_before = std::string_view();
 	for(;;) {
 		if(is_blank(current_)) {
 			const unsigned char* run = p_;
 			while(p_ < end_ && (*p_ == ' ' || *p_ == '\t')) {
 				++p_;
 			}
-			token_.blanks_before.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
+			const std::string_view blanks(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
+			if(token_.blanks_before.empty()) {
+				token_.blanks_before = blanks;
+			} else {
+				// blanks on both sides of a carriage return or a marker line
+				if(token_.blanks_before.data() != blank_buf_.data()) {
+					blank_buf_.assign(token_.blanks_before);
+				}
+				blank_buf_.append(blanks);
+				token_.blanks_before = blank_buf_;
+			}
 			--p_;
 			next_char_plain();
 			continue;
@@ -263,7 +287,7 @@ const token& tokenizer::next_token()
 	case '[':
 	case ']':
 		token_.kind = static_cast<token::token_kind>(current_);
-		token_.text.push_back(static_cast<char>(current_));
+		token_.text = std::string_view(reinterpret_cast<const char*>(p_), 1);
 		break;
 	case '"':
 		read_quoted();
@@ -278,6 +302,7 @@ const token& tokenizer::next_token()
 		if(is_word(current_)) {
 			token_.kind = token::token_word;
 			const unsigned char* run = p_;
+			bool joined = false;
 			for(;;) {
 				while(p_ + 1 < end_ && table.word[p_[1]]) {
 					++p_;
@@ -289,7 +314,11 @@ const token& tokenizer::next_token()
 						++q;
 					}
 					if(q < end_ && table.word[*q]) {
-						token_.text.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ + 1 - run));
+						if(!joined) {
+							text_buf_.clear();
+							joined = true;
+						}
+						text_buf_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ + 1 - run));
 						run = q;
 						p_ = q;
 						continue;
@@ -297,16 +326,21 @@ const token& tokenizer::next_token()
 				}
 				break;
 			}
-			token_.text.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ + 1 - run));
+			if(joined) {
+				text_buf_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ + 1 - run));
+				token_.text = text_buf_;
+			} else {
+				token_.text = std::string_view(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ + 1 - run));
+			}
 			current_ = *p_;
+			if(token_.text.size() == 1 && token_.text[0] == '_') {
+				token_.kind = token::token_underscore;
+			}
 		} else {
 			token_.kind = token::token_other;
-			token_.text.push_back(static_cast<char>(current_));
+			token_.text = std::string_view(reinterpret_cast<const char*>(p_), 1);
 		}
 		break;
-	}
-	if(token_.text.size() == 1 && token_.text[0] == '_' && token_.kind == token::token_word) {
-		token_.kind = token::token_underscore;
 	}
 	next_char();
 	return token_;

@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct token
 {
@@ -33,8 +34,12 @@ struct token
 	};
 
 	token_kind kind = token_end;
-	std::string blanks_before; ///< spaces and tabs exactly as read
-	std::string text;
+	/**
+	 * Spaces and tabs exactly as read, and the token's text. Both view the input
+	 * or a buffer of the tokenizer, and stay valid until the next token is read.
+	 */
+	std::string_view blanks_before;
+	std::string_view text;
 };
 
 class tokenizer
@@ -82,6 +87,8 @@ private:
 	void read_quoted();
 
 	std::string owned_;
+	std::string text_buf_;  ///< texts that are not one run of the input
+	std::string blank_buf_; ///< blanks cut by carriage returns or markers
 	const unsigned char* p_ = nullptr; ///< at the current character
 	const unsigned char* end_ = nullptr;
 	int current_ = -1;

@@ -65,12 +65,16 @@ void append_escaped(std::string& out, const char* p, const char* end)
 	}
 }
 
-/** A domain name as it can stand on a "#textdomain" line. */
+/**
+ * A domain name as it can stand on a "#textdomain" line, which ends at the line
+ * feed: a name from elsewhere (binary KVL from the network) could otherwise
+ * put lines of its own into the document.
+ */
 std::string line_safe(const std::string& domain)
 {
 	std::string d;
 	for(char c : domain) {
-		if(c != '\n' && c != '\r' && static_cast<unsigned char>(c) != marker) {
+		if(c != '\n' && c != '\r') {
 			d.push_back(c);
 		}
 	}

@@ -21,7 +21,7 @@ std::vector<tok> all_tokens(const std::string& in, std::string* domain = nullptr
 	std::vector<tok> out;
 	for(;;) {
 		const token& k = t.next_token();
-		out.push_back({k.kind, k.text, k.blanks_before, t.token_line()});
+		out.push_back({k.kind, std::string(k.text), std::string(k.blanks_before), t.token_line()});
 		if(last_pos) {
 			*last_pos = t.get_line();
 		}
