@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 			return 0;
 		}
 	}
+	// Empty values are not written.
+	cfg.remove_empty_attributes();
 	std::ostringstream out;
 	write_compressed(out, cfg);
 	config back;
