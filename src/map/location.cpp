@@ -1,5 +1,11 @@
 #include "map/location.hpp"
 
+#include "base/config.hpp"
+#include "map/map.hpp"
+#include "serialization/interpolate.hpp"
+#include "serialization/string_utils.hpp"
+
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 
@@ -201,4 +207,108 @@ std::ostream& operator<<(std::ostream& s, const map_location& l)
 {
 	s << (l.x + 1) << ',' << (l.y + 1);
 	return s;
+}
+
+map_location map_location::from_config(const config& cfg, const variable_set* variables)
+{
+	map_location loc;
+	std::string xs = cfg["x"].str();
+	std::string ys = cfg["y"].str();
+	if(variables != nullptr) {
+		xs = utils::expand_variables(xs, *variables);
+		ys = utils::expand_variables(ys, *variables);
+	}
+	// Data is 1-based; an empty text leaves the coordinate null.
+	if(!xs.empty()) {
+		loc.x = std::atoi(xs.c_str()) - 1;
+	}
+	if(!ys.empty()) {
+		loc.y = std::atoi(ys.c_str()) - 1;
+	}
+	return loc;
+}
+
+void map_location::write(config& cfg) const
+{
+	cfg["x"] = std::to_string(x + 1);
+	cfg["y"] = std::to_string(y + 1);
+}
+
+namespace {
+
+/** One piece of an x or y list: "n" or "a-b" (1-based), empty for anything. */
+bool matches_piece(int value, const std::string& piece)
+{
+	const std::size_t dash = piece.find('-');
+	if(dash != std::string::npos) {
+		const int low = std::atoi(piece.substr(0, dash).c_str()) - 1;
+		const int high = std::atoi(piece.substr(dash + 1).c_str()) - 1;
+		return value >= low && value <= high;
+	}
+	return value == std::atoi(piece.c_str()) - 1;
+}
+
+} // namespace
+
+bool map_location::matches_range(const std::string& xloc, const std::string& yloc) const
+{
+	if(xloc.find(',') != std::string::npos || yloc.find(',') != std::string::npos) {
+		std::vector<std::string> xs = utils::split(xloc);
+		std::vector<std::string> ys = utils::split(yloc);
+		const std::size_t n = std::max(xs.size(), ys.size());
+		xs.resize(n);
+		ys.resize(n);
+		for(std::size_t i = 0; i < n; ++i) {
+			if(matches_range(xs[i], ys[i])) {
+				return true;
+			}
+		}
+		return false;
+	}
+	if(!xloc.empty() && !matches_piece(x, xloc)) {
+		return false;
+	}
+	return yloc.empty() || matches_piece(y, yloc);
+}
+
+std::vector<map_location::direction> parse_directions(const std::string& str)
+{
+	std::vector<map_location::direction> result;
+	for(const std::string& piece : utils::split(str)) {
+		const map_location::direction d = map_location::parse_direction(piece);
+		if(d != map_location::ndirections) {
+			result.push_back(d);
+		}
+	}
+	return result;
+}
+
+std::vector<map_location> parse_location_range(const std::string& xvals, const std::string& yvals, const gamemap* map)
+{
+	std::vector<map_location> res;
+	const std::vector<std::string> xs = utils::split(xvals);
+	const std::vector<std::string> ys = utils::split(yvals);
+	for(std::size_t i = 0; i < xs.size() || i < ys.size(); ++i) {
+		std::pair<int, int> xr, yr;
+		if(i < xs.size()) {
+			xr = utils::parse_range(xs[i]);
+		} else if(map != nullptr) {
+			xr = std::make_pair(1, map->width());
+		} else {
+			break;
+		}
+		if(i < ys.size()) {
+			yr = utils::parse_range(ys[i]);
+		} else if(map != nullptr) {
+			yr = std::make_pair(1, map->height());
+		} else {
+			break;
+		}
+		for(int x = xr.first; x <= xr.second; ++x) {
+			for(int y = yr.first; y <= yr.second; ++y) {
+				res.push_back(map_location(x - 1, y - 1));
+			}
+		}
+	}
+	return res;
 }
