@@ -132,7 +132,8 @@ TEST(terrain_translation, wildcard_masks)
 {
 	EXPECT_EQ(t::wildcard_mask(t::read_terrain_code("*")), t::terrain_code(0, 0xFFFFFFFF));
 	EXPECT_EQ(t::wildcard_mask(t::read_terrain_code("G*")), t::terrain_code(0xFF000000, 0xFFFFFFFF));
-	EXPECT_EQ(t::wildcard_mask(t::read_terrain_code("Gg*x^Vh*")), t::terrain_code(0xFFFF0000, 0xFFFFFF00));
+	EXPECT_EQ(t::wildcard_mask(t::read_terrain_code("Gg*x^Vh*")), t::terrain_code(0xFFFF0000, 0xFFFF0000));
+	EXPECT_EQ(t::wildcard_mask(t::read_terrain_code("Gg^Vhx*")), t::terrain_code(0xFFFFFFFF, 0xFFFFFF00));
 	EXPECT_EQ(t::wildcard_mask(t::GRASS_CODE), t::terrain_code(0xFFFFFFFF, 0xFFFFFFFF));
 	EXPECT_TRUE(t::contains_wildcard(t::read_terrain_code("G*")));
 	EXPECT_TRUE(t::contains_wildcard(t::read_terrain_code("Gg^*")));
