@@ -1,6 +1,8 @@
 #include "map/astar.hpp"
 
 #include "base/log.hpp"
+#include "map/map.hpp"
+#include "map/xy_pred.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -401,5 +403,35 @@ void get_tiles_radius(const map_location& center, std::size_t radius, std::set<m
 				result.insert(l);
 			}
 		}
+	}
+}
+
+void get_tiles_radius(const gamemap& map, const std::vector<map_location>& locs, std::size_t radius,
+	std::set<map_location>& result, const xy_pred* pred)
+{
+	std::set<map_location> ring(locs.begin(), locs.end());
+	std::set<map_location> next;
+	std::set<map_location> refused;
+	for(std::size_t pass = 0;; ++pass) {
+		result.insert(ring.begin(), ring.end());
+		for(const map_location& l : ring) {
+			map_location adj[6];
+			hex_neighbours(l, adj);
+			for(const map_location& a : adj) {
+				if(!map.on_board(a) || result.count(a) != 0 || refused.count(a) != 0 || next.count(a) != 0) {
+					continue;
+				}
+				if(pred == nullptr || (*pred)(a)) {
+					next.insert(a);
+				} else {
+					refused.insert(a);
+				}
+			}
+		}
+		if(pass == radius || next.empty()) {
+			break;
+		}
+		ring.swap(next);
+		next.clear();
 	}
 }

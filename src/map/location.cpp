@@ -1,11 +1,13 @@
 #include "map/location.hpp"
 
 #include "base/config.hpp"
+#include "base/log.hpp"
 #include "map/map.hpp"
 #include "serialization/interpolate.hpp"
 #include "serialization/string_utils.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <ostream>
 
@@ -189,9 +191,10 @@ bool hexes_adjacent(const map_location& a, const map_location& b)
 
 unsigned int hex_distance(const map_location& a, const map_location& b)
 {
-	const int h = std::abs(a.x - b.x);
-	const int v = std::abs(a.y - b.y);
-	int penalty = 0;
+	// Wide arithmetic: coordinates read from data may lie far apart.
+	const long long h = std::llabs(static_cast<long long>(a.x) - b.x);
+	const long long v = std::llabs(static_cast<long long>(a.y) - b.y);
+	long long penalty = 0;
 	if(is_odd(a.x) != is_odd(b.x)) {
 		const map_location& even = is_even(a.x) ? a : b;
 		const map_location& odd = is_even(a.x) ? b : a;
@@ -199,8 +202,8 @@ unsigned int hex_distance(const map_location& a, const map_location& b)
 			penalty = 1;
 		}
 	}
-	const int d = v + h / 2 + penalty;
-	return static_cast<unsigned int>(h > d ? h : d);
+	const long long d = std::max(h, v + h / 2 + penalty);
+	return d > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(d);
 }
 
 std::ostream& operator<<(std::ostream& s, const map_location& l)
@@ -208,6 +211,20 @@ std::ostream& operator<<(std::ostream& s, const map_location& l)
 	s << (l.x + 1) << ',' << (l.y + 1);
 	return s;
 }
+
+namespace {
+
+/** The 0-based coordinate of a 1-based text, read like atoi but without overflow. */
+int zero_based(const std::string& text)
+{
+	const long long v = std::strtoll(text.c_str(), nullptr, 10);
+	return static_cast<int>(std::min<long long>(std::max<long long>(v, INT_MIN + 1LL), INT_MAX) - 1);
+}
+
+/** At most this many locations come from one pair of range texts: they are data, not a memory bomb. */
+const std::size_t max_range_locations = 1 << 20;
+
+} // namespace
 
 map_location map_location::from_config(const config& cfg, const variable_set* variables)
 {
@@ -220,10 +237,10 @@ map_location map_location::from_config(const config& cfg, const variable_set* va
 	}
 	// Data is 1-based; an empty text leaves the coordinate null.
 	if(!xs.empty()) {
-		loc.x = std::atoi(xs.c_str()) - 1;
+		loc.x = zero_based(xs);
 	}
 	if(!ys.empty()) {
-		loc.y = std::atoi(ys.c_str()) - 1;
+		loc.y = zero_based(ys);
 	}
 	return loc;
 }
@@ -241,11 +258,9 @@ bool matches_piece(int value, const std::string& piece)
 {
 	const std::size_t dash = piece.find('-');
 	if(dash != std::string::npos) {
-		const int low = std::atoi(piece.substr(0, dash).c_str()) - 1;
-		const int high = std::atoi(piece.substr(dash + 1).c_str()) - 1;
-		return value >= low && value <= high;
+		return value >= zero_based(piece.substr(0, dash)) && value <= zero_based(piece.substr(dash + 1));
 	}
-	return value == std::atoi(piece.c_str()) - 1;
+	return value == zero_based(piece);
 }
 
 } // namespace
@@ -304,9 +319,14 @@ std::vector<map_location> parse_location_range(const std::string& xvals, const s
 		} else {
 			break;
 		}
-		for(int x = xr.first; x <= xr.second; ++x) {
-			for(int y = yr.first; y <= yr.second; ++y) {
-				res.push_back(map_location(x - 1, y - 1));
+		for(long long x = xr.first; x <= xr.second; ++x) {
+			for(long long y = yr.first; y <= yr.second; ++y) {
+				if(res.size() >= max_range_locations) {
+					ERR_LOG(lg::log_domain_config) << "location range too large, cut off: x=" << xvals << " y=" << yvals
+												   << "\n";
+					return res;
+				}
+				res.push_back(map_location(static_cast<int>(x - 1), static_cast<int>(y - 1)));
 			}
 		}
 	}

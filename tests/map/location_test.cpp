@@ -257,6 +257,12 @@ TEST(location, kvl_coordinates_are_one_based)
 		EXPECT_EQ(w["other"].str(), "kept");
 		EXPECT_FALSE(w["x"].translatable());
 	}
+	c["x"] = "-99999999999";
+	c["y"] = "99999999999";
+	EXPECT_LT(loc::from_config(c).x, -1000000);
+	EXPECT_GT(loc::from_config(c).y, 1000000);
+	EXPECT_GT(hex_distance(loc::from_config(c), loc(0, 0)), 1000000u);
+
 	config n;
 	loc().write(n);
 	EXPECT_EQ(n["x"].str(), "-999");
@@ -285,6 +291,8 @@ TEST(location, location_ranges)
 	EXPECT_EQ(parse_location_range("2", "1-2"), (std::vector<loc>{loc(1, 0), loc(1, 1)}));
 	EXPECT_TRUE(parse_location_range("", "4").empty());
 	EXPECT_TRUE(parse_location_range("1,2", "3").size() == 1u);
+	// Hostile ranges are cut off instead of filling memory.
+	EXPECT_EQ(parse_location_range("1-2000000000", "1-2000000000").size(), 1u << 20);
 
 	config terrain;
 	read_kvl_string(terrain, "[terrain]\nstring=Gg\n[/terrain]\n");
