@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 
 terrain_type::terrain_type()
 	: symbol_image_("void")
@@ -26,6 +28,18 @@ terrain_type::terrain_type()
 }
 
 namespace {
+
+/** Leading number of @a text like atof, but always with a dot as the decimal mark, whatever the locale. */
+double leading_double(const std::string& text)
+{
+	std::istringstream in(text);
+	in.imbue(std::locale::classic());
+	double d = 0.0;
+	if(!(in >> d)) {
+		return 0.0;
+	}
+	return d;
+}
 
 /** An income description from the node, or the translated default when it is empty. */
 translatable_string income_text(const config& cfg, const char* key, const char* fallback)
@@ -47,7 +61,7 @@ terrain_type::terrain_type(const config& cfg)
 	, name_(cfg["name"])
 	, code_(t_translation::read_terrain_code(cfg["string"].str()))
 	, unit_height_adjust_(std::atoi(cfg["unit_height_adjust"].c_str()))
-	, submerge_(std::atof(cfg["submerge"].c_str()))
+	, submerge_(leading_double(cfg["submerge"].str()))
 	, light_(std::atoi(cfg["light"].c_str()))
 	, heals_(lexical_cast_default<int>(cfg["heals"], 0))
 	, editor_group_(cfg["editor_group"].str())

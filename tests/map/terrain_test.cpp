@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 namespace t = t_translation;
 
 namespace {
@@ -115,6 +117,8 @@ TEST(terrain_type, numbers_and_flags)
 	EXPECT_EQ(from("string=Gg\nunit_height_adjust=12px\n").unit_height_adjust(), 12);
 	EXPECT_EQ(from("string=Gg\nunit_height_adjust=-4\n").unit_height_adjust(), -4);
 	EXPECT_DOUBLE_EQ(from("string=Gg\nsubmerge=0.4\n").submerge(), 0.4);
+	EXPECT_DOUBLE_EQ(from("string=Gg\nsubmerge=.25x\n").submerge(), 0.25);
+	EXPECT_DOUBLE_EQ(from("string=Gg\nsubmerge=half\n").submerge(), 0.0);
 	EXPECT_EQ(from("string=Gg\nlight=-25\n").light(), -25);
 	for(const char* yes : {"yes", "on", "true", "1", "7"}) {
 		const terrain_type tt = from(std::string("string=Kh\ngives_income=") + yes + "\nrecruit_onto=" + yes +
@@ -129,6 +133,20 @@ TEST(terrain_type, numbers_and_flags)
 	const terrain_type keep = from("string=Kh\nrecruit_from=yes\n");
 	EXPECT_TRUE(keep.is_keep());
 	EXPECT_FALSE(keep.is_castle());
+}
+
+TEST(terrain_type, numbers_do_not_follow_the_locale)
+{
+	const char* previous = std::setlocale(LC_ALL, nullptr);
+	const std::string saved = previous != nullptr ? previous : "C";
+	if(std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+		GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+	}
+	const double submerge = from("string=Ww\nsubmerge=0.4\n").submerge();
+	const int heals = from("string=Gg\nheals=8\n").heals();
+	std::setlocale(LC_ALL, saved.c_str());
+	EXPECT_DOUBLE_EQ(submerge, 0.4);
+	EXPECT_EQ(heals, 8);
 }
 
 TEST(terrain_type, create_terrain_maps_keeps_the_first_declaration)
