@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -265,6 +266,9 @@ void a_star_search(const map_location& src, const map_location& dst, double stop
 	}
 	if(!(stop_at <= costCalculator->getNoPathValue())) {
 		throw std::invalid_argument("a_star_search: stop_at above the no-path value");
+	}
+	if(parWidth != 0 && parHeight > SIZE_MAX / parWidth) {
+		throw std::invalid_argument("a_star_search: grid too large");
 	}
 	if(!on_grid(src, parWidth, parHeight) || !on_grid(dst, parWidth, parHeight)) {
 		INF_LOG(lg::log_domain_engine) << "aborted A* search because Start or Dest is off the map: " << src << " -> "

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <queue>
 #include <random>
 #include <stdexcept>
@@ -233,6 +234,7 @@ TEST(astar, bad_arguments_are_errors)
 	EXPECT_THROW(a_star_search(loc(0, 0), loc(1, 1), 10000, nullptr, 5, 5), std::invalid_argument);
 	EXPECT_THROW(a_star_search(loc(0, 0), loc(1, 1), 5e7, &g, 5, 5), std::invalid_argument);
 	EXPECT_THROW(a_star_search(loc(0, 0), loc(1, 1), std::nan(""), &g, 5, 5), std::invalid_argument);
+	EXPECT_THROW(a_star_search(loc(0, 0), loc(1, 1), 10000, &g, SIZE_MAX / 2, 3), std::invalid_argument);
 }
 
 TEST(astar, throwing_calculator_leaves_the_table_clean)
