@@ -145,6 +145,28 @@ TEST(writer, values_cannot_escape_their_quotes)
 	EXPECT_EQ(back.values().size(), 4u);
 }
 
+TEST(writer, keys_and_tags_cannot_add_structure)
+{
+	// Binary KVL from a peer can carry any key or tag; what text cannot hold is left out.
+	config c;
+	c["ok key"] = "1";
+	c["a\n[evil]\nb"] = "2";
+	c["x=y"] = "3";
+	c[" lead"] = "4";
+	c["_"] = "5";
+	c["two  spaces"] = "6";
+	c["_a b_"] = "7";
+	c.add_child("good")["k"] = "v";
+	c.add_child("bad]\n[evil")["k"] = "v";
+	c.add_child("");
+	const config back = read(write(c));
+	EXPECT_EQ(back.values().size(), 2u);
+	EXPECT_EQ(back["ok key"], "1");
+	EXPECT_EQ(back["_a b_"], "7");
+	EXPECT_EQ(back.child_count(), 1u);
+	EXPECT_NE(back.child("good"), nullptr);
+}
+
 TEST(writer, depth_limit)
 {
 	config root;
