@@ -102,25 +102,18 @@ bool readable_tag(const std::string& tag)
 	return true;
 }
 
-/** A key the parser reads back as this key: such words joined by single spaces. */
-bool readable_key(const std::string& key)
+/**
+ * Keys are written as they are (code may set keys that only other readers, such
+ * as the server's, take), but never with a byte that starts a line or a marker.
+ */
+bool writable_key(const std::string& key)
 {
-	std::size_t start = 0;
-	for(;;) {
-		const std::size_t end = std::min(key.find(' ', start), key.size());
-		for(std::size_t i = start; i < end; ++i) {
-			if(!is_word_char(key[i])) {
-				return false;
-			}
-		}
-		if(end == start || (end == start + 1 && key[start] == '_')) {
+	for(char c : key) {
+		if(c == '\n' || c == '\r' || static_cast<unsigned char>(c) == marker) {
 			return false;
 		}
-		if(end == key.size()) {
-			return true;
-		}
-		start = end + 1;
 	}
+	return !key.empty();
 }
 
 void key_val(std::string& out, const std::string& key, const translatable_string& value, unsigned level,
@@ -130,7 +123,7 @@ void key_val(std::string& out, const std::string& key, const translatable_string
 	if(text.empty()) {
 		return;
 	}
-	if(!readable_key(key)) {
+	if(!writable_key(key)) {
 		// Keys from binary KVL (the network) can hold any byte; written as they
 		// are they would add lines and tags of their own to the document.
 		ERR_LOG(lg::log_domain_config) << "Skipping an attribute whose key cannot be written as KVL text\n";

@@ -151,20 +151,15 @@ TEST(writer, keys_and_tags_cannot_add_structure)
 	config c;
 	c["ok key"] = "1";
 	c["a\n[evil]\nb"] = "2";
-	c["x=y"] = "3";
-	c[" lead"] = "4";
-	c["_"] = "5";
-	c["two  spaces"] = "6";
-	c["_a b_"] = "7";
+	c["c\r[evil]"] = "3";
+	c["d\xfeline 1 x\n[evil]"] = "4";
+	c[""] = "5";
 	c.add_child("good")["k"] = "v";
 	c.add_child("bad]\n[evil")["k"] = "v";
+	c.add_child("bad][evil");
 	c.add_child("");
-	const config back = read(write(c));
-	EXPECT_EQ(back.values().size(), 2u);
-	EXPECT_EQ(back["ok key"], "1");
-	EXPECT_EQ(back["_a b_"], "7");
-	EXPECT_EQ(back.child_count(), 1u);
-	EXPECT_NE(back.child("good"), nullptr);
+	const std::string text = write(c);
+	EXPECT_EQ(text, "ok key=\"1\"\n[good]\n\tk=\"v\"\n[/good]\n");
 }
 
 TEST(writer, depth_limit)
