@@ -3,14 +3,21 @@
 
 #include "network/network_worker.hpp"
 #include "network/socket_io.hpp"
+#include "serialization/writer.hpp"
 
 #include <SDL_net.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +42,28 @@ struct socket_pair
 	TCPsocket sender = nullptr;
 	TCPsocket receiver = nullptr;
 };
+
+// A port p with p and p + 1 free a moment ago.
+Uint16 free_port_pair()
+{
+	for(;;) {
+		const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in addr{};
+		addr.sin_family = AF_INET;
+		socklen_t len = sizeof(addr);
+		::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+		::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+		const Uint16 port = ntohs(addr.sin_port);
+		addr.sin_port = htons(static_cast<Uint16>(port + 1));
+		const int fd2 = ::socket(AF_INET, SOCK_STREAM, 0);
+		const bool next_free = ::bind(fd2, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+		::close(fd);
+		::close(fd2);
+		if(next_free && port < 65535) {
+			return port;
+		}
+	}
+}
 
 socket_pair connect_pair(Uint16 port)
 {
@@ -77,17 +106,27 @@ config one_kb_document(int i)
 
 void documents(socket_pair link, int count)
 {
+	// A hundred distinct documents, sent round robin, keep the benchmark's own
+	// memory out of the pool's figure.
 	std::vector<config> docs;
-	std::size_t text_bytes = 0;
-	for(int i = 0; i < count; ++i) {
+	for(int i = 0; i < 100; ++i) {
 		docs.push_back(one_kb_document(i));
-		text_bytes += docs.back().debug().size();
 	}
-	const auto start = clock_type::now();
+	std::vector<std::size_t> text_sizes;
 	for(const config& d : docs) {
-		worker_pool::queue_data(link.sender, d, true);
+		std::ostringstream text;
+		config_writer(text, false, "").write(d);
+		text_sizes.push_back(text.str().size());
+	}
+	std::size_t text_bytes = 0;
+	const auto start = clock_type::now();
+	for(int i = 0; i < count; ++i) {
+		const std::size_t k = static_cast<std::size_t>(i) % docs.size();
+		text_bytes += text_sizes[k];
+		worker_pool::queue_data(link.sender, docs[k], true);
 	}
 	int received = 0;
+	unsigned idle_polls = 0;
 	worker_pool::request_receive(link.receiver);
 	while(received < count) {
 		config doc;
@@ -96,16 +135,28 @@ void documents(socket_pair link, int count)
 			if(received < count) {
 				worker_pool::request_receive(link.receiver);
 			}
-		} else if(worker_pool::take_failed_socket() != nullptr) {
-			std::fprintf(stderr, "transfer failed\n");
-			std::exit(1);
+			continue;
 		}
+		// Poll like a program's main loop would, without hammering the pool's locks.
+		if(++idle_polls % 1024 == 0) {
+			if(worker_pool::take_failed_socket() != nullptr) {
+				std::fprintf(stderr, "transfer failed after %d messages\n", received);
+				std::exit(1);
+			}
+			if(seconds_since(start) > 120) {
+				const worker_pool::pool_state st = worker_pool::get_pool_state();
+				std::fprintf(stderr, "stalled after %d messages: %zu workers, %d idle, %zu queued, %zu requests\n",
+					received, st.worker_threads, st.idle_workers, st.send_queue, st.read_requests);
+				std::exit(1);
+			}
+		}
+		sched_yield();
 	}
 	const double secs = seconds_since(start);
 	const double wire = worker_pool::socket_statistics(link.receiver).second.total_bytes;
-	std::printf("1 KB gzip documents: %d in %.3f s: %.0f messages/s, %.1f MB/s of KVL text, %.1f MB/s on the wire"
+	std::printf("1 KB gzip documents: %d in %.3f s (%zu worker threads): %.0f messages/s, %.1f MB/s of KVL text, %.1f MB/s on the wire"
 				" (%.0f bytes per frame), peak memory %ld KB\n",
-		count, secs, count / secs, text_bytes / secs / 1e6, wire / secs / 1e6, wire / count, peak_rss_kb());
+		count, secs, worker_pool::get_pool_state().worker_threads, count / secs, text_bytes / secs / 1e6, wire / secs / 1e6, wire / count, peak_rss_kb());
 }
 
 void big_frame(socket_pair link, std::size_t size)
@@ -143,7 +194,7 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "SDLNet_Init: %s\n", SDLNet_GetError());
 		return 1;
 	}
-	const Uint16 port = static_cast<Uint16>(20000 + std::rand() % 20000);
+	const Uint16 port = free_port_pair();
 	{
 		worker_pool_manager pool(2, 0);
 		const socket_pair small = connect_pair(port);

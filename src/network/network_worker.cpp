@@ -38,12 +38,76 @@ struct schema_pair
 	unsigned binary_received = 0;
 };
 
+// The outgoing buffers in queue order, kept per socket: the oldest buffer of an
+// idle socket is the front with the lowest sequence number among idle
+// sockets, so finding it does not walk the buffers of busy sockets.
+class send_queue_type
+{
+public:
+	void push(buffer_ptr b)
+	{
+		bytes_ += b->frame.size();
+		++count_;
+		queues_[b->socket].push_back(entry{next_seq_++, std::move(b)});
+	}
+
+	/** Takes the oldest buffer whose socket passes @a eligible; null when none. */
+	template<typename Pred> buffer_ptr take_first(Pred eligible)
+	{
+		auto best = queues_.end();
+		for(auto it = queues_.begin(); it != queues_.end(); ++it) {
+			if((best == queues_.end() || it->second.front().seq < best->second.front().seq) && eligible(it->first)) {
+				best = it;
+			}
+		}
+		if(best == queues_.end()) {
+			return nullptr;
+		}
+		buffer_ptr b = std::move(best->second.front().buf);
+		best->second.pop_front();
+		if(best->second.empty()) {
+			queues_.erase(best);
+		}
+		--count_;
+		bytes_ -= b->frame.size();
+		return b;
+	}
+
+	void drop(TCPsocket sock)
+	{
+		const auto it = queues_.find(sock);
+		if(it == queues_.end()) {
+			return;
+		}
+		for(const entry& e : it->second) {
+			--count_;
+			bytes_ -= e.buf->frame.size();
+		}
+		queues_.erase(it);
+	}
+
+	bool has(TCPsocket sock) const { return queues_.count(sock) != 0; }
+	std::size_t size() const { return count_; }
+	std::size_t bytes() const { return bytes_; }
+
+private:
+	struct entry
+	{
+		std::uint64_t seq;
+		buffer_ptr buf;
+	};
+	std::map<TCPsocket, std::deque<entry>> queues_;
+	std::uint64_t next_seq_ = 0;
+	std::size_t count_ = 0;
+	std::size_t bytes_ = 0;
+};
+
 // Scheduling state. There is one shard; every socket and worker belongs to it.
 struct shard
 {
 	threading::mutex pool_mutex;
 	threading::condition work_signal;
-	std::vector<buffer_ptr> send_queue;
+	send_queue_type send_queue;
 	std::vector<TCPsocket> read_requests;
 	std::map<TCPsocket, socket_status> sockets_locked;
 	int failed_count = 0;
@@ -128,9 +192,7 @@ void forget_schemas(TCPsocket sock)
 // Called with pool_mutex held.
 void drop_buffers(shard& sh, TCPsocket sock)
 {
-	auto& q = sh.send_queue;
-	q.erase(std::remove_if(q.begin(), q.end(), [sock](const buffer_ptr& b) { return b->socket == sock; }),
-		q.end());
+	sh.send_queue.drop(sock);
 	pool_globals& g = globals();
 	threading::lock l(g.inbox_mutex);
 	g.inbox.erase(std::remove_if(g.inbox.begin(), g.inbox.end(),
@@ -147,9 +209,7 @@ void erase_requests(shard& sh, TCPsocket sock)
 // Called with pool_mutex held.
 bool has_jobs_for(const shard& sh, TCPsocket sock)
 {
-	return std::any_of(sh.send_queue.begin(), sh.send_queue.end(),
-			   [sock](const buffer_ptr& b) { return b->socket == sock; })
-		|| std::find(sh.read_requests.begin(), sh.read_requests.end(), sock) != sh.read_requests.end();
+	return sh.send_queue.has(sock) || std::find(sh.read_requests.begin(), sh.read_requests.end(), sock) != sh.read_requests.end();
 }
 
 // Called with pool_mutex held.
@@ -278,7 +338,8 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 	const std::shared_ptr<schema_pair> tables = schemas_for(sock);
 	std::string error;
 	try {
-		memory_streambuf sb(bytes.data(), bytes.size());
+		// The frame's terminator is not part of the document.
+		memory_streambuf sb(bytes.data(), bytes.size() - 1);
 		std::istream in(&sb);
 		read_compressed_with_schema(buf.message, in, tables->incoming);
 		++tables->binary_received;
@@ -415,6 +476,10 @@ int worker_loop(void* shard_arg)
 	pool_globals& g = globals();
 	shard& sh = g.shards[index];
 	DBG_NW << "thread started...\n";
+	// A worker that has recorded its result counts as idle at once, not only
+	// once it has the mutex again: otherwise workers queued on the mutex look
+	// busy, and every job taken meanwhile starts a needless thread.
+	bool counted_idle = false;
 	for(;;) {
 		buffer_ptr job;
 		TCPsocket sock = nullptr;
@@ -431,26 +496,29 @@ int worker_loop(void* shard_arg)
 				}
 			}
 			const unsigned min_workers = g.min_workers;
-			if(min_workers != 0 && sh.idle_workers >= static_cast<int>(min_workers)) {
+			const int others_idle = sh.idle_workers - (counted_idle ? 1 : 0);
+			if(min_workers != 0 && others_idle >= static_cast<int>(min_workers)) {
 				DBG_NW << "worker thread exiting... not enough jobs\n";
+				if(counted_idle) {
+					--sh.idle_workers;
+				}
 				sh.finished_workers.push_back(SDL_ThreadID());
 				return 0;
 			}
-			++sh.idle_workers;
+			if(!counted_idle) {
+				++sh.idle_workers;
+			}
+			counted_idle = false;
 			for(;;) {
 				// Writes go before reads; within each list the oldest eligible entry wins.
-				for(auto it = sh.send_queue.begin(); it != sh.send_queue.end(); ++it) {
-					const auto st = sh.sockets_locked.find((*it)->socket);
+				job = sh.send_queue.take_first([&sh](TCPsocket s) {
+					const auto st = sh.sockets_locked.find(s);
 					assert(st != sh.sockets_locked.end());
-					if(st != sh.sockets_locked.end() && st->second == status_idle) {
-						st->second = status_held;
-						job = std::move(*it);
-						sh.send_queue.erase(it);
-						break;
-					}
-				}
+					return st != sh.sockets_locked.end() && st->second == status_idle;
+				});
 				if(job) {
 					sock = job->socket;
+					sh.sockets_locked[sock] = status_held;
 					break;
 				}
 				for(auto it = sh.read_requests.begin(); it != sh.read_requests.end(); ++it) {
@@ -523,6 +591,8 @@ int worker_loop(void* shard_arg)
 		job.reset();
 
 		threading::lock l(sh.pool_mutex);
+		++sh.idle_workers;
+		counted_idle = true;
 		const auto it = sh.sockets_locked.find(sock);
 		if(it == sh.sockets_locked.end()) {
 			// Released with force while we held it: leave nothing behind.
@@ -580,7 +650,7 @@ void queue_buffer(TCPsocket sock, buffer* buf)
 	buffer_ptr owned(buf);
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
-	sh.send_queue.push_back(std::move(owned));
+	sh.send_queue.push(std::move(owned));
 	const socket_status st = sh.sockets_locked.emplace(sock, status_idle).first->second;
 	if(st == status_idle || st == status_failed) {
 		sh.work_signal.notify_one();
@@ -690,9 +760,7 @@ network::pending_statistics pending_totals()
 	threading::lock l(sh.pool_mutex);
 	network::pending_statistics res;
 	res.buffer_count = static_cast<int>(sh.send_queue.size());
-	for(const buffer_ptr& b : sh.send_queue) {
-		res.byte_count += static_cast<int>(b->frame.size());
-	}
+	res.byte_count = static_cast<int>(sh.send_queue.bytes());
 	return res;
 }
 
