@@ -401,6 +401,8 @@ TEST_F(pool_test, word_tables_stay_in_step_and_go_with_the_socket)
 	}
 	EXPECT_LT(frames[1].size(), frames[0].size() + 40); // words of the first document are coded
 
+	// The message is delivered just before the worker lets go of the socket.
+	ASSERT_TRUE(wait_until([&] { return !worker_pool::is_held(s); }));
 	EXPECT_TRUE(worker_pool::release_socket(s));
 	EXPECT_FALSE(worker_pool::has_word_tables(s));
 
@@ -410,6 +412,7 @@ TEST_F(pool_test, word_tables_stay_in_step_and_go_with_the_socket)
 	EXPECT_EQ(next.peer_read_frame(), frames[0]);
 	worker_pool::queue_data(next.pool_side(), docs[1], false);
 	EXPECT_EQ(next.peer_read_frame(), frames[1]);
+	ASSERT_TRUE(wait_until([&] { return !worker_pool::is_held(next.pool_side()); }));
 	EXPECT_TRUE(worker_pool::release_socket(next.pool_side()));
 }
 
@@ -450,7 +453,7 @@ TEST_F(pool_test, decoding_failures_never_end_the_worker)
 			EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
 		}
 		// The connection stays usable.
-		EXPECT_EQ(worker_pool::get_socket_status(s), worker_pool::status_idle);
+		EXPECT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
 		link.peer_write(good_frame);
 		worker_pool::request_receive(s);
 		ASSERT_EQ(take_doc(doc, s), s);
