@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The "locale" preference, which language selection reads at start-up. It lives here, below the
+// preferences layer, so that the data core can ask for it; that layer keeps it up to date.
+namespace preferences {
+
+/** The chosen locale name; empty when the user never chose a language (the system default). */
+std::string locale();
+
+/** Stores the chosen locale name. */
+void set_locale(const std::string& name);
+
+} // namespace preferences
