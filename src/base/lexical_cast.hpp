@@ -1,0 +1,105 @@
+#pragma once
+
+// Conversions between text and numbers.
+//
+// Two behaviours, chosen by the source type:
+// - the stream conversion (most sources): the source is written to a string
+//   stream and the target read back, so '12abc' reads as 12 and ' 7' as 7;
+//   bytes after the value are ignored and an empty or unreadable text fails;
+// - the strict conversion (int from const char*, and the explicit forms
+//   lexical_cast<int, const std::string&>, lexical_cast_default<int, const std::string&>,
+//   lexical_cast_default<double, const std::string&>): the whole text must be one
+//   number (leading white space and a sign allowed); integers saturate at the
+//   int limits.
+// Neither depends on the process locale: a dot is always the decimal mark.
+
+#include <locale>
+#include <sstream>
+#include <string>
+
+/** The conversion failed. Thrown by value, caught by type; carries nothing. */
+class bad_lexical_cast
+{
+};
+
+namespace lexical_cast_detail {
+
+/** The stream conversion; false when it fails. */
+template<typename To, typename From>
+bool stream_convert(const From& a, To& result)
+{
+	std::stringstream ss;
+	ss.imbue(std::locale::classic());
+	if(!(ss << a)) {
+		return false;
+	}
+	To value{};
+	if(!(ss >> value)) {
+		return false;
+	}
+	result = value;
+	return true;
+}
+
+/** strtol-like over the whole text, saturating at the int limits; false unless all of it is the number. */
+bool strict_int(const char* text, int& result);
+/** strtod-like over the whole text in the "C" number format; false unless all of it is the number. */
+bool strict_double(const char* text, double& result);
+
+} // namespace lexical_cast_detail
+
+/** Converts @a a to To; throws bad_lexical_cast on failure. */
+template<typename To, typename From>
+To lexical_cast(From a)
+{
+	To result{};
+	if(!lexical_cast_detail::stream_convert(a, result)) {
+		throw bad_lexical_cast();
+	}
+	return result;
+}
+
+/** Converts @a a to To; @a def on failure. */
+template<typename To, typename From>
+To lexical_cast_default(From a, To def = To())
+{
+	To result{};
+	if(!lexical_cast_detail::stream_convert(a, result)) {
+		return def;
+	}
+	return result;
+}
+
+/** The stream conversion to int; @a def (unclamped) on failure, else clamped to [@a min, @a max]. */
+template<typename To, typename From>
+To lexical_cast_in_range(From a, To def, To min, To max)
+{
+	To result{};
+	if(!lexical_cast_detail::stream_convert(a, result)) {
+		return def;
+	}
+	if(result < min) {
+		return min;
+	}
+	if(result > max) {
+		return max;
+	}
+	return result;
+}
+
+// The strict forms.
+template<>
+int lexical_cast<int, const char*>(const char* a);
+template<>
+int lexical_cast<int, const std::string&>(const std::string& a);
+template<>
+int lexical_cast_default<int, const char*>(const char* a, int def);
+template<>
+int lexical_cast_default<int, const std::string&>(const std::string& a, int def);
+template<>
+double lexical_cast_default<double, const std::string&>(const std::string& a, double def);
+
+/** ASCII case-insensitive a < b. */
+bool chars_less_insensitive(char a, char b);
+/** ASCII case-insensitive a == b. */
+bool chars_equal_insensitive(char a, char b);

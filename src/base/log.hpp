@@ -1,0 +1,199 @@
+#pragma once
+
+// Diagnostic lines on standard error, filtered per domain by severity.
+//
+// A message site tests dont_log before it formats anything:
+//     ERR_LOG(lg::log_domain_config) << "bad value " << v << "\n";
+// The message carries its own trailing newline.
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <iosfwd>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+namespace lg {
+
+/** A named position in the process-wide domain table. */
+class log_domain
+{
+public:
+	/** Appends {name, 0} to the domain table. The name must outlive the program (a literal). */
+	explicit log_domain(const char* name);
+
+	/** Position in the domain table. */
+	int index() const { return index_; }
+	const char* name() const;
+
+	/** The built-in domain at table position @a index (0..10). */
+	static constexpr log_domain builtin(int index) { return log_domain(index, 0); }
+
+private:
+	constexpr log_domain(int index, int) : index_(index) {}
+	int index_;
+};
+
+// The eleven built-in domains, in table order.
+inline constexpr log_domain log_domain_general = log_domain::builtin(0);
+inline constexpr log_domain log_domain_ai = log_domain::builtin(1);
+inline constexpr log_domain log_domain_config = log_domain::builtin(2);
+inline constexpr log_domain log_domain_display = log_domain::builtin(3);
+inline constexpr log_domain log_domain_engine = log_domain::builtin(4);
+inline constexpr log_domain log_domain_network = log_domain::builtin(5);
+inline constexpr log_domain log_domain_server = log_domain::builtin(6);
+inline constexpr log_domain log_domain_filesystem = log_domain::builtin(7);
+inline constexpr log_domain log_domain_audio = log_domain::builtin(8);
+inline constexpr log_domain log_domain_notifs = log_domain::builtin(9);
+inline constexpr log_domain log_domain_replay = log_domain::builtin(10);
+
+/** A message level: a name and a severity. */
+class logger
+{
+public:
+	constexpr logger(const char* name, int severity) : name_(name), severity_(severity) {}
+
+	/** True when the domain's severity is lower than this level's: the message is dropped. */
+	bool dont_log(const log_domain& domain) const;
+
+	/**
+	 * The stream for one message: the null stream when filtered; otherwise the log
+	 * output after the timestamp (when on) and, with @a show_names, "<level> <domain>: ".
+	 */
+	std::ostream& get_stream(const log_domain& domain, bool show_names = true) const;
+
+	const char* name() const { return name_; }
+	int severity() const { return severity_; }
+
+private:
+	const char* name_;
+	int severity_;
+};
+
+inline constexpr logger logger_error("error", 0);
+inline constexpr logger logger_warning("warning", 1);
+inline constexpr logger logger_info("info", 2);
+inline constexpr logger logger_debug("debug", 3);
+
+/** A stream buffer that accepts every character and keeps none. */
+class null_streambuf : public std::streambuf
+{
+protected:
+	int_type overflow(int_type c) override;
+};
+
+/** The stream for filtered messages; discards everything. */
+std::ostream& null_stream();
+
+/** Switches the "%Y%m%d %T " prefix of every line (on at start). */
+void set_log_timestamps(bool on);
+bool log_timestamps();
+
+/**
+ * Sets the severity of the domain named @a name ("all": every domain). Case-sensitive.
+ * False when no domain has that name; nothing changes then.
+ */
+bool set_log_domain_severity(const std::string& name, int severity);
+
+/** Current severity of the named domain, or -1 when there is none. */
+int get_log_domain_severity(const std::string& name);
+
+/** The names of all domains in table order, joined with ", ". */
+std::string list_log_domains();
+
+/** @a t in local time formatted with strftime (at most 99 bytes). */
+std::string format_timestamp(std::time_t t, const std::string& format);
+
+/** "error", "warning", "info", "debug" -> 0..3; anything else -> -1. */
+int level_from_name(const std::string& name);
+
+/** What apply_log_switch did with one command-line argument. */
+enum class log_switch_result
+{
+	not_log_switch, ///< the argument does not start with "--log-"
+	applied,        ///< every listed domain was set
+	unknown_option, ///< "--log-..." without "="
+	unknown_level,  ///< the level name is not one of the four
+	unknown_domain  ///< a domain name was refused; the ones before it were set
+};
+
+/**
+ * Applies "--log-<level>=<domain1>,<domain2>,..." (the domain may be "all").
+ * On a failure writes "unknown option: <arg>", "unknown debug level: <level>" or
+ * "unknown debug domain: <name>" and a newline to @a err. Empty domain names are
+ * kept and refused.
+ */
+log_switch_result apply_log_switch(const std::string& arg, std::ostream& err);
+
+/** Milliseconds since an arbitrary start, wrapping at 2^32 (the scope logger's clock). */
+std::uint32_t get_ticks();
+
+/** Replaces the log output (standard error) for its lifetime; restores the previous one. */
+class output_scope
+{
+public:
+	explicit output_scope(std::ostream& out);
+	~output_scope();
+	output_scope(const output_scope&) = delete;
+	output_scope& operator=(const output_scope&) = delete;
+
+private:
+	std::ostream* previous_;
+};
+
+/** Replaces the wall clock (timestamps) and the tick counter for its lifetime (tests). */
+class clock_scope
+{
+public:
+	using wall_clock = std::function<std::time_t()>;
+	using tick_clock = std::function<std::uint32_t()>;
+	clock_scope(wall_clock wall, tick_clock ticks);
+	~clock_scope();
+	clock_scope(const clock_scope&) = delete;
+	clock_scope& operator=(const clock_scope&) = delete;
+
+private:
+	wall_clock previous_wall_;
+	tick_clock previous_ticks_;
+};
+
+/** Writes "BEGIN: <name>" on entry and "END: <name> (took <n>ms)" on exit, at debug level. */
+class scope_logger
+{
+public:
+	scope_logger(const log_domain& domain, const std::string& name);
+	~scope_logger();
+	scope_logger(const scope_logger&) = delete;
+	scope_logger& operator=(const scope_logger&) = delete;
+
+private:
+	std::uint32_t ticks_;
+	std::string name_;
+	std::ostream* output_;
+};
+
+/** The current scope nesting depth (shared by all domains). */
+int scope_depth();
+
+/** Complaints about scenario data, one a line, collected for later display. */
+std::stringstream& data_problem_stream();
+
+} // namespace lg
+
+#define LOG_STREAM(level, domain)                                                                                      \
+	if((level).dont_log(domain)) {                                                                                     \
+	} else                                                                                                             \
+		(level).get_stream(domain)
+
+#define ERR_LOG(domain) LOG_STREAM(::lg::logger_error, domain)
+#define WRN_LOG(domain) LOG_STREAM(::lg::logger_warning, domain)
+#define INF_LOG(domain) LOG_STREAM(::lg::logger_info, domain)
+#define DBG_LOG(domain) LOG_STREAM(::lg::logger_debug, domain)
+
+#define LOG_SCOPE_CAT2(a, b) a##b
+#define LOG_SCOPE_CAT(a, b) LOG_SCOPE_CAT2(a, b)
+/** Times the rest of the enclosing block. */
+#define LOG_SCOPE(domain, name) ::lg::scope_logger LOG_SCOPE_CAT(scope_logger_, __LINE__)(domain, name)

@@ -1,0 +1,384 @@
+#include "base/tstring.hpp"
+
+#include <libintl.h>
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <ostream>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "base/gettext.hpp"
+#include "base/log.hpp"
+
+namespace {
+
+// Shared with the network worker threads, which build values while reading KVL.
+struct textdomain_registry
+{
+	std::shared_mutex mutex;
+	std::deque<std::string> names; // a deque: names never move once added
+	std::unordered_map<std::string, std::size_t> ids;
+};
+
+textdomain_registry& registry()
+{
+	static textdomain_registry r;
+	return r;
+}
+
+const char markers[] = {translatable_string::TRANSLATABLE_PART, translatable_string::UNTRANSLATABLE_PART,
+	translatable_string::ID_TRANSLATABLE_PART, '\0'};
+
+std::size_t find_marker(const std::string& s, std::size_t from)
+{
+	const std::size_t pos = s.find_first_of(markers, from);
+	return pos == std::string::npos ? s.size() : pos;
+}
+
+// A domain name comes from data files and network peers; gettext turns it into
+// a catalogue file name, so a name with a path separator must never reach it
+// (and the empty name names no catalogue).
+bool safe_textdomain(const std::string& domain)
+{
+	return !domain.empty() && domain.find('/') == std::string::npos && domain.find('\\') == std::string::npos;
+}
+
+const char* strip_context(const char* msgid)
+{
+	const char* caret = std::strrchr(msgid, '^');
+	return caret == nullptr ? msgid : caret + 1;
+}
+
+} // namespace
+
+long textdomain_id(const std::string& name)
+{
+	textdomain_registry& r = registry();
+	{
+		std::shared_lock<std::shared_mutex> lock(r.mutex);
+		const auto it = r.ids.find(name);
+		if(it != r.ids.end()) {
+			return static_cast<long>(it->second);
+		}
+	}
+	std::unique_lock<std::shared_mutex> lock(r.mutex);
+	const auto it = r.ids.find(name);
+	if(it != r.ids.end()) {
+		return static_cast<long>(it->second);
+	}
+	if(r.names.size() >= max_textdomains) {
+		return -1;
+	}
+	const std::size_t id = r.names.size();
+	r.names.push_back(name);
+	r.ids.emplace(name, id);
+	return static_cast<long>(id);
+}
+
+bool textdomain_name(std::size_t id, std::string& name)
+{
+	textdomain_registry& r = registry();
+	std::shared_lock<std::shared_mutex> lock(r.mutex);
+	if(id >= r.names.size()) {
+		return false;
+	}
+	name = r.names[id];
+	return true;
+}
+
+std::size_t textdomain_count()
+{
+	textdomain_registry& r = registry();
+	std::shared_lock<std::shared_mutex> lock(r.mutex);
+	return r.names.size();
+}
+
+void bind_textdomain(const char* domain, const char* directory)
+{
+	INF_LOG(lg::log_domain_config) << "Binding textdomain " << domain << " to path " << directory << "\n";
+	bindtextdomain(domain, directory);
+	bind_textdomain_codeset(domain, "UTF-8");
+}
+
+translatable_string::walker::walker(const translatable_string& s)
+	: value_(s.value_)
+	, begin_(0)
+	, end_(s.value_.size())
+	, translatable_(false)
+{
+	if(s.translatable_) {
+		update();
+	}
+}
+
+void translatable_string::walker::update()
+{
+	const std::size_t size = value_.size();
+	if(begin_ >= size) {
+		return;
+	}
+	bool valid = false;
+	switch(value_[begin_]) {
+	case UNTRANSLATABLE_PART:
+		end_ = find_marker(value_, begin_ + 1);
+		if(begin_ + 1 < end_) {
+			translatable_ = false;
+			textdomain_.clear();
+			++begin_;
+			valid = true;
+		}
+		break;
+	case ID_TRANSLATABLE_PART:
+		if(begin_ + 3 < size) {
+			// The two id bytes are not searched for markers.
+			end_ = find_marker(value_, begin_ + 3);
+			const std::size_t id = static_cast<unsigned char>(value_[begin_ + 1])
+				+ 256u * static_cast<unsigned char>(value_[begin_ + 2]);
+			if(textdomain_name(id, textdomain_)) {
+				translatable_ = true;
+				begin_ += 3;
+				valid = true;
+			}
+		}
+		break;
+	case TRANSLATABLE_PART: {
+		const std::size_t p = value_.find(TEXTDOMAIN_SEPARATOR, begin_ + 1);
+		if(p != std::string::npos && p + 1 < size) {
+			end_ = find_marker(value_, p + 1);
+			textdomain_ = value_.substr(begin_ + 1, p - begin_ - 1);
+			translatable_ = true;
+			begin_ = p + 1;
+			valid = true;
+		}
+		break;
+	}
+	default:
+		end_ = size;
+		translatable_ = false;
+		textdomain_.clear();
+		valid = true;
+		break;
+	}
+	if(!valid) {
+		ERR_LOG(lg::log_domain_config) << "Error: invalid string: " << value_ << "\n";
+		begin_ = size;
+		end_ = size;
+	}
+}
+
+translatable_string::translatable_string(const std::string& plain) : value_(plain)
+{
+}
+
+translatable_string::translatable_string(const char* plain) : value_(plain)
+{
+}
+
+translatable_string::translatable_string(const std::string& msgid, const std::string& textdomain)
+{
+	// An empty message id would make a part without text, which no reader accepts.
+	if(msgid.empty()) {
+		return;
+	}
+	const long id = textdomain_id(textdomain);
+	if(id < 0) {
+		ERR_LOG(lg::log_domain_config) << "too many text domains, keeping '" << msgid << "' untranslated\n";
+		value_ = msgid;
+		return;
+	}
+	value_.reserve(msgid.size() + 3);
+	value_ += ID_TRANSLATABLE_PART;
+	value_ += static_cast<char>(id & 0xff);
+	value_ += static_cast<char>((id >> 8) & 0xff);
+	value_ += msgid;
+	translatable_ = true;
+	last_untranslatable_ = false;
+}
+
+translatable_string& translatable_string::operator=(const std::string& plain)
+{
+	value_ = plain;
+	translated_value_.clear();
+	translatable_ = false;
+	last_untranslatable_ = false;
+	return *this;
+}
+
+translatable_string& translatable_string::operator=(const char* plain)
+{
+	return *this = std::string(plain);
+}
+
+translatable_string translatable_string::from_serialized(const std::string& serialized)
+{
+	translatable_string stored;
+	stored.value_ = serialized;
+	stored.translatable_ = !serialized.empty()
+		&& (serialized[0] == TRANSLATABLE_PART || serialized[0] == UNTRANSLATABLE_PART);
+
+	translatable_string res;
+	for(walker w(stored); !w.eos(); w.next()) {
+		if(w.translatable()) {
+			res += translatable_string(w.text(), w.textdomain());
+		} else {
+			res += w.text();
+		}
+	}
+	return res;
+}
+
+std::string translatable_string::to_serialized() const
+{
+	translatable_string res;
+	for(walker w(*this); !w.eos(); w.next()) {
+		translatable_string part;
+		if(w.translatable()) {
+			part.value_ = TRANSLATABLE_PART + w.textdomain() + TEXTDOMAIN_SEPARATOR + w.text();
+			part.translatable_ = true;
+		} else {
+			part.value_ = w.text();
+		}
+		res += part;
+	}
+	return res.value_;
+}
+
+const std::string& translatable_string::str() const
+{
+	if(!translatable_) {
+		return value_;
+	}
+	if(!translated_value_.empty()) {
+		return translated_value_;
+	}
+	std::string res;
+	for(walker w(*this); !w.eos(); w.next()) {
+		const std::string part = w.text();
+		if(!w.translatable()) {
+			res += part;
+		} else if(safe_textdomain(w.textdomain())) {
+			res += dsgettext(w.textdomain().c_str(), part.c_str());
+		} else {
+			res += strip_context(part.c_str());
+		}
+	}
+	translated_value_ = std::move(res);
+	return translated_value_;
+}
+
+std::string translatable_string::base_str() const
+{
+	if(!translatable_) {
+		return value_;
+	}
+	std::string res;
+	for(walker w(*this); !w.eos(); w.next()) {
+		res.append(value_, w.begin(), w.end() - w.begin());
+	}
+	return res;
+}
+
+translatable_string& translatable_string::operator+=(const std::string& plain)
+{
+	if(plain.empty()) {
+		return *this;
+	}
+	if(value_.empty()) {
+		return *this = plain;
+	}
+	if(!translatable_) {
+		value_ += plain;
+		return *this;
+	}
+	if(!last_untranslatable_) {
+		value_ += UNTRANSLATABLE_PART;
+		last_untranslatable_ = true;
+	}
+	value_ += plain;
+	translated_value_.clear();
+	return *this;
+}
+
+translatable_string& translatable_string::operator+=(const char* plain)
+{
+	return *this += std::string(plain);
+}
+
+translatable_string& translatable_string::operator+=(const translatable_string& other)
+{
+	if(other.value_.empty()) {
+		return *this;
+	}
+	if(value_.empty()) {
+		return *this = other;
+	}
+	if(translatable_) {
+		translated_value_.clear();
+	} else {
+		if(!other.translatable_) {
+			value_ += other.value_;
+			return *this;
+		}
+		value_.insert(value_.begin(), UNTRANSLATABLE_PART);
+		translatable_ = true;
+		last_untranslatable_ = true;
+	}
+	if(other.translatable_) {
+		if(last_untranslatable_ && other.value_[0] == UNTRANSLATABLE_PART) {
+			value_.append(other.value_, 1, std::string::npos);
+		} else {
+			value_ += other.value_;
+		}
+		last_untranslatable_ = other.last_untranslatable_;
+	} else {
+		if(!last_untranslatable_) {
+			value_ += UNTRANSLATABLE_PART;
+			last_untranslatable_ = true;
+		}
+		value_ += other.value_;
+	}
+	return *this;
+}
+
+translatable_string translatable_string::operator+(const translatable_string& other) const
+{
+	translatable_string res(*this);
+	res += other;
+	return res;
+}
+
+translatable_string translatable_string::operator+(const std::string& plain) const
+{
+	translatable_string res(*this);
+	res += plain;
+	return res;
+}
+
+translatable_string translatable_string::operator+(const char* plain) const
+{
+	translatable_string res(*this);
+	res += plain;
+	return res;
+}
+
+bool translatable_string::operator==(const translatable_string& other) const
+{
+	return translatable_ == other.translatable_ && value_ == other.value_;
+}
+
+bool translatable_string::operator==(const std::string& plain) const
+{
+	return !translatable_ && value_ == plain;
+}
+
+bool translatable_string::operator==(const char* plain) const
+{
+	return !translatable_ && value_ == plain;
+}
+
+std::ostream& operator<<(std::ostream& os, const translatable_string& s)
+{
+	return os << s.str();
+}

@@ -1,0 +1,204 @@
+#include "map/location.hpp"
+
+#include <cstdlib>
+#include <ostream>
+
+const map_location map_location::null_location;
+
+namespace {
+
+// x & 1 is the parity of |x| in two's complement, also for negative columns.
+inline int is_odd(int x) { return x & 1; }
+inline int is_even(int x) { return 1 - (x & 1); }
+
+} // namespace
+
+map_location map_location::get_direction(direction d, int n) const
+{
+	if(n < 0) {
+		d = get_opposite_dir(d);
+		n = -n;
+	}
+	switch(d) {
+	case north:
+		return map_location(x, y - n);
+	case south:
+		return map_location(x, y + n);
+	case north_east:
+		return map_location(x + n, y - (n + is_even(x)) / 2);
+	case north_west:
+		return map_location(x - n, y - (n + is_even(x)) / 2);
+	case south_east:
+		return map_location(x + n, y + (n + is_odd(x)) / 2);
+	case south_west:
+		return map_location(x - n, y + (n + is_odd(x)) / 2);
+	default:
+		return null_location;
+	}
+}
+
+map_location::direction map_location::get_relative_dir(const map_location& loc) const
+{
+	const map_location d = loc.vector_difference(*this);
+	if(d.x == 0 && d.y == 0) {
+		return ndirections;
+	}
+	if(d.y < 0) {
+		if(d.x >= 0 && d.x >= -d.y) {
+			return north_east;
+		}
+		if(d.x < 0 && -d.x >= -d.y) {
+			return north_west;
+		}
+		return north;
+	}
+	if(d.x >= 0 && d.x >= d.y) {
+		return south_east;
+	}
+	if(d.x < 0 && -d.x >= d.y) {
+		return south_west;
+	}
+	return south;
+}
+
+map_location map_location::vector_sum(const map_location& v) const
+{
+	map_location r(*this);
+	return r.vector_sum_assign(v);
+}
+
+map_location& map_location::vector_sum_assign(const map_location& v)
+{
+	// The parity test looks at the column before the addition.
+	const bool odd_before = is_odd(x) != 0;
+	x += v.x;
+	y += v.y;
+	if(is_odd(v.x)) {
+		if(v.x > 0 && odd_before) {
+			++y;
+		} else if(v.x < 0 && !odd_before) {
+			--y;
+		}
+	}
+	return *this;
+}
+
+map_location::direction map_location::parse_direction(const std::string& str)
+{
+	if(str.empty()) {
+		return ndirections;
+	}
+	if(str[0] == '-' && str.size() <= 10) {
+		return get_opposite_dir(parse_direction(str.substr(1)));
+	}
+	if(str == "n") {
+		return north;
+	} else if(str == "ne") {
+		return north_east;
+	} else if(str == "se") {
+		return south_east;
+	} else if(str == "s") {
+		return south;
+	} else if(str == "sw") {
+		return south_west;
+	} else if(str == "nw") {
+		return north_west;
+	}
+	return ndirections;
+}
+
+std::string map_location::write_direction(direction dir)
+{
+	switch(dir) {
+	case north:
+		return "n";
+	case north_east:
+		return "ne";
+	case south_east:
+		return "se";
+	case south:
+		return "s";
+	case south_west:
+		return "sw";
+	case north_west:
+		return "nw";
+	default:
+		return std::string();
+	}
+}
+
+map_location::direction map_location::get_opposite_dir(direction d)
+{
+	switch(d) {
+	case north:
+		return south;
+	case north_east:
+		return south_west;
+	case south_east:
+		return north_west;
+	case south:
+		return north;
+	case south_west:
+		return north_east;
+	case north_west:
+		return south_east;
+	default:
+		return ndirections;
+	}
+}
+
+void hex_neighbours(const map_location& a, map_location res[6])
+{
+	res[0].x = a.x;
+	res[0].y = a.y - 1;
+	res[1].x = a.x + 1;
+	res[1].y = a.y - is_even(a.x);
+	res[2].x = a.x + 1;
+	res[2].y = a.y + is_odd(a.x);
+	res[3].x = a.x;
+	res[3].y = a.y + 1;
+	res[4].x = a.x - 1;
+	res[4].y = a.y + is_odd(a.x);
+	res[5].x = a.x - 1;
+	res[5].y = a.y - is_even(a.x);
+}
+
+bool hexes_adjacent(const map_location& a, const map_location& b)
+{
+	if(a.x == b.x) {
+		return std::abs(a.y - b.y) == 1;
+	}
+	if(std::abs(a.x - b.x) != 1) {
+		return false;
+	}
+	if(a.y == b.y) {
+		return true;
+	}
+	if(std::abs(a.y - b.y) != 1) {
+		return false;
+	}
+	// One row apart across columns: adjacent only when the lower hex is in the even column.
+	return a.y > b.y ? is_even(a.x) != 0 : is_even(b.x) != 0;
+}
+
+unsigned int hex_distance(const map_location& a, const map_location& b)
+{
+	const int h = std::abs(a.x - b.x);
+	const int v = std::abs(a.y - b.y);
+	int penalty = 0;
+	if(is_odd(a.x) != is_odd(b.x)) {
+		const map_location& even = is_even(a.x) ? a : b;
+		const map_location& odd = is_even(a.x) ? b : a;
+		if(even.y < odd.y) {
+			penalty = 1;
+		}
+	}
+	const int d = v + h / 2 + penalty;
+	return static_cast<unsigned int>(h > d ? h : d);
+}
+
+std::ostream& operator<<(std::ostream& s, const map_location& l)
+{
+	s << (l.x + 1) << ',' << (l.y + 1);
+	return s;
+}

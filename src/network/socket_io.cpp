@@ -1,0 +1,154 @@
+#include "network/socket_io.hpp"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace network::platform {
+
+namespace {
+
+// SDL_net exposes no accessor for the descriptor. Its socket record starts
+// with a ready flag followed by the descriptor; socket_descriptor() never
+// trusts that without checking it against the socket's own addresses.
+struct sdl_socket_prefix
+{
+	int ready;
+	int channel;
+};
+
+bool same_peer(int fd, const IPaddress& peer)
+{
+	sockaddr_in addr{};
+	socklen_t len = sizeof(addr);
+	if(getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET) {
+		return false;
+	}
+	// IPaddress holds host and port in network byte order.
+	return addr.sin_addr.s_addr == peer.host && addr.sin_port == peer.port;
+}
+
+bool is_listening(int fd)
+{
+	int on = 0;
+	socklen_t len = sizeof(on);
+	return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &on, &len) == 0 && on != 0;
+}
+
+wait_result wait_for(TCPsocket sock, short events, int timeout_ms)
+{
+	const int fd = socket_descriptor(sock);
+	if(fd < 0) {
+		return wait_result::failed;
+	}
+	pollfd p{fd, events, 0};
+	const int res = poll(&p, 1, timeout_ms < 0 ? 0 : timeout_ms);
+	if(res > 0) {
+		// Errors and hang-ups count as ready: the next transfer call reports them.
+		return wait_result::ready;
+	}
+	if(res == 0) {
+		return wait_result::timed_out;
+	}
+	return errno == EINTR ? wait_result::interrupted : wait_result::failed;
+}
+
+bool would_block(int err)
+{
+	return err == EAGAIN || err == EWOULDBLOCK;
+}
+
+} // namespace
+
+int socket_descriptor(TCPsocket sock)
+{
+	if(sock == nullptr) {
+		return -1;
+	}
+	const int fd = reinterpret_cast<const sdl_socket_prefix*>(sock)->channel;
+	if(fd < 0) {
+		return -1;
+	}
+	int type = 0;
+	socklen_t len = sizeof(type);
+	if(getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) {
+		return -1;
+	}
+	const IPaddress* peer = SDLNet_TCP_GetPeerAddress(sock);
+	if(peer != nullptr ? !same_peer(fd, *peer) : !is_listening(fd)) {
+		return -1;
+	}
+	return fd;
+}
+
+bool set_nonblocking(TCPsocket sock)
+{
+	const int fd = socket_descriptor(sock);
+	if(fd < 0) {
+		return false;
+	}
+	const int flags = fcntl(fd, F_GETFL, 0);
+	return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+wait_result wait_readable(TCPsocket sock, int timeout_ms)
+{
+	return wait_for(sock, POLLIN, timeout_ms);
+}
+
+wait_result wait_writable(TCPsocket sock, int timeout_ms)
+{
+	return wait_for(sock, POLLOUT, timeout_ms);
+}
+
+transfer_result send_some(TCPsocket sock, const void* data, std::size_t len)
+{
+	transfer_result out;
+	const int fd = socket_descriptor(sock);
+	if(fd < 0) {
+		out.failed = true;
+		return out;
+	}
+	const char* p = static_cast<const char*>(data);
+	while(out.count < len) {
+		const ssize_t n = send(fd, p + out.count, len - out.count, MSG_NOSIGNAL);
+		if(n > 0) {
+			out.count += static_cast<std::size_t>(n);
+		} else if(n < 0 && errno == EINTR) {
+			continue;
+		} else {
+			out.failed = n < 0 && !would_block(errno);
+			break;
+		}
+	}
+	return out;
+}
+
+transfer_result receive_some(TCPsocket sock, void* data, std::size_t len)
+{
+	transfer_result out;
+	const int fd = socket_descriptor(sock);
+	if(fd < 0) {
+		out.failed = true;
+		return out;
+	}
+	for(;;) {
+		const ssize_t n = recv(fd, data, len, 0);
+		if(n > 0) {
+			out.count = static_cast<std::size_t>(n);
+		} else if(n == 0) {
+			out.closed = len > 0;
+		} else if(errno == EINTR) {
+			continue;
+		} else {
+			out.failed = !would_block(errno);
+		}
+		return out;
+	}
+}
+
+} // namespace network::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+// The few socket calls SDL_net does not offer: waiting for a socket to become
+// readable or writable, non-blocking mode, and sends that never raise SIGPIPE.
+// They work on the system descriptor behind an SDL_net TCP socket.
+
+#include <SDL_net.h>
+
+#include <cstddef>
+
+namespace network::platform {
+
+/**
+ * The system descriptor of an SDL_net TCP socket, or -1 when it cannot be
+ * found or does not belong to that socket (it is checked against the socket's
+ * addresses every time).
+ */
+int socket_descriptor(TCPsocket sock);
+
+/** Switches a socket (connected, listening or accepted) to non-blocking mode. */
+bool set_nonblocking(TCPsocket sock);
+
+enum class wait_result { ready, timed_out, interrupted, failed };
+
+/** Waits at most @a timeout_ms for the socket to become readable (or writable). */
+wait_result wait_readable(TCPsocket sock, int timeout_ms);
+wait_result wait_writable(TCPsocket sock, int timeout_ms);
+
+/** What one non-blocking transfer call did. */
+struct transfer_result
+{
+	/** Bytes moved (0 or more). */
+	std::size_t count = 0;
+	/** The peer closed the connection (reads only). */
+	bool closed = false;
+	/** A socket error other than "would block": the connection is unusable. */
+	bool failed = false;
+};
+
+/**
+ * Sends as much of @a data as the socket takes now. A peer that has gone away
+ * shows as failed, never as SIGPIPE.
+ */
+transfer_result send_some(TCPsocket sock, const void* data, std::size_t len);
+
+/** Reads whatever has arrived, at most @a len bytes. */
+transfer_result receive_some(TCPsocket sock, void* data, std::size_t len);
+
+} // namespace network::platform

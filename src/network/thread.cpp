@@ -1,0 +1,229 @@
+#include "network/thread.hpp"
+
+#include "base/log.hpp"
+
+#include <SDL_error.h>
+#include <SDL_mutex.h>
+#include <SDL_thread.h>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace threading {
+
+namespace {
+
+// Handles given up by thread::detach(); joined by the manager's destructor.
+// Touched only from the main thread.
+std::vector<SDL_Thread*> detached_threads;
+
+} // namespace
+
+mutex::mutex() : m_(SDL_CreateMutex()) {}
+
+mutex::~mutex()
+{
+	SDL_DestroyMutex(m_);
+}
+
+lock::lock(mutex& m) : m_(m)
+{
+	SDL_mutexP(m_.m_);
+}
+
+lock::~lock()
+{
+	SDL_mutexV(m_.m_);
+}
+
+condition::condition() : cond_(SDL_CreateCond()) {}
+
+condition::~condition()
+{
+	SDL_DestroyCond(cond_);
+}
+
+bool condition::wait(const mutex& m)
+{
+	return SDL_CondWait(cond_, m.m_) == 0;
+}
+
+condition::wait_timeout_result condition::wait_timeout(const mutex& m, unsigned int timeout_ms)
+{
+	const int res = SDL_CondWaitTimeout(cond_, m.m_, timeout_ms);
+	switch(res) {
+	case 0:
+		return wait_signalled;
+	case SDL_MUTEX_TIMEDOUT:
+		return wait_timed_out;
+	default:
+		ERR_LOG(lg::log_domain_general) << "SDL_CondWaitTimeout: " << SDL_GetError() << "\n";
+		return wait_failed;
+	}
+}
+
+bool condition::notify_one()
+{
+	if(SDL_CondSignal(cond_) < 0) {
+		ERR_LOG(lg::log_domain_general) << "SDL_CondSignal: " << SDL_GetError() << "\n";
+		return false;
+	}
+	return true;
+}
+
+bool condition::notify_all()
+{
+	if(SDL_CondBroadcast(cond_) < 0) {
+		ERR_LOG(lg::log_domain_general) << "SDL_CondBroadcast: " << SDL_GetError() << "\n";
+		return false;
+	}
+	return true;
+}
+
+struct thread::start_record
+{
+	int (*f)(void*);
+	void* data;
+	std::atomic<bool> stop{false};
+};
+
+namespace {
+
+thread_local const std::atomic<bool>* current_stop_flag = nullptr;
+
+// Keeps the record alive for as long as the thread runs, even after the
+// thread object has let go of it.
+int thread_entry(void* p)
+{
+	std::unique_ptr<std::shared_ptr<thread::start_record>> holder(
+		static_cast<std::shared_ptr<thread::start_record>*>(p));
+	const std::shared_ptr<thread::start_record> rec = *holder;
+	holder.reset();
+	current_stop_flag = &rec->stop;
+	return rec->f(rec->data);
+}
+
+} // namespace
+
+thread::thread(int (*f)(void*), void* data)
+	: thread_(nullptr)
+	, record_(std::make_shared<start_record>())
+{
+	record_->f = f;
+	record_->data = data;
+	auto* holder = new std::shared_ptr<start_record>(record_);
+	thread_ = SDL_CreateThread(&thread_entry, holder);
+	if(thread_ == nullptr) {
+		// The thread never ran, so nobody else will free the holder.
+		delete holder;
+		ERR_LOG(lg::log_domain_general) << "SDL_CreateThread: " << SDL_GetError() << "\n";
+	}
+}
+
+thread::~thread()
+{
+	join();
+}
+
+void thread::join()
+{
+	if(thread_ != nullptr) {
+		SDL_WaitThread(thread_, nullptr);
+		thread_ = nullptr;
+	}
+}
+
+void thread::kill()
+{
+	if(thread_ != nullptr) {
+		record_->stop = true;
+		join();
+	}
+}
+
+void thread::detach()
+{
+	if(thread_ != nullptr) {
+		detached_threads.push_back(thread_);
+		thread_ = nullptr;
+	}
+}
+
+std::uint32_t thread::get_id() const
+{
+	return thread_ != nullptr ? SDL_GetThreadID(thread_) : 0;
+}
+
+bool thread::stop_requested()
+{
+	return current_stop_flag != nullptr && current_stop_flag->load();
+}
+
+manager::~manager()
+{
+	// Each handle can be waited for once only: a later manager must not wait
+	// again for a thread already reaped.
+	for(SDL_Thread* t : detached_threads) {
+		SDL_WaitThread(t, nullptr);
+	}
+	detached_threads.clear();
+}
+
+std::size_t detached_thread_count()
+{
+	return detached_threads.size();
+}
+
+async_operation::RESULT async_operation::execute(waiter& w)
+{
+	// guard_ stays locked except inside the timed waits, so run() can only
+	// publish while we are waiting, and we only set aborted_ while holding it.
+	std::optional<lock> held(std::in_place, guard_);
+	thread t(&run_async_operation, this);
+	for(;;) {
+		if(w.poll() != waiter::keep_waiting) {
+			break;
+		}
+		const condition::wait_timeout_result res = finished_condition_.wait_timeout(guard_, 20);
+		if(res == condition::wait_signalled || finished_) {
+			held.reset();
+			t.join();
+			return operation_completed;
+		}
+		if(res == condition::wait_failed) {
+			break;
+		}
+	}
+	aborted_ = true;
+	t.detach();
+	held.reset();
+	return operation_aborted;
+}
+
+bool async_operation::notify_finished()
+{
+	finished_ = true;
+	return finished_condition_.notify_one();
+}
+
+int run_async_operation(void* data)
+{
+	auto* op = static_cast<async_operation*>(data);
+	op->run();
+	bool aborted;
+	{
+		lock l(op->guard_);
+		op->finished_ = true;
+		op->finished_condition_.notify_one();
+		aborted = op->aborted_;
+	}
+	// Not aborted: the caller owns the operation from the moment guard_ is
+	// released and may already have deleted it.
+	if(aborted) {
+		delete op;
+	}
+	return 0;
+}
+
+} // namespace threading

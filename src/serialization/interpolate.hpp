@@ -1,0 +1,43 @@
+#pragma once
+
+// "$name" references in texts, replaced by the values of a variable source.
+// Names are letters, digits, '.', '_' and bracketed parts ("$list[$i].id");
+// a '|' right after a name ends it and is dropped ("$name|s").
+
+#include <string>
+
+#include "base/tstring.hpp"
+#include "serialization/string_utils.hpp"
+
+/** A source of values for "$" references. */
+class variable_set
+{
+public:
+	virtual ~variable_set();
+	/** The value of @a id; valid at least until the caller has copied it. */
+	virtual const translatable_string& get_variable_const(const std::string& id) const = 0;
+};
+
+namespace utils {
+
+/** Values from a map; an absent name gives the empty text. The map must outlive this. */
+class string_map_variable_set : public variable_set
+{
+public:
+	explicit string_map_variable_set(const string_map& map) : map_(map) {}
+	const translatable_string& get_variable_const(const std::string& id) const override;
+
+private:
+	const string_map& map_;
+};
+
+/** @a str with every reference replaced by its value's display text; values are not scanned again. */
+std::string expand_variables(const std::string& str, const variable_set& set);
+std::string expand_variables_from_map(const std::string& str, const string_map& symbols);
+
+} // namespace utils
+
+/** sgettext of @a msgid, then its references filled from @a symbols. */
+std::string gettext_interpolate(const char* msgid, const utils::string_map& symbols);
+/** sngettext of the three, then the references filled from @a symbols. */
+std::string ngettext_interpolate(const char* singular, const char* plural, int count, const utils::string_map& symbols);
