@@ -66,7 +66,7 @@ TEST(string2rgb, reads_hex_and_decimal_parts)
 		{"FF0000,1,2,3,0000FF", {0xFF0000, 0x010203, 0x0000FF}},
 		{"1,2,3,4", {0x010203, 0x040000}},
 		{"", {}},
-		{" , ", {}},
+		{",,", {}},
 	};
 	for(const row& r : rows) {
 		SCOPED_TRACE(r.text);

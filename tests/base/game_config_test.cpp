@@ -43,6 +43,16 @@ private:
 	std::map<std::string, std::vector<rgb_color>> palettes_;
 };
 
+TEST(game_config, built_in_versions)
+{
+	EXPECT_EQ(game_config::version, "1.4.1");
+	EXPECT_EQ(game_config::version_parsed.full, "1.4.1");
+	EXPECT_TRUE(game_config::min_savegame_version < game_config::version_parsed);
+	EXPECT_TRUE(version_info("1.3.9") < game_config::min_savegame_version);
+	EXPECT_FALSE(version_info("1.3.10") < game_config::min_savegame_version);
+	EXPECT_EQ(game_config::test_version.special, "st");
+}
+
 TEST_F(game_config_test, null_changes_nothing)
 {
 	game_config::load_config(nullptr);

@@ -1,4 +1,3 @@
-#include "base/game_config.hpp"
 #include "base/version.hpp"
 
 #include <gtest/gtest.h>
@@ -118,16 +117,6 @@ TEST(version_info, comparisons_are_a_consistent_order)
 		}
 		EXPECT_EQ(order, first);
 	}
-}
-
-TEST(version_info, built_in_versions)
-{
-	EXPECT_EQ(game_config::version, "1.4.1");
-	EXPECT_EQ(game_config::version_parsed.full, "1.4.1");
-	EXPECT_TRUE(game_config::min_savegame_version < game_config::version_parsed);
-	EXPECT_TRUE(version_info("1.3.9") < game_config::min_savegame_version);
-	EXPECT_FALSE(version_info("1.3.10") < game_config::min_savegame_version);
-	EXPECT_EQ(game_config::test_version.special, "st");
 }
 
 } // namespace
