@@ -1,0 +1,537 @@
+#include "base/filesystem.hpp"
+
+#include "base/log.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#define ERR_FS ERR_LOG(lg::log_domain_filesystem)
+#define INF_FS INF_LOG(lg::log_domain_filesystem)
+
+namespace game_config {
+std::string data_dir;
+}
+
+namespace {
+
+bool user_data_tree_created = false;
+
+/** Whether a relative name is to be tried under the data directory first. */
+bool use_data_dir(const std::string& name)
+{
+	return !name.empty() && name[0] != '/' && !game_config::data_dir.empty();
+}
+
+std::string data_dir_variant(const std::string& name)
+{
+	return game_config::data_dir + "/" + name;
+}
+
+std::string join_path(const std::string& dir, const std::string& name)
+{
+	if(dir.empty() || dir.back() == '/') {
+		return dir + name;
+	}
+	return dir + "/" + name;
+}
+
+bool can_list(const std::string& path)
+{
+	DIR* d = opendir(path.c_str());
+	if(d == nullptr) {
+		return false;
+	}
+	closedir(d);
+	return true;
+}
+
+std::string working_directory()
+{
+	std::vector<char> buf(1024);
+	for(;;) {
+		if(getcwd(buf.data(), buf.size()) != nullptr) {
+			std::string res(buf.data());
+			std::replace(res.begin(), res.end(), '\\', '/');
+			return res;
+		}
+		if(errno != ERANGE || buf.size() >= 65536) {
+			return "";
+		}
+		buf.resize(buf.size() * 2);
+	}
+}
+
+bool is_own_numbered_name(const std::string& name)
+{
+	// At least eight digits (nine and more once 99999999 has been used), no more
+	// than an int can count.
+	if(name.size() < 8 || name.size() > 10) {
+		return false;
+	}
+	return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string system_error_text(int err)
+{
+	return std::strerror(err);
+}
+
+} // namespace
+
+std::string get_cwd()
+{
+	return working_directory();
+}
+
+std::string get_intl_dir()
+{
+	return get_cwd() + "/po";
+}
+
+std::string get_user_data_dir()
+{
+	if(!user_data_tree_created) {
+		static const char* const folders[] = {"userdata", "userdata/editor", "userdata/editor/maps", "userdata/data",
+			"userdata/data/ais", "userdata/data/scenarios", "userdata/data/scenarios/multiplayer", "userdata/data/maps",
+			"userdata/data/maps/multiplayer", "userdata/saves"};
+		for(const char* f : folders) {
+			::mkdir(f, 0777);
+		}
+		user_data_tree_created = true;
+	}
+	const std::string cwd = working_directory();
+	if(cwd.empty()) {
+		return "userdata";
+	}
+	return cwd + "/userdata";
+}
+
+std::string get_dir(const std::string& dir)
+{
+	if(can_list(dir)) {
+		return dir;
+	}
+	if(::mkdir(dir.c_str(), 0777) != 0) {
+		ERR_FS << "could not open or create directory: " << dir << "\n";
+		return "";
+	}
+	if(can_list(dir)) {
+		return dir;
+	}
+	return "";
+}
+
+std::string get_upload_dir()
+{
+	return get_dir(get_user_data_dir() + "/upload");
+}
+
+std::string get_cache_dir()
+{
+	return get_dir(get_user_data_dir() + "/cache");
+}
+
+std::string get_screenshot_dir()
+{
+	return get_dir(get_user_data_dir() + "/screenshots");
+}
+
+std::string get_saves_dir()
+{
+	return get_dir(get_user_data_dir() + "/saves");
+}
+
+std::string get_prefs_file()
+{
+	return get_user_data_dir() + "/preferences";
+}
+
+std::string get_save_index_file()
+{
+	return get_user_data_dir() + "/save_index";
+}
+
+std::string directory_name(const std::string& path)
+{
+	const std::string::size_type pos = path.find_last_of("\\/:");
+	if(pos == std::string::npos) {
+		return "";
+	}
+	return path.substr(0, pos + 1);
+}
+
+std::string file_name(const std::string& path)
+{
+	const std::string::size_type pos = path.find_last_of("\\/:");
+	if(pos == std::string::npos) {
+		return path;
+	}
+	return path.substr(pos + 1);
+}
+
+bool is_gzip_file(const std::string& name)
+{
+	return name.size() >= 4 && name.compare(name.size() - 3, 3, ".gz") == 0;
+}
+
+bool file_exists(const std::string& name)
+{
+	const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+	if(fd < 0) {
+		return false;
+	}
+	struct stat st;
+	const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+	::close(fd);
+	return ok;
+}
+
+bool is_directory(const std::string& path)
+{
+	if(path.empty()) {
+		return false;
+	}
+	if(use_data_dir(path) && can_list(data_dir_variant(path))) {
+		return true;
+	}
+	return can_list(path);
+}
+
+int file_size(const std::string& name)
+{
+	struct stat st;
+	if(::stat(name.c_str(), &st) != 0) {
+		return -1;
+	}
+	return st.st_size > INT_MAX ? INT_MAX : static_cast<int>(st.st_size);
+}
+
+std::time_t file_modification_time(const std::string& name)
+{
+	struct stat st;
+	if(::stat(name.c_str(), &st) != 0) {
+		return 0;
+	}
+	return st.st_mtime;
+}
+
+bool make_directory(const std::string& path)
+{
+	return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+std::istream* istream_file(const std::string& name)
+{
+	INF_FS << "streaming " << name << " for reading.\n";
+	if(use_data_dir(name)) {
+		auto* s = new std::ifstream(data_dir_variant(name), std::ios_base::binary);
+		if(s->is_open()) {
+			return s;
+		}
+		INF_FS << "could not open " << name << " for reading.\n";
+		delete s;
+	}
+	auto* s = new std::ifstream(name, std::ios_base::binary);
+	if(s->fail() || s->bad()) {
+		INF_FS << "streaming " << name << " failed.\n";
+	}
+	return s;
+}
+
+std::ostream* ostream_file(const std::string& name)
+{
+	INF_FS << "streaming " << name << " for writing.\n";
+	return new std::ofstream(name, std::ios_base::binary | std::ios_base::trunc);
+}
+
+std::string read_file(const std::string& name)
+{
+	scoped_istream s = istream_file(name);
+	std::ostringstream out;
+	if(s->good() && s->peek() != std::char_traits<char>::eof()) {
+		out << s->rdbuf();
+	}
+	return out.str();
+}
+
+void write_file(const std::string& name, const std::string& data)
+{
+	// Write beside the target, then rename over it: a crash or a full disk
+	// leaves either the old file or the new one, never a part of one.
+	std::string target = name;
+	{
+		// Replace what a symbolic link points at, not the link.
+		struct stat st;
+		if(::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+			if(char* real = ::realpath(name.c_str(), nullptr)) {
+				target = real;
+				std::free(real);
+			}
+		}
+	}
+
+	static std::atomic<unsigned> counter{0};
+	std::string temp;
+	int fd = -1;
+	for(int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+		temp = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+		fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		if(fd < 0 && errno != EEXIST) {
+			break;
+		}
+	}
+	if(fd < 0) {
+		throw io_exception("Could not open file for writing: '" + name + "'");
+	}
+
+	// Keep the permissions of the file being replaced.
+	struct stat old_st;
+	if(::stat(target.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
+		::fchmod(fd, old_st.st_mode & 07777);
+	}
+
+	bool ok = true;
+	for(std::size_t pos = 0; ok && pos < data.size();) {
+		const std::size_t block = std::min<std::size_t>(4096, data.size() - pos);
+		const ssize_t n = ::write(fd, data.data() + pos, block);
+		if(n < 0 && errno == EINTR) {
+			continue;
+		}
+		if(n <= 0) {
+			ok = false;
+			break;
+		}
+		pos += static_cast<std::size_t>(n);
+	}
+	if(ok && ::fsync(fd) != 0) {
+		ok = false;
+	}
+	if(::close(fd) != 0) {
+		ok = false;
+	}
+	if(!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+		::unlink(temp.c_str());
+		throw io_exception("Error writing to file: '" + name + "'");
+	}
+}
+
+namespace {
+
+void list_directory(const std::string& directory, std::vector<std::string>* files, std::vector<std::string>* dirs,
+	listing_form form, listing_filter filter, listing_order order)
+{
+	struct stat st;
+	if(order == main_cfg_rules) {
+		INF_FS << "searching _main.cfg in directory " << directory << "\n";
+		const std::string maincfg = join_path(directory, "_main.cfg");
+		if(::stat(maincfg.c_str(), &st) == 0) {
+			INF_FS << "_main.cfg found : " << maincfg << "\n";
+			if(files != nullptr) {
+				files->push_back(form == bare_names ? "_main.cfg" : maincfg);
+			}
+			return;
+		}
+	}
+
+	DIR* dir = opendir(directory.c_str());
+	if(dir == nullptr) {
+		return;
+	}
+
+	while(const dirent* entry = readdir(dir)) {
+		const std::string basename = entry->d_name;
+		if(basename.empty() || basename[0] == '.') {
+			continue;
+		}
+		const std::string fullname = join_path(directory, basename);
+		if(::stat(fullname.c_str(), &st) != 0) {
+			continue;
+		}
+		if(S_ISREG(st.st_mode)) {
+			if(files != nullptr) {
+				files->push_back(form == bare_names ? basename : fullname);
+			}
+		} else if(S_ISDIR(st.st_mode)) {
+			if(filter == omit_media_dirs && (basename == "images" || basename == "sounds")) {
+				continue;
+			}
+			struct stat main_st;
+			const std::string maincfg = fullname + "/_main.cfg";
+			if(order == main_cfg_rules && ::stat(maincfg.c_str(), &main_st) == 0 && S_ISREG(main_st.st_mode)) {
+				INF_FS << "_main.cfg found : ";
+				if(files != nullptr) {
+					files->push_back(form == bare_names ? basename + "/_main.cfg" : maincfg);
+					INF_FS << files->back() << "\n";
+				} else {
+					INF_FS << fullname << "/" << "_main.cfg" << " not used now but skip the directory \n";
+				}
+			} else if(dirs != nullptr) {
+				dirs->push_back(form == bare_names ? basename : fullname);
+			}
+		}
+	}
+	closedir(dir);
+
+	if(files != nullptr) {
+		std::sort(files->begin(), files->end());
+	}
+	if(dirs != nullptr) {
+		std::sort(dirs->begin(), dirs->end());
+	}
+
+	if(files != nullptr && order == main_cfg_rules) {
+		static const std::string final_cfg = "_final.cfg";
+		for(auto it = files->begin(); it != files->end(); ++it) {
+			if(it->size() >= final_cfg.size() && it->compare(it->size() - final_cfg.size(), final_cfg.size(), final_cfg) == 0) {
+				std::rotate(it, it + 1, files->end());
+				break;
+			}
+		}
+	}
+}
+
+} // namespace
+
+void get_files_in_dir(const std::string& directory, std::vector<std::string>* files, std::vector<std::string>* dirs,
+	listing_form form, listing_filter filter, listing_order order)
+{
+	if(use_data_dir(directory) && is_directory(data_dir_variant(directory))) {
+		list_directory(data_dir_variant(directory), files, dirs, form, filter, order);
+	} else {
+		list_directory(directory, files, dirs, form, filter, order);
+	}
+}
+
+bool delete_directory(const std::string& path)
+{
+	bool ret = true;
+
+	// Classified by lstat: a symbolic link is removed as an entry of its own
+	// and never followed, so nothing outside the tree is touched. Hidden
+	// entries are removed too, or the directory could not be.
+	struct stat st;
+	if(::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+		std::vector<std::string> files, dirs;
+		if(DIR* dir = opendir(path.c_str())) {
+			while(const dirent* entry = readdir(dir)) {
+				const std::string basename = entry->d_name;
+				if(basename == "." || basename == "..") {
+					continue;
+				}
+				const std::string fullname = join_path(path, basename);
+				struct stat est;
+				if(::lstat(fullname.c_str(), &est) == 0 && S_ISDIR(est.st_mode)) {
+					dirs.push_back(fullname);
+				} else {
+					files.push_back(fullname);
+				}
+			}
+			closedir(dir);
+		}
+		std::sort(files.begin(), files.end());
+		std::sort(dirs.begin(), dirs.end());
+
+		for(const std::string& f : files) {
+			if(::unlink(f.c_str()) != 0) {
+				INF_FS << "remove(" << f << "): " << system_error_text(errno) << "\n";
+				ret = false;
+			}
+		}
+		for(const std::string& d : dirs) {
+			if(!delete_directory(d)) {
+				ret = false;
+			}
+		}
+		if(::rmdir(path.c_str()) != 0) {
+			INF_FS << "remove(" << path << "): " << system_error_text(errno) << "\n";
+			return false;
+		}
+		return ret;
+	}
+
+	if(::unlink(path.c_str()) != 0) {
+		INF_FS << "remove(" << path << "): " << system_error_text(errno) << "\n";
+		return false;
+	}
+	return ret;
+}
+
+std::string next_numbered_file(const std::string& dir, unsigned int maximum)
+{
+	std::vector<std::string> files;
+	get_files_in_dir(dir, &files, nullptr, bare_names, keep_all_dirs, sorted_only);
+
+	// Only our own numbered files count, in numeric order (a nine-digit name
+	// comes after every eight-digit one).
+	std::vector<std::pair<long long, std::string>> numbered;
+	for(const std::string& f : files) {
+		if(is_own_numbered_name(f)) {
+			numbered.emplace_back(std::stoll(f), f);
+		}
+	}
+	std::sort(numbered.begin(), numbered.end());
+
+	long long next = 1;
+	if(!numbered.empty()) {
+		next = numbered.back().first + 1;
+	}
+	if(next > INT_MAX) {
+		ERR_FS << "no numbered file name left in directory " << dir << "\n";
+		return "";
+	}
+
+	if(maximum != 0 && numbered.size() > maximum) {
+		const std::size_t excess = numbered.size() - maximum;
+		for(std::size_t i = 0; i < excess; ++i) {
+			delete_directory(dir + "/" + numbered[i].second);
+		}
+	}
+
+	std::string number = std::to_string(next);
+	if(number.size() < 8) {
+		number.insert(0, 8 - number.size(), '0');
+	}
+	return dir + "/" + number;
+}
+
+std::string find_map_file(const std::string& name)
+{
+	// Map names come from scenario data, downloaded add-ons included: keep them
+	// inside the map folders.
+	if(name.empty() || name[0] == '/') {
+		return "";
+	}
+	std::string::size_type start = 0;
+	for(;;) {
+		const std::string::size_type end = name.find_first_of("/\\", start);
+		if(name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) {
+			ERR_FS << "map name '" << name << "' leaves the map folders\n";
+			return "";
+		}
+		if(end == std::string::npos) {
+			break;
+		}
+		start = end + 1;
+	}
+
+	std::string res = read_file("data/maps/" + name);
+	if(res.empty()) {
+		res = read_file(get_user_data_dir() + "/data/maps/" + name);
+	}
+	if(res.empty()) {
+		res = read_file(get_user_data_dir() + "/editor/maps/" + name);
+	}
+	return res;
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+// All file and directory access of the three programs: the user data tree and
+// its folders, owned file streams, whole-file reading and writing, ordered
+// directory listings, deleting trees and numbered files.
+//
+// Paths are byte strings with '/' as the separator. A relative name looked up
+// while game_config::data_dir is set is tried under the data directory first
+// where a function says so. Failures are reported by the result; only
+// write_file throws. Diagnostics go to the log domain "filesystem".
+
+#include <ctime>
+#include <exception>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace game_config {
+/** The game data directory (absolute), or empty for the working directory. */
+extern std::string data_dir;
+} // namespace game_config
+
+/** An owning holder of one heap-allocated input stream. */
+class scoped_istream
+{
+public:
+	scoped_istream(std::istream* s = nullptr) : stream_(s) {}
+	scoped_istream& operator=(std::istream* s)
+	{
+		stream_.reset(s);
+		return *this;
+	}
+	std::istream& operator*() const { return *stream_; }
+	std::istream* operator->() const { return stream_.get(); }
+	std::istream* get() const { return stream_.get(); }
+
+private:
+	std::unique_ptr<std::istream> stream_;
+};
+
+/** An owning holder of one heap-allocated output stream. */
+class scoped_ostream
+{
+public:
+	scoped_ostream(std::ostream* s = nullptr) : stream_(s) {}
+	scoped_ostream& operator=(std::ostream* s)
+	{
+		stream_.reset(s);
+		return *this;
+	}
+	std::ostream& operator*() const { return *stream_; }
+	std::ostream* operator->() const { return stream_.get(); }
+	std::ostream* get() const { return stream_.get(); }
+
+private:
+	std::unique_ptr<std::ostream> stream_;
+};
+
+/** The failure of write_file. */
+class io_exception : public std::exception
+{
+public:
+	explicit io_exception(const std::string& message) : message_(message) {}
+	~io_exception() override = default;
+	const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+	std::string message_;
+};
+
+enum listing_form
+{
+	full_paths = 0, ///< entries are the directory, a separator and the name
+	bare_names = 1  ///< entries are the names alone
+};
+
+enum listing_filter
+{
+	keep_all_dirs = 0,
+	omit_media_dirs = 1 ///< subdirectories named "images" and "sounds" are skipped
+};
+
+enum listing_order
+{
+	sorted_only = 0,
+	main_cfg_rules = 1 ///< a "_main.cfg" stands for its directory, the first "_final.cfg" goes last
+};
+
+// Paths and the user data tree.
+
+/** The working directory with '/' separators; "" when it cannot be read. */
+std::string get_cwd();
+/** The root of the message catalogues: get_cwd() + "/po". */
+std::string get_intl_dir();
+/** The user data tree (created on the first call of the process). */
+std::string get_user_data_dir();
+/** @a dir once it exists (created one level deep if needed); "" when it can be neither opened nor created. */
+std::string get_dir(const std::string& dir);
+std::string get_upload_dir();
+std::string get_cache_dir();
+std::string get_screenshot_dir();
+std::string get_saves_dir();
+std::string get_prefs_file();
+std::string get_save_index_file();
+
+/** The path up to and including its last separator ('/', '\\' or ':'); "" when there is none. */
+std::string directory_name(const std::string& path);
+/** The part after the last separator; the whole path when there is none. */
+std::string file_name(const std::string& path);
+/** Whether the name ends in ".gz" and has at least one character before it. */
+bool is_gzip_file(const std::string& name);
+
+// Files and directories.
+
+/** Whether @a name is a file that can be opened for reading (not a directory). No data-directory lookup. */
+bool file_exists(const std::string& name);
+/** Whether @a path (data-directory variant first) is a directory that can be listed. */
+bool is_directory(const std::string& path);
+/** Size in bytes, -1 when the status cannot be read. */
+int file_size(const std::string& name);
+/** Modification time, 0 when the status cannot be read. */
+std::time_t file_modification_time(const std::string& name);
+/** Creates one directory; true on success. */
+bool make_directory(const std::string& path);
+
+/** A new binary input stream (data-directory variant first); never null, the caller tests its state. */
+std::istream* istream_file(const std::string& name);
+/** A new binary output stream, truncating; never null, the caller tests its state. */
+std::ostream* ostream_file(const std::string& name);
+
+/** The whole content of a file; "" when it is missing, unreadable or empty. */
+std::string read_file(const std::string& name);
+/**
+ * Replaces the file's content. The data goes to a temporary file beside it that
+ * is renamed over the file, so the old content stays whole until the new one is.
+ * Throws io_exception on failure.
+ */
+void write_file(const std::string& name, const std::string& data);
+
+/**
+ * Appends the entries of @a dir to the lists that are given (sorted by byte
+ * order, names beginning with '.' left out); see listing_form, listing_filter
+ * and listing_order.
+ */
+void get_files_in_dir(const std::string& dir, std::vector<std::string>* files, std::vector<std::string>* dirs = nullptr,
+	listing_form form = bare_names, listing_filter filter = keep_all_dirs, listing_order order = sorted_only);
+
+/**
+ * Deletes a directory tree or a single file; true when everything was removed.
+ * Symbolic links are removed themselves, never followed.
+ */
+bool delete_directory(const std::string& path);
+
+/**
+ * The path for the next numbered file (eight or more digits) of @a dir, after
+ * removing the oldest numbered files beyond @a maximum (0: keep all). Only
+ * numbered files are counted and removed. "" when the numbers have run out.
+ */
+std::string next_numbered_file(const std::string& dir, unsigned int maximum);
+
+/** The text of a map file from data/maps, the user's data/maps or the user's editor/maps. */
+std::string find_map_file(const std::string& name);

@@ -1,0 +1,286 @@
+#include "base/filesystem.hpp"
+
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::test::slurp;
+using korvane::test::temp_dir;
+namespace fs = std::filesystem;
+
+/** Sets the data directory for a test and restores it. */
+class data_dir_scope
+{
+public:
+	explicit data_dir_scope(const std::string& dir) : old_(game_config::data_dir) { game_config::data_dir = dir; }
+	~data_dir_scope() { game_config::data_dir = old_; }
+
+private:
+	std::string old_;
+};
+
+/** Changes the working directory for a test and restores it. */
+class cwd_scope
+{
+public:
+	explicit cwd_scope(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+	~cwd_scope() { fs::current_path(old_); }
+
+private:
+	fs::path old_;
+};
+
+std::vector<std::string> list(const std::string& dir, std::vector<std::string>* dirs = nullptr,
+	listing_filter filter = keep_all_dirs, listing_order order = sorted_only)
+{
+	std::vector<std::string> files;
+	get_files_in_dir(dir, &files, dirs, bare_names, filter, order);
+	return files;
+}
+
+TEST(filesystem, path_parts)
+{
+	struct
+	{
+		const char* path;
+		const char* dir;
+		const char* file;
+	} cases[] = {
+		{"a/b/c.cfg", "a/b/", "c.cfg"},
+		{"a/b/", "a/b/", ""},
+		{"name", "", "name"},
+		{"C:x", "C:", "x"},
+		{"a\\b", "a\\", "b"},
+		{"", "", ""},
+	};
+	for(const auto& c : cases) {
+		EXPECT_EQ(directory_name(c.path), c.dir) << c.path;
+		EXPECT_EQ(file_name(c.path), c.file) << c.path;
+	}
+	EXPECT_FALSE(is_gzip_file(".gz"));
+	EXPECT_FALSE(is_gzip_file("a.GZ"));
+	EXPECT_TRUE(is_gzip_file("a.gz"));
+	EXPECT_FALSE(is_gzip_file("a.gzip"));
+}
+
+TEST(filesystem, listing_order_and_skipped_entries)
+{
+	temp_dir t;
+	t.write("plain/c.cfg", "");
+	t.write("plain/a.cfg", "");
+	t.write("plain/b_final.cfg", "");
+	t.write("plain/z_final.cfg", "");
+	t.write("plain/.hidden.cfg", "");
+	t.write("plain/.cfg", "");
+	t.write("plain/x/_main.cfg", "");
+	t.write("plain/y/other.cfg", "");
+	t.write("plain/.git/_main.cfg", "");
+	t.write("plain/images/_main.cfg", "");
+	t.write("plain/Images/f.png", "");
+	t.write("plain/sounds/f.wav", "");
+
+	// The first "_final.cfg" goes last; a subdirectory's "_main.cfg" stands for it.
+	std::vector<std::string> dirs;
+	EXPECT_EQ(list(t.path() + "/plain", &dirs, omit_media_dirs, main_cfg_rules),
+		(std::vector<std::string>{"a.cfg", "c.cfg", "x/_main.cfg", "z_final.cfg", "b_final.cfg"}));
+	EXPECT_EQ(dirs, (std::vector<std::string>{"Images", "y"}));
+
+	dirs.clear();
+	EXPECT_EQ(list(t.path() + "/plain", &dirs),
+		(std::vector<std::string>{"a.cfg", "b_final.cfg", "c.cfg", "z_final.cfg"}));
+	EXPECT_EQ(dirs, (std::vector<std::string>{"Images", "images", "sounds", "x", "y"}));
+
+	// A directory with its own "_main.cfg" lists only that.
+	t.write("plain/_main.cfg", "");
+	dirs.clear();
+	EXPECT_EQ(list(t.path() + "/plain", &dirs, keep_all_dirs, main_cfg_rules), (std::vector<std::string>{"_main.cfg"}));
+	EXPECT_TRUE(dirs.empty());
+
+	std::vector<std::string> full;
+	get_files_in_dir(t.path() + "/plain/x", &full, nullptr, full_paths);
+	EXPECT_EQ(full, (std::vector<std::string>{t.path() + "/plain/x/_main.cfg"}));
+
+	// Entries already in the list are kept and sorted with the new ones.
+	std::vector<std::string> pre{"zzz", "b"};
+	get_files_in_dir(t.path() + "/plain/y", &pre);
+	EXPECT_EQ(pre, (std::vector<std::string>{"b", "other.cfg", "zzz"}));
+
+	// An unreadable directory leaves the lists untouched.
+	EXPECT_TRUE(list(t.path() + "/missing").empty());
+}
+
+TEST(filesystem, data_dir_is_tried_first)
+{
+	temp_dir t;
+	t.write("data/only-in-data-dir.txt", "from data dir");
+	t.write("data/sub/a.cfg", "");
+	data_dir_scope dd(t.path());
+	EXPECT_EQ(read_file("data/only-in-data-dir.txt"), "from data dir");
+	EXPECT_TRUE(is_directory("data/sub"));
+	EXPECT_EQ(list("data/sub"), (std::vector<std::string>{"a.cfg"}));
+	// file_exists does no lookup of its own.
+	EXPECT_FALSE(file_exists("data/only-in-data-dir.txt"));
+	EXPECT_TRUE(file_exists(t.path() + "/data/only-in-data-dir.txt"));
+	EXPECT_FALSE(file_exists(t.path() + "/data"));
+	EXPECT_FALSE(is_directory(""));
+}
+
+TEST(filesystem, read_and_write_files)
+{
+	temp_dir t;
+	EXPECT_EQ(read_file(t.path() + "/missing"), "");
+	EXPECT_EQ(file_size(t.path() + "/missing"), -1);
+	EXPECT_EQ(file_modification_time(t.path() + "/missing"), 0);
+
+	const std::string name = t.path() + "/f.txt";
+	std::string big(10000, 'x');
+	big[5000] = '\0';
+	write_file(name, big);
+	EXPECT_EQ(read_file(name), big);
+	EXPECT_EQ(file_size(name), 10000);
+
+	::chmod(name.c_str(), 0640);
+	write_file(name, "short");
+	EXPECT_EQ(read_file(name), "short");
+	struct stat st;
+	ASSERT_EQ(::stat(name.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
+
+	// No temporary file is left beside the written one.
+	EXPECT_EQ(list(t.path()), (std::vector<std::string>{"f.txt"}));
+
+	// Writing through a symbolic link replaces the link's target.
+	const std::string link = t.path() + "/link";
+	ASSERT_EQ(::symlink(name.c_str(), link.c_str()), 0);
+	write_file(link, "via link");
+	EXPECT_EQ(read_file(name), "via link");
+	EXPECT_TRUE(fs::is_symlink(link));
+
+	const std::string bad = t.path() + "/no/such/dir/f.txt";
+	try {
+		write_file(bad, "x");
+		FAIL() << "expected io_exception";
+	} catch(const io_exception& e) {
+		EXPECT_EQ(std::string(e.what()), "Could not open file for writing: '" + bad + "'");
+	}
+
+	scoped_ostream out = ostream_file(t.path() + "/o.txt");
+	*out << "streamed";
+	out = nullptr;
+	EXPECT_EQ(slurp(t.path() + "/o.txt"), "streamed");
+	scoped_istream in = istream_file(t.path() + "/missing");
+	EXPECT_TRUE(in->fail());
+}
+
+TEST(filesystem, get_dir_creates_one_level)
+{
+	temp_dir t;
+	EXPECT_EQ(get_dir(t.path() + "/new"), t.path() + "/new");
+	EXPECT_TRUE(fs::is_directory(t.path() + "/new"));
+	EXPECT_EQ(get_dir(t.path() + "/a/b"), "");
+	EXPECT_TRUE(make_directory(t.path() + "/m"));
+	EXPECT_FALSE(make_directory(t.path() + "/m"));
+}
+
+TEST(filesystem, delete_directory_stays_inside_the_tree)
+{
+	temp_dir t;
+	const std::string outside_file = t.write("outside/keep.txt", "keep");
+	t.write("outside/dir/inner.txt", "inner");
+	t.write("tree/a.txt", "a");
+	t.write("tree/.hidden", "h");
+	t.write("tree/sub/.git/config", "g");
+	t.write("tree/sub/b.txt", "b");
+	fs::create_directory_symlink(t.path() + "/outside", t.path() + "/tree/sub/to_dir");
+	fs::create_symlink(outside_file, t.path() + "/tree/to_file");
+	fs::create_symlink(t.path() + "/nowhere", t.path() + "/tree/dangling");
+
+	EXPECT_TRUE(delete_directory(t.path() + "/tree"));
+	EXPECT_FALSE(fs::exists(t.path() + "/tree"));
+	EXPECT_EQ(slurp(outside_file), "keep");
+	EXPECT_EQ(slurp(t.path() + "/outside/dir/inner.txt"), "inner");
+
+	// A link given as the path is removed itself.
+	fs::create_directory_symlink(t.path() + "/outside", t.path() + "/link");
+	EXPECT_TRUE(delete_directory(t.path() + "/link"));
+	EXPECT_EQ(slurp(outside_file), "keep");
+
+	// A plain file.
+	EXPECT_TRUE(delete_directory(outside_file));
+	EXPECT_FALSE(fs::exists(outside_file));
+	EXPECT_FALSE(delete_directory(t.path() + "/missing"));
+}
+
+TEST(filesystem, next_numbered_file)
+{
+	temp_dir t;
+	const std::string dir = t.path();
+	EXPECT_EQ(next_numbered_file(dir, 0), dir + "/00000001");
+
+	for(int i = 1; i <= 5; ++i) {
+		t.write("0000000" + std::to_string(i), "");
+	}
+	// Not ours: never counted, never removed.
+	for(const char* foreign : {"notes.txt", "0000001x", "abcdefgh", "123", "00000099.bak"}) {
+		t.write(foreign, "keep");
+	}
+	EXPECT_EQ(next_numbered_file(dir, 3), dir + "/00000006");
+	EXPECT_EQ(list(dir), (std::vector<std::string>{"00000003", "00000004", "00000005", "0000001x", "00000099.bak",
+		"123", "abcdefgh", "notes.txt"}));
+
+	EXPECT_EQ(next_numbered_file(dir, 1), dir + "/00000006");
+	EXPECT_EQ(list(dir).front(), "00000005");
+
+	// Past 99999999 the names grow to nine digits and are not reused.
+	t.write("99999999", "");
+	EXPECT_EQ(next_numbered_file(dir, 0), dir + "/100000000");
+	t.write("100000000", "");
+	EXPECT_EQ(next_numbered_file(dir, 0), dir + "/100000001");
+	// And when they run out, no name is given at all.
+	t.write("2147483647", "");
+	EXPECT_EQ(next_numbered_file(dir, 0), "");
+	EXPECT_TRUE(fs::exists(dir + "/2147483647"));
+}
+
+TEST(filesystem, user_data_tree_and_map_files)
+{
+	temp_dir t;
+	cwd_scope cwd(t.path());
+	data_dir_scope dd("");
+	const std::string user = get_user_data_dir();
+	EXPECT_EQ(user, get_cwd() + "/userdata");
+	// The tree is created once per process; make sure the folders used here exist.
+	fs::create_directories(t.path() + "/userdata/data/maps");
+	fs::create_directories(t.path() + "/userdata/editor/maps");
+	EXPECT_EQ(get_prefs_file(), user + "/preferences");
+	EXPECT_EQ(get_save_index_file(), user + "/save_index");
+	EXPECT_EQ(get_cache_dir(), user + "/cache");
+	EXPECT_TRUE(fs::is_directory(user + "/cache"));
+	EXPECT_EQ(get_intl_dir(), get_cwd() + "/po");
+
+	t.write("userdata/editor/maps/m", "editor map");
+	EXPECT_EQ(find_map_file("m"), "editor map");
+	t.write("userdata/data/maps/m", "user map");
+	EXPECT_EQ(find_map_file("m"), "user map");
+	t.write("data/maps/m", "game map");
+	EXPECT_EQ(find_map_file("m"), "game map");
+	EXPECT_EQ(find_map_file("missing"), "");
+
+	// Names from scenario data stay inside the map folders.
+	t.write("secret", "secret");
+	EXPECT_EQ(find_map_file("../../secret"), "");
+	EXPECT_EQ(find_map_file(t.path() + "/secret"), "");
+}
+
+} // namespace
