@@ -2,15 +2,16 @@
 
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
+#include "base/log.hpp"
 #include "base/preferences_locale.hpp"
 #include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -143,6 +144,7 @@ TEST_F(language_test, locale_entries_from_a_data_file)
 TEST_F(language_test, lookup_string_misses_keep_earlier_results)
 {
 	ASSERT_TRUE(init_languages());
+	cerr_capture err;
 	ASSERT_TRUE(set_language(find("en_GB")));
 	EXPECT_EQ(language::lookup_string("neutral_description").str(),
 		"Neutral units fight equally well at any time of day.");
@@ -161,8 +163,15 @@ TEST_F(language_test, get_locale_from_the_preference)
 	ASSERT_TRUE(init_languages());
 	cerr_capture err;
 
+	std::ostringstream log;
+	lg::output_scope capture(log);
+	lg::set_log_domain_severity("general", 2);
+
 	// No preference: the system default, without touching the locale.
 	EXPECT_EQ(language::get_locale().localename, "");
+	EXPECT_NE(log.str().find("info general: locale could not be determined; defaulting to system locale\n"),
+		std::string::npos) << log.str();
+	EXPECT_EQ(err.str(), "");
 
 	preferences::set_locale("de_DE");
 	EXPECT_EQ(language::get_locale().localename, "de_DE");
@@ -173,6 +182,9 @@ TEST_F(language_test, get_locale_from_the_preference)
 	EXPECT_EQ(language::get_locale().localename, "");
 	EXPECT_EQ(lang_env(), "zz_QQ");
 	EXPECT_NE(err.str().find("WARNING: setlocale() failed for 'zz_QQ'."), std::string::npos) << err.str();
+	EXPECT_NE(log.str().find("info general: 'zz_QQ' locale not found in known array; defaulting to system locale\n"),
+		std::string::npos) << log.str();
+	lg::set_log_domain_severity("general", 0);
 }
 
 TEST_F(language_test, set_locale_tries_suffixes_and_alternates)
@@ -210,12 +222,15 @@ TEST_F(language_test, lang_outlives_the_callers_text)
 
 TEST_F(language_test, switching_language_translates_catalogue_entries)
 {
+	// The whole shipped data tree declares the domains.
 	language::catalogue_dir_scope catalogues(KORVANE_BINARY_DIR "/po");
-	std::ifstream in(KORVANE_SOURCE_DIR "/data/core/textdomains.cfg");
-	ASSERT_TRUE(in.good());
-	config domains;
-	read_kvl(domains, in);
-	init_textdomains(domains);
+	config game_data;
+	{
+		scoped_istream in = preprocess_file("data/_main.cfg");
+		read_kvl(game_data, *in);
+	}
+	ASSERT_EQ(game_data.get_children("textdomain").size(), 2u);
+	init_textdomains(game_data);
 
 	ASSERT_TRUE(init_languages());
 	cerr_capture err;
@@ -276,7 +291,7 @@ TEST_F(language_test, english_file_problems)
 	EXPECT_EQ(get_language().localename, "de_DE"); // the language changed all the same
 	EXPECT_EQ(language::lookup_string("neutral_description").str(), "UNTLB neutral_description");
 
-	dir.write("data/hardwired/english.cfg", "[language]\n a=\"unterminated\n");
+	dir.write("data/hardwired/english.cfg", "[language]\n a=b\n[/other]\n");
 	EXPECT_THROW(set_language(german), config::error);
 	EXPECT_NE(err.str().find("Could not read english.cfg\n"), std::string::npos) << err.str();
 }
