@@ -510,7 +510,7 @@ std::string find_map_file(const std::string& name)
 {
 	// Map names come from scenario data, downloaded add-ons included: keep them
 	// inside the map folders.
-	if(name.empty() || name[0] == '/') {
+	if(name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) {
 		return "";
 	}
 	std::string::size_type start = 0;

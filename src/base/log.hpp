@@ -183,10 +183,11 @@ std::stringstream& data_problem_stream();
 
 } // namespace lg
 
+// A one-pass loop rather than if/else, so that an unbraced "if(x) ERR_LOG(d) << ...;"
+// neither captures a following else nor draws a dangling-else warning.
 #define LOG_STREAM(level, domain)                                                                                      \
-	if((level).dont_log(domain)) {                                                                                     \
-	} else                                                                                                             \
-		(level).get_stream(domain)
+	for(bool lg_log_once_ = !(level).dont_log(domain); lg_log_once_; lg_log_once_ = false)                            \
+	(level).get_stream(domain)
 
 #define ERR_LOG(domain) LOG_STREAM(::lg::logger_error, domain)
 #define WRN_LOG(domain) LOG_STREAM(::lg::logger_warning, domain)

@@ -55,6 +55,9 @@ const char* strip_context(const char* msgid)
 
 long textdomain_id(const std::string& name)
 {
+	if(name.size() > max_textdomain_length) {
+		return -1;
+	}
 	textdomain_registry& r = registry();
 	{
 		std::shared_lock<std::shared_mutex> lock(r.mutex);
@@ -184,7 +187,8 @@ translatable_string::translatable_string(const std::string& msgid, const std::st
 	}
 	const long id = textdomain_id(textdomain);
 	if(id < 0) {
-		ERR_LOG(lg::log_domain_config) << "too many text domains, keeping '" << msgid << "' untranslated\n";
+		ERR_LOG(lg::log_domain_config) << "text domain refused (too many or too long), keeping '" << msgid
+										<< "' untranslated\n";
 		value_ = msgid;
 		return;
 	}

@@ -59,7 +59,10 @@ public:
 	translatable_string() = default;
 	translatable_string(const std::string& plain);
 	translatable_string(const char* plain);
-	/** One part to translate in @a textdomain (registered when new). */
+	/**
+	 * One part to translate in @a textdomain (registered when new). An empty
+	 * @a msgid gives the empty value; a domain the registry refuses, plain text.
+	 */
 	translatable_string(const std::string& msgid, const std::string& textdomain);
 
 	translatable_string(const translatable_string&) = default;
@@ -115,8 +118,13 @@ std::ostream& operator<<(std::ostream& os, const translatable_string& s);
 
 /** Maximum number of registered domain names. */
 constexpr std::size_t max_textdomains = 65536;
+/** Longest domain name the registry takes; names come from peers, so the registry's memory is bounded. */
+constexpr std::size_t max_textdomain_length = 255;
 
-/** The id of @a name, registering it when new; -1 when the registry is full. Thread-safe. */
+/**
+ * The id of @a name, registering it when new; -1 when the registry is full or
+ * the name is longer than max_textdomain_length. Thread-safe.
+ */
 long textdomain_id(const std::string& name);
 /** The name of a registered id into @a name; false when the id is not registered. Thread-safe. */
 bool textdomain_name(std::size_t id, std::string& name);

@@ -50,6 +50,25 @@ TEST_F(log_test, line_format_with_and_without_timestamp)
 	EXPECT_EQ(out.str(), "error network: lost 3\n");
 }
 
+TEST_F(log_test, filtered_messages_are_not_formatted)
+{
+	lg::set_log_timestamps(false);
+	int formatted = 0;
+	const auto expensive = [&formatted] { return ++formatted; };
+	DBG_LOG(lg::log_domain_ai) << "value " << expensive() << "\n";
+	EXPECT_EQ(formatted, 0);
+	ERR_LOG(lg::log_domain_ai) << "value " << expensive() << "\n";
+	EXPECT_EQ(formatted, 1);
+
+	// The macros are single statements under an unbraced if/else.
+	const bool flag = false;
+	if(flag)
+		ERR_LOG(lg::log_domain_ai) << "then\n";
+	else
+		ERR_LOG(lg::log_domain_ai) << "else\n";
+	EXPECT_EQ(out.str(), "error ai: value 1\nerror ai: else\n");
+}
+
 TEST_F(log_test, timestamps_are_on_at_start)
 {
 	// The fixture restores the start value after every test.

@@ -292,6 +292,24 @@ TEST(translatable_string, empty_message_id_is_an_empty_value)
 	EXPECT_EQ(log.str(), "");
 }
 
+TEST(textdomain_registry, overlong_domain_names_are_refused)
+{
+	const std::string longest(max_textdomain_length, 'd');
+	EXPECT_GE(textdomain_id(longest), 0);
+	const std::size_t before = textdomain_count();
+	EXPECT_EQ(textdomain_id(longest + "d"), -1);
+	EXPECT_EQ(textdomain_count(), before);
+
+	// A stored value naming such a domain keeps its text, untranslated.
+	error_log log;
+	const translatable_string s =
+		translatable_string::from_serialized("\x01" + longest + "d" "\x03" "Hello" "\x02" " there");
+	EXPECT_EQ(s.str(), "Hello there");
+	EXPECT_FALSE(s.translatable());
+	EXPECT_EQ(textdomain_count(), before);
+	EXPECT_NE(log.str().find("text domain refused"), std::string::npos);
+}
+
 TEST(textdomain_registry, threads_register_and_read_at_once)
 {
 	constexpr int threads = 8;

@@ -1,0 +1,969 @@
+#include "server/simple_kvl.hpp"
+
+#include <boost/iostreams/device/array.hpp>
+#include <boost/iostreams/filter/gzip.hpp>
+#include <boost/iostreams/filtering_stream.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+namespace simple_kvl {
+
+namespace {
+
+// Spans carry a signed 32-bit length, so no text may reach 2 GiB.
+const std::size_t span_limit = INT32_MAX - 1;
+
+std::size_t text_limit = 64 * 1024 * 1024;
+
+document* head_doc = nullptr;
+
+const string_span& empty_span()
+{
+	static const string_span empty("", 0);
+	return empty;
+}
+
+const child_nodes& empty_child_list()
+{
+	static const child_nodes empty;
+	return empty;
+}
+
+string_span span_of(const char* begin, const char* end)
+{
+	return string_span(begin, static_cast<int32_t>(end - begin));
+}
+
+// The first double quote at or after p that is not part of a doubled pair.
+const char* find_closing_quote(const char* p)
+{
+	for(;;) {
+		p = std::strchr(p, '"');
+		if(p == nullptr || p[1] != '"') {
+			return p;
+		}
+		p += 2;
+	}
+}
+
+} // namespace
+
+error::error(const char* message)
+{
+	std::cerr << "ERROR: '" << message << "'\n";
+}
+
+error::error(const std::string& message) : error(message.c_str()) {}
+
+// ---- string_span ----
+
+string_span::string_span(const char* str)
+    : data_(str), length_(str == nullptr ? 0 : static_cast<int32_t>(std::strlen(str)))
+{
+}
+
+bool string_span::operator==(const string_span& o) const
+{
+	return length_ == o.length_ && (length_ <= 0 || std::memcmp(data_, o.data_, static_cast<uint32_t>(length_)) == 0);
+}
+
+bool string_span::operator==(const char* str) const
+{
+	for(int32_t i = 0; i < length_; ++i) {
+		if(str[i] == '\0' || str[i] != data_[i]) {
+			return false;
+		}
+	}
+	return str[length_] == '\0';
+}
+
+bool string_span::operator<(const string_span& o) const
+{
+	// Unsigned bytes, as the game's writer orders its keys (std::string order).
+	const int32_t n = std::min(length_, o.length_);
+	const int c = n <= 0 ? 0 : std::memcmp(data_, o.data_, static_cast<uint32_t>(n));
+	return c < 0 || (c == 0 && length_ < o.length_);
+}
+
+int string_span::to_int() const
+{
+	if(length_ >= 64) {
+		return 0;
+	}
+	char buf[64];
+	if(length_ > 0) {
+		std::memcpy(buf, data_, static_cast<std::size_t>(length_));
+	}
+	buf[length_] = '\0';
+	// atoi has no defined result out of range; clamp instead.
+	const long v = std::strtol(buf, nullptr, 10);
+	return static_cast<int>(std::max<long>(INT_MIN, std::min<long>(INT_MAX, v)));
+}
+
+bool string_span::to_bool(bool default_value) const
+{
+	if(empty()) {
+		return default_value;
+	}
+	return *this == "yes" || *this == "on" || *this == "true" || *this == "1";
+}
+
+char* string_span::duplicate() const
+{
+	char* buf = new char[static_cast<std::size_t>(length_) + 1];
+	if(length_ > 0) {
+		std::memcpy(buf, data_, static_cast<std::size_t>(length_));
+	}
+	buf[length_] = '\0';
+	return buf;
+}
+
+std::ostream& operator<<(std::ostream& o, const string_span& s)
+{
+	return o.write(s.begin(), s.size());
+}
+
+// ---- node ----
+
+node::node(document& doc, node* parent) : doc_(&doc), parent_(parent), cached_text_(nullptr, 0) {}
+
+node::node(document& doc, node* parent, const char** str, int depth)
+    : doc_(&doc), parent_(parent), cached_text_(nullptr, 0)
+{
+	if(depth >= 30) {
+		throw error("elements nested too deep");
+	}
+	try {
+		parse(*str, depth);
+	} catch(...) {
+		destroy_children();
+		throw;
+	}
+}
+
+node::~node()
+{
+	destroy_children();
+}
+
+void node::destroy_children()
+{
+	for(auto& entry : child_lists_) {
+		for(node* n : entry.second) {
+			delete n;
+		}
+	}
+	child_lists_.clear();
+}
+
+void node::parse(const char*& s, int depth)
+{
+	const char* const begin = s;
+	for(;;) {
+		switch(*s) {
+		case '\0':
+			cached_text_ = span_of(begin, s);
+			return;
+		case '#':
+			s = std::strchr(s, '\n');
+			if(s == nullptr) {
+				throw error("could not find newline after #");
+			}
+			break;
+		case ' ':
+		case '\t':
+		case '\n':
+			++s;
+			break;
+		case '[': {
+			if(s[1] == '/') {
+				cached_text_ = span_of(begin, s);
+				s = std::strchr(s, ']');
+				if(s == nullptr) {
+					throw error("end element unterminated");
+				}
+				++s;
+				return;
+			}
+			const char* end = std::strchr(s, ']');
+			if(end == nullptr) {
+				throw error("unterminated element");
+			}
+			const string_span name = span_of(s + 1, end);
+			s = end + 1;
+			std::unique_ptr<node> c(new node(*doc_, this, &s, depth + 1));
+			child_nodes* list = find_list(name);
+			if(list == nullptr) {
+				child_lists_.emplace_back(name, child_nodes());
+				list = &child_lists_.back().second;
+			}
+			list->push_back(c.get());
+			c.release();
+			break;
+		}
+		default: {
+			const char* eq = std::strchr(s, '=');
+			if(eq == nullptr) {
+				std::cerr << "attribute: " << s << "\n";
+				throw error("could not find '=' after attribute");
+			}
+			const string_span key = span_of(s, eq);
+			s = eq + 1;
+			if(*s == '_') {
+				s = std::strchr(s, '"');
+				if(s == nullptr) {
+					throw error("could not find '\"' after _");
+				}
+			}
+			if(*s != '"') {
+				std::cerr << "no quotes for attribute '" << key << "'\n";
+				throw error("did not find quotes around attribute");
+			}
+			const char* const value_begin = s + 1;
+			const char* open = s;
+			const char* close = find_closing_quote(open + 1);
+			for(;;) {
+				if(close == nullptr) {
+					std::cerr << "ATTR: '" << key << "' (((" << open << ")))\n";
+					throw error("did not find end of attribute");
+				}
+				// A '+' later on the closing quote's line continues the value at the next quote.
+				const char* p = close + 1;
+				while(*p != '\0' && *p != '\n' && *p != '+') {
+					++p;
+				}
+				if(*p != '+') {
+					break;
+				}
+				open = std::strchr(p, '"');
+				if(open == nullptr) {
+					throw error("did not find quotes after +");
+				}
+				close = find_closing_quote(open + 1);
+			}
+			const string_span value = span_of(value_begin, close);
+			s = close + 1;
+			if(!attributes_.empty() && !(attributes_.back().key < key)) {
+				std::cerr << "attributes: '" << attributes_.back().key << "' < '" << key << "'\n";
+				throw error("attributes not in order");
+			}
+			attributes_.push_back(attribute_entry{key, value});
+			break;
+		}
+		}
+	}
+}
+
+namespace {
+
+struct key_less
+{
+	bool operator()(const attribute_entry& a, const string_span& k) const { return a.key < k; }
+	bool operator()(const string_span& k, const attribute_entry& a) const { return k < a.key; }
+};
+
+} // namespace
+
+const string_span& node::attr(const char* key) const
+{
+	const string_span k(key);
+	auto range = std::equal_range(attributes_.begin(), attributes_.end(), k, key_less());
+	return range.first == range.second ? empty_span() : range.first->value;
+}
+
+bool node::has_attr(const char* key) const
+{
+	const string_span k(key);
+	auto range = std::equal_range(attributes_.begin(), attributes_.end(), k, key_less());
+	return range.first != range.second;
+}
+
+void node::set_attr_span(const string_span& key, const string_span& value)
+{
+	mark_dirty();
+	auto range = std::equal_range(attributes_.begin(), attributes_.end(), key, key_less());
+	if(range.first != range.second) {
+		range.first->value = value;
+	} else {
+		attributes_.insert(range.second, attribute_entry{key, value});
+	}
+}
+
+node& node::set_attr(const char* key, const char* value)
+{
+	set_attr_span(string_span(key), string_span(value));
+	return *this;
+}
+
+node& node::set_attr_dup(const char* key, const char* value)
+{
+	return set_attr(key, doc_->copy_string(string_span(value)));
+}
+
+node& node::set_attr_dup(const char* key, const string_span& value)
+{
+	return set_attr(key, doc_->copy_string(value));
+}
+
+node& node::set_attr_dup_key_and_value(const char* key, const char* value)
+{
+	const char* k = doc_->copy_string(string_span(key));
+	return set_attr(k, doc_->copy_string(string_span(value)));
+}
+
+node& node::set_attr_int(const char* key, int value)
+{
+	char buf[16];
+	std::snprintf(buf, sizeof(buf), "%d", value);
+	return set_attr(key, doc_->copy_string(string_span(buf)));
+}
+
+child_nodes* node::find_list(const string_span& name)
+{
+	for(auto& entry : child_lists_) {
+		if(entry.first == name) {
+			return &entry.second;
+		}
+	}
+	return nullptr;
+}
+
+const child_nodes* node::find_list(const string_span& name) const
+{
+	return const_cast<node*>(this)->find_list(name);
+}
+
+node* node::child(const char* name)
+{
+	child_nodes* list = find_list(string_span(name));
+	if(list == nullptr) {
+		return nullptr;
+	}
+	assert(list->empty() == false);
+	return list->front();
+}
+
+const node* node::child(const char* name) const
+{
+	return const_cast<node*>(this)->child(name);
+}
+
+const child_nodes& node::children(const char* name) const
+{
+	const child_nodes* list = find_list(string_span(name));
+	return list == nullptr ? empty_child_list() : *list;
+}
+
+const string_span& node::first_child() const
+{
+	return child_lists_.empty() ? empty_span() : child_lists_.front().first;
+}
+
+node& node::insert_child(const char* name, std::size_t index, bool append)
+{
+	mark_dirty();
+	const string_span n(name);
+	child_nodes* list = find_list(n);
+	bool created = false;
+	if(list == nullptr) {
+		child_lists_.emplace_back(n, child_nodes());
+		list = &child_lists_.back().second;
+		created = true;
+	}
+	std::unique_ptr<node> c(new node(*doc_, this));
+	try {
+		if(append || index >= list->size()) {
+			list->push_back(c.get());
+		} else {
+			list->insert(list->begin() + static_cast<std::ptrdiff_t>(index), c.get());
+		}
+	} catch(...) {
+		if(created) {
+			child_lists_.pop_back();
+		}
+		throw;
+	}
+	return *c.release();
+}
+
+node& node::add_child(const char* name)
+{
+	return insert_child(name, 0, true);
+}
+
+node& node::add_child_at(const char* name, std::size_t index)
+{
+	return insert_child(name, index, false);
+}
+
+void node::remove_child(const char* name, std::size_t index)
+{
+	remove_child(string_span(name), index);
+}
+
+void node::remove_child(const string_span& name, std::size_t index)
+{
+	mark_dirty();
+	for(auto entry = child_lists_.begin(); entry != child_lists_.end(); ++entry) {
+		if(entry->first != name) {
+			continue;
+		}
+		child_nodes& list = entry->second;
+		if(index < list.size()) {
+			delete list[index];
+			list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+			if(list.empty()) {
+				child_lists_.erase(entry);
+			}
+		}
+		return;
+	}
+}
+
+void node::copy_into(node& target) const
+{
+	target.mark_dirty();
+	document& doc = *target.doc_;
+	for(const attribute_entry& a : attributes_) {
+		target.set_attr_span(string_span(doc.copy_string(a.key), a.key.size()),
+		                     string_span(doc.copy_string(a.value), a.value.size()));
+	}
+	for(const auto& entry : child_lists_) {
+		const char* name = doc.copy_string(entry.first);
+		for(const node* c : entry.second) {
+			c->copy_into(target.add_child(name));
+		}
+	}
+}
+
+void node::apply_diff(const node& diff)
+{
+	mark_dirty();
+	document& doc = *doc_;
+
+	if(const node* insert = diff.child("insert")) {
+		for(const attribute_entry& a : insert->attributes_) {
+			set_attr_span(string_span(doc.copy_string(a.key), a.key.size()),
+			              string_span(doc.copy_string(a.value), a.value.size()));
+		}
+	}
+
+	if(const node* del = diff.child("delete")) {
+		for(const attribute_entry& a : del->attributes_) {
+			auto range = std::equal_range(attributes_.begin(), attributes_.end(), a.key, key_less());
+			attributes_.erase(range.first, range.second);
+		}
+	}
+
+	// Indexes are unsigned: a negative one names no child and appends on insertion.
+	for(const node* change : diff.children("change_child")) {
+		const std::size_t index = static_cast<std::size_t>(change->attr("index").to_int());
+		for(const auto& entry : change->child_lists_) {
+			for(const node* c : entry.second) {
+				child_nodes* list = find_list(entry.first);
+				if(list != nullptr && index < list->size()) {
+					(*list)[index]->apply_diff(*c);
+				}
+			}
+		}
+	}
+
+	for(const node* insert : diff.children("insert_child")) {
+		const std::size_t index = static_cast<std::size_t>(insert->attr("index").to_int());
+		for(const auto& entry : insert->child_lists_) {
+			for(const node* c : entry.second) {
+				const char* name = doc.copy_string(entry.first);
+				c->copy_into(add_child_at(name, index));
+			}
+		}
+	}
+
+	for(const node* del : diff.children("delete_child")) {
+		const std::size_t index = static_cast<std::size_t>(del->attr("index").to_int());
+		for(const auto& entry : del->child_lists_) {
+			remove_child(entry.first, index);
+		}
+	}
+}
+
+std::size_t node::output_size() const
+{
+	if(!is_dirty()) {
+		return static_cast<std::size_t>(cached_text_.size());
+	}
+	std::size_t size = 0;
+	for(const attribute_entry& a : attributes_) {
+		size += static_cast<std::size_t>(a.key.size()) + static_cast<std::size_t>(a.value.size()) + 4;
+	}
+	for(const auto& entry : child_lists_) {
+		assert(entry.second.empty() == false);
+		for(const node* c : entry.second) {
+			size += 2 * static_cast<std::size_t>(entry.first.size()) + 7 + c->output_size();
+		}
+	}
+	return size;
+}
+
+namespace {
+
+// Copies the span's bytes to buf, repoints the span there and advances buf.
+void write_span(char*& buf, string_span& s)
+{
+	const std::size_t n = static_cast<std::size_t>(s.size());
+	if(n > 0) {
+		std::memcpy(buf, s.begin(), n);
+	}
+	s = string_span(buf, s.size());
+	buf += n;
+}
+
+} // namespace
+
+void node::output(char*& buf)
+{
+	if(!is_dirty()) {
+		const std::size_t n = static_cast<std::size_t>(cached_text_.size());
+		if(n > 0) {
+			std::memcpy(buf, cached_text_.begin(), n);
+		}
+		shift_spans(cached_text_.begin(), buf);
+		buf += n;
+		return;
+	}
+
+	char* const begin = buf;
+	for(attribute_entry& a : attributes_) {
+		write_span(buf, a.key);
+		*buf++ = '=';
+		*buf++ = '"';
+		write_span(buf, a.value);
+		*buf++ = '"';
+		*buf++ = '\n';
+	}
+	for(auto& entry : child_lists_) {
+		assert(entry.second.empty() == false);
+		// The source bytes of the name stay valid until the rebuild has finished.
+		const string_span source = entry.first;
+		const std::size_t n = static_cast<std::size_t>(source.size());
+		bool first = true;
+		for(node* c : entry.second) {
+			*buf++ = '[';
+			string_span name = source;
+			write_span(buf, name);
+			if(first) {
+				entry.first = name;
+				first = false;
+			}
+			*buf++ = ']';
+			*buf++ = '\n';
+			c->output(buf);
+			*buf++ = '[';
+			*buf++ = '/';
+			if(n > 0) {
+				std::memcpy(buf, source.begin(), n);
+			}
+			buf += n;
+			*buf++ = ']';
+			*buf++ = '\n';
+		}
+	}
+	cached_text_ = span_of(begin, buf);
+}
+
+void node::mark_dirty()
+{
+	for(node* n = this; n != nullptr && !n->is_dirty(); n = n->parent_) {
+		n->cached_text_ = string_span(nullptr, 0);
+	}
+}
+
+std::size_t node::count_descendants() const
+{
+	std::size_t count = 0;
+	for(const auto& entry : child_lists_) {
+		for(const node* c : entry.second) {
+			count += 1 + c->count_descendants();
+		}
+	}
+	return count;
+}
+
+std::size_t node::count_attribute_slots() const
+{
+	std::size_t count = attributes_.capacity();
+	for(const auto& entry : child_lists_) {
+		for(const node* c : entry.second) {
+			count += c->count_attribute_slots();
+		}
+	}
+	return count;
+}
+
+void node::reassign_document(document* doc)
+{
+	doc_ = doc;
+	for(auto& entry : child_lists_) {
+		for(node* c : entry.second) {
+			c->reassign_document(doc);
+		}
+	}
+}
+
+namespace {
+
+// Offsets within one copy of a text keep the pointer arithmetic inside one array.
+void move_span(string_span& s, const char* old_base, const char* new_base)
+{
+	s = string_span(new_base + (s.begin() - old_base), s.size());
+}
+
+} // namespace
+
+void node::shift_spans(const char* old_base, const char* new_base)
+{
+	// A clean node's spans all lie inside its cached text, which lies inside
+	// the clean ancestor's text that is being moved.
+	for(attribute_entry& a : attributes_) {
+		move_span(a.key, old_base, new_base);
+		move_span(a.value, old_base, new_base);
+	}
+	for(auto& entry : child_lists_) {
+		move_span(entry.first, old_base, new_base);
+		for(node* c : entry.second) {
+			c->shift_spans(old_base, new_base);
+		}
+	}
+	if(!is_dirty()) {
+		move_span(cached_text_, old_base, new_base);
+	}
+}
+
+// ---- document ----
+
+document::document()
+    : output_(nullptr), root_node_(new node(*this, nullptr)), prev_document_(nullptr), next_document_(nullptr)
+{
+	link();
+}
+
+document::document(char* buf, buffer_ownership ownership)
+    : output_(buf), prev_document_(nullptr), next_document_(nullptr)
+{
+	if(ownership == take_buffer) {
+		buffers_.emplace_back(buf);
+	}
+	parse_root();
+	link();
+}
+
+document::document(const char* buf, initial_form form)
+    : output_(const_cast<char*>(buf)), prev_document_(nullptr), next_document_(nullptr)
+{
+	// The text is only read, never written: output_ is rebuilt in owned buffers.
+	if(form == parse_now) {
+		parse_root();
+	} else {
+		output_compressed();
+		output_ = nullptr;
+	}
+	link();
+}
+
+document::document(const string_span& compressed_buf)
+    : compressed_buf_(compressed_buf), output_(nullptr), prev_document_(nullptr), next_document_(nullptr)
+{
+	string_span text;
+	buffers_.push_back(gunzip_text(compressed_buf_, text));
+	output_ = buffers_.back().get();
+	parse_root();
+	link();
+}
+
+document::~document()
+{
+	root_node_.reset();
+	buffers_.clear();
+	if(prev_document_ != nullptr) {
+		prev_document_->next_document_ = next_document_;
+	} else {
+		assert(head_doc == this);
+		head_doc = next_document_;
+	}
+	if(next_document_ != nullptr) {
+		next_document_->prev_document_ = prev_document_;
+	}
+}
+
+void document::link()
+{
+	prev_document_ = nullptr;
+	next_document_ = head_doc;
+	if(head_doc != nullptr) {
+		head_doc->prev_document_ = this;
+	}
+	head_doc = this;
+}
+
+void document::parse_root()
+{
+	if(std::strlen(output_) > span_limit) {
+		throw error("document too large");
+	}
+	const char* p = output_;
+	root_node_.reset(new node(*this, nullptr, &p, 0));
+}
+
+void document::adopt_buffer(char* buf)
+{
+	buffers_.emplace_back(buf);
+}
+
+const char* document::copy_string(const string_span& str)
+{
+	buffers_.emplace_back(str.duplicate());
+	return buffers_.back().get();
+}
+
+node& document::root()
+{
+	if(!root_node_) {
+		if(output_ == nullptr) {
+			string_span text;
+			buffers_.push_back(gunzip_text(compressed_buf_, text));
+			output_ = buffers_.back().get();
+		}
+		parse_root();
+	}
+	return *root_node_;
+}
+
+const char* document::output()
+{
+	if(output_ != nullptr && (!root_node_ || !root_node_->is_dirty())) {
+		return output_;
+	}
+
+	if(output_ == nullptr && !root_node_) {
+		assert(compressed_buf_.empty() == false);
+		string_span text;
+		buffers_.push_back(gunzip_text(compressed_buf_, text));
+		output_ = buffers_.back().get();
+		return output_;
+	}
+
+	const std::size_t buf_size = root_node_->output_size();
+	if(buf_size > span_limit) {
+		throw error("document too large");
+	}
+	compressed_buf_ = string_span();
+	// The old buffers stay alive while the clean parts are copied out of them.
+	std::vector<std::unique_ptr<char[]>> old_buffers;
+	old_buffers.swap(buffers_);
+	buffers_.emplace_back(new char[buf_size + 1]);
+	output_ = buffers_.back().get();
+	char* buf = output_;
+	root_node_->output(buf);
+	*buf++ = '\0';
+	assert(buf == output_ + buf_size + 1);
+	return output_;
+}
+
+string_span document::output_compressed()
+{
+	if(!compressed_buf_.empty() && (!root_node_ || !root_node_->is_dirty())) {
+		assert(*compressed_buf_.begin() == 31);
+		return compressed_buf_;
+	}
+	const char* text = output();
+	string_span image;
+	buffers_.push_back(gzip_text(text, image));
+	compressed_buf_ = image;
+	assert(*compressed_buf_.begin() == 31);
+	return compressed_buf_;
+}
+
+void document::compress()
+{
+	output_compressed();
+	root_node_.reset();
+	output_ = nullptr;
+	std::vector<std::unique_ptr<char[]>> kept;
+	for(auto& b : buffers_) {
+		if(b.get() == compressed_buf_.begin()) {
+			kept.push_back(std::move(b));
+		}
+	}
+	buffers_.swap(kept);
+	assert(buffers_.size() == 1);
+}
+
+std::unique_ptr<document> document::clone()
+{
+	const char* text = output();
+	const std::size_t n = std::strlen(text);
+	char* copy = new char[n + 1];
+	std::memcpy(copy, text, n + 1);
+	return std::unique_ptr<document>(new document(copy, take_buffer));
+}
+
+void document::swap(document& o)
+{
+	std::swap(compressed_buf_, o.compressed_buf_);
+	std::swap(output_, o.output_);
+	buffers_.swap(o.buffers_);
+	root_node_.swap(o.root_node_);
+	if(root_node_) {
+		root_node_->reassign_document(this);
+	}
+	if(o.root_node_) {
+		o.root_node_->reassign_document(&o);
+	}
+}
+
+void document::clear()
+{
+	compressed_buf_ = string_span();
+	output_ = nullptr;
+	root_node_.reset(new node(*this, nullptr));
+	buffers_.clear();
+}
+
+std::string document::stats()
+{
+	std::size_t documents = 0, dirty = 0, compressed = 0, compressed_bytes = 0, texts = 0, text_bytes = 0;
+	std::size_t nodes = 0, slots = 0, buffers = 0;
+	for(const document* d = head_doc; d != nullptr; d = d->next_document_) {
+		++documents;
+		buffers += d->buffers_.size();
+		if(!d->compressed_buf_.empty()) {
+			++compressed;
+			compressed_bytes += static_cast<std::size_t>(d->compressed_buf_.size());
+		}
+		if(d->output_ != nullptr) {
+			++texts;
+			text_bytes += std::strlen(d->output_);
+		}
+		if(d->root_node_) {
+			nodes += 1 + d->root_node_->count_descendants();
+			slots += d->root_node_->count_attribute_slots();
+			if(d->root_node_->is_dirty()) {
+				++dirty;
+			}
+		}
+	}
+	std::ostringstream s;
+	s << "KVL documents: " << documents << "\n"
+	  << "Dirty: " << dirty << "\n"
+	  << "With compression: " << compressed << " (" << compressed_bytes << " bytes)\n"
+	  << "With text: " << texts << " (" << text_bytes << " bytes)\n"
+	  << "Nodes: " << nodes << " (" << nodes * 52 << " bytes)\n"
+	  << "Attr: " << slots << " (" << slots * 16 << " bytes)\n"
+	  << "Buffers: " << buffers << "\n"
+	  << "Total allocation: " << compressed_bytes + text_bytes + nodes * 52 + slots * 16 << " bytes\n";
+	return s.str();
+}
+
+// ---- compression ----
+
+std::size_t max_text_size()
+{
+	return text_limit;
+}
+
+text_size_limit::text_size_limit(std::size_t bytes) : previous_(text_limit)
+{
+	text_limit = std::min(bytes, span_limit);
+}
+
+text_size_limit::~text_size_limit()
+{
+	text_limit = previous_;
+}
+
+namespace io = boost::iostreams;
+
+std::unique_ptr<char[]> gzip_text(const char* input, string_span& output)
+{
+	const std::size_t len = std::strlen(input);
+	// Deflate never grows a text by half, so this buffer always has room to spare.
+	std::vector<char> buf(2 * len + 80);
+	std::size_t got = 0;
+	bool ok = false;
+	try {
+		io::filtering_istream in;
+		in.push(io::gzip_compressor(io::gzip_params(io::zlib::default_compression, io::zlib::deflated, 15, 8,
+		                                            io::zlib::default_strategy, "", "", 0),
+		                            4096));
+		in.push(io::array_source(input, len));
+		in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+		got = static_cast<std::size_t>(in.gcount());
+		ok = (in.good() || in.eof()) && got < buf.size() && got <= span_limit;
+	} catch(const std::exception&) {
+		ok = false;
+	}
+	if(!ok || got == 0) {
+		throw error("failed to compress");
+	}
+	std::unique_ptr<char[]> small_out(new char[got]);
+	std::memcpy(small_out.get(), buf.data(), got);
+	assert(*small_out.get() == 31);
+	output = string_span(small_out.get(), static_cast<int32_t>(got));
+	return small_out;
+}
+
+std::unique_ptr<char[]> gunzip_text(const string_span& input, string_span& output)
+{
+	const std::size_t limit = text_limit;
+	std::string text;
+	bool ok = false;
+	bool too_large = false;
+	try {
+		io::filtering_istream in;
+		in.push(io::gzip_decompressor(15, 4096));
+		in.push(io::array_source(input.begin(), static_cast<std::size_t>(input.size())));
+		// The buffer grows geometrically, so a highly compressed image costs no quadratic copying.
+		std::size_t chunk = std::max<std::size_t>(4096, 10 * static_cast<std::size_t>(input.size()));
+		for(;;) {
+			// Ask for one byte beyond the limit to tell "exactly at the limit" from "over it".
+			const std::size_t want = std::min(chunk, limit + 1 - text.size());
+			const std::size_t old_size = text.size();
+			text.resize(old_size + want);
+			in.read(&text[old_size], static_cast<std::streamsize>(want));
+			const std::size_t got = static_cast<std::size_t>(in.gcount());
+			text.resize(old_size + got);
+			if(text.size() > limit) {
+				too_large = true;
+				break;
+			}
+			if(got < want || !in.good()) {
+				break;
+			}
+			chunk = text.size();
+		}
+		ok = !too_large && !in.bad() && (in.good() || in.eof());
+	} catch(const std::exception&) {
+		ok = false;
+	}
+	if(too_large) {
+		throw error("failed to uncompress: the text is larger than " + std::to_string(limit) + " bytes");
+	}
+	if(!ok || input.empty()) {
+		throw error("failed to uncompress");
+	}
+	std::unique_ptr<char[]> out(new char[text.size() + 1]);
+	if(!text.empty()) {
+		std::memcpy(out.get(), text.data(), text.size());
+	}
+	out[text.size()] = '\0';
+	output = string_span(out.get(), static_cast<int32_t>(text.size()));
+	return out;
+}
+
+} // namespace simple_kvl
