@@ -286,7 +286,9 @@ void write_file(const std::string& name, const std::string& data)
 	std::string temp;
 	int fd = -1;
 	for(int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-		temp = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+		// A hidden name, so that listings never show a temporary left by a crash.
+		temp = directory_name(target) + "." + file_name(target) + ".tmp" + std::to_string(::getpid()) + "."
+			+ std::to_string(counter++);
 		fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 		if(fd < 0 && errno != EEXIST) {
 			break;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <istream>
 #include <memory>
-#include <sstream>
 #include <streambuf>
 #include <utility>
 
@@ -73,6 +72,9 @@ std::string format_location(const std::string& position)
  */
 std::string path_escape_reason(const std::string& name)
 {
+	if(name.size() > 1024) {
+		return "name longer than 1024 bytes";
+	}
 	if(name.find('\0') != std::string::npos) {
 		// The system would cut the name at the zero byte.
 		return "zero byte not allowed";
@@ -335,7 +337,7 @@ private:
 class preprocessor_data : public preprocessor
 {
 public:
-	preprocessor_data(preprocessor_streambuf& t, std::istream* in, const std::string& history, const std::string& name,
+	preprocessor_data(preprocessor_streambuf& t, std::string text, const std::string& history, const std::string& name,
 		int line, const std::string& directory, const std::string& domain, bool expansion = false);
 	~preprocessor_data() override;
 	bool get_chunk() override;
@@ -347,8 +349,9 @@ private:
 		std::size_t stack_pos; ///< index of the construct's first string
 	};
 
-	int get() { return inbuf_->sbumpc(); }
-	int peek() { return inbuf_->sgetc(); }
+	int get() { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : traits::eof(); }
+	int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : traits::eof(); }
+	void copy_plain_run();
 	void skip_spaces();
 	void skip_eol();
 	std::string read_word();
@@ -366,8 +369,8 @@ private:
 	void include(const std::string& name);
 	std::string expand(const preproc_define& def, const std::vector<std::string>& args) const;
 
-	std::unique_ptr<std::istream> in_;
-	std::streambuf* inbuf_;
+	std::string text_; ///< the whole text of the source
+	std::size_t pos_ = 0;
 	std::string directory_;
 	std::vector<std::string> strings_;
 	std::vector<token_desc> tokens_;
@@ -377,10 +380,30 @@ private:
 	bool expansion_;
 };
 
+/** The whole text of a file; empty when it cannot be read. */
+std::string read_source(const std::string& name)
+{
+	scoped_istream in = istream_file(name);
+	std::string text;
+	if(!in->good()) {
+		return text;
+	}
+	char buf[65536];
+	std::streambuf* sb = in->rdbuf();
+	for(;;) {
+		const std::streamsize n = sb->sgetn(buf, sizeof buf);
+		if(n <= 0) {
+			break;
+		}
+		text.append(buf, static_cast<std::size_t>(n));
+	}
+	return text;
+}
+
 preprocessor_file::preprocessor_file(preprocessor_streambuf& t, const std::string& name) : preprocessor(t)
 {
 	if(!is_directory(name)) {
-		new preprocessor_data(t, istream_file(name), "", name, 1, directory_name(name), t.textdomain_);
+		new preprocessor_data(t, read_source(name), "", name, 1, directory_name(name), t.textdomain_);
 	} else {
 		get_files_in_dir(name, &files_, nullptr, full_paths, omit_media_dirs, main_cfg_rules);
 	}
@@ -398,11 +421,10 @@ bool preprocessor_file::get_chunk()
 	return false;
 }
 
-preprocessor_data::preprocessor_data(preprocessor_streambuf& t, std::istream* in, const std::string& history,
+preprocessor_data::preprocessor_data(preprocessor_streambuf& t, std::string text, const std::string& history,
 	const std::string& name, int line, const std::string& directory, const std::string& domain, bool expansion)
 	: preprocessor(t)
-	, in_(in)
-	, inbuf_(in->rdbuf())
+	, text_(std::move(text))
 	, directory_(directory)
 	, linenum_(line)
 	, expansion_(expansion)
@@ -495,6 +517,34 @@ std::string preprocessor_data::read_line()
 		if(c != '\r') {
 			res += static_cast<char>(c);
 		}
+	}
+}
+
+// Characters that need no rule of their own, copied in one go: most of the
+// text. Line synchronisation holds, since put() has just written on the
+// current line and none of them is a newline.
+void preprocessor_data::copy_plain_run()
+{
+	const bool in_parenthesis = tokens_.back().type == '(';
+	const std::size_t start = pos_;
+	const std::size_t size = text_.size();
+	const char* data = text_.data();
+	std::size_t end = start;
+	while(end < size) {
+		const char c = data[end];
+		if(c == '"' || c == '{' || c == '#' || c == '\n' || c == '\xFE' || (c == ')' && in_parenthesis)) {
+			break;
+		}
+		++end;
+	}
+	pos_ = end;
+	if(end == start || skip_depth_ > 0) {
+		return;
+	}
+	if(call_depth_ > 0) {
+		strings_.back().append(data + start, end - start);
+	} else {
+		target_.pending_.append(data + start, end - start);
 	}
 }
 
@@ -639,6 +689,7 @@ bool preprocessor_data::get_chunk()
 		const char ch = static_cast<char>(c);
 		if(token.type != '{' && token.type != '[') {
 			put(ch);
+			copy_plain_run();
 		} else if(ch == '(') {
 			if(token.type == '{') {
 				strings_.pop_back();
@@ -677,26 +728,16 @@ void preprocessor_data::directive()
 		items.erase(items.begin());
 
 		static const std::string enddef = "#enddef";
-		std::string body;
-		bool found = false;
-		for(;;) {
-			const int d = get();
-			if(d == traits::eof()) {
-				break;
-			}
-			body += static_cast<char>(d);
-			if(d == '\n') {
-				++linenum_;
-			} else if(d == 'f' && ends_with(body, enddef)) {
-				found = true;
-				break;
-			}
-		}
-		if(!found) {
+		const std::size_t end = text_.find(enddef, pos_);
+		const std::size_t body_end = end == std::string::npos ? text_.size() : end;
+		linenum_ += static_cast<int>(std::count(text_.begin() + pos_, text_.begin() + body_end, '\n'));
+		std::string body = text_.substr(pos_, body_end - pos_);
+		if(end == std::string::npos) {
+			pos_ = text_.size();
 			error("Unterminated preprocessor definition at");
 		}
+		pos_ = end + enddef.size();
 		if(skip_depth_ == 0) {
-			body.erase(body.size() - enddef.size());
 			target_.defines_->insert(
 				std::make_pair(symbol, preproc_define(body, items, target_.textdomain_, line + 1, target_.location_)));
 			INF_CF << "defining macro " << symbol << " (location " << target_.location_ << ")\n";
@@ -815,14 +856,13 @@ void preprocessor_data::close_call()
 
 	const std::string::size_type blank = def.location.find(' ');
 	const std::string dir = directory_name(def.location.substr(0, blank));
-	auto* in = new std::istringstream(std::move(text));
 	if(call_depth_ == 0) {
 		DBG_CF << "substituting macro " << symbol << '\n';
-		new preprocessor_data(target_, in, def.location, "", def.linenum, dir, def.textdomain, true);
+		new preprocessor_data(target_, std::move(text), def.location, "", def.linenum, dir, def.textdomain, true);
 	} else {
 		DBG_CF << "substituting (slow) macro " << symbol << '\n';
 		preprocessor_streambuf nested(target_);
-		new preprocessor_data(nested, in, def.location, "", def.linenum, dir, def.textdomain, true);
+		new preprocessor_data(nested, std::move(text), def.location, "", def.linenum, dir, def.textdomain, true);
 		strings_.back() += nested.read_all();
 	}
 }

@@ -158,7 +158,7 @@ TEST(filesystem, read_and_write_files)
 	EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
 
 	// No temporary file is left beside the written one.
-	EXPECT_EQ(list(t.path()), (std::vector<std::string>{"f.txt"}));
+	EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
 
 	// Writing through a symbolic link replaces the link's target.
 	const std::string link = t.path() + "/link";

@@ -455,4 +455,15 @@ TEST_F(preprocessor_test, stream_details)
 	EXPECT_EQ(strip_markers(run("data/t.cfg")), "root\n");
 }
 
+// The game's own data directory preprocesses without a complaint.
+TEST(preprocessor_game_data, data_directory)
+{
+	data_dir_scope dd(KORVANE_SOURCE_DIR);
+	std::string log;
+	scoped_istream in = preprocess_file("data/", nullptr, &log);
+	const std::string out = read_all(*in);
+	EXPECT_EQ(log, "");
+	EXPECT_NE(out.find("/data/_main.cfg\n"), std::string::npos) << out;
+}
+
 } // namespace

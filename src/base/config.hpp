@@ -1,0 +1,247 @@
+#pragma once
+
+// config: the one data node of the whole system. Attributes (key -> value,
+// sorted by key) and children filed under tags, with the document order of all
+// children kept beside them.
+//
+// References to children, attribute values and child lists stay valid until
+// that child, attribute or tag is removed; positions in child lists and in the
+// ordered list are invalidated by any addition or removal of children.
+// A tree is used by one thread at a time.
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/node_pool.hpp"
+#include "base/tstring.hpp"
+
+class config
+{
+public:
+	/** Bad insertion index, a difference that does not fit, and every KVL parse error. */
+	struct error
+	{
+		explicit error(std::string msg) : message(std::move(msg)) {}
+		std::string message;
+	};
+
+	/** Deepest nesting level the KVL readers and writers accept (the root is level 0). */
+	static constexpr unsigned max_nesting_level = 1000;
+
+	using string_map = std::map<std::string, translatable_string, std::less<>,
+		node_pool_allocator<std::pair<const std::string, translatable_string>>>;
+	using child_list = std::vector<config*>;
+	using child_map = std::map<std::string, child_list, std::less<>,
+		node_pool_allocator<std::pair<const std::string, child_list>>>;
+
+	using child_iterator = child_list::iterator;
+	using const_child_iterator = child_list::const_iterator;
+	using child_itors = std::pair<child_iterator, child_iterator>;
+	using const_child_itors = std::pair<const_child_iterator, const_child_iterator>;
+
+	/** One entry of the document order: the tag's map entry and the index within its list. */
+	struct child_pos
+	{
+		child_pos(child_map::iterator p, std::size_t i) : pos(p), index(i) {}
+		child_map::iterator pos;
+		std::size_t index;
+	};
+
+	/** What an ordered position yields: the tag (the map's key) and the child. */
+	template<typename Config>
+	struct any_child
+	{
+		const std::string& key;
+		Config& cfg;
+	};
+
+	/** A position in the ordered child list. */
+	template<typename Config, typename Base>
+	class basic_all_children_iterator
+	{
+	public:
+		using value_type = any_child<Config>;
+		using difference_type = std::ptrdiff_t;
+		using iterator_category = std::forward_iterator_tag;
+		using reference = value_type;
+
+		/** Holder for operator->: owns a copy of the pair. */
+		struct arrow_helper
+		{
+			value_type data;
+			const value_type* operator->() const { return &data; }
+		};
+		using pointer = arrow_helper;
+
+		basic_all_children_iterator() = default;
+		explicit basic_all_children_iterator(Base it) : i_(it) {}
+
+		basic_all_children_iterator& operator++()
+		{
+			++i_;
+			return *this;
+		}
+		basic_all_children_iterator operator++(int)
+		{
+			basic_all_children_iterator t = *this;
+			++i_;
+			return t;
+		}
+		value_type operator*() const { return value_type{i_->pos->first, *i_->pos->second[i_->index]}; }
+		arrow_helper operator->() const { return arrow_helper{**this}; }
+
+		const std::string& get_key() const { return i_->pos->first; }
+		std::size_t get_index() const { return i_->index; }
+		Config& get_child() const { return *i_->pos->second[i_->index]; }
+
+		bool operator==(const basic_all_children_iterator& o) const { return i_ == o.i_; }
+		bool operator!=(const basic_all_children_iterator& o) const { return i_ != o.i_; }
+
+		Base base() const { return i_; }
+
+	private:
+		Base i_{};
+	};
+
+	using all_children_iterator = basic_all_children_iterator<config, std::vector<child_pos>::iterator>;
+	using const_all_children_iterator =
+		basic_all_children_iterator<const config, std::vector<child_pos>::const_iterator>;
+
+	/** A begin/end pair for range-for over the document order. */
+	template<typename It>
+	struct range
+	{
+		It b, e;
+		It begin() const { return b; }
+		It end() const { return e; }
+	};
+
+	// Nodes come from the same pools as the map nodes (see node_pool.hpp).
+	static void* operator new(std::size_t size);
+	static void operator delete(void* p, std::size_t size) noexcept;
+
+	config();
+	/** A node holding ONE empty child with @a child_tag (not an empty node). */
+	explicit config(const std::string& child_tag);
+	config(const config& cfg);
+	config(config&& cfg) noexcept;
+	config& operator=(const config& cfg);
+	config& operator=(config&& cfg) noexcept;
+	~config();
+
+	/** Exchanges the whole trees in constant time. */
+	void swap(config& cfg) noexcept;
+	/** Destroys every child, empties the attributes. */
+	void clear();
+	/** No attributes and no tag entries (a tag with an empty list counts). */
+	bool empty() const;
+
+	// Attributes
+
+	/** The value under @a key, or the shared empty value. */
+	const translatable_string& get_attribute(std::string_view key) const;
+	const translatable_string& operator[](std::string_view key) const { return get_attribute(key); }
+	/** The value under @a key, inserted empty first when absent. */
+	translatable_string& operator[](std::string_view key);
+	/** The attribute map, in key order. */
+	const string_map& values() const { return values_; }
+	/** Erases the attribute @a key when present (this node only). */
+	void remove_attribute(std::string_view key);
+	/** A new empty value under @a key, or null when the key is already present (the value is kept). */
+	translatable_string* emplace_attribute(std::string_view key);
+
+	/** Erases every attribute whose stored text is empty, here and below. */
+	void remove_empty_attributes();
+	/** Erases @a key here and in every descendant. */
+	void erase_attribute_recursive(std::string_view key);
+	/** Forgets the cached display texts here and below (the language changed). */
+	void reset_translation() const;
+
+	// Children
+
+	const child_map& child_lists() const { return children_; }
+	/** The children with @a tag, or a shared empty list. */
+	const child_list& get_children(std::string_view tag) const;
+	child_itors child_range(std::string_view tag);
+	const_child_itors child_range(std::string_view tag) const;
+	/** The first child with @a tag, or null. */
+	config* child(std::string_view tag);
+	const config* child(std::string_view tag) const;
+	/** The first @a tag child whose untranslatable @a key equals the display text of @a value, or null. */
+	config* find_child(std::string_view tag, std::string_view key, const translatable_string& value);
+	const config* find_child(std::string_view tag, std::string_view key, const translatable_string& value) const;
+
+	config& add_child(std::string_view tag);
+	config& add_child(std::string_view tag, const config& cfg);
+	/** Inserts a copy at @a index of the tag's list; throws error when @a index is beyond the count. */
+	config& add_child_at(std::string_view tag, const config& cfg, std::size_t index);
+	/** Destroys the @a index-th child with @a tag; a missing one is logged. */
+	void remove_child(std::string_view tag, std::size_t index);
+	/** Destroys the child at @a pos; returns the position that followed it (ordered_end when missing). */
+	all_children_iterator erase(const all_children_iterator& pos);
+	/** Destroys every child with @a tag and removes the tag's entry. */
+	void clear_children(std::string_view tag);
+
+	all_children_iterator ordered_begin() { return all_children_iterator(ordered_.begin()); }
+	all_children_iterator ordered_end() { return all_children_iterator(ordered_.end()); }
+	const_all_children_iterator ordered_begin() const { return const_all_children_iterator(ordered_.begin()); }
+	const_all_children_iterator ordered_end() const { return const_all_children_iterator(ordered_.end()); }
+	range<all_children_iterator> all_children() { return {ordered_begin(), ordered_end()}; }
+	range<const_all_children_iterator> all_children() const { return {ordered_begin(), ordered_end()}; }
+	/** Number of children of all tags. */
+	std::size_t child_count() const { return ordered_.size(); }
+
+	// Whole trees
+
+	/** Copies every child of @a cfg (document order), then its attributes (overwriting). */
+	void append(const config& cfg);
+	/** Attributes overwrite; the k-th child of a tag merges with the other's k-th; surplus appended. */
+	void merge_with(const config& cfg);
+	/** Replaces two or more children with @a tag by one, the append of all of them, placed last. */
+	void merge_children(std::string_view tag);
+
+	bool operator==(const config& cfg) const;
+	bool operator!=(const config& cfg) const { return !(*this == cfg); }
+	/** The filter test of this node against @a filter. */
+	bool matches(const config& filter) const;
+	/** The 128-character checksum compared between machines. */
+	std::string hash() const;
+
+	/** The difference that turns @a cfg into this node. */
+	config get_diff(const config& cfg) const;
+	/** Adds the records of that difference to @a diff. */
+	void get_diff(const config& cfg, config& diff) const;
+	/** Applies a difference made by get_diff; throws error when it does not fit. */
+	void apply_diff(const config& diff);
+
+	/** The text of operator<<. */
+	std::string debug() const;
+
+private:
+	using ordered_list = std::vector<child_pos>;
+
+	child_map::iterator tag_entry(std::string_view tag);
+	void remove_child_at(child_map::iterator tag, std::size_t index);
+	void apply_insertions(const child_list& records);
+	void apply_deletions(const child_list& records);
+	void renumber_ordered();
+
+	string_map values_;
+	child_map children_;
+	ordered_list ordered_;
+};
+
+inline void swap(config& a, config& b) noexcept
+{
+	a.swap(b);
+}
+
+/** Indented text for logs (not KVL: values are neither quoted nor escaped). */
+std::ostream& operator<<(std::ostream& out, const config& cfg);

@@ -1,0 +1,299 @@
+#include "serialization/binary_kvl.hpp"
+
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+#include "base/config.hpp"
+#include "base/log.hpp"
+#include "serialization/loading_hooks.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/writer.hpp"
+
+namespace {
+
+// Byte codes of the format; stored in files and sent over the network.
+constexpr unsigned char code_open = 0;
+constexpr unsigned char code_close = 1;
+constexpr unsigned char code_define = 2;
+constexpr unsigned char code_literal = 3;
+
+std::string read_all(std::istream& in)
+{
+	std::string data;
+	// Size the buffer at once when the stream can tell its length.
+	const std::istream::pos_type here = in.tellg();
+	if(here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+		const std::istream::pos_type end = in.tellg();
+		in.seekg(here);
+		if(end != std::istream::pos_type(-1) && end > here) {
+			data.resize(static_cast<std::size_t>(end - here));
+			in.read(&data[0], static_cast<std::streamsize>(data.size()));
+			data.resize(static_cast<std::size_t>(in.gcount()));
+		}
+	}
+	in.clear(in.rdstate() & ~std::ios::failbit);
+	char buf[65536];
+	while(in) {
+		in.read(buf, sizeof buf);
+		data.append(buf, static_cast<std::size_t>(in.gcount()));
+	}
+	return data;
+}
+
+void check_no_zero(const char* p, std::size_t n)
+{
+	// A zero byte would end the word or value early and let the rest be read as
+	// further items: refuse it rather than write something else than the tree.
+	if(std::memchr(p, 0, n) != nullptr) {
+		throw config::error("Zero byte in compressed config write");
+	}
+}
+
+void write_word(std::string& out, const std::string& word, compression_schema& schema)
+{
+	if(word.size() <= compression_schema::max_word_length) {
+		if(const unsigned code = schema.code(word)) {
+			out.push_back(static_cast<char>(code));
+			return;
+		}
+		if(schema.size() < compression_schema::max_words) {
+			check_no_zero(word.data(), word.size());
+			out.push_back(static_cast<char>(code_define));
+			out += word;
+			out.push_back('\0');
+			out.push_back(static_cast<char>(schema.add(word)));
+			return;
+		}
+	}
+	check_no_zero(word.data(), word.size());
+	out.push_back(static_cast<char>(code_literal));
+	out += word;
+	out.push_back('\0');
+}
+
+void write_node(std::string& out, const config& cfg, compression_schema& schema, unsigned level)
+{
+	if(level > config::max_nesting_level) {
+		throw config::error("Too many recursion levels in compressed config write");
+	}
+	for(const auto& v : cfg.values()) {
+		const translatable_string& value = v.second;
+		if(value.value().empty()) {
+			continue;
+		}
+		if(!value.translatable()) {
+			// A plain value's stored form is its text as it is.
+			check_no_zero(value.value().data(), value.value().size());
+			write_word(out, v.first, schema);
+			out += value.value();
+		} else {
+			const std::string stored = value.to_serialized();
+			if(stored.empty()) {
+				continue;
+			}
+			check_no_zero(stored.data(), stored.size());
+			write_word(out, v.first, schema);
+			out += stored;
+		}
+		out.push_back('\0');
+	}
+	for(const auto& c : cfg.all_children()) {
+		out.push_back(static_cast<char>(code_open));
+		write_word(out, c.key, schema);
+		write_node(out, c.cfg, schema, level + 1);
+		out.push_back(static_cast<char>(code_close));
+	}
+}
+
+class reader
+{
+public:
+	reader(const std::string& data, compression_schema& schema)
+		: p_(data.data())
+		, end_(data.data() + data.size())
+		, schema_(schema)
+	{
+	}
+
+	void read_node(config& cfg, unsigned level);
+
+private:
+	/** The NUL-terminated string at the cursor; moves past its NUL. */
+	const char* read_string(std::size_t& len)
+	{
+		const void* nul = std::memchr(p_, 0, static_cast<std::size_t>(end_ - p_));
+		if(nul == nullptr) {
+			throw config::error("Unexpected end of data in compressed config read");
+		}
+		const char* s = p_;
+		len = static_cast<std::size_t>(static_cast<const char*>(nul) - s);
+		p_ = static_cast<const char*>(nul) + 1;
+		return s;
+	}
+
+	const char* p_;
+	const char* end_;
+	compression_schema& schema_;
+	std::string literal_;
+};
+
+void reader::read_node(config& cfg, unsigned level)
+{
+	increment_binary_kvl_progress();
+	// The writers accept level 1000, so the reader does too: what was written can be read.
+	if(level > config::max_nesting_level) {
+		throw config::error("Too many recursion levels in compressed config read");
+	}
+	bool tag = false;
+	bool defined = false;
+	for(;;) {
+		if(p_ == end_) {
+			// The end of the data closes the root only: anything open is cut short.
+			if(level > 0 || tag || defined) {
+				throw config::error("Unexpected end of data in compressed config read");
+			}
+			return;
+		}
+		const unsigned char c = static_cast<unsigned char>(*p_++);
+		const std::string* word = nullptr;
+		switch(c) {
+		case code_close:
+			return;
+		case code_open:
+			tag = true;
+			continue;
+		case code_define: {
+			std::size_t len = 0;
+			const char* s = read_string(len);
+			schema_.add(std::string(s, len));
+			defined = true;
+			continue;
+		}
+		case code_literal: {
+			std::size_t len = 0;
+			const char* s = read_string(len);
+			literal_.assign(s, len);
+			word = &literal_;
+			break;
+		}
+		default:
+			word = schema_.word(c);
+			if(word == nullptr) {
+				ERR_LOG(lg::log_domain_config) << "illegal word code: " << static_cast<int>(c) << "\n";
+				throw config::error("Illegal character in compression input");
+			}
+		}
+		defined = false;
+		if(tag) {
+			tag = false;
+			read_node(cfg.add_child(*word), level + 1);
+			continue;
+		}
+		std::size_t len = 0;
+		const char* s = read_string(len);
+		// The first value of a repeated key is kept.
+		if(translatable_string* value = cfg.emplace_attribute(*word)) {
+			if(len > 0 && (s[0] == translatable_string::TRANSLATABLE_PART || s[0] == translatable_string::UNTRANSLATABLE_PART)) {
+				*value = translatable_string::from_serialized(std::string(s, len));
+			} else {
+				*value = s; // plain text: the value is its bytes up to the NUL
+			}
+		}
+	}
+}
+
+} // namespace
+
+compression_schema::compression_schema()
+{
+	has_code_.fill(false);
+}
+
+unsigned compression_schema::add(const std::string& word)
+{
+	if(word.size() > max_word_length) {
+		throw config::error("Schema item is too long");
+	}
+	// A peer that follows the format never defines more than 252 words; refusing
+	// more keeps the table of a long-lived connection bounded.
+	if(word_to_code_.size() >= max_words) {
+		throw config::error("Too many words in compression schema");
+	}
+	const unsigned code = static_cast<unsigned>(word_to_code_.size()) + first_code;
+	if(!has_code_[code]) {
+		has_code_[code] = true;
+		code_to_word_[code] = word;
+	}
+	word_to_code_.emplace(word, code);
+	return code;
+}
+
+void compression_schema::truncate(std::size_t n)
+{
+	for(auto it = word_to_code_.begin(); it != word_to_code_.end();) {
+		if(it->second >= n + first_code) {
+			it = word_to_code_.erase(it);
+		} else {
+			++it;
+		}
+	}
+	for(std::size_t code = n + first_code; code < code_to_word_.size(); ++code) {
+		has_code_[code] = false;
+		code_to_word_[code].clear();
+	}
+}
+
+void write_compressed(std::ostream& out, const config& cfg)
+{
+	compression_schema schema;
+	write_compressed_with_schema(out, cfg, schema);
+}
+
+void write_compressed_with_schema(std::ostream& out, const config& cfg, compression_schema& schema)
+{
+	const std::size_t before = schema.size();
+	std::string buf;
+	try {
+		write_node(buf, cfg, schema, 0);
+	} catch(...) {
+		schema.truncate(before);
+		throw;
+	}
+	out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+}
+
+void read_compressed(config& cfg, std::istream& in)
+{
+	compression_schema schema;
+	read_compressed_with_schema(cfg, in, schema);
+}
+
+void read_compressed_with_schema(config& cfg, std::istream& in, compression_schema& schema)
+{
+	cfg.clear();
+	const std::string data = read_all(in);
+	reader r(data, schema);
+	r.read_node(cfg, 0);
+}
+
+void write_possibly_compressed(std::ostream& out, const config& cfg, bool compress)
+{
+	if(compress) {
+		write_compressed(out, cfg);
+	} else {
+		write_kvl(out, cfg, 0);
+	}
+}
+
+bool detect_format_and_read(config& cfg, std::istream& in, std::string* error_log)
+{
+	const int c = in.peek();
+	if(c == std::char_traits<char>::eof() || c > 3) {
+		in.clear(in.rdstate() & ~std::ios::failbit);
+		read_kvl(cfg, in, error_log);
+		return false;
+	}
+	read_compressed(cfg, in);
+	return true;
+}

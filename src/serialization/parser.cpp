@@ -1,0 +1,413 @@
+#include "serialization/parser.hpp"
+
+#include <istream>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <boost/iostreams/filter/gzip.hpp>
+#include <boost/iostreams/filtering_streambuf.hpp>
+
+#include "base/config.hpp"
+#include "base/gettext.hpp"
+#include "serialization/interpolate.hpp"
+#include "serialization/loading_hooks.hpp"
+#include "serialization/string_utils.hpp"
+#include "serialization/tokenizer.hpp"
+
+namespace {
+
+std::string format_position_chain(
+	utils::string_map& symbols, unsigned line, const std::string& file, const char* message_template)
+{
+	std::string pos_text = std::to_string(line);
+	pos_text += ' ';
+	pos_text += file;
+	const std::vector<std::string> parts = utils::quoted_split(pos_text, ' ', utils::REMOVE_EMPTY | utils::STRIP_SPACES, '\\');
+	std::string result;
+	for(std::size_t i = 0; i < parts.size(); i += 2) {
+		if(i > 0) {
+			result += _(" included from ");
+		}
+		result += i + 1 < parts.size() ? parts[i + 1] : std::string("<unknown>");
+		result += ':';
+		result += parts[i];
+	}
+	if(result.empty()) {
+		result = "???";
+	}
+	symbols["pos"] = translatable_string(result);
+	return gettext_interpolate(message_template, symbols);
+}
+
+class parser
+{
+public:
+	parser(config& cfg, tokenizer& tok) : cfg_(cfg), tok_(tok) {}
+	parser(const parser&) = delete;
+	parser& operator=(const parser&) = delete;
+
+	void operator()(std::string* error_log);
+
+private:
+	struct open_element
+	{
+		config* cfg;
+		std::string tag;
+		unsigned line;
+		std::shared_ptr<const std::string> file;
+		/**
+		 * Only a reopened element needs to remember what it opened: in any other
+		 * element every child was opened during this parse, so the last child
+		 * of a tag is the last one opened.
+		 */
+		bool reopened;
+		std::unique_ptr<std::map<std::string, config*, std::less<>>> opened;
+	};
+
+	void parse_element();
+	void parse_variable();
+	void push_element(config& child, const std::string& tag, bool reopened);
+	[[noreturn]] void error(const char* message);
+	[[noreturn]] void error_text(const std::string& message);
+
+	config& cfg_;
+	tokenizer& tok_;
+	std::vector<open_element> elements_;
+	std::vector<std::string> keys_;
+	std::vector<translatable_string*> targets_;
+	std::string buf_;
+};
+
+void parser::error_text(const std::string& message)
+{
+	utils::string_map symbols;
+	symbols["error"] = translatable_string(message);
+	throw config::error(format_position_chain(symbols, tok_.token_line(), *tok_.file(), "$error at $pos"));
+}
+
+void parser::error(const char* message)
+{
+	error_text(sgettext(message));
+}
+
+void parser::operator()(std::string* error_log)
+{
+	cfg_.clear();
+	elements_.push_back(open_element{&cfg_, std::string(), 0, tok_.file(), false, nullptr});
+
+	for(;;) {
+		bool counted = false;
+		try {
+			try {
+				const token& t = tok_.next_token();
+				switch(t.kind) {
+				case token::token_newline:
+					counted = true; // an empty line is no statement
+					break;
+				case token::token_word:
+					parse_variable();
+					break;
+				case token::token_open_bracket:
+					parse_element();
+					break;
+				case token::token_end:
+					break;
+				default:
+					error(N_("Unexpected characters at line start"));
+				}
+			} catch(const tokenizer::bad_line_directive&) {
+				error(N_("Malformed line directive"));
+			}
+		} catch(const config::error& e) {
+			if(error_log == nullptr) {
+				throw;
+			}
+			for(;;) {
+				const token::token_kind k = tok_.current_token().kind;
+				if(k == token::token_newline || k == token::token_end) {
+					break;
+				}
+				try {
+					tok_.next_token();
+				} catch(const tokenizer::bad_line_directive&) {
+					// its line is skipped; the next token ends it
+				}
+			}
+			*error_log += e.message;
+			*error_log += '\n';
+			counted = false;
+		}
+		if(!counted) {
+			increment_parser_progress();
+		}
+		if(tok_.current_token().kind == token::token_end) {
+			break;
+		}
+	}
+
+	if(elements_.size() > 1) {
+		const open_element& e = elements_.back();
+		utils::string_map symbols;
+		symbols["tag"] = translatable_string(e.tag);
+		throw config::error(format_position_chain(symbols, e.line, *e.file, "Missing closing tag for tag $tag at $pos"));
+	}
+}
+
+void parser::push_element(config& child, const std::string& tag, bool reopened)
+{
+	open_element& parent = elements_.back();
+	if(parent.reopened) {
+		if(!parent.opened) {
+			parent.opened.reset(new std::map<std::string, config*, std::less<>>());
+		}
+		(*parent.opened)[tag] = &child;
+	}
+	elements_.push_back(open_element{&child, tag, tok_.token_line(), tok_.file(), reopened, nullptr});
+}
+
+void parser::parse_element()
+{
+	const token* t = &tok_.next_token();
+	switch(t->kind) {
+	case token::token_word: {
+		std::string tag(t->text);
+		if(tok_.next_token().kind != token::token_close_bracket) {
+			error(N_("Unterminated [element] tag"));
+		}
+		if(elements_.size() > config::max_nesting_level) {
+			error(N_("Too many recursion levels in config read"));
+		}
+		config& child = elements_.back().cfg->add_child(tag);
+		push_element(child, tag, false);
+		break;
+	}
+	case token::token_plus: {
+		if(tok_.next_token().kind != token::token_word) {
+			error(N_("Invalid tag name"));
+		}
+		std::string tag(tok_.current_token().text);
+		if(tok_.next_token().kind != token::token_close_bracket) {
+			error(N_("Unterminated [+element] tag"));
+		}
+		if(elements_.size() > config::max_nesting_level) {
+			error(N_("Too many recursion levels in config read"));
+		}
+		open_element& e = elements_.back();
+		config* child = nullptr;
+		if(e.reopened) {
+			if(e.opened) {
+				auto it = e.opened->find(tag);
+				if(it != e.opened->end()) {
+					child = it->second;
+				}
+			}
+		} else {
+			const config::child_list& list = e.cfg->get_children(tag);
+			if(!list.empty()) {
+				child = list.back();
+			}
+		}
+		if(child == nullptr) {
+			child = &e.cfg->add_child(tag);
+		}
+		push_element(*child, tag, true);
+		break;
+	}
+	case token::token_slash: {
+		if(tok_.next_token().kind != token::token_word) {
+			error(N_("Invalid closing tag name"));
+		}
+		std::string tag(tok_.current_token().text);
+		if(tok_.next_token().kind != token::token_close_bracket) {
+			error(N_("Unterminated closing tag"));
+		}
+		if(elements_.size() <= 1) {
+			error(N_("Unexpected closing tag"));
+		}
+		const open_element& e = elements_.back();
+		if(tag != e.tag) {
+			utils::string_map symbols;
+			symbols["tag"] = translatable_string(e.tag);
+			symbols["tag2"] = translatable_string(tag);
+			error_text(format_position_chain(
+				symbols, e.line, *e.file, "Found invalid closing tag $tag2 for tag $tag (opened at $pos)"));
+		}
+		elements_.pop_back();
+		break;
+	}
+	default:
+		error(N_("Invalid tag name"));
+	}
+}
+
+void parser::parse_variable()
+{
+	config& cfg = *elements_.back().cfg;
+	std::size_t nkeys = 1;
+	if(keys_.empty()) {
+		keys_.emplace_back();
+	}
+	keys_[0].clear();
+
+	while(tok_.current_token().kind != token::token_equals) {
+		const token& t = tok_.current_token();
+		switch(t.kind) {
+		case token::token_word: {
+			std::string& key = keys_[nkeys - 1];
+			if(!key.empty()) {
+				key += ' ';
+			}
+			key += t.text;
+			break;
+		}
+		case token::token_comma:
+			if(keys_[nkeys - 1].empty()) {
+				error(N_("Empty variable name"));
+			}
+			if(keys_.size() == nkeys) {
+				keys_.emplace_back();
+			}
+			keys_[nkeys++].clear();
+			break;
+		default:
+			error(N_("Unexpected characters after variable name (expected , or =)"));
+		}
+		tok_.next_token();
+	}
+	if(keys_[nkeys - 1].empty()) {
+		error(N_("Empty variable name"));
+	}
+
+	targets_.clear();
+	for(std::size_t i = 0; i < nkeys; ++i) {
+		translatable_string& v = cfg[keys_[i]];
+		v = translatable_string();
+		targets_.push_back(&v);
+	}
+
+	// Plain text is gathered in buf_ and handed to the value in one piece.
+	std::size_t current = 0;
+	bool continuation = false;
+	buf_.clear();
+	auto flush = [&] {
+		if(!buf_.empty()) {
+			translatable_string& value = *targets_[current];
+			if(value.empty()) {
+				value = buf_;
+			} else {
+				value += buf_;
+			}
+			buf_.clear();
+		}
+	};
+	for(;;) {
+		const token* t = &tok_.next_token();
+		while(t->kind == token::token_plus) {
+			continuation = true;
+			t = &tok_.next_token();
+		}
+		switch(t->kind) {
+		case token::token_end:
+			flush();
+			return;
+		case token::token_newline:
+			if(!continuation) {
+				flush();
+				return;
+			}
+			continue; // the flag stays on over further line ends
+		case token::token_comma:
+			if(current + 1 < nkeys) {
+				flush();
+				++current;
+				*targets_[current] = translatable_string();
+				continue;
+			}
+			buf_ += ',';
+			break;
+		case token::token_underscore:
+			t = &tok_.next_token();
+			switch(t->kind) {
+			case token::token_quoted:
+				flush();
+				*targets_[current] += translatable_string(std::string(t->text), tok_.textdomain());
+				break;
+			case token::token_unterminated:
+				flush();
+				error(N_("Unterminated quoted string"));
+			case token::token_newline:
+			case token::token_end:
+				flush();
+				return;
+			default:
+				buf_ += '_';
+				buf_ += t->text;
+				if(t->kind == token::token_plus) {
+					continuation = true;
+					continue;
+				}
+			}
+			break;
+		case token::token_quoted:
+			buf_ += t->text;
+			break;
+		case token::token_unterminated:
+			flush();
+			error(N_("Unterminated quoted string"));
+		default:
+			buf_ += t->blanks_before;
+			buf_ += t->text;
+		}
+		continuation = false;
+	}
+}
+
+void parse(config& cfg, tokenizer& tok, std::string* error_log)
+{
+	parser p(cfg, tok);
+	p(error_log);
+}
+
+} // namespace
+
+void read_kvl(config& cfg, std::istream& in, std::string* error_log)
+{
+	tokenizer tok(in);
+	parse(cfg, tok, error_log);
+}
+
+void read_kvl_string(config& cfg, std::string_view in, std::string* error_log)
+{
+	tokenizer tok(in.data(), in.data() + in.size());
+	parse(cfg, tok, error_log);
+}
+
+void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log)
+{
+	std::string text;
+	try {
+		boost::iostreams::filtering_streambuf<boost::iostreams::input> filter;
+		filter.push(boost::iostreams::gzip_decompressor(15, 4096));
+		filter.push(in);
+		char buf[65536];
+		for(;;) {
+			const std::streamsize n = filter.sgetn(buf, sizeof buf);
+			if(n <= 0) {
+				break;
+			}
+			if(text.size() + static_cast<std::size_t>(n) > max_kvl_gz_size) {
+				throw config::error("Compressed data is too large");
+			}
+			text.append(buf, static_cast<std::size_t>(n));
+		}
+	} catch(const boost::iostreams::gzip_error&) {
+		// Not gzip, corrupt, or cut short: an error, not a shorter document.
+		cfg.clear();
+		throw config::error("Invalid or truncated gzip data");
+	} catch(const std::ios_base::failure&) {
+		cfg.clear();
+		throw config::error("Invalid or truncated gzip data");
+	}
+	read_kvl_string(cfg, text, error_log);
+}

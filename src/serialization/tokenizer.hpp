@@ -1,0 +1,100 @@
+#pragma once
+
+// The tokens of KVL text. The tokenizer applies the position markers that the
+// preprocessor interleaves with the text (lines beginning with the byte 0xFE:
+// "line <n> <chain>" and "textdomain <name>") and the same two directives in
+// '#' comments, and hides them from the parser.
+//
+// The whole input is held in memory and scanned with a pointer: no per-character
+// stream calls. Carriage returns are dropped wherever they are read.
+
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct token
+{
+	enum token_kind
+	{
+		token_word = 0,         ///< A-Z a-z 0-9 _ (not a lone underscore)
+		token_quoted = 1,       ///< a terminated quoted string; text is its content
+		token_unterminated = 2, ///< a quoted string cut by the end of the input
+		token_other = 3,        ///< any other single byte
+		token_newline = '\n',
+		token_plus = '+',
+		token_comma = ',',
+		token_slash = '/',
+		token_equals = '=',
+		token_open_bracket = '[',
+		token_close_bracket = ']',
+		token_underscore = '_',
+		token_end = '`'
+	};
+
+	token_kind kind = token_end;
+	/**
+	 * Spaces and tabs exactly as read, and the token's text. Both view the input
+	 * or a buffer of the tokenizer, and stay valid until the next token is read.
+	 */
+	std::string_view blanks_before;
+	std::string_view text;
+};
+
+class tokenizer
+{
+public:
+	/** A line directive whose number is not a number; the tokenizer has skipped its line. */
+	struct bad_line_directive
+	{
+	};
+
+	/** Reads the whole stream (up to its end or first error) into memory. */
+	explicit tokenizer(std::istream& in);
+	/** Over [begin, end), which the caller keeps alive and unchanged while tokenizing. */
+	tokenizer(const char* begin, const char* end);
+	tokenizer(const tokenizer&) = delete;
+	tokenizer& operator=(const tokenizer&) = delete;
+
+	/** Reads the next token and makes it current. Throws bad_line_directive. */
+	const token& next_token();
+	const token& current_token() const { return token_; }
+	/** The text domain in force for translatable strings. */
+	const std::string& textdomain() const { return textdomain_; }
+	/** "<token start line> <position chain>", as in "12 data/a.cfg 40 data/b.cfg". */
+	std::string get_line() const;
+
+	/** The line at which the current token began. */
+	unsigned token_line() const { return token_start_line_; }
+	/** The position chain of the current input, shared so that keeping it is cheap. */
+	const std::shared_ptr<const std::string>& file() const { return file_; }
+
+private:
+	void init(const char* begin, const char* end);
+	void next_char_plain();
+	void next_char()
+	{
+		if(current_ == '\n') {
+			++line_;
+		}
+		next_char_plain();
+	}
+	int peek_char() const;
+	void skip_to_eol();
+	bool match_word(const char* word);
+	void handle_directive();
+	void read_quoted();
+
+	std::string owned_;
+	std::string text_buf_;  ///< texts that are not one run of the input
+	std::string blank_buf_; ///< blanks cut by carriage returns or markers
+	const unsigned char* p_ = nullptr; ///< at the current character
+	const unsigned char* end_ = nullptr;
+	int current_ = -1;
+	unsigned line_ = 1;
+	std::string textdomain_;
+	std::shared_ptr<const std::string> file_;
+	unsigned token_start_line_ = 0;
+	token token_;
+};

@@ -1,0 +1,268 @@
+#include "serialization/writer.hpp"
+
+#include <ostream>
+
+#include <boost/iostreams/filter/gzip.hpp>
+#include <boost/iostreams/filtering_stream.hpp>
+
+#include "base/config.hpp"
+
+// A line feed cannot be part of a domain name, so this never equals a real one.
+const std::string no_textdomain_in_force("\n");
+
+namespace {
+
+constexpr unsigned char marker = 0xFE;
+
+/** Output collected in memory and handed to the stream in large blocks. */
+class sink
+{
+public:
+	explicit sink(std::ostream& out) : out_(out) { buf_.reserve(block * 2); }
+	~sink() { flush(); }
+	sink(const sink&) = delete;
+	sink& operator=(const sink&) = delete;
+
+	std::string& buf() { return buf_; }
+	void maybe_flush()
+	{
+		if(buf_.size() >= block) {
+			flush();
+		}
+	}
+	void flush()
+	{
+		if(!buf_.empty()) {
+			out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+			buf_.clear();
+		}
+	}
+
+private:
+	static constexpr std::size_t block = 1 << 16;
+	std::ostream& out_;
+	std::string buf_;
+};
+
+/**
+ * Appends a value's text for inside double quotes: quotes are doubled, and so is
+ * the marker byte 0xFE, which the tokenizer would otherwise take for the start
+ * of a position line and so let the rest of the value escape its quotes.
+ */
+void append_escaped(std::string& out, const char* p, const char* end)
+{
+	while(p < end) {
+		const char* run = p;
+		while(p < end && *p != '"' && static_cast<unsigned char>(*p) != marker) {
+			++p;
+		}
+		out.append(run, static_cast<std::size_t>(p - run));
+		if(p < end) {
+			out.push_back(*p);
+			out.push_back(*p);
+			++p;
+		}
+	}
+}
+
+/**
+ * A domain name as it can stand on a "#textdomain" line, which ends at the line
+ * feed: a name from elsewhere (binary KVL from the network) could otherwise
+ * put lines of its own into the document.
+ */
+std::string line_safe(const std::string& domain)
+{
+	std::string d;
+	for(char c : domain) {
+		if(c != '\n' && c != '\r') {
+			d.push_back(c);
+		}
+	}
+	return d;
+}
+
+void key_val(std::string& out, const std::string& key, const translatable_string& value, unsigned level,
+	std::string& textdomain)
+{
+	const std::string& text = value.value();
+	if(text.empty()) {
+		return;
+	}
+	bool first = true;
+	for(translatable_string::walker w(value); !w.eos(); w.next()) {
+		if(!first) {
+			out += " +\n";
+			out.append(level + 1, '\t');
+		}
+		if(w.translatable()) {
+			const std::string domain = line_safe(w.textdomain());
+			if(domain != textdomain) {
+				out += "#textdomain ";
+				out += domain;
+				out += '\n';
+				textdomain = domain;
+			}
+		}
+		if(first) {
+			out.append(level, '\t');
+			out += key;
+			out += '=';
+			first = false;
+		}
+		out += w.translatable() ? "_ \"" : "\"";
+		append_escaped(out, text.data() + w.begin(), text.data() + w.end());
+		out += '"';
+	}
+	if(!first) {
+		out += '\n';
+	}
+}
+
+void open_child(std::string& out, const std::string& tag, unsigned level)
+{
+	out.append(level, '\t');
+	out += '[';
+	out += tag;
+	out += "]\n";
+}
+
+void close_child(std::string& out, const std::string& tag, unsigned level)
+{
+	out.append(level, '\t');
+	out += "[/";
+	out += tag;
+	out += "]\n";
+}
+
+void write_node(const config& cfg, sink& s, std::string& textdomain, unsigned level)
+{
+	if(level > config::max_nesting_level) {
+		throw config::error("Too many recursion levels in config write");
+	}
+	for(const auto& v : cfg.values()) {
+		key_val(s.buf(), v.first, v.second, level, textdomain);
+	}
+	s.maybe_flush();
+	for(const auto& c : cfg.all_children()) {
+		open_child(s.buf(), c.key, level);
+		write_node(c.cfg, s, textdomain, level + 1);
+		close_child(s.buf(), c.key, level);
+	}
+}
+
+} // namespace
+
+void write_kvl(std::ostream& out, const config& cfg, unsigned int level)
+{
+	std::string textdomain = no_textdomain_in_force;
+	write_kvl_internal(cfg, out, textdomain, level);
+}
+
+void write_kvl_internal(const config& cfg, std::ostream& out, std::string& textdomain, unsigned int level)
+{
+	sink s(out);
+	write_node(cfg, s, textdomain, level);
+}
+
+void write_key_val(
+	std::ostream& out, const std::string& key, const translatable_string& value, unsigned int level, std::string& textdomain)
+{
+	sink s(out);
+	key_val(s.buf(), key, value, level, textdomain);
+}
+
+void write_open_child(std::ostream& out, const std::string& child, unsigned int level)
+{
+	sink s(out);
+	open_child(s.buf(), child, level);
+}
+
+void write_close_child(std::ostream& out, const std::string& child, unsigned int level)
+{
+	sink s(out);
+	close_child(s.buf(), child, level);
+}
+
+std::string escape_quotes(const std::string& str)
+{
+	std::string res;
+	res.reserve(str.size());
+	for(char c : str) {
+		if(c == '"') {
+			res.push_back('"');
+		}
+		res.push_back(c);
+	}
+	return res;
+}
+
+struct config_writer::gzip_stream
+{
+	boost::iostreams::filtering_ostream stream;
+};
+
+config_writer::config_writer(std::ostream& out, bool compress, const std::string& textdomain)
+	: out_(&out)
+	, compress_(compress)
+	, level_(0)
+	, textdomain_(textdomain)
+{
+	if(compress_) {
+		filter_.reset(new gzip_stream);
+		namespace io = boost::iostreams;
+		filter_->stream.push(io::gzip_compressor(io::gzip_params(io::gzip::default_compression, io::gzip::deflated,
+														   15, 8, io::gzip::default_strategy, "", "", 0),
+			4096));
+		filter_->stream.push(out);
+		out_ = &filter_->stream;
+	}
+}
+
+config_writer::~config_writer()
+{
+	if(filter_) {
+		try {
+			// Closing the chain writes the gzip trailer.
+			filter_->stream.reset();
+		} catch(...) {
+			// a failing stream shows in the caller's own stream state
+		}
+	}
+}
+
+bool config_writer::good() const
+{
+	return out_->good();
+}
+
+void config_writer::write(const config& cfg)
+{
+	write_kvl(*out_, cfg, level_);
+}
+
+void config_writer::write_child(const std::string& key, const config& cfg)
+{
+	if(level_ > config::max_nesting_level) {
+		throw config::error("Too many recursion levels in config write");
+	}
+	write_open_child(*out_, key, level_);
+	write_kvl(*out_, cfg, level_ + 1);
+	write_close_child(*out_, key, level_);
+}
+
+void config_writer::write_key_val(const std::string& key, const std::string& value)
+{
+	::write_key_val(*out_, key, translatable_string(value), level_, textdomain_);
+}
+
+void config_writer::open_child(const std::string& key)
+{
+	write_open_child(*out_, key, level_);
+	++level_;
+}
+
+void config_writer::close_child(const std::string& key)
+{
+	--level_;
+	write_close_child(*out_, key, level_);
+}

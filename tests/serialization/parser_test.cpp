@@ -1,0 +1,207 @@
+#include "serialization/parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "base/config.hpp"
+#include "serialization/loading_hooks.hpp"
+
+namespace {
+
+config parse(const std::string& text)
+{
+	config c;
+	read_kvl_string(c, text);
+	return c;
+}
+
+std::string parse_error(const std::string& text)
+{
+	config c;
+	try {
+		read_kvl_string(c, text);
+	} catch(const config::error& e) {
+		return e.message;
+	}
+	return "(no error)";
+}
+
+} // namespace
+
+TEST(parser, empty_inputs)
+{
+	EXPECT_TRUE(parse("").empty());
+	EXPECT_TRUE(parse("# only a comment\n\n   \n#another").empty());
+}
+
+TEST(parser, attributes)
+{
+	config c = parse("a,b,c=1,2\nd,e=1,2,3\nf= two  words  \ng=\"x\" +\n  \"y\"\nh=\"1\"\nh=\"2\"\n");
+	EXPECT_EQ(c["a"], "1");
+	EXPECT_EQ(c["b"], "2");
+	EXPECT_EQ(c["c"], "");
+	EXPECT_EQ(c.values().count("c"), 1u);
+	EXPECT_EQ(c["d"], "1");
+	EXPECT_EQ(c["e"], "2,3");
+	EXPECT_EQ(c["f"], " two  words");
+	EXPECT_EQ(c["g"], "xy");
+	EXPECT_EQ(c["h"], "2");
+
+	c = parse("two words = v\nk=\"a\"\"b\"\nm=\"line1\nline2\"\n");
+	EXPECT_EQ(c["two words"], " v");
+	EXPECT_EQ(c["k"], "a\"b");
+	EXPECT_EQ(c["m"], "line1\nline2");
+}
+
+TEST(parser, translatable_values)
+{
+	config c = parse("#textdomain x\nname=_ \"Hello\"\nmix=\"a\" + _ \"b\"\nend=_\nu=_x\n");
+	EXPECT_EQ(c["name"], translatable_string("Hello", "x"));
+	EXPECT_TRUE(c["mix"].translatable());
+	EXPECT_EQ(c["mix"].base_str(), "ab");
+	EXPECT_EQ(c["end"], "");
+	EXPECT_EQ(c["u"], "_x");
+
+	// Without a text domain line the domain is the tokenizer's initial, empty one.
+	c = parse("n=_\"m\"\n");
+	EXPECT_EQ(c["n"], translatable_string("m", ""));
+}
+
+TEST(parser, tags)
+{
+	config c = parse("[a] x=1\n[/a]\n[b][c]\n[/c][/b]\n[+a]\ny=2\n[/a]\n[+new]\n[/new]\n");
+	ASSERT_EQ(c.get_children("a").size(), 1u);
+	EXPECT_EQ((*c.child("a"))["x"], "1");
+	EXPECT_EQ((*c.child("a"))["y"], "2");
+	EXPECT_NE(c.child("b")->child("c"), nullptr);
+	EXPECT_EQ(c.get_children("new").size(), 1u);
+
+	// Inside a reopened node only children opened since the reopening count.
+	c = parse("[a]\n[x]\nk=1\n[/x]\n[/a]\n[+a]\n[+x]\nk=2\n[/x]\n[/a]\n");
+	ASSERT_EQ(c.child("a")->get_children("x").size(), 2u);
+	EXPECT_EQ((*c.child("a")->get_children("x")[1])["k"], "2");
+}
+
+TEST(parser, error_messages_with_positions)
+{
+	struct row
+	{
+		const char* in;
+		const char* message;
+	};
+	const row rows[] = {
+		{"=1\n", "Unexpected characters at line start at <unknown>:1"},
+		{"a,,b=1\n", "Empty variable name at <unknown>:1"},
+		{",a=1\n", "Unexpected characters at line start at <unknown>:1"},
+		{"a,=1\n", "Empty variable name at <unknown>:1"},
+		{"a b [=1\n", "Unexpected characters after variable name (expected , or =) at <unknown>:1"},
+		{"\na=\"abc\n", "Unterminated quoted string at <unknown>:2"},
+		{"a=_\"abc\n", "Unterminated quoted string at <unknown>:1"},
+		{"[=]\n", "Invalid tag name at <unknown>:1"},
+		{"[+]\n", "Invalid tag name at <unknown>:1"},
+		{"[a b]\n", "Unterminated [element] tag at <unknown>:1"},
+		{"[+a b]\n", "Unterminated [+element] tag at <unknown>:1"},
+		{"[/]\n", "Invalid closing tag name at <unknown>:1"},
+		{"[/a b]\n", "Unterminated closing tag at <unknown>:1"},
+		{"\n\n[/a]\n", "Unexpected closing tag at <unknown>:3"},
+		{"[a]\n\n[/b]\n", "Found invalid closing tag b for tag a (opened at <unknown>:1) at <unknown>:3"},
+		{"[a]\n[b]\n", "Missing closing tag for tag b at <unknown>:2"},
+		{"#line x y\n", "Malformed line directive at <unknown>:1"},
+		{"\n#line 5\n[/a]\n", "Unexpected closing tag at <unknown>:3"},
+		{"\xfeline 3 data/a.cfg 40 data/b.cfg\n[/x]\n", "Unexpected closing tag at data/a.cfg:3 included from data/b.cfg:40"},
+		{"\xfeline 3 my\\ file.cfg\n[/x]\n", "Unexpected closing tag at my\\ file.cfg:3"},
+		{"\xfeline 9 data/a.cfg 40\n[/x]\n", "Unexpected closing tag at data/a.cfg:9 included from <unknown>:40"},
+	};
+	for(const row& r : rows) {
+		EXPECT_EQ(parse_error(r.in), r.message) << r.in;
+	}
+}
+
+TEST(parser, error_log_goes_on)
+{
+	config c;
+	std::string log;
+	read_kvl_string(c, "a=1\n=bad\nb=2\n[x]\n[/y]\n#line zz 1\nc=3\n[/x]\n", &log);
+	EXPECT_EQ(c["a"], "1");
+	EXPECT_EQ(c["b"], "2");
+	EXPECT_EQ(c["c"], "");
+	EXPECT_EQ((*c.child("x"))["c"], "3");
+	EXPECT_EQ(log,
+		"Unexpected characters at line start at <unknown>:2\n"
+		"Found invalid closing tag y for tag x (opened at <unknown>:4) at <unknown>:5\n"
+		"Malformed line directive at <unknown>:6\n");
+
+	// An open tag at the end still throws.
+	log.clear();
+	EXPECT_THROW(read_kvl_string(c, "[a]\n=\n", &log), config::error);
+	EXPECT_EQ(log, "Unexpected characters at line start at <unknown>:2\n");
+}
+
+TEST(parser, depth_limit)
+{
+	auto nested = [](int depth) {
+		std::string s;
+		for(int i = 0; i < depth; ++i) {
+			s += "[t]\n";
+		}
+		for(int i = 0; i < depth; ++i) {
+			s += "[/t]\n";
+		}
+		return s;
+	};
+	config c = parse(nested(1000));
+	config copy(c);
+	EXPECT_EQ(copy, c);
+	EXPECT_EQ(copy.hash(), c.hash());
+	EXPECT_EQ(parse_error(nested(1001)), "Too many recursion levels in config read at <unknown>:1001");
+	// Far deeper input fails the same way instead of exhausting the stack.
+	EXPECT_EQ(parse_error(std::string(200000, '[') + "t]"), "Invalid tag name at <unknown>:1");
+	std::string deep;
+	for(int i = 0; i < 100000; ++i) {
+		deep += "[t]";
+	}
+	EXPECT_EQ(parse_error(deep), "Too many recursion levels in config read at <unknown>:1");
+}
+
+TEST(parser, reads_streams_and_clears_target)
+{
+	config c;
+	c["old"] = "x";
+	std::istringstream in("k=v\n");
+	read_kvl(c, in);
+	EXPECT_EQ(c.values().size(), 1u);
+	EXPECT_EQ(c["k"], "v");
+}
+
+namespace {
+int parser_steps = 0;
+void count_step()
+{
+	++parser_steps;
+}
+} // namespace
+
+TEST(parser, progress_counter_once_per_statement)
+{
+	parser_steps = 0;
+	{
+		loading_progress_hooks hooks;
+		hooks.parser = &count_step;
+		loading_progress_scope scope(hooks);
+		parse("a=1\n\n[x]\n[/x]\nb=2\n");
+	}
+	// four statements and the end
+	EXPECT_EQ(parser_steps, 5);
+	parse("a=1\n");
+	EXPECT_EQ(parser_steps, 5);
+}
+
+TEST(parser, gzip_errors)
+{
+	config c;
+	std::istringstream not_gz("plain text");
+	EXPECT_THROW(read_kvl_gz(c, not_gz), config::error);
+	std::istringstream empty("");
+	EXPECT_THROW(read_kvl_gz(c, empty), config::error);
+}
