@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <libintl.h>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -264,6 +265,23 @@ TEST_F(language_test, catalogue_dir_scope_restores)
 		EXPECT_EQ(language::catalogue_dir(), "/tmp/a");
 	}
 	EXPECT_EQ(language::catalogue_dir(), plain);
+}
+
+TEST_F(language_test, textdomains_bind_to_their_folders)
+{
+	// A path is searched among the binary paths; the data directory's copy is found here.
+	game_config::data_dir = KORVANE_BINARY_DIR;
+	language::catalogue_dir_scope catalogues("/nonexistent/catalogues");
+	config cfg;
+	config& with_path = cfg.add_child("textdomain");
+	with_path["name"] = "korvane-test";
+	with_path["path"] = "tests/po";
+	cfg.add_child("textdomain")["name"] = "korvane-test-other";
+	cerr_capture err;
+	init_textdomains(cfg);
+	EXPECT_EQ(err.str(), "");
+	EXPECT_STREQ(bindtextdomain("korvane-test", nullptr), KORVANE_BINARY_DIR "/tests/po/");
+	EXPECT_STREQ(bindtextdomain("korvane-test-other", nullptr), "/nonexistent/catalogues");
 }
 
 TEST_F(language_test, textdomain_without_a_location_is_not_bound)
