@@ -87,6 +87,20 @@ void BM_rewrite_level_one_edit(benchmark::State& state)
 }
 BENCHMARK(BM_rewrite_level_one_edit);
 
+// For comparison: the same level written entirely in the plain form.
+void BM_rewrite_level_everything(benchmark::State& state)
+{
+	const std::string text = level();
+	simple_kvl::document doc(text.c_str());
+	for(auto _ : state) {
+		simple_kvl::document copy;
+		doc.root().copy_into(copy.root());
+		benchmark::DoNotOptimize(copy.output());
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_rewrite_level_everything);
+
 void BM_memcpy_level(benchmark::State& state)
 {
 	const std::string text = level();

@@ -1,10 +1,13 @@
 #include "map/astar.hpp"
 
 #include "base/log.hpp"
+#include "map/map.hpp"
+#include "map/xy_pred.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -264,6 +267,9 @@ void a_star_search(const map_location& src, const map_location& dst, double stop
 	if(!(stop_at <= costCalculator->getNoPathValue())) {
 		throw std::invalid_argument("a_star_search: stop_at above the no-path value");
 	}
+	if(parWidth != 0 && parHeight > SIZE_MAX / parWidth) {
+		throw std::invalid_argument("a_star_search: grid too large");
+	}
 	if(!on_grid(src, parWidth, parHeight) || !on_grid(dst, parWidth, parHeight)) {
 		INF_LOG(lg::log_domain_engine) << "aborted A* search because Start or Dest is off the map: " << src << " -> "
 									   << dst << "\n";
@@ -401,5 +407,35 @@ void get_tiles_radius(const map_location& center, std::size_t radius, std::set<m
 				result.insert(l);
 			}
 		}
+	}
+}
+
+void get_tiles_radius(const gamemap& map, const std::vector<map_location>& locs, std::size_t radius,
+	std::set<map_location>& result, const xy_pred* pred)
+{
+	std::set<map_location> ring(locs.begin(), locs.end());
+	std::set<map_location> next;
+	std::set<map_location> refused;
+	for(std::size_t pass = 0;; ++pass) {
+		result.insert(ring.begin(), ring.end());
+		for(const map_location& l : ring) {
+			map_location adj[6];
+			hex_neighbours(l, adj);
+			for(const map_location& a : adj) {
+				if(!map.on_board(a) || result.count(a) != 0 || refused.count(a) != 0 || next.count(a) != 0) {
+					continue;
+				}
+				if(pred == nullptr || (*pred)(a)) {
+					next.insert(a);
+				} else {
+					refused.insert(a);
+				}
+			}
+		}
+		if(pass == radius || next.empty()) {
+			break;
+		}
+		ring.swap(next);
+		next.clear();
 	}
 }

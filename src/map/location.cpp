@@ -1,5 +1,13 @@
 #include "map/location.hpp"
 
+#include "base/config.hpp"
+#include "base/log.hpp"
+#include "map/map.hpp"
+#include "serialization/interpolate.hpp"
+#include "serialization/string_utils.hpp"
+
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <ostream>
 
@@ -183,9 +191,10 @@ bool hexes_adjacent(const map_location& a, const map_location& b)
 
 unsigned int hex_distance(const map_location& a, const map_location& b)
 {
-	const int h = std::abs(a.x - b.x);
-	const int v = std::abs(a.y - b.y);
-	int penalty = 0;
+	// Wide arithmetic: coordinates read from data may lie far apart.
+	const long long h = std::llabs(static_cast<long long>(a.x) - b.x);
+	const long long v = std::llabs(static_cast<long long>(a.y) - b.y);
+	long long penalty = 0;
 	if(is_odd(a.x) != is_odd(b.x)) {
 		const map_location& even = is_even(a.x) ? a : b;
 		const map_location& odd = is_even(a.x) ? b : a;
@@ -193,12 +202,133 @@ unsigned int hex_distance(const map_location& a, const map_location& b)
 			penalty = 1;
 		}
 	}
-	const int d = v + h / 2 + penalty;
-	return static_cast<unsigned int>(h > d ? h : d);
+	const long long d = std::max(h, v + h / 2 + penalty);
+	return d > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(d);
 }
 
 std::ostream& operator<<(std::ostream& s, const map_location& l)
 {
 	s << (l.x + 1) << ',' << (l.y + 1);
 	return s;
+}
+
+namespace {
+
+/** The 0-based coordinate of a 1-based text, read like atoi but without overflow. */
+int zero_based(const std::string& text)
+{
+	const long long v = std::strtoll(text.c_str(), nullptr, 10);
+	return static_cast<int>(std::min<long long>(std::max<long long>(v, INT_MIN + 1LL), INT_MAX) - 1);
+}
+
+/** At most this many locations come from one pair of range texts: they are data, not a memory bomb. */
+const std::size_t max_range_locations = 1 << 20;
+
+} // namespace
+
+map_location map_location::from_config(const config& cfg, const variable_set* variables)
+{
+	map_location loc;
+	std::string xs = cfg["x"].str();
+	std::string ys = cfg["y"].str();
+	if(variables != nullptr) {
+		xs = utils::expand_variables(xs, *variables);
+		ys = utils::expand_variables(ys, *variables);
+	}
+	// Data is 1-based; an empty text leaves the coordinate null.
+	if(!xs.empty()) {
+		loc.x = zero_based(xs);
+	}
+	if(!ys.empty()) {
+		loc.y = zero_based(ys);
+	}
+	return loc;
+}
+
+void map_location::write(config& cfg) const
+{
+	cfg["x"] = std::to_string(x + 1);
+	cfg["y"] = std::to_string(y + 1);
+}
+
+namespace {
+
+/** One piece of an x or y list: "n" or "a-b" (1-based), empty for anything. */
+bool matches_piece(int value, const std::string& piece)
+{
+	const std::size_t dash = piece.find('-');
+	if(dash != std::string::npos) {
+		return value >= zero_based(piece.substr(0, dash)) && value <= zero_based(piece.substr(dash + 1));
+	}
+	return value == zero_based(piece);
+}
+
+} // namespace
+
+bool map_location::matches_range(const std::string& xloc, const std::string& yloc) const
+{
+	if(xloc.find(',') != std::string::npos || yloc.find(',') != std::string::npos) {
+		std::vector<std::string> xs = utils::split(xloc);
+		std::vector<std::string> ys = utils::split(yloc);
+		const std::size_t n = std::max(xs.size(), ys.size());
+		xs.resize(n);
+		ys.resize(n);
+		for(std::size_t i = 0; i < n; ++i) {
+			if(matches_range(xs[i], ys[i])) {
+				return true;
+			}
+		}
+		return false;
+	}
+	if(!xloc.empty() && !matches_piece(x, xloc)) {
+		return false;
+	}
+	return yloc.empty() || matches_piece(y, yloc);
+}
+
+std::vector<map_location::direction> parse_directions(const std::string& str)
+{
+	std::vector<map_location::direction> result;
+	for(const std::string& piece : utils::split(str)) {
+		const map_location::direction d = map_location::parse_direction(piece);
+		if(d != map_location::ndirections) {
+			result.push_back(d);
+		}
+	}
+	return result;
+}
+
+std::vector<map_location> parse_location_range(const std::string& xvals, const std::string& yvals, const gamemap* map)
+{
+	std::vector<map_location> res;
+	const std::vector<std::string> xs = utils::split(xvals);
+	const std::vector<std::string> ys = utils::split(yvals);
+	for(std::size_t i = 0; i < xs.size() || i < ys.size(); ++i) {
+		std::pair<int, int> xr, yr;
+		if(i < xs.size()) {
+			xr = utils::parse_range(xs[i]);
+		} else if(map != nullptr) {
+			xr = std::make_pair(1, map->width());
+		} else {
+			break;
+		}
+		if(i < ys.size()) {
+			yr = utils::parse_range(ys[i]);
+		} else if(map != nullptr) {
+			yr = std::make_pair(1, map->height());
+		} else {
+			break;
+		}
+		for(long long x = xr.first; x <= xr.second; ++x) {
+			for(long long y = yr.first; y <= yr.second; ++y) {
+				if(res.size() >= max_range_locations) {
+					ERR_LOG(lg::log_domain_config) << "location range too large, cut off: x=" << xvals << " y=" << yvals
+												   << "\n";
+					return res;
+				}
+				res.push_back(map_location(static_cast<int>(x - 1), static_cast<int>(y - 1)));
+			}
+		}
+	}
+	return res;
 }

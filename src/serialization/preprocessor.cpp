@@ -639,16 +639,15 @@ bool preprocessor_data::get_chunk()
 
 	if(c == 0xFE) {
 		// A marker line of an earlier pass: passed on as it is.
-		std::string line(1, '\xFE');
-		for(;;) {
-			const int d = get();
-			if(d == traits::eof() || d == '\n') {
-				break;
-			}
-			line += static_cast<char>(d);
+		const std::size_t start = pos_ - 1;
+		const std::size_t eol = text_.find('\n', pos_);
+		const std::size_t end = eol == std::string::npos ? text_.size() : eol;
+		pos_ = eol == std::string::npos ? end : end + 1;
+		if(skip_depth_ == 0) {
+			std::string& sink = call_depth_ > 0 ? strings_.back() : target_.pending_;
+			sink.append(text_, start, end - start);
+			sink += '\n';
 		}
-		line += '\n';
-		put(line);
 	} else if(c == '"') {
 		if(token.type != '"') {
 			if(target_.quoted_) {
@@ -946,7 +945,17 @@ std::string preprocessor_data::expand(const preproc_define& def, const std::vect
 			i = line_end;
 			continue;
 		}
-		out += c;
+		// A run of bytes that need no rule of their own.
+		std::size_t run = i + 1;
+		while(run < n) {
+			const char r = v[run];
+			if(r == '{' || r == '}' || r == '#' || r == '"' || r == '\n') {
+				break;
+			}
+			++run;
+		}
+		out.append(v, i, run - i);
+		i = run - 1;
 	}
 	return out;
 }

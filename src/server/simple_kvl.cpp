@@ -137,7 +137,7 @@ node::node(document& doc, node* parent) : doc_(&doc), parent_(parent), cached_te
 node::node(document& doc, node* parent, const char** str, int depth)
     : doc_(&doc), parent_(parent), cached_text_(nullptr, 0)
 {
-	if(depth >= 30) {
+	if(depth < 0 || depth >= 30) {
 		throw error("elements nested too deep");
 	}
 	try {
@@ -163,13 +163,24 @@ void node::destroy_children()
 	child_lists_.clear();
 }
 
+namespace {
+
+// One scratch list per nesting level: a node's attributes are gathered there and
+// copied into a vector of exactly their number, which saves the regrowth steps.
+thread_local std::vector<attribute_entry> attribute_scratch[30];
+
+} // namespace
+
 void node::parse(const char*& s, int depth)
 {
 	const char* const begin = s;
+	std::vector<attribute_entry>& attrs = attribute_scratch[depth];
+	attrs.clear();
 	for(;;) {
 		switch(*s) {
 		case '\0':
 			cached_text_ = span_of(begin, s);
+			attributes_.assign(attrs.begin(), attrs.end());
 			return;
 		case '#':
 			s = std::strchr(s, '\n');
@@ -190,6 +201,7 @@ void node::parse(const char*& s, int depth)
 					throw error("end element unterminated");
 				}
 				++s;
+				attributes_.assign(attrs.begin(), attrs.end());
 				return;
 			}
 			const char* end = std::strchr(s, ']');
@@ -250,11 +262,11 @@ void node::parse(const char*& s, int depth)
 			}
 			const string_span value = span_of(value_begin, close);
 			s = close + 1;
-			if(!attributes_.empty() && !(attributes_.back().key < key)) {
-				std::cerr << "attributes: '" << attributes_.back().key << "' < '" << key << "'\n";
+			if(!attrs.empty() && !(attrs.back().key < key)) {
+				std::cerr << "attributes: '" << attrs.back().key << "' < '" << key << "'\n";
 				throw error("attributes not in order");
 			}
-			attributes_.push_back(attribute_entry{key, value});
+			attrs.push_back(attribute_entry{key, value});
 			break;
 		}
 		}

@@ -1,8 +1,14 @@
 #include "map/astar.hpp"
 
+#include "base/config.hpp"
+#include "map/map.hpp"
+#include "map/xy_pred.hpp"
+#include "serialization/parser.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <queue>
 #include <random>
 #include <stdexcept>
@@ -228,6 +234,7 @@ TEST(astar, bad_arguments_are_errors)
 	EXPECT_THROW(a_star_search(loc(0, 0), loc(1, 1), 10000, nullptr, 5, 5), std::invalid_argument);
 	EXPECT_THROW(a_star_search(loc(0, 0), loc(1, 1), 5e7, &g, 5, 5), std::invalid_argument);
 	EXPECT_THROW(a_star_search(loc(0, 0), loc(1, 1), std::nan(""), &g, 5, 5), std::invalid_argument);
+	EXPECT_THROW(a_star_search(loc(0, 0), loc(1, 1), 10000, &g, SIZE_MAX / 2, 3), std::invalid_argument);
 }
 
 TEST(astar, throwing_calculator_leaves_the_table_clean)
@@ -318,6 +325,84 @@ TEST(tiles_radius, single_centre)
 	for(const loc& l : n) {
 		EXPECT_EQ(res.count(l), 1u) << l;
 	}
+}
+
+/** Refuses one column, and counts how often it is asked. */
+class not_column : public xy_pred
+{
+public:
+	explicit not_column(int x) : x_(x) {}
+	bool operator()(const loc& l) const override
+	{
+		++asked;
+		return l.x != x_;
+	}
+	mutable int asked = 0;
+
+private:
+	int x_;
+};
+
+TEST(tiles_radius, set_of_centres_on_a_map)
+{
+	config terrain;
+	read_kvl_string(terrain, "[terrain]\nstring=Gg\n[/terrain]\n");
+	std::string text = "border_size=1\nusage=map\n\n";
+	for(int y = 0; y < 12; ++y) {
+		for(int x = 0; x < 12; ++x) {
+			text += x == 0 ? "Gg" : ", Gg";
+		}
+		text += "\n";
+	}
+	const gamemap m(terrain, text); // a 10x10 board
+
+	std::set<loc> res;
+	get_tiles_radius(m, {loc(5, 5)}, 0, res);
+	EXPECT_EQ(res, std::set<loc>{loc(5, 5)});
+
+	res.clear();
+	get_tiles_radius(m, {loc(5, 5)}, 1, res);
+	EXPECT_EQ(res.size(), 7u);
+
+	// The board clips: a corner has three neighbours; an off-map start is kept itself.
+	res.clear();
+	get_tiles_radius(m, {loc(0, 0), loc(-3, -3)}, 1, res);
+	EXPECT_EQ(res, (std::set<loc>{loc(-3, -3), loc(0, 0), loc(0, 1), loc(1, 0)}));
+
+	// A refused column is a wall: beyond it only what the radius reaches around it.
+	not_column wall(6);
+	res.clear();
+	get_tiles_radius(m, {loc(5, 5)}, 2, res, &wall);
+	for(const loc& l : res) {
+		EXPECT_NE(l.x, 6);
+		EXPECT_LE(hex_distance(loc(5, 5), l), 2u);
+		EXPECT_LE(l.x, 5);
+	}
+	EXPECT_EQ(res.count(loc(4, 5)), 1u);
+
+	// With radius 0 the predicate is still asked about the neighbours.
+	not_column none(-1);
+	res.clear();
+	get_tiles_radius(m, {loc(5, 5)}, 0, res, &none);
+	EXPECT_EQ(none.asked, 6);
+	EXPECT_EQ(res.size(), 1u);
+
+	// Several centres grow together and never leave the board.
+	res.clear();
+	get_tiles_radius(m, {loc(1, 1), loc(8, 8)}, 3, res);
+	for(const loc& l : res) {
+		EXPECT_TRUE(m.on_board(l));
+		EXPECT_TRUE(hex_distance(loc(1, 1), l) <= 3 || hex_distance(loc(8, 8), l) <= 3);
+	}
+	std::set<loc> one, two;
+	get_tiles_radius(loc(1, 1), 3, one);
+	get_tiles_radius(loc(8, 8), 3, two);
+	std::size_t on_board = 0;
+	one.insert(two.begin(), two.end());
+	for(const loc& l : one) {
+		on_board += m.on_board(l) ? 1 : 0;
+	}
+	EXPECT_EQ(res.size(), on_board);
 }
 
 } // namespace

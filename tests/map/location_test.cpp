@@ -1,5 +1,10 @@
 #include "map/location.hpp"
 
+#include "base/config.hpp"
+#include "map/map.hpp"
+#include "serialization/interpolate.hpp"
+#include "serialization/parser.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -228,6 +233,101 @@ TEST(location, printed_form_is_one_based)
 	EXPECT_EQ(str(loc(2, 6)), "3,7");
 	EXPECT_EQ(str(loc(-1, 0)), "0,1");
 	EXPECT_EQ(str(loc()), "-999,-999");
+}
+
+TEST(location, kvl_coordinates_are_one_based)
+{
+	config c;
+	EXPECT_EQ(loc::from_config(c), loc());
+	c["x"] = "0";
+	EXPECT_EQ(loc::from_config(c).x, -1);
+	EXPECT_EQ(loc::from_config(c).y, -1000);
+	c["x"] = "3";
+	c["y"] = "7";
+	c["other"] = "kept";
+	EXPECT_EQ(loc::from_config(c), loc(2, 6));
+	c["x"] = "abc";
+	EXPECT_EQ(loc::from_config(c).x, -1);
+
+	for(const loc& l : {loc(4, 9), loc(), loc(-1, 0)}) {
+		config w;
+		w["other"] = "kept";
+		l.write(w);
+		EXPECT_EQ(loc::from_config(w), l);
+		EXPECT_EQ(w["other"].str(), "kept");
+		EXPECT_FALSE(w["x"].translatable());
+	}
+	c["x"] = "-99999999999";
+	c["y"] = "99999999999";
+	EXPECT_LT(loc::from_config(c).x, -1000000);
+	EXPECT_GT(loc::from_config(c).y, 1000000);
+	EXPECT_GT(hex_distance(loc::from_config(c), loc(0, 0)), 1000000u);
+
+	config n;
+	loc().write(n);
+	EXPECT_EQ(n["x"].str(), "-999");
+
+	utils::string_map symbols;
+	symbols["col"] = "5";
+	const utils::string_map_variable_set vars(symbols);
+	config v;
+	v["x"] = "$col";
+	v["y"] = "2";
+	EXPECT_EQ(loc::from_config(v, &vars), loc(4, 1));
+	EXPECT_EQ(loc::from_config(v).x, -1); // without variables the text is no number
+}
+
+TEST(location, direction_lists)
+{
+	EXPECT_EQ(parse_directions("n, se,, x, -n,n"),
+		(std::vector<dir>{loc::north, loc::south_east, loc::south, loc::north}));
+	EXPECT_TRUE(parse_directions("").empty());
+}
+
+TEST(location, location_ranges)
+{
+	EXPECT_EQ(parse_location_range("1-3", "2"), (std::vector<loc>{loc(0, 1), loc(1, 1), loc(2, 1)}));
+	EXPECT_EQ(parse_location_range("1,5", "2,6"), (std::vector<loc>{loc(0, 1), loc(4, 5)}));
+	EXPECT_EQ(parse_location_range("2", "1-2"), (std::vector<loc>{loc(1, 0), loc(1, 1)}));
+	EXPECT_TRUE(parse_location_range("", "4").empty());
+	EXPECT_TRUE(parse_location_range("1,2", "3").size() == 1u);
+	// Hostile ranges are cut off instead of filling memory.
+	EXPECT_EQ(parse_location_range("1-2000000000", "1-2000000000").size(), 1u << 20);
+
+	config terrain;
+	read_kvl_string(terrain, "[terrain]\nstring=Gg\n[/terrain]\n");
+	const gamemap m(terrain, "border_size=1\nusage=map\n\nGg, Gg, Gg, Gg, Gg\nGg, Gg, Gg, Gg, Gg\n"
+							 "Gg, Gg, Gg, Gg, Gg\nGg, Gg, Gg, Gg, Gg\nGg, Gg, Gg, Gg, Gg\n");
+	EXPECT_EQ(parse_location_range("", "3", &m), (std::vector<loc>{loc(0, 2), loc(1, 2), loc(2, 2)}));
+	EXPECT_EQ(parse_location_range("1,2", "3", &m).size(), 1u + 3u);
+}
+
+TEST(location, range_matching)
+{
+	struct
+	{
+		const char* x;
+		const char* y;
+		loc l;
+		bool match;
+	} cases[] = {
+		{"2,5", "3", loc(1, 2), true},
+		{"2,5", "3", loc(4, 0), true},
+		{"2,5", "3", loc(4, 99), true},
+		{"2,5", "3", loc(1, 3), false},
+		{"5-3", "", loc(3, 0), false},
+		{"3-5", "", loc(3, 0), true},
+		{"3-5", "", loc(5, 0), false},
+		{"", "", loc(7, 7), true},
+		{"", "2-3", loc(9, 2), true},
+		{"", "2-3", loc(9, 3), false},
+		{",", "", loc(0, 0), false},
+		{"4", "1,2", loc(3, 1), true},
+		{"4", "1,2", loc(0, 1), true},
+	};
+	for(const auto& c : cases) {
+		EXPECT_EQ(c.l.matches_range(c.x, c.y), c.match) << '"' << c.x << "\" \"" << c.y << "\" " << c.l;
+	}
 }
 
 } // namespace

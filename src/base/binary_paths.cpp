@@ -1,0 +1,176 @@
+#include "base/binary_paths.hpp"
+
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
+#include "base/lexical_cast.hpp"
+#include "base/log.hpp"
+#include "serialization/loading_hooks.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include <sys/stat.h>
+
+#define DBG_FS DBG_LOG(lg::log_domain_filesystem)
+#define INF_FS INF_LOG(lg::log_domain_filesystem)
+
+namespace {
+
+std::set<std::string> binary_paths;
+std::map<std::string, std::vector<std::string>> binary_paths_cache;
+
+} // namespace
+
+void init_binary_paths()
+{
+	if(binary_paths.empty()) {
+		binary_paths.insert("");
+	}
+}
+
+binary_paths_manager::binary_paths_manager(const config& cfg)
+{
+	set_paths(cfg);
+}
+
+binary_paths_manager::~binary_paths_manager()
+{
+	cleanup();
+}
+
+void binary_paths_manager::set_paths(const config& cfg)
+{
+	cleanup();
+	init_binary_paths();
+
+	for(const config* bp : cfg.get_children("binary_path")) {
+		std::string path = (*bp)["path"].str();
+		if(!path.empty() && path.back() != '/') {
+			path += '/';
+		}
+		if(binary_paths.count(path) == 0) {
+			binary_paths.insert(path);
+			paths_.push_back(path);
+		}
+	}
+}
+
+void binary_paths_manager::cleanup()
+{
+	binary_paths_cache.clear();
+	for(const std::string& p : paths_) {
+		binary_paths.erase(p);
+	}
+}
+
+void clear_binary_paths_cache()
+{
+	binary_paths_cache.clear();
+}
+
+const std::vector<std::string>& get_binary_paths(const std::string& type)
+{
+	const auto found = binary_paths_cache.find(type);
+	if(found != binary_paths_cache.end()) {
+		return found->second;
+	}
+
+	std::vector<std::string>& res = binary_paths_cache[type];
+	init_binary_paths();
+	const std::string user = get_user_data_dir();
+	for(const std::string& p : binary_paths) {
+		res.push_back(user + "/" + p + type + "/");
+		if(!game_config::data_dir.empty()) {
+			res.push_back(game_config::data_dir + "/" + p + type + "/");
+		}
+		res.push_back(p + type + "/");
+	}
+	return res;
+}
+
+std::string get_binary_file_location(const std::string& type, const std::string& filename)
+{
+	const std::vector<std::string>& paths = get_binary_paths(type);
+	if(!filename.empty()) {
+		DBG_FS << "Looking for " << filename << " in  '.'\n";
+		if(file_exists(filename) || is_directory(filename)) {
+			DBG_FS << "  Found at " << filename << "\n";
+			return filename;
+		}
+	}
+	for(const std::string& dir : paths) {
+		DBG_FS << "  Checking " << dir << "\n";
+		const std::string candidate = dir + filename;
+		if(file_exists(candidate) || is_directory(candidate)) {
+			DBG_FS << "  Found at " << candidate << "\n";
+			return candidate;
+		}
+	}
+	DBG_FS << "  " << filename << " not found.\n";
+	return "";
+}
+
+file_tree_checksum::file_tree_checksum(const config& cfg)
+	: nfiles(lexical_cast_default<unsigned int, translatable_string>(cfg["nfiles"], 0))
+	, sum_size(lexical_cast_default<unsigned int, translatable_string>(cfg["size"], 0))
+	, modified(lexical_cast_default<long, translatable_string>(cfg["modified"], 0))
+{
+}
+
+void file_tree_checksum::write(config& cfg) const
+{
+	cfg["nfiles"] = lexical_cast<std::string, unsigned int>(nfiles);
+	cfg["size"] = lexical_cast<std::string, unsigned int>(sum_size);
+	cfg["modified"] = lexical_cast<std::string, long>(static_cast<long>(modified));
+}
+
+namespace {
+
+// Listings follow symbolic links; a link back up the tree must not recurse
+// without end.
+const int max_tree_depth = 100;
+
+void add_tree(const std::string& path, file_tree_checksum& res, int depth)
+{
+	if(depth > max_tree_depth) {
+		ERR_LOG(lg::log_domain_filesystem) << "data tree nested too deeply at " << path << "\n";
+		return;
+	}
+	std::vector<std::string> files, dirs;
+	get_files_in_dir(path, &files, &dirs, full_paths, omit_media_dirs, sorted_only);
+	increment_filesystem_progress();
+
+	for(const std::string& f : files) {
+		++res.nfiles;
+		struct stat st;
+		if(::stat(f.c_str(), &st) != -1) {
+			if(st.st_mtime > res.modified) {
+				res.modified = st.st_mtime;
+			}
+			res.sum_size += static_cast<unsigned int>(st.st_size);
+		}
+	}
+	for(const std::string& d : dirs) {
+		add_tree(d, res, depth + 1);
+	}
+}
+
+} // namespace
+
+void get_file_tree_checksum_internal(const std::string& path, file_tree_checksum& res)
+{
+	add_tree(path, res, 0);
+}
+
+const file_tree_checksum& data_tree_checksum()
+{
+	static file_tree_checksum checksum;
+	if(checksum.nfiles == 0) {
+		get_file_tree_checksum_internal("data/", checksum);
+		get_file_tree_checksum_internal(get_user_data_dir() + "/data/", checksum);
+		INF_FS << "calculated data tree checksum: " << checksum.nfiles << " files; " << checksum.sum_size
+			   << " bytes\n";
+	}
+	return checksum;
+}

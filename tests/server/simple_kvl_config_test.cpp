@@ -1,0 +1,335 @@
+// The server's in-place document against the game's config reader and writer:
+// every document the game writes must parse at the server, come back byte for
+// byte when untouched, and read back in the game as the same tree after the
+// server has edited it or applied a difference the game computed.
+#include "server/simple_kvl.hpp"
+
+#include "base/config.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using simple_kvl::document;
+using simple_kvl::node;
+
+namespace {
+
+class tree_generator
+{
+public:
+	tree_generator(unsigned seed, bool any_keys) : rng_(seed), any_keys_(any_keys) {}
+
+	int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+	std::string key()
+	{
+		// Words as the game's parser reads them, and keys that only code can set:
+		// bytes of 0x80 and above must sort after ASCII, as std::string sorts them.
+		static const char* words[] = {
+		    "A",    "Z",  "_x",   "a",    "a1",        "a_b",  "ab",   "abc", "controller", "current player",
+		    "gold", "id", "name", "side", "team_name", "turn", "type", "x",   "y",          "z9"};
+		static const char* others[] = {
+		    "\xc3\xa9t\xc3\xa9", "na\xc3\xafve", "\xd0\xbc\xd0\xb0\xd0\xbf", "\x7f", "z\xff", "\x80",
+		    "a\xc3\xa9",         "\xe2\x82\xac"};
+		const int n = sizeof(words) / sizeof(words[0]);
+		const int m = sizeof(others) / sizeof(others[0]);
+		if(any_keys_ && pick(3) == 0) {
+			return others[pick(m)];
+		}
+		return words[pick(n)];
+	}
+
+	std::string tag()
+	{
+		static const char* tags[] = {"side", "unit", "era", "game", "command", "move", "a", "b", "trait", "user"};
+		return tags[pick(sizeof(tags) / sizeof(tags[0]))];
+	}
+
+	std::string text()
+	{
+		static const char* pieces[] = {"hello", "say \"hi\"", "\"",  "\"\"", "a\nb", " + ",      "+",  "#not a comment",
+		                               "[tag]", "[/tag]",     "x=y", "=",    "_",    "\xc3\xa9", "  ", ",",
+		                               "1",     "-7",         "\t",  "\n",   "end\""};
+		std::string s;
+		for(int i = 1 + pick(3); i > 0; --i) {
+			s += pieces[pick(sizeof(pieces) / sizeof(pieces[0]))];
+		}
+		return s;
+	}
+
+	translatable_string value()
+	{
+		static const char* domains[] = {"korvane", "korvane-lib", "other"};
+		switch(pick(6)) {
+		case 0:
+			return translatable_string(text(), domains[pick(3)]);
+		case 1:
+			return translatable_string(text()) + translatable_string(text(), domains[pick(3)]);
+		case 2:
+			return translatable_string(text(), domains[pick(3)]) + text() +
+			       translatable_string(text(), domains[pick(3)]);
+		case 3:
+			return pick(4) == 0 ? translatable_string() : translatable_string(text());
+		default:
+			return translatable_string(text());
+		}
+	}
+
+	void fill(config& c, int depth)
+	{
+		for(int i = pick(6); i > 0; --i) {
+			c[key()] = value();
+		}
+		if(depth >= 5) {
+			return;
+		}
+		for(int i = pick(depth == 0 ? 5 : 4); i > 0; --i) {
+			fill(c.add_child(tag()), depth + 1);
+		}
+	}
+
+	// A random edit made the same way on both trees; returns false when nothing fitted.
+	bool edit(config& c, document& doc)
+	{
+		config* cc = &c;
+		node* nn = &doc.root();
+		// Walk down a random path of existing children.
+		while(cc->child_count() > 0 && pick(2) == 0) {
+			const auto& lists = cc->child_lists();
+			auto it = lists.begin();
+			std::advance(it, pick(static_cast<int>(lists.size())));
+			if(it->second.empty()) {
+				break;
+			}
+			const int index = pick(static_cast<int>(it->second.size()));
+			nn = nn->children(it->first.c_str())[static_cast<std::size_t>(index)];
+			cc = it->second[static_cast<std::size_t>(index)];
+		}
+		switch(pick(4)) {
+		case 0:
+		case 1: {
+			// Keys the game's reader can read back (word keys only).
+			static const char* keys[] = {"gold", "id", "name", "new_key", "turn", "x"};
+			const std::string k = keys[pick(6)];
+			const std::string v = text();
+			(*cc)[k] = v;
+			nn->set_attr_dup_key_and_value(k.c_str(), escape_quotes(v).c_str());
+			return true;
+		}
+		case 2: {
+			const std::string t = tag();
+			const std::string k = "id";
+			const std::string v = text();
+			config& added = cc->add_child(t);
+			added[k] = v;
+			node& a = nn->add_child(doc.copy_string(t.c_str()));
+			a.set_attr_dup_key_and_value(k.c_str(), escape_quotes(v).c_str());
+			return true;
+		}
+		default: {
+			const auto& lists = cc->child_lists();
+			if(lists.empty()) {
+				return false;
+			}
+			auto it = lists.begin();
+			std::advance(it, pick(static_cast<int>(lists.size())));
+			if(it->second.empty()) {
+				return false;
+			}
+			const std::string t = it->first;
+			const std::size_t index = static_cast<std::size_t>(pick(static_cast<int>(it->second.size())));
+			cc->remove_child(t, index);
+			nn->remove_child(t.c_str(), index);
+			return true;
+		}
+		}
+	}
+
+private:
+	std::mt19937 rng_;
+	bool any_keys_;
+};
+
+std::string write(const config& c)
+{
+	std::ostringstream s;
+	write_kvl(s, c);
+	return s.str();
+}
+
+config read(const std::string& text)
+{
+	config c;
+	read_kvl_string(c, text);
+	return c;
+}
+
+// What survives a rewrite at the server: the texts of the values (it drops the
+// translatable mark of a rewritten element) and each tag's children in order.
+config normalized(const config& c)
+{
+	config n;
+	for(const auto& v : c.values()) {
+		const std::string text = v.second.base_str();
+		if(!text.empty()) {
+			n[v.first] = text;
+		}
+	}
+	for(const auto& list : c.child_lists()) {
+		for(const config* child : list.second) {
+			n.add_child(list.first, normalized(*child));
+		}
+	}
+	return n;
+}
+
+std::size_t descendants(const config& c)
+{
+	std::size_t count = 0;
+	for(const auto& list : c.child_lists()) {
+		for(const config* child : list.second) {
+			count += 1 + descendants(*child);
+		}
+	}
+	return count;
+}
+
+// The server sees each attribute of the game's tree, stored as written (quotes doubled).
+void expect_same_tree(const config& c, const node& n, const std::string& where)
+{
+	for(const auto& v : c.values()) {
+		if(v.second.empty()) {
+			EXPECT_FALSE(n.has_attr(v.first.c_str())) << where << " " << v.first;
+			continue;
+		}
+		const std::string raw = n.attr(v.first.c_str()).to_string();
+		translatable_string::walker parts(v.second);
+		const std::string first = escape_quotes(parts.text());
+		EXPECT_EQ(raw.compare(0, first.size(), first), 0) << where << " " << v.first << ": " << raw;
+		std::string last;
+		while(!parts.eos()) {
+			last = escape_quotes(parts.text());
+			parts.next();
+		}
+		ASSERT_GE(raw.size(), last.size()) << where << " " << v.first;
+		EXPECT_EQ(raw.compare(raw.size() - last.size(), last.size(), last), 0)
+		    << where << " " << v.first << ": " << raw;
+	}
+	for(const auto& list : c.child_lists()) {
+		const simple_kvl::child_nodes& kids = n.children(list.first.c_str());
+		ASSERT_EQ(kids.size(), list.second.size()) << where << " [" << list.first << "]";
+		for(std::size_t i = 0; i < kids.size(); ++i) {
+			expect_same_tree(*list.second[i], *kids[i], where + "/" + list.first + "[" + std::to_string(i) + "]");
+		}
+	}
+}
+
+std::string full_rewrite(node& source)
+{
+	document copy;
+	source.copy_into(copy.root());
+	return copy.output();
+}
+
+TEST(SimpleKvlAndConfig, EveryKeyOrderTheGameWritesParses)
+{
+	for(unsigned seed = 1; seed <= 300; ++seed) {
+		tree_generator gen(seed, true);
+		config c;
+		gen.fill(c, 0);
+		const std::string text = write(c);
+		testing::internal::CaptureStderr();
+		try {
+			document d(text.c_str());
+			EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << seed;
+			EXPECT_EQ(std::string(d.output()), text) << seed;
+			EXPECT_EQ(d.root().count_descendants(), descendants(c)) << seed;
+			expect_same_tree(c, d.root(), "seed " + std::to_string(seed));
+		} catch(const simple_kvl::error&) {
+			ADD_FAILURE() << "seed " << seed << ": " << testing::internal::GetCapturedStderr() << "\n" << text;
+		}
+	}
+}
+
+TEST(SimpleKvlAndConfig, RewrittenDocumentsReadBackInTheGame)
+{
+	for(unsigned seed = 1; seed <= 300; ++seed) {
+		tree_generator gen(seed, false);
+		config c;
+		gen.fill(c, 0);
+		const std::string text = write(c);
+		document d(text.c_str());
+		// The game itself drops empty values on writing.
+		ASSERT_EQ(normalized(read(text)), normalized(c)) << seed;
+
+		// Everything rewritten in the server's plain form.
+		EXPECT_EQ(normalized(read(full_rewrite(d.root()))), normalized(c)) << seed;
+
+		// A few edits: rewritten elements around untouched source text.
+		config edited = c;
+		for(int i = 0; i < 3; ++i) {
+			gen.edit(edited, d);
+		}
+		const std::string out = d.output();
+		EXPECT_EQ(normalized(read(out)), normalized(edited)) << seed << "\n" << text << "\n----\n" << out;
+	}
+}
+
+TEST(SimpleKvlAndConfig, DifferencesOfTheGameApplyAtTheServer)
+{
+	for(unsigned seed = 1; seed <= 300; ++seed) {
+		tree_generator gen(seed, false);
+		config before;
+		gen.fill(before, 0);
+		config after = before;
+		// The documents borrow their texts: keep them alive.
+		const std::string before_text = write(before);
+		document scratch(before_text.c_str());
+		for(int i = 1 + gen.pick(4); i > 0; --i) {
+			gen.edit(after, scratch);
+		}
+		const config diff = after.get_diff(before);
+
+		document level(before_text.c_str());
+		{
+			const std::string diff_text = write(diff);
+			document received(diff_text.c_str());
+			level.root().apply_diff(received.root());
+		}
+		EXPECT_EQ(normalized(read(level.output())), normalized(after)) << seed << "\n" << write(diff);
+	}
+}
+
+TEST(SimpleKvlAndConfig, CompressedDocumentsOfTheGame)
+{
+	for(unsigned seed = 1; seed <= 50; ++seed) {
+		tree_generator gen(seed, false);
+		config c;
+		gen.fill(c, 0);
+		std::ostringstream packed;
+		{
+			config_writer w(packed, true, "korvane");
+			w.write(c);
+		}
+		const std::string image = packed.str();
+		document d(simple_kvl::string_span(image.data(), static_cast<int32_t>(image.size())));
+		EXPECT_EQ(std::string(d.output()), write(c)) << seed;
+
+		d.root().set_attr("relayed", "yes");
+		const simple_kvl::string_span ours = d.output_compressed();
+		std::istringstream in(std::string(ours.begin(), ours.end()));
+		config back;
+		read_kvl_gz(back, in);
+		config expected = c;
+		expected["relayed"] = "yes";
+		EXPECT_EQ(normalized(back), normalized(expected)) << seed;
+	}
+}
+
+} // namespace
