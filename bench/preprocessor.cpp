@@ -109,7 +109,7 @@ std::string unit_file(int n)
 	s += "    {ABILITY_HEALS 4}\n";
 	s += "    {ANIMATION idle units/" + id + "}\n";
 	s += "#ifdef EASY\n    hitpoints=60\n#else\n    experience=40\n#endif\n";
-	for(int a = 0; a < 16; ++a) {
+	for(int a = 0; a < 18; ++a) {
 		const std::string v = std::to_string(a);
 		s += "    [variation]\n        variation_name=v" + v + "\n        image=units/" + id + "-v" + v
 			+ ".png\n        hitpoints=" + std::to_string(20 + a) + "\n        movement_type=smallfoot\n"
@@ -171,7 +171,8 @@ int main(int argc, char** argv)
 	const auto end = std::chrono::steady_clock::now();
 	const double seconds = std::chrono::duration<double>(end - start).count();
 
-	// The preprocessed size, measured separately so it does not count in the time.
+	// The preprocessed size, measured in a second run of the preprocessor alone.
+	const auto pp_start = std::chrono::steady_clock::now();
 	{
 		preproc_map again;
 		again["MULTIPLAYER"] = preproc_define();
@@ -182,11 +183,13 @@ int main(int argc, char** argv)
 		}
 	}
 
+	const double pp_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pp_start).count();
 	const std::size_t units = cfg.get_children("unit_type").size();
 	std::printf("files: %d, input: %.1f MB, preprocessed: %.1f MB, unit types: %zu, errors: %s\n", files,
 		input_bytes / 1e6, output_bytes / 1e6, units, errors.empty() ? "none" : errors.c_str());
 	std::printf("preprocess + parse: %.2f s, %.1f MB/s of input, %.1f MB/s of preprocessed text\n", seconds,
 		input_bytes / 1e6 / seconds, output_bytes / 1e6 / seconds);
+	std::printf("preprocess alone: %.2f s, %.1f MB/s of input\n", pp_seconds, input_bytes / 1e6 / pp_seconds);
 	std::printf("peak memory: %.1f MB (%.1f MB before reading)\n", peak_rss_kb() / 1024.0, rss_before / 1024.0);
 
 	std::error_code ec;

@@ -19,12 +19,14 @@ struct a_star_node
 {
 	double g;
 	double h;
+	double f_; ///< g + h, kept with g so that heap moves compare one number
 	map_location loc;
 	a_star_node* parent;
 	bool isInCloseList;
 	std::size_t heap_pos; ///< position in the open list while open
 
-	double f() const { return g + h; }
+	double f() const { return f_; }
+	void set_g(double g_) { g = g_; f_ = g + h; }
 
 	/**
 	 * @a from_teleport is the distance from the teleport hex nearest to the
@@ -52,6 +54,7 @@ struct a_star_node
 				h = via;
 			}
 		}
+		f_ = g + h;
 	}
 };
 
@@ -361,7 +364,7 @@ void a_star_search(const map_location& src, const map_location& dst, double stop
 					node->isInCloseList = true;
 				}
 			} else if(node->g > new_g) {
-				node->g = new_g;
+				node->set_g(new_g);
 				node->parent = cur;
 				if(!node->isInCloseList) {
 					if(node->heap_pos < first_new) {
