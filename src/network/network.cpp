@@ -255,7 +255,7 @@ void connect_operation::run()
 	}
 
 	if(listening) {
-		threading::lock l(guard_);
+		threading::lock l(guard);
 		result_ = register_connection(sock, "", port_);
 		return;
 	}
@@ -266,9 +266,9 @@ void connect_operation::run()
 		return;
 	}
 
-	threading::lock l(guard_);
+	threading::lock l(guard);
 	DBG_NW << "sent handshake...\n";
-	if(aborted_) {
+	if(aborted) {
 		DBG_NW << "connect operation aborted by calling thread\n";
 		SDLNet_TCP_Close(sock);
 		return;
