@@ -1,5 +1,6 @@
 #include "network/loopback.hpp"
 
+#include "network/network_worker.hpp"
 #include "network/socket_io.hpp"
 #include "support/test_support.hpp"
 
@@ -68,8 +69,13 @@ loopback::loopback(const loopback_options& opts)
 
 loopback::~loopback()
 {
+	// With the peer gone any transfer in progress ends soon; only then may
+	// the socket be closed, as a worker may still be using it.
 	close_peer();
 	if(sock_ != nullptr) {
+		while(!worker_pool::release_socket(sock_)) {
+			sleep_ms(1);
+		}
 		SDLNet_TCP_Close(sock_);
 	}
 }

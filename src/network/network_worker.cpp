@@ -1,0 +1,866 @@
+#include "network/network_worker.hpp"
+
+#include "base/log.hpp"
+#include "network/bounded_gzip.hpp"
+#include "network/socket_io.hpp"
+#include "network/thread.hpp"
+#include "serialization/binary_kvl.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/writer.hpp"
+
+#include <SDL_thread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <chrono>
+#include <deque>
+#include <istream>
+#include <map>
+#include <memory>
+#include <streambuf>
+
+#define DBG_NW DBG_LOG(lg::log_domain_network)
+#define ERR_NW ERR_LOG(lg::log_domain_network)
+
+namespace worker_pool {
+
+namespace {
+
+using buffer_ptr = std::unique_ptr<buffer>;
+
+struct schema_pair
+{
+	compression_schema incoming;
+	compression_schema outgoing;
+	// Binary payloads decoded with `incoming` so far. Touched only by the
+	// worker that holds the socket.
+	unsigned binary_received = 0;
+};
+
+// The outgoing buffers in queue order, kept per socket: the oldest buffer of an
+// idle socket is the front with the lowest sequence number among idle
+// sockets, so finding it does not walk the buffers of busy sockets.
+class send_queue_type
+{
+public:
+	void push(buffer_ptr b)
+	{
+		bytes_ += b->frame.size();
+		++count_;
+		queues_[b->socket].push_back(entry{next_seq_++, std::move(b)});
+	}
+
+	/** Takes the oldest buffer whose socket passes @a eligible; null when none. */
+	template<typename Pred> buffer_ptr take_first(Pred eligible)
+	{
+		auto best = queues_.end();
+		for(auto it = queues_.begin(); it != queues_.end(); ++it) {
+			if((best == queues_.end() || it->second.front().seq < best->second.front().seq) && eligible(it->first)) {
+				best = it;
+			}
+		}
+		if(best == queues_.end()) {
+			return nullptr;
+		}
+		buffer_ptr b = std::move(best->second.front().buf);
+		best->second.pop_front();
+		if(best->second.empty()) {
+			queues_.erase(best);
+		}
+		--count_;
+		bytes_ -= b->frame.size();
+		return b;
+	}
+
+	void drop(TCPsocket sock)
+	{
+		const auto it = queues_.find(sock);
+		if(it == queues_.end()) {
+			return;
+		}
+		for(const entry& e : it->second) {
+			--count_;
+			bytes_ -= e.buf->frame.size();
+		}
+		queues_.erase(it);
+	}
+
+	bool has(TCPsocket sock) const { return queues_.count(sock) != 0; }
+	std::size_t size() const { return count_; }
+	std::size_t bytes() const { return bytes_; }
+
+private:
+	struct entry
+	{
+		std::uint64_t seq;
+		buffer_ptr buf;
+	};
+	std::map<TCPsocket, std::deque<entry>> queues_;
+	std::uint64_t next_seq_ = 0;
+	std::size_t count_ = 0;
+	std::size_t bytes_ = 0;
+};
+
+// Scheduling state. There is one shard; every socket and worker belongs to it.
+struct shard
+{
+	threading::mutex pool_mutex;
+	threading::condition work_signal;
+	send_queue_type send_queue;
+	std::vector<TCPsocket> read_requests;
+	std::map<TCPsocket, socket_status> sockets_locked;
+	int failed_count = 0;
+	int idle_workers = 0;
+	std::map<std::uint32_t, std::unique_ptr<threading::thread>> worker_threads;
+	std::vector<std::uint32_t> finished_workers;
+};
+
+// The mutexes live for the whole run rather than only while a pool runs, so
+// that a query made without a pool finds a valid lock.
+struct pool_globals
+{
+	shard shards[1];
+
+	std::atomic<unsigned> min_workers{0};
+	std::atomic<unsigned> max_workers{0};
+	std::atomic<bool> pool_running{false};
+	std::atomic<bool> raw_data_only{false};
+
+	threading::mutex inbox_mutex;
+	std::deque<buffer_ptr> inbox;
+
+	threading::mutex schema_mutex;
+	std::map<TCPsocket, std::shared_ptr<schema_pair>> socket_schemas;
+
+	threading::mutex statistics_mutex;
+	std::map<TCPsocket, std::pair<network::statistics, network::statistics>> transfer_statistics;
+
+	std::atomic<unsigned> read_ms{10000};
+	std::atomic<unsigned> write_ms{15000};
+	std::atomic<std::size_t> max_inflated{100000000};
+};
+
+pool_globals& globals()
+{
+	static pool_globals g;
+	return g;
+}
+
+shard& shard0()
+{
+	return globals().shards[0];
+}
+
+// An input stream over bytes held elsewhere, so decoding needs no copy.
+class memory_streambuf : public std::streambuf
+{
+public:
+	memory_streambuf(const char* data, std::size_t size)
+	{
+		char* p = const_cast<char*>(data);
+		setg(p, p, p + size);
+	}
+};
+
+std::shared_ptr<schema_pair> schemas_for(TCPsocket sock)
+{
+	pool_globals& g = globals();
+	threading::lock l(g.schema_mutex);
+	std::shared_ptr<schema_pair>& entry = g.socket_schemas[sock];
+	if(!entry) {
+		entry = std::make_shared<schema_pair>();
+	}
+	return entry;
+}
+
+bool binary_received_on(TCPsocket sock)
+{
+	pool_globals& g = globals();
+	threading::lock l(g.schema_mutex);
+	const auto it = g.socket_schemas.find(sock);
+	return it != g.socket_schemas.end() && it->second->binary_received > 0;
+}
+
+void forget_schemas(TCPsocket sock)
+{
+	pool_globals& g = globals();
+	threading::lock l(g.schema_mutex);
+	g.socket_schemas.erase(sock);
+}
+
+// Called with pool_mutex held.
+void drop_buffers(shard& sh, TCPsocket sock)
+{
+	sh.send_queue.drop(sock);
+	pool_globals& g = globals();
+	threading::lock l(g.inbox_mutex);
+	g.inbox.erase(std::remove_if(g.inbox.begin(), g.inbox.end(),
+					  [sock](const buffer_ptr& b) { return b->socket == sock; }),
+		g.inbox.end());
+}
+
+void erase_requests(shard& sh, TCPsocket sock)
+{
+	auto& r = sh.read_requests;
+	r.erase(std::remove(r.begin(), r.end(), sock), r.end());
+}
+
+// Called with pool_mutex held.
+bool has_jobs_for(const shard& sh, TCPsocket sock)
+{
+	return sh.send_queue.has(sock) || std::find(sh.read_requests.begin(), sh.read_requests.end(), sock) != sh.read_requests.end();
+}
+
+// Called with pool_mutex held.
+void spawn_worker(shard& sh, std::uintptr_t index)
+{
+	auto t = std::make_unique<threading::thread>(&worker_loop, reinterpret_cast<void*>(index));
+	const std::uint32_t id = t->get_id();
+	if(id != 0) {
+		sh.worker_threads.emplace(id, std::move(t));
+	}
+}
+
+void add_received_bytes(TCPsocket sock, std::size_t n)
+{
+	pool_globals& g = globals();
+	threading::lock l(g.statistics_mutex);
+	g.transfer_statistics[sock].second.add_bytes(static_cast<std::uint32_t>(n));
+}
+
+void add_sent_bytes(TCPsocket sock, std::size_t n)
+{
+	pool_globals& g = globals();
+	threading::lock l(g.statistics_mutex);
+	g.transfer_statistics[sock].first.add_bytes(static_cast<std::uint32_t>(n));
+}
+
+std::uint32_t read_be32(const unsigned char* p)
+{
+	return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// The first chunk of a frame's body; the buffer then doubles as bytes arrive,
+// so a large length prefix alone commits no memory.
+constexpr std::size_t first_read_chunk = 64 * 1024;
+
+} // namespace
+
+limits current_limits()
+{
+	const pool_globals& g = globals();
+	limits l;
+	l.read_ms = g.read_ms;
+	l.write_ms = g.write_ms;
+	l.max_inflated = g.max_inflated;
+	return l;
+}
+
+limits_scope::limits_scope(const limits& l) : previous_(current_limits())
+{
+	pool_globals& g = globals();
+	g.read_ms = l.read_ms;
+	g.write_ms = l.write_ms;
+	g.max_inflated = l.max_inflated;
+}
+
+limits_scope::~limits_scope()
+{
+	pool_globals& g = globals();
+	g.read_ms = previous_.read_ms;
+	g.write_ms = previous_.write_ms;
+	g.max_inflated = previous_.max_inflated;
+}
+
+void build_frame(const char* data, std::size_t count, std::vector<char>& out)
+{
+	out.resize(count + 5);
+	const std::uint32_t len = static_cast<std::uint32_t>(count + 1);
+	out[0] = static_cast<char>(len >> 24);
+	out[1] = static_cast<char>(len >> 16);
+	out[2] = static_cast<char>(len >> 8);
+	out[3] = static_cast<char>(len);
+	if(count > 0) {
+		std::copy(data, data + count, out.begin() + 4);
+	}
+	out[count + 4] = 0;
+}
+
+void encode_payload(TCPsocket sock, const config& doc, std::ostringstream& out, bool compress)
+{
+	if(compress) {
+		// The gzip member is complete once the writer is gone.
+		config_writer writer(out, true, "");
+		writer.write(doc);
+	} else {
+		// The queuing thread is the only one that encodes, so the outgoing
+		// table needs the lock only for the lookup.
+		const std::shared_ptr<schema_pair> tables = schemas_for(sock);
+		write_compressed_with_schema(out, doc, tables->outgoing);
+	}
+}
+
+bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
+{
+	if(bytes.empty()) {
+		buf.decode_error = "empty frame";
+		return true;
+	}
+	if(static_cast<unsigned char>(bytes[0]) == gzip_first_byte) {
+		std::string text;
+		std::string error;
+		if(!network::inflate_gzip_member(bytes.data(), bytes.size(), globals().max_inflated, text, error)) {
+			buf.decode_error = error;
+			// On a socket that carries binary payloads this may have been one
+			// whose first byte happened to be 31: its new words are lost.
+			if(binary_received_on(sock)) {
+				ERR_NW << "undecodable payload on a socket with binary word tables: " << error << "\n";
+				return false;
+			}
+			return true;
+		}
+		try {
+			read_kvl_string(buf.message, text);
+		} catch(const config::error& e) {
+			buf.decode_error = e.message;
+		} catch(const std::exception& e) {
+			buf.decode_error = e.what();
+		} catch(...) {
+			buf.decode_error = "malformed message";
+		}
+		if(!buf.decode_error.empty()) {
+			buf.message.clear();
+		}
+		return true;
+	}
+
+	const std::shared_ptr<schema_pair> tables = schemas_for(sock);
+	std::string error;
+	try {
+		// The frame's terminator is not part of the document.
+		memory_streambuf sb(bytes.data(), bytes.size() - 1);
+		std::istream in(&sb);
+		read_compressed_with_schema(buf.message, in, tables->incoming);
+		++tables->binary_received;
+		return true;
+	} catch(const config::error& e) {
+		error = e.message;
+	} catch(const std::exception& e) {
+		error = e.what();
+	} catch(...) {
+		error = "malformed binary message";
+	}
+	ERR_NW << "binary payload failed to decode, dropping the connection: " << error << "\n";
+	buf.decode_error = error;
+	buf.message.clear();
+	return false;
+}
+
+bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool count_statistics,
+	unsigned limit_ms)
+{
+	using clock = std::chrono::steady_clock;
+	const auto limit = std::chrono::milliseconds(limit_ms);
+	auto start = clock::now();
+	while(count > 0) {
+		const network::platform::transfer_result r = network::platform::receive_some(sock, dest, count);
+		if(r.count > 0) {
+			if(count_statistics) {
+				add_received_bytes(sock, r.count);
+			}
+			dest += r.count;
+			count -= r.count;
+			// A limit on silence, not on the whole transfer.
+			start = clock::now();
+			continue;
+		}
+		if(r.closed || r.failed) {
+			return false;
+		}
+		for(;;) {
+			const auto elapsed = clock::now() - start;
+			if(elapsed >= limit) {
+				return false;
+			}
+			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - elapsed).count() + 1;
+			if(network::platform::wait_readable(sock, static_cast<int>(left))
+				!= network::platform::wait_result::interrupted) {
+				break;
+			}
+		}
+	}
+	return true;
+}
+
+socket_status receive_framed(TCPsocket sock, std::vector<char>& out)
+{
+	const unsigned limit = globals().read_ms;
+	unsigned char prefix[4];
+	if(!receive_with_timeout(sock, reinterpret_cast<char*>(prefix), 4, false, limit)) {
+		return status_failed;
+	}
+	const std::uint32_t len = read_be32(prefix);
+	if(len - 1u > max_frame_length - 1u) {
+		return status_failed;
+	}
+	{
+		pool_globals& g = globals();
+		threading::lock l(g.statistics_mutex);
+		g.transfer_statistics[sock].second.start_message(len);
+	}
+	out.clear();
+	std::size_t have = 0;
+	try {
+		while(have < len) {
+			const std::size_t target = std::min<std::size_t>(len, std::max(first_read_chunk, have * 2));
+			out.resize(target);
+			if(!receive_with_timeout(sock, out.data() + have, target - have, true, limit)) {
+				out.clear();
+				return status_failed;
+			}
+			have = target;
+		}
+	} catch(const std::bad_alloc&) {
+		ERR_NW << "out of memory receiving a frame of " << len << " bytes\n";
+		out.clear();
+		out.shrink_to_fit();
+		return status_failed;
+	}
+	return status_idle;
+}
+
+socket_status send_buffer(TCPsocket sock, const std::vector<char>& frame)
+{
+	pool_globals& g = globals();
+	shard& sh = shard0();
+	{
+		threading::lock l(g.statistics_mutex);
+		g.transfer_statistics[sock].first.start_message(static_cast<std::uint32_t>(frame.size()));
+	}
+	std::size_t written = 0;
+	for(;;) {
+		{
+			// The main thread may have asked for the socket to be released.
+			threading::lock l(sh.pool_mutex);
+			const auto it = sh.sockets_locked.find(sock);
+			if(it == sh.sockets_locked.end() || it->second != status_held) {
+				return status_failed;
+			}
+		}
+		const network::platform::transfer_result r
+			= network::platform::send_some(sock, frame.data() + written, frame.size() - written);
+		if(r.count > 0) {
+			add_sent_bytes(sock, r.count);
+			written += r.count;
+		}
+		if(written == frame.size()) {
+			return status_idle;
+		}
+		if(r.failed) {
+			return status_failed;
+		}
+		network::platform::wait_result w;
+		do {
+			w = network::platform::wait_writable(sock, static_cast<int>(g.write_ms.load()));
+		} while(w == network::platform::wait_result::interrupted);
+		if(w != network::platform::wait_result::ready) {
+			return status_failed;
+		}
+	}
+}
+
+int worker_loop(void* shard_arg)
+{
+	const auto index = reinterpret_cast<std::uintptr_t>(shard_arg);
+	pool_globals& g = globals();
+	shard& sh = g.shards[index];
+	DBG_NW << "thread started...\n";
+	// A worker that has recorded its result counts as idle at once, not only
+	// once it has the mutex again: otherwise workers queued on the mutex look
+	// busy, and every job taken meanwhile starts a needless thread.
+	bool counted_idle = false;
+	for(;;) {
+		buffer_ptr job;
+		TCPsocket sock = nullptr;
+		{
+			threading::lock l(sh.pool_mutex);
+			while(g.pool_running && !sh.finished_workers.empty()) {
+				const std::uint32_t id = sh.finished_workers.back();
+				sh.finished_workers.pop_back();
+				const auto it = sh.worker_threads.find(id);
+				if(it != sh.worker_threads.end()) {
+					std::unique_ptr<threading::thread> done = std::move(it->second);
+					sh.worker_threads.erase(it);
+					done.reset(); // joins
+				}
+			}
+			const unsigned min_workers = g.min_workers;
+			const int others_idle = sh.idle_workers - (counted_idle ? 1 : 0);
+			if(min_workers != 0 && others_idle >= static_cast<int>(min_workers)) {
+				DBG_NW << "worker thread exiting... not enough jobs\n";
+				if(counted_idle) {
+					--sh.idle_workers;
+				}
+				sh.finished_workers.push_back(SDL_ThreadID());
+				return 0;
+			}
+			if(!counted_idle) {
+				++sh.idle_workers;
+			}
+			counted_idle = false;
+			for(;;) {
+				// Writes go before reads; within each list the oldest eligible entry wins.
+				job = sh.send_queue.take_first([&sh](TCPsocket s) {
+					const auto st = sh.sockets_locked.find(s);
+					assert(st != sh.sockets_locked.end());
+					return st != sh.sockets_locked.end() && st->second == status_idle;
+				});
+				if(job) {
+					sock = job->socket;
+					sh.sockets_locked[sock] = status_held;
+					break;
+				}
+				for(auto it = sh.read_requests.begin(); it != sh.read_requests.end(); ++it) {
+					const auto st = sh.sockets_locked.find(*it);
+					assert(st != sh.sockets_locked.end());
+					if(st != sh.sockets_locked.end() && st->second == status_idle) {
+						st->second = status_held;
+						sock = *it;
+						sh.read_requests.erase(it);
+						break;
+					}
+				}
+				if(sock != nullptr) {
+					break;
+				}
+				if(!g.pool_running) {
+					DBG_NW << "worker thread exiting...\n";
+					--sh.idle_workers;
+					sh.finished_workers.push_back(SDL_ThreadID());
+					return 0;
+				}
+				sh.work_signal.wait(sh.pool_mutex);
+			}
+			--sh.idle_workers;
+			const unsigned max_workers = g.max_workers;
+			if(sh.idle_workers == 0 && g.pool_running
+				&& (max_workers == 0 || sh.worker_threads.size() < max_workers)) {
+				spawn_worker(sh, index);
+			}
+		}
+		DBG_NW << "thread found a buffer...\n";
+
+		socket_status result = status_failed;
+		try {
+			if(job) {
+				if(job->frame.empty()) {
+					const std::string payload = job->encoded.str();
+					build_frame(payload.data(), payload.size(), job->frame);
+				}
+				result = send_buffer(sock, job->frame);
+				job.reset();
+			} else {
+				std::vector<char> bytes;
+				result = receive_framed(sock, bytes);
+				if(result == status_idle) {
+					auto received = std::make_unique<buffer>(sock);
+					if(g.raw_data_only) {
+						received->frame.swap(bytes);
+					} else if(!decode_payload(sock, bytes, *received)) {
+						result = status_failed;
+						received.reset();
+					}
+					if(received) {
+						// In the inbox before the socket is idle again.
+						threading::lock l(g.inbox_mutex);
+						g.inbox.push_back(std::move(received));
+					}
+				}
+			}
+		} catch(const config::error& e) {
+			ERR_NW << "transfer failed: " << e.message << "\n";
+			result = status_failed;
+		} catch(const std::exception& e) {
+			ERR_NW << "transfer failed: " << e.what() << "\n";
+			result = status_failed;
+		} catch(...) {
+			ERR_NW << "transfer failed\n";
+			result = status_failed;
+		}
+		job.reset();
+
+		threading::lock l(sh.pool_mutex);
+		++sh.idle_workers;
+		counted_idle = true;
+		const auto it = sh.sockets_locked.find(sock);
+		if(it == sh.sockets_locked.end()) {
+			// Released with force while we held it: leave nothing behind.
+			drop_buffers(sh, sock);
+		} else {
+			it->second = result;
+			if(result == status_failed) {
+				++sh.failed_count;
+			} else if(has_jobs_for(sh, sock)) {
+				// A job queued while we held the socket was not signalled; if we
+				// retire now instead of looking again, nobody else would wake for it.
+				sh.work_signal.notify_one();
+			}
+		}
+	}
+}
+
+void set_raw_data_only()
+{
+	globals().raw_data_only = true;
+}
+
+raw_data_scope::raw_data_scope(bool raw) : previous_(globals().raw_data_only.exchange(raw)) {}
+
+raw_data_scope::~raw_data_scope()
+{
+	globals().raw_data_only = previous_;
+}
+
+void queue_data(TCPsocket sock, const config& doc, bool compress)
+{
+	auto buf = std::make_unique<buffer>(sock);
+	try {
+		encode_payload(sock, doc, buf->encoded, compress);
+	} catch(const config::error& e) {
+		ERR_NW << "could not encode a message: " << e.message << "\n";
+		return;
+	} catch(const std::exception& e) {
+		ERR_NW << "could not encode a message: " << e.what() << "\n";
+		return;
+	}
+	queue_buffer(sock, buf.release());
+}
+
+void queue_raw_data(TCPsocket sock, const char* data, std::size_t count)
+{
+	assert(count > 0 && static_cast<unsigned char>(data[0]) == gzip_first_byte);
+	auto buf = std::make_unique<buffer>(sock);
+	build_frame(data, count, buf->frame);
+	queue_buffer(sock, buf.release());
+}
+
+void queue_buffer(TCPsocket sock, buffer* buf)
+{
+	buffer_ptr owned(buf);
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	sh.send_queue.push(std::move(owned));
+	const socket_status st = sh.sockets_locked.emplace(sock, status_idle).first->second;
+	if(st == status_idle || st == status_failed) {
+		sh.work_signal.notify_one();
+	}
+}
+
+void request_receive(TCPsocket sock)
+{
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	sh.read_requests.push_back(sock);
+	const socket_status st = sh.sockets_locked.emplace(sock, status_idle).first->second;
+	if(st == status_idle || st == status_failed) {
+		sh.work_signal.notify_one();
+	}
+}
+
+bool is_held(TCPsocket sock)
+{
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	const auto it = sh.sockets_locked.find(sock);
+	return it != sh.sockets_locked.end() && it->second == status_held;
+}
+
+TCPsocket take_received(config& doc, TCPsocket sock)
+{
+	pool_globals& g = globals();
+	assert(!g.raw_data_only);
+	threading::lock l(g.inbox_mutex);
+	const auto it = std::find_if(g.inbox.begin(), g.inbox.end(),
+		[sock](const buffer_ptr& b) { return sock == nullptr || b->socket == sock; });
+	if(it == g.inbox.end()) {
+		return nullptr;
+	}
+	buffer_ptr buf = std::move(*it);
+	g.inbox.erase(it);
+	if(!buf->decode_error.empty()) {
+		throw config::error(buf->decode_error);
+	}
+	doc.swap(buf->message);
+	return buf->socket;
+}
+
+TCPsocket take_received_raw(std::vector<char>& bytes)
+{
+	pool_globals& g = globals();
+	assert(g.raw_data_only);
+	threading::lock l(g.inbox_mutex);
+	if(g.inbox.empty()) {
+		return nullptr;
+	}
+	buffer_ptr buf = std::move(g.inbox.front());
+	g.inbox.pop_front();
+	bytes.swap(buf->frame);
+	return buf->socket;
+}
+
+bool release_socket(TCPsocket sock, bool force)
+{
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	erase_requests(sh, sock);
+	const auto it = sh.sockets_locked.find(sock);
+	if(it == sh.sockets_locked.end()) {
+		// The handle may be reused for a later socket: no tables may survive it.
+		forget_schemas(sock);
+		drop_buffers(sh, sock);
+		return true;
+	}
+	if((it->second == status_held || it->second == status_closing) && !force) {
+		// The worker that holds the socket may still need its buffers and tables.
+		it->second = status_closing;
+		return false;
+	}
+	sh.sockets_locked.erase(it);
+	forget_schemas(sock);
+	drop_buffers(sh, sock);
+	return true;
+}
+
+TCPsocket take_failed_socket()
+{
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	if(sh.failed_count > 0) {
+		for(auto it = sh.sockets_locked.begin(); it != sh.sockets_locked.end(); ++it) {
+			if(it->second != status_failed) {
+				continue;
+			}
+			const TCPsocket sock = it->first;
+			--sh.failed_count;
+			sh.sockets_locked.erase(it);
+			erase_requests(sh, sock);
+			drop_buffers(sh, sock);
+			forget_schemas(sock);
+			return sock;
+		}
+	}
+	sh.failed_count = 0;
+	return nullptr;
+}
+
+network::pending_statistics pending_totals()
+{
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	network::pending_statistics res;
+	res.buffer_count = static_cast<int>(sh.send_queue.size());
+	res.byte_count = static_cast<int>(sh.send_queue.bytes());
+	return res;
+}
+
+std::pair<network::statistics, network::statistics> socket_statistics(TCPsocket sock)
+{
+	pool_globals& g = globals();
+	threading::lock l(g.statistics_mutex);
+	return g.transfer_statistics[sock];
+}
+
+pool_state get_pool_state()
+{
+	pool_globals& g = globals();
+	shard& sh = shard0();
+	pool_state res;
+	{
+		threading::lock l(sh.pool_mutex);
+		res.worker_threads = sh.worker_threads.size();
+		res.idle_workers = sh.idle_workers;
+		res.failed_count = sh.failed_count;
+		res.send_queue = sh.send_queue.size();
+		res.read_requests = sh.read_requests.size();
+	}
+	threading::lock l(g.inbox_mutex);
+	res.inbox = g.inbox.size();
+	return res;
+}
+
+std::optional<socket_status> get_socket_status(TCPsocket sock)
+{
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	const auto it = sh.sockets_locked.find(sock);
+	if(it == sh.sockets_locked.end()) {
+		return std::nullopt;
+	}
+	return it->second;
+}
+
+bool has_word_tables(TCPsocket sock)
+{
+	pool_globals& g = globals();
+	threading::lock l(g.schema_mutex);
+	return g.socket_schemas.count(sock) != 0;
+}
+
+} // namespace worker_pool
+
+worker_pool_manager::worker_pool_manager(unsigned min_workers, unsigned max_workers)
+	: started_pool_(!worker_pool::globals().pool_running)
+{
+	if(!started_pool_) {
+		return;
+	}
+	worker_pool::pool_globals& g = worker_pool::globals();
+	g.pool_running = true;
+	g.min_workers = min_workers;
+	g.max_workers = max_workers;
+	worker_pool::shard& sh = worker_pool::shard0();
+	threading::lock l(sh.pool_mutex);
+	for(unsigned i = 0; i < min_workers; ++i) {
+		worker_pool::spawn_worker(sh, 0);
+	}
+}
+
+worker_pool_manager::~worker_pool_manager()
+{
+	if(!started_pool_) {
+		return;
+	}
+	worker_pool::pool_globals& g = worker_pool::globals();
+	worker_pool::shard& sh = worker_pool::shard0();
+	g.pool_running = false;
+	std::map<std::uint32_t, std::unique_ptr<threading::thread>> workers;
+	{
+		// Taking the mutex means every worker either waits on the signal
+		// already or will see pool_running false before it would wait.
+		threading::lock l(sh.pool_mutex);
+		sh.failed_count = 0;
+	}
+	sh.work_signal.notify_all();
+	{
+		// No worker touches the thread table once the pool stops running.
+		threading::lock l(sh.pool_mutex);
+		workers.swap(sh.worker_threads);
+	}
+	for(auto& w : workers) {
+		DBG_NW << "waiting for thread " << w.first << " to exit...\n";
+		w.second.reset();
+		DBG_NW << "thread exited...\n";
+	}
+	threading::lock l(sh.pool_mutex);
+	// Ids of joined threads must not linger: a later pool's thread may get the
+	// same id, and reaping it would join a live worker.
+	sh.finished_workers.clear();
+	sh.sockets_locked.clear();
+	sh.failed_count = 0;
+	sh.idle_workers = 0;
+	{
+		threading::lock sl(g.statistics_mutex);
+		g.transfer_statistics.clear();
+	}
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+// The worker pool: threads that write whole frames to sockets and read whole
+// frames from them, so the main thread never blocks on the network.
+//
+// Frame on the wire: a 4-byte big-endian length L (payload size + 1), the
+// payload, then one 0 byte. A payload is either one gzip member of KVL text
+// (first byte 31) or binary KVL coded with the socket's word table.
+//
+// Threads: every operation below except the frame routines is called from the
+// main thread. Workers hold no lock while they read, write or decode.
+
+#include "base/config.hpp"
+#include "network/statistics.hpp"
+
+#include <SDL_net.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace worker_pool {
+
+enum socket_status { status_idle = 0, status_held = 1, status_failed = 2, status_closing = 3 };
+
+/** One unit of work: an outgoing document or frame, or a received message. */
+struct buffer
+{
+	explicit buffer(TCPsocket s) : socket(s) {}
+
+	TCPsocket socket;
+	config message;
+	std::string decode_error;
+	std::ostringstream encoded;
+	std::vector<char> frame;
+};
+
+// Never change: peers on both sides of the wire rely on them.
+constexpr std::uint32_t max_frame_length = 100000000;
+constexpr unsigned char gzip_first_byte = 31;
+
+/** Time limits and size ceilings; the defaults are the protocol's. */
+struct limits
+{
+	/** Inactivity limit of a read, in ms. */
+	unsigned read_ms = 10000;
+	/** How long a partly written frame may wait for the socket to become writable, in ms. */
+	unsigned write_ms = 15000;
+	/** Largest KVL text a gzip payload may inflate to. */
+	std::size_t max_inflated = 100000000;
+};
+
+/** Installs other limits (tests) and restores the previous ones when it ends. */
+class limits_scope
+{
+public:
+	explicit limits_scope(const limits& l);
+	~limits_scope();
+	limits_scope(const limits_scope&) = delete;
+	limits_scope& operator=(const limits_scope&) = delete;
+
+private:
+	limits previous_;
+};
+
+limits current_limits();
+
+// Frames and payloads.
+
+/** @a out becomes the frame of the @a count payload bytes at @a data. */
+void build_frame(const char* data, std::size_t count, std::vector<char>& out);
+
+/** Encodes @a doc into @a out: gzip KVL text when @a compress, else binary KVL with the socket's table. */
+void encode_payload(TCPsocket sock, const config& doc, std::ostringstream& out, bool compress);
+
+/**
+ * Decodes the L bytes of one received frame into @a buf's message, or puts
+ * the reason into its decode_error. False when the socket must fail: a
+ * binary payload that did not decode leaves the socket's incoming word table
+ * out of step with the peer's, so every later message would be misread.
+ */
+bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf);
+
+/** Reads exactly @a count bytes; the limit is on inactivity, restarted by every byte received. */
+bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool count_statistics,
+	unsigned limit_ms);
+
+/** Reads one frame, leaving its L bytes (payload and terminator) in @a out. */
+socket_status receive_framed(TCPsocket sock, std::vector<char>& out);
+
+/** Writes a whole frame; status_failed on any failure or once the socket is no longer held. */
+socket_status send_buffer(TCPsocket sock, const std::vector<char>& frame);
+
+/** Body of every worker thread; @a shard is the shard index as a pointer-sized integer. */
+int worker_loop(void* shard);
+
+// Operations of the main thread.
+
+/** Received frames are handed over undecoded from now on (the server). */
+void set_raw_data_only();
+
+/** Switches raw mode for its lifetime and restores the previous mode (tests). */
+class raw_data_scope
+{
+public:
+	explicit raw_data_scope(bool raw);
+	~raw_data_scope();
+	raw_data_scope(const raw_data_scope&) = delete;
+	raw_data_scope& operator=(const raw_data_scope&) = delete;
+
+private:
+	bool previous_;
+};
+
+void queue_data(TCPsocket sock, const config& doc, bool compress);
+/** Queues an already encoded gzip payload (its first byte must be 31). */
+void queue_raw_data(TCPsocket sock, const char* data, std::size_t count);
+void queue_buffer(TCPsocket sock, buffer* buf);
+
+/** Asks for one frame to be read from the socket. */
+void request_receive(TCPsocket sock);
+bool is_held(TCPsocket sock);
+
+/**
+ * Moves the oldest received document of @a sock (of any socket when null)
+ * into @a doc and returns its socket; null when there is none. A message
+ * that could not be decoded raises config::error instead.
+ */
+TCPsocket take_received(config& doc, TCPsocket sock = nullptr);
+/** Raw mode: the L bytes of the oldest received frame of any socket. */
+TCPsocket take_received_raw(std::vector<char>& bytes);
+
+/**
+ * Forgets a socket: its requests, queued and received buffers and word
+ * tables. False, marking it closing, while a worker holds it (unless @a force).
+ */
+bool release_socket(TCPsocket sock, bool force = false);
+
+/** A socket whose last transfer failed, forgotten as it is returned; null when none. */
+TCPsocket take_failed_socket();
+
+network::pending_statistics pending_totals();
+/** Sending and receiving counters of a socket (zeros for one not seen yet). */
+std::pair<network::statistics, network::statistics> socket_statistics(TCPsocket sock);
+
+// Introspection for tests and metrics.
+
+struct pool_state
+{
+	std::size_t worker_threads = 0;
+	int idle_workers = 0;
+	int failed_count = 0;
+	std::size_t send_queue = 0;
+	std::size_t read_requests = 0;
+	std::size_t inbox = 0;
+};
+pool_state get_pool_state();
+
+/** The socket's entry in the status table, if it has one. */
+std::optional<socket_status> get_socket_status(TCPsocket sock);
+
+/** Whether the socket has word tables. */
+bool has_word_tables(TCPsocket sock);
+
+} // namespace worker_pool
+
+/** Starts the worker pool unless one runs; stops and joins it when it ends, if it started it. */
+class worker_pool_manager
+{
+public:
+	worker_pool_manager(unsigned min_workers, unsigned max_workers);
+	~worker_pool_manager();
+	worker_pool_manager(const worker_pool_manager&) = delete;
+	worker_pool_manager& operator=(const worker_pool_manager&) = delete;
+
+private:
+	bool started_pool_;
+};

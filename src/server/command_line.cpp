@@ -1,0 +1,125 @@
+#include "server/command_line.hpp"
+
+#include "base/log.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ostream>
+
+#define ERR_SERVER ERR_LOG(lg::log_domain_server)
+
+namespace {
+
+/** The whole text as a decimal integer (blanks before it and a sign allowed). */
+bool parse_int(const std::string& text, int& value)
+{
+	if(text.empty()) {
+		return false;
+	}
+	errno = 0;
+	char* end = nullptr;
+	const long v = std::strtol(text.c_str(), &end, 10);
+	if(end == text.c_str() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+		return false;
+	}
+	value = static_cast<int>(v);
+	return true;
+}
+
+bool parse_port(const std::string& text, int& port)
+{
+	int v = 0;
+	if(!parse_int(text, v) || v < 1 || v > 65535) {
+		return false;
+	}
+	port = v;
+	return true;
+}
+
+int refuse(const std::string& option, const std::string& value)
+{
+	ERR_SERVER << "invalid value for " << option << ": '" << value << "'\n";
+	return command_line_error;
+}
+
+} // namespace
+
+std::string server_usage(const std::string& program)
+{
+	return "usage: " + program +
+		" [-dvV] [-c path] [-m n] [-p port] [-t n]\n"
+		"  -c, --config <path>        Tells korvaned where to find the config file to use.\n"
+		"  -d, --daemon               Runs korvaned as a daemon.\n"
+		"  -h, --help                 Shows this usage message.\n"
+		"  --log-<level>=<domain1>,<domain2>,...\n"
+		"                             sets the severity level of the debug domains.\n"
+		"                             'all' can be used to match any debug domain.\n"
+		"                             Available levels: error, warning, info, debug.\n"
+		"  -p, --port <port>          Binds the server to the specified port.\n"
+		"  -t, --threads <n>          Uses n worker threads for network I/O (default: 5).\n"
+		"  -v  --verbose              Turns on more verbose logging.\n"
+		"  -V, --version              Returns the server version.\n";
+}
+
+std::optional<int> parse_command_line(const std::vector<std::string>& args, server_options& options,
+	std::ostream& out, std::ostream& err, const std::string& version)
+{
+	const std::string program = args.empty() ? std::string("korvaned") : args[0];
+	for(std::size_t i = 1; i < args.size(); ++i) {
+		const std::string& arg = args[i];
+		const bool has_value = i + 1 < args.size();
+		if(arg.empty()) {
+			continue;
+		}
+		if((arg == "--config" || arg == "-c") && has_value) {
+			options.config_file = args[++i];
+		} else if(arg == "--verbose" || arg == "-v") {
+			lg::set_log_domain_severity("all", 3);
+		} else if(arg.compare(0, 6, "--log-") == 0) {
+			if(lg::apply_log_switch(arg, err) != lg::log_switch_result::applied) {
+				return command_line_error;
+			}
+		} else if((arg == "--port" || arg == "-p") && has_value) {
+			const std::string& value = args[++i];
+			if(!parse_port(value, options.port)) {
+				return refuse("the port", value);
+			}
+		} else if(arg == "--help" || arg == "-h") {
+			out << server_usage(program);
+			return 0;
+		} else if(arg == "--version" || arg == "-V") {
+			out << "Korvane Chronicles server " << version << "\n";
+			return 0;
+		} else if(arg == "--daemon" || arg == "-d") {
+			ERR_SERVER << "Running as a daemon is not supported on this platform\n";
+			return -1;
+		} else if((arg == "--threads" || arg == "-t") && has_value) {
+			const std::string& value = args[++i];
+			int n = 0;
+			if(!parse_int(value, n)) {
+				return refuse(arg, value);
+			}
+			// Above 30, and negative counts, become 30.
+			options.min_threads = static_cast<unsigned>(n) > 30u ? 30 : n;
+		} else if((arg == "--max-threads" || arg == "-T") && has_value) {
+			const std::string& value = args[++i];
+			int n = 0;
+			if(!parse_int(value, n) || n < 0) {
+				return refuse(arg, value);
+			}
+			options.max_threads = n;
+		} else if(arg == "--request_sample_frequency" && has_value) {
+			const std::string& value = args[++i];
+			if(!parse_int(value, options.request_sample_frequency)) {
+				return refuse(arg, value);
+			}
+		} else if(arg[0] == '-') {
+			ERR_SERVER << "unknown option: " << arg << "\n";
+			return command_line_error;
+		} else if(!parse_port(arg, options.port)) {
+			return refuse("the port", arg);
+		}
+	}
+	return std::nullopt;
+}

@@ -1,0 +1,52 @@
+#include "server/proxy.hpp"
+
+#include "server/simple_kvl.hpp"
+
+void proxy::create_proxy(server_net::connection client, const std::string& host, int port)
+{
+	const server_net::connection upstream = net_.connect_blocking(host, port);
+	if(upstream == 0) {
+		net_.disconnect(client);
+		return;
+	}
+	client_to_upstream_[client] = upstream;
+	upstream_to_client_[upstream] = client;
+}
+
+bool proxy::is_proxy(server_net::connection conn) const
+{
+	return client_to_upstream_.count(conn) != 0 || upstream_to_client_.count(conn) != 0;
+}
+
+server_net::connection proxy::peer(server_net::connection conn) const
+{
+	auto it = client_to_upstream_.find(conn);
+	if(it != client_to_upstream_.end()) {
+		return it->second;
+	}
+	it = upstream_to_client_.find(conn);
+	return it != upstream_to_client_.end() ? it->second : 0;
+}
+
+void proxy::received_data(server_net::connection conn, simple_kvl::document& data)
+{
+	const server_net::connection to = peer(conn);
+	if(to == 0) {
+		return;
+	}
+	const simple_kvl::string_span image = data.output_compressed();
+	net_.send_raw_data(image.begin(), image.size(), to);
+}
+
+void proxy::disconnect(server_net::connection conn)
+{
+	const server_net::connection to = peer(conn);
+	if(to == 0) {
+		return;
+	}
+	upstream_to_client_.erase(conn);
+	upstream_to_client_.erase(to);
+	client_to_upstream_.erase(conn);
+	client_to_upstream_.erase(to);
+	net_.disconnect(to);
+}

@@ -1,0 +1,449 @@
+#include "server/server.hpp"
+
+#include "base/log.hpp"
+#include "serialization/preprocessor.hpp"
+#include "serialization/string_utils.hpp"
+#include "server/input_stream.hpp"
+#include "server/lobby.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#define ERR_SERVER ERR_LOG(lg::log_domain_server)
+#define WRN_SERVER WRN_LOG(lg::log_domain_server)
+#define LOG_SERVER INF_LOG(lg::log_domain_server)
+#define DBG_SERVER DBG_LOG(lg::log_domain_server)
+#define WRN_CONFIG WRN_LOG(lg::log_domain_config)
+
+volatile std::sig_atomic_t config_reload = 0;
+volatile std::sig_atomic_t exit_signal = 0;
+int request_sample_frequency = 1;
+
+namespace {
+
+// Only flags are touched here: everything else happens in the main loop.
+void reload_config(int signal)
+{
+	assert(signal == SIGHUP);
+	static_cast<void>(signal);
+	config_reload = 1;
+}
+
+void exit_sigint(int signal)
+{
+	assert(signal == SIGINT);
+	exit_signal = signal;
+}
+
+void exit_sigterm(int signal)
+{
+	assert(signal == SIGTERM);
+	exit_signal = signal;
+}
+
+/** Passes a refused connection stays open so that its [error] can be written first. */
+constexpr std::uint64_t refused_close_passes = 25;
+
+} // namespace
+
+void install_signal_handlers()
+{
+	std::signal(SIGHUP, reload_config);
+	std::signal(SIGINT, exit_sigint);
+	std::signal(SIGTERM, exit_sigterm);
+}
+
+server::server(server_net::transport& net, input_stream& input, const std::string& config_file, clock_type clock)
+	: net_(net)
+	, clock_(std::move(clock))
+	, players_()
+	, games_()
+	, not_logged_in_(players_, net_)
+	, lobby_(players_, net_)
+	, command_input_(input)
+	, config_file_(config_file)
+	, config_(read_config())
+	, max_messages_(0)
+	, messages_time_period_(0)
+	, connections_allowed_(0)
+	, pending_connections_allowed_(0)
+	, login_timeout_(0)
+	, version_request_doc_("[version]\n[/version]\n", simple_kvl::keep_compressed)
+	, mustlogin_doc_("[mustlogin]\n[/mustlogin]\n", simple_kvl::keep_compressed)
+	, join_lobby_doc_("[join_lobby]\n[/join_lobby]\n", simple_kvl::keep_compressed)
+	, games_and_users_list_("[gamelist]\n[/gamelist]\n", simple_kvl::parse_now)
+	, leave_game_doc_("[leave_game]\n[/leave_game]\n", simple_kvl::keep_compressed)
+	, metrics_(clock_())
+	, proxy_(net_)
+	, last_ping_(clock_())
+	, last_stats_(last_ping_)
+	, pass_count_(0)
+	, sample_counter_(0)
+{
+	load_config();
+}
+
+server::~server() = default;
+
+void server::run()
+{
+	for(;;) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		if(!pass()) {
+			return;
+		}
+	}
+}
+
+bool server::pass()
+{
+	try {
+		if(exit_signal != 0) {
+			LOG_SERVER << (exit_signal == SIGINT ? "SIGINT" : "SIGTERM") << " caught, exiting.\n";
+			shut_down();
+			return false;
+		}
+
+		if(config_reload == 1) {
+			config_reload = 0;
+			try {
+				config_ = read_config();
+				load_config();
+			} catch(const preproc_config::error&) {
+				// read_config has said why; the settings in force stay.
+			}
+		}
+
+		std::string command;
+		if(command_input_.read_line(command)) {
+			LOG_SERVER << "Administration commands are not available on this server.\n";
+		}
+
+		const std::time_t now = clock_();
+		if(pass_count_ % 100 == 0 && now - last_ping_ >= 10) {
+			if(now - last_stats_ >= 300) {
+				dump_stats(now);
+			}
+			send_pings(now);
+		}
+
+		close_refused(false);
+		drop_stale_logins(now);
+		net_.raise_pending_error();
+		accept_one();
+		receive_all();
+	} catch(const config::error& e) {
+		WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
+	} catch(const simple_kvl::error&) {
+		WRN_CONFIG << "Warning: error in received data\n";
+	} catch(const server_net::error& e) {
+		if(e.message == "shut down") {
+			shut_down();
+			return false;
+		}
+		handle_network_error(e);
+	}
+	++pass_count_;
+	return true;
+}
+
+void server::shut_down()
+{
+	LOG_SERVER << "Try to disconnect all users...\n";
+	for(const auto& p : players_) {
+		net_.disconnect(p.first);
+	}
+	std::cout << "Shutting server down.\n" << std::flush;
+}
+
+void server::send_pings(std::time_t now)
+{
+	simple_kvl::document ping;
+	ping.root().set_attr_dup("ping", std::to_string(static_cast<long long>(now)).c_str());
+	const simple_kvl::string_span image = ping.output_compressed();
+	for(const auto& p : players_) {
+		net_.send_raw_data(image.begin(), image.size(), p.first);
+	}
+	last_ping_ = now;
+}
+
+void server::accept_one()
+{
+	const server_net::connection conn = net_.accept_connection();
+	if(conn == 0) {
+		return;
+	}
+	const std::string ip = net_.ip_address(conn);
+	if(is_ip_banned(ip)) {
+		LOG_SERVER << ip << "\trejected banned user.\n";
+		refuse_connection(conn, "You are banned.");
+	} else if(ip_exceeds_connection_limit(ip)) {
+		LOG_SERVER << ip << "\trejected ip due to excessive connections\n";
+		refuse_connection(conn, "Too many connections from your IP.");
+	} else if(ip_exceeds_pending_limit(ip)) {
+		LOG_SERVER << ip << "\trejected ip due to excessive connections that have not logged in\n";
+		refuse_connection(conn, "Too many connections from your IP.");
+	} else {
+		DBG_SERVER << ip << "\tnew connection accepted. (socket: " << conn << ")\n";
+		send_document(version_request_doc_, conn);
+		not_logged_in_.add_player(conn, true);
+		pending_since_[conn] = clock_();
+	}
+}
+
+void server::refuse_connection(server_net::connection conn, const char* text)
+{
+	send_error(conn, text);
+	refused_.emplace_back(conn, pass_count_ + refused_close_passes);
+}
+
+void server::close_refused(bool all)
+{
+	auto it = refused_.begin();
+	while(it != refused_.end()) {
+		if(all || it->second <= pass_count_) {
+			net_.disconnect(it->first);
+			it = refused_.erase(it);
+		} else {
+			++it;
+		}
+	}
+}
+
+void server::drop_stale_logins(std::time_t now)
+{
+	if(login_timeout_ <= 0) {
+		return;
+	}
+	auto it = pending_since_.begin();
+	while(it != pending_since_.end()) {
+		const server_net::connection conn = it->first;
+		// A proxied client is served by its upstream server, which has its own rules.
+		if(now - it->second < login_timeout_ || proxy_.is_proxy(conn)) {
+			++it;
+			continue;
+		}
+		it = pending_since_.erase(it);
+		LOG_SERVER << net_.ip_address(conn) << "\tdid not log in in time. (socket: " << conn << ")\n";
+		not_logged_in_.remove_player(conn);
+		refuse_connection(conn, "You did not log in in time.");
+	}
+}
+
+void server::receive_all()
+{
+	std::vector<char> buf;
+	for(;;) {
+		const server_net::connection conn = net_.receive_raw_data(buf);
+		if(conn == 0) {
+			break;
+		}
+		handle_message(conn, buf);
+	}
+	metrics_.no_requests();
+}
+
+void server::handle_message(server_net::connection conn, std::vector<char>& buf)
+{
+	metrics_.service_request();
+	if(std::any_of(refused_.begin(), refused_.end(), [conn](const auto& r) { return r.first == conn; })) {
+		return;
+	}
+	if(buf.empty()) {
+		std::cerr << "received empty packet\n";
+		return;
+	}
+	// Not a gzip image: taken as the client leaving its game.
+	if(static_cast<signed char>(buf[0]) <= 4) {
+		process_data(conn, leave_game_doc_);
+		return;
+	}
+
+	bool sample = false;
+	if(request_sample_frequency >= 1) {
+		sample = sample_counter_ % request_sample_frequency == 0;
+		++sample_counter_;
+	}
+
+	std::unique_ptr<char[]> owned(new char[buf.size()]);
+	std::copy(buf.begin(), buf.end(), owned.get());
+	simple_kvl::document data(simple_kvl::string_span(owned.get(), static_cast<int32_t>(buf.size())));
+	data.adopt_buffer(owned.release());
+
+	process_data(conn, data);
+
+	if(sample) {
+		metrics_.record_sample(data.root().first_child(), 0, 0);
+	}
+}
+
+void server::handle_network_error(const server_net::error& e)
+{
+	if(e.connection_num == 0) {
+		ERR_SERVER << "network error: " << e.message << "\n";
+		return;
+	}
+	DBG_SERVER << "socket closed: " << e.message << "\n";
+	const server_net::connection conn = e.connection_num;
+	std::string ip;
+	try {
+		ip = net_.ip_address(conn);
+	} catch(const server_net::error&) {
+		// Already gone from the transport's tables: the address is unknown.
+	}
+	handle_disconnect(conn, ip);
+}
+
+void server::handle_disconnect(server_net::connection conn, const std::string& ip)
+{
+	const auto refused = std::find_if(refused_.begin(), refused_.end(), [conn](const auto& r) { return r.first == conn; });
+	if(refused != refused_.end()) {
+		refused_.erase(refused);
+	} else if(proxy_.is_proxy(conn)) {
+		LOG_SERVER << ip << "\tProxy user disconnected.\n";
+		const server_net::connection other = proxy_.peer(conn);
+		proxy_.disconnect(conn);
+		for(const server_net::connection end : {conn, other}) {
+			pending_since_.erase(end);
+			if(not_logged_in_.is_observer(end)) {
+				not_logged_in_.remove_player(end);
+			}
+		}
+	} else {
+		const auto pl = players_.find(conn);
+		if(pl == players_.end()) {
+			if(not_logged_in_.is_observer(conn)) {
+				DBG_SERVER << ip << "\tNot logged in user disconnected.\n";
+				not_logged_in_.remove_player(conn);
+				pending_since_.erase(conn);
+			} else {
+				WRN_SERVER << ip << "\tWarning: User disconnected right after the connection was accepted.\n";
+			}
+		} else {
+			simple_kvl::node& root = games_and_users_list_.root();
+			const simple_kvl::child_nodes& users = root.children("user");
+			const auto u = std::find(users.begin(), users.end(), &pl->second.user_node());
+			if(u != users.end()) {
+				const std::size_t index = static_cast<std::size_t>(u - users.begin());
+				simple_kvl::document diff;
+				if(make_delete_diff(root, nullptr, "user", pl->second.user_node(), diff)) {
+					lobby_.send_data(diff, conn);
+				}
+				root.remove_child("user", index);
+			} else {
+				ERR_SERVER << ip << "ERROR: Could not find user: " << pl->second.name()
+						   << " in games_and_users_list_.\n";
+			}
+
+			if(lobby_.is_member(conn)) {
+				lobby_.remove_player(conn);
+				LOG_SERVER << ip << "\t" << pl->second.name() << "\thas logged off. (socket: " << conn << ")\n";
+			} else {
+				for(auto g = games_.begin(); g != games_.end(); ++g) {
+					if((*g)->is_member(conn)) {
+						(*g)->remove_player(conn, true);
+						break;
+					}
+				}
+			}
+			players_.erase(pl);
+		}
+	}
+	close_connection(conn);
+	DBG_SERVER << "done closing socket...\n";
+}
+
+void server::close_connection(server_net::connection conn)
+{
+	net_.disconnect(conn);
+}
+
+void server::process_data(server_net::connection conn, simple_kvl::document& data)
+{
+	if(proxy_.is_proxy(conn)) {
+		// The pair's own servers deal with what it says; reading it here as
+		// well would log the client in a second time.
+		proxy_.received_data(conn, data);
+		return;
+	}
+	simple_kvl::node& root = data.root();
+	if(root.has_attr("ping")) {
+		return;
+	}
+	if(not_logged_in_.is_observer(conn)) {
+		process_login(conn, data);
+	} else if(simple_kvl::node* query = root.child("query")) {
+		process_query(conn, *query);
+	} else if(simple_kvl::node* whisper = root.child("whisper")) {
+		process_whisper(conn, *whisper);
+	} else if(lobby_.is_observer(conn)) {
+		process_data_lobby(conn, data);
+	} else {
+		process_data_game(conn, data);
+	}
+}
+
+void server::send_document(simple_kvl::document& doc, server_net::connection conn)
+{
+	const simple_kvl::string_span image = doc.output_compressed();
+	net_.send_raw_data(image.begin(), image.size(), conn);
+}
+
+void server::send_error(server_net::connection conn, const char* text)
+{
+	simple_kvl::document doc;
+	doc.root().add_child("error").set_attr("message", text);
+	send_document(doc, conn);
+}
+
+bool server::is_ip_banned(const std::string& ip)
+{
+	for(const std::string& mask : ban_masks_) {
+		DBG_SERVER << "comparing ban '" << mask << "' vs '" << ip << "'\t";
+		if(utils::wildcard_string_match(ip, mask)) {
+			DBG_SERVER << "banned\n";
+			return true;
+		}
+		DBG_SERVER << "not banned\n";
+	}
+	return false;
+}
+
+bool server::ip_exceeds_connection_limit(const std::string& ip)
+{
+	if(connections_allowed_ == 0) {
+		return false;
+	}
+	std::size_t count = 0;
+	for(const auto& p : players_) {
+		if(net_.ip_address(p.first) == ip) {
+			++count;
+		}
+	}
+	return count >= static_cast<unsigned>(connections_allowed_);
+}
+
+bool server::ip_exceeds_pending_limit(const std::string& ip)
+{
+	if(pending_connections_allowed_ <= 0) {
+		return false;
+	}
+	std::size_t count = 0;
+	for(const auto& p : pending_since_) {
+		if(!proxy_.is_proxy(p.first) && net_.ip_address(p.first) == ip) {
+			++count;
+		}
+	}
+	return count >= static_cast<std::size_t>(pending_connections_allowed_);
+}
+
+void server::dump_stats(std::time_t now)
+{
+	last_stats_ = now;
+	LOG_SERVER << "Statistics:"
+			   << "\tnumber_of_games = " << games_.size() << "\tnumber_of_users = " << players_.size()
+			   << "\tlobby_users = " << lobby_.nobservers() << "\n";
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+// The whole state of the multiplayer server and its main loop. Every handler
+// is a member; the login, lobby and in-game handlers live in their own units.
+
+#include "base/config.hpp"
+#include "server/game.hpp"
+#include "server/metrics.hpp"
+#include "server/player.hpp"
+#include "server/proxy.hpp"
+#include "server/simple_kvl.hpp"
+#include "server/transport.hpp"
+
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class input_stream;
+
+/** Set to 1 by the hang-up signal; the main loop re-reads the configuration and clears it. */
+extern volatile std::sig_atomic_t config_reload;
+/** The interrupt or termination signal that asked the main loop to end, 0 for none. */
+extern volatile std::sig_atomic_t exit_signal;
+/** Every n-th parsed message is sampled for the metrics; none when n < 1. */
+extern int request_sample_frequency;
+
+/** Installs the handlers of SIGHUP (reload), SIGINT and SIGTERM (end the main loop). */
+void install_signal_handlers();
+
+class server
+{
+public:
+	using clock_type = std::function<std::time_t()>;
+
+	/** Reads and applies the configuration file (none when the path is empty). */
+	server(server_net::transport& net, input_stream& input, const std::string& config_file,
+		clock_type clock = [] { return std::time(nullptr); });
+	~server();
+	server(const server&) = delete;
+	server& operator=(const server&) = delete;
+
+	/** Runs passes of 20 ms until shut down by a signal. */
+	void run();
+
+	/** One pass without its pause; false when the server is to stop. */
+	bool pass();
+
+	/** Dispatches one received message. */
+	void process_data(server_net::connection conn, simple_kvl::document& data);
+
+	/** Sends [error] message=@a text to @a conn. */
+	void send_error(server_net::connection conn, const char* text);
+
+	bool is_ip_banned(const std::string& ip);
+	/** Whether @a ip already has as many logged-in users as allowed. */
+	bool ip_exceeds_connection_limit(const std::string& ip);
+	/** Whether @a ip already has as many connections waiting to log in as allowed. */
+	bool ip_exceeds_pending_limit(const std::string& ip);
+	void dump_stats(std::time_t now);
+
+	/** The configuration file as a tree; errors of the text are logged, not raised. */
+	config read_config() const;
+	/** Copies the values of the configuration tree into the settings. */
+	void load_config();
+
+	// Read-only views for the administration and the tests.
+	const player_map& players() const { return players_; }
+	const game& lobby() const { return lobby_; }
+	const game& not_logged_in() const { return not_logged_in_; }
+	const std::string& motd() const { return motd_; }
+	const std::vector<std::string>& disallow_names() const { return disallow_names_; }
+	const std::set<std::string>& versions_accepted() const { return versions_accepted_; }
+	const std::map<std::string, config>& redirects() const { return redirects_; }
+	const std::map<std::string, config>& proxies() const { return proxies_; }
+	int max_messages() const { return max_messages_; }
+	int messages_time_period() const { return messages_time_period_; }
+	int connections_allowed() const { return connections_allowed_; }
+	int pending_connections_allowed() const { return pending_connections_allowed_; }
+	int login_timeout() const { return login_timeout_; }
+	/** Whether an administrator password is configured (the password itself is never shown). */
+	bool has_admin_password() const { return !passwd_.empty(); }
+	std::vector<std::string>& ban_masks() { return ban_masks_; }
+	const metrics& server_metrics() const { return metrics_; }
+	simple_kvl::document& games_and_users_list() { return games_and_users_list_; }
+
+private:
+	void accept_one();
+	void receive_all();
+	void handle_message(server_net::connection conn, std::vector<char>& buf);
+	void handle_network_error(const server_net::error& e);
+	void handle_disconnect(server_net::connection conn, const std::string& ip);
+	void close_connection(server_net::connection conn);
+	void refuse_connection(server_net::connection conn, const char* text);
+	void close_refused(bool all);
+	void drop_stale_logins(std::time_t now);
+	void send_pings(std::time_t now);
+	void shut_down();
+
+	// Login and version check (login.cpp).
+	void process_login(server_net::connection conn, simple_kvl::document& data);
+	bool is_reserved_name(const std::string& name) const;
+
+	// The lobby (lobby.cpp).
+	void process_data_lobby(server_net::connection conn, simple_kvl::document& data);
+	void process_data_game(server_net::connection conn, simple_kvl::document& data);
+	void process_query(server_net::connection conn, simple_kvl::node& query);
+	void process_whisper(server_net::connection conn, simple_kvl::node& whisper);
+
+	void send_document(simple_kvl::document& doc, server_net::connection conn);
+
+	server_net::transport& net_;
+	clock_type clock_;
+	player_map players_;
+	std::vector<std::unique_ptr<game>> games_;
+	game not_logged_in_;
+	game lobby_;
+	input_stream& command_input_;
+	std::string config_file_;
+	config config_;
+
+	std::set<std::string> versions_accepted_;
+	std::map<std::string, config> redirects_;
+	std::map<std::string, config> proxies_;
+	std::vector<std::string> disallow_names_;
+	// The administrator password: a setting, never logged or sent.
+	std::string passwd_;
+	std::set<server_net::connection> admin_connections_;
+	std::string motd_;
+	int max_messages_;
+	int messages_time_period_;
+	int connections_allowed_;
+	int pending_connections_allowed_;
+	int login_timeout_;
+	std::vector<std::string> ban_masks_;
+
+	simple_kvl::document version_request_doc_;
+	simple_kvl::document mustlogin_doc_;
+	simple_kvl::document join_lobby_doc_;
+	simple_kvl::document games_and_users_list_;
+	simple_kvl::document leave_game_doc_;
+
+	metrics metrics_;
+	proxy proxy_;
+	std::time_t last_ping_;
+	std::time_t last_stats_;
+	std::uint64_t pass_count_;
+	int sample_counter_;
+	/** When each connection that has not logged in yet was accepted. */
+	std::map<server_net::connection, std::time_t> pending_since_;
+	/** Refused connections, closed after a few passes so that their [error] can go out first. */
+	std::vector<std::pair<server_net::connection, std::uint64_t>> refused_;
+};

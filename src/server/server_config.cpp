@@ -1,0 +1,99 @@
+// The server's configuration file: reading it and applying its keys.
+
+#include "server/server.hpp"
+
+#include "base/lexical_cast.hpp"
+#include "base/log.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
+#include "serialization/string_utils.hpp"
+
+#include <istream>
+#include <memory>
+
+#define ERR_CONFIG ERR_LOG(lg::log_domain_config)
+#define LOG_SERVER INF_LOG(lg::log_domain_server)
+
+namespace {
+
+const char* const default_disallowed_names[] = {
+	"*admin*", "*admln*", "*server*", "player", "network", "human", "computer", "ai", "ai?"};
+const char* const default_versions_accepted[] = {"1.4*", "1.3.18*", "1.3.19*", "1.3.20*", "test"};
+
+/** A setting read as a whole integer; @a def when it is absent or no integer. */
+int int_setting(const config& cfg, const char* key, int def)
+{
+	return lexical_cast_default<int>(cfg[key].str(), def);
+}
+
+void fill_version_map(const config& cfg, const char* tag, std::map<std::string, config>& out)
+{
+	out.clear();
+	for(const config* child : cfg.get_children(tag)) {
+		for(const std::string& pattern : utils::split((*child)["version"].str())) {
+			// A pattern listed by several children belongs to the last of them.
+			out[pattern] = *child;
+		}
+	}
+}
+
+} // namespace
+
+config server::read_config() const
+{
+	config cfg;
+	if(config_file_.empty()) {
+		return cfg;
+	}
+	try {
+		std::unique_ptr<std::istream> stream(preprocess_file(config_file_));
+		std::string errors;
+		read_kvl(cfg, *stream, &errors);
+		if(errors.empty()) {
+			LOG_SERVER << "Server configuration from file: '" << config_file_ << "' read.\n";
+		} else {
+			ERR_CONFIG << "ERROR: Errors reading configuration file: '" << errors << "'.\n";
+		}
+	} catch(const config::error& e) {
+		ERR_CONFIG << "ERROR: Could not read configuration file: '" << config_file_ << "': '" << e.message
+				   << "'.\n";
+	} catch(const preproc_config::error& e) {
+		ERR_CONFIG << "ERROR: Could not preprocess configuration file: '" << config_file_ << "': '" << e.message
+				   << "'.\n";
+		throw;
+	}
+	return cfg;
+}
+
+void server::load_config()
+{
+	passwd_ = config_["passwd"].str();
+	motd_ = config_["motd"].str();
+
+	disallow_names_.clear();
+	const std::string& names = config_["disallow_names"].str();
+	if(names.empty()) {
+		disallow_names_.assign(std::begin(default_disallowed_names), std::end(default_disallowed_names));
+	} else {
+		disallow_names_ = utils::split(names);
+	}
+
+	max_messages_ = int_setting(config_, "max_messages", 4);
+	messages_time_period_ = int_setting(config_, "messages_time_period", 10);
+	connections_allowed_ = int_setting(config_, "connections_allowed", 5);
+	pending_connections_allowed_ = int_setting(config_, "pending_connections_allowed", 10);
+	login_timeout_ = int_setting(config_, "login_timeout", 60);
+
+	versions_accepted_.clear();
+	const std::string& versions = config_["versions_accepted"].str();
+	if(versions.empty()) {
+		versions_accepted_.insert(std::begin(default_versions_accepted), std::end(default_versions_accepted));
+	} else {
+		for(const std::string& v : utils::split(versions)) {
+			versions_accepted_.insert(v);
+		}
+	}
+
+	fill_version_map(config_, "redirect", redirects_);
+	fill_version_map(config_, "proxy", proxies_);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the server needs of the network: accept, receive whole messages as
+// raw bytes, queue raw bytes for a connection, ask for a peer's address and
+// close. The program runs on the real network layer (network_transport.hpp);
+// the tests run the same server logic on an in-process fake.
+
+#include <string>
+#include <vector>
+
+namespace server_net {
+
+/** A connection number; 0 means none, or every connection where a send says so. */
+using connection = int;
+
+/** A failure of the transport: a message (may be empty) and the connection it concerns (0 for none). */
+struct error
+{
+	explicit error(const std::string& msg = "", connection conn = 0) : message(msg), connection_num(conn) {}
+
+	std::string message;
+	connection connection_num;
+};
+
+/** The server's view of the network. Every call comes from the server's main thread. */
+class transport
+{
+public:
+	virtual ~transport() = default;
+
+	/** One newly connected peer, or 0 when none is waiting. */
+	virtual connection accept_connection() = 0;
+
+	/**
+	 * The payload of the next complete message of any connection, into @a buf;
+	 * returns its connection, or 0 when none is waiting. A lost or failed
+	 * connection is raised as error naming it.
+	 */
+	virtual connection receive_raw_data(std::vector<char>& buf) = 0;
+
+	/** Raises error for a connection whose socket failed since the last call. */
+	virtual void raise_pending_error() = 0;
+
+	/** Queues a copy of @a len gzip bytes for @a conn (0: every connection); never raises. */
+	virtual void send_raw_data(const char* buf, int len, connection conn) = 0;
+
+	/** Closes @a conn (0: every connection). */
+	virtual void disconnect(connection conn) = 0;
+
+	/** The peer's IPv4 address as dotted text, empty when unknown; raises error for an unknown connection. */
+	virtual std::string ip_address(connection conn) = 0;
+
+	/** Opens a connection to another server, blocking; raises error when that fails. */
+	virtual connection connect_blocking(const std::string& host, int port) = 0;
+};
+
+} // namespace server_net

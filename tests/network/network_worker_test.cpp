@@ -1,0 +1,610 @@
+#include "network/network_worker.hpp"
+
+#include "network/loopback.hpp"
+#include "network/socket_io.hpp"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::test::frame_of;
+using korvane::test::loopback;
+using korvane::test::loopback_options;
+using korvane::test::now_ms;
+using korvane::test::prefix_of;
+using korvane::test::sleep_ms;
+using korvane::test::wait_until;
+
+worker_pool::limits fast_limits(unsigned read_ms = 400, unsigned write_ms = 400)
+{
+	worker_pool::limits l;
+	l.read_ms = read_ms;
+	l.write_ms = write_ms;
+	return l;
+}
+
+std::string gzip_text(const std::string& text)
+{
+	z_stream zs{};
+	deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+	std::string out(deflateBound(&zs, text.size()) + 32, '\0');
+	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+	zs.avail_in = static_cast<uInt>(text.size());
+	zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+	zs.avail_out = static_cast<uInt>(out.size());
+	deflate(&zs, Z_FINISH);
+	out.resize(zs.total_out);
+	deflateEnd(&zs);
+	return out;
+}
+
+// Collects one received document of @a sock, waiting for it.
+TCPsocket take_doc(config& doc, TCPsocket sock, int timeout_ms = 5000)
+{
+	TCPsocket got = nullptr;
+	wait_until([&] { return (got = worker_pool::take_received(doc, sock)) != nullptr; }, timeout_ms);
+	return got;
+}
+
+TCPsocket take_raw(std::vector<char>& bytes, int timeout_ms = 5000)
+{
+	TCPsocket got = nullptr;
+	wait_until([&] { return (got = worker_pool::take_received_raw(bytes)) != nullptr; }, timeout_ms);
+	return got;
+}
+
+TCPsocket take_failed(int timeout_ms = 5000)
+{
+	TCPsocket got = nullptr;
+	wait_until([&] { return (got = worker_pool::take_failed_socket()) != nullptr; }, timeout_ms);
+	return got;
+}
+
+long resident_kb()
+{
+	std::ifstream in("/proc/self/statm");
+	long pages = 0, resident = 0;
+	in >> pages >> resident;
+	return resident * 4;
+}
+
+class pool_test : public ::testing::Test
+{
+protected:
+	korvane::test::sdl_net_scope net_;
+};
+
+TEST_F(pool_test, frames_have_the_exact_layout)
+{
+	std::vector<char> frame;
+	worker_pool::build_frame(nullptr, 0, frame);
+	EXPECT_EQ(std::string(frame.begin(), frame.end()), std::string("\0\0\0\1\0", 5));
+	worker_pool::build_frame("abc", 3, frame);
+	EXPECT_EQ(std::string(frame.begin(), frame.end()), std::string("\0\0\0\4abc\0", 8));
+
+	worker_pool::limits_scope limits(fast_limits());
+	worker_pool_manager pool(1, 0);
+	loopback link;
+	{
+		worker_pool::raw_data_scope raw(true);
+		const std::string payload = "\x1f" "abc";
+		worker_pool::queue_raw_data(link.pool_side(), payload.data(), payload.size());
+		EXPECT_EQ(link.peer_read_frame(), frame_of(payload));
+
+		// An empty payload reaches a raw receiver as the terminator alone.
+		link.peer_write(std::string("\0\0\0\1\0", 5));
+		worker_pool::request_receive(link.pool_side());
+		std::vector<char> bytes;
+		ASSERT_EQ(take_raw(bytes), link.pool_side());
+		EXPECT_EQ(bytes, std::vector<char>(1, '\0'));
+	}
+
+	// ... and decodes to an empty document otherwise.
+	link.peer_write(std::string("\0\0\0\1\0", 5));
+	worker_pool::request_receive(link.pool_side());
+	config doc;
+	doc["stale"] = std::string("x");
+	ASSERT_EQ(take_doc(doc, link.pool_side()), link.pool_side());
+	EXPECT_TRUE(doc.empty());
+
+	// A gzip document goes out as one gzip member and comes back equal.
+	config sent;
+	sent["greeting"] = std::string("hello");
+	sent.add_child("side")["number"] = std::string("1");
+	worker_pool::queue_data(link.pool_side(), sent, true);
+	const std::string out = link.peer_read_frame();
+	ASSERT_GT(out.size(), 5u);
+	EXPECT_EQ(static_cast<unsigned char>(out[4]), 31);
+	EXPECT_EQ(out.back(), '\0');
+	link.peer_write(out);
+	worker_pool::request_receive(link.pool_side());
+	config received;
+	ASSERT_EQ(take_doc(received, link.pool_side()), link.pool_side());
+	EXPECT_EQ(received, sent);
+}
+
+TEST_F(pool_test, length_prefixes_outside_the_limit_fail_the_read)
+{
+	worker_pool::limits_scope limits(fast_limits(3000));
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 0);
+
+	const struct
+	{
+		unsigned long length;
+		bool accepted;
+	} cases[] = {{0, false}, {100000001, false}, {0xffffffffUL, false}, {100000000, true}, {1, true}};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.length);
+		loopback link;
+		const TCPsocket s = link.pool_side();
+		const long long start = now_ms();
+		link.peer_write(prefix_of(c.length) + (c.length == 1 ? std::string(1, '\0') : std::string("abc")));
+		worker_pool::request_receive(s);
+		if(!c.accepted) {
+			ASSERT_EQ(take_failed(), s);
+			// Refused at once, not after the read limit.
+			EXPECT_LT(now_ms() - start, 2000);
+			continue;
+		}
+		if(c.length == 1) {
+			std::vector<char> bytes;
+			ASSERT_EQ(take_raw(bytes), s);
+			EXPECT_EQ(bytes.size(), 1u);
+			continue;
+		}
+		ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(s).second.message_progress == 3; }));
+		const network::statistics in = worker_pool::socket_statistics(s).second;
+		EXPECT_EQ(in.message_length, c.length);
+		EXPECT_EQ(in.total_bytes, 3u); // the prefix is not counted
+		EXPECT_TRUE(worker_pool::is_held(s));
+		link.close_peer();
+		ASSERT_EQ(take_failed(), s);
+	}
+}
+
+TEST_F(pool_test, a_large_length_prefix_commits_no_memory_up_front)
+{
+	worker_pool::limits_scope limits(fast_limits(5000));
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 0);
+	std::vector<std::unique_ptr<loopback>> links;
+	const long before = resident_kb();
+	for(int i = 0; i < 8; ++i) {
+		links.push_back(std::make_unique<loopback>());
+		links.back()->peer_write(prefix_of(100000000) + std::string(1000, 'x'));
+		worker_pool::request_receive(links.back()->pool_side());
+	}
+	for(const auto& l : links) {
+		ASSERT_TRUE(wait_until(
+			[&] { return worker_pool::socket_statistics(l->pool_side()).second.message_progress == 1000; }));
+	}
+	// Eight frames announced at 100 MB each would be 800 MB if sized from the prefix.
+	EXPECT_LT(resident_kb() - before, 100 * 1024);
+	for(const auto& l : links) {
+		l->close_peer();
+	}
+	for(std::size_t i = 0; i < links.size(); ++i) {
+		EXPECT_NE(take_failed(), nullptr);
+	}
+}
+
+TEST_F(pool_test, a_silent_peer_fails_the_read_a_trickling_one_does_not)
+{
+	worker_pool::limits_scope limits(fast_limits(300));
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(2, 0);
+
+	loopback silent;
+	long long start = now_ms();
+	silent.peer_write(prefix_of(5) + "a");
+	worker_pool::request_receive(silent.pool_side());
+	ASSERT_EQ(take_failed(), silent.pool_side());
+	EXPECT_GE(now_ms() - start, 290);
+
+	// A silent peer before the prefix fails the same way.
+	loopback mute;
+	start = now_ms();
+	worker_pool::request_receive(mute.pool_side());
+	ASSERT_EQ(take_failed(), mute.pool_side());
+	EXPECT_GE(now_ms() - start, 290);
+
+	loopback trickle;
+	start = now_ms();
+	worker_pool::request_receive(trickle.pool_side());
+	const std::string frame = frame_of("\x1f" "abcd");
+	for(char c : frame) {
+		trickle.peer_write(std::string(1, c));
+		sleep_ms(100);
+	}
+	std::vector<char> bytes;
+	ASSERT_EQ(take_raw(bytes), trickle.pool_side());
+	EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("\x1f" "abcd\0", 6));
+	EXPECT_GT(now_ms() - start, 600); // twice the limit in all, never 300 ms of silence
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+}
+
+TEST_F(pool_test, partial_writes_show_in_the_sending_statistics)
+{
+	worker_pool::limits_scope limits(fast_limits(5000, 5000));
+	worker_pool_manager pool(1, 1);
+	loopback_options opts;
+	opts.pool_send_buffer = 4096;
+	opts.peer_receive_buffer = 4096;
+	loopback link(opts);
+	const TCPsocket s = link.pool_side();
+
+	std::string payload(1 << 20, 'p');
+	payload[0] = '\x1f';
+	const std::uint32_t frame_size = static_cast<std::uint32_t>(payload.size() + 5);
+	worker_pool::queue_raw_data(s, payload.data(), payload.size());
+	ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(s).first.message_length == frame_size; }));
+
+	std::string received;
+	std::vector<std::uint32_t> progress;
+	while(received.size() < frame_size) {
+		const std::string chunk = link.peer_read(std::min<std::size_t>(8192, frame_size - received.size()));
+		ASSERT_FALSE(chunk.empty());
+		received += chunk;
+		const network::statistics out = worker_pool::socket_statistics(s).first;
+		EXPECT_EQ(out.message_length, frame_size);
+		progress.push_back(out.message_progress);
+		sleep_ms(1);
+	}
+	EXPECT_EQ(received, frame_of(payload));
+	ASSERT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+	EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [&](std::uint32_t p) { return p > 0 && p < frame_size; }));
+	ASSERT_TRUE(wait_until([&] { return !worker_pool::is_held(s); }));
+	const network::statistics out = worker_pool::socket_statistics(s).first;
+	EXPECT_EQ(out.message_progress, frame_size);
+	EXPECT_EQ(out.total_bytes, frame_size);
+	EXPECT_EQ(worker_pool::get_socket_status(s), worker_pool::status_idle);
+}
+
+TEST_F(pool_test, a_reader_that_stalls_fails_the_write_once)
+{
+	worker_pool::limits_scope limits(fast_limits(5000, 300));
+	worker_pool_manager pool(1, 1);
+	loopback_options opts;
+	opts.pool_send_buffer = 4096;
+	opts.peer_receive_buffer = 4096;
+	loopback link(opts);
+	const TCPsocket s = link.pool_side();
+
+	std::string payload(4 << 20, 'q');
+	payload[0] = '\x1f';
+	worker_pool::queue_raw_data(s, payload.data(), payload.size());
+	ASSERT_EQ(take_failed(), s);
+	// Reported once; the pool has forgotten the socket.
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+	EXPECT_EQ(worker_pool::get_socket_status(s), std::nullopt);
+	const network::statistics out = worker_pool::socket_statistics(s).first;
+	EXPECT_GT(out.message_progress, 0u);
+	EXPECT_LT(out.message_progress, out.message_length);
+}
+
+TEST_F(pool_test, a_failed_socket_keeps_its_queue_until_collected)
+{
+	worker_pool::limits_scope limits(fast_limits());
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 0);
+	loopback link;
+	const TCPsocket s = link.pool_side();
+	link.close_peer();
+	worker_pool::request_receive(s);
+	ASSERT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_failed; }));
+
+	const std::string payload = "\x1f" "zz";
+	worker_pool::queue_raw_data(s, payload.data(), payload.size());
+	worker_pool::queue_raw_data(s, payload.data(), payload.size());
+	sleep_ms(50);
+	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 2u);
+	EXPECT_EQ(worker_pool::pending_totals().byte_count, 2 * 8);
+
+	EXPECT_EQ(worker_pool::take_failed_socket(), s);
+	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 0u);
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+
+	// Released before it is collected: the count stays too high until a
+	// collection finds nothing and resets it.
+	loopback other;
+	other.close_peer();
+	worker_pool::request_receive(other.pool_side());
+	ASSERT_TRUE(wait_until(
+		[&] { return worker_pool::get_socket_status(other.pool_side()) == worker_pool::status_failed; }));
+	EXPECT_TRUE(worker_pool::release_socket(other.pool_side()));
+	EXPECT_EQ(worker_pool::get_pool_state().failed_count, 1);
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+	EXPECT_EQ(worker_pool::get_pool_state().failed_count, 0);
+}
+
+TEST_F(pool_test, releasing_a_socket_a_worker_holds)
+{
+	worker_pool::limits_scope limits(fast_limits(3000));
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 0);
+	loopback link;
+	const TCPsocket s = link.pool_side();
+
+	// The pool never saw this one.
+	loopback unseen;
+	EXPECT_TRUE(worker_pool::release_socket(unseen.pool_side()));
+	EXPECT_EQ(worker_pool::get_socket_status(unseen.pool_side()), std::nullopt);
+
+	link.peer_write(prefix_of(6) + "\x1f" "a");
+	worker_pool::request_receive(s);
+	ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(s).second.message_progress == 2; }));
+	EXPECT_FALSE(worker_pool::release_socket(s));
+	EXPECT_EQ(worker_pool::get_socket_status(s), worker_pool::status_closing);
+	EXPECT_FALSE(worker_pool::is_held(s));
+
+	// The read completes and its message arrives; the next release deletes it.
+	link.peer_write(std::string("bcd\0", 4));
+	ASSERT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
+	EXPECT_EQ(worker_pool::get_pool_state().inbox, 1u);
+	EXPECT_TRUE(worker_pool::release_socket(s));
+	EXPECT_EQ(worker_pool::get_pool_state().inbox, 0u);
+	EXPECT_EQ(worker_pool::get_socket_status(s), std::nullopt);
+}
+
+// Documents whose words outgrow one word table (252 words), so later ones
+// mix coded and literal words.
+std::vector<config> binary_documents()
+{
+	std::vector<config> docs;
+	for(int i = 0; i < 60; ++i) {
+		config doc;
+		for(int j = 0; j < 5; ++j) {
+			doc["key_" + std::to_string(i * 5 + j)] = std::to_string(i * j);
+		}
+		config& child = doc.add_child("tag_" + std::to_string(i % 7));
+		child["common"] = std::string("value ") + std::to_string(i);
+		child.add_child("nested")["an_exceptionally_long_key_name"] = std::string("long");
+		docs.push_back(doc);
+	}
+	return docs;
+}
+
+TEST_F(pool_test, word_tables_stay_in_step_and_go_with_the_socket)
+{
+	worker_pool::limits_scope limits(fast_limits(3000));
+	worker_pool_manager pool(2, 0);
+	const std::vector<config> docs = binary_documents();
+
+	loopback link;
+	const TCPsocket s = link.pool_side();
+	EXPECT_FALSE(worker_pool::has_word_tables(s));
+	std::vector<std::string> frames;
+	for(const config& d : docs) {
+		worker_pool::queue_data(s, d, false);
+	}
+	EXPECT_TRUE(worker_pool::has_word_tables(s));
+	for(std::size_t i = 0; i < docs.size(); ++i) {
+		frames.push_back(link.peer_read_frame());
+		ASSERT_GT(frames.back().size(), 5u);
+		EXPECT_NE(static_cast<unsigned char>(frames.back()[4]), 31);
+	}
+	// Echoed back, the socket's incoming table decodes what its outgoing one coded.
+	for(std::size_t i = 0; i < docs.size(); ++i) {
+		link.peer_write(frames[i]);
+		worker_pool::request_receive(s);
+		config got;
+		ASSERT_EQ(take_doc(got, s), s);
+		EXPECT_EQ(got, docs[i]) << "document " << i;
+	}
+	EXPECT_LT(frames[1].size(), frames[0].size() + 40); // words of the first document are coded
+
+	// The message is delivered just before the worker lets go of the socket.
+	ASSERT_TRUE(wait_until([&] { return !worker_pool::is_held(s); }));
+	EXPECT_TRUE(worker_pool::release_socket(s));
+	EXPECT_FALSE(worker_pool::has_word_tables(s));
+
+	// A new connection starts from empty tables: its first frame is the first frame again.
+	loopback next;
+	worker_pool::queue_data(next.pool_side(), docs[0], false);
+	EXPECT_EQ(next.peer_read_frame(), frames[0]);
+	worker_pool::queue_data(next.pool_side(), docs[1], false);
+	EXPECT_EQ(next.peer_read_frame(), frames[1]);
+	ASSERT_TRUE(wait_until([&] { return !worker_pool::is_held(next.pool_side()); }));
+	EXPECT_TRUE(worker_pool::release_socket(next.pool_side()));
+}
+
+TEST_F(pool_test, decoding_failures_never_end_the_worker)
+{
+	worker_pool::limits l = fast_limits(3000);
+	l.max_inflated = 10000;
+	worker_pool::limits_scope limits(l);
+	worker_pool_manager pool(1, 1);
+	loopback link;
+	const TCPsocket s = link.pool_side();
+
+	config good;
+	good["name"] = std::string("ok");
+	worker_pool::queue_data(s, good, true);
+	const std::string good_frame = link.peer_read_frame();
+
+	const struct
+	{
+		const char* what;
+		std::string payload;
+		const char* message_part;
+	} bad[] = {
+		{"damaged gzip", "\x1f\x8b\x08\x00garbage", ""},
+		{"gzip that inflates beyond the ceiling", gzip_text(std::string(200000, 'a')), "more than 10000"},
+		{"gzip of text that is not KVL", gzip_text("[a]\nx=1\n"), ""},
+	};
+	for(const auto& c : bad) {
+		SCOPED_TRACE(c.what);
+		link.peer_write(frame_of(c.payload));
+		worker_pool::request_receive(s);
+		ASSERT_TRUE(wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }));
+		config doc;
+		try {
+			worker_pool::take_received(doc, s);
+			ADD_FAILURE() << "no error raised";
+		} catch(const config::error& e) {
+			EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
+		}
+		// The connection stays usable.
+		EXPECT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
+		link.peer_write(good_frame);
+		worker_pool::request_receive(s);
+		ASSERT_EQ(take_doc(doc, s), s);
+		EXPECT_EQ(doc, good);
+	}
+
+	// A binary payload that does not decode fails the connection: its word
+	// table can no longer be trusted.
+	link.peer_write(frame_of(std::string("\xc8", 1)));
+	worker_pool::request_receive(s);
+	ASSERT_EQ(take_failed(), s);
+	EXPECT_EQ(worker_pool::get_pool_state().inbox, 0u);
+	EXPECT_FALSE(worker_pool::has_word_tables(s));
+
+	// The worker is still there for the next connection.
+	loopback next;
+	worker_pool::queue_data(next.pool_side(), good, false);
+	const std::string binary_frame = next.peer_read_frame();
+	next.peer_write(binary_frame);
+	worker_pool::request_receive(next.pool_side());
+	config doc;
+	ASSERT_EQ(take_doc(doc, next.pool_side()), next.pool_side());
+	EXPECT_EQ(doc, good);
+	// Once binary payloads were received, a gzip failure may have been a
+	// misread binary one: that fails the connection too.
+	next.peer_write(frame_of("\x1f\x8bjunk"));
+	worker_pool::request_receive(next.pool_side());
+	ASSERT_EQ(take_failed(), next.pool_side());
+	EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 1u);
+}
+
+TEST_F(pool_test, one_worker_serves_every_socket_in_turn)
+{
+	worker_pool::limits_scope limits(fast_limits(500));
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 1);
+	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers == 1; }));
+	loopback a, b;
+	worker_pool::request_receive(a.pool_side());
+	ASSERT_TRUE(wait_until([&] { return worker_pool::is_held(a.pool_side()); }));
+	const std::string payload = "\x1f" "b";
+	worker_pool::queue_raw_data(b.pool_side(), payload.data(), payload.size());
+	// The only worker is busy reading a; b waits.
+	EXPECT_EQ(b.peer_read(1, 150), "");
+	EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 1u);
+	EXPECT_EQ(take_failed(), a.pool_side());
+	EXPECT_EQ(b.peer_read_frame(), frame_of(payload));
+	EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 1u);
+}
+
+TEST_F(pool_test, a_job_queued_while_its_socket_is_held_is_not_forgotten)
+{
+	// A worker that finishes a job may retire without looking at the lists
+	// again; the job queued meanwhile for its socket must still be taken.
+	worker_pool::limits_scope limits(fast_limits(3000));
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 0);
+	loopback link;
+	const std::string payload = "\x1f" "ping";
+	for(int i = 0; i < 50; ++i) {
+		worker_pool::queue_raw_data(link.pool_side(), payload.data(), payload.size());
+		worker_pool::request_receive(link.pool_side());
+		const std::string frame = link.peer_read_frame();
+		ASSERT_EQ(frame, frame_of(payload));
+		link.peer_write(frame);
+		std::vector<char> bytes;
+		ASSERT_EQ(take_raw(bytes, 2000), link.pool_side()) << "round " << i;
+	}
+}
+
+TEST_F(pool_test, the_pool_grows_under_load_and_shrinks_back)
+{
+	worker_pool::limits_scope limits(fast_limits(5000));
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(2, 0);
+	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers == 2; }));
+	std::vector<std::unique_ptr<loopback>> links;
+	for(int i = 0; i < 4; ++i) {
+		links.push_back(std::make_unique<loopback>());
+		worker_pool::request_receive(links.back()->pool_side());
+	}
+	for(const auto& l : links) {
+		ASSERT_TRUE(wait_until([&] { return worker_pool::is_held(l->pool_side()); }));
+	}
+	// Whenever the last idle worker takes a job another one starts.
+	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers >= 1; }));
+	EXPECT_GE(worker_pool::get_pool_state().worker_threads, 5u);
+
+	for(const auto& l : links) {
+		l->peer_write(frame_of("\x1f"));
+	}
+	std::vector<char> bytes;
+	for(std::size_t i = 0; i < links.size(); ++i) {
+		ASSERT_NE(take_raw(bytes), nullptr);
+	}
+	// Workers that finish while two others are idle retire; the next job reaps them.
+	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers == 2; }));
+	const std::string payload = "\x1f" "x";
+	worker_pool::queue_raw_data(links[0]->pool_side(), payload.data(), payload.size());
+	EXPECT_EQ(links[0]->peer_read_frame(), frame_of(payload));
+	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().worker_threads == 2; }));
+}
+
+TEST_F(pool_test, without_workers_nothing_moves_and_a_second_manager_is_inert)
+{
+	loopback link;
+	{
+		worker_pool::raw_data_scope raw(true);
+		worker_pool_manager pool(0, 0);
+		const std::string payload = "\x1f" "abc";
+		worker_pool::queue_raw_data(link.pool_side(), payload.data(), payload.size());
+		config doc;
+		worker_pool::queue_data(link.pool_side(), doc, true);
+		sleep_ms(50);
+		EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 0u);
+		const network::pending_statistics pending = worker_pool::pending_totals();
+		EXPECT_EQ(pending.buffer_count, 2);
+		EXPECT_EQ(pending.byte_count, 9); // a queued document is framed later and counts nothing
+		EXPECT_TRUE(worker_pool::release_socket(link.pool_side()));
+		EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0);
+	}
+	{
+		worker_pool::raw_data_scope raw(true);
+		worker_pool_manager pool(1, 0);
+		{
+			worker_pool_manager inner(3, 3);
+			EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 1u);
+		}
+		const std::string payload = "\x1f" "d";
+		worker_pool::queue_raw_data(link.pool_side(), payload.data(), payload.size());
+		EXPECT_EQ(link.peer_read_frame(), frame_of(payload));
+	}
+}
+
+TEST_F(pool_test, stopping_waits_for_a_read_in_progress)
+{
+	worker_pool::limits_scope limits(fast_limits(300));
+	worker_pool::raw_data_scope raw(true);
+	loopback link;
+	long long start = 0;
+	{
+		worker_pool_manager pool(1, 0);
+		worker_pool::request_receive(link.pool_side());
+		ASSERT_TRUE(wait_until([&] { return worker_pool::is_held(link.pool_side()); }));
+		start = now_ms();
+	}
+	EXPECT_GE(now_ms() - start, 200);
+	EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 0u);
+	// The manager forgot every socket status as it stopped.
+	EXPECT_EQ(worker_pool::get_socket_status(link.pool_side()), std::nullopt);
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+}
+
+} // namespace

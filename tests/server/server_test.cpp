@@ -1,0 +1,465 @@
+// The server's dispatch, version check and login, run on the in-process transport.
+
+#include "server/server.hpp"
+
+#include "base/log.hpp"
+#include "fake_transport.hpp"
+#include "server/input_stream.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using strings = std::vector<std::string>;
+
+const std::string version_request = "[version]\n[/version]\n";
+const std::string mustlogin = "[mustlogin]\n[/mustlogin]\n";
+const std::string join_lobby = "[join_lobby]\n[/join_lobby]\n";
+
+std::string error_doc(const std::string& message)
+{
+	return "[error]\nmessage=\"" + message + "\"\n[/error]\n";
+}
+
+std::string user_element(const std::string& name)
+{
+	return "[user]\navailable=\"yes\"\ngame_id=\"0\"\nlocation=\"\"\nname=\"" + name + "\"\n[/user]\n";
+}
+
+std::string server_message(const std::string& text)
+{
+	return "[message]\nmessage=\"" + text + "\"\nsender=\"server\"\n[/message]\n";
+}
+
+/** Restores a log domain's severity. */
+struct severity_scope
+{
+	severity_scope(const char* domain, int severity) : name(domain), saved(lg::get_log_domain_severity(domain))
+	{
+		lg::set_log_domain_severity(domain, severity);
+	}
+	~severity_scope() { lg::set_log_domain_severity(name, saved); }
+	const char* name;
+	int saved;
+};
+
+class server_test : public ::testing::Test
+{
+protected:
+	void start(const std::string& config_text = "")
+	{
+		const std::string path = config_text.empty() ? "" : dir.write("server.cfg", config_text);
+		srv = std::make_unique<server>(net, input, path, [this] { return now; });
+	}
+
+	void passes(int n = 1)
+	{
+		for(int i = 0; i < n; ++i) {
+			ASSERT_TRUE(srv->pass());
+		}
+	}
+
+	/** A new connection that has received its [version] request. */
+	server_net::connection connect(const std::string& ip = "127.0.0.1")
+	{
+		const server_net::connection conn = net.connect(ip);
+		passes();
+		EXPECT_EQ(net.take_sent(conn), strings{version_request});
+		return conn;
+	}
+
+	/** Sends @a text from @a conn and returns what the connection got back. */
+	strings send(server_net::connection conn, const std::string& text)
+	{
+		net.deliver(conn, text);
+		passes();
+		return net.take_sent(conn);
+	}
+
+	server_net::connection login(const std::string& name, const std::string& ip = "127.0.0.1")
+	{
+		const server_net::connection conn = connect(ip);
+		EXPECT_EQ(send(conn, "[version]\nversion=\"1.4.1\"\n[/version]\n"), strings{mustlogin});
+		const strings got = send(conn, "[login]\nusername=\"" + name + "\"\n[/login]\n");
+		EXPECT_FALSE(got.empty());
+		EXPECT_EQ(got.front(), join_lobby);
+		return conn;
+	}
+
+	fake_transport net;
+	input_stream input{"/var/run/korvaned/socket"};
+	korvane::test::temp_dir dir;
+	std::time_t now = 1000000;
+	std::unique_ptr<server> srv;
+};
+
+TEST_F(server_test, version_check)
+{
+	start("versions_accepted=\"1.4*,test\"\n"
+		  "[redirect]\nhost=\"old.example.org\"\nport=\"15001\"\nversion=\"1.2*,1.4.0\"\n[/redirect]\n");
+	const server_net::connection c = connect();
+	struct
+	{
+		std::string version;
+		std::string reply;
+	} cases[] = {
+		{"1.4.1", mustlogin},
+		{"1.4", mustlogin},
+		{"1.40", mustlogin},
+		{"1.4.0", mustlogin}, // accepted patterns are tried before redirects
+		{"test", mustlogin},
+		{"1.2.8", "[redirect]\nhost=\"old.example.org\"\nport=\"15001\"\nversion=\"1.2*,1.4.0\"\n[/redirect]\n"},
+		{"0.9", "version=\"1.4*\"\n"},
+		{"", "version=\"1.4*\"\n"},
+	};
+	for(const auto& k : cases) {
+		EXPECT_EQ(send(c, "[version]\nversion=\"" + k.version + "\"\n[/version]\n"), strings{k.reply}) << k.version;
+	}
+	// A refused version leaves the connection open: it may try again.
+	EXPECT_TRUE(net.is_open(c));
+	// With both children, the document is a version reply only.
+	EXPECT_EQ(send(c, "[login]\nusername=\"alice\"\n[/login]\n[version]\nversion=\"1.4.1\"\n[/version]\n"),
+		strings{mustlogin});
+	EXPECT_TRUE(srv->players().empty());
+}
+
+TEST_F(server_test, refused_version_names_the_smallest_accepted_pattern)
+{
+	start();
+	const server_net::connection c = connect();
+	EXPECT_EQ(send(c, "[version]\nversion=\"0.1\"\n[/version]\n"), strings{"version=\"1.3.18*\"\n"});
+}
+
+TEST_F(server_test, no_accepted_versions_at_all)
+{
+	start("versions_accepted=\",\"\n");
+	const server_net::connection c = connect();
+	EXPECT_EQ(send(c, "[version]\nversion=\"1.4.1\"\n[/version]\n"), strings{"version=\"null\"\n"});
+}
+
+TEST_F(server_test, proxy_relays_both_ways_and_keeps_the_client_out_of_the_lobby)
+{
+	start("[proxy]\nhost=\"up.example.org\"\nport=\"15100\"\nversion=\"1.2*\"\n[/proxy]\n");
+	net.upstreams.insert("up.example.org:15100");
+	const server_net::connection c = connect();
+	EXPECT_TRUE(send(c, "[version]\nversion=\"1.2.8\"\n[/version]\n").empty());
+	const server_net::connection up = c + 1;
+	ASSERT_TRUE(net.is_open(up));
+
+	EXPECT_TRUE(send(c, "[login]\nusername=\"alice\"\n[/login]\n").empty());
+	EXPECT_EQ(net.take_sent(up), strings{"[login]\nusername=\"alice\"\n[/login]\n"});
+	EXPECT_TRUE(srv->players().empty());
+
+	net.deliver(up, "[mustlogin]\n[/mustlogin]\n");
+	passes();
+	EXPECT_EQ(net.take_sent(c), strings{mustlogin});
+
+	// A proxied client does not time out: its upstream server is in charge.
+	now += 3600;
+	passes(2);
+	EXPECT_TRUE(net.is_open(c));
+
+	// Either end going away closes the other.
+	net.drop(up);
+	passes();
+	EXPECT_FALSE(net.is_open(c));
+	EXPECT_FALSE(net.is_open(up));
+	EXPECT_EQ(srv->not_logged_in().nobservers(), 0u);
+}
+
+TEST_F(server_test, unreachable_proxy_drops_the_client)
+{
+	start("[proxy]\nhost=\"down.example.org\"\nport=\"15100\"\nversion=\"1.2*\"\n[/proxy]\n");
+	const server_net::connection c = connect();
+	send(c, "[version]\nversion=\"1.2.8\"\n[/version]\n");
+	EXPECT_FALSE(net.is_open(c));
+}
+
+TEST_F(server_test, login_refusals)
+{
+	start();
+	login("bob");
+	const server_net::connection c = connect();
+	const std::string invalid = "This username contains invalid characters. Only alpha-numeric characters, "
+								"underscores and hyphensare allowed.";
+	const std::string too_long = "This username is too long. Usernames must be 18 characers or less.";
+	const std::string reserved = "The nick you chose is reserved and cannot be used by players";
+	const std::string taken = "The username you chose is already taken.";
+	struct
+	{
+		std::string login;
+		std::string message;
+	} cases[] = {
+		{"[login]\n[/login]\n", invalid},
+		{"[login]\nusername=\"\"\n[/login]\n", invalid},
+		{"[login]\nusername=\"_-_\"\n[/login]\n", invalid},
+		{"[login]\nusername=\"al ice\"\n[/login]\n", invalid},
+		{"[login]\nusername=\"abcdefghijklmnopq!\"\n[/login]\n", invalid},
+		{"[login]\nusername=\"abcdefghijklmnopqrs\"\n[/login]\n", too_long},
+		{"[login]\nusername=\"abcdefghijklmnopqr!\"\n[/login]\n", invalid},
+		{"[login]\nusername=\"Admin\"\n[/login]\n", reserved},
+		{"[login]\nusername=\"xADMINx\"\n[/login]\n", reserved},
+		{"[login]\nusername=\"sysadmin\"\n[/login]\n", reserved},
+		{"[login]\nusername=\"AI7\"\n[/login]\n", reserved},
+		{"[login]\nusername=\"bob\"\n[/login]\n", taken},
+		{"[chat]\n[/chat]\n", "You must login first."},
+		{"[message]\nmessage=\"hi\"\n[/message]\n", "You must login first."},
+	};
+	for(const auto& k : cases) {
+		EXPECT_EQ(send(c, k.login), strings{error_doc(k.message)}) << k.login;
+	}
+	EXPECT_TRUE(net.is_open(c));
+	EXPECT_EQ(srv->players().size(), 1u);
+
+	// Names compare exactly; eighteen characters are allowed.
+	EXPECT_EQ(send(c, "[login]\nusername=\"Bob\"\n[/login]\n").front(), join_lobby);
+	const server_net::connection d = connect();
+	EXPECT_EQ(send(d, "[login]\nusername=\"abcdefghijklmnopqr\"\n[/login]\n").front(), join_lobby);
+}
+
+TEST_F(server_test, login_order_and_the_arrival_diff)
+{
+	start("motd=\"Welcome to the test server\"\n");
+	const server_net::connection alice = connect();
+	send(alice, "[version]\nversion=\"1.4.1\"\n[/version]\n");
+	EXPECT_EQ(send(alice, "[login]\nusername=\"alice\"\n[/login]\n"),
+		(strings{join_lobby, "[gamelist]\n[/gamelist]\n" + user_element("alice"),
+			server_message("Welcome to the test server")}));
+
+	const server_net::connection bob = connect();
+	send(bob, "[version]\nversion=\"1.4.1\"\n[/version]\n");
+	EXPECT_EQ(send(bob, "[login]\nusername=\"bob\"\n[/login]\n"),
+		(strings{join_lobby, "[gamelist]\n[/gamelist]\n" + user_element("alice") + user_element("bob"),
+			server_message("Welcome to the test server")}));
+	EXPECT_EQ(net.take_sent(alice),
+		strings{"[gamelist_diff]\n[insert_child]\nindex=\"1\"\n" + user_element("bob") +
+				"[/insert_child]\n[/gamelist_diff]\n"});
+
+	// The lobby answers a refresh with the whole list.
+	EXPECT_EQ(send(alice, "[refresh_lobby]\n[/refresh_lobby]\n"),
+		strings{"[gamelist]\n[/gamelist]\n" + user_element("alice") + user_element("bob")});
+
+	// A user who goes away leaves every lobby member's list through one diff.
+	net.drop(alice);
+	passes();
+	EXPECT_EQ(net.take_sent(bob),
+		strings{"[gamelist_diff]\n[delete_child]\nindex=\"0\"\n[user]\n[/user]\n[/delete_child]\n[/gamelist_diff]\n"});
+	EXPECT_EQ(srv->players().size(), 1u);
+	EXPECT_EQ(srv->lobby().nobservers(), 1u);
+	EXPECT_EQ(srv->games_and_users_list().root().children("user").size(), 1u);
+	EXPECT_FALSE(net.is_open(alice));
+}
+
+TEST_F(server_test, no_motd_no_message)
+{
+	start();
+	const server_net::connection c = connect();
+	send(c, "[version]\nversion=\"1.4.1\"\n[/version]\n");
+	EXPECT_EQ(send(c, "[login]\nusername=\"alice\"\n[/login]\n").size(), 2u);
+}
+
+TEST_F(server_test, received_data_that_is_no_document)
+{
+	start();
+	const server_net::connection c = login("alice");
+	// Bad gzip is dropped; the server goes on and so does the connection.
+	net.deliver_raw(c, {31, -117, 8, 0, 1, 2, 3, 4, 5});
+	net.deliver_raw(c, {});
+	passes(2);
+	EXPECT_TRUE(net.take_sent(c).empty());
+	EXPECT_EQ(send(c, "[refresh_lobby]\n[/refresh_lobby]\n").size(), 1u);
+
+	// A client's ping is ignored, even before login.
+	const server_net::connection d = connect();
+	EXPECT_TRUE(send(d, "ping=\"12345\"\n").empty());
+	// A first byte of 4 or less reads as leaving a game: before login that is not a login.
+	net.deliver_raw(d, {3});
+	passes();
+	EXPECT_EQ(net.take_sent(d), strings{error_doc("You must login first.")});
+}
+
+TEST_F(server_test, disconnect_before_login_tells_nobody)
+{
+	start();
+	const server_net::connection alice = login("alice");
+	net.take_sent(alice);
+	const server_net::connection c = connect();
+	net.drop(c);
+	passes();
+	EXPECT_TRUE(net.take_sent(alice).empty());
+	EXPECT_EQ(srv->not_logged_in().nobservers(), 0u);
+	EXPECT_FALSE(net.is_open(c));
+}
+
+TEST_F(server_test, banned_addresses_are_refused)
+{
+	start();
+	srv->ban_masks().push_back("10.0.*.?");
+	const server_net::connection banned = net.connect("10.0.3.4");
+	passes();
+	EXPECT_EQ(net.take_sent(banned), strings{error_doc("You are banned.")});
+	// The refusal goes out before the connection is closed.
+	EXPECT_TRUE(net.is_open(banned));
+	passes(30);
+	EXPECT_FALSE(net.is_open(banned));
+	EXPECT_EQ(srv->not_logged_in().nobservers(), 0u);
+
+	const server_net::connection other = net.connect("10.0.3.44");
+	passes();
+	EXPECT_EQ(net.take_sent(other), strings{version_request});
+}
+
+TEST_F(server_test, logged_in_users_per_address)
+{
+	start("connections_allowed=\"2\"\n");
+	login("alice", "10.1.1.1");
+	login("bob", "10.1.1.1");
+	const server_net::connection third = net.connect("10.1.1.1");
+	passes();
+	EXPECT_EQ(net.take_sent(third), strings{error_doc("Too many connections from your IP.")});
+	EXPECT_EQ(net.take_sent(net.connect("10.1.1.2")).size(), 0u);
+}
+
+TEST_F(server_test, waiting_connections_per_address)
+{
+	start("connections_allowed=\"2\"\npending_connections_allowed=\"3\"\n");
+	// Connections that have not logged in do not count against the logged-in limit ...
+	for(int i = 0; i < 3; ++i) {
+		connect("10.2.2.2");
+	}
+	// ... but have a limit of their own.
+	const server_net::connection fourth = net.connect("10.2.2.2");
+	passes();
+	EXPECT_EQ(net.take_sent(fourth), strings{error_doc("Too many connections from your IP.")});
+	connect("10.2.2.3");
+}
+
+TEST_F(server_test, connections_that_do_not_log_in_time_out)
+{
+	start("login_timeout=\"30\"\n");
+	const server_net::connection idle = connect();
+	now += 20;
+	const server_net::connection later = connect();
+	const server_net::connection user = login("alice");
+	net.take_sent(user);
+	now += 15;
+	passes();
+	EXPECT_EQ(net.take_sent(idle), strings{error_doc("You did not log in in time.")});
+	EXPECT_TRUE(net.take_sent(later).empty());
+	passes(30);
+	EXPECT_FALSE(net.is_open(idle));
+	EXPECT_TRUE(net.is_open(later));
+	EXPECT_TRUE(net.is_open(user));
+	EXPECT_EQ(srv->not_logged_in().nobservers(), 1u);
+	// A closed connection's messages are not read any more.
+	net.deliver(idle, "[login]\nusername=\"late\"\n[/login]\n");
+	passes();
+	EXPECT_EQ(srv->players().size(), 1u);
+}
+
+TEST_F(server_test, pings_go_to_logged_in_users_every_ten_seconds)
+{
+	start();
+	const server_net::connection user = login("alice");
+	const server_net::connection waiting = connect();
+	net.take_sent(user);
+	// Passes are counted from 0; only every 100th one looks at the clock.
+	for(int i = 0; i < 100; ++i) {
+		passes();
+	}
+	now += 10;
+	for(int i = 0; i < 100; ++i) {
+		passes();
+	}
+	EXPECT_EQ(net.take_sent(user), strings{"ping=\"" + std::to_string(now) + "\"\n"});
+	EXPECT_TRUE(net.take_sent(waiting).empty());
+}
+
+TEST_F(server_test, client_text_is_escaped_in_log_lines)
+{
+	start();
+	severity_scope info("server", 2);
+	std::ostringstream log;
+	lg::output_scope to(log);
+	const server_net::connection c = connect();
+	send(c, "[version]\nversion=\"9\nerror server: forged\"\n[/version]\n");
+	EXPECT_NE(log.str().find("unknown version 9\\nerror server: forged:\trejecting them\n"), std::string::npos)
+		<< log.str();
+}
+
+TEST_F(server_test, configuration_defaults_and_values)
+{
+	start();
+	EXPECT_EQ(srv->disallow_names(),
+		(strings{"*admin*", "*admln*", "*server*", "player", "network", "human", "computer", "ai", "ai?"}));
+	EXPECT_EQ(srv->versions_accepted(), (std::set<std::string>{"1.4*", "1.3.18*", "1.3.19*", "1.3.20*", "test"}));
+	EXPECT_EQ(srv->max_messages(), 4);
+	EXPECT_EQ(srv->messages_time_period(), 10);
+	EXPECT_EQ(srv->connections_allowed(), 5);
+	EXPECT_FALSE(srv->has_admin_password());
+	EXPECT_EQ(srv->motd(), "");
+
+	srv.reset();
+	start("disallow_names=\",\"\nmax_messages=\"many\"\nmessages_time_period=\"30\"\nconnections_allowed=\"0\"\n"
+		  "versions_accepted=\" 1.5* , ,dev\"\npasswd=\"secret\"\n"
+		  "[redirect]\nhost=\"a\"\nversion=\"1.2*,1.1*\"\n[/redirect]\n"
+		  "[redirect]\nhost=\"b\"\nversion=\"1.1*\"\n[/redirect]\n");
+	EXPECT_TRUE(srv->disallow_names().empty());
+	EXPECT_EQ(srv->versions_accepted(), (std::set<std::string>{"1.5*", "dev"}));
+	EXPECT_EQ(srv->max_messages(), 4);
+	EXPECT_EQ(srv->messages_time_period(), 30);
+	EXPECT_EQ(srv->connections_allowed(), 0);
+	EXPECT_TRUE(srv->has_admin_password());
+	ASSERT_EQ(srv->redirects().size(), 2u);
+	EXPECT_EQ(srv->redirects().at("1.2*")["host"].str(), "a");
+	EXPECT_EQ(srv->redirects().at("1.1*")["host"].str(), "b");
+}
+
+TEST_F(server_test, a_broken_file_keeps_what_was_read_before_the_error)
+{
+	severity_scope quiet("config", -1);
+	start("motd=\"first\"\n[redirect]\nhost=\"a\"\n[/other]\n");
+	EXPECT_EQ(srv->motd(), "first");
+	EXPECT_EQ(srv->max_messages(), 4);
+}
+
+TEST_F(server_test, hang_up_reloads_the_configuration_for_the_next_login)
+{
+	start("motd=\"old news\"\n");
+	const server_net::connection alice = connect();
+	send(alice, "[version]\nversion=\"1.4.1\"\n[/version]\n");
+	EXPECT_EQ(send(alice, "[login]\nusername=\"alice\"\n[/login]\n").back(), server_message("old news"));
+
+	dir.write("server.cfg", "motd=\"fresh news\"\n");
+	config_reload = 1;
+	passes();
+	EXPECT_EQ(config_reload, 0);
+	EXPECT_EQ(srv->motd(), "fresh news");
+	const server_net::connection bob = connect();
+	send(bob, "[version]\nversion=\"1.4.1\"\n[/version]\n");
+	EXPECT_EQ(send(bob, "[login]\nusername=\"bob\"\n[/login]\n").back(), server_message("fresh news"));
+
+	// A file the preprocessor refuses leaves the settings in force.
+	severity_scope quiet("config", -1);
+	dir.write("server.cfg", "#ifdef\n");
+	config_reload = 1;
+	passes();
+	EXPECT_EQ(srv->motd(), "fresh news");
+}
+
+TEST_F(server_test, termination_signal_ends_the_loop)
+{
+	start();
+	const server_net::connection alice = login("alice");
+	exit_signal = SIGTERM;
+	const bool going_on = srv->pass();
+	exit_signal = 0;
+	EXPECT_FALSE(going_on);
+	EXPECT_FALSE(net.is_open(alice));
+}
+
+} // namespace
