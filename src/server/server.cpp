@@ -48,6 +48,10 @@ void exit_sigterm(int signal)
 /** Passes a refused connection stays open so that its [error] can be written first. */
 constexpr std::uint64_t refused_close_passes = 25;
 
+/** A pass lasts this long, the wait between its two receive rounds included. */
+constexpr std::chrono::milliseconds pass_time(20);
+constexpr std::chrono::milliseconds read_settle_time(1);
+
 /** Largest text a message of a connection that has not logged in may inflate to. */
 constexpr std::size_t login_text_limit = 64 * 1024;
 
@@ -96,7 +100,7 @@ server::~server() = default;
 void server::run()
 {
 	for(;;) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		std::this_thread::sleep_for(pass_time - read_settle_time);
 		if(!pass()) {
 			return;
 		}
@@ -246,19 +250,27 @@ void server::drop_stale_logins(std::time_t now)
 void server::receive_all()
 {
 	std::vector<char> buf;
-	for(;;) {
-		const server_net::connection conn = net_.receive_raw_data(buf);
-		if(conn == 0) {
-			break;
+	// The first round also asks the workers to read what has arrived since the
+	// last pass. They need well under a millisecond for it, so after a short
+	// wait the second round takes those messages in this pass, not a pass later.
+	for(int round = 0; round < 2; ++round) {
+		if(round == 1) {
+			std::this_thread::sleep_for(read_settle_time);
 		}
-		// A bad message costs only itself: the messages queued behind it are
-		// still handled in this pass.
-		try {
-			handle_message(conn, buf);
-		} catch(const config::error& e) {
-			WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
-		} catch(const simple_kvl::error&) {
-			WRN_CONFIG << "Warning: error in received data\n";
+		for(;;) {
+			const server_net::connection conn = net_.receive_raw_data(buf);
+			if(conn == 0) {
+				break;
+			}
+			// A bad message costs only itself: the messages queued behind it
+			// are still handled in this pass.
+			try {
+				handle_message(conn, buf);
+			} catch(const config::error& e) {
+				WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
+			} catch(const simple_kvl::error&) {
+				WRN_CONFIG << "Warning: error in received data\n";
+			}
 		}
 	}
 	metrics_.no_requests();
