@@ -443,7 +443,6 @@ void load::on_message(client& c, const std::vector<char>& buf)
 		return;
 	}
 	const std::string text = gunzip_of(buf.data(), size);
-	if(std::getenv("LOAD_DEBUG") && c.st == state::in_game) std::fprintf(stderr, "%s (%d): %s\n", c.name.c_str(), int(c.rl), text.substr(0, 300).c_str());
 	if(text.compare(0, 6, "[turn]") == 0 && holding_) {
 		++hold_.turns_recompressed;
 	}
@@ -492,7 +491,6 @@ void load::on_lobby_text(client& c, const std::string& text)
 	if(c.index != scout_) {
 		return;
 	}
-	if(std::getenv("LOAD_DEBUG")) std::fprintf(stderr, "SCOUT: %s\n", text.substr(0, 600).c_str());
 	for(std::size_t at = text.find("[game]"); at != std::string::npos; at = text.find("[game]", at + 6)) {
 		const std::size_t end = text.find("[/game]", at);
 		if(end == std::string::npos) {
