@@ -8,10 +8,13 @@
 #include <string>
 
 #include "base/config.hpp"
+#include "base/log.hpp"
 #include "serialization/binary_kvl.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+	// The readers log what they skip; that is expected here and only slows the run.
+	static lg::output_scope quiet(lg::null_stream());
 	config cfg;
 	{
 		std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

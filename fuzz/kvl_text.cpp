@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/config.hpp"
+#include "base/log.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
 
@@ -57,6 +58,8 @@ bool same_tree(const config& a, const config& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+	// The readers log what they skip; that is expected here and only slows the run.
+	static lg::output_scope quiet(lg::null_stream());
 	const std::string text(reinterpret_cast<const char*>(data), size);
 	config cfg;
 	std::string log;

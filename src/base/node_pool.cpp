@@ -6,10 +6,9 @@ namespace node_pool_detail {
 
 void* pool::allocate()
 {
-	lock();
+	std::lock_guard<std::mutex> guard(mutex_);
 	if(free_block* b = free_) {
 		free_ = b->next;
-		unlock();
 		return b;
 	}
 	if(chunk_left_ < size_) {
@@ -18,7 +17,6 @@ void* pool::allocate()
 		chunk_ = static_cast<char*>(std::malloc(chunk_size));
 		if(chunk_ == nullptr) {
 			chunk_left_ = 0;
-			unlock();
 			throw std::bad_alloc();
 		}
 		chunk_left_ = chunk_size;
@@ -27,17 +25,15 @@ void* pool::allocate()
 	const std::size_t step = (size_ + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 	chunk_ += step;
 	chunk_left_ = chunk_left_ >= step ? chunk_left_ - step : 0;
-	unlock();
 	return p;
 }
 
 void pool::deallocate(void* p)
 {
 	free_block* b = static_cast<free_block*>(p);
-	lock();
+	std::lock_guard<std::mutex> guard(mutex_);
 	b->next = free_;
 	free_ = b;
-	unlock();
 }
 
 } // namespace node_pool_detail

@@ -7,9 +7,9 @@
 // size and are reused; the memory stays with the process.
 // Under AddressSanitizer it is the plain allocator, so that misuse is caught.
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace node_pool_detail {
@@ -35,19 +35,13 @@ public:
 	void deallocate(void* p);
 
 private:
-	void lock()
-	{
-		while(lock_.test_and_set(std::memory_order_acquire)) {
-		}
-	}
-	void unlock() { lock_.clear(std::memory_order_release); }
 
 	struct free_block
 	{
 		free_block* next;
 	};
 	const std::size_t size_;
-	std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
+	std::mutex mutex_;
 	free_block* free_ = nullptr;
 	char* chunk_ = nullptr;
 	std::size_t chunk_left_ = 0;

@@ -1,11 +1,13 @@
 #include "serialization/writer.hpp"
 
+#include <algorithm>
 #include <ostream>
 
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
 
 #include "base/config.hpp"
+#include "base/log.hpp"
 
 // A line feed cannot be part of a domain name, so this never equals a real one.
 const std::string no_textdomain_in_force("\n");
@@ -81,11 +83,50 @@ std::string line_safe(const std::string& domain)
 	return d;
 }
 
+bool is_word_char(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+/** A tag the parser reads back as this tag: one word, not a lone underscore. */
+bool readable_tag(const std::string& tag)
+{
+	if(tag.empty() || tag == "_") {
+		return false;
+	}
+	for(char c : tag) {
+		if(!is_word_char(c)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/**
+ * Keys are written as they are (code may set keys that only other readers, such
+ * as the server's, take), but never with a byte that starts a line or a marker.
+ */
+bool writable_key(const std::string& key)
+{
+	for(char c : key) {
+		if(c == '\n' || c == '\r' || static_cast<unsigned char>(c) == marker) {
+			return false;
+		}
+	}
+	return !key.empty();
+}
+
 void key_val(std::string& out, const std::string& key, const translatable_string& value, unsigned level,
 	std::string& textdomain)
 {
 	const std::string& text = value.value();
 	if(text.empty()) {
+		return;
+	}
+	if(!writable_key(key)) {
+		// Keys from binary KVL (the network) can hold any byte; written as they
+		// are they would add lines and tags of their own to the document.
+		ERR_LOG(lg::log_domain_config) << "Skipping an attribute whose key cannot be written as KVL text\n";
 		return;
 	}
 	bool first = true;
@@ -144,6 +185,10 @@ void write_node(const config& cfg, sink& s, std::string& textdomain, unsigned le
 	}
 	s.maybe_flush();
 	for(const auto& c : cfg.all_children()) {
+		if(!readable_tag(c.key)) {
+			ERR_LOG(lg::log_domain_config) << "Skipping a child whose tag cannot be written as KVL text\n";
+			continue;
+		}
 		open_child(s.buf(), c.key, level);
 		write_node(c.cfg, s, textdomain, level + 1);
 		close_child(s.buf(), c.key, level);

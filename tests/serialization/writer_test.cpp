@@ -145,6 +145,23 @@ TEST(writer, values_cannot_escape_their_quotes)
 	EXPECT_EQ(back.values().size(), 4u);
 }
 
+TEST(writer, keys_and_tags_cannot_add_structure)
+{
+	// Binary KVL from a peer can carry any key or tag; what text cannot hold is left out.
+	config c;
+	c["ok key"] = "1";
+	c["a\n[evil]\nb"] = "2";
+	c["c\r[evil]"] = "3";
+	c["d\xfeline 1 x\n[evil]"] = "4";
+	c[""] = "5";
+	c.add_child("good")["k"] = "v";
+	c.add_child("bad]\n[evil")["k"] = "v";
+	c.add_child("bad][evil");
+	c.add_child("");
+	const std::string text = write(c);
+	EXPECT_EQ(text, "ok key=\"1\"\n[good]\n\tk=\"v\"\n[/good]\n");
+}
+
 TEST(writer, depth_limit)
 {
 	config root;
