@@ -131,8 +131,8 @@ void server::delete_game(std::size_t index)
 	game& g = *games_[index];
 	metrics_.game_terminated(g.termination_reason());
 
-	// The members go back to the lobby first, so that one diff can tell the
-	// lobby both that the game is gone and where its members are now.
+	// Without a word about its members the lobby would go on showing them
+	// in a game that no longer exists.
 	const std::vector<server_net::connection> users = g.all_game_users();
 	for(const server_net::connection conn : users) {
 		const auto pl = players_.find(conn);
@@ -144,16 +144,16 @@ void server::delete_game(std::size_t index)
 	}
 
 	simple_kvl::node& gamelist = *games_and_users_list_.root().child("gamelist");
-	simple_kvl::document diff;
-	bool changed = false;
 	if(g.description() != nullptr) {
-		changed = make_delete_diff(gamelist, "gamelist", "game", *g.description(), diff);
+		simple_kvl::document diff;
+		if(make_delete_diff(gamelist, "gamelist", "game", *g.description(), diff)) {
+			lobby_.send_data(diff);
+		}
 	}
+	// One diff per user: the changes of several elements of one list would
+	// shift each other's positions when applied together.
 	for(const server_net::connection conn : users) {
-		changed = add_user_change(conn, diff) || changed;
-	}
-	if(changed) {
-		lobby_.send_data(diff);
+		send_user_change(conn);
 	}
 
 	const simple_kvl::child_nodes& entries = gamelist.children("game");
@@ -280,7 +280,8 @@ void server::process_data_lobby(server_net::connection conn, simple_kvl::documen
 
 void server::process_whisper(server_net::connection conn, simple_kvl::node& whisper)
 {
-	const simple_kvl::string_span& receiver_name = whisper.attr("receiver");
+	// A copy: writing "sender" below may move the element's attributes.
+	const std::string receiver_name = whisper.attr("receiver").to_string();
 	if(receiver_name.empty() || whisper.attr("message").empty()) {
 		simple_kvl::document doc;
 		doc.root().add_child("message").set_attr("message", "Invalid number of arguments").set_attr("sender", "server");
@@ -295,9 +296,9 @@ void server::process_whisper(server_net::connection conn, simple_kvl::node& whis
 	whisper.set_attr_dup("sender", pl->second.name().c_str());
 
 	const auto receiver = std::find_if(players_.begin(), players_.end(),
-		[&receiver_name](const auto& p) { return receiver_name == p.second.name().c_str(); });
+		[&receiver_name](const auto& p) { return receiver_name == p.second.name(); });
 	if(receiver == players_.end()) {
-		lobby_.send_server_message("Can't find '" + receiver_name.to_string() + "'.", conn);
+		lobby_.send_server_message("Can't find '" + receiver_name + "'.", conn);
 		return;
 	}
 	const server_net::connection to = receiver->first;
