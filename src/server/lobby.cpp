@@ -311,8 +311,3 @@ void server::process_whisper(server_net::connection conn, simple_kvl::node& whis
 	whisper.copy_into(doc.root().add_child("whisper"));
 	send_document(doc, to);
 }
-
-void server::process_query(server_net::connection conn, simple_kvl::node& /*query*/)
-{
-	DBG_SERVER << "query from socket " << conn << "\n";
-}
