@@ -119,7 +119,7 @@ bool server::pass()
 
 		std::string command;
 		if(command_input_.read_line(command)) {
-			LOG_SERVER << "Administration commands are not available on this server.\n";
+			LOG_SERVER << process_command(command) << "\n";
 		}
 
 		const std::time_t now = clock_();

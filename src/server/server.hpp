@@ -54,6 +54,9 @@ public:
 	/** Dispatches one received message. */
 	void process_data(server_net::connection conn, simple_kvl::document& data);
 
+	/** Runs one administration command and returns its answer; "shut_down" raises server_net::error "shut down". */
+	std::string process_command(const std::string& text);
+
 	/** Sends [error] message=@a text to @a conn. */
 	void send_error(server_net::connection conn, const char* text);
 
@@ -109,7 +112,9 @@ private:
 	// The lobby (lobby.cpp).
 	void process_data_lobby(server_net::connection conn, simple_kvl::document& data);
 	void process_data_game(server_net::connection conn, simple_kvl::document& data);
+	// Queries and administration (query.cpp).
 	void process_query(server_net::connection conn, simple_kvl::node& query);
+
 	void process_whisper(server_net::connection conn, simple_kvl::node& whisper);
 
 	void send_document(simple_kvl::document& doc, server_net::connection conn);
