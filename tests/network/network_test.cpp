@@ -506,6 +506,19 @@ TEST_F(network_test, accepting_side_checks_and_times_out_handshakes)
 	ASSERT_NE(n, 0);
 	EXPECT_EQ(from_be32(slow->read(4)), static_cast<std::uint32_t>(n));
 	EXPECT_EQ(network::connection_count(), 1);
+
+	// A handshake that came while nobody was accepting is not timed out.
+	auto late = raw_peer::connect_to(port);
+	ASSERT_TRUE(wait_until([] {
+		network::accept_connection();
+		return network::pending_handshake_count() == 1;
+	}));
+	late->write(be32(0));
+	SDL_Delay(20);
+	now += 60000;
+	const network::connection m = network::accept_connection();
+	ASSERT_NE(m, 0);
+	EXPECT_EQ(from_be32(late->read(4)), static_cast<std::uint32_t>(m));
 }
 
 struct reply_case
@@ -524,6 +537,7 @@ TEST_F(network_test, connecting_side_checks_the_reply)
 	const reply_case cases[] = {
 		{"number", {be32(9) + empty_frame}, false, false, false},
 		{"number in pieces", {be32(9).substr(0, 1), be32(9).substr(1) + empty_frame}, false, false, false},
+		{"number, polled late", {be32(9) + empty_frame}, false, true, false},
 		{"zero", {be32(0) + empty_frame}, false, false, true},
 		{"cut short", {be32(9).substr(0, 3)}, true, false, true},
 		{"never", {}, false, true, true},
