@@ -12,6 +12,7 @@
 #include "server/transport.hpp"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -91,6 +92,7 @@ public:
 	std::vector<std::string>& ban_masks() { return ban_masks_; }
 	const metrics& server_metrics() const { return metrics_; }
 	simple_kvl::document& games_and_users_list() { return games_and_users_list_; }
+	const std::vector<std::unique_ptr<game>>& games() const { return games_; }
 
 private:
 	void accept_one();
@@ -118,6 +120,22 @@ private:
 	void process_whisper(server_net::connection conn, simple_kvl::node& whisper);
 
 	void send_document(simple_kvl::document& doc, server_net::connection conn);
+
+	// Hosted games and the lobby's view of them (lobby.cpp, game_messages.cpp).
+	/** Sends the lobby (but @a exclude) the change of a game's entry. */
+	void update_game_in_lobby(const game& g, server_net::connection exclude = 0);
+	/** Ends the game at @a index: its members return to the lobby. */
+	void delete_game(std::size_t index);
+	/** Appends the change of the user's [user] element; false when there is none. */
+	bool add_user_change(server_net::connection conn, simple_kvl::document& diff);
+	/** Sends the lobby (but the user) the change of the user's [user] element. */
+	void send_user_change(server_net::connection conn);
+	/** Marks the user as in the lobby and makes it a lobby member. */
+	void return_to_lobby(server_net::connection conn);
+	/** [leave_game], the server message @a text and the whole list, to a user whose join failed. */
+	void refuse_join(server_net::connection conn, const std::string& text);
+	/** A member's [leave_game] from the game at @a index. */
+	void leave_game(server_net::connection conn, std::ptrdiff_t index);
 
 	server_net::transport& net_;
 	clock_type clock_;
