@@ -763,6 +763,35 @@ TEST_F(network_test, undecodable_document_leaves_the_connection_usable)
 	EXPECT_EQ(got.child("side")->get_attribute("gold").str(), "75");
 }
 
+TEST_F(network_test, a_socket_a_worker_holds_is_not_closed)
+{
+	const int port = free_port();
+	network::server_manager server(port);
+	auto peer = raw_peer::connect_to(port);
+	peer->write(be32(0));
+	const network::connection n = accept_within();
+	ASSERT_NE(n, 0);
+	ASSERT_EQ(from_be32(peer->read(4)), static_cast<std::uint32_t>(n));
+
+	// Only the length prefix: a worker takes the read and waits for the rest.
+	const std::string frame = frame_of(gzip("[side]\n[/side]\n"));
+	peer->write(frame.substr(0, 4));
+	config got;
+	ASSERT_TRUE(wait_until([&] {
+		network::receive_data(got, n);
+		return network::get_receive_stats(n).message_length == frame.size() - 4;
+	}));
+	EXPECT_FALSE(network::disconnect(n));
+	// Not even by force: the worker still uses the socket.
+	EXPECT_FALSE(network::disconnect(n, true));
+	EXPECT_EQ(network::connection_count(), 1);
+
+	peer->write(frame.substr(4));
+	EXPECT_TRUE(wait_until([&] { return network::disconnect(n); }));
+	EXPECT_EQ(network::connection_count(), 0);
+	EXPECT_TRUE(peer->sees_close());
+}
+
 TEST_F(network_test, lost_peer_is_reported_with_its_connection)
 {
 	loopback lb;
