@@ -330,6 +330,23 @@ TEST_F(server_test, configuration_defaults_and_values)
 	EXPECT_EQ(srv->redirects().at("1.1*")["host"].str(), "b");
 }
 
+TEST_F(server_test, the_shipped_configuration_holds_the_defaults)
+{
+	start();
+	const server defaults(net, input, "");
+	const server shipped(net, input, KORVANE_SOURCE_DIR "/data/server.cfg");
+	EXPECT_EQ(shipped.disallow_names(), defaults.disallow_names());
+	EXPECT_EQ(shipped.versions_accepted(), defaults.versions_accepted());
+	EXPECT_EQ(shipped.max_messages(), defaults.max_messages());
+	EXPECT_EQ(shipped.messages_time_period(), defaults.messages_time_period());
+	EXPECT_EQ(shipped.connections_allowed(), defaults.connections_allowed());
+	EXPECT_EQ(shipped.pending_connections_allowed(), defaults.pending_connections_allowed());
+	EXPECT_EQ(shipped.login_timeout(), defaults.login_timeout());
+	EXPECT_EQ(shipped.motd(), "");
+	EXPECT_FALSE(shipped.has_admin_password());
+	EXPECT_TRUE(shipped.redirects().empty());
+}
+
 TEST_F(server_test, a_broken_file_keeps_what_was_read_before_the_error)
 {
 	severity_scope quiet("config", -1);
