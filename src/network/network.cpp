@@ -10,6 +10,8 @@
 #include "serialization/interpolate.hpp"
 #include "serialization/string_utils.hpp"
 
+#include <sys/select.h>
+
 #include <SDL_error.h>
 #include <SDL_net.h>
 #include <SDL_timer.h>
@@ -557,7 +559,13 @@ connection accept_connection()
 	}
 	if(TCPsocket sock = SDLNet_TCP_Accept(listening_socket)) {
 		DBG_NW << "received connection. Pending handshake...\n";
-		if(!platform::set_nonblocking(sock)
+		// SDL_net waits with select(), which cannot watch a descriptor at or
+		// above FD_SETSIZE: such a socket would corrupt the set, so refuse it.
+		const int fd = platform::socket_descriptor(sock);
+		if(fd < 0 || fd >= FD_SETSIZE) {
+			WRN_NW << "no room to watch a new connection (descriptor " << fd << "); dropping it\n";
+			SDLNet_TCP_Close(sock);
+		} else if(!platform::set_nonblocking(sock)
 			|| handshake_queue.size() >= static_cast<std::size_t>(socket_set_size)
 			|| SDLNet_AddSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
 			WRN_NW << "too many pending connections; dropping a new one\n";

@@ -17,6 +17,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,6 +297,45 @@ TEST(network_no_layer, receiving_without_a_manager_gives_nothing)
 	EXPECT_EQ(network::receive_raw_data(raw), 0);
 	EXPECT_EQ(network::connection_count(), 0);
 	EXPECT_FALSE(network::is_server());
+}
+
+TEST_F(network_test, a_connection_beyond_what_select_can_watch_is_refused)
+{
+	const int port = free_port();
+	network::server_manager server(port);
+	rlimit old{};
+	ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+	if(old.rlim_max != RLIM_INFINITY && old.rlim_max < FD_SETSIZE + 16) {
+		GTEST_SKIP() << "the descriptor limit is too low to reach FD_SETSIZE";
+	}
+	rlimit raised = old;
+	raised.rlim_cur = FD_SETSIZE + 16;
+	ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+
+	// Use up every descriptor below FD_SETSIZE, so the next accepted socket lands above it.
+	std::vector<int> fillers;
+	for(int fd = ::open("/dev/null", O_RDONLY); fd >= 0 && fd < FD_SETSIZE; fd = ::open("/dev/null", O_RDONLY)) {
+		fillers.push_back(fd);
+	}
+	auto peer = raw_peer::connect_to(port);
+	ASSERT_NE(peer, nullptr);
+	peer->write(be32(0));
+	network_log_capture log(1);
+	EXPECT_EQ(accept_within(300), 0);
+	// Our unread handshake makes the close a reset: anything but data will do.
+	EXPECT_EQ(peer->read(1), "");
+	EXPECT_NE(log.text().find("no room to watch a new connection"), std::string::npos) << log.text();
+	EXPECT_EQ(network::pending_handshake_count(), 0u);
+
+	for(int fd : fillers) {
+		::close(fd);
+	}
+	// Descriptors came back: an honest client is served again.
+	auto honest = raw_peer::connect_to(port);
+	ASSERT_NE(honest, nullptr);
+	honest->write(be32(0));
+	EXPECT_NE(accept_within(), 0);
+	::setrlimit(RLIMIT_NOFILE, &old);
 }
 
 TEST_F(network_test, numbers_and_handshake_as_assigned)
