@@ -102,11 +102,6 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 	DBG_SERVER << "in process_data_game... (socket: " << conn << ")\n";
 }
 
-void server::process_query(server_net::connection conn, simple_kvl::node& /*query*/)
-{
-	DBG_SERVER << "query from socket " << conn << "\n";
-}
-
 void server::process_whisper(server_net::connection conn, simple_kvl::node& /*whisper*/)
 {
 	DBG_SERVER << "whisper from socket " << conn << "\n";

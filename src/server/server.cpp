@@ -119,7 +119,8 @@ bool server::pass()
 
 		std::string command;
 		if(command_input_.read_line(command)) {
-			LOG_SERVER << "Administration commands are not available on this server.\n";
+			LOG_SERVER << process_command(command) << "\n";
+			run_queued_disconnects();
 		}
 
 		const std::time_t now = clock_();
@@ -350,6 +351,7 @@ void server::handle_disconnect(server_net::connection conn, const std::string& i
 				}
 			}
 			players_.erase(pl);
+			admin_attempts_.erase(conn);
 		}
 	}
 	close_connection(conn);

@@ -4,6 +4,7 @@
 // is a member; the login, lobby and in-game handlers live in their own units.
 
 #include "base/config.hpp"
+#include "server/admin_password.hpp"
 #include "server/game.hpp"
 #include "server/metrics.hpp"
 #include "server/player.hpp"
@@ -89,6 +90,13 @@ public:
 	const metrics& server_metrics() const { return metrics_; }
 	simple_kvl::document& games_and_users_list() { return games_and_users_list_; }
 
+	// Queries and administration (query.cpp).
+	/** Failed password queries one connection may make; later ones are not checked. */
+	static constexpr int max_admin_attempts = 5;
+	/** Runs one administration command and returns its reply; raises server_net::error for "shut_down". */
+	std::string process_command(const std::string& text);
+	bool is_admin(server_net::connection conn) const { return admin_connections_.count(conn) != 0; }
+
 private:
 	void accept_one();
 	void receive_all();
@@ -114,6 +122,18 @@ private:
 
 	void send_document(simple_kvl::document& doc, server_net::connection conn);
 
+	// Queries and administration (query.cpp).
+	/** The peer's address, empty when the transport no longer knows it. */
+	std::string address_of(server_net::connection conn);
+	/** Whether @a attempt is the password, counting failures per connection. */
+	bool try_admin_password(
+		server_net::connection conn, const std::string& attempt, const std::string& ip, const std::string& name);
+	/** Takes the password from the configuration; a new one withdraws all administrator rights. */
+	void apply_admin_password();
+	/** Drops a user once the command that asked for it is answered. */
+	void queue_disconnect(server_net::connection conn);
+	void run_queued_disconnects();
+
 	server_net::transport& net_;
 	clock_type clock_;
 	player_map players_;
@@ -129,8 +149,11 @@ private:
 	std::map<std::string, config> proxies_;
 	std::vector<std::string> disallow_names_;
 	// The administrator password: a setting, never logged or sent.
-	std::string passwd_;
+	admin_password passwd_;
 	std::set<server_net::connection> admin_connections_;
+	/** Failed password queries by connection. */
+	std::map<server_net::connection, int> admin_attempts_;
+	std::vector<server_net::connection> queued_disconnects_;
 	std::string motd_;
 	int max_messages_;
 	int messages_time_period_;

@@ -5,6 +5,7 @@
 // close. The program runs on the real network layer (network_transport.hpp);
 // the tests run the same server logic on an in-process fake.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,21 @@ struct error
 
 	std::string message;
 	connection connection_num;
+};
+
+/** Outgoing buffers not yet written, and their bytes. */
+struct pending_stats
+{
+	int buffers = 0;
+	int bytes = 0;
+};
+
+/** What one connection has moved so far, and for how long it has been open. */
+struct connection_stats
+{
+	std::uint64_t bytes_sent = 0;
+	std::uint64_t bytes_received = 0;
+	std::uint64_t time_connected_ms = 0;
 };
 
 /** The server's view of the network. Every call comes from the server's main thread. */
@@ -52,6 +68,15 @@ public:
 
 	/** Opens a connection to another server, blocking; raises error when that fails. */
 	virtual connection connect_blocking(const std::string& host, int port) = 0;
+
+	/** For the administrators' "netstats"; none known by default. */
+	virtual pending_stats get_pending_stats() { return pending_stats(); }
+	/** For the administrators' "status"; none known by default. */
+	virtual connection_stats get_connection_stats(connection conn)
+	{
+		static_cast<void>(conn);
+		return connection_stats();
+	}
 };
 
 } // namespace server_net
