@@ -345,7 +345,12 @@ void server::handle_disconnect(server_net::connection conn, const std::string& i
 			} else {
 				for(auto g = games_.begin(); g != games_.end(); ++g) {
 					if((*g)->is_member(conn)) {
-						(*g)->remove_player(conn, true);
+						if((*g)->remove_player(conn, true)) {
+							delete_game(static_cast<std::size_t>(g - games_.begin()));
+						} else {
+							(*g)->describe_slots();
+							update_game_in_lobby(**g, conn);
+						}
 						break;
 					}
 				}

@@ -13,6 +13,7 @@
 #include "server/transport.hpp"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -89,6 +90,7 @@ public:
 	std::vector<std::string>& ban_masks() { return ban_masks_; }
 	const metrics& server_metrics() const { return metrics_; }
 	simple_kvl::document& games_and_users_list() { return games_and_users_list_; }
+	const std::vector<std::unique_ptr<game>>& games() const { return games_; }
 
 	// Queries and administration (query.cpp).
 	/** Failed password queries one connection may make; later ones are not checked. */
@@ -133,6 +135,22 @@ private:
 	/** Drops a user once the command that asked for it is answered. */
 	void queue_disconnect(server_net::connection conn);
 	void run_queued_disconnects();
+
+	// Hosted games and the lobby's view of them (lobby.cpp, game_messages.cpp).
+	/** Sends the lobby (but @a exclude) the change of a game's entry. */
+	void update_game_in_lobby(const game& g, server_net::connection exclude = 0);
+	/** Ends the game at @a index: its members return to the lobby. */
+	void delete_game(std::size_t index);
+	/** Appends the change of the user's [user] element; false when there is none. */
+	bool add_user_change(server_net::connection conn, simple_kvl::document& diff);
+	/** Sends the lobby (but the user) the change of the user's [user] element. */
+	void send_user_change(server_net::connection conn);
+	/** Marks the user as in the lobby and makes it a lobby member. */
+	void return_to_lobby(server_net::connection conn);
+	/** [leave_game], the server message @a text and the whole list, to a user whose join failed. */
+	void refuse_join(server_net::connection conn, const std::string& text);
+	/** A member's [leave_game] from the game at @a index. */
+	void leave_game(server_net::connection conn, std::ptrdiff_t index);
 
 	server_net::transport& net_;
 	clock_type clock_;
