@@ -31,8 +31,18 @@ public:
 		return it == stats.end() ? server_net::connection_stats() : it->second;
 	}
 
+	/** Also keeps the very bytes sent to each connection. */
+	void send_raw_data(const char* buf, int len, server_net::connection conn) override
+	{
+		if(conn != 0 && len > 0) {
+			raw[conn].emplace_back(buf, buf + len);
+		}
+		fake_transport::send_raw_data(buf, len, conn);
+	}
+
 	server_net::pending_stats pending;
 	std::map<server_net::connection, server_net::connection_stats> stats;
+	std::map<server_net::connection, std::vector<std::vector<char>>> raw;
 };
 
 /** The text of a [message] from the server. */
