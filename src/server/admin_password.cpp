@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <istream>
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -89,4 +91,25 @@ std::string admin_password::make_hash(const std::string& plain)
 		return std::string();
 	}
 	return std::string(out);
+}
+
+int hash_password_command(std::istream& in, std::ostream& out, std::ostream& err)
+{
+	std::string line;
+	std::getline(in, line);
+	if(!line.empty() && line.back() == '\r') {
+		line.pop_back();
+	}
+	if(line.empty()) {
+		err << "No password given on standard input.\n";
+		return 2;
+	}
+	const std::string hash = admin_password::make_hash(line);
+	sodium_memzero(&line[0], line.size());
+	if(hash.empty()) {
+		err << "The password could not be hashed.\n";
+		return 2;
+	}
+	out << "passwd_hash=\"" << hash << "\"\n";
+	return 0;
 }

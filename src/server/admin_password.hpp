@@ -6,6 +6,7 @@
 // shown, logged or returned.
 
 #include <array>
+#include <iosfwd>
 #include <string>
 
 class admin_password
@@ -47,3 +48,10 @@ private:
 	digest plain_digest_;
 	std::string hash_;
 };
+
+/**
+ * Reads one line (the password) from @a in and writes the configuration line
+ * passwd_hash="..." for it to @a out. Returns the exit code: 0, or 2 with a
+ * message on @a err when the line is empty or no hash could be made.
+ */
+int hash_password_command(std::istream& in, std::ostream& out, std::ostream& err);

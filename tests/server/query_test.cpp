@@ -128,7 +128,14 @@ TEST_F(query_test, plain_and_hashed_passwords_and_reloads)
 	const std::string hash = admin_password::make_hash("n3w key");
 	ASSERT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
 	EXPECT_NE(hash, admin_password::make_hash("n3w key")) << "salted";
-	reload("passwd_hash=\"" + hash + "\"\n");
+	// The operator's way to the configuration line.
+	std::istringstream typed("n3w key\n");
+	std::ostringstream line, err;
+	ASSERT_EQ(hash_password_command(typed, line, err), 0) << err.str();
+	ASSERT_EQ(line.str().rfind("passwd_hash=\"$argon2id$", 0), 0u) << line.str();
+	std::istringstream nothing("\n");
+	EXPECT_EQ(hash_password_command(nothing, line, err), 2);
+	reload(line.str());
 	EXPECT_FALSE(srv->is_admin(root)) << "a new password withdraws the rights";
 	EXPECT_EQ(reply(root, "help"), server_message(public_help));
 	EXPECT_EQ(reply(root, "s3cret"), unrecognized("s3cret"));
