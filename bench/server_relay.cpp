@@ -60,6 +60,9 @@ public:
 		bytes += static_cast<std::uint64_t>(len);
 	}
 	void disconnect(server_net::connection) override {}
+	void queue_disconnect(server_net::connection) override {}
+	server_net::pending_stats get_pending_stats() override { return {}; }
+	server_net::connection_stats get_connection_stats(server_net::connection) override { return {}; }
 	std::string ip_address(server_net::connection conn) override
 	{
 		return "10.0." + std::to_string(conn / 250) + "." + std::to_string(conn % 250 + 1);

@@ -12,8 +12,6 @@
 #include <istream>
 #include <string>
 
-#include <sys/stat.h>
-
 namespace {
 std::string input_file;
 }
@@ -21,20 +19,16 @@ std::string input_file;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	// Inclusions resolve under the data directory first: give them a tree of
-	// their own that holds the input file.
-	char tmpl[] = "/tmp/korvane-fuzz-pp-XXXXXX";
-	if(mkdtemp(tmpl) == nullptr) {
+	// their own, beside the run, that holds only the input file.
+	std::error_code ec;
+	const std::filesystem::path root = std::filesystem::current_path() / "fuzz-preprocessor-data";
+	std::filesystem::remove_all(root, ec);
+	std::filesystem::create_directories(root / "data", ec);
+	if(ec) {
 		std::abort();
 	}
-	game_config::data_dir = tmpl;
-	if(mkdir((game_config::data_dir + "/data").c_str(), 0777) != 0) {
-		std::abort();
-	}
-	input_file = game_config::data_dir + "/data/in.cfg";
-	std::atexit([] {
-		std::error_code ec;
-		std::filesystem::remove_all(game_config::data_dir, ec);
-	});
+	game_config::data_dir = root.string();
+	input_file = (root / "data" / "in.cfg").string();
 	static lg::output_scope quiet(lg::null_stream());
 	return 0;
 }

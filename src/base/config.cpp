@@ -132,27 +132,15 @@ const translatable_string& config::get_attribute(std::string_view key) const
 
 translatable_string& config::operator[](std::string_view key)
 {
-	// Written and cached trees list their keys in order: try the end first.
-	if(values_.empty() || values_.rbegin()->first < key) {
-		return values_.emplace_hint(values_.end(), std::string(key), translatable_string())->second;
-	}
-	auto it = values_.lower_bound(key);
-	if(it == values_.end() || it->first != key) {
-		it = values_.emplace_hint(it, std::string(key), translatable_string());
-	}
-	return it->second;
+	// Written and cached trees list their keys in order: the end is the hint.
+	return values_.try_emplace(values_.end(), std::string(key))->second;
 }
 
 translatable_string* config::emplace_attribute(std::string_view key)
 {
-	if(values_.empty() || values_.rbegin()->first < key) {
-		return &values_.emplace_hint(values_.end(), std::string(key), translatable_string())->second;
-	}
-	auto it = values_.lower_bound(key);
-	if(it != values_.end() && it->first == key) {
-		return nullptr;
-	}
-	return &values_.emplace_hint(it, std::string(key), translatable_string())->second;
+	const std::size_t before = values_.size();
+	auto it = values_.try_emplace(values_.end(), std::string(key));
+	return values_.size() == before ? nullptr : &it->second;
 }
 
 void config::remove_attribute(std::string_view key)

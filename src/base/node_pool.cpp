@@ -4,36 +4,85 @@
 
 namespace node_pool_detail {
 
-void* pool::allocate()
+// Each thread keeps up to two batches of free blocks per size and trades whole
+// batches with the shared list, so that most allocations and frees take no
+// lock, and blocks freed by another thread than the one that made them (trees
+// built by network workers, freed by the main thread) return to common use.
+
+void pool::release(cache& c)
 {
-	std::lock_guard<std::mutex> guard(mutex_);
-	if(free_block* b = free_) {
-		free_ = b->next;
-		return b;
+	if(c.current.head != nullptr) {
+		give_back(c.current);
 	}
-	if(chunk_left_ < size_) {
-		// Chunks are never returned: their blocks circulate through the free list.
-		constexpr std::size_t chunk_size = 256 * 1024;
-		chunk_ = static_cast<char*>(std::malloc(chunk_size));
-		if(chunk_ == nullptr) {
-			chunk_left_ = 0;
-			throw std::bad_alloc();
-		}
-		chunk_left_ = chunk_size;
+	if(c.spare.head != nullptr) {
+		give_back(c.spare);
 	}
-	void* p = chunk_;
-	const std::size_t step = (size_ + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
-	chunk_ += step;
-	chunk_left_ = chunk_left_ >= step ? chunk_left_ - step : 0;
-	return p;
+	c.current = block_list();
+	c.spare = block_list();
 }
 
-void pool::deallocate(void* p)
+void pool::give_back(const block_list& list)
 {
-	free_block* b = static_cast<free_block*>(p);
 	std::lock_guard<std::mutex> guard(mutex_);
-	b->next = free_;
-	free_ = b;
+	batches_.push_back(list);
+}
+
+pool::block_list pool::take()
+{
+	std::lock_guard<std::mutex> guard(mutex_);
+	if(!batches_.empty()) {
+		const block_list list = batches_.back();
+		batches_.pop_back();
+		return list;
+	}
+	const std::size_t step = (size_ + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+	// Chunks are never returned: their blocks circulate through the free lists.
+	const std::size_t chunk_size = step * batch_size;
+	char* chunk = static_cast<char*>(std::malloc(chunk_size));
+	if(chunk == nullptr) {
+		throw std::bad_alloc();
+	}
+	block_list list;
+	for(std::size_t i = batch_size; i-- > 0;) {
+		free_block* b = reinterpret_cast<free_block*>(chunk + i * step);
+		b->next = list.head;
+		list.head = b;
+	}
+	list.count = batch_size;
+	return list;
+}
+
+void* pool::allocate(cache& c)
+{
+	if(c.current.head == nullptr) {
+		c.owner = this;
+		if(c.spare.head != nullptr) {
+			c.current = c.spare;
+			c.spare = block_list();
+		} else {
+			c.current = take();
+		}
+	}
+	free_block* b = c.current.head;
+	c.current.head = b->next;
+	--c.current.count;
+	return b;
+}
+
+void pool::deallocate(cache& c, void* p)
+{
+	c.owner = this;
+	if(c.current.count == batch_size) {
+		if(c.spare.head != nullptr) {
+			give_back(c.spare);
+		}
+		c.spare = c.current;
+		c.current = block_list();
+	}
+	free_block* b = static_cast<free_block*>(p);
+	b->next = c.current.head;
+	c.current.head = b;
+	++c.current.count;
 }
 
 } // namespace node_pool_detail

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <new>
 
 namespace node_pool_detail {
@@ -26,25 +27,56 @@ constexpr bool enabled = true;
 constexpr bool enabled = true;
 #endif
 
-/** A free list of blocks of one size; thread-safe. */
+/** Blocks of one size: shared batches of free blocks, and two batches per thread. */
 class pool
 {
 public:
-	explicit pool(std::size_t size) : size_(size < sizeof(void*) ? sizeof(void*) : size) {}
-	void* allocate();
-	void deallocate(void* p);
-
-private:
+	static constexpr std::size_t batch_size = 256;
 
 	struct free_block
 	{
 		free_block* next;
 	};
+	struct block_list
+	{
+		free_block* head = nullptr;
+		std::size_t count = 0;
+	};
+	/**
+	 * One thread's free blocks. Trivially destructible, so that trees freed by
+	 * static destructors after the thread's own end still find it.
+	 */
+	struct cache
+	{
+		pool* owner = nullptr;
+		block_list current;
+		block_list spare; ///< a full batch, or empty
+	};
+	/** Gives a thread's cache back to its pool when the thread ends. */
+	struct cache_release
+	{
+		cache* c;
+		~cache_release()
+		{
+			if(c->owner != nullptr) {
+				c->owner->release(*c);
+			}
+		}
+	};
+
+	explicit pool(std::size_t size) : size_(size < sizeof(free_block) ? sizeof(free_block) : size) {}
+	void* allocate(cache& c);
+	void deallocate(cache& c, void* p);
+	/** Hands every block of @a c to the shared list; @a c stays usable. */
+	void release(cache& c);
+
+private:
+	block_list take();
+	void give_back(const block_list& list);
+
 	const std::size_t size_;
 	std::mutex mutex_;
-	free_block* free_ = nullptr;
-	char* chunk_ = nullptr;
-	std::size_t chunk_left_ = 0;
+	std::vector<block_list> batches_;
 };
 
 /** The pool for blocks of @a Size bytes (one per size, never destroyed). */
@@ -53,6 +85,15 @@ pool& pool_for()
 {
 	static pool* p = new pool(Size);
 	return *p;
+}
+
+template<std::size_t Size>
+pool::cache& cache_for()
+{
+	static thread_local pool::cache c;
+	static thread_local pool::cache_release r{&c};
+	(void)r;
+	return c;
 }
 
 } // namespace node_pool_detail
@@ -72,14 +113,14 @@ public:
 	T* allocate(std::size_t n)
 	{
 		if(node_pool_detail::enabled && n == 1) {
-			return static_cast<T*>(node_pool_detail::pool_for<sizeof(T)>().allocate());
+			return static_cast<T*>(node_pool_detail::pool_for<sizeof(T)>().allocate(node_pool_detail::cache_for<sizeof(T)>()));
 		}
 		return std::allocator<T>().allocate(n);
 	}
 	void deallocate(T* p, std::size_t n) noexcept
 	{
 		if(node_pool_detail::enabled && n == 1) {
-			node_pool_detail::pool_for<sizeof(T)>().deallocate(p);
+			node_pool_detail::pool_for<sizeof(T)>().deallocate(node_pool_detail::cache_for<sizeof(T)>(), p);
 			return;
 		}
 		std::allocator<T>().deallocate(p, n);

@@ -676,7 +676,7 @@ bool is_held(TCPsocket sock)
 	return it != sh.sockets_locked.end() && it->second == status_held;
 }
 
-TCPsocket take_received(config& doc, TCPsocket sock)
+TCPsocket take_received(config& doc, TCPsocket sock, TCPsocket* undecodable)
 {
 	pool_globals& g = globals();
 	assert(!g.raw_data_only);
@@ -689,6 +689,9 @@ TCPsocket take_received(config& doc, TCPsocket sock)
 	buffer_ptr buf = std::move(*it);
 	g.inbox.erase(it);
 	if(!buf->decode_error.empty()) {
+		if(undecodable != nullptr) {
+			*undecodable = buf->socket;
+		}
 		throw config::error(buf->decode_error);
 	}
 	doc.swap(buf->message);

@@ -128,9 +128,10 @@ bool is_held(TCPsocket sock);
 /**
  * Moves the oldest received document of @a sock (of any socket when null)
  * into @a doc and returns its socket; null when there is none. A message
- * that could not be decoded raises config::error instead.
+ * that could not be decoded raises config::error instead, after putting
+ * its socket into @a undecodable (when given) so the caller can poll it again.
  */
-TCPsocket take_received(config& doc, TCPsocket sock = nullptr);
+TCPsocket take_received(config& doc, TCPsocket sock = nullptr, TCPsocket* undecodable = nullptr);
 /** Raw mode: the L bytes of the oldest received frame of any socket. */
 TCPsocket take_received_raw(std::vector<char>& bytes);
 

@@ -177,16 +177,16 @@ std::size_t detached_thread_count()
 
 async_operation::RESULT async_operation::execute(waiter& w)
 {
-	// guard_ stays locked except inside the timed waits, so run() can only
-	// publish while we are waiting, and we only set aborted_ while holding it.
-	std::optional<lock> held(std::in_place, guard_);
+	// guard stays locked except inside the timed waits, so run() can only
+	// publish while we are waiting, and we only set aborted while holding it.
+	std::optional<lock> held(std::in_place, guard);
 	thread t(&run_async_operation, this);
 	for(;;) {
 		if(w.poll() != waiter::keep_waiting) {
 			break;
 		}
-		const condition::wait_timeout_result res = finished_condition_.wait_timeout(guard_, 20);
-		if(res == condition::wait_signalled || finished_) {
+		const condition::wait_timeout_result res = finished_condition.wait_timeout(guard, 20);
+		if(res == condition::wait_signalled || finished) {
 			held.reset();
 			t.join();
 			return operation_completed;
@@ -195,7 +195,7 @@ async_operation::RESULT async_operation::execute(waiter& w)
 			break;
 		}
 	}
-	aborted_ = true;
+	aborted = true;
 	t.detach();
 	held.reset();
 	return operation_aborted;
@@ -203,8 +203,8 @@ async_operation::RESULT async_operation::execute(waiter& w)
 
 bool async_operation::notify_finished()
 {
-	finished_ = true;
-	return finished_condition_.notify_one();
+	finished = true;
+	return finished_condition.notify_one();
 }
 
 int run_async_operation(void* data)
@@ -213,12 +213,12 @@ int run_async_operation(void* data)
 	op->run();
 	bool aborted;
 	{
-		lock l(op->guard_);
-		op->finished_ = true;
-		op->finished_condition_.notify_one();
-		aborted = op->aborted_;
+		lock l(op->guard);
+		op->finished = true;
+		op->finished_condition.notify_one();
+		aborted = op->aborted;
 	}
-	// Not aborted: the caller owns the operation from the moment guard_ is
+	// Not aborted: the caller owns the operation from the moment guard is
 	// released and may already have deleted it.
 	if(aborted) {
 		delete op;

@@ -119,8 +119,8 @@ public:
 };
 
 /**
- * One blocking job run on a thread of its own. Derived classes take guard_
- * before they read aborted_ or publish results, and call notify_finished()
+ * One blocking job run on a thread of its own. Derived classes take guard
+ * before they read aborted or publish results, and call notify_finished()
  * while holding it.
  */
 class async_operation
@@ -143,16 +143,16 @@ public:
 	virtual void run() = 0;
 
 	bool notify_finished();
-	bool is_aborted() const { return aborted_; }
+	bool is_aborted() const { return aborted; }
 
 protected:
 	friend int run_async_operation(void* data);
 
-	bool aborted_ = false;
-	condition finished_condition_;
-	bool finished_ = false;
+	bool aborted = false;
+	condition finished_condition;
+	bool finished = false;
 	// Declared last so it is destroyed first.
-	mutex guard_;
+	mutex guard;
 };
 
 /** Entry function of an operation's own thread. */

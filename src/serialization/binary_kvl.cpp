@@ -197,7 +197,7 @@ void reader::read_node(config& cfg, unsigned level)
 			if(len > 0 && (s[0] == translatable_string::TRANSLATABLE_PART || s[0] == translatable_string::UNTRANSLATABLE_PART)) {
 				*value = translatable_string::from_serialized(std::string(s, len));
 			} else {
-				*value = s; // plain text: the value is its bytes up to the NUL
+				*value = translatable_string(s); // plain: its bytes up to the NUL
 			}
 		}
 	}

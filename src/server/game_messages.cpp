@@ -88,6 +88,13 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 		return;
 	}
 
+	// A host who gives up before sending a scenario must still get back to
+	// the lobby: the game would otherwise hold it for good.
+	if(!g.level_init() && root.child("leave_game") != nullptr) {
+		leave_game(conn, it - games_.begin());
+		return;
+	}
+
 	if(!g.level_init()) {
 		WRN_SERVER << "Received unknown data from: " << user << " (socket:" << conn
 				   << ") while the scenario wasn't yet initialized.\n"

@@ -320,4 +320,3 @@ void server::process_whisper(server_net::connection conn, simple_kvl::node& whis
 	whisper.copy_into(doc.root().add_child("whisper"));
 	send_document(doc, to);
 }
-

@@ -99,7 +99,6 @@ void server::process_query(server_net::connection conn, simple_kvl::node& query)
 		reply = "Error: unrecognized query: '" + type + "'\n" + public_help;
 	}
 	lobby_.send_server_message(reply, conn);
-	run_queued_disconnects();
 }
 
 bool server::try_admin_password(
@@ -150,24 +149,6 @@ void server::apply_admin_password()
 	}
 }
 
-void server::queue_disconnect(server_net::connection conn)
-{
-	if(std::find(queued_disconnects_.begin(), queued_disconnects_.end(), conn) == queued_disconnects_.end()) {
-		queued_disconnects_.push_back(conn);
-	}
-}
-
-void server::run_queued_disconnects()
-{
-	std::vector<server_net::connection> queued;
-	queued.swap(queued_disconnects_);
-	for(const server_net::connection conn : queued) {
-		if(players_.count(conn) != 0) {
-			handle_disconnect(conn, address_of(conn));
-		}
-	}
-}
-
 std::string server::process_command(const std::string& text)
 {
 	const std::string::size_type space = text.find(' ');
@@ -210,9 +191,9 @@ std::string server::process_command(const std::string& text)
 				continue;
 			}
 			const server_net::connection_stats stats = net_.get_connection_stats(p.first);
-			const std::uint64_t t = stats.time_connected_ms / 1000;
+			const int t = stats.connected_ms / 1000;
 			out << "'" << p.second.name() << "' @ " << ip << " connected for " << t / 3600 << ":" << (t / 60) % 60
-				<< ":" << t % 60 << " sent " << stats.bytes_sent << " bytes, received " << stats.bytes_received
+				<< ":" << t % 60 << " sent " << stats.sent_bytes << " bytes, received " << stats.received_bytes
 				<< " bytes\n";
 		}
 	} else if(command == "ban" || command == "bans" || command == "kban") {
@@ -232,7 +213,7 @@ std::string server::process_command(const std::string& text)
 				for(const auto& p : players_) {
 					if(utils::wildcard_string_match(address_of(p.first), parameter)) {
 						out << "Kicked " << p.second.name() << ".\n";
-						queue_disconnect(p.first);
+						net_.queue_disconnect(p.first);
 					}
 				}
 			}
@@ -250,7 +231,7 @@ std::string server::process_command(const std::string& text)
 				}
 				if(kick) {
 					out << "Kicked " << p.second.name() << ".\n";
-					queue_disconnect(p.first);
+					net_.queue_disconnect(p.first);
 				}
 			}
 			if(!banned) {
@@ -285,7 +266,7 @@ std::string server::process_command(const std::string& text)
 				out << " (" << ip << ")";
 			}
 			out << ".\n";
-			queue_disconnect(p.first);
+			net_.queue_disconnect(p.first);
 		}
 		if(!kicked) {
 			out << "No user matched '" << parameter << "'.\n";

@@ -120,7 +120,6 @@ bool server::pass()
 		std::string command;
 		if(command_input_.read_line(command)) {
 			LOG_SERVER << process_command(command) << "\n";
-			run_queued_disconnects();
 		}
 
 		const std::time_t now = clock_();

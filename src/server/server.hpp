@@ -56,6 +56,9 @@ public:
 	/** Dispatches one received message. */
 	void process_data(server_net::connection conn, simple_kvl::document& data);
 
+	/** Runs one administration command and returns its answer; "shut_down" raises server_net::error "shut down". */
+	std::string process_command(const std::string& text);
+
 	/** Sends [error] message=@a text to @a conn. */
 	void send_error(server_net::connection conn, const char* text);
 
@@ -95,8 +98,6 @@ public:
 	// Queries and administration (query.cpp).
 	/** Failed password queries one connection may make; later ones are not checked. */
 	static constexpr int max_admin_attempts = 5;
-	/** Runs one administration command and returns its reply; raises server_net::error for "shut_down". */
-	std::string process_command(const std::string& text);
 	bool is_admin(server_net::connection conn) const { return admin_connections_.count(conn) != 0; }
 
 private:
@@ -119,7 +120,9 @@ private:
 	// The lobby (lobby.cpp).
 	void process_data_lobby(server_net::connection conn, simple_kvl::document& data);
 	void process_data_game(server_net::connection conn, simple_kvl::document& data);
+	// Queries and administration (query.cpp).
 	void process_query(server_net::connection conn, simple_kvl::node& query);
+
 	void process_whisper(server_net::connection conn, simple_kvl::node& whisper);
 
 	void send_document(simple_kvl::document& doc, server_net::connection conn);
@@ -132,9 +135,6 @@ private:
 		server_net::connection conn, const std::string& attempt, const std::string& ip, const std::string& name);
 	/** Takes the password from the configuration; a new one withdraws all administrator rights. */
 	void apply_admin_password();
-	/** Drops a user once the command that asked for it is answered. */
-	void queue_disconnect(server_net::connection conn);
-	void run_queued_disconnects();
 
 	// Hosted games and the lobby's view of them (lobby.cpp, game_messages.cpp).
 	/** Sends the lobby (but @a exclude) the change of a game's entry. */
@@ -171,7 +171,6 @@ private:
 	std::set<server_net::connection> admin_connections_;
 	/** Failed password queries by connection. */
 	std::map<server_net::connection, int> admin_attempts_;
-	std::vector<server_net::connection> queued_disconnects_;
 	std::string motd_;
 	int max_messages_;
 	int messages_time_period_;

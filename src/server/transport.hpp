@@ -5,7 +5,6 @@
 // close. The program runs on the real network layer (network_transport.hpp);
 // the tests run the same server logic on an in-process fake.
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,19 +22,19 @@ struct error
 	connection connection_num;
 };
 
-/** Outgoing buffers not yet written, and their bytes. */
+/** Outgoing data still queued in the transport. */
 struct pending_stats
 {
 	int buffers = 0;
 	int bytes = 0;
 };
 
-/** What one connection has moved so far, and for how long it has been open. */
+/** What one connection has moved so far. */
 struct connection_stats
 {
-	std::uint64_t bytes_sent = 0;
-	std::uint64_t bytes_received = 0;
-	std::uint64_t time_connected_ms = 0;
+	int sent_bytes = 0;
+	int received_bytes = 0;
+	int connected_ms = 0;
 };
 
 /** The server's view of the network. Every call comes from the server's main thread. */
@@ -63,20 +62,17 @@ public:
 	/** Closes @a conn (0: every connection). */
 	virtual void disconnect(connection conn) = 0;
 
+	/** The next receive raises error naming @a conn, which is then handled like a lost connection. */
+	virtual void queue_disconnect(connection conn) = 0;
+
 	/** The peer's IPv4 address as dotted text, empty when unknown; raises error for an unknown connection. */
 	virtual std::string ip_address(connection conn) = 0;
 
 	/** Opens a connection to another server, blocking; raises error when that fails. */
 	virtual connection connect_blocking(const std::string& host, int port) = 0;
 
-	/** For the administrators' "netstats"; none known by default. */
-	virtual pending_stats get_pending_stats() { return pending_stats(); }
-	/** For the administrators' "status"; none known by default. */
-	virtual connection_stats get_connection_stats(connection conn)
-	{
-		static_cast<void>(conn);
-		return connection_stats();
-	}
+	virtual pending_stats get_pending_stats() = 0;
+	virtual connection_stats get_connection_stats(connection conn) = 0;
 };
 
 } // namespace server_net

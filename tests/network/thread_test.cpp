@@ -111,7 +111,7 @@ public:
 		while(!go_) {
 			SDL_Delay(1);
 		}
-		threading::lock l(guard_);
+		threading::lock l(guard);
 		if(!is_aborted()) {
 			result = 42;
 			notify_finished();

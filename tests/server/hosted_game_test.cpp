@@ -656,4 +656,83 @@ TEST_F(hosted_game_test, client_text_is_escaped_in_log_lines)
 	EXPECT_NE(log.str().find("evil\\ngame"), std::string::npos) << log.str();
 }
 
+TEST_F(hosted_game_test, a_host_may_leave_before_sending_its_scenario)
+{
+	const connection alice = login("alice");
+	const connection bob = login("bob");
+	send(alice, "[create_game]\nname=\"duel\"\n[/create_game]\n");
+	// Anything else before the scenario is dropped.
+	send(alice, "[message]\nmessage=\"hi\"\n[/message]\n");
+	send(alice, "[start_game]\n[/start_game]\n");
+	EXPECT_TRUE(take(bob).size() == 1u); // alice's [user] change only
+	EXPECT_FALSE(srv->games().back()->started());
+
+	send(alice, "[leave_game]\n[/leave_game]\n");
+	EXPECT_TRUE(srv->games().empty());
+	EXPECT_TRUE(srv->lobby().is_observer(alice));
+	EXPECT_EQ(user_entry(bob, "alice")["available"], "yes");
+	expect_views_agree();
+}
+
+TEST_F(hosted_game_test, set_up_changes_control_changes_and_the_next_scenario)
+{
+	const connection alice = login("alice");
+	const connection bob = login("bob");
+	const connection carol = login("carol");
+	const connection dave = login("dave");
+	const int id = host_game(alice, "campaign");
+	send(bob, "[join]\nid=\"" + std::to_string(id) + "\"\n[/join]\n");
+	send(carol, "[join]\nid=\"" + std::to_string(id) + "\"\nobserve=\"yes\"\n[/join]\n");
+	take_all();
+
+	// A set-up change from the host is applied, relayed, and shown to the lobby.
+	const std::string diff = "[scenario_diff]\n[change_child]\nindex=\"1\"\n[side]\n[insert]\n"
+							 "controller=\"null\"\n[/insert]\n[/side]\n[/change_child]\n[/scenario_diff]\n";
+	send(alice, diff);
+	EXPECT_EQ(take(bob), strings{diff});
+	EXPECT_EQ((*game_entry(dave))["slots"], "0/1");
+	send(bob, diff); // not the host: dropped
+	EXPECT_TRUE(take(alice).empty());
+
+	// The host hands side 1 to the observer carol, who becomes a player.
+	send(alice, "[change_controller]\nplayer=\"carol\"\nside=\"1\"\n[/change_controller]\n");
+	EXPECT_TRUE(contains(take(carol),
+		"[change_controller]\ncontroller=\"human\"\nplayer=\"carol\"\nside=\"1\"\n[/change_controller]\n"));
+	EXPECT_TRUE(contains(take(bob), "[observer_quit]\nname=\"carol\"\n[/observer_quit]\n"));
+	EXPECT_TRUE(game_with_id(id).is_player(carol));
+	// bob's side went to nobody with the set-up change: he only observes now.
+	send(bob, "[change_controller]\nplayer=\"bob\"\nside=\"1\"\n[/change_controller]\n");
+	EXPECT_EQ(take(bob), strings{server_message("You cannot change controllers: not a player.")});
+
+	send(bob, "[muteall]\n[/muteall]\n");
+	EXPECT_EQ(take(bob), strings{server_message("You cannot mute: not the game host.")});
+	send(alice, "[muteall]\n[/muteall]\n");
+	EXPECT_EQ(take(bob), strings{server_message("All observers have been muted.")});
+
+	// Start, then the next scenario of the campaign.
+	send(alice, "[start_game]\n[/start_game]\n");
+	take_all();
+	send(alice, "[store_next_scenario]\nid=\"second\"\nmp_shroud=\"yes\"\n[side]\ncontroller=\"network\"\n"
+				"current_player=\"bob\"\nside=\"1\"\n[/side]\n[/store_next_scenario]\n");
+	// The new level seats bob alone; everybody else is announced as an observer.
+	EXPECT_EQ(take(bob), (strings{"[notify_next_scenario]\n[/notify_next_scenario]\n",
+							 "[observer]\nname=\"carol\"\n[/observer]\n", "[observer]\nname=\"alice\"\n[/observer]\n"}));
+	EXPECT_EQ((*game_entry(dave))["mp_scenario"], "second");
+	EXPECT_EQ((*game_entry(dave))["map_data"], "Gg, Gg"); // shrouded: the old map is left as it was
+	send(bob, "[load_next_scenario]\n[/load_next_scenario]\n");
+	const strings got = take(bob);
+	ASSERT_FALSE(got.empty());
+	EXPECT_EQ(got[0].rfind("[next_scenario]\nid=\"second\"\n", 0), 0u) << got[0];
+	EXPECT_TRUE(contains(take(alice), server_message("bob advances to the next scenario")));
+
+	// Ignored and unknown documents change nothing and answer nothing.
+	for(const char* text : {"failed=\"yes\"\n", "side_drop=\"1\"\n", "[side_secured]\n[/side_secured]\n",
+			"[error]\n[/error]\n", "[bogus]\n[/bogus]\n", "[info]\ncondition=\"x\"\ntype=\"other\"\n[/info]\n"}) {
+		send(bob, text);
+		EXPECT_TRUE(take(alice).empty()) << text;
+		EXPECT_TRUE(take(bob).empty()) << text;
+	}
+	expect_views_agree();
+}
+
 } // namespace

@@ -27,8 +27,8 @@ public:
 	server_net::pending_stats get_pending_stats() override { return pending; }
 	server_net::connection_stats get_connection_stats(server_net::connection conn) override
 	{
-		const auto it = stats.find(conn);
-		return it == stats.end() ? server_net::connection_stats() : it->second;
+		const auto it = per_connection.find(conn);
+		return it == per_connection.end() ? server_net::connection_stats() : it->second;
 	}
 
 	/** Also keeps the very bytes sent to each connection. */
@@ -41,7 +41,7 @@ public:
 	}
 
 	server_net::pending_stats pending;
-	std::map<server_net::connection, server_net::connection_stats> stats;
+	std::map<server_net::connection, server_net::connection_stats> per_connection;
 	std::map<server_net::connection, std::vector<std::vector<char>>> raw;
 };
 

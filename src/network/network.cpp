@@ -1,0 +1,949 @@
+#include "network/network.hpp"
+
+#include "base/config.hpp"
+#include "base/gettext.hpp"
+#include "base/lexical_cast.hpp"
+#include "base/log.hpp"
+#include "network/network_worker.hpp"
+#include "network/socket_io.hpp"
+#include "network/thread.hpp"
+#include "serialization/interpolate.hpp"
+#include "serialization/string_utils.hpp"
+
+#include <sys/select.h>
+
+#include <SDL_error.h>
+#include <SDL_net.h>
+#include <SDL_timer.h>
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#define DBG_NW DBG_LOG(lg::log_domain_network)
+#define INF_NW INF_LOG(lg::log_domain_network)
+#define WRN_NW WRN_LOG(lg::log_domain_network)
+#define ERR_NW ERR_LOG(lg::log_domain_network)
+
+namespace network {
+
+int ping_timeout = 0;
+
+namespace {
+
+// Socket sets hold this many sockets; part of the protocol's capacity, not a tuning knob.
+constexpr int socket_set_size = 512;
+
+// A client counts a gap this long between two checks as its own absence, not the server's silence.
+constexpr std::time_t ping_check_gap = 10;
+
+struct connection_entry
+{
+	TCPsocket socket = nullptr;
+	std::string host;
+	int port = 0;
+	int peer_number = 0;
+	std::uint32_t opened_at = 0;
+	// The handshake reply may arrive in pieces; it is complete at 4 bytes.
+	unsigned char reply[4] = {0, 0, 0, 0};
+	std::size_t reply_bytes = 0;
+
+	bool awaits_reply() const { return !host.empty() && reply_bytes < 4; }
+};
+
+struct pending_handshake
+{
+	TCPsocket socket = nullptr;
+	std::uint32_t accepted_at = 0;
+	unsigned char bytes[4] = {0, 0, 0, 0};
+	std::size_t received = 0;
+};
+
+// Process-wide state of the layer. Touched by the main thread, and by a
+// connect() attempt's thread only while the main thread waits inside
+// threading::async_operation::execute with the operation's guard released.
+connection next_connection_number = 1;
+std::map<connection, connection_entry> connection_map;
+std::vector<connection> sockets;
+std::set<connection> polled_connections;
+std::set<connection> broken_connections;
+std::deque<connection> pending_disconnects;
+TCPsocket listening_socket = nullptr;
+connection listening_connection = 0;
+SDLNet_SocketSet main_socket_set = nullptr;
+std::unique_ptr<worker_pool_manager> pool_manager;
+
+std::deque<pending_handshake> handshake_queue;
+SDLNet_SocketSet handshake_socket_set = nullptr;
+
+std::time_t last_ping = 0;
+std::time_t last_ping_check = 0;
+
+clock_scope::wall_clock wall_now = [] { return std::time(nullptr); };
+clock_scope::tick_clock ticks_now = [] { return static_cast<std::uint32_t>(SDL_GetTicks()); };
+unsigned int handshake_timeout_ms = default_handshake_timeout_ms;
+
+bool layer_up()
+{
+	return main_socket_set != nullptr;
+}
+
+std::uint32_t read_be32(const unsigned char* b)
+{
+	return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+}
+
+void write_be32(std::uint32_t v, unsigned char* b)
+{
+	b[0] = static_cast<unsigned char>(v >> 24);
+	b[1] = static_cast<unsigned char>(v >> 16);
+	b[2] = static_cast<unsigned char>(v >> 8);
+	b[3] = static_cast<unsigned char>(v);
+}
+
+bool send_be32(TCPsocket sock, std::uint32_t v)
+{
+	unsigned char b[4];
+	write_be32(v, b);
+	// A fresh socket's send buffer is empty, so all 4 bytes go at once or the socket is unusable.
+	return platform::send_some(sock, b, sizeof(b)).count == sizeof(b);
+}
+
+// SDLNet_CheckSockets only ever sets a socket's ready flag; SDL_net clears it
+// in its own receive, which the transport does not use. Taking the flag here
+// keeps a stale mark from sending a worker to read a socket with no data.
+bool take_ready(TCPsocket sock)
+{
+	if(!SDLNet_SocketReady(sock)) {
+		return false;
+	}
+	reinterpret_cast<SDLNet_GenericSocket>(sock)->ready = 0;
+	return true;
+}
+
+bool is_secret_key(const std::string& key)
+{
+	std::string lower(key);
+	std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+	return lower.find("password") != std::string::npos;
+}
+
+// Documents are written to the log without their passwords.
+void redact(config& cfg)
+{
+	for(const auto& [key, value] : cfg.values()) {
+		if(is_secret_key(key) && !value.str().empty()) {
+			cfg[key] = "********";
+		}
+	}
+	for(const auto child : cfg.all_children()) {
+		redact(child.cfg);
+	}
+}
+
+config loggable(const config& cfg)
+{
+	config copy(cfg);
+	redact(copy);
+	return copy;
+}
+
+connection register_connection(TCPsocket sock, const std::string& host, int port)
+{
+	const connection n = next_connection_number++;
+	connection_entry& entry = connection_map[n];
+	entry.socket = sock;
+	entry.host = host;
+	entry.port = port;
+	entry.opened_at = ticks_now();
+	return n;
+}
+
+connection_entry& find_connection_entry(connection n)
+{
+	const auto it = connection_map.find(n);
+	if(it == connection_map.end()) {
+		throw error(_("invalid network handle"));
+	}
+	return it->second;
+}
+
+// The connection whose entry holds @a sock, in number order; 0 when none does.
+connection connection_of(TCPsocket sock)
+{
+	for(const auto& [n, entry] : connection_map) {
+		if(entry.socket == sock) {
+			return n;
+		}
+	}
+	return 0;
+}
+
+void close_pending_handshakes()
+{
+	for(const pending_handshake& p : handshake_queue) {
+		if(handshake_socket_set != nullptr) {
+			SDLNet_DelSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(p.socket));
+		}
+		SDLNet_TCP_Close(p.socket);
+	}
+	handshake_queue.clear();
+}
+
+void drop_pending_handshake(std::deque<pending_handshake>::iterator it)
+{
+	SDLNet_DelSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(it->socket));
+	SDLNet_TCP_Close(it->socket);
+	handshake_queue.erase(it);
+}
+
+// Reads what has arrived of a pending handshake; false when the peer is gone.
+bool read_pending(pending_handshake& p)
+{
+	const platform::transfer_result r = platform::receive_some(p.socket, p.bytes + p.received, 4 - p.received);
+	if(r.closed || r.failed) {
+		return false;
+	}
+	p.received += r.count;
+	return true;
+}
+
+// A peer that connects and never finishes its handshake would otherwise hold
+// a slot of the handshake set for ever. What has arrived is read first, so a
+// handshake that came while nobody was accepting is not lost.
+void expire_pending_handshakes()
+{
+	const std::uint32_t now = ticks_now();
+	for(auto it = handshake_queue.begin(); it != handshake_queue.end();) {
+		if(it->received < 4 && now - it->accepted_at >= handshake_timeout_ms
+			&& (!read_pending(*it) || it->received < 4)) {
+			WRN_NW << "pending socket timed out before its handshake\n";
+			SDLNet_DelSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(it->socket));
+			SDLNet_TCP_Close(it->socket);
+			it = handshake_queue.erase(it);
+		} else {
+			++it;
+		}
+	}
+}
+
+class connect_operation : public threading::async_operation
+{
+public:
+	connect_operation(const std::string& host, int port) : host_(host), port_(port) {}
+
+	void run() override;
+
+	const char* error_text() const { return error_text_; }
+	connection result() const { return result_; }
+
+private:
+	std::string host_;
+	int port_;
+	const char* error_text_ = nullptr;
+	connection result_ = 0;
+};
+
+void connect_operation::run()
+{
+	const bool listening = host_.empty();
+	IPaddress ip;
+	if(SDLNet_ResolveHost(&ip, listening ? nullptr : host_.c_str(), static_cast<Uint16>(port_)) == -1) {
+		error_text_ = "Could not connect to host";
+		return;
+	}
+	TCPsocket sock = SDLNet_TCP_Open(&ip);
+	if(sock == nullptr) {
+		error_text_ = listening ? "Could not bind to port" : "Could not connect to host";
+		return;
+	}
+	// The workers wait on partial sends and reads themselves; a blocking
+	// socket would stall them past their time limits.
+	if(!platform::set_nonblocking(sock)) {
+		SDLNet_TCP_Close(sock);
+		error_text_ = listening ? "Could not bind to port" : "Could not connect to host";
+		return;
+	}
+
+	if(listening) {
+		threading::lock l(guard);
+		result_ = register_connection(sock, "", port_);
+		return;
+	}
+
+	if(!send_be32(sock, 0)) {
+		SDLNet_TCP_Close(sock);
+		error_text_ = "Could not send initial handshake";
+		return;
+	}
+
+	threading::lock l(guard);
+	DBG_NW << "sent handshake...\n";
+	if(aborted) {
+		DBG_NW << "connect operation aborted by calling thread\n";
+		SDLNet_TCP_Close(sock);
+		return;
+	}
+	if(main_socket_set == nullptr
+		|| SDLNet_AddSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
+		SDLNet_TCP_Close(sock);
+		error_text_ = "Could not add socket to socket set";
+		return;
+	}
+	result_ = register_connection(sock, host_, port_);
+	polled_connections.insert(result_);
+	sockets.push_back(result_);
+	notify_finished();
+}
+
+// Reads (part of) the handshake reply of a connection we opened.
+void read_handshake_reply(connection n, connection_entry& entry)
+{
+	const platform::transfer_result r
+		= platform::receive_some(entry.socket, entry.reply + entry.reply_bytes, 4 - entry.reply_bytes);
+	if(r.closed || r.failed) {
+		throw error("Remote host disconnected", n);
+	}
+	entry.reply_bytes += r.count;
+	if(entry.reply_bytes < 4) {
+		return;
+	}
+	const std::uint32_t number = read_be32(entry.reply);
+	// Numbers start at 1: a reply of 0 comes from no peer of ours, and
+	// waiting for another reply would take message bytes for one.
+	if(number == 0) {
+		throw error("Remote host disconnected", n);
+	}
+	entry.peer_number = static_cast<int>(number);
+	DBG_NW << "received handshake reply " << number << " on connection " << n << "\n";
+}
+
+/**
+ * The common start of both receive operations: raises the errors that are
+ * due and hands readable sockets to the pool. False when the caller must
+ * return 0 at once.
+ */
+bool poll_step(bool by_number, connection requested)
+{
+	if(!layer_up()) {
+		return false;
+	}
+	check_error();
+	if(!pending_disconnects.empty()) {
+		const connection m = pending_disconnects.front();
+		pending_disconnects.pop_front();
+		throw error("", m);
+	}
+	if(by_number && broken_connections.count(requested) != 0) {
+		return false;
+	}
+	if(sockets.empty()) {
+		return false;
+	}
+
+	if(SDLNet_CheckSockets(main_socket_set, 0) > 0) {
+		// Copied: the loop takes numbers out of the set.
+		const std::vector<connection> polled(polled_connections.begin(), polled_connections.end());
+		for(const connection m : polled) {
+			connection_entry& entry = find_connection_entry(m);
+			if(!take_ready(entry.socket)) {
+				continue;
+			}
+			if(entry.awaits_reply()) {
+				read_handshake_reply(m, entry);
+				continue;
+			}
+			// Out of the polled set until the pool delivers the message, so
+			// no second read of the socket starts before this one ends.
+			polled_connections.erase(m);
+			SDLNet_DelSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(entry.socket));
+			worker_pool::request_receive(entry.socket);
+		}
+	}
+
+	// A server that never replies would hold the connection's slot for ever.
+	// What has arrived of the reply is read first: a late poll is no silence.
+	const std::uint32_t now = ticks_now();
+	const std::vector<connection> open = sockets;
+	for(const connection m : open) {
+		connection_entry& entry = find_connection_entry(m);
+		if(entry.awaits_reply() && broken_connections.count(m) == 0
+			&& now - entry.opened_at >= handshake_timeout_ms) {
+			read_handshake_reply(m, entry);
+			if(entry.awaits_reply()) {
+				throw error("Remote host disconnected", m);
+			}
+		}
+	}
+	return true;
+}
+
+// The pool delivered a message of @a sock: poll the socket again. 0 when it
+// belongs to no connection (the pool forgets a socket's messages when it
+// releases the socket, so this is an internal error).
+connection take_back(TCPsocket sock)
+{
+	const connection m = connection_of(sock);
+	if(m == 0) {
+		ERR_NW << "received data on a socket that belongs to no connection\n";
+		return 0;
+	}
+	SDLNet_AddSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock));
+	polled_connections.insert(m);
+	return m;
+}
+
+void ping_bookkeeping(const config& cfg)
+{
+	const std::time_t now = wall_now();
+	const auto& values = cfg.values();
+	const auto ping = values.find("ping");
+	if(ping != values.end()) {
+		if(!lg::logger_info.dont_log(lg::log_domain_network)) {
+			const int sent = lexical_cast_default<int>(ping->second.str(), 0);
+			INF_NW << "Lag: " << (now - sent) << "\n";
+		}
+		last_ping = now;
+	} else if(last_ping != 0) {
+		last_ping = now;
+	}
+}
+
+void ping_timeout_check(connection n)
+{
+	if(listening_socket != nullptr || last_ping == 0 || ping_timeout == 0) {
+		return;
+	}
+	const connection m = n != 0 ? n : sockets.back();
+	if(!worker_pool::is_held(find_connection_entry(m).socket)) {
+		check_ping_timeout();
+	}
+}
+
+} // namespace
+
+error::error(const std::string& msg, ::network::connection sock) : message(msg), connection(sock)
+{
+	if(connection != 0) {
+		broken_connections.insert(connection);
+	}
+}
+
+void error::disconnect()
+{
+	if(connection != 0) {
+		::network::disconnect(connection);
+	}
+}
+
+manager::manager(std::size_t min_threads, std::size_t max_threads) : owns_layer_(false)
+{
+	if(main_socket_set != nullptr) {
+		return;
+	}
+	if(SDLNet_Init() == -1) {
+		ERR_NW << "could not initialize SDLNet; throwing error...\n";
+		throw error(SDL_GetError());
+	}
+	main_socket_set = SDLNet_AllocSocketSet(socket_set_size);
+	if(main_socket_set == nullptr) {
+		const std::string msg = SDL_GetError();
+		SDLNet_Quit();
+		throw error(msg);
+	}
+	pool_manager = std::make_unique<worker_pool_manager>(
+		static_cast<unsigned>(min_threads), static_cast<unsigned>(max_threads));
+	owns_layer_ = true;
+}
+
+manager::~manager()
+{
+	if(!owns_layer_) {
+		return;
+	}
+	disconnect();
+	// Peers that never finished their handshake are not connections yet; they
+	// would stay half open after the layer is gone.
+	close_pending_handshakes();
+	if(handshake_socket_set != nullptr) {
+		SDLNet_FreeSocketSet(handshake_socket_set);
+		handshake_socket_set = nullptr;
+	}
+	pool_manager.reset();
+	SDLNet_FreeSocketSet(main_socket_set);
+	main_socket_set = nullptr;
+	polled_connections.clear();
+	SDLNet_Quit();
+}
+
+server_manager::server_manager(int port, CREATE_SERVER mode) : owns_socket_(false)
+{
+	if(mode == server_none || listening_socket != nullptr) {
+		return;
+	}
+	try {
+		const connection n = connect_blocking("", port);
+		listening_socket = find_connection_entry(n).socket;
+		listening_connection = n;
+		DBG_NW << "server socket initialized: " << static_cast<const void*>(listening_socket) << "\n";
+		owns_socket_ = true;
+	} catch(const error&) {
+		if(mode == server_required) {
+			throw;
+		}
+	}
+}
+
+server_manager::~server_manager()
+{
+	if(!owns_socket_) {
+		return;
+	}
+	close_pending_handshakes();
+	SDLNet_TCP_Close(listening_socket);
+	listening_socket = nullptr;
+	// The entry would point at a freed socket, and a new socket at the same
+	// address would be taken for it when messages are matched to connections.
+	connection_map.erase(listening_connection);
+	listening_connection = 0;
+}
+
+bool is_server()
+{
+	return listening_socket != nullptr;
+}
+
+int connection_count()
+{
+	return static_cast<int>(sockets.size());
+}
+
+connection connect(const std::string& host, int port, threading::waiter& w)
+{
+	auto* op = new connect_operation(host, port);
+	if(op->execute(w) == threading::async_operation::operation_aborted) {
+		// The attempt's own thread deletes it when it ends.
+		return 0;
+	}
+	const std::unique_ptr<connect_operation> owner(op);
+	if(op->error_text() != nullptr) {
+		throw error(op->error_text());
+	}
+	return op->result();
+}
+
+connection connect_blocking(const std::string& host, int port)
+{
+	connect_operation op(host, port);
+	op.run();
+	if(op.error_text() != nullptr) {
+		throw error(op.error_text());
+	}
+	return op.result();
+}
+
+connection accept_connection()
+{
+	if(listening_socket == nullptr) {
+		return 0;
+	}
+	if(handshake_socket_set == nullptr) {
+		handshake_socket_set = SDLNet_AllocSocketSet(socket_set_size);
+		if(handshake_socket_set == nullptr) {
+			return 0;
+		}
+	}
+	if(TCPsocket sock = SDLNet_TCP_Accept(listening_socket)) {
+		DBG_NW << "received connection. Pending handshake...\n";
+		// SDL_net waits with select(), which cannot watch a descriptor at or
+		// above FD_SETSIZE: such a socket would corrupt the set, so refuse it.
+		const int fd = platform::socket_descriptor(sock);
+		if(fd < 0 || fd >= FD_SETSIZE) {
+			WRN_NW << "no room to watch a new connection (descriptor " << fd << "); dropping it\n";
+			SDLNet_TCP_Close(sock);
+		} else if(!platform::set_nonblocking(sock)
+			|| handshake_queue.size() >= static_cast<std::size_t>(socket_set_size)
+			|| SDLNet_AddSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
+			WRN_NW << "too many pending connections; dropping a new one\n";
+			SDLNet_TCP_Close(sock);
+		} else {
+			pending_handshake p;
+			p.socket = sock;
+			p.accepted_at = ticks_now();
+			handshake_queue.push_back(p);
+		}
+	}
+
+	if(!handshake_queue.empty() && SDLNet_CheckSockets(handshake_socket_set, 0) > 0) {
+		DBG_NW << "pending socket activity...\n";
+		const auto ready = std::find_if(handshake_queue.begin(), handshake_queue.end(),
+			[](const pending_handshake& p) { return take_ready(p.socket); });
+		if(ready != handshake_queue.end()) {
+			DBG_NW << "receiving data from pending socket...\n";
+			if(!read_pending(*ready)) {
+				WRN_NW << "pending socket disconnected\n";
+				drop_pending_handshake(ready);
+				return 0;
+			}
+		}
+	}
+	expire_pending_handshakes();
+
+	// At most one handshake is completed per call.
+	const auto it = std::find_if(
+		handshake_queue.begin(), handshake_queue.end(), [](const pending_handshake& p) { return p.received == 4; });
+	if(it == handshake_queue.end()) {
+		return 0;
+	}
+	const std::uint32_t value = read_be32(it->bytes);
+	DBG_NW << "received handshake from client: '" << value << "'\n";
+	// Our clients always open with 0; anything else is not one of them.
+	if(value != 0) {
+		WRN_NW << "pending socket sent an invalid handshake\n";
+		drop_pending_handshake(it);
+		return 0;
+	}
+
+	TCPsocket sock = it->socket;
+	SDLNet_DelSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock));
+	handshake_queue.erase(it);
+
+	if(main_socket_set == nullptr
+		|| SDLNet_AddSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
+		SDLNet_TCP_Close(sock);
+		throw error(_("Could not add socket to socket set"));
+	}
+	const connection n = register_connection(sock, "", 0);
+	if(!send_be32(sock, static_cast<std::uint32_t>(n))) {
+		SDLNet_DelSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock));
+		SDLNet_TCP_Close(sock);
+		connection_map.erase(n);
+		throw error(_("Could not send initial handshake"));
+	}
+	polled_connections.insert(n);
+	sockets.push_back(n);
+	return n;
+}
+
+bool disconnect(connection connection_num, bool force)
+{
+	if(connection_num == 0) {
+		while(!sockets.empty()) {
+			while(!disconnect(sockets.back(), false)) {
+				SDL_Delay(1);
+			}
+		}
+		return true;
+	}
+
+	if(listening_socket == nullptr) {
+		last_ping = 0;
+	}
+
+	// A forced release would have the pool forget a socket that a worker may
+	// still be reading or writing, and closing it here would free it under
+	// that worker; so a held socket is never forced, only retried later.
+	static_cast<void>(force);
+	const auto it = connection_map.find(connection_num);
+	if(it != connection_map.end() && layer_up()) {
+		if(!worker_pool::release_socket(it->second.socket, false)) {
+			return false;
+		}
+	}
+
+	broken_connections.erase(connection_num);
+	pending_disconnects.erase(
+		std::remove(pending_disconnects.begin(), pending_disconnects.end(), connection_num), pending_disconnects.end());
+
+	const auto s = std::find(sockets.begin(), sockets.end(), connection_num);
+	if(s != sockets.end()) {
+		sockets.erase(s);
+		polled_connections.erase(connection_num);
+		if(it != connection_map.end()) {
+			if(main_socket_set != nullptr) {
+				SDLNet_DelSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(it->second.socket));
+			}
+			SDLNet_TCP_Close(it->second.socket);
+			connection_map.erase(it);
+		}
+		return true;
+	}
+
+	if(sockets.size() == 1) {
+		DBG_NW << "valid socket: " << sockets.front() << "\n";
+	}
+	return true;
+}
+
+void queue_disconnect(connection connection_num)
+{
+	pending_disconnects.push_back(connection_num);
+}
+
+void check_error()
+{
+	if(!layer_up()) {
+		return;
+	}
+	if(TCPsocket sock = worker_pool::take_failed_socket()) {
+		if(const connection n = connection_of(sock)) {
+			throw error(_("Client disconnected"), n);
+		}
+	}
+}
+
+void raise_pending_error(connection, std::size_t)
+{
+	check_error();
+}
+
+std::string ip_address(connection connection_num)
+{
+	const connection_entry& entry = find_connection_entry(connection_num);
+	const IPaddress* ip = SDLNet_TCP_GetPeerAddress(entry.socket);
+	if(ip == nullptr) {
+		return "";
+	}
+	// The address is kept in network byte order: its first byte is the first number.
+	const auto* b = reinterpret_cast<const unsigned char*>(&ip->host);
+	return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
+}
+
+void set_raw_data_only()
+{
+	worker_pool::set_raw_data_only();
+}
+
+void send_data(const config& cfg, connection connection_num, bool gzipped)
+{
+	DBG_NW << "in send_data()...\n";
+	if(cfg.empty() || !layer_up()) {
+		return;
+	}
+	if(broken_connections.count(connection_num) != 0) {
+		return;
+	}
+	if(connection_num == 0) {
+		DBG_NW << "sockets: " << sockets.size() << "\n";
+		const std::vector<connection> all = sockets;
+		for(const connection m : all) {
+			DBG_NW << "server socket: " << static_cast<const void*>(listening_socket) << "\ncurrent socket: " << m
+				   << "\n";
+			send_data(cfg, m, gzipped);
+		}
+		return;
+	}
+	const auto it = connection_map.find(connection_num);
+	if(it == connection_map.end()) {
+		ERR_NW << "Error: socket: " << connection_num << "\tnot found in connection_map. Not sending...\n";
+		return;
+	}
+	if(!lg::logger_info.dont_log(lg::log_domain_network)) {
+		INF_NW << "SENDING to: " << connection_num << ": " << loggable(cfg);
+	}
+	worker_pool::queue_data(it->second.socket, cfg, gzipped);
+}
+
+void send_data_all_except(const config& cfg, connection connection_num, bool gzipped)
+{
+	const std::vector<connection> all = sockets;
+	for(const connection m : all) {
+		if(m != connection_num) {
+			send_data(cfg, m, gzipped);
+		}
+	}
+}
+
+void send_raw_data(const char* buf, int len, connection connection_num)
+{
+	if(len <= 0 || !layer_up()) {
+		return;
+	}
+	if(broken_connections.count(connection_num) != 0) {
+		return;
+	}
+	if(connection_num == 0) {
+		const std::vector<connection> all = sockets;
+		for(const connection m : all) {
+			send_raw_data(buf, len, m);
+		}
+		return;
+	}
+	const auto it = connection_map.find(connection_num);
+	if(it == connection_map.end()) {
+		ERR_NW << "Error: socket: " << connection_num << "\tnot found in connection_map. Not sending...\n";
+		return;
+	}
+	worker_pool::queue_raw_data(it->second.socket, buf, static_cast<std::size_t>(len));
+}
+
+connection receive_data(config& cfg, connection connection_num)
+{
+	if(!poll_step(true, connection_num)) {
+		return 0;
+	}
+	TCPsocket wanted = connection_num != 0 ? find_connection_entry(connection_num).socket : nullptr;
+	TCPsocket sock = nullptr;
+	TCPsocket undecodable = nullptr;
+	try {
+		sock = worker_pool::take_received(cfg, wanted, &undecodable);
+	} catch(const config::error&) {
+		// That message is lost, but the connection goes on: poll its socket again.
+		if(undecodable != nullptr) {
+			take_back(undecodable);
+		}
+		throw;
+	}
+	if(sock == nullptr) {
+		ping_timeout_check(connection_num);
+		return 0;
+	}
+	const connection m = take_back(sock);
+	if(m == 0) {
+		return 0;
+	}
+	if(!cfg.empty() && !lg::logger_debug.dont_log(lg::log_domain_network)) {
+		DBG_NW << "RECEIVED from: " << m << ": " << loggable(cfg);
+	}
+	if(listening_socket == nullptr) {
+		ping_bookkeeping(cfg);
+	}
+	return m;
+}
+
+connection receive_data_timeout(config& cfg, connection connection_num, unsigned int timeout_ms)
+{
+	const std::uint32_t start = ticks_now();
+	for(;;) {
+		if(const connection m = receive_data(cfg, connection_num)) {
+			return m;
+		}
+		if(ticks_now() - start >= timeout_ms) {
+			return 0;
+		}
+		SDL_Delay(1);
+	}
+}
+
+connection receive_raw_data(std::vector<char>& buf)
+{
+	if(!poll_step(false, 0)) {
+		return 0;
+	}
+	TCPsocket sock = worker_pool::take_received_raw(buf);
+	if(sock == nullptr) {
+		return 0;
+	}
+	return take_back(sock);
+}
+
+void check_ping_timeout()
+{
+	if(sockets.empty()) {
+		INF_NW << "No network connections but last_ping is: " << last_ping << "\n";
+		last_ping = 0;
+		return;
+	}
+	// Nothing to measure from, or the check is off.
+	if(last_ping == 0 || ping_timeout == 0) {
+		return;
+	}
+	const std::time_t now = wall_now();
+	DBG_NW << "Last ping: '" << last_ping << "' Current time: '" << now
+		   << "' Time since last ping: " << (now - last_ping) << "s\n";
+	if(now - last_ping_check >= ping_check_gap) {
+		last_ping = now;
+	}
+	if(now < last_ping + ping_timeout) {
+		last_ping_check = now;
+		return;
+	}
+	const std::time_t d = now - last_ping;
+	ERR_NW << "No server ping since " << d << " seconds. Connection timed out.\n";
+	utils::string_map symbols;
+	symbols["timeout"] = std::to_string(d);
+	throw error(ngettext_interpolate("No server ping since $timeout second. Connection timed out.",
+		"No server ping since $timeout seconds. Connection timed out.", static_cast<int>(d), symbols));
+}
+
+namespace {
+
+// Counters of a connection's socket, 0 meaning the last connection; zeros
+// when there is none.
+std::pair<statistics, statistics> socket_counters(connection connection_num, std::uint32_t* opened_at = nullptr)
+{
+	if(connection_num == 0) {
+		if(sockets.empty()) {
+			return {};
+		}
+		connection_num = sockets.back();
+	}
+	const connection_entry& entry = find_connection_entry(connection_num);
+	if(opened_at != nullptr) {
+		*opened_at = entry.opened_at;
+	}
+	if(!layer_up()) {
+		return {};
+	}
+	return worker_pool::socket_statistics(entry.socket);
+}
+
+} // namespace
+
+statistics get_send_stats(connection connection_num)
+{
+	return socket_counters(connection_num).first;
+}
+
+statistics get_receive_stats(connection connection_num)
+{
+	return socket_counters(connection_num).second;
+}
+
+connection_stats::connection_stats(int sent, int received, unsigned int opened_at)
+	: sent_bytes(sent)
+	, received_bytes(received)
+	, connected_ms(static_cast<int>(ticks_now() - opened_at))
+{
+}
+
+connection_stats get_connection_stats(connection connection_num)
+{
+	std::uint32_t opened_at = ticks_now();
+	const auto counters = socket_counters(connection_num, &opened_at);
+	return connection_stats(static_cast<int>(counters.first.total_bytes), static_cast<int>(counters.second.total_bytes),
+		opened_at);
+}
+
+pending_statistics get_pending_stats()
+{
+	return layer_up() ? worker_pool::pending_totals() : pending_statistics();
+}
+
+clock_scope::clock_scope(wall_clock wall, tick_clock ticks, unsigned int handshake_timeout)
+	: previous_wall_(std::move(wall_now))
+	, previous_ticks_(std::move(ticks_now))
+	, previous_handshake_timeout_(handshake_timeout_ms)
+{
+	wall_now = std::move(wall);
+	ticks_now = std::move(ticks);
+	handshake_timeout_ms = handshake_timeout;
+}
+
+clock_scope::~clock_scope()
+{
+	wall_now = std::move(previous_wall_);
+	ticks_now = std::move(previous_ticks_);
+	handshake_timeout_ms = previous_handshake_timeout_;
+}
+
+std::size_t pending_handshake_count()
+{
+	return handshake_queue.size();
+}
+
+} // namespace network

@@ -1,0 +1,198 @@
+#pragma once
+
+// The network API: the one way the game and the server use TCP.
+//
+// Connections are plain numbers handed out from 1 upwards and never reused
+// within a run; 0 means none, and "every open connection" where a send or a
+// disconnect says so. Whole messages move through the worker pool
+// (network_worker.hpp); this layer keeps the table of connections, the
+// 4-byte handshake that tells every accepted peer its number, and the ping
+// bookkeeping of a client.
+//
+// Threads: every function here is called from the main thread only. The one
+// other thread that touches the tables is the thread of a connect() attempt,
+// and only while the main thread waits for it inside connect().
+
+#include "network/statistics.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+class config;
+
+namespace threading {
+class waiter;
+}
+
+namespace network {
+
+using connection = int;
+
+/** The transport's error: a message (may be empty) and the connection concerned (0 for none). */
+struct error
+{
+	/** Naming a connection marks it broken: nothing is sent to or received from it until disconnected. */
+	explicit error(const std::string& msg = "", ::network::connection sock = 0);
+
+	/** Disconnects the connection named, if any. */
+	void disconnect();
+
+	std::string message;
+	::network::connection connection;
+};
+
+/** Owns the networking layer and the worker pool for its lifetime; a nested manager does nothing. */
+class manager
+{
+public:
+	/** A maximum of 0 means no maximum. Raises error when the socket library cannot start. */
+	explicit manager(std::size_t min_threads = 1, std::size_t max_threads = 0);
+	~manager();
+	manager(const manager&) = delete;
+	manager& operator=(const manager&) = delete;
+
+private:
+	bool owns_layer_;
+};
+
+/** Owns the listening socket for its lifetime. */
+class server_manager
+{
+public:
+	enum CREATE_SERVER { server_required = 0, server_optional = 1, server_none = 2 };
+
+	/** In mode server_required a failure to listen raises error; server_optional ignores it. */
+	explicit server_manager(int port, CREATE_SERVER mode = server_required);
+	~server_manager();
+	server_manager(const server_manager&) = delete;
+	server_manager& operator=(const server_manager&) = delete;
+
+private:
+	bool owns_socket_;
+};
+
+/** Whether a listening socket is open. */
+bool is_server();
+
+/** The number of open data connections (connected and accepted ones). */
+int connection_count();
+inline int nconnections()
+{
+	return connection_count();
+}
+
+/**
+ * Opens a connection on a thread of its own while @a w is polled every 20 ms.
+ * 0 when the waiter gave up; raises error when the connection failed.
+ */
+connection connect(const std::string& host, int port, threading::waiter& w);
+
+/** Opens a connection on the calling thread; an empty host opens the listening socket instead. */
+connection connect_blocking(const std::string& host, int port);
+
+/**
+ * Accepts at most one new socket and completes at most one handshake.
+ * Returns the number of a newly handshaken peer, or 0.
+ */
+connection accept_connection();
+
+/**
+ * Closes a connection (0: every one, waiting for each). False when a worker
+ * still holds its socket: the caller tries again later. @a force does not
+ * change that: a socket is never closed under a worker that uses it.
+ */
+bool disconnect(connection connection_num = 0, bool force = false);
+
+/** The next receive call raises an error with an empty message for this connection. */
+void queue_disconnect(connection connection_num);
+
+/** Raises error "Client disconnected" for a connection whose socket failed in the worker pool. */
+void check_error();
+
+/** The same as check_error(); both arguments are ignored. */
+void raise_pending_error(connection connection_num = 0, std::size_t size = 0);
+
+/** The peer's IPv4 address as dotted decimal text; empty when unknown. */
+std::string ip_address(connection connection_num);
+
+/** Received messages are handed over as raw bytes from now on (the server). */
+void set_raw_data_only();
+
+/** Queues a document for a connection, or for every open one with 0; gzip KVL text when @a gzipped, else binary KVL. */
+void send_data(const config& cfg, connection connection_num, bool gzipped);
+
+/** send_data to every open connection but @a connection_num. */
+void send_data_all_except(const config& cfg, connection connection_num, bool gzipped);
+
+/** Queues already encoded gzip bytes (the first byte must be 31); the caller's buffer may go at once. */
+void send_raw_data(const char* buf, int len, connection connection_num);
+
+/**
+ * Fills @a cfg with the next complete document of that connection (of any
+ * with 0) and returns the connection it came from; 0 when none is complete.
+ */
+connection receive_data(config& cfg, connection connection_num = 0);
+
+/** receive_data every 1 ms until a document comes or @a timeout_ms pass; always at least one call. */
+connection receive_data_timeout(config& cfg, connection connection_num, unsigned int timeout_ms);
+
+/** Raw mode: the received bytes of one frame (payload and its 0 terminator) of any connection. */
+connection receive_raw_data(std::vector<char>& buf);
+
+/** Raises error when the server has been silent for ping_timeout seconds. */
+void check_ping_timeout();
+
+/** Seconds of silence after which a client gives up on its server; 0 turns it off. */
+extern int ping_timeout;
+
+/** Counters of the sending / receiving direction of a connection (0: the last one). */
+statistics get_send_stats(connection connection_num);
+statistics get_receive_stats(connection connection_num);
+
+struct connection_stats
+{
+	connection_stats(int sent, int received, unsigned int opened_at);
+
+	int sent_bytes;
+	int received_bytes;
+	int connected_ms;
+};
+
+/** Bytes moved both ways and the time since the connection was made (0: the last one). */
+connection_stats get_connection_stats(connection connection_num);
+
+/** Outgoing buffers still queued and the bytes of those already framed. */
+pending_statistics get_pending_stats();
+
+/**
+ * How long an accepted socket may take to send its handshake, and a
+ * connection to get its reply, before it is dropped.
+ */
+constexpr unsigned int default_handshake_timeout_ms = 10000;
+
+/** Replaces the clocks and the handshake time-out for its lifetime (tests); restores the previous ones. */
+class clock_scope
+{
+public:
+	using wall_clock = std::function<std::time_t()>;
+	using tick_clock = std::function<std::uint32_t()>;
+
+	clock_scope(wall_clock wall, tick_clock ticks, unsigned int handshake_timeout_ms = default_handshake_timeout_ms);
+	~clock_scope();
+	clock_scope(const clock_scope&) = delete;
+	clock_scope& operator=(const clock_scope&) = delete;
+
+private:
+	wall_clock previous_wall_;
+	tick_clock previous_ticks_;
+	unsigned int previous_handshake_timeout_;
+};
+
+/** Accepted sockets still waiting to send their handshake (tests and metrics). */
+std::size_t pending_handshake_count();
+
+} // namespace network
