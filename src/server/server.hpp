@@ -69,7 +69,11 @@ public:
 	bool ip_exceeds_pending_limit(const std::string& ip);
 	void dump_stats(std::time_t now);
 
-	/** The configuration file as a tree; errors of the text are logged, not raised. */
+	/**
+	 * The configuration file as a tree; errors of the text are logged, not
+	 * raised. A file that cannot be opened or preprocessed is logged and raises
+	 * preproc_config::error.
+	 */
 	config read_config() const;
 	/** Copies the values of the configuration tree into the settings. */
 	void load_config();

@@ -56,6 +56,17 @@ TEST(korvaned, a_port_in_use_is_a_failure)
 	EXPECT_TRUE(contains(second.err, "Caught network error while server was running. Aborting.: ")) << second.err;
 }
 
+TEST(korvaned, a_configuration_that_cannot_be_read_at_start_is_a_failure)
+{
+	const temp_dir dir;
+	const run_output r =
+		run_korvaned({"-p", std::to_string(free_port()), "-c", dir.path() + "/missing.cfg"}, dir.path());
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_TRUE(contains(r.err, "ERROR: Could not preprocess configuration file: '" + dir.path() + "/missing.cfg'"))
+		<< r.err;
+	EXPECT_TRUE(contains(r.err, "Caught unknown error while server was running. Aborting.\n")) << r.err;
+}
+
 class korvaned_session : public ::testing::Test
 {
 protected:
