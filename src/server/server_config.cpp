@@ -74,7 +74,7 @@ config server::read_config() const
 
 void server::load_config()
 {
-	passwd_ = config_["passwd"].str();
+	apply_admin_password();
 	motd_ = config_["motd"].str();
 
 	disallow_names_.clear();
