@@ -9,16 +9,16 @@ namespace node_pool_detail {
 // lock, and blocks freed by another thread than the one that made them (trees
 // built by network workers, freed by the main thread) return to common use.
 
-pool::cache::~cache()
+void pool::release(cache& c)
 {
-	if(owner != nullptr) {
-		if(current.head != nullptr) {
-			owner->give_back(current);
-		}
-		if(spare.head != nullptr) {
-			owner->give_back(spare);
-		}
+	if(c.current.head != nullptr) {
+		give_back(c.current);
 	}
+	if(c.spare.head != nullptr) {
+		give_back(c.spare);
+	}
+	c.current = block_list();
+	c.spare = block_list();
 }
 
 void pool::give_back(const block_list& list)

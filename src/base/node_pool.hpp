@@ -42,18 +42,33 @@ public:
 		free_block* head = nullptr;
 		std::size_t count = 0;
 	};
-	/** One thread's free blocks; given back to the pool when the thread ends. */
+	/**
+	 * One thread's free blocks. Trivially destructible, so that trees freed by
+	 * static destructors after the thread's own end still find it.
+	 */
 	struct cache
 	{
-		~cache();
 		pool* owner = nullptr;
 		block_list current;
 		block_list spare; ///< a full batch, or empty
+	};
+	/** Gives a thread's cache back to its pool when the thread ends. */
+	struct cache_release
+	{
+		cache* c;
+		~cache_release()
+		{
+			if(c->owner != nullptr) {
+				c->owner->release(*c);
+			}
+		}
 	};
 
 	explicit pool(std::size_t size) : size_(size < sizeof(free_block) ? sizeof(free_block) : size) {}
 	void* allocate(cache& c);
 	void deallocate(cache& c, void* p);
+	/** Hands every block of @a c to the shared list; @a c stays usable. */
+	void release(cache& c);
 
 private:
 	block_list take();
@@ -76,6 +91,8 @@ template<std::size_t Size>
 pool::cache& cache_for()
 {
 	static thread_local pool::cache c;
+	static thread_local pool::cache_release r{&c};
+	(void)r;
 	return c;
 }
 

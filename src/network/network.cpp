@@ -10,6 +10,8 @@
 #include "serialization/interpolate.hpp"
 #include "serialization/string_utils.hpp"
 
+#include <sys/select.h>
+
 #include <SDL_error.h>
 #include <SDL_net.h>
 #include <SDL_timer.h>
@@ -199,13 +201,26 @@ void drop_pending_handshake(std::deque<pending_handshake>::iterator it)
 	handshake_queue.erase(it);
 }
 
+// Reads what has arrived of a pending handshake; false when the peer is gone.
+bool read_pending(pending_handshake& p)
+{
+	const platform::transfer_result r = platform::receive_some(p.socket, p.bytes + p.received, 4 - p.received);
+	if(r.closed || r.failed) {
+		return false;
+	}
+	p.received += r.count;
+	return true;
+}
+
 // A peer that connects and never finishes its handshake would otherwise hold
-// a slot of the handshake set for ever.
+// a slot of the handshake set for ever. What has arrived is read first, so a
+// handshake that came while nobody was accepting is not lost.
 void expire_pending_handshakes()
 {
 	const std::uint32_t now = ticks_now();
 	for(auto it = handshake_queue.begin(); it != handshake_queue.end();) {
-		if(now - it->accepted_at >= handshake_timeout_ms) {
+		if(it->received < 4 && now - it->accepted_at >= handshake_timeout_ms
+			&& (!read_pending(*it) || it->received < 4)) {
 			WRN_NW << "pending socket timed out before its handshake\n";
 			SDLNet_DelSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(it->socket));
 			SDLNet_TCP_Close(it->socket);
@@ -330,15 +345,6 @@ bool poll_step(bool by_number, connection requested)
 		return false;
 	}
 
-	const std::uint32_t now = ticks_now();
-	for(const connection m : sockets) {
-		const connection_entry& entry = find_connection_entry(m);
-		if(entry.awaits_reply() && broken_connections.count(m) == 0
-			&& now - entry.opened_at >= handshake_timeout_ms) {
-			throw error("Remote host disconnected", m);
-		}
-	}
-
 	if(SDLNet_CheckSockets(main_socket_set, 0) > 0) {
 		// Copied: the loop takes numbers out of the set.
 		const std::vector<connection> polled(polled_connections.begin(), polled_connections.end());
@@ -356,6 +362,21 @@ bool poll_step(bool by_number, connection requested)
 			polled_connections.erase(m);
 			SDLNet_DelSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(entry.socket));
 			worker_pool::request_receive(entry.socket);
+		}
+	}
+
+	// A server that never replies would hold the connection's slot for ever.
+	// What has arrived of the reply is read first: a late poll is no silence.
+	const std::uint32_t now = ticks_now();
+	const std::vector<connection> open = sockets;
+	for(const connection m : open) {
+		connection_entry& entry = find_connection_entry(m);
+		if(entry.awaits_reply() && broken_connections.count(m) == 0
+			&& now - entry.opened_at >= handshake_timeout_ms) {
+			read_handshake_reply(m, entry);
+			if(entry.awaits_reply()) {
+				throw error("Remote host disconnected", m);
+			}
 		}
 	}
 	return true;
@@ -536,11 +557,15 @@ connection accept_connection()
 			return 0;
 		}
 	}
-	expire_pending_handshakes();
-
 	if(TCPsocket sock = SDLNet_TCP_Accept(listening_socket)) {
 		DBG_NW << "received connection. Pending handshake...\n";
-		if(!platform::set_nonblocking(sock)
+		// SDL_net waits with select(), which cannot watch a descriptor at or
+		// above FD_SETSIZE: such a socket would corrupt the set, so refuse it.
+		const int fd = platform::socket_descriptor(sock);
+		if(fd < 0 || fd >= FD_SETSIZE) {
+			WRN_NW << "no room to watch a new connection (descriptor " << fd << "); dropping it\n";
+			SDLNet_TCP_Close(sock);
+		} else if(!platform::set_nonblocking(sock)
 			|| handshake_queue.size() >= static_cast<std::size_t>(socket_set_size)
 			|| SDLNet_AddSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
 			WRN_NW << "too many pending connections; dropping a new one\n";
@@ -553,26 +578,25 @@ connection accept_connection()
 		}
 	}
 
-	if(handshake_queue.empty() || SDLNet_CheckSockets(handshake_socket_set, 0) <= 0) {
-		return 0;
+	if(!handshake_queue.empty() && SDLNet_CheckSockets(handshake_socket_set, 0) > 0) {
+		DBG_NW << "pending socket activity...\n";
+		const auto ready = std::find_if(handshake_queue.begin(), handshake_queue.end(),
+			[](const pending_handshake& p) { return take_ready(p.socket); });
+		if(ready != handshake_queue.end()) {
+			DBG_NW << "receiving data from pending socket...\n";
+			if(!read_pending(*ready)) {
+				WRN_NW << "pending socket disconnected\n";
+				drop_pending_handshake(ready);
+				return 0;
+			}
+		}
 	}
-	DBG_NW << "pending socket activity...\n";
+	expire_pending_handshakes();
 
-	const auto it = std::find_if(handshake_queue.begin(), handshake_queue.end(),
-		[](const pending_handshake& p) { return take_ready(p.socket); });
+	// At most one handshake is completed per call.
+	const auto it = std::find_if(
+		handshake_queue.begin(), handshake_queue.end(), [](const pending_handshake& p) { return p.received == 4; });
 	if(it == handshake_queue.end()) {
-		return 0;
-	}
-	DBG_NW << "receiving data from pending socket...\n";
-
-	const platform::transfer_result r = platform::receive_some(it->socket, it->bytes + it->received, 4 - it->received);
-	if(r.closed || r.failed) {
-		WRN_NW << "pending socket disconnected\n";
-		drop_pending_handshake(it);
-		return 0;
-	}
-	it->received += r.count;
-	if(it->received < 4) {
 		return 0;
 	}
 	const std::uint32_t value = read_be32(it->bytes);

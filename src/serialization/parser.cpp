@@ -397,7 +397,7 @@ void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log)
 				break;
 			}
 			if(text.size() + static_cast<std::size_t>(n) > max_kvl_gz_size) {
-				throw config::error("Compressed data is too large");
+				throw config::error("Decompressed data is too large");
 			}
 			text.append(buf, static_cast<std::size_t>(n));
 		}

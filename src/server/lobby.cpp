@@ -4,12 +4,15 @@
 
 #include "base/log.hpp"
 #include "server/server.hpp"
+#include "server/log_escape.hpp"
 #include "server/simple_kvl.hpp"
 
 #include <algorithm>
 #include <cassert>
 
 #define ERR_SERVER ERR_LOG(lg::log_domain_server)
+#define WRN_SERVER WRN_LOG(lg::log_domain_server)
+#define LOG_SERVER INF_LOG(lg::log_domain_server)
 #define DBG_SERVER DBG_LOG(lg::log_domain_server)
 
 namespace {
@@ -85,29 +88,235 @@ bool make_change_diff(const simple_kvl::node& parent, const char* gamelist, cons
 	return true;
 }
 
+void server::update_game_in_lobby(const game& g, server_net::connection exclude)
+{
+	if(g.description() == nullptr) {
+		return;
+	}
+	simple_kvl::document diff;
+	if(make_change_diff(*games_and_users_list_.root().child("gamelist"), "gamelist", "game", *g.description(), diff)) {
+		lobby_.send_data(diff, exclude);
+	}
+}
+
+bool server::add_user_change(server_net::connection conn, simple_kvl::document& diff)
+{
+	const auto pl = players_.find(conn);
+	return pl != players_.end()
+		&& make_change_diff(games_and_users_list_.root(), nullptr, "user", pl->second.user_node(), diff);
+}
+
+void server::send_user_change(server_net::connection conn)
+{
+	simple_kvl::document diff;
+	if(add_user_change(conn, diff)) {
+		lobby_.send_data(diff, conn);
+	}
+}
+
+void server::return_to_lobby(server_net::connection conn)
+{
+	const auto pl = players_.find(conn);
+	if(pl != players_.end()) {
+		pl->second.mark_available();
+	}
+	if(!lobby_.is_member(conn)) {
+		lobby_.add_player(conn, true);
+	}
+}
+
+void server::delete_game(std::size_t index)
+{
+	assert(index < games_.size());
+	game& g = *games_[index];
+	metrics_.game_terminated(g.termination_reason());
+
+	// Without a word about its members the lobby would go on showing them
+	// in a game that no longer exists.
+	const std::vector<server_net::connection> users = g.all_game_users();
+	for(const server_net::connection conn : users) {
+		const auto pl = players_.find(conn);
+		if(pl != players_.end()) {
+			pl->second.mark_available();
+		} else {
+			ERR_SERVER << "ERROR: Could not find user in players_. (socket: " << conn << ")\n";
+		}
+	}
+
+	simple_kvl::node& gamelist = *games_and_users_list_.root().child("gamelist");
+	if(g.description() != nullptr) {
+		simple_kvl::document diff;
+		if(make_delete_diff(gamelist, "gamelist", "game", *g.description(), diff)) {
+			lobby_.send_data(diff);
+		}
+	}
+	// One diff per user: the changes of several elements of one list would
+	// shift each other's positions when applied together.
+	for(const server_net::connection conn : users) {
+		send_user_change(conn);
+	}
+
+	const simple_kvl::child_nodes& entries = gamelist.children("game");
+	const auto entry = std::find(entries.begin(), entries.end(), g.description());
+	if(g.description() != nullptr && entry != entries.end()) {
+		gamelist.remove_child("game", static_cast<std::size_t>(entry - entries.begin()));
+	} else {
+		DBG_SERVER << "Could not find game (" << g.id() << ") to delete in games_and_users_list_.\n";
+	}
+	g.set_description(nullptr);
+
+	simple_kvl::document leave("[leave_game]\n[/leave_game]\n", simple_kvl::keep_compressed);
+	g.send_data(leave);
+	for(const server_net::connection conn : users) {
+		if(!lobby_.is_member(conn)) {
+			lobby_.add_player(conn, true);
+		}
+	}
+	g.send_data(games_and_users_list_);
+	games_.erase(games_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void server::refuse_join(server_net::connection conn, const std::string& text)
+{
+	send_document(leave_game_doc_, conn);
+	lobby_.send_server_message(text, conn);
+	send_document(games_and_users_list_, conn);
+}
+
 void server::process_data_lobby(server_net::connection conn, simple_kvl::document& data)
 {
 	DBG_SERVER << "in process_data_lobby...\n";
-	if(players_.find(conn) == players_.end()) {
+	const auto pl = players_.find(conn);
+	if(pl == players_.end()) {
 		ERR_SERVER << "ERROR: Could not find player in players_. (socket: " << conn << ")\n";
 		return;
 	}
-	if(data.root().child("refresh_lobby") != nullptr) {
+	const std::string ip = net_.ip_address(conn);
+	const std::string user = log_escape(pl->second.name());
+	simple_kvl::node& root = data.root();
+
+	if(const simple_kvl::node* create = root.child("create_game")) {
+		const std::string name = create->attr("name").to_string();
+		const std::string password = create->attr("password").to_string();
+		DBG_SERVER << ip << "\t" << user << "\tcreates a new game: " << log_escape(name) << ".\n";
+		games_.push_back(std::make_unique<game>(players_, net_, conn, name));
+		game& g = *games_.back();
+		if(!password.empty()) {
+			g.set_password(password);
+		}
+		create->copy_into(g.level().root());
+		lobby_.remove_player(conn);
+		simple_kvl::document diff;
+		if(add_user_change(conn, diff)) {
+			lobby_.send_data(diff);
+		}
+		return;
+	}
+
+	if(const simple_kvl::node* join = root.child("join")) {
+		const bool observe = join->attr("observe").to_bool();
+		const simple_kvl::string_span& password = join->attr("password");
+		const int id = join->attr("id").to_int();
+		const auto it = std::find_if(games_.begin(), games_.end(), [id](const auto& g) { return g->id() == id; });
+		if(it == games_.end()) {
+			WRN_SERVER << ip << "\t" << user << "\tattempted to join unknown game:\t" << id << ".\n";
+			refuse_join(conn, "Attempt to join unknown game.");
+			return;
+		}
+		game& g = **it;
+		const std::string game_text = "\"" + log_escape(g.name()) + "\" (" + std::to_string(g.id()) + ")";
+		if(g.player_is_banned(conn)) {
+			DBG_SERVER << ip << "\tReject banned player: " << user << "\tfrom game:\t" << game_text << ".\n";
+			refuse_join(conn, "You are banned from this game.");
+			return;
+		}
+		if(!observe && !g.password().empty() && password != g.password().c_str()) {
+			WRN_SERVER << ip << "\t" << user << "\tattempted to join game:\t" << game_text << " with bad password\n";
+			refuse_join(conn, "Incorrect password.");
+			return;
+		}
+		if(observe && !g.allow_observers()) {
+			WRN_SERVER << ip << "\t" << user << "\tattempted to observe game:\t" << game_text
+					   << " which doesn't allow observers.\n";
+			refuse_join(conn, "Attempt to observe a game that doesn't allow observers.");
+			return;
+		}
+		// A game without a lobby entry has not been listed yet, whatever its
+		// [create_game] held.
+		if(!g.level_init() || g.description() == nullptr) {
+			WRN_SERVER << ip << "\t" << user << "\tattempted to join uninitialized game:\t" << game_text << ".\n";
+			refuse_join(conn, "This game is not ready yet. Please try again in a moment.");
+			return;
+		}
+		lobby_.remove_player(conn);
+		if(!g.add_player(conn, observe)) {
+			// No free side and no observers: the user stays in the lobby.
+			WRN_SERVER << ip << "\t" << user << "\tcould not join game:\t" << game_text
+					   << ": no free side and no observers allowed.\n";
+			return_to_lobby(conn);
+			refuse_join(conn, "This game has no free side and doesn't allow observers.");
+			return;
+		}
+		LOG_SERVER << ip << "\t" << user << "\tjoined game:\t" << game_text
+				   << (observe || g.is_observer(conn) ? " as an observer.\n" : ".\n");
+		g.describe_slots();
+		simple_kvl::document diff;
+		const bool game_changed =
+			make_change_diff(*games_and_users_list_.root().child("gamelist"), "gamelist", "game", *g.description(), diff);
+		const bool user_changed = add_user_change(conn, diff);
+		if(game_changed || user_changed) {
+			lobby_.send_data(diff);
+		}
+	}
+
+	if(root.child("message") != nullptr) {
+		lobby_.process_message(data, conn, clock_());
+	}
+
+	if(root.child("refresh_lobby") != nullptr) {
 		send_document(games_and_users_list_, conn);
 	}
 }
 
-void server::process_data_game(server_net::connection conn, simple_kvl::document& /*data*/)
+void server::process_whisper(server_net::connection conn, simple_kvl::node& whisper)
 {
-	DBG_SERVER << "in process_data_game... (socket: " << conn << ")\n";
-}
+	// A copy: writing "sender" below may move the element's attributes.
+	const std::string receiver_name = whisper.attr("receiver").to_string();
+	if(receiver_name.empty() || whisper.attr("message").empty()) {
+		simple_kvl::document doc;
+		doc.root().add_child("message").set_attr("message", "Invalid number of arguments").set_attr("sender", "server");
+		send_document(doc, conn);
+		return;
+	}
+	const auto pl = players_.find(conn);
+	if(pl == players_.end()) {
+		ERR_SERVER << "ERROR: Could not find whispering player. (socket: " << conn << ")\n";
+		return;
+	}
+	// Whispers count against the same limit as chat: each one is a message to relay.
+	const flood_verdict verdict = pl->second.check_flood(clock_());
+	if(verdict == flood_verdict::refused) {
+		lobby_.send_server_message(
+			"Warning: you are sending too many messages too fast. Your message has not been relayed.", conn);
+	}
+	if(verdict != flood_verdict::allowed) {
+		return;
+	}
+	whisper.set_attr_dup("sender", pl->second.name().c_str());
 
-void server::process_query(server_net::connection conn, simple_kvl::node& /*query*/)
-{
-	DBG_SERVER << "query from socket " << conn << "\n";
-}
-
-void server::process_whisper(server_net::connection conn, simple_kvl::node& /*whisper*/)
-{
-	DBG_SERVER << "whisper from socket " << conn << "\n";
+	const auto receiver = std::find_if(players_.begin(), players_.end(),
+		[&receiver_name](const auto& p) { return receiver_name == p.second.name(); });
+	if(receiver == players_.end()) {
+		lobby_.send_server_message("Can't find '" + receiver_name + "'.", conn);
+		return;
+	}
+	const server_net::connection to = receiver->first;
+	const auto g = std::find_if(games_.begin(), games_.end(), [to](const auto& gm) { return gm->is_member(to); });
+	if(g != games_.end() && (*g)->started() && (*g)->is_player(to) && (*g)->is_member(conn)) {
+		lobby_.send_server_message("You cannot send private messages to players in a running game you observe.", conn);
+		return;
+	}
+	simple_kvl::document doc;
+	whisper.copy_into(doc.root().add_child("whisper"));
+	send_document(doc, to);
 }

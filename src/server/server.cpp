@@ -128,7 +128,7 @@ bool server::pass()
 
 		std::string command;
 		if(command_input_.read_line(command)) {
-			LOG_SERVER << "Administration commands are not available on this server.\n";
+			LOG_SERVER << process_command(command) << "\n";
 		}
 
 		const std::time_t now = clock_();
@@ -383,12 +383,18 @@ void server::handle_disconnect(server_net::connection conn, const std::string& i
 			} else {
 				for(auto g = games_.begin(); g != games_.end(); ++g) {
 					if((*g)->is_member(conn)) {
-						(*g)->remove_player(conn, true);
+						if((*g)->remove_player(conn, true)) {
+							delete_game(static_cast<std::size_t>(g - games_.begin()));
+						} else {
+							(*g)->describe_slots();
+							update_game_in_lobby(**g, conn);
+						}
 						break;
 					}
 				}
 			}
 			players_.erase(pl);
+			admin_attempts_.erase(conn);
 		}
 	}
 	close_connection(conn);

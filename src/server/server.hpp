@@ -4,6 +4,7 @@
 // is a member; the login, lobby and in-game handlers live in their own units.
 
 #include "base/config.hpp"
+#include "server/admin_password.hpp"
 #include "server/game.hpp"
 #include "server/metrics.hpp"
 #include "server/player.hpp"
@@ -12,6 +13,7 @@
 #include "server/transport.hpp"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -54,6 +56,9 @@ public:
 	/** Dispatches one received message. */
 	void process_data(server_net::connection conn, simple_kvl::document& data);
 
+	/** Runs one administration command and returns its answer; "shut_down" raises server_net::error "shut down". */
+	std::string process_command(const std::string& text);
+
 	/** Sends [error] message=@a text to @a conn. */
 	void send_error(server_net::connection conn, const char* text);
 
@@ -66,7 +71,11 @@ public:
 	std::size_t connections_held() const;
 	void dump_stats(std::time_t now);
 
-	/** The configuration file as a tree; errors of the text are logged, not raised. */
+	/**
+	 * The configuration file as a tree; errors of the text are logged, not
+	 * raised. A file that cannot be opened or preprocessed is logged and raises
+	 * preproc_config::error.
+	 */
 	config read_config() const;
 	/** Copies the values of the configuration tree into the settings. */
 	void load_config();
@@ -91,6 +100,12 @@ public:
 	std::vector<std::string>& ban_masks() { return ban_masks_; }
 	const metrics& server_metrics() const { return metrics_; }
 	simple_kvl::document& games_and_users_list() { return games_and_users_list_; }
+	const std::vector<std::unique_ptr<game>>& games() const { return games_; }
+
+	// Queries and administration (query.cpp).
+	/** Failed password queries one connection may make; later ones are not checked. */
+	static constexpr int max_admin_attempts = 5;
+	bool is_admin(server_net::connection conn) const { return admin_connections_.count(conn) != 0; }
 
 private:
 	void accept_one();
@@ -112,10 +127,37 @@ private:
 	// The lobby (lobby.cpp).
 	void process_data_lobby(server_net::connection conn, simple_kvl::document& data);
 	void process_data_game(server_net::connection conn, simple_kvl::document& data);
+	// Queries and administration (query.cpp).
 	void process_query(server_net::connection conn, simple_kvl::node& query);
+
 	void process_whisper(server_net::connection conn, simple_kvl::node& whisper);
 
 	void send_document(simple_kvl::document& doc, server_net::connection conn);
+
+	// Queries and administration (query.cpp).
+	/** The peer's address, empty when the transport no longer knows it. */
+	std::string address_of(server_net::connection conn);
+	/** Whether @a attempt is the password, counting failures per connection. */
+	bool try_admin_password(
+		server_net::connection conn, const std::string& attempt, const std::string& ip, const std::string& name);
+	/** Takes the password from the configuration; a new one withdraws all administrator rights. */
+	void apply_admin_password();
+
+	// Hosted games and the lobby's view of them (lobby.cpp, game_messages.cpp).
+	/** Sends the lobby (but @a exclude) the change of a game's entry. */
+	void update_game_in_lobby(const game& g, server_net::connection exclude = 0);
+	/** Ends the game at @a index: its members return to the lobby. */
+	void delete_game(std::size_t index);
+	/** Appends the change of the user's [user] element; false when there is none. */
+	bool add_user_change(server_net::connection conn, simple_kvl::document& diff);
+	/** Sends the lobby (but the user) the change of the user's [user] element. */
+	void send_user_change(server_net::connection conn);
+	/** Marks the user as in the lobby and makes it a lobby member. */
+	void return_to_lobby(server_net::connection conn);
+	/** [leave_game], the server message @a text and the whole list, to a user whose join failed. */
+	void refuse_join(server_net::connection conn, const std::string& text);
+	/** A member's [leave_game] from the game at @a index. */
+	void leave_game(server_net::connection conn, std::ptrdiff_t index);
 
 	server_net::transport& net_;
 	clock_type clock_;
@@ -132,8 +174,10 @@ private:
 	std::map<std::string, config> proxies_;
 	std::vector<std::string> disallow_names_;
 	// The administrator password: a setting, never logged or sent.
-	std::string passwd_;
+	admin_password passwd_;
 	std::set<server_net::connection> admin_connections_;
+	/** Failed password queries by connection. */
+	std::map<server_net::connection, int> admin_attempts_;
 	std::string motd_;
 	int max_messages_;
 	int messages_time_period_;

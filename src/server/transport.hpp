@@ -22,6 +22,21 @@ struct error
 	connection connection_num;
 };
 
+/** Outgoing data still queued in the transport. */
+struct pending_stats
+{
+	int buffers = 0;
+	int bytes = 0;
+};
+
+/** What one connection has moved so far. */
+struct connection_stats
+{
+	int sent_bytes = 0;
+	int received_bytes = 0;
+	int connected_ms = 0;
+};
+
 /** The server's view of the network. Every call comes from the server's main thread. */
 class transport
 {
@@ -47,11 +62,17 @@ public:
 	/** Closes @a conn (0: every connection). */
 	virtual void disconnect(connection conn) = 0;
 
+	/** The next receive raises error naming @a conn, which is then handled like a lost connection. */
+	virtual void queue_disconnect(connection conn) = 0;
+
 	/** The peer's IPv4 address as dotted text, empty when unknown; raises error for an unknown connection. */
 	virtual std::string ip_address(connection conn) = 0;
 
 	/** Opens a connection to another server, blocking; raises error when that fails. */
 	virtual connection connect_blocking(const std::string& host, int port) = 0;
+
+	virtual pending_stats get_pending_stats() = 0;
+	virtual connection_stats get_connection_stats(connection conn) = 0;
 };
 
 } // namespace server_net

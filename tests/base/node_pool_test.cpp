@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -53,6 +54,7 @@ TEST(node_pool, blocks_are_distinct_aligned_and_reused)
 	for(void* b : second) {
 		p.deallocate(c, b);
 	}
+	p.release(c);
 }
 
 TEST(node_pool, blocks_freed_by_another_thread_come_back)
@@ -62,6 +64,7 @@ TEST(node_pool, blocks_freed_by_another_thread_come_back)
 	{
 		pool::cache c;
 		made = take(p, c, 2000);
+		p.release(c);
 	}
 	std::set<void*> seen(made.begin(), made.end());
 	std::thread t([&] {
@@ -69,7 +72,7 @@ TEST(node_pool, blocks_freed_by_another_thread_come_back)
 		for(void* b : made) {
 			p.deallocate(c, b);
 		}
-		// the thread's cache returns its blocks as it ends
+		p.release(c); // as a thread's cache does when the thread ends
 	});
 	t.join();
 	pool::cache c;
@@ -81,5 +84,21 @@ TEST(node_pool, blocks_freed_by_another_thread_come_back)
 	EXPECT_EQ(reused, again.size());
 	for(void* b : again) {
 		p.deallocate(c, b);
+	}
+	p.release(c);
+}
+
+TEST(node_pool, trees_built_on_one_thread_free_on_another)
+{
+	// What the transport does: a worker builds, the main thread frees.
+	std::vector<void*> blocks;
+	std::thread t([&] {
+		for(int i = 0; i < 5000; ++i) {
+			blocks.push_back(node_pool_allocator<std::array<char, 40>>().allocate(1));
+		}
+	});
+	t.join();
+	for(void* b : blocks) {
+		node_pool_allocator<std::array<char, 40>>().deallocate(static_cast<std::array<char, 40>*>(b), 1);
 	}
 }

@@ -17,6 +17,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -297,6 +299,45 @@ TEST(network_no_layer, receiving_without_a_manager_gives_nothing)
 	EXPECT_FALSE(network::is_server());
 }
 
+TEST_F(network_test, a_connection_beyond_what_select_can_watch_is_refused)
+{
+	const int port = free_port();
+	network::server_manager server(port);
+	rlimit old{};
+	ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+	if(old.rlim_max != RLIM_INFINITY && old.rlim_max < FD_SETSIZE + 16) {
+		GTEST_SKIP() << "the descriptor limit is too low to reach FD_SETSIZE";
+	}
+	rlimit raised = old;
+	raised.rlim_cur = FD_SETSIZE + 16;
+	ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+
+	// Use up every descriptor below FD_SETSIZE, so the next accepted socket lands above it.
+	std::vector<int> fillers;
+	for(int fd = ::open("/dev/null", O_RDONLY); fd >= 0 && fd < FD_SETSIZE; fd = ::open("/dev/null", O_RDONLY)) {
+		fillers.push_back(fd);
+	}
+	auto peer = raw_peer::connect_to(port);
+	ASSERT_NE(peer, nullptr);
+	peer->write(be32(0));
+	network_log_capture log(1);
+	EXPECT_EQ(accept_within(300), 0);
+	// Our unread handshake makes the close a reset: anything but data will do.
+	EXPECT_EQ(peer->read(1), "");
+	EXPECT_NE(log.text().find("no room to watch a new connection"), std::string::npos) << log.text();
+	EXPECT_EQ(network::pending_handshake_count(), 0u);
+
+	for(int fd : fillers) {
+		::close(fd);
+	}
+	// Descriptors came back: an honest client is served again.
+	auto honest = raw_peer::connect_to(port);
+	ASSERT_NE(honest, nullptr);
+	honest->write(be32(0));
+	EXPECT_NE(accept_within(), 0);
+	::setrlimit(RLIMIT_NOFILE, &old);
+}
+
 TEST_F(network_test, numbers_and_handshake_as_assigned)
 {
 	const int port = free_port();
@@ -506,6 +547,19 @@ TEST_F(network_test, accepting_side_checks_and_times_out_handshakes)
 	ASSERT_NE(n, 0);
 	EXPECT_EQ(from_be32(slow->read(4)), static_cast<std::uint32_t>(n));
 	EXPECT_EQ(network::connection_count(), 1);
+
+	// A handshake that came while nobody was accepting is not timed out.
+	auto late = raw_peer::connect_to(port);
+	ASSERT_TRUE(wait_until([] {
+		network::accept_connection();
+		return network::pending_handshake_count() == 1;
+	}));
+	late->write(be32(0));
+	SDL_Delay(20);
+	now += 60000;
+	const network::connection m = network::accept_connection();
+	ASSERT_NE(m, 0);
+	EXPECT_EQ(from_be32(late->read(4)), static_cast<std::uint32_t>(m));
 }
 
 struct reply_case
@@ -524,6 +578,7 @@ TEST_F(network_test, connecting_side_checks_the_reply)
 	const reply_case cases[] = {
 		{"number", {be32(9) + empty_frame}, false, false, false},
 		{"number in pieces", {be32(9).substr(0, 1), be32(9).substr(1) + empty_frame}, false, false, false},
+		{"number, polled late", {be32(9) + empty_frame}, false, true, false},
 		{"zero", {be32(0) + empty_frame}, false, false, true},
 		{"cut short", {be32(9).substr(0, 3)}, true, false, true},
 		{"never", {}, false, true, true},
@@ -747,6 +802,35 @@ TEST_F(network_test, undecodable_document_leaves_the_connection_usable)
 	ASSERT_EQ(network::receive_data_timeout(got, n, wait_ms), n);
 	ASSERT_NE(got.child("side"), nullptr);
 	EXPECT_EQ(got.child("side")->get_attribute("gold").str(), "75");
+}
+
+TEST_F(network_test, a_socket_a_worker_holds_is_not_closed)
+{
+	const int port = free_port();
+	network::server_manager server(port);
+	auto peer = raw_peer::connect_to(port);
+	peer->write(be32(0));
+	const network::connection n = accept_within();
+	ASSERT_NE(n, 0);
+	ASSERT_EQ(from_be32(peer->read(4)), static_cast<std::uint32_t>(n));
+
+	// Only the length prefix: a worker takes the read and waits for the rest.
+	const std::string frame = frame_of(gzip("[side]\n[/side]\n"));
+	peer->write(frame.substr(0, 4));
+	config got;
+	ASSERT_TRUE(wait_until([&] {
+		network::receive_data(got, n);
+		return network::get_receive_stats(n).message_length == frame.size() - 4;
+	}));
+	EXPECT_FALSE(network::disconnect(n));
+	// Not even by force: the worker still uses the socket.
+	EXPECT_FALSE(network::disconnect(n, true));
+	EXPECT_EQ(network::connection_count(), 1);
+
+	peer->write(frame.substr(4));
+	EXPECT_TRUE(wait_until([&] { return network::disconnect(n); }));
+	EXPECT_EQ(network::connection_count(), 0);
+	EXPECT_TRUE(peer->sees_close());
 }
 
 TEST_F(network_test, lost_peer_is_reported_with_its_connection)

@@ -22,17 +22,17 @@ server_net::connection fake_transport::connect(const std::string& ip)
 
 void fake_transport::deliver(server_net::connection conn, const std::string& kvl_text)
 {
-	inbox_.push_back(incoming{conn, gzip_kvl(kvl_text), false});
+	inbox_.push_back(incoming{conn, gzip_kvl(kvl_text), false, ""});
 }
 
 void fake_transport::deliver_raw(server_net::connection conn, const std::vector<char>& bytes)
 {
-	inbox_.push_back(incoming{conn, bytes, false});
+	inbox_.push_back(incoming{conn, bytes, false, ""});
 }
 
 void fake_transport::drop(server_net::connection conn)
 {
-	inbox_.push_back(incoming{conn, {}, true});
+	inbox_.push_back(incoming{conn, {}, true, "Remote host disconnected"});
 }
 
 std::vector<std::string> fake_transport::take_sent(server_net::connection conn)
@@ -61,7 +61,7 @@ server_net::connection fake_transport::receive_raw_data(std::vector<char>& buf)
 			continue;
 		}
 		if(in.lost) {
-			throw server_net::error("Remote host disconnected", in.conn);
+			throw server_net::error(in.message, in.conn);
 		}
 		buf = std::move(in.bytes);
 		return in.conn;
@@ -125,4 +125,15 @@ server_net::connection fake_transport::connect_blocking(const std::string& host,
 	ips_[conn] = host;
 	open_.insert(conn);
 	return conn;
+}
+
+void fake_transport::queue_disconnect(server_net::connection conn)
+{
+	// Ahead of anything still waiting, as the transport raises it at the next receive.
+	inbox_.push_front(incoming{conn, {}, true, ""});
+}
+
+server_net::connection_stats fake_transport::get_connection_stats(server_net::connection)
+{
+	return stats;
 }

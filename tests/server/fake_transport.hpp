@@ -37,8 +37,14 @@ public:
 	void raise_pending_error() override {}
 	void send_raw_data(const char* buf, int len, server_net::connection conn) override;
 	void disconnect(server_net::connection conn) override;
+	void queue_disconnect(server_net::connection conn) override;
 	std::string ip_address(server_net::connection conn) override;
 	server_net::connection connect_blocking(const std::string& host, int port) override;
+	server_net::pending_stats get_pending_stats() override { return {}; }
+	server_net::connection_stats get_connection_stats(server_net::connection conn) override;
+
+	/** What get_connection_stats reports for every connection. */
+	server_net::connection_stats stats;
 
 private:
 	struct incoming
@@ -46,6 +52,7 @@ private:
 		server_net::connection conn;
 		std::vector<char> bytes;
 		bool lost;
+		std::string message;
 	};
 
 	server_net::connection next_ = 1;

@@ -1,101 +1,12 @@
 // The server's dispatch, version check and login, run on the in-process transport.
 
-#include "server/server.hpp"
+#include "server_fixture.hpp"
 
-#include "base/log.hpp"
-#include "fake_transport.hpp"
-#include "server/input_stream.hpp"
-#include "support/test_support.hpp"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <sstream>
 
 namespace {
 
-using strings = std::vector<std::string>;
-
-const std::string version_request = "[version]\n[/version]\n";
-const std::string mustlogin = "[mustlogin]\n[/mustlogin]\n";
-const std::string join_lobby = "[join_lobby]\n[/join_lobby]\n";
-
-std::string error_doc(const std::string& message)
-{
-	return "[error]\nmessage=\"" + message + "\"\n[/error]\n";
-}
-
-std::string user_element(const std::string& name)
-{
-	return "[user]\navailable=\"yes\"\ngame_id=\"0\"\nlocation=\"\"\nname=\"" + name + "\"\n[/user]\n";
-}
-
-std::string server_message(const std::string& text)
-{
-	return "[message]\nmessage=\"" + text + "\"\nsender=\"server\"\n[/message]\n";
-}
-
-/** Restores a log domain's severity. */
-struct severity_scope
-{
-	severity_scope(const char* domain, int severity) : name(domain), saved(lg::get_log_domain_severity(domain))
-	{
-		lg::set_log_domain_severity(domain, severity);
-	}
-	~severity_scope() { lg::set_log_domain_severity(name, saved); }
-	const char* name;
-	int saved;
-};
-
-class server_test : public ::testing::Test
-{
-protected:
-	void start(const std::string& config_text = "")
-	{
-		const std::string path = config_text.empty() ? "" : dir.write("server.cfg", config_text);
-		srv = std::make_unique<server>(net, input, path, [this] { return now; });
-	}
-
-	void passes(int n = 1)
-	{
-		for(int i = 0; i < n; ++i) {
-			ASSERT_TRUE(srv->pass());
-		}
-	}
-
-	/** A new connection that has received its [version] request. */
-	server_net::connection connect(const std::string& ip = "127.0.0.1")
-	{
-		const server_net::connection conn = net.connect(ip);
-		passes();
-		EXPECT_EQ(net.take_sent(conn), strings{version_request});
-		return conn;
-	}
-
-	/** Sends @a text from @a conn and returns what the connection got back. */
-	strings send(server_net::connection conn, const std::string& text)
-	{
-		net.deliver(conn, text);
-		passes();
-		return net.take_sent(conn);
-	}
-
-	server_net::connection login(const std::string& name, const std::string& ip = "127.0.0.1")
-	{
-		const server_net::connection conn = connect(ip);
-		EXPECT_EQ(send(conn, "[version]\nversion=\"1.4.1\"\n[/version]\n"), strings{mustlogin});
-		const strings got = send(conn, "[login]\nusername=\"" + name + "\"\n[/login]\n");
-		EXPECT_FALSE(got.empty());
-		EXPECT_EQ(got.front(), join_lobby);
-		return conn;
-	}
-
-	fake_transport net;
-	input_stream input{"/var/run/korvaned/socket"};
-	korvane::test::temp_dir dir;
-	std::time_t now = 1000000;
-	std::unique_ptr<server> srv;
-};
+using namespace server_testing;
 
 TEST_F(server_test, version_check)
 {
@@ -379,6 +290,24 @@ TEST_F(server_test, pings_go_to_logged_in_users_every_ten_seconds)
 	EXPECT_TRUE(net.take_sent(waiting).empty());
 }
 
+TEST_F(server_test, every_third_message_is_sampled)
+{
+	request_sample_frequency = 3;
+	start();
+	const server_net::connection c = login("alice"); // two messages: the first is sampled
+	for(int i = 0; i < 5; ++i) {
+		send(c, "[refresh_lobby]\n[/refresh_lobby]\n"); // the fourth and seventh are
+	}
+	request_sample_frequency = 1;
+	const auto& samples = srv->server_metrics().request_samples();
+	ASSERT_EQ(samples.size(), 2u);
+	EXPECT_EQ(samples[0].name, "refresh_lobby");
+	EXPECT_EQ(samples[0].calls, 2);
+	EXPECT_EQ(samples[1].name, "version");
+	EXPECT_EQ(samples[1].calls, 1);
+	EXPECT_EQ(srv->server_metrics().total_requests(), 7);
+}
+
 TEST_F(server_test, client_text_is_escaped_in_log_lines)
 {
 	start();
@@ -417,6 +346,23 @@ TEST_F(server_test, configuration_defaults_and_values)
 	ASSERT_EQ(srv->redirects().size(), 2u);
 	EXPECT_EQ(srv->redirects().at("1.2*")["host"].str(), "a");
 	EXPECT_EQ(srv->redirects().at("1.1*")["host"].str(), "b");
+}
+
+TEST_F(server_test, the_shipped_configuration_holds_the_defaults)
+{
+	start();
+	const server defaults(net, input, "");
+	const server shipped(net, input, KORVANE_SOURCE_DIR "/data/server.cfg");
+	EXPECT_EQ(shipped.disallow_names(), defaults.disallow_names());
+	EXPECT_EQ(shipped.versions_accepted(), defaults.versions_accepted());
+	EXPECT_EQ(shipped.max_messages(), defaults.max_messages());
+	EXPECT_EQ(shipped.messages_time_period(), defaults.messages_time_period());
+	EXPECT_EQ(shipped.connections_allowed(), defaults.connections_allowed());
+	EXPECT_EQ(shipped.pending_connections_allowed(), defaults.pending_connections_allowed());
+	EXPECT_EQ(shipped.login_timeout(), defaults.login_timeout());
+	EXPECT_EQ(shipped.motd(), "");
+	EXPECT_FALSE(shipped.has_admin_password());
+	EXPECT_TRUE(shipped.redirects().empty());
 }
 
 TEST_F(server_test, a_broken_file_keeps_what_was_read_before_the_error)

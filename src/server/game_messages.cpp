@@ -1,0 +1,291 @@
+// Messages from the members of a hosted game: the host's scenario, set-up
+// changes, the start, leaving, moderation, chat and turn data.
+
+#include "server/server.hpp"
+
+#include "base/log.hpp"
+#include "server/lobby.hpp"
+#include "server/log_escape.hpp"
+
+#include <algorithm>
+#include <sstream>
+
+#define ERR_SERVER ERR_LOG(lg::log_domain_server)
+#define WRN_SERVER WRN_LOG(lg::log_domain_server)
+#define LOG_SERVER INF_LOG(lg::log_domain_server)
+#define DBG_SERVER DBG_LOG(lg::log_domain_server)
+
+namespace {
+
+/** The scenario's keys that the lobby shows of a game, besides "mp_era" and "map_data". */
+const char* const description_keys[] = {"mp_scenario", "observer", "mp_village_gold", "experience_modifier",
+	"mp_fog", "mp_shroud", "mp_use_map_settings", "mp_countdown", "mp_countdown_init_time",
+	"mp_countdown_turn_bonus", "mp_countdown_reservoir_time", "mp_countdown_action_bonus", "hash"};
+
+/** Copies what the lobby shows of a scenario onto its lobby entry. */
+void copy_description(simple_kvl::node& desc, simple_kvl::node& level, bool first_scenario)
+{
+	// A shrouded map is not shown to the lobby.
+	if(!level.attr("mp_shroud").to_bool(false)) {
+		desc.set_attr_dup("map_data", level.attr("map_data"));
+	}
+	const simple_kvl::node* era = level.child("era");
+	desc.set_attr_dup("mp_era", era == nullptr ? simple_kvl::string_span() : era->attr("id"));
+	for(const char* key : description_keys) {
+		// "mp_scenario" is the scenario's own "id".
+		desc.set_attr_dup(key, level.attr(key == description_keys[0] ? "id" : key));
+	}
+	if(first_scenario) {
+		desc.set_attr_dup("savegame", level.attr("savegame"));
+	}
+}
+
+} // namespace
+
+void server::process_data_game(server_net::connection conn, simple_kvl::document& data)
+{
+	DBG_SERVER << "in process_data_game...\n";
+	const auto pl = players_.find(conn);
+	if(pl == players_.end()) {
+		ERR_SERVER << "ERROR: Could not find player in players_. (socket: " << conn << ")\n";
+		return;
+	}
+	const std::string user = log_escape(pl->second.name());
+	const auto it = std::find_if(games_.begin(), games_.end(),
+		[conn](const auto& g) { return g->host() == conn || g->is_member(conn); });
+	if(it == games_.end()) {
+		ERR_SERVER << "ERROR: Could not find game for player: " << user << ". (socket:" << conn << ")\n";
+		return;
+	}
+	game& g = **it;
+	const bool is_host = conn == g.host();
+	simple_kvl::node& root = data.root();
+	const std::string game_text = "\"" + log_escape(g.name()) + "\" (" + std::to_string(g.id()) + ")";
+
+	if(root.child("side") != nullptr) {
+		if(!is_host) {
+			return;
+		}
+		const std::string ip = net_.ip_address(conn);
+		if(g.level_init() || g.description() != nullptr) {
+			WRN_SERVER << ip << "\t" << user << "\tsent scenario data in game:\t" << game_text
+					   << " although it's already initialized.\n";
+			return;
+		}
+		LOG_SERVER << ip << "\t" << user << "\tcreated game:\t" << game_text << ".\n";
+		simple_kvl::node& gamelist = *games_and_users_list_.root().child("gamelist");
+		simple_kvl::node& desc = gamelist.add_child("game");
+		g.level().root().copy_into(desc);
+		g.set_description(&desc);
+		desc.set_attr_int("id", g.id());
+		copy_description(desc, root, true);
+		data.swap(g.level());
+		g.update_side_data();
+		g.describe_slots();
+		simple_kvl::document diff;
+		make_add_diff(gamelist, "gamelist", "game", diff);
+		lobby_.send_data(diff);
+		return;
+	}
+
+	// A host who gives up before sending a scenario must still get back to
+	// the lobby: the game would otherwise hold it for good.
+	if(!g.level_init() && root.child("leave_game") != nullptr) {
+		leave_game(conn, it - games_.begin());
+		return;
+	}
+
+	if(!g.level_init()) {
+		WRN_SERVER << "Received unknown data from: " << user << " (socket:" << conn
+				   << ") while the scenario wasn't yet initialized.\n"
+				   << log_escape(std::string(data.output())) << "\n";
+		return;
+	}
+
+	if(const simple_kvl::node* next = root.child("store_next_scenario")) {
+		if(!is_host) {
+			return;
+		}
+		g.level().clear();
+		next->copy_into(g.level().root());
+		g.start_game(conn);
+		if(simple_kvl::node* desc = g.description()) {
+			copy_description(*desc, g.level().root(), false);
+			update_game_in_lobby(g);
+		} else {
+			ERR_SERVER << "ERROR: " << game_text << " is initialized but has no description_.\n";
+		}
+		return;
+	}
+
+	if(root.child("notify_next_scenario") != nullptr) {
+		return;
+	}
+
+	if(root.child("load_next_scenario") != nullptr) {
+		g.load_next_scenario(conn);
+		return;
+	}
+
+	if(root.child("start_game") != nullptr) {
+		if(!is_host) {
+			return;
+		}
+		g.send_data(data, conn);
+		g.start_game(conn);
+		update_game_in_lobby(g);
+		return;
+	}
+
+	if(root.child("leave_game") != nullptr) {
+		leave_game(conn, it - games_.begin());
+		return;
+	}
+
+	if(const simple_kvl::node* diff = root.child("scenario_diff")) {
+		if(!is_host) {
+			return;
+		}
+		g.level().root().apply_diff(*diff);
+		const simple_kvl::node* change = diff->child("change_child");
+		if(change != nullptr && change->child("side") != nullptr) {
+			g.update_side_data();
+		}
+		if(g.describe_slots()) {
+			update_game_in_lobby(g);
+		}
+		g.send_data(data, conn);
+		return;
+	}
+
+	if(simple_kvl::node* faction = root.child("change_faction")) {
+		// The host acts on the name: it is the sender's, whatever was written there.
+		faction->set_attr_dup("name", pl->second.name().c_str());
+		g.send_data(data, conn);
+		return;
+	}
+
+	if(const simple_kvl::node* change = root.child("change_controller")) {
+		g.transfer_side_control(conn, *change);
+		if(g.describe_slots()) {
+			update_game_in_lobby(g);
+		}
+		return;
+	}
+
+	if(root.child("muteall") != nullptr) {
+		if(is_host) {
+			g.mute_all_observers();
+		} else {
+			g.send_server_message("You cannot mute: not the game host.", conn);
+		}
+		return;
+	}
+
+	if(const simple_kvl::node* mute = root.child("mute")) {
+		g.mute_observer(*mute, conn);
+		return;
+	}
+
+	const simple_kvl::node* ban = root.child("ban");
+	const simple_kvl::node* kick = root.child("kick");
+	if(ban != nullptr || kick != nullptr) {
+		bool ended = false;
+		const server_net::connection removed =
+			ban != nullptr ? g.ban_user(*ban, conn, ended) : g.kick_member(*kick, conn, ended);
+		if(removed != 0) {
+			return_to_lobby(removed);
+			if(ended) {
+				// Nobody is left to play: the others go back to the lobby too.
+				send_user_change(removed);
+				delete_game(static_cast<std::size_t>(it - games_.begin()));
+			} else {
+				simple_kvl::document diff;
+				bool changed = g.describe_slots()
+					&& make_change_diff(*games_and_users_list_.root().child("gamelist"), "gamelist", "game",
+						*g.description(), diff);
+				changed = add_user_change(removed, diff) || changed;
+				if(changed) {
+					lobby_.send_data(diff, removed);
+				}
+			}
+			send_document(games_and_users_list_, removed);
+		}
+		return;
+	}
+
+	if(const simple_kvl::node* info = root.child("info")) {
+		if(g.is_player(conn) && info->attr("type") == "termination") {
+			g.set_termination_reason(info->attr("condition").to_string());
+		}
+		return;
+	}
+
+	if(root.child("turn") != nullptr) {
+		if(g.process_turn(data, conn, clock_())) {
+			update_game_in_lobby(g);
+		}
+		return;
+	}
+
+	if(root.child("message") != nullptr) {
+		g.process_message(data, conn, clock_());
+		return;
+	}
+
+	if(root.child("stop_updates") != nullptr) {
+		g.send_data(data, conn);
+		return;
+	}
+
+	if(root.child("error") != nullptr || root.child("side_secured") != nullptr || root.has_attr("failed")
+		|| root.has_attr("side_drop") || root.has_attr("side")) {
+		return;
+	}
+
+	WRN_SERVER << "Received unknown data from: " << user << ". (socket:" << conn << ")\n"
+			   << log_escape(std::string(data.output())) << "\n";
+}
+
+void server::leave_game(server_net::connection conn, std::ptrdiff_t index)
+{
+	game& g = *games_[static_cast<std::size_t>(index)];
+	const auto pl = players_.find(conn);
+	const std::string name = pl == players_.end() ? std::string() : pl->second.name();
+	const bool only_player = g.is_player(conn) && g.nplayers() == 1;
+	const bool host_before_start = conn == g.host() && !g.started();
+
+	if(only_player || host_before_start) {
+		std::ostringstream line;
+		line << net_.ip_address(conn) << "\t" << log_escape(name) << (g.started() ? "\tended game:\t" : "\taborted game:\t")
+			 << "\"" << log_escape(g.name()) << "\" (" << g.id() << ")";
+		if(g.started()) {
+			line << " at turn: " << g.current_turn() << " with reason: '" << log_escape(g.termination_reason()) << "'";
+		}
+		LOG_SERVER << line.str() << ".\n";
+		g.send_server_message_to_all(name + " ended the game.", conn);
+		delete_game(static_cast<std::size_t>(index));
+		return;
+	}
+
+	const bool ended = g.remove_player(conn);
+	return_to_lobby(conn);
+	if(ended) {
+		// The last player was gone already (a side rebuild can leave only
+		// observers): the game ends with this leave.
+		send_user_change(conn);
+		delete_game(static_cast<std::size_t>(index));
+		send_document(games_and_users_list_, conn);
+		return;
+	}
+	g.describe_slots();
+	simple_kvl::document diff;
+	bool changed = g.description() != nullptr
+		&& make_change_diff(*games_and_users_list_.root().child("gamelist"), "gamelist", "game", *g.description(),
+			diff);
+	changed = add_user_change(conn, diff) || changed;
+	if(changed) {
+		lobby_.send_data(diff, conn);
+	}
+	send_document(games_and_users_list_, conn);
+}

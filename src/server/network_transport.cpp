@@ -1,0 +1,120 @@
+#include "server/network_transport.hpp"
+
+namespace {
+
+server_net::error translate(const network::error& e)
+{
+	return server_net::error(e.message, e.connection);
+}
+
+} // namespace
+
+network_transport::network_transport(int port, std::size_t min_threads, std::size_t max_threads)
+	: manager_(min_threads, max_threads), listener_(port, network::server_manager::server_required)
+{
+}
+
+network_transport::~network_transport() = default;
+
+server_net::connection network_transport::accept_connection()
+{
+	try {
+		return network::accept_connection();
+	} catch(const network::error& e) {
+		throw translate(e);
+	}
+}
+
+server_net::connection network_transport::receive_raw_data(std::vector<char>& buf)
+{
+	retry_closing();
+	try {
+		const server_net::connection conn = network::receive_raw_data(buf);
+		// The frame's terminating byte is no part of the payload.
+		if(conn != 0 && !buf.empty()) {
+			buf.pop_back();
+		}
+		return conn;
+	} catch(const network::error& e) {
+		throw translate(e);
+	}
+}
+
+void network_transport::raise_pending_error()
+{
+	try {
+		network::raise_pending_error();
+	} catch(const network::error& e) {
+		throw translate(e);
+	}
+}
+
+void network_transport::send_raw_data(const char* buf, int len, server_net::connection conn)
+{
+	network::send_raw_data(buf, len, conn);
+}
+
+void network_transport::disconnect(server_net::connection conn)
+{
+	if(conn == 0) {
+		closing_.clear();
+		network::disconnect(0);
+		return;
+	}
+	if(!network::disconnect(conn)) {
+		closing_.insert(conn);
+	}
+}
+
+void network_transport::queue_disconnect(server_net::connection conn)
+{
+	network::queue_disconnect(conn);
+}
+
+void network_transport::retry_closing()
+{
+	for(auto it = closing_.begin(); it != closing_.end();) {
+		it = network::disconnect(*it) ? closing_.erase(it) : std::next(it);
+	}
+}
+
+std::string network_transport::ip_address(server_net::connection conn)
+{
+	try {
+		return network::ip_address(conn);
+	} catch(const network::error& e) {
+		throw translate(e);
+	}
+}
+
+server_net::connection network_transport::connect_blocking(const std::string& host, int port)
+{
+	try {
+		return network::connect_blocking(host, port);
+	} catch(const network::error& e) {
+		throw translate(e);
+	}
+}
+
+server_net::pending_stats network_transport::get_pending_stats()
+{
+	const network::pending_statistics s = network::get_pending_stats();
+	server_net::pending_stats out;
+	out.buffers = s.buffer_count;
+	out.bytes = s.byte_count;
+	return out;
+}
+
+server_net::connection_stats network_transport::get_connection_stats(server_net::connection conn)
+{
+	try {
+		const network::connection_stats s = network::get_connection_stats(conn);
+		server_net::connection_stats out;
+		out.sent_bytes = s.sent_bytes;
+		out.received_bytes = s.received_bytes;
+		out.connected_ms = s.connected_ms;
+		return out;
+	} catch(const network::error& e) {
+		throw translate(e);
+	}
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The server's transport on the network layer: owns the layer with its worker
+// pool and the listening socket, and hands messages over as raw bytes.
+
+#include "network/network.hpp"
+#include "server/transport.hpp"
+
+#include <set>
+
+class network_transport : public server_net::transport
+{
+public:
+	/** Starts the layer and listens on @a port; raises network::error when either fails. */
+	network_transport(int port, std::size_t min_threads, std::size_t max_threads);
+	~network_transport() override;
+
+	server_net::connection accept_connection() override;
+	server_net::connection receive_raw_data(std::vector<char>& buf) override;
+	void raise_pending_error() override;
+	void send_raw_data(const char* buf, int len, server_net::connection conn) override;
+	void disconnect(server_net::connection conn) override;
+	void queue_disconnect(server_net::connection conn) override;
+	std::string ip_address(server_net::connection conn) override;
+	server_net::connection connect_blocking(const std::string& host, int port) override;
+	server_net::pending_stats get_pending_stats() override;
+	server_net::connection_stats get_connection_stats(server_net::connection conn) override;
+
+private:
+	/** Tries again to close connections whose sockets a worker held. */
+	void retry_closing();
+
+	network::manager manager_;
+	network::server_manager listener_;
+	std::set<server_net::connection> closing_;
+};

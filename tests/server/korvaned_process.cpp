@@ -1,0 +1,240 @@
+#include "korvaned_process.hpp"
+
+#include "serialization/parser.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace korvane::test {
+
+namespace {
+
+const std::string korvaned_path = KORVANE_BIN_DIR "/korvaned";
+
+pid_t spawn(const std::vector<std::string>& args, const std::string& out_path, const std::string& err_path)
+{
+	std::vector<std::string> all{korvaned_path};
+	all.insert(all.end(), args.begin(), args.end());
+	std::vector<char*> argv;
+	for(std::string& a : all) {
+		argv.push_back(a.data());
+	}
+	argv.push_back(nullptr);
+
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	pid_t pid = -1;
+	const int rc = posix_spawn(&pid, korvaned_path.c_str(), &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	return rc == 0 ? pid : -1;
+}
+
+/** The exit code, or -1000 when the process did not end in time. */
+int wait_for(pid_t pid, int timeout_ms)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+	for(;;) {
+		int status = 0;
+		const pid_t r = waitpid(pid, &status, WNOHANG);
+		if(r == pid) {
+			if(WIFEXITED(status)) {
+				return WEXITSTATUS(status);
+			}
+			return 128 + WTERMSIG(status);
+		}
+		if(r < 0 || std::chrono::steady_clock::now() > end) {
+			return -1000;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+	std::size_t n = 0;
+	for(std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+		++n;
+	}
+	return n;
+}
+
+} // namespace
+
+run_output run_korvaned(const std::vector<std::string>& args, const std::string& scratch_dir, int timeout_ms)
+{
+	run_output r;
+	const std::string out_path = scratch_dir + "/run.out";
+	const std::string err_path = scratch_dir + "/run.err";
+	const pid_t pid = spawn(args, out_path, err_path);
+	if(pid < 0) {
+		ADD_FAILURE() << "cannot start " << korvaned_path;
+		return r;
+	}
+	r.exit_code = wait_for(pid, timeout_ms);
+	if(r.exit_code == -1000) {
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
+	}
+	r.out = slurp(out_path);
+	r.err = slurp(err_path);
+	return r;
+}
+
+korvaned_process::korvaned_process(const std::string& config_path, const std::string& scratch_dir,
+	const std::vector<std::string>& extra_args)
+	: port_(free_port()), out_path_(scratch_dir + "/korvaned.out"), err_path_(scratch_dir + "/korvaned.err")
+{
+	std::vector<std::string> args{"-p", std::to_string(port_), "-c", config_path, "-t", "2"};
+	args.insert(args.end(), extra_args.begin(), extra_args.end());
+	pid_ = spawn(args, out_path_, err_path_);
+	if(pid_ < 0) {
+		ADD_FAILURE() << "cannot start " << korvaned_path;
+		return;
+	}
+	EXPECT_TRUE(wait_for_log("' read.\n")) << log();
+}
+
+korvaned_process::~korvaned_process()
+{
+	if(pid_ <= 0) {
+		return;
+	}
+	if(kill(pid_, 0) == 0 && wait_for(pid_, 0) == -1000) {
+		kill(pid_, SIGTERM);
+		if(wait_for(pid_, 10000) == -1000) {
+			kill(pid_, SIGKILL);
+			waitpid(pid_, nullptr, 0);
+		}
+	}
+}
+
+void korvaned_process::signal(int sig) const
+{
+	kill(pid_, sig);
+}
+
+int korvaned_process::wait(int timeout_ms)
+{
+	const int code = wait_for(pid_, timeout_ms);
+	if(code != -1000) {
+		pid_ = -1;
+	}
+	return code;
+}
+
+std::string korvaned_process::log() const
+{
+	return slurp(err_path_);
+}
+
+std::string korvaned_process::out() const
+{
+	return slurp(out_path_);
+}
+
+bool korvaned_process::wait_for_log(const std::string& text, int count, int timeout_ms) const
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+	while(count_of(log(), text) < static_cast<std::size_t>(count)) {
+		if(std::chrono::steady_clock::now() > end) {
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return true;
+}
+
+test_client::test_client(int port) : conn_(network::connect_blocking("127.0.0.1", port))
+{
+}
+
+test_client::~test_client()
+{
+	try {
+		while(!network::disconnect(conn_)) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	} catch(const network::error&) {
+	}
+}
+
+void test_client::send(const std::string& kvl_text)
+{
+	network::send_data(kvl(kvl_text), conn_, true);
+}
+
+void test_client::send_raw(const std::string& bytes)
+{
+	network::send_raw_data(bytes.data(), static_cast<int>(bytes.size()), conn_);
+}
+
+config test_client::receive(unsigned int timeout_ms)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+	for(;;) {
+		config cfg;
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+		try {
+			if(left.count() <= 0 || network::receive_data_timeout(cfg, conn_, static_cast<unsigned>(left.count())) == 0) {
+				return config();
+			}
+		} catch(const network::error&) {
+			return config();
+		}
+		// Pings come every ten seconds whatever the test is doing.
+		if(cfg["ping"].empty()) {
+			return cfg;
+		}
+	}
+}
+
+bool test_client::closed_by_server(unsigned int timeout_ms)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+	while(std::chrono::steady_clock::now() < end) {
+		config cfg;
+		try {
+			network::receive_data_timeout(cfg, conn_, 50);
+		} catch(const network::error& e) {
+			if(e.connection == conn_) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool test_client::log_in(const std::string& name, const std::string& version)
+{
+	if(receive().child("version") == nullptr) {
+		return false;
+	}
+	send("[version]\nversion=\"" + version + "\"\n[/version]\n");
+	if(receive().child("mustlogin") == nullptr) {
+		return false;
+	}
+	send("[login]\nusername=\"" + name + "\"\n[/login]\n");
+	return receive().child("join_lobby") != nullptr;
+}
+
+config kvl(const std::string& text)
+{
+	config cfg;
+	read_kvl_string(cfg, text);
+	return cfg;
+}
+
+} // namespace korvane::test

@@ -1,0 +1,271 @@
+// Black-box tests: the built korvaned on a loopback port, spoken to with the game's transport.
+
+#include "korvaned_process.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace korvane::test {
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+	return text.find(part) != std::string::npos;
+}
+
+TEST(korvaned, command_line)
+{
+	const temp_dir dir;
+	const struct
+	{
+		std::vector<std::string> args;
+		int exit_code;
+		std::string out;
+		std::string err;
+	} cases[] = {
+		{{"--version"}, 0, "Korvane Chronicles server 1.4.1\n", ""},
+		{{"-h"}, 0, "usage: " KORVANE_BIN_DIR "/korvaned [-dvV] [-c path] [-m n] [-p port] [-t n]\n", ""},
+		{{"--bogus"}, 2, "", "unknown option: --bogus\n"},
+		{{"-c"}, 2, "", "unknown option: -c\n"},
+		{{"--log-debug"}, 2, "", "unknown option: --log-debug\n"},
+		{{"--log-loud=all"}, 2, "", "unknown debug level: loud\n"},
+		{{"--log-info=nowhere"}, 2, "", "unknown debug domain: nowhere\n"},
+		{{"not-a-port"}, 2, "", "invalid value for the port: 'not-a-port'\n"},
+		{{"-d"}, 255, "", "Running as a daemon is not supported on this platform\n"},
+	};
+	for(const auto& c : cases) {
+		const run_output r = run_korvaned(c.args, dir.path());
+		SCOPED_TRACE(::testing::PrintToString(c.args));
+		EXPECT_EQ(r.exit_code, c.exit_code);
+		EXPECT_TRUE(contains(r.out, c.out)) << r.out;
+		EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+	}
+	const run_output help = run_korvaned({"--help"}, dir.path());
+	EXPECT_TRUE(contains(help.out, "  -V, --version              Returns the server version.\n"));
+}
+
+TEST(korvaned, a_port_in_use_is_a_failure)
+{
+	const temp_dir dir;
+	const std::string cfg = dir.write("server.cfg", "");
+	korvaned_process first(cfg, dir.path());
+	const run_output second = run_korvaned({"-p", std::to_string(first.port()), "-c", cfg}, dir.path());
+	EXPECT_NE(second.exit_code, 0);
+	EXPECT_TRUE(contains(second.err, "Caught network error while server was running. Aborting.: ")) << second.err;
+}
+
+TEST(korvaned, a_configuration_that_cannot_be_read_at_start_is_a_failure)
+{
+	const temp_dir dir;
+	const run_output r =
+		run_korvaned({"-p", std::to_string(free_port()), "-c", dir.path() + "/missing.cfg"}, dir.path());
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_TRUE(contains(r.err, "ERROR: Could not preprocess configuration file: '" + dir.path() + "/missing.cfg'"))
+		<< r.err;
+	EXPECT_TRUE(contains(r.err, "Caught unknown error while server was running. Aborting.\n")) << r.err;
+}
+
+class korvaned_session : public ::testing::Test
+{
+protected:
+	void start(const std::string& config_text)
+	{
+		config_path = dir.write("server.cfg", config_text);
+		server = std::make_unique<korvaned_process>(config_path, dir.path());
+	}
+
+	temp_dir dir;
+	std::string config_path;
+	client_network net;
+	std::unique_ptr<korvaned_process> server;
+};
+
+TEST_F(korvaned_session, version_accepted_redirected_refused)
+{
+	start("versions_accepted=\"1.4*\"\n"
+		  "[redirect]\nhost=\"old.example.org\"\nport=\"14999\"\nversion=\"1.2*\"\n[/redirect]\n");
+	test_client c(server->port());
+	ASSERT_NE(c.receive().child("version"), nullptr);
+
+	c.send("[version]\nversion=\"1.2.3\"\n[/version]\n");
+	const config redirect = c.receive();
+	ASSERT_NE(redirect.child("redirect"), nullptr) << redirect.debug();
+	EXPECT_EQ((*redirect.child("redirect"))["host"].str(), "old.example.org");
+	EXPECT_EQ((*redirect.child("redirect"))["port"].str(), "14999");
+
+	c.send("[version]\nversion=\"0.9\"\n[/version]\n");
+	const config refused = c.receive();
+	EXPECT_EQ(refused["version"].str(), "1.4*");
+	EXPECT_EQ(refused.child_count(), 0u);
+
+	c.send("[version]\nversion=\"1.4.1\"\n[/version]\n");
+	EXPECT_NE(c.receive().child("mustlogin"), nullptr);
+}
+
+TEST_F(korvaned_session, login_refusals_and_the_lobby)
+{
+	start("motd=\"Be kind.\"\n");
+	test_client alice(server->port());
+	ASSERT_NE(alice.receive().child("version"), nullptr);
+	alice.send("[chat]\n[/chat]\n");
+	EXPECT_EQ((*alice.receive().child("error"))["message"].str(), "You must login first.");
+	alice.send("[version]\nversion=\"1.4.1\"\n[/version]\n");
+	ASSERT_NE(alice.receive().child("mustlogin"), nullptr);
+
+	const struct
+	{
+		std::string name;
+		std::string message;
+	} refusals[] = {
+		{"bad name", "This username contains invalid characters. Only alpha-numeric characters, underscores and "
+					 "hyphensare allowed."},
+		{"a_very_long_name_indeed", "This username is too long. Usernames must be 18 characers or less."},
+		{"ServerBot", "The nick you chose is reserved and cannot be used by players"},
+	};
+	for(const auto& r : refusals) {
+		alice.send("[login]\nusername=\"" + r.name + "\"\n[/login]\n");
+		const config reply = alice.receive();
+		ASSERT_NE(reply.child("error"), nullptr) << r.name;
+		EXPECT_EQ((*reply.child("error"))["message"].str(), r.message);
+	}
+
+	alice.send("[login]\nusername=\"alice\"\n[/login]\n");
+	EXPECT_NE(alice.receive().child("join_lobby"), nullptr);
+	const config list = alice.receive();
+	ASSERT_NE(list.child("gamelist"), nullptr) << list.debug();
+	ASSERT_EQ(list.get_children("user").size(), 1u);
+	EXPECT_EQ((*list.child("user"))["name"].str(), "alice");
+	EXPECT_EQ((*list.child("user"))["available"].str(), "yes");
+	const config motd = alice.receive();
+	ASSERT_NE(motd.child("message"), nullptr) << motd.debug();
+	EXPECT_EQ((*motd.child("message"))["sender"].str(), "server");
+	EXPECT_EQ((*motd.child("message"))["message"].str(), "Be kind.");
+
+	test_client bob(server->port());
+	ASSERT_NE(bob.receive().child("version"), nullptr);
+	bob.send("[version]\nversion=\"1.4.1\"\n[/version]\n");
+	ASSERT_NE(bob.receive().child("mustlogin"), nullptr);
+	bob.send("[login]\nusername=\"alice\"\n[/login]\n");
+	EXPECT_EQ((*bob.receive().child("error"))["message"].str(), "The username you chose is already taken.");
+	bob.send("[login]\nusername=\"bob\"\n[/login]\n");
+	EXPECT_NE(bob.receive().child("join_lobby"), nullptr);
+	EXPECT_EQ(bob.receive().get_children("user").size(), 2u);
+
+	// Alice sees Bob arrive as a difference of her list.
+	const config diff = alice.receive();
+	const config* d = diff.child("gamelist_diff");
+	ASSERT_NE(d, nullptr) << diff.debug();
+	ASSERT_NE(d->child("insert_child"), nullptr);
+	EXPECT_EQ((*d->child("insert_child"))["index"].str(), "1");
+	EXPECT_EQ((*d->child("insert_child")->child("user"))["name"].str(), "bob");
+	config mine = list;
+	mine.apply_diff(*d);
+	EXPECT_EQ(mine.get_children("user").size(), 2u);
+}
+
+TEST_F(korvaned_session, bad_gzip_is_survived)
+{
+	start("");
+	test_client c(server->port());
+	ASSERT_TRUE(c.log_in("alice"));
+	c.receive(); // the list
+	c.send_raw(std::string("\x1f\x8b\x08\x00garbage that is no deflate stream", 38));
+	c.send("[refresh_lobby]\n[/refresh_lobby]\n");
+	const config list = c.receive();
+	ASSERT_NE(list.child("gamelist"), nullptr) << list.debug() << server->log();
+	EXPECT_EQ(list.get_children("user").size(), 1u);
+	test_client d(server->port());
+	EXPECT_TRUE(d.log_in("bob"));
+}
+
+TEST_F(korvaned_session, too_many_users_from_one_address)
+{
+	start("connections_allowed=\"1\"\n");
+	test_client alice(server->port());
+	ASSERT_TRUE(alice.log_in("alice"));
+	test_client second(server->port());
+	const config reply = second.receive();
+	ASSERT_NE(reply.child("error"), nullptr) << reply.debug();
+	EXPECT_EQ((*reply.child("error"))["message"].str(), "Too many connections from your IP.");
+	EXPECT_TRUE(second.closed_by_server());
+}
+
+TEST_F(korvaned_session, administrator_bans_and_shut_down)
+{
+	start("passwd=\"letmein\"\n");
+	test_client admin(server->port());
+	ASSERT_TRUE(admin.log_in("alice"));
+	admin.receive(); // the list
+	const auto ask = [&admin](const std::string& type) {
+		admin.send("[query]\ntype=\"" + type + "\"\n[/query]\n");
+		const config reply = admin.receive();
+		return reply.child("message") != nullptr ? (*reply.child("message"))["message"].str() : reply.debug();
+	};
+	EXPECT_EQ(ask("letmein"), "You are now recognized as an administrator.");
+	EXPECT_EQ(ask("ban 127.0.0.*"), "Set ban on '127.0.0.*'\n");
+
+	test_client banned(server->port());
+	const config reply = banned.receive();
+	ASSERT_NE(reply.child("error"), nullptr) << reply.debug();
+	EXPECT_EQ((*reply.child("error"))["message"].str(), "You are banned.");
+	EXPECT_TRUE(banned.closed_by_server());
+	EXPECT_FALSE(contains(server->log(), "letmein")) << server->log();
+
+	EXPECT_EQ(ask("unban 127.0.0.*"), "Ban on '127.0.0.*' removed.");
+	test_client welcome(server->port());
+	EXPECT_TRUE(welcome.log_in("bob"));
+
+	admin.send("[query]\ntype=\"shut_down\"\n[/query]\n");
+	EXPECT_EQ(server->wait(), 0);
+	EXPECT_TRUE(contains(server->out(), "Shutting server down.\n"));
+}
+
+TEST_F(korvaned_session, connections_that_never_log_in_time_out)
+{
+	start("login_timeout=\"1\"\n");
+	test_client idle(server->port());
+	ASSERT_NE(idle.receive().child("version"), nullptr);
+	const config reply = idle.receive(5000);
+	ASSERT_NE(reply.child("error"), nullptr) << reply.debug();
+	EXPECT_EQ((*reply.child("error"))["message"].str(), "You did not log in in time.");
+	EXPECT_TRUE(idle.closed_by_server());
+}
+
+TEST_F(korvaned_session, hang_up_reloads_the_message_of_the_day)
+{
+	start("motd=\"old news\"\n");
+	test_client alice(server->port());
+	ASSERT_TRUE(alice.log_in("alice"));
+	alice.receive();
+	EXPECT_EQ((*alice.receive().child("message"))["message"].str(), "old news");
+
+	dir.write("server.cfg", "motd=\"fresh news\"\n");
+	server->signal(SIGHUP);
+	ASSERT_TRUE(server->wait_for_log("' read.\n", 2)) << server->log();
+
+	test_client bob(server->port());
+	ASSERT_TRUE(bob.log_in("bob"));
+	bob.receive();
+	EXPECT_EQ((*bob.receive().child("message"))["message"].str(), "fresh news");
+}
+
+TEST_F(korvaned_session, termination_and_interrupt_end_it_cleanly)
+{
+	for(const int sig : {SIGTERM, SIGINT}) {
+		start("");
+		test_client alice(server->port());
+		ASSERT_TRUE(alice.log_in("alice"));
+		server->signal(sig);
+		EXPECT_EQ(server->wait(), 0);
+		EXPECT_TRUE(contains(server->log(), sig == SIGTERM ? "SIGTERM caught, exiting.\n" : "SIGINT caught, exiting.\n"))
+			<< server->log();
+		EXPECT_TRUE(contains(server->out(), "Shutting server down.\n"));
+		EXPECT_TRUE(alice.closed_by_server());
+		server.reset();
+	}
+}
+
+} // namespace
+} // namespace korvane::test
