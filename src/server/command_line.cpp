@@ -1,10 +1,12 @@
 #include "server/command_line.hpp"
 
 #include "base/log.hpp"
+#include "server/admin_password.hpp"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iostream>
 #include <ostream>
 
 #define ERR_SERVER ERR_LOG(lg::log_domain_server)
@@ -52,6 +54,8 @@ std::string server_usage(const std::string& program)
 		"  -c, --config <path>        Tells korvaned where to find the config file to use.\n"
 		"  -d, --daemon               Runs korvaned as a daemon.\n"
 		"  -h, --help                 Shows this usage message.\n"
+		"  --hash-password            Reads a password from standard input and writes the\n"
+		"                             line to give as passwd_hash in the config file.\n"
 		"  --log-<level>=<domain1>,<domain2>,...\n"
 		"                             sets the severity level of the debug domains.\n"
 		"                             'all' can be used to match any debug domain.\n"
@@ -88,6 +92,9 @@ std::optional<int> parse_command_line(const std::vector<std::string>& args, serv
 		} else if(arg == "--help" || arg == "-h") {
 			out << server_usage(program);
 			return 0;
+		} else if(arg == "--hash-password") {
+			// From standard input: a password on the command line would show in the process list.
+			return hash_password_command(std::cin, out, err);
 		} else if(arg == "--version" || arg == "-V") {
 			out << "Korvane Chronicles server " << version << "\n";
 			return 0;

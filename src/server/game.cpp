@@ -329,9 +329,8 @@ void game::send_server_message_to_all(const std::string& message, server_net::co
 
 void game::record(simple_kvl::document& data)
 {
-	std::unique_ptr<simple_kvl::document> copy = data.clone();
-	copy->compress();
-	history_.push_back(std::move(copy));
+	// The image that is relayed is the one kept: an unchanged document is never recompressed.
+	history_.push_back(data.clone_compressed());
 }
 
 void game::send_and_record_server_message(const std::string& message, server_net::connection exclude)
@@ -778,6 +777,7 @@ void game::start_game(server_net::connection starter)
 	}
 	end_turn();
 	history_.clear();
+	notices_.clear();
 
 	if(advance) {
 		update_side_data();
@@ -823,7 +823,34 @@ bool game::is_legal_command(const simple_kvl::node& command, bool is_player) con
 	return false;
 }
 
-bool game::process_turn(simple_kvl::document& data, server_net::connection sender)
+bool game::count_notice(server_net::connection sender)
+{
+	int& count = notices_[sender];
+	if(count >= max_recorded_notices) {
+		return false;
+	}
+	if(++count == max_recorded_notices) {
+		LOG_GAME << "Game: " << id_ << " further illegal data from " << log_escape(user_name(sender))
+				 << " is only told to the sender.\n";
+	}
+	return true;
+}
+
+bool game::chat_is_flooding(server_net::connection sender, std::time_t now)
+{
+	player* p = find_player(sender);
+	if(p == nullptr) {
+		return false;
+	}
+	const flood_verdict verdict = p->check_flood(now);
+	if(verdict == flood_verdict::refused) {
+		send_server_message(
+			"Warning: you are sending too many messages too fast. Your message has not been relayed.", sender);
+	}
+	return verdict != flood_verdict::allowed;
+}
+
+bool game::process_turn(simple_kvl::document& data, server_net::connection sender, std::time_t now)
 {
 	if(!started_) {
 		return false;
@@ -839,20 +866,33 @@ bool game::process_turn(simple_kvl::document& data, server_net::connection sende
 	bool per_command = false;
 	bool new_turn = false;
 
+	bool reported = false;
 	for(std::size_t k = 0; k < commands.size(); ++k) {
 		simple_kvl::node& command = *commands[k];
 		const server_net::connection current = current_player();
 		if(sender != current && !is_legal_command(command, sender_is_player)) {
-			std::cerr << "ILLEGAL COMMAND: (((" << log_escape(std::string(data.output())) << ")))\n";
-			const player* cur = find_player(current);
-			const std::string text = "Removing illegal command from: " + sender_name
-				+ ". Current player is: " + (cur == nullptr ? std::string("(unfound) ") : cur->name()) + ".";
-			LOG_GAME << log_escape(text) << "\n";
-			send_and_record_server_message(text + "\n");
+			// One notice per document, however many commands it holds.
+			if(!reported) {
+				reported = true;
+				const player* cur = find_player(current);
+				const std::string text = "Removing illegal command from: " + sender_name
+					+ ". Current player is: " + (cur == nullptr ? std::string("(unfound) ") : cur->name()) + ".";
+				if(count_notice(sender)) {
+					std::cerr << "ILLEGAL COMMAND: (((" << log_escape(std::string(data.output())) << ")))\n";
+					LOG_GAME << log_escape(text) << "\n";
+					send_and_record_server_message(text + "\n");
+				} else {
+					send_server_message(text + "\n", sender);
+				}
+			}
 			marked.push_back(k);
 			continue;
 		}
 		simple_kvl::node* speak = command.child("speak");
+		if(speak != nullptr && chat_is_flooding(sender, now)) {
+			marked.push_back(k);
+			continue;
+		}
 		if(speak == nullptr) {
 			if(sender == current && command.child("end_turn") != nullptr) {
 				new_turn = end_turn();
@@ -923,8 +963,12 @@ bool game::process_turn(simple_kvl::document& data, server_net::connection sende
 			send_server_message("You have been muted, others can't see your message!", sender);
 		} else if(!team.empty() && !is_on_team(team, sender)) {
 			const std::string text = "Removing illegal message from " + sender_name + " to " + team.to_string() + ".";
-			LOG_GAME << log_escape(text) << "\n";
-			send_and_record_server_message(text);
+			if(count_notice(sender)) {
+				LOG_GAME << log_escape(text) << "\n";
+				send_and_record_server_message(text);
+			} else {
+				send_server_message(text, sender);
+			}
 		} else {
 			simple_kvl::document doc;
 			speak->copy_into(doc.root().add_child("turn").add_child("command").add_child("speak"));
@@ -950,16 +994,9 @@ void game::process_message(simple_kvl::document& data, server_net::connection se
 	if(p == nullptr || message == nullptr) {
 		return;
 	}
-	if(host_ == 0) {
-		const flood_verdict verdict = p->check_flood(now);
-		if(verdict == flood_verdict::refused) {
-			send_server_message(
-				"Warning: you are sending too many messages too fast. Your message has not been relayed.", sender);
-			return;
-		}
-		if(verdict == flood_verdict::refused_quiet) {
-			return;
-		}
+	// In the lobby and in hosted games alike: every chat grows a history or a log.
+	if(chat_is_flooding(sender, now)) {
+		return;
 	}
 	message->set_attr_dup("sender", p->name().c_str());
 	if(message->attr("message").size() > static_cast<int32_t>(max_message_length)) {

@@ -28,6 +28,8 @@ class game
 public:
 	/** Side slots of a game; a [side] numbered outside 1..max_sides gets none. */
 	static constexpr int max_sides = 9;
+	/** Notices about one sender's illegal commands or chat that a game records and logs between starts. */
+	static constexpr int max_recorded_notices = 10;
 
 	/** Takes the next game id. A host other than 0 becomes the first player and its lobby entry names the game. */
 	game(player_map& players, server_net::transport& net, server_net::connection host = 0,
@@ -107,9 +109,10 @@ public:
 	bool end_turn();
 	/** What a member who is not the current player may send. */
 	bool is_legal_command(const simple_kvl::node& command, bool is_player) const;
-	/** Filters and relays a [turn]; true when a new turn began. */
-	bool process_turn(simple_kvl::document& data, server_net::connection sender);
-	/** Relays a chat [message]; in the lobby with the flood check at @a now. */
+	/** Filters and relays a [turn], its chat flood-checked at @a now; true when a new turn began. */
+	bool process_turn(simple_kvl::document& data, server_net::connection sender,
+		std::time_t now = std::time(nullptr));
+	/** Relays a chat [message], flood-checked at @a now. */
 	void process_message(simple_kvl::document& data, server_net::connection sender,
 		std::time_t now = std::time(nullptr));
 
@@ -157,6 +160,10 @@ private:
 	server_net::connection current_player() const;
 	std::string slot_controller(int slot) const;
 	void record(simple_kvl::document& data);
+	/** Counts a notice about @a sender's illegal data; false once the game has recorded enough of them. */
+	bool count_notice(server_net::connection sender);
+	/** The flood check of one chat message; warns the sender when it reaches the limit. */
+	bool chat_is_flooding(server_net::connection sender, std::time_t now);
 	void send_leave_game(server_net::connection conn);
 	void notify_new_host();
 	void transfer_ai_sides();
@@ -182,6 +189,8 @@ private:
 	bool started_;
 	simple_kvl::document level_;
 	std::vector<std::unique_ptr<simple_kvl::document>> history_;
+	/** Notices about illegal data recorded since the start, by sender: they are bounded. */
+	std::map<server_net::connection, int> notices_;
 	simple_kvl::node* description_;
 	int side_turn_;
 	bool all_observers_muted_;

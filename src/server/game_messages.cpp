@@ -222,7 +222,7 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 	}
 
 	if(root.child("turn") != nullptr) {
-		if(g.process_turn(data, conn)) {
+		if(g.process_turn(data, conn, clock_())) {
 			update_game_in_lobby(g);
 		}
 		return;

@@ -293,6 +293,15 @@ void server::process_whisper(server_net::connection conn, simple_kvl::node& whis
 		ERR_SERVER << "ERROR: Could not find whispering player. (socket: " << conn << ")\n";
 		return;
 	}
+	// Whispers count against the same limit as chat: each one is a message to relay.
+	const flood_verdict verdict = pl->second.check_flood(clock_());
+	if(verdict == flood_verdict::refused) {
+		lobby_.send_server_message(
+			"Warning: you are sending too many messages too fast. Your message has not been relayed.", conn);
+	}
+	if(verdict != flood_verdict::allowed) {
+		return;
+	}
 	whisper.set_attr_dup("sender", pl->second.name().c_str());
 
 	const auto receiver = std::find_if(players_.begin(), players_.end(),

@@ -7,6 +7,7 @@
 #include "server/log_escape.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 
@@ -20,13 +21,48 @@ const char* const public_help = "Available commands are: help, metrics, motd, st
 const char* const admin_help = "Available commands are: (k)ban(s) [<mask>],kick <mask>, help, metrics, netstats, "
 							   "(lobby)msg <message>, motd [<message>],status [<mask>], unban <ipmask>";
 
-/** A mask with exactly three dots is matched against addresses, any other against names. */
+const char* const admin_commands[] = {"shut_down", "help", "metrics", "kvl", "netstats", "msg", "lobbymsg", "status",
+	"ban", "bans", "kban", "unban", "kick", "sample", "motd"};
+
+/** Masks with exactly three dots are matched against addresses, all others against names. */
 bool is_address_mask(const std::string& mask)
 {
 	return std::count(mask.begin(), mask.end(), '.') == 3;
 }
 
+/** Like the C library's atoi, but clamped to int instead of undefined on overflow. */
+int parse_c_int(const std::string& text)
+{
+	const long value = std::strtol(text.c_str(), nullptr, 10);
+	if(value > INT_MAX) {
+		return INT_MAX;
+	}
+	if(value < INT_MIN) {
+		return INT_MIN;
+	}
+	return static_cast<int>(value);
+}
+
+/** @a text without white space at either end; empty when it holds nothing else. */
+std::string trimmed(std::string text)
+{
+	utils::strip(text);
+	if(std::all_of(text.begin(), text.end(), [](char c) { return utils::portable_isspace(c); })) {
+		text.clear();
+	}
+	return text;
+}
+
 } // namespace
+
+std::string server::address_of(server_net::connection conn)
+{
+	try {
+		return net_.ip_address(conn);
+	} catch(const server_net::error&) {
+		return std::string();
+	}
+}
 
 void server::process_query(server_net::connection conn, simple_kvl::node& query)
 {
@@ -35,49 +71,93 @@ void server::process_query(server_net::connection conn, simple_kvl::node& query)
 		DBG_SERVER << "ERROR: Could not find player with socket: " << conn << "\n";
 		return;
 	}
-	const std::string type = query["type"].to_string();
+	const std::string type = query.attr("type").to_string();
 	const std::string& name = pl->second.name();
-	const std::string ip = net_.ip_address(conn);
+	const std::string ip = address_of(conn);
 
 	std::string reply;
 	if(admin_connections_.count(conn) != 0) {
-		LOG_SERVER << "Admin Command:\ttype: " << log_escape(type) << "\tIP: " << ip << "\tnick: " << name << "\n";
+		// Only a known command is written out: anything else may be a mistyped password.
+		const std::string command = type.substr(0, type.find(' '));
+		const bool known = std::find(std::begin(admin_commands), std::end(admin_commands), command)
+			!= std::end(admin_commands);
+		LOG_SERVER << "Admin Command:\ttype: " << (known ? log_escape(type) : std::string("(not a command)"))
+				   << "\tIP: " << ip << "\tnick: " << log_escape(name) << "\n";
 		reply = process_command(type);
 	} else if(type == "help") {
 		reply = public_help;
 	} else if(type == "status") {
 		reply = process_command("status " + name);
-	} else if(type == "status " + name || type == "metrics" || type == "motd" || type == "kvl" ||
-			  type == "netstats") {
+	} else if(type == "status " + name || type == "metrics" || type == "motd" || type == "kvl"
+		|| type == "netstats") {
 		reply = process_command(type);
-	} else if(!passwd_.empty() && type == passwd_) {
-		LOG_SERVER << "New Admin recognized:\tIP: " << ip << "\tnick: " << name << "\n";
+	} else if(try_admin_password(conn, type, ip, name)) {
+		LOG_SERVER << "New Admin recognized:\tIP: " << ip << "\tnick: " << log_escape(name) << "\n";
 		admin_connections_.insert(conn);
 		reply = "You are now recognized as an administrator.";
 	} else {
-		if(!passwd_.empty()) {
-			// The text is not logged: a failed attempt is often a mistyped password.
-			WRN_SERVER << "FAILED Admin attempt:\tIP: " << ip << "\tnick: " << name << "\n";
-		}
 		reply = "Error: unrecognized query: '" + type + "'\n" + public_help;
 	}
 	lobby_.send_server_message(reply, conn);
+}
+
+bool server::try_admin_password(
+	server_net::connection conn, const std::string& attempt, const std::string& ip, const std::string& name)
+{
+	if(passwd_.empty()) {
+		return false;
+	}
+	int& failed = admin_attempts_[conn];
+	if(failed >= max_admin_attempts) {
+		return false;
+	}
+	if(passwd_.matches(attempt)) {
+		return true;
+	}
+	++failed;
+	// The attempted text is never logged: it may be a mistyped password.
+	WRN_SERVER << "FAILED Admin attempt:\tIP: " << ip << "\tnick: " << log_escape(name) << "\n";
+	if(failed == max_admin_attempts) {
+		WRN_SERVER << "Too many failed admin attempts:\tIP: " << ip << "\tnick: " << log_escape(name)
+				   << "\tno further attempts are accepted from this connection.\n";
+	}
+	return false;
+}
+
+void server::apply_admin_password()
+{
+	const std::string& plain = config_["passwd"].str();
+	const std::string& hash = config_["passwd_hash"].str();
+	const bool had_password = !passwd_.empty();
+	if(passwd_.set(plain, hash) && had_password && !admin_connections_.empty()) {
+		// Rights were granted for the old password; whoever holds the new one can ask again.
+		LOG_SERVER << "The administrator password changed: " << admin_connections_.size()
+				   << " administrator(s) lost their rights.\n";
+		admin_connections_.clear();
+	}
+	if(!hash.empty()) {
+		if(!plain.empty()) {
+			WRN_SERVER << "Both \"passwd\" and \"passwd_hash\" are set: \"passwd\" is ignored.\n";
+		}
+		if(passwd_.hash_is_malformed()) {
+			WRN_SERVER << "\"passwd_hash\" is not a password hash made by korvaned --hash-password: "
+						  "nobody can become an administrator.\n";
+		}
+	} else if(!plain.empty()) {
+		WRN_SERVER << "The administrator password is kept in plain text (\"passwd\"); "
+					  "put the output of korvaned --hash-password into \"passwd_hash\" instead.\n";
+	}
 }
 
 std::string server::process_command(const std::string& text)
 {
 	const std::string::size_type space = text.find(' ');
 	const std::string command = text.substr(0, space);
-	std::string parameter = space == std::string::npos ? std::string() : text.substr(space + 1);
-	utils::strip(parameter);
-	// strip leaves a text of blanks alone; such a parameter is no parameter.
-	if(std::all_of(parameter.begin(), parameter.end(), utils::portable_isspace)) {
-		parameter.clear();
-	}
+	const std::string parameter = space == std::string::npos ? std::string() : trimmed(text.substr(space + 1));
 
 	std::ostringstream out;
 	if(command == "shut_down") {
-		throw server_net::error("shut down");
+		throw server_net::error("shut down", 0);
 	} else if(command == "help") {
 		out << admin_help;
 	} else if(command == "metrics") {
@@ -105,9 +185,9 @@ std::string server::process_command(const std::string& text)
 	} else if(command == "status") {
 		out << "STATUS REPORT\n";
 		for(const auto& p : players_) {
-			const std::string ip = net_.ip_address(p.first);
-			if(!parameter.empty() && !utils::wildcard_string_match(p.second.name(), parameter) &&
-				!utils::wildcard_string_match(ip, parameter)) {
+			const std::string ip = address_of(p.first);
+			if(!parameter.empty() && !utils::wildcard_string_match(p.second.name(), parameter)
+				&& !utils::wildcard_string_match(ip, parameter)) {
 				continue;
 			}
 			const server_net::connection_stats stats = net_.get_connection_stats(p.first);
@@ -131,20 +211,20 @@ std::string server::process_command(const std::string& text)
 			ban_masks_.push_back(parameter);
 			if(kick) {
 				for(const auto& p : players_) {
-					if(utils::wildcard_string_match(net_.ip_address(p.first), parameter)) {
+					if(utils::wildcard_string_match(address_of(p.first), parameter)) {
 						out << "Kicked " << p.second.name() << ".\n";
 						net_.queue_disconnect(p.first);
 					}
 				}
 			}
 		} else {
-			bool matched = false;
+			bool banned = false;
 			for(const auto& p : players_) {
 				if(!utils::wildcard_string_match(p.second.name(), parameter)) {
 					continue;
 				}
-				matched = true;
-				const std::string ip = net_.ip_address(p.first);
+				banned = true;
+				const std::string ip = address_of(p.first);
 				if(!is_ip_banned(ip)) {
 					ban_masks_.push_back(ip);
 					out << "Set ban on '" << ip << "'.\n";
@@ -154,7 +234,7 @@ std::string server::process_command(const std::string& text)
 					net_.queue_disconnect(p.first);
 				}
 			}
-			if(!matched) {
+			if(!banned) {
 				out << "Nickmask '" << parameter << "'did not match, no bans set.";
 			}
 		}
@@ -174,13 +254,13 @@ std::string server::process_command(const std::string& text)
 			return "You must enter a mask to kick.";
 		}
 		const bool by_address = is_address_mask(parameter);
-		bool matched = false;
+		bool kicked = false;
 		for(const auto& p : players_) {
-			const std::string ip = net_.ip_address(p.first);
+			const std::string ip = address_of(p.first);
 			if(!utils::wildcard_string_match(by_address ? ip : p.second.name(), parameter)) {
 				continue;
 			}
-			matched = true;
+			kicked = true;
 			out << "Kicked " << p.second.name();
 			if(!by_address) {
 				out << " (" << ip << ")";
@@ -188,11 +268,11 @@ std::string server::process_command(const std::string& text)
 			out << ".\n";
 			net_.queue_disconnect(p.first);
 		}
-		if(!matched) {
+		if(!kicked) {
 			out << "No user matched '" << parameter << "'.\n";
 		}
 	} else if(command == "sample") {
-		request_sample_frequency = std::atoi(parameter.c_str());
+		request_sample_frequency = parse_c_int(parameter);
 		if(request_sample_frequency <= 0) {
 			out << "Sampling turned off";
 		} else {

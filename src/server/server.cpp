@@ -355,6 +355,7 @@ void server::handle_disconnect(server_net::connection conn, const std::string& i
 				}
 			}
 			players_.erase(pl);
+			admin_attempts_.erase(conn);
 		}
 	}
 	close_connection(conn);

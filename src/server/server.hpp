@@ -4,6 +4,7 @@
 // is a member; the login, lobby and in-game handlers live in their own units.
 
 #include "base/config.hpp"
+#include "server/admin_password.hpp"
 #include "server/game.hpp"
 #include "server/metrics.hpp"
 #include "server/player.hpp"
@@ -68,7 +69,11 @@ public:
 	bool ip_exceeds_pending_limit(const std::string& ip);
 	void dump_stats(std::time_t now);
 
-	/** The configuration file as a tree; errors of the text are logged, not raised. */
+	/**
+	 * The configuration file as a tree; errors of the text are logged, not
+	 * raised. A file that cannot be opened or preprocessed is logged and raises
+	 * preproc_config::error.
+	 */
 	config read_config() const;
 	/** Copies the values of the configuration tree into the settings. */
 	void load_config();
@@ -93,6 +98,11 @@ public:
 	const metrics& server_metrics() const { return metrics_; }
 	simple_kvl::document& games_and_users_list() { return games_and_users_list_; }
 	const std::vector<std::unique_ptr<game>>& games() const { return games_; }
+
+	// Queries and administration (query.cpp).
+	/** Failed password queries one connection may make; later ones are not checked. */
+	static constexpr int max_admin_attempts = 5;
+	bool is_admin(server_net::connection conn) const { return admin_connections_.count(conn) != 0; }
 
 private:
 	void accept_one();
@@ -120,6 +130,15 @@ private:
 	void process_whisper(server_net::connection conn, simple_kvl::node& whisper);
 
 	void send_document(simple_kvl::document& doc, server_net::connection conn);
+
+	// Queries and administration (query.cpp).
+	/** The peer's address, empty when the transport no longer knows it. */
+	std::string address_of(server_net::connection conn);
+	/** Whether @a attempt is the password, counting failures per connection. */
+	bool try_admin_password(
+		server_net::connection conn, const std::string& attempt, const std::string& ip, const std::string& name);
+	/** Takes the password from the configuration; a new one withdraws all administrator rights. */
+	void apply_admin_password();
 
 	// Hosted games and the lobby's view of them (lobby.cpp, game_messages.cpp).
 	/** Sends the lobby (but @a exclude) the change of a game's entry. */
@@ -152,8 +171,10 @@ private:
 	std::map<std::string, config> proxies_;
 	std::vector<std::string> disallow_names_;
 	// The administrator password: a setting, never logged or sent.
-	std::string passwd_;
+	admin_password passwd_;
 	std::set<server_net::connection> admin_connections_;
+	/** Failed password queries by connection. */
+	std::map<server_net::connection, int> admin_attempts_;
 	std::string motd_;
 	int max_messages_;
 	int messages_time_period_;

@@ -8,6 +8,7 @@
 #include "serialization/preprocessor.hpp"
 #include "serialization/string_utils.hpp"
 
+#include <fstream>
 #include <istream>
 #include <memory>
 
@@ -45,6 +46,12 @@ config server::read_config() const
 	if(config_file_.empty()) {
 		return cfg;
 	}
+	// The preprocessor reads a missing file as an empty one: a mistyped path
+	// would then quietly run the server on its defaults.
+	if(!std::ifstream(config_file_).is_open()) {
+		ERR_CONFIG << "ERROR: Could not preprocess configuration file: '" << config_file_ << "': 'cannot open it'.\n";
+		throw preproc_config::error("cannot open " + config_file_);
+	}
 	try {
 		std::unique_ptr<std::istream> stream(preprocess_file(config_file_));
 		std::string errors;
@@ -67,7 +74,7 @@ config server::read_config() const
 
 void server::load_config()
 {
-	passwd_ = config_["passwd"].str();
+	apply_admin_password();
 	motd_ = config_["motd"].str();
 
 	disallow_names_.clear();

@@ -5,6 +5,7 @@
 #include <boost/iostreams/filtering_stream.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <climits>
 #include <cstdio>
@@ -825,6 +826,19 @@ std::unique_ptr<document> document::clone()
 	return std::unique_ptr<document>(new document(copy, take_buffer));
 }
 
+std::unique_ptr<document> document::clone_compressed()
+{
+	const string_span image = output_compressed();
+	std::unique_ptr<char[]> copy(new char[static_cast<std::size_t>(image.size())]);
+	std::memcpy(copy.get(), image.begin(), static_cast<std::size_t>(image.size()));
+	std::unique_ptr<document> doc(new document);
+	// Parsed from the image on first use, like any compressed document.
+	doc->root_node_.reset();
+	doc->compressed_buf_ = string_span(copy.get(), image.size());
+	doc->buffers_.push_back(std::move(copy));
+	return doc;
+}
+
 void document::swap(document& o)
 {
 	std::swap(compressed_buf_, o.compressed_buf_);
@@ -901,8 +915,22 @@ text_size_limit::~text_size_limit()
 
 namespace io = boost::iostreams;
 
+namespace {
+
+std::atomic<std::uint64_t> compression_count{0};
+std::atomic<std::uint64_t> decompression_count{0};
+
+} // namespace
+
+compression_counts compression_counters()
+{
+	return compression_counts{compression_count.load(std::memory_order_relaxed),
+		decompression_count.load(std::memory_order_relaxed)};
+}
+
 std::unique_ptr<char[]> gzip_text(const char* input, string_span& output)
 {
+	compression_count.fetch_add(1, std::memory_order_relaxed);
 	const std::size_t len = std::strlen(input);
 	// Deflate never grows a text by half, so this buffer always has room to spare.
 	std::vector<char> buf(2 * len + 80);
@@ -932,6 +960,7 @@ std::unique_ptr<char[]> gzip_text(const char* input, string_span& output)
 
 std::unique_ptr<char[]> gunzip_text(const string_span& input, string_span& output)
 {
+	decompression_count.fetch_add(1, std::memory_order_relaxed);
 	const std::size_t limit = text_limit;
 	std::string text;
 	bool ok = false;

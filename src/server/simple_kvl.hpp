@@ -194,6 +194,8 @@ public:
 
 	/** A new document parsed from a copy of the current text. */
 	std::unique_ptr<document> clone();
+	/** A new document holding only a copy of the gzip image (made now when there is none): nothing is recompressed. */
+	std::unique_ptr<document> clone_compressed();
 	/** Exchanges contents (not the list links); the server swaps only parsed documents. */
 	void swap(document& o);
 	/** Back to an empty tree: no text, no image, no buffers. */
@@ -229,6 +231,14 @@ public:
 private:
 	std::size_t previous_;
 };
+
+/** How many times gzip_text and gunzip_text ran in this process; relays are checked against them. */
+struct compression_counts
+{
+	std::uint64_t compressions;
+	std::uint64_t decompressions;
+};
+compression_counts compression_counters();
 
 /** Compresses a NUL-terminated text (without its NUL) into a gzip image of exactly its length. */
 std::unique_ptr<char[]> gzip_text(const char* input, string_span& output);

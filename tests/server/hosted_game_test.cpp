@@ -447,6 +447,8 @@ TEST_F(hosted_game_test, lobby_chat_and_whispers)
 	EXPECT_EQ(take(alice), strings{list_text()});
 	take_all();
 
+	// Whispers share the chat's flood limit: start a new window for them.
+	now += 11;
 	send(alice, "[whisper]\nmessage=\"psst\"\nreceiver=\"bob\"\nsender=\"carol\"\n[/whisper]\n");
 	EXPECT_EQ(take(bob), strings{"[whisper]\nmessage=\"psst\"\nreceiver=\"bob\"\nsender=\"alice\"\n[/whisper]\n"});
 	EXPECT_TRUE(take(carol).empty());
@@ -515,11 +517,14 @@ TEST_F(hosted_game_test, relayed_set_up_messages_carry_the_senders_name)
 	EXPECT_TRUE(take(alice).empty());
 	EXPECT_FALSE(game_with_id(id).started());
 
-	// In-game chat: sender named, no flood check.
+	// In-game chat: sender named, flood-checked like lobby chat.
+	take_all();
 	for(int i = 0; i < 6; ++i) {
 		send(bob, "[message]\nmessage=\"gg\"\nsender=\"alice\"\n[/message]\n");
 	}
-	EXPECT_EQ(take(alice), strings(6, "[message]\nmessage=\"gg\"\nsender=\"bob\"\n[/message]\n"));
+	EXPECT_EQ(take(alice), strings(4, "[message]\nmessage=\"gg\"\nsender=\"bob\"\n[/message]\n"));
+	EXPECT_EQ(take(bob), strings{server_message(
+							 "Warning: you are sending too many messages too fast. Your message has not been relayed.")});
 }
 
 TEST_F(hosted_game_test, kicked_and_banned_users_are_shown_back_in_the_lobby)

@@ -56,6 +56,17 @@ TEST(korvaned, a_port_in_use_is_a_failure)
 	EXPECT_TRUE(contains(second.err, "Caught network error while server was running. Aborting.: ")) << second.err;
 }
 
+TEST(korvaned, a_configuration_that_cannot_be_read_at_start_is_a_failure)
+{
+	const temp_dir dir;
+	const run_output r =
+		run_korvaned({"-p", std::to_string(free_port()), "-c", dir.path() + "/missing.cfg"}, dir.path());
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_TRUE(contains(r.err, "ERROR: Could not preprocess configuration file: '" + dir.path() + "/missing.cfg'"))
+		<< r.err;
+	EXPECT_TRUE(contains(r.err, "Caught unknown error while server was running. Aborting.\n")) << r.err;
+}
+
 class korvaned_session : public ::testing::Test
 {
 protected:
@@ -240,16 +251,20 @@ TEST_F(korvaned_session, hang_up_reloads_the_message_of_the_day)
 	EXPECT_EQ((*bob.receive().child("message"))["message"].str(), "fresh news");
 }
 
-TEST_F(korvaned_session, termination_ends_it_cleanly)
+TEST_F(korvaned_session, termination_and_interrupt_end_it_cleanly)
 {
-	start("");
-	test_client alice(server->port());
-	ASSERT_TRUE(alice.log_in("alice"));
-	server->signal(SIGTERM);
-	EXPECT_EQ(server->wait(), 0);
-	EXPECT_TRUE(contains(server->log(), "SIGTERM caught, exiting.\n")) << server->log();
-	EXPECT_TRUE(contains(server->out(), "Shutting server down.\n"));
-	EXPECT_TRUE(alice.closed_by_server());
+	for(const int sig : {SIGTERM, SIGINT}) {
+		start("");
+		test_client alice(server->port());
+		ASSERT_TRUE(alice.log_in("alice"));
+		server->signal(sig);
+		EXPECT_EQ(server->wait(), 0);
+		EXPECT_TRUE(contains(server->log(), sig == SIGTERM ? "SIGTERM caught, exiting.\n" : "SIGINT caught, exiting.\n"))
+			<< server->log();
+		EXPECT_TRUE(contains(server->out(), "Shutting server down.\n"));
+		EXPECT_TRUE(alice.closed_by_server());
+		server.reset();
+	}
 }
 
 } // namespace
