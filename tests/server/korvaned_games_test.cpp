@@ -302,5 +302,43 @@ TEST_F(korvaned_games, the_lobby_follows_a_games_slots)
 	carol.expect_list_current();
 }
 
+TEST_F(korvaned_games, no_observers_and_banned_addresses)
+{
+	user alice(port(), "alice");
+	user bob(port(), "bob");
+	user carol(port(), "carol");
+	std::string level = scenario;
+	level.replace(level.find("observer=\"yes\""), 14, "observer=\"no\"");
+	alice.send("[create_game]\nname=\"closed\"\n[/create_game]\n");
+	alice.send(level);
+	bob.drain();
+	carol.drain();
+	const std::string id = bob.user_attr("alice", "game_id");
+
+	const auto refused = [](user& u, const std::string& join) {
+		u.send("[join]\n" + join + "[/join]\n");
+		EXPECT_NE(u.next().child("leave_game"), nullptr) << join;
+		const std::string text = user::message_of(u.next());
+		EXPECT_NE(u.next().child("gamelist"), nullptr);
+		return text;
+	};
+	EXPECT_EQ(refused(carol, "id=\"" + id + "\"\nobserve=\"yes\"\n"),
+		"Attempt to observe a game that doesn't allow observers.");
+
+	// bob takes the only free side; carol finds none and may not watch.
+	bob.send("[join]\nid=\"" + id + "\"\n[/join]\n");
+	bob.drain();
+	carol.drain();
+	EXPECT_EQ(refused(carol, "id=\"" + id + "\"\n"), "This game has no free side and doesn't allow observers.");
+	carol.expect_list_current();
+	EXPECT_EQ(carol.user_attr("carol", "available"), "yes");
+
+	// A ban keeps the address out; every client here shares 127.0.0.1.
+	alice.drain();
+	alice.send("[ban]\nusername=\"carol\"\n[/ban]\n");
+	EXPECT_EQ(user::message_of(alice.next()), "carol has been banned.");
+	EXPECT_EQ(refused(carol, "id=\"" + id + "\"\n"), "You are banned from this game.");
+}
+
 } // namespace
 } // namespace korvane::test
