@@ -4,8 +4,10 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/log.hpp"
@@ -40,6 +42,155 @@ void log_missing_child(std::string_view tag, std::size_t index)
 
 } // namespace
 
+// Attribute map
+
+namespace {
+
+using attribute = config::string_map::value_type;
+
+attribute* new_attribute(std::string_view key, const translatable_string* value)
+{
+	node_pool_allocator<attribute> alloc;
+	attribute* a = alloc.allocate(1);
+	try {
+		if(value != nullptr) {
+			new(a) attribute(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(*value));
+		} else {
+			new(a) attribute(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+		}
+	} catch(...) {
+		alloc.deallocate(a, 1);
+		throw;
+	}
+	return a;
+}
+
+void delete_attribute(attribute* a) noexcept
+{
+	a->~attribute();
+	node_pool_allocator<attribute>().deallocate(a, 1);
+}
+
+} // namespace
+
+config::string_map::string_map(const string_map& o)
+{
+	items_.reserve(o.items_.size());
+	try {
+		for(const value_type* v : o.items_) {
+			items_.push_back(new_attribute(v->first, &v->second));
+		}
+	} catch(...) {
+		clear();
+		throw;
+	}
+}
+
+config::string_map& config::string_map::operator=(const string_map& o)
+{
+	if(this != &o) {
+		string_map copy(o);
+		swap(copy);
+	}
+	return *this;
+}
+
+config::string_map& config::string_map::operator=(string_map&& o) noexcept
+{
+	if(this != &o) {
+		clear();
+		items_.swap(o.items_);
+	}
+	return *this;
+}
+
+void config::string_map::clear() noexcept
+{
+	for(value_type* v : items_) {
+		delete_attribute(v);
+	}
+	items_.clear();
+}
+
+config::string_map::slots::const_iterator config::string_map::lower_slot(std::string_view key) const
+{
+	return std::lower_bound(items_.cbegin(), items_.cend(), key,
+		[](const value_type* v, std::string_view k) { return std::string_view(v->first) < k; });
+}
+
+config::string_map::slots::const_iterator config::string_map::find_slot(std::string_view key) const
+{
+	auto it = lower_slot(key);
+	return it != items_.cend() && (*it)->first == key ? it : items_.cend();
+}
+
+config::string_map::iterator config::string_map::make_entry(
+	slots::const_iterator pos, std::string_view key, const translatable_string* value)
+{
+	if(items_.size() == items_.capacity()) {
+		// Most nodes hold a handful of attributes: skip the first steps of doubling.
+		const std::size_t at = static_cast<std::size_t>(pos - items_.cbegin());
+		items_.reserve(items_.empty() ? 8 : items_.size() * 2);
+		pos = items_.cbegin() + static_cast<std::ptrdiff_t>(at);
+	}
+	// The slot exists before the entry is made, so nothing can leak.
+	value_type* a = new_attribute(key, value);
+	return iterator(items_.insert(pos, a));
+}
+
+std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(std::string_view key)
+{
+	// Readers and copies add keys in order: the end is the place.
+	if(items_.empty() || std::string_view(items_.back()->first) < key) {
+		return {make_entry(items_.cend(), key, nullptr), true};
+	}
+	auto it = lower_slot(key);
+	if(it != items_.cend() && (*it)->first == key) {
+		return {iterator(it), false};
+	}
+	return {make_entry(it, key, nullptr), true};
+}
+
+std::pair<config::string_map::iterator, bool> config::string_map::insert(const value_type& v)
+{
+	auto it = lower_slot(v.first);
+	if(it != items_.cend() && (*it)->first == v.first) {
+		return {iterator(it), false};
+	}
+	return {make_entry(it, v.first, &v.second), true};
+}
+
+config::string_map::iterator config::string_map::erase(const_iterator pos)
+{
+	value_type* v = *pos.base();
+	auto next = items_.erase(pos.base());
+	delete_attribute(v);
+	return iterator(next);
+}
+
+config::string_map::size_type config::string_map::erase(std::string_view key)
+{
+	auto it = find_slot(key);
+	if(it == items_.cend()) {
+		return 0;
+	}
+	erase(const_iterator(it));
+	return 1;
+}
+
+bool config::string_map::operator==(const string_map& o) const
+{
+	if(items_.size() != o.items_.size()) {
+		return false;
+	}
+	for(std::size_t i = 0; i < items_.size(); ++i) {
+		if(items_[i]->first != o.items_[i]->first || items_[i]->second != o.items_[i]->second) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void* config::operator new(std::size_t size)
 {
 	return size == sizeof(config) ? node_pool_allocator<config>().allocate(1) : ::operator new(size);
@@ -61,9 +212,18 @@ config::config(const std::string& child_tag)
 	add_child(child_tag);
 }
 
-config::config(const config& cfg)
+config::config(const config& cfg) : values_(cfg.values_)
 {
-	append(cfg);
+	// A fresh node: the children, then the attributes (copied whole above), as append does.
+	ordered_.reserve(cfg.ordered_.size());
+	try {
+		for(const child_pos& p : cfg.ordered_) {
+			add_child(p.pos->first, *p.pos->second[p.index]);
+		}
+	} catch(...) {
+		clear();
+		throw;
+	}
 }
 
 config::config(config&& cfg) noexcept
@@ -131,15 +291,13 @@ const translatable_string& config::get_attribute(std::string_view key) const
 
 translatable_string& config::operator[](std::string_view key)
 {
-	// Written and cached trees list their keys in order: the end is the hint.
-	return values_.try_emplace(values_.end(), std::string(key))->second;
+	return values_.try_emplace(key).first->second;
 }
 
 translatable_string* config::emplace_attribute(std::string_view key)
 {
-	const std::size_t before = values_.size();
-	auto it = values_.try_emplace(values_.end(), std::string(key));
-	return values_.size() == before ? nullptr : &it->second;
+	auto r = values_.try_emplace(key);
+	return r.second ? &r.first->second : nullptr;
 }
 
 void config::remove_attribute(std::string_view key)

@@ -175,6 +175,53 @@ translatable_string::translatable_string(const std::string& plain) : value_(plai
 {
 }
 
+translatable_string::translatable_string(const translatable_string& other)
+	: value_(other.value_)
+	, translated_value_(other.translated_value_ && !other.translated_value_->empty()
+			  ? std::make_unique<std::string>(*other.translated_value_)
+			  : nullptr)
+	, translatable_(other.translatable_)
+	, last_untranslatable_(other.last_untranslatable_)
+{
+}
+
+translatable_string& translatable_string::operator=(const translatable_string& other)
+{
+	if(this != &other) {
+		value_ = other.value_;
+		if(other.translated_value_ && !other.translated_value_->empty()) {
+			if(translated_value_) {
+				*translated_value_ = *other.translated_value_;
+			} else {
+				translated_value_ = std::make_unique<std::string>(*other.translated_value_);
+			}
+		} else {
+			clear_translation();
+		}
+		translatable_ = other.translatable_;
+		last_untranslatable_ = other.last_untranslatable_;
+	}
+	return *this;
+}
+
+translatable_string& translatable_string::operator=(translatable_string&& other) noexcept
+{
+	if(this != &other) {
+		value_ = std::move(other.value_);
+		if(!translated_value_) {
+			translated_value_ = std::move(other.translated_value_);
+		} else if(other.translated_value_) {
+			translated_value_->swap(*other.translated_value_);
+			other.translated_value_->clear();
+		} else {
+			translated_value_->clear();
+		}
+		translatable_ = other.translatable_;
+		last_untranslatable_ = other.last_untranslatable_;
+	}
+	return *this;
+}
+
 translatable_string::translatable_string(const char* plain) : value_(plain)
 {
 }
@@ -204,7 +251,7 @@ translatable_string::translatable_string(const std::string& msgid, const std::st
 translatable_string& translatable_string::operator=(const std::string& plain)
 {
 	value_ = plain;
-	translated_value_.clear();
+	clear_translation();
 	translatable_ = false;
 	last_untranslatable_ = false;
 	return *this;
@@ -212,7 +259,11 @@ translatable_string& translatable_string::operator=(const std::string& plain)
 
 translatable_string& translatable_string::operator=(const char* plain)
 {
-	return *this = std::string(plain);
+	value_ = plain;
+	clear_translation();
+	translatable_ = false;
+	last_untranslatable_ = false;
+	return *this;
 }
 
 translatable_string translatable_string::from_serialized(const std::string& serialized)
@@ -254,8 +305,8 @@ const std::string& translatable_string::str() const
 	if(!translatable_) {
 		return value_;
 	}
-	if(!translated_value_.empty()) {
-		return translated_value_;
+	if(translated_value_ && !translated_value_->empty()) {
+		return *translated_value_;
 	}
 	std::string res;
 	for(walker w(*this); !w.eos(); w.next()) {
@@ -268,8 +319,12 @@ const std::string& translatable_string::str() const
 			res += strip_context(part.c_str());
 		}
 	}
-	translated_value_ = std::move(res);
-	return translated_value_;
+	if(translated_value_) {
+		*translated_value_ = std::move(res);
+	} else {
+		translated_value_ = std::make_unique<std::string>(std::move(res));
+	}
+	return *translated_value_;
 }
 
 std::string translatable_string::base_str() const
@@ -301,7 +356,7 @@ translatable_string& translatable_string::operator+=(const std::string& plain)
 		last_untranslatable_ = true;
 	}
 	value_ += plain;
-	translated_value_.clear();
+	clear_translation();
 	return *this;
 }
 
@@ -319,7 +374,7 @@ translatable_string& translatable_string::operator+=(const translatable_string& 
 		return *this = other;
 	}
 	if(translatable_) {
-		translated_value_.clear();
+		clear_translation();
 	} else {
 		if(!other.translatable_) {
 			value_ += other.value_;
