@@ -251,16 +251,20 @@ TEST_F(korvaned_session, hang_up_reloads_the_message_of_the_day)
 	EXPECT_EQ((*bob.receive().child("message"))["message"].str(), "fresh news");
 }
 
-TEST_F(korvaned_session, termination_ends_it_cleanly)
+TEST_F(korvaned_session, termination_and_interrupt_end_it_cleanly)
 {
-	start("");
-	test_client alice(server->port());
-	ASSERT_TRUE(alice.log_in("alice"));
-	server->signal(SIGTERM);
-	EXPECT_EQ(server->wait(), 0);
-	EXPECT_TRUE(contains(server->log(), "SIGTERM caught, exiting.\n")) << server->log();
-	EXPECT_TRUE(contains(server->out(), "Shutting server down.\n"));
-	EXPECT_TRUE(alice.closed_by_server());
+	for(const int sig : {SIGTERM, SIGINT}) {
+		start("");
+		test_client alice(server->port());
+		ASSERT_TRUE(alice.log_in("alice"));
+		server->signal(sig);
+		EXPECT_EQ(server->wait(), 0);
+		EXPECT_TRUE(contains(server->log(), sig == SIGTERM ? "SIGTERM caught, exiting.\n" : "SIGINT caught, exiting.\n"))
+			<< server->log();
+		EXPECT_TRUE(contains(server->out(), "Shutting server down.\n"));
+		EXPECT_TRUE(alice.closed_by_server());
+		server.reset();
+	}
 }
 
 } // namespace

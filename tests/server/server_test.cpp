@@ -290,6 +290,24 @@ TEST_F(server_test, pings_go_to_logged_in_users_every_ten_seconds)
 	EXPECT_TRUE(net.take_sent(waiting).empty());
 }
 
+TEST_F(server_test, every_third_message_is_sampled)
+{
+	request_sample_frequency = 3;
+	start();
+	const server_net::connection c = login("alice"); // two messages: the first is sampled
+	for(int i = 0; i < 5; ++i) {
+		send(c, "[refresh_lobby]\n[/refresh_lobby]\n"); // the fourth and seventh are
+	}
+	request_sample_frequency = 1;
+	const auto& samples = srv->server_metrics().request_samples();
+	ASSERT_EQ(samples.size(), 2u);
+	EXPECT_EQ(samples[0].name, "refresh_lobby");
+	EXPECT_EQ(samples[0].calls, 2);
+	EXPECT_EQ(samples[1].name, "version");
+	EXPECT_EQ(samples[1].calls, 1);
+	EXPECT_EQ(srv->server_metrics().total_requests(), 7);
+}
+
 TEST_F(server_test, client_text_is_escaped_in_log_lines)
 {
 	start();
