@@ -8,7 +8,6 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "serialization/string_utils.hpp"
 
@@ -610,15 +609,81 @@ void config::get_diff(const config& cfg, config& diff) const
 
 namespace {
 
-std::size_t diff_index(const config& rec)
+// Diffs come from network peers: every record is checked before the tree is
+// touched, and every fault is a config::error.
+
+[[noreturn]] void bad_diff_index(const std::string& text, std::string_view record)
 {
-	return lexical_cast<unsigned>(rec["index"].str());
+	// The text is the peer's: quote a bounded piece of it.
+	constexpr std::size_t shown = 32;
+	std::string quoted = text.substr(0, shown);
+	if(text.size() > shown) {
+		quoted += "...";
+	}
+	throw config::error("error in diff: invalid index '" + quoted + "' in [" + std::string(record) + "]");
+}
+
+/** The "index" of a record: decimal digits only, at most a count a node can hold. */
+std::size_t diff_index(const config& rec, std::string_view record)
+{
+	const std::string& text = rec["index"].str();
+	constexpr std::size_t max_digits = 18; // below 10^18: no overflow, and more than any list holds
+	if(text.empty() || text.size() > max_digits) {
+		bad_diff_index(text, record);
+	}
+	std::size_t index = 0;
+	for(char c : text) {
+		if(c < '0' || c > '9') {
+			bad_diff_index(text, record);
+		}
+		index = index * 10 + static_cast<std::size_t>(c - '0');
+	}
+	return index;
+}
+
+/**
+ * Throws what applying @a diff to @a target would throw, without changing
+ * anything. Records that address one child twice can still fail while applying,
+ * which leaves a valid tree.
+ */
+void check_diff(const config& target, const config& diff)
+{
+	for(const config* rec : diff.get_children("change_child")) {
+		const std::size_t index = diff_index(*rec, "change_child");
+		for(const auto& c : rec->all_children()) {
+			if(c.key.empty()) {
+				continue;
+			}
+			const config::child_list& list = target.get_children(c.key);
+			if(index >= list.size()) {
+				throw config::error("error in diff: could not find element '" + c.key + "'");
+			}
+			check_diff(*list[index], c.cfg);
+		}
+	}
+	// Insertions address final positions, one after the other.
+	std::map<std::string_view, std::size_t> counts;
+	for(const config* rec : diff.get_children("insert_child")) {
+		const std::size_t index = diff_index(*rec, "insert_child");
+		for(const auto& c : rec->all_children()) {
+			auto n = counts.try_emplace(c.key, target.get_children(c.key).size()).first;
+			if(index > n->second) {
+				throw config::error("illegal index to add child at");
+			}
+			++n->second;
+		}
+	}
+	// A deletion of a missing child is only logged.
+	for(const config* rec : diff.get_children("delete_child")) {
+		diff_index(*rec, "delete_child");
+	}
 }
 
 } // namespace
 
 void config::apply_diff(const config& diff)
 {
+	check_diff(*this, diff);
 	if(const config* ins = diff.child("insert")) {
 		for(const auto& v : ins->values_) {
 			(*this)[v.first] = v.second;
@@ -630,7 +695,7 @@ void config::apply_diff(const config& diff)
 		}
 	}
 	for(const config* rec : diff.get_children("change_child")) {
-		const std::size_t index = diff_index(*rec);
+		const std::size_t index = diff_index(*rec, "change_child");
 		for(const child_pos& p : rec->ordered_) {
 			const std::string& tag = p.pos->first;
 			if(tag.empty()) {
@@ -669,16 +734,8 @@ void config::apply_insertions(const child_list& records)
 		std::size_t index;
 	};
 	std::vector<insertion> items;
-	// A record whose index is not a number fails after the records before it.
-	std::exception_ptr bad_index;
 	for(const config* rec : records) {
-		std::size_t index = 0;
-		try {
-			index = diff_index(*rec);
-		} catch(const bad_lexical_cast&) {
-			bad_index = std::current_exception();
-			break;
-		}
+		const std::size_t index = diff_index(*rec, "insert_child");
 		for(const child_pos& p : rec->ordered_) {
 			items.push_back({p.pos->first, p.pos->second[p.index], index});
 		}
@@ -686,9 +743,6 @@ void config::apply_insertions(const child_list& records)
 	if(items.size() < 2) {
 		for(const insertion& ins : items) {
 			add_child_at(ins.tag, *ins.cfg, ins.index);
-		}
-		if(bad_index) {
-			std::rethrow_exception(bad_index);
 		}
 		return;
 	}
@@ -717,9 +771,6 @@ void config::apply_insertions(const child_list& records)
 	if(!monotonic) {
 		for(const insertion& ins : items) {
 			add_child_at(ins.tag, *ins.cfg, ins.index);
-		}
-		if(bad_index) {
-			std::rethrow_exception(bad_index);
 		}
 		return;
 	}
@@ -789,9 +840,6 @@ void config::apply_insertions(const child_list& records)
 	if(usable < items.size()) {
 		throw error("illegal index to add child at");
 	}
-	if(bad_index) {
-		std::rethrow_exception(bad_index);
-	}
 }
 
 void config::apply_deletions(const child_list& records)
@@ -804,15 +852,8 @@ void config::apply_deletions(const child_list& records)
 	std::vector<deletion> items;
 	bool monotonic = true;
 	std::map<const child_list*, std::size_t> last;
-	std::exception_ptr bad_index;
 	for(const config* rec : records) {
-		std::size_t index = 0;
-		try {
-			index = diff_index(*rec);
-		} catch(const bad_lexical_cast&) {
-			bad_index = std::current_exception();
-			break;
-		}
+		const std::size_t index = diff_index(*rec, "delete_child");
 		for(const child_pos& p : rec->ordered_) {
 			auto it = children_.find(p.pos->first);
 			if(it == children_.end()) {
@@ -834,9 +875,6 @@ void config::apply_deletions(const child_list& records)
 			} else {
 				remove_child_at(d.tag, d.index);
 			}
-		}
-		if(bad_index) {
-			std::rethrow_exception(bad_index);
 		}
 		return;
 	}
@@ -875,9 +913,6 @@ void config::apply_deletions(const child_list& records)
 		list.resize(out);
 	}
 	renumber_ordered();
-	if(bad_index) {
-		std::rethrow_exception(bad_index);
-	}
 }
 
 std::string config::debug() const
