@@ -405,6 +405,10 @@ config::child_map::iterator config::tag_entry(std::string_view tag)
 
 config& config::add_child(std::string_view tag)
 {
+	if(ordered_.empty()) {
+		// A node that gets a child mostly gets a few.
+		ordered_.reserve(4);
+	}
 	auto it = tag_entry(tag);
 	std::unique_ptr<config> c(new config());
 	it->second.push_back(c.get());
