@@ -150,10 +150,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 	const simple_kvl::child_nodes& users = srv.games_and_users_list().root().children("user");
 	check(users.size() == srv.players().size(), "one [user] per logged-in user");
+	std::size_t members = srv.lobby().nobservers();
+	for(const auto& g : srv.games()) {
+		members += g->nplayers() + g->nobservers();
+	}
 	for(const auto& p : srv.players()) {
 		check(!srv.not_logged_in().is_member(p.first), "a user both logged in and not");
-		check(srv.lobby().is_member(p.first), "a logged-in user outside the lobby");
+		// In the lobby or in one game: never in neither, never in two.
+		std::size_t places = srv.lobby().is_member(p.first) ? 1 : 0;
+		for(const auto& g : srv.games()) {
+			places += g->is_member(p.first) ? 1 : 0;
+		}
+		check(places == 1, "a logged-in user in no place or in two");
 	}
-	check(srv.lobby().nobservers() == srv.players().size(), "lobby members without a user record");
+	check(members == srv.players().size(), "lobby or game members without a user record");
 	return 0;
 }

@@ -4,11 +4,12 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
-#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "serialization/string_utils.hpp"
 
@@ -41,6 +42,155 @@ void log_missing_child(std::string_view tag, std::size_t index)
 
 } // namespace
 
+// Attribute map
+
+namespace {
+
+using attribute = config::string_map::value_type;
+
+attribute* new_attribute(std::string_view key, const translatable_string* value)
+{
+	node_pool_allocator<attribute> alloc;
+	attribute* a = alloc.allocate(1);
+	try {
+		if(value != nullptr) {
+			new(a) attribute(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(*value));
+		} else {
+			new(a) attribute(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+		}
+	} catch(...) {
+		alloc.deallocate(a, 1);
+		throw;
+	}
+	return a;
+}
+
+void delete_attribute(attribute* a) noexcept
+{
+	a->~attribute();
+	node_pool_allocator<attribute>().deallocate(a, 1);
+}
+
+} // namespace
+
+config::string_map::string_map(const string_map& o)
+{
+	items_.reserve(o.items_.size());
+	try {
+		for(const value_type* v : o.items_) {
+			items_.push_back(new_attribute(v->first, &v->second));
+		}
+	} catch(...) {
+		clear();
+		throw;
+	}
+}
+
+config::string_map& config::string_map::operator=(const string_map& o)
+{
+	if(this != &o) {
+		string_map copy(o);
+		swap(copy);
+	}
+	return *this;
+}
+
+config::string_map& config::string_map::operator=(string_map&& o) noexcept
+{
+	if(this != &o) {
+		clear();
+		items_.swap(o.items_);
+	}
+	return *this;
+}
+
+void config::string_map::clear() noexcept
+{
+	for(value_type* v : items_) {
+		delete_attribute(v);
+	}
+	items_.clear();
+}
+
+config::string_map::slots::const_iterator config::string_map::lower_slot(std::string_view key) const
+{
+	return std::lower_bound(items_.cbegin(), items_.cend(), key,
+		[](const value_type* v, std::string_view k) { return std::string_view(v->first) < k; });
+}
+
+config::string_map::slots::const_iterator config::string_map::find_slot(std::string_view key) const
+{
+	auto it = lower_slot(key);
+	return it != items_.cend() && (*it)->first == key ? it : items_.cend();
+}
+
+config::string_map::iterator config::string_map::make_entry(
+	slots::const_iterator pos, std::string_view key, const translatable_string* value)
+{
+	if(items_.size() == items_.capacity()) {
+		// Most nodes hold a handful of attributes: skip the first steps of doubling.
+		const std::size_t at = static_cast<std::size_t>(pos - items_.cbegin());
+		items_.reserve(items_.empty() ? 8 : items_.size() * 2);
+		pos = items_.cbegin() + static_cast<std::ptrdiff_t>(at);
+	}
+	// The slot exists before the entry is made, so nothing can leak.
+	value_type* a = new_attribute(key, value);
+	return iterator(items_.insert(pos, a));
+}
+
+std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(std::string_view key)
+{
+	// Readers and copies add keys in order: the end is the place.
+	if(items_.empty() || std::string_view(items_.back()->first) < key) {
+		return {make_entry(items_.cend(), key, nullptr), true};
+	}
+	auto it = lower_slot(key);
+	if(it != items_.cend() && (*it)->first == key) {
+		return {iterator(it), false};
+	}
+	return {make_entry(it, key, nullptr), true};
+}
+
+std::pair<config::string_map::iterator, bool> config::string_map::insert(const value_type& v)
+{
+	auto it = lower_slot(v.first);
+	if(it != items_.cend() && (*it)->first == v.first) {
+		return {iterator(it), false};
+	}
+	return {make_entry(it, v.first, &v.second), true};
+}
+
+config::string_map::iterator config::string_map::erase(const_iterator pos)
+{
+	value_type* v = *pos.base();
+	auto next = items_.erase(pos.base());
+	delete_attribute(v);
+	return iterator(next);
+}
+
+config::string_map::size_type config::string_map::erase(std::string_view key)
+{
+	auto it = find_slot(key);
+	if(it == items_.cend()) {
+		return 0;
+	}
+	erase(const_iterator(it));
+	return 1;
+}
+
+bool config::string_map::operator==(const string_map& o) const
+{
+	if(items_.size() != o.items_.size()) {
+		return false;
+	}
+	for(std::size_t i = 0; i < items_.size(); ++i) {
+		if(items_[i]->first != o.items_[i]->first || items_[i]->second != o.items_[i]->second) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void* config::operator new(std::size_t size)
 {
 	return size == sizeof(config) ? node_pool_allocator<config>().allocate(1) : ::operator new(size);
@@ -62,9 +212,18 @@ config::config(const std::string& child_tag)
 	add_child(child_tag);
 }
 
-config::config(const config& cfg)
+config::config(const config& cfg) : values_(cfg.values_)
 {
-	append(cfg);
+	// A fresh node: the children, then the attributes (copied whole above), as append does.
+	ordered_.reserve(cfg.ordered_.size());
+	try {
+		for(const child_pos& p : cfg.ordered_) {
+			add_child(p.pos->first, *p.pos->second[p.index]);
+		}
+	} catch(...) {
+		clear();
+		throw;
+	}
 }
 
 config::config(config&& cfg) noexcept
@@ -132,15 +291,13 @@ const translatable_string& config::get_attribute(std::string_view key) const
 
 translatable_string& config::operator[](std::string_view key)
 {
-	// Written and cached trees list their keys in order: the end is the hint.
-	return values_.try_emplace(values_.end(), std::string(key))->second;
+	return values_.try_emplace(key).first->second;
 }
 
 translatable_string* config::emplace_attribute(std::string_view key)
 {
-	const std::size_t before = values_.size();
-	auto it = values_.try_emplace(values_.end(), std::string(key));
-	return values_.size() == before ? nullptr : &it->second;
+	auto r = values_.try_emplace(key);
+	return r.second ? &r.first->second : nullptr;
 }
 
 void config::remove_attribute(std::string_view key)
@@ -248,6 +405,10 @@ config::child_map::iterator config::tag_entry(std::string_view tag)
 
 config& config::add_child(std::string_view tag)
 {
+	if(ordered_.empty()) {
+		// A node that gets a child mostly gets a few.
+		ordered_.reserve(4);
+	}
 	auto it = tag_entry(tag);
 	std::unique_ptr<config> c(new config());
 	it->second.push_back(c.get());
@@ -610,15 +771,81 @@ void config::get_diff(const config& cfg, config& diff) const
 
 namespace {
 
-std::size_t diff_index(const config& rec)
+// Diffs come from network peers: every record is checked before the tree is
+// touched, and every fault is a config::error.
+
+[[noreturn]] void bad_diff_index(const std::string& text, std::string_view record)
 {
-	return lexical_cast<unsigned>(rec["index"].str());
+	// The text is the peer's: quote a bounded piece of it.
+	constexpr std::size_t shown = 32;
+	std::string quoted = text.substr(0, shown);
+	if(text.size() > shown) {
+		quoted += "...";
+	}
+	throw config::error("error in diff: invalid index '" + quoted + "' in [" + std::string(record) + "]");
+}
+
+/** The "index" of a record: decimal digits only, at most a count a node can hold. */
+std::size_t diff_index(const config& rec, std::string_view record)
+{
+	const std::string& text = rec["index"].str();
+	constexpr std::size_t max_digits = 18; // below 10^18: no overflow, and more than any list holds
+	if(text.empty() || text.size() > max_digits) {
+		bad_diff_index(text, record);
+	}
+	std::size_t index = 0;
+	for(char c : text) {
+		if(c < '0' || c > '9') {
+			bad_diff_index(text, record);
+		}
+		index = index * 10 + static_cast<std::size_t>(c - '0');
+	}
+	return index;
+}
+
+/**
+ * Throws what applying @a diff to @a target would throw, without changing
+ * anything. Records that address one child twice can still fail while applying,
+ * which leaves a valid tree.
+ */
+void check_diff(const config& target, const config& diff)
+{
+	for(const config* rec : diff.get_children("change_child")) {
+		const std::size_t index = diff_index(*rec, "change_child");
+		for(const auto& c : rec->all_children()) {
+			if(c.key.empty()) {
+				continue;
+			}
+			const config::child_list& list = target.get_children(c.key);
+			if(index >= list.size()) {
+				throw config::error("error in diff: could not find element '" + c.key + "'");
+			}
+			check_diff(*list[index], c.cfg);
+		}
+	}
+	// Insertions address final positions, one after the other.
+	std::map<std::string_view, std::size_t> counts;
+	for(const config* rec : diff.get_children("insert_child")) {
+		const std::size_t index = diff_index(*rec, "insert_child");
+		for(const auto& c : rec->all_children()) {
+			auto n = counts.try_emplace(c.key, target.get_children(c.key).size()).first;
+			if(index > n->second) {
+				throw config::error("illegal index to add child at");
+			}
+			++n->second;
+		}
+	}
+	// A deletion of a missing child is only logged.
+	for(const config* rec : diff.get_children("delete_child")) {
+		diff_index(*rec, "delete_child");
+	}
 }
 
 } // namespace
 
 void config::apply_diff(const config& diff)
 {
+	check_diff(*this, diff);
 	if(const config* ins = diff.child("insert")) {
 		for(const auto& v : ins->values_) {
 			(*this)[v.first] = v.second;
@@ -630,7 +857,7 @@ void config::apply_diff(const config& diff)
 		}
 	}
 	for(const config* rec : diff.get_children("change_child")) {
-		const std::size_t index = diff_index(*rec);
+		const std::size_t index = diff_index(*rec, "change_child");
 		for(const child_pos& p : rec->ordered_) {
 			const std::string& tag = p.pos->first;
 			if(tag.empty()) {
@@ -669,16 +896,8 @@ void config::apply_insertions(const child_list& records)
 		std::size_t index;
 	};
 	std::vector<insertion> items;
-	// A record whose index is not a number fails after the records before it.
-	std::exception_ptr bad_index;
 	for(const config* rec : records) {
-		std::size_t index = 0;
-		try {
-			index = diff_index(*rec);
-		} catch(const bad_lexical_cast&) {
-			bad_index = std::current_exception();
-			break;
-		}
+		const std::size_t index = diff_index(*rec, "insert_child");
 		for(const child_pos& p : rec->ordered_) {
 			items.push_back({p.pos->first, p.pos->second[p.index], index});
 		}
@@ -686,9 +905,6 @@ void config::apply_insertions(const child_list& records)
 	if(items.size() < 2) {
 		for(const insertion& ins : items) {
 			add_child_at(ins.tag, *ins.cfg, ins.index);
-		}
-		if(bad_index) {
-			std::rethrow_exception(bad_index);
 		}
 		return;
 	}
@@ -717,9 +933,6 @@ void config::apply_insertions(const child_list& records)
 	if(!monotonic) {
 		for(const insertion& ins : items) {
 			add_child_at(ins.tag, *ins.cfg, ins.index);
-		}
-		if(bad_index) {
-			std::rethrow_exception(bad_index);
 		}
 		return;
 	}
@@ -789,9 +1002,6 @@ void config::apply_insertions(const child_list& records)
 	if(usable < items.size()) {
 		throw error("illegal index to add child at");
 	}
-	if(bad_index) {
-		std::rethrow_exception(bad_index);
-	}
 }
 
 void config::apply_deletions(const child_list& records)
@@ -804,15 +1014,8 @@ void config::apply_deletions(const child_list& records)
 	std::vector<deletion> items;
 	bool monotonic = true;
 	std::map<const child_list*, std::size_t> last;
-	std::exception_ptr bad_index;
 	for(const config* rec : records) {
-		std::size_t index = 0;
-		try {
-			index = diff_index(*rec);
-		} catch(const bad_lexical_cast&) {
-			bad_index = std::current_exception();
-			break;
-		}
+		const std::size_t index = diff_index(*rec, "delete_child");
 		for(const child_pos& p : rec->ordered_) {
 			auto it = children_.find(p.pos->first);
 			if(it == children_.end()) {
@@ -834,9 +1037,6 @@ void config::apply_deletions(const child_list& records)
 			} else {
 				remove_child_at(d.tag, d.index);
 			}
-		}
-		if(bad_index) {
-			std::rethrow_exception(bad_index);
 		}
 		return;
 	}
@@ -875,9 +1075,6 @@ void config::apply_deletions(const child_list& records)
 		list.resize(out);
 	}
 	renumber_ordered();
-	if(bad_index) {
-		std::rethrow_exception(bad_index);
-	}
 }
 
 std::string config::debug() const

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,138 @@ public:
 	/** Deepest nesting level the KVL readers and writers accept (the root is level 0). */
 	static constexpr unsigned max_nesting_level = 1000;
 
-	using string_map = std::map<std::string, translatable_string, std::less<>,
-		node_pool_allocator<std::pair<const std::string, translatable_string>>>;
+	/**
+	 * The attributes: a map from key to value in key order. A sorted vector of
+	 * pointers to pooled entries, so that appending in key order (what readers
+	 * and copies do) costs one comparison, lookups are a binary search, and
+	 * entries never move while others come and go.
+	 */
+	class string_map
+	{
+	public:
+		using key_type = std::string;
+		using mapped_type = translatable_string;
+		using value_type = std::pair<const std::string, translatable_string>;
+		using size_type = std::size_t;
+		using difference_type = std::ptrdiff_t;
+
+	private:
+		using slots = std::vector<value_type*>;
+
+	public:
+		template<typename Value>
+		class basic_iterator
+		{
+		public:
+			using value_type = Value;
+			using difference_type = std::ptrdiff_t;
+			using iterator_category = std::random_access_iterator_tag;
+			using reference = Value&;
+			using pointer = Value*;
+
+			basic_iterator() = default;
+			explicit basic_iterator(slots::const_iterator it) : i_(it) {}
+			/** A position may always be read through as const. */
+			template<typename Other, typename = std::enable_if_t<std::is_const_v<Value> && !std::is_const_v<Other>>>
+			basic_iterator(const basic_iterator<Other>& o) : i_(o.base())
+			{
+			}
+
+			reference operator*() const { return **i_; }
+			pointer operator->() const { return *i_; }
+			reference operator[](difference_type n) const { return *i_[n]; }
+			basic_iterator& operator++()
+			{
+				++i_;
+				return *this;
+			}
+			basic_iterator operator++(int)
+			{
+				basic_iterator t = *this;
+				++i_;
+				return t;
+			}
+			basic_iterator& operator--()
+			{
+				--i_;
+				return *this;
+			}
+			basic_iterator operator--(int)
+			{
+				basic_iterator t = *this;
+				--i_;
+				return t;
+			}
+			basic_iterator& operator+=(difference_type n)
+			{
+				i_ += n;
+				return *this;
+			}
+			basic_iterator& operator-=(difference_type n)
+			{
+				i_ -= n;
+				return *this;
+			}
+			basic_iterator operator+(difference_type n) const { return basic_iterator(i_ + n); }
+			basic_iterator operator-(difference_type n) const { return basic_iterator(i_ - n); }
+			difference_type operator-(const basic_iterator& o) const { return i_ - o.i_; }
+			bool operator==(const basic_iterator& o) const { return i_ == o.i_; }
+			bool operator!=(const basic_iterator& o) const { return i_ != o.i_; }
+			bool operator<(const basic_iterator& o) const { return i_ < o.i_; }
+			bool operator>(const basic_iterator& o) const { return i_ > o.i_; }
+			bool operator<=(const basic_iterator& o) const { return i_ <= o.i_; }
+			bool operator>=(const basic_iterator& o) const { return i_ >= o.i_; }
+
+			slots::const_iterator base() const { return i_; }
+
+		private:
+			slots::const_iterator i_{};
+		};
+		using iterator = basic_iterator<value_type>;
+		using const_iterator = basic_iterator<const value_type>;
+
+		string_map() = default;
+		string_map(const string_map& o);
+		string_map(string_map&& o) noexcept : items_(std::move(o.items_)) { o.items_.clear(); }
+		string_map& operator=(const string_map& o);
+		string_map& operator=(string_map&& o) noexcept;
+		~string_map() { clear(); }
+
+		iterator begin() { return iterator(items_.cbegin()); }
+		iterator end() { return iterator(items_.cend()); }
+		const_iterator begin() const { return const_iterator(items_.cbegin()); }
+		const_iterator end() const { return const_iterator(items_.cend()); }
+		const_iterator cbegin() const { return begin(); }
+		const_iterator cend() const { return end(); }
+		size_type size() const { return items_.size(); }
+		bool empty() const { return items_.empty(); }
+
+		iterator find(std::string_view key) { return iterator(find_slot(key)); }
+		const_iterator find(std::string_view key) const { return const_iterator(find_slot(key)); }
+		size_type count(std::string_view key) const { return find_slot(key) == items_.cend() ? 0 : 1; }
+		iterator lower_bound(std::string_view key) { return iterator(lower_slot(key)); }
+		const_iterator lower_bound(std::string_view key) const { return const_iterator(lower_slot(key)); }
+
+		/** The entry of @a key, made with an empty value when absent; second tells whether it was made. */
+		std::pair<iterator, bool> try_emplace(std::string_view key);
+		/** A copy of @a v unless its key is present. */
+		std::pair<iterator, bool> insert(const value_type& v);
+		iterator erase(const_iterator pos);
+		size_type erase(std::string_view key);
+		void clear() noexcept;
+		void swap(string_map& o) noexcept { items_.swap(o.items_); }
+
+		bool operator==(const string_map& o) const;
+		bool operator!=(const string_map& o) const { return !(*this == o); }
+
+	private:
+		slots::const_iterator lower_slot(std::string_view key) const;
+		slots::const_iterator find_slot(std::string_view key) const;
+		/** Makes an entry for @a key at @a pos (which keeps the order). */
+		iterator make_entry(slots::const_iterator pos, std::string_view key, const translatable_string* value);
+
+		slots items_;
+	};
 	using child_list = std::vector<config*>;
 	using child_map = std::map<std::string, child_list, std::less<>,
 		node_pool_allocator<std::pair<const std::string, child_list>>>;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <ostream>
 #include <shared_mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/gettext.hpp"
@@ -28,13 +29,19 @@ textdomain_registry& registry()
 	return r;
 }
 
-const char markers[] = {translatable_string::TRANSLATABLE_PART, translatable_string::UNTRANSLATABLE_PART,
-	translatable_string::ID_TRANSLATABLE_PART, '\0'};
-
+/** The first part marker at or after @a from, or the length (a plain loop: find_first_of is slow here). */
 std::size_t find_marker(const std::string& s, std::size_t from)
 {
-	const std::size_t pos = s.find_first_of(markers, from);
-	return pos == std::string::npos ? s.size() : pos;
+	const char* const data = s.data();
+	const std::size_t size = s.size();
+	for(std::size_t i = from; i < size; ++i) {
+		const char c = data[i];
+		if(c == translatable_string::TRANSLATABLE_PART || c == translatable_string::UNTRANSLATABLE_PART
+			|| c == translatable_string::ID_TRANSLATABLE_PART) {
+			return i;
+		}
+	}
+	return size;
 }
 
 // A domain name comes from data files and network peers; gettext turns it into
@@ -79,6 +86,37 @@ long textdomain_id(const std::string& name)
 	r.ids.emplace(name, id);
 	return static_cast<long>(id);
 }
+
+namespace {
+
+/**
+ * textdomain_id with a per-thread memory of the last name: readers look up one
+ * domain for value after value, and ids never change during a run. The memory
+ * is trivially destructible, so values made while the thread ends still work.
+ */
+long cached_textdomain_id(std::string_view name)
+{
+	struct last_domain
+	{
+		long id;
+		std::size_t size;
+		char name[max_textdomain_length];
+	};
+	static thread_local last_domain last{-1, 0, {}};
+	if(last.id >= 0 && name.size() == last.size && std::memcmp(name.data(), last.name, name.size()) == 0) {
+		return last.id;
+	}
+	const long id = textdomain_id(std::string(name));
+	if(id >= 0) {
+		// A name the registry took is at most max_textdomain_length bytes long.
+		std::memcpy(last.name, name.data(), name.size());
+		last.size = name.size();
+		last.id = id;
+	}
+	return id;
+}
+
+} // namespace
 
 bool textdomain_name(std::size_t id, std::string& name)
 {
@@ -175,6 +213,53 @@ translatable_string::translatable_string(const std::string& plain) : value_(plai
 {
 }
 
+translatable_string::translatable_string(const translatable_string& other)
+	: value_(other.value_)
+	, translated_value_(other.translated_value_ && !other.translated_value_->empty()
+			  ? std::make_unique<std::string>(*other.translated_value_)
+			  : nullptr)
+	, translatable_(other.translatable_)
+	, last_untranslatable_(other.last_untranslatable_)
+{
+}
+
+translatable_string& translatable_string::operator=(const translatable_string& other)
+{
+	if(this != &other) {
+		value_ = other.value_;
+		if(other.translated_value_ && !other.translated_value_->empty()) {
+			if(translated_value_) {
+				*translated_value_ = *other.translated_value_;
+			} else {
+				translated_value_ = std::make_unique<std::string>(*other.translated_value_);
+			}
+		} else {
+			clear_translation();
+		}
+		translatable_ = other.translatable_;
+		last_untranslatable_ = other.last_untranslatable_;
+	}
+	return *this;
+}
+
+translatable_string& translatable_string::operator=(translatable_string&& other) noexcept
+{
+	if(this != &other) {
+		value_ = std::move(other.value_);
+		if(!translated_value_) {
+			translated_value_ = std::move(other.translated_value_);
+		} else if(other.translated_value_) {
+			translated_value_->swap(*other.translated_value_);
+			other.translated_value_->clear();
+		} else {
+			translated_value_->clear();
+		}
+		translatable_ = other.translatable_;
+		last_untranslatable_ = other.last_untranslatable_;
+	}
+	return *this;
+}
+
 translatable_string::translatable_string(const char* plain) : value_(plain)
 {
 }
@@ -185,7 +270,7 @@ translatable_string::translatable_string(const std::string& msgid, const std::st
 	if(msgid.empty()) {
 		return;
 	}
-	const long id = textdomain_id(textdomain);
+	const long id = cached_textdomain_id(textdomain);
 	if(id < 0) {
 		ERR_LOG(lg::log_domain_config) << "text domain refused (too many or too long), keeping '" << msgid
 										<< "' untranslated\n";
@@ -204,7 +289,7 @@ translatable_string::translatable_string(const std::string& msgid, const std::st
 translatable_string& translatable_string::operator=(const std::string& plain)
 {
 	value_ = plain;
-	translated_value_.clear();
+	clear_translation();
 	translatable_ = false;
 	last_untranslatable_ = false;
 	return *this;
@@ -212,11 +297,38 @@ translatable_string& translatable_string::operator=(const std::string& plain)
 
 translatable_string& translatable_string::operator=(const char* plain)
 {
-	return *this = std::string(plain);
+	value_ = plain;
+	clear_translation();
+	translatable_ = false;
+	last_untranslatable_ = false;
+	return *this;
 }
 
 translatable_string translatable_string::from_serialized(const std::string& serialized)
 {
+	if(serialized.empty()
+		|| (serialized[0] != TRANSLATABLE_PART && serialized[0] != UNTRANSLATABLE_PART)) {
+		return translatable_string(serialized);
+	}
+	// The usual stored value is one part to translate: build it in one go.
+	if(serialized[0] == TRANSLATABLE_PART) {
+		const std::size_t sep = serialized.find(TEXTDOMAIN_SEPARATOR, 1);
+		if(sep != std::string::npos && sep + 1 < serialized.size()
+			&& find_marker(serialized, sep + 1) == serialized.size()) {
+			const std::string_view domain(serialized.data() + 1, sep - 1);
+			const long id = cached_textdomain_id(domain);
+			if(id >= 0) {
+				translatable_string res;
+				res.value_.reserve(serialized.size() - sep + 2);
+				res.value_ += ID_TRANSLATABLE_PART;
+				res.value_ += static_cast<char>(id & 0xff);
+				res.value_ += static_cast<char>((id >> 8) & 0xff);
+				res.value_.append(serialized, sep + 1, std::string::npos);
+				res.translatable_ = true;
+				return res;
+			}
+		}
+	}
 	translatable_string stored;
 	stored.value_ = serialized;
 	stored.translatable_ = !serialized.empty()
@@ -254,8 +366,8 @@ const std::string& translatable_string::str() const
 	if(!translatable_) {
 		return value_;
 	}
-	if(!translated_value_.empty()) {
-		return translated_value_;
+	if(translated_value_ && !translated_value_->empty()) {
+		return *translated_value_;
 	}
 	std::string res;
 	for(walker w(*this); !w.eos(); w.next()) {
@@ -268,8 +380,12 @@ const std::string& translatable_string::str() const
 			res += strip_context(part.c_str());
 		}
 	}
-	translated_value_ = std::move(res);
-	return translated_value_;
+	if(translated_value_) {
+		*translated_value_ = std::move(res);
+	} else {
+		translated_value_ = std::make_unique<std::string>(std::move(res));
+	}
+	return *translated_value_;
 }
 
 std::string translatable_string::base_str() const
@@ -301,7 +417,7 @@ translatable_string& translatable_string::operator+=(const std::string& plain)
 		last_untranslatable_ = true;
 	}
 	value_ += plain;
-	translated_value_.clear();
+	clear_translation();
 	return *this;
 }
 
@@ -319,7 +435,7 @@ translatable_string& translatable_string::operator+=(const translatable_string& 
 		return *this = other;
 	}
 	if(translatable_) {
-		translated_value_.clear();
+		clear_translation();
 	} else {
 		if(!other.translatable_) {
 			value_ += other.value_;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 class translatable_string
@@ -65,10 +66,10 @@ public:
 	 */
 	translatable_string(const std::string& msgid, const std::string& textdomain);
 
-	translatable_string(const translatable_string&) = default;
+	translatable_string(const translatable_string& other);
 	translatable_string(translatable_string&&) noexcept = default;
-	translatable_string& operator=(const translatable_string&) = default;
-	translatable_string& operator=(translatable_string&&) noexcept = default;
+	translatable_string& operator=(const translatable_string& other);
+	translatable_string& operator=(translatable_string&& other) noexcept;
 	translatable_string& operator=(const std::string& plain);
 	translatable_string& operator=(const char* plain);
 
@@ -87,7 +88,7 @@ public:
 	bool translatable() const { return translatable_; }
 	bool empty() const { return value_.empty(); }
 	/** Forgets the cached display text (the language changed). */
-	void reset_translation() const { translated_value_.clear(); }
+	void reset_translation() const { clear_translation(); }
 
 	translatable_string& operator+=(const translatable_string& other);
 	translatable_string& operator+=(const std::string& plain);
@@ -105,8 +106,18 @@ public:
 	bool operator!=(const char* plain) const { return !(*this == plain); }
 
 private:
+	void clear_translation() const
+	{
+		if(translated_value_) {
+			translated_value_->clear();
+		}
+	}
+
 	std::string value_;
-	mutable std::string translated_value_;
+	// Made by the first str() of a translatable value: plain values, most of
+	// every tree, never need one. Once made it is kept (emptied, not freed), so
+	// that a reference from str() stays as valid as the value itself.
+	mutable std::unique_ptr<std::string> translated_value_;
 	bool translatable_ = false;
 	bool last_untranslatable_ = false;
 };

@@ -136,6 +136,7 @@ private:
 	const char* end_;
 	compression_schema& schema_;
 	std::string literal_;
+	std::string stored_; ///< a translatable value's stored form, reused
 };
 
 void reader::read_node(config& cfg, unsigned level)
@@ -195,9 +196,10 @@ void reader::read_node(config& cfg, unsigned level)
 		// The first value of a repeated key is kept.
 		if(translatable_string* value = cfg.emplace_attribute(*word)) {
 			if(len > 0 && (s[0] == translatable_string::TRANSLATABLE_PART || s[0] == translatable_string::UNTRANSLATABLE_PART)) {
-				*value = translatable_string::from_serialized(std::string(s, len));
+				stored_.assign(s, len);
+				*value = translatable_string::from_serialized(stored_);
 			} else {
-				*value = translatable_string(s); // plain: its bytes up to the NUL
+				*value = s; // plain: its bytes up to the NUL, straight into the tree
 			}
 		}
 	}

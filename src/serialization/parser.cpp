@@ -281,9 +281,13 @@ void parser::parse_variable()
 
 	targets_.clear();
 	for(std::size_t i = 0; i < nkeys; ++i) {
-		translatable_string& v = cfg[keys_[i]];
-		v = translatable_string();
-		targets_.push_back(&v);
+		translatable_string* v = cfg.emplace_attribute(keys_[i]);
+		if(v == nullptr) {
+			// A key given again starts over.
+			v = &cfg[keys_[i]];
+			*v = translatable_string();
+		}
+		targets_.push_back(v);
 	}
 
 	// Plain text is gathered in buf_ and handed to the value in one piece.
@@ -331,7 +335,11 @@ void parser::parse_variable()
 			switch(t->kind) {
 			case token::token_quoted:
 				flush();
-				*targets_[current] += translatable_string(std::string(t->text), tok_.textdomain());
+				if(targets_[current]->empty()) {
+					*targets_[current] = translatable_string(std::string(t->text), tok_.textdomain());
+				} else {
+					*targets_[current] += translatable_string(std::string(t->text), tok_.textdomain());
+				}
 				break;
 			case token::token_unterminated:
 				flush();

@@ -2,6 +2,7 @@
 
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
+#include "support/scopes.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,9 @@
 
 namespace {
 
+using korvane::test::cwd_scope;
 using korvane::test::temp_dir;
 namespace fs = std::filesystem;
-
-class cwd_scope
-{
-public:
-	explicit cwd_scope(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-	~cwd_scope() { fs::current_path(old_); }
-
-private:
-	fs::path old_;
-};
 
 config binary_path_config(const std::vector<std::string>& paths)
 {

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
@@ -357,9 +358,74 @@ TEST(config, apply_diff_errors)
 	} catch(const config::error& e) {
 		EXPECT_EQ(e.message, "error in diff: could not find element 'unit'");
 	}
-	config bad;
-	bad.add_child("insert_child")["index"] = "zz";
-	EXPECT_THROW(target.apply_diff(bad), bad_lexical_cast);
+}
+
+TEST(config, malformed_diff_records_throw_config_error_and_change_nothing)
+{
+	// Diffs come from peers: every malformed record is a config::error, raised
+	// before anything is applied, even when valid records come first.
+	struct record
+	{
+		const char* kind;
+		const char* index;
+		const char* tag;
+	};
+	struct bad_case
+	{
+		std::vector<record> records;
+		const char* message;
+	};
+	const std::vector<bad_case> cases{
+		{{{"insert_child", "zz", "unit"}}, "error in diff: invalid index 'zz' in [insert_child]"},
+		{{{"delete_child", "", "unit"}}, "error in diff: invalid index '' in [delete_child]"},
+		{{{"change_child", "-1", "unit"}}, "error in diff: invalid index '-1' in [change_child]"},
+		{{{"insert_child", " 1", "unit"}}, "error in diff: invalid index ' 1' in [insert_child]"},
+		{{{"delete_child", "1x", "unit"}}, "error in diff: invalid index '1x' in [delete_child]"},
+		{{{"insert_child", "+0", "unit"}}, "error in diff: invalid index '+0' in [insert_child]"},
+		{{{"change_child", "99999999999999999999999999999999999999", "unit"}},
+			"error in diff: invalid index '99999999999999999999999999999999...' in [change_child]"},
+		{{{"insert_child", "4294967296", "unit"}}, "illegal index to add child at"},
+		{{{"insert_child", "3", "unit"}}, "illegal index to add child at"},
+		// The second insertion lands past the end once the first is counted.
+		{{{"insert_child", "2", "unit"}, {"insert_child", "4", "unit"}}, "illegal index to add child at"},
+		{{{"change_child", "2", "unit"}}, "error in diff: could not find element 'unit'"},
+		{{{"change_child", "0", "side"}}, "error in diff: could not find element 'side'"},
+		// Valid records before the bad one are not applied either.
+		{{{"insert_child", "0", "unit"}, {"delete_child", "0", "unit"}, {"delete_child", "q", "unit"}},
+			"error in diff: invalid index 'q' in [delete_child]"},
+	};
+	config target;
+	target["keep"] = "1";
+	target.add_child("unit", with_id("u0"));
+	target.add_child("unit", with_id("u1"));
+	for(std::size_t n = 0; n < cases.size(); ++n) {
+		config diff;
+		diff.add_child("insert")["keep"] = "2";
+		diff.add_child("delete")["keep"] = "x";
+		for(const record& r : cases[n].records) {
+			config& rec = diff.add_child(r.kind);
+			rec["index"] = r.index;
+			rec.add_child(r.tag, with_id("new"));
+		}
+		config patched(target);
+		try {
+			patched.apply_diff(diff);
+			ADD_FAILURE() << "case " << n << " applied";
+		} catch(const config::error& e) {
+			EXPECT_EQ(e.message, cases[n].message) << "case " << n;
+		}
+		EXPECT_EQ(patched, target) << "case " << n;
+	}
+
+	// A bad record deep inside a change fails before the outer records apply.
+	config diff;
+	diff.add_child("insert")["keep"] = "2";
+	config& outer = diff.add_child("change_child");
+	outer["index"] = "1";
+	outer.add_child("unit").add_child("insert_child")["index"] = "many";
+	config patched(target);
+	EXPECT_THROW(patched.apply_diff(diff), config::error);
+	EXPECT_EQ(patched, target);
 }
 
 namespace {

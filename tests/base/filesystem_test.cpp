@@ -1,5 +1,6 @@
 #include "base/filesystem.hpp"
 
+#include "support/scopes.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -15,31 +16,11 @@
 
 namespace {
 
+using korvane::test::cwd_scope;
+using korvane::test::data_dir_scope;
 using korvane::test::slurp;
 using korvane::test::temp_dir;
 namespace fs = std::filesystem;
-
-/** Sets the data directory for a test and restores it. */
-class data_dir_scope
-{
-public:
-	explicit data_dir_scope(const std::string& dir) : old_(game_config::data_dir) { game_config::data_dir = dir; }
-	~data_dir_scope() { game_config::data_dir = old_; }
-
-private:
-	std::string old_;
-};
-
-/** Changes the working directory for a test and restores it. */
-class cwd_scope
-{
-public:
-	explicit cwd_scope(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-	~cwd_scope() { fs::current_path(old_); }
-
-private:
-	fs::path old_;
-};
 
 std::vector<std::string> list(const std::string& dir, std::vector<std::string>* dirs = nullptr,
 	listing_filter filter = keep_all_dirs, listing_order order = sorted_only)

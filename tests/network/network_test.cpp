@@ -884,8 +884,14 @@ TEST_F(network_test, zero_time_out_makes_one_receive_pass)
 	ASSERT_EQ(network::receive_data_timeout(got, lb.client, wait_ms), lb.client);
 
 	// Each pass that finds nothing checks the ping once, and that reads the wall clock once.
-	wall_reads = 0;
-	EXPECT_EQ(network::receive_data_timeout(got, lb.client, 0), 0);
+	// The check is skipped while the worker that delivered the ping still holds the socket,
+	// so a pass may read the clock once or not at all, never more.
+	const std::uint32_t start = real_ticks();
+	do {
+		wall_reads = 0;
+		EXPECT_EQ(network::receive_data_timeout(got, lb.client, 0), 0);
+		ASSERT_LE(wall_reads, 1);
+	} while(wall_reads == 0 && real_ticks() - start < wait_ms);
 	EXPECT_EQ(wall_reads, 1);
 }
 

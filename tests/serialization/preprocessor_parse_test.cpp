@@ -5,6 +5,7 @@
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "serialization/parser.hpp"
+#include "support/scopes.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,9 @@
 
 namespace {
 
+using korvane::test::data_dir_scope;
 using korvane::test::slurp;
 using korvane::test::temp_dir;
-
-class data_dir_scope
-{
-public:
-	explicit data_dir_scope(const std::string& dir) : old_(game_config::data_dir) { game_config::data_dir = dir; }
-	~data_dir_scope() { game_config::data_dir = old_; }
-
-private:
-	std::string old_;
-};
 
 config preprocess_and_parse(const std::string& name, preproc_map* defines, std::string* log)
 {

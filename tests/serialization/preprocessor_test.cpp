@@ -1,6 +1,7 @@
 #include "serialization/preprocessor.hpp"
 
 #include "base/filesystem.hpp"
+#include "support/scopes.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -11,28 +12,10 @@
 
 namespace {
 
+using korvane::test::cwd_scope;
+using korvane::test::data_dir_scope;
 using korvane::test::temp_dir;
 namespace fs = std::filesystem;
-
-class data_dir_scope
-{
-public:
-	explicit data_dir_scope(const std::string& dir) : old_(game_config::data_dir) { game_config::data_dir = dir; }
-	~data_dir_scope() { game_config::data_dir = old_; }
-
-private:
-	std::string old_;
-};
-
-class cwd_scope
-{
-public:
-	explicit cwd_scope(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-	~cwd_scope() { fs::current_path(old_); }
-
-private:
-	fs::path old_;
-};
 
 /** Reads the whole stream; preprocessing errors that end it propagate. */
 std::string read_all(std::istream& in)
