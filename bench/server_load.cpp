@@ -672,6 +672,7 @@ int load::run()
 		return 1;
 	}
 	const double login_s = ms_between(t_login, clock_type::now()) / 1000;
+	std::fprintf(stderr, "%d clients logged in in %.1f s\n", opt_.clients, login_s);
 
 	// Idle users in the lobby: what each costs the server.
 	run_for(2.0);
@@ -713,6 +714,7 @@ int load::run()
 	if(!run_until([&] { return static_cast<int>(game_ids_.size()) == ngames; }, 60, "listing the games")) {
 		return 1;
 	}
+	std::fprintf(stderr, "%d games listed after %.1f s\n", ngames, ms_between(t_games, clock_type::now()) / 1000);
 	for(game_info& g : games_) {
 		g.id = game_ids_[g.index];
 		client& p = clients_[static_cast<std::size_t>(g.player)];
@@ -734,6 +736,7 @@ int load::run()
 		}
 	}
 	run_for(2.0);
+	std::fprintf(stderr, "games started; holding them for %d s\n", opt_.seconds);
 	const double setup_s = ms_between(t_games, clock_type::now()) / 1000;
 
 	// The games are played for the time asked.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -36,7 +37,7 @@ constexpr long long max_login_ms = 3000;
 constexpr long long max_chat_ms = 1000;
 // Growth of the resident set an attack may cause; the sanitizers keep freed
 // blocks in quarantine, so they see more.
-constexpr long growth_kib = sanitized ? 384 * 1024 : 96 * 1024;
+constexpr long growth_kib = sanitized ? 128 * 1024 : 64 * 1024;
 
 // Limits small enough that every case finishes in seconds. Everything comes
 // from 127.0.0.1, so the per-address limits are off unless a case needs them.
@@ -52,6 +53,14 @@ class hostile : public ::testing::Test
 protected:
 	void start(const std::string& extra_config = "")
 	{
+		if(sanitized) {
+			// Freed blocks go back to the system soon and are not held in a
+			// large quarantine, so the resident set shows what is in use.
+			const char* given = std::getenv("ASAN_OPTIONS");
+			const std::string opts = std::string(given != nullptr ? given : "") +
+				":quarantine_size_mb=16:allocator_release_to_os_interval_ms=100";
+			::setenv("ASAN_OPTIONS", opts.c_str(), 1);
+		}
 		config_path_ = dir_.write("server.cfg", base_config + extra_config);
 		server_ = std::make_unique<korvaned_process>(config_path_, dir_.path());
 		ASSERT_GT(server_->pid(), 0);
