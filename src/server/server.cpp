@@ -10,6 +10,7 @@
 #include <cassert>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #define ERR_SERVER ERR_LOG(lg::log_domain_server)
@@ -47,6 +48,13 @@ void exit_sigterm(int signal)
 /** Passes a refused connection stays open so that its [error] can be written first. */
 constexpr std::uint64_t refused_close_passes = 25;
 
+/** A pass lasts this long, the wait between its two receive rounds included. */
+constexpr std::chrono::milliseconds pass_time(20);
+constexpr std::chrono::milliseconds read_settle_time(1);
+
+/** Largest text a message of a connection that has not logged in may inflate to. */
+constexpr std::size_t login_text_limit = 64 * 1024;
+
 } // namespace
 
 void install_signal_handlers()
@@ -71,6 +79,7 @@ server::server(server_net::transport& net, input_stream& input, const std::strin
 	, connections_allowed_(0)
 	, pending_connections_allowed_(0)
 	, login_timeout_(0)
+	, max_connections_(0)
 	, version_request_doc_("[version]\n[/version]\n", simple_kvl::keep_compressed)
 	, mustlogin_doc_("[mustlogin]\n[/mustlogin]\n", simple_kvl::keep_compressed)
 	, join_lobby_doc_("[join_lobby]\n[/join_lobby]\n", simple_kvl::keep_compressed)
@@ -91,7 +100,7 @@ server::~server() = default;
 void server::run()
 {
 	for(;;) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		std::this_thread::sleep_for(pass_time - read_settle_time);
 		if(!pass()) {
 			return;
 		}
@@ -177,7 +186,12 @@ void server::accept_one()
 		return;
 	}
 	const std::string ip = net_.ip_address(conn);
-	if(is_ip_banned(ip)) {
+	const std::size_t held = connections_held();
+	if(max_connections_ > 0 && held >= static_cast<std::size_t>(max_connections_)) {
+		// The new connection is not counted: it is turned away at once.
+		LOG_SERVER << ip << "\trejected a connection: the server is full (" << held << " connections)\n";
+		refuse_connection(conn, "This server is full. Please try again later.");
+	} else if(is_ip_banned(ip)) {
 		LOG_SERVER << ip << "\trejected banned user.\n";
 		refuse_connection(conn, "You are banned.");
 	} else if(ip_exceeds_connection_limit(ip)) {
@@ -236,12 +250,28 @@ void server::drop_stale_logins(std::time_t now)
 void server::receive_all()
 {
 	std::vector<char> buf;
-	for(;;) {
-		const server_net::connection conn = net_.receive_raw_data(buf);
-		if(conn == 0) {
-			break;
+	// The first round also asks the workers to read what has arrived since the
+	// last pass. They need well under a millisecond for it, so after a short
+	// wait the second round takes those messages in this pass, not a pass later.
+	for(int round = 0; round < 2; ++round) {
+		if(round == 1) {
+			std::this_thread::sleep_for(read_settle_time);
 		}
-		handle_message(conn, buf);
+		for(;;) {
+			const server_net::connection conn = net_.receive_raw_data(buf);
+			if(conn == 0) {
+				break;
+			}
+			// A bad message costs only itself: the messages queued behind it
+			// are still handled in this pass.
+			try {
+				handle_message(conn, buf);
+			} catch(const config::error& e) {
+				WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
+			} catch(const simple_kvl::error&) {
+				WRN_CONFIG << "Warning: error in received data\n";
+			}
+		}
 	}
 	metrics_.no_requests();
 }
@@ -268,12 +298,21 @@ void server::handle_message(server_net::connection conn, std::vector<char>& buf)
 		++sample_counter_;
 	}
 
+	// Before login a client sends only its version and its login, so a
+	// connection that has not logged in cannot make the server inflate
+	// megabytes on its main thread.
+	std::optional<simple_kvl::text_size_limit> limit;
+	// A proxied client's messages are only passed on, never read here.
+	if(not_logged_in_.is_observer(conn) && !proxy_.is_proxy(conn)) {
+		limit.emplace(login_text_limit);
+	}
 	std::unique_ptr<char[]> owned(new char[buf.size()]);
 	std::copy(buf.begin(), buf.end(), owned.get());
 	simple_kvl::document data(simple_kvl::string_span(owned.get(), static_cast<int32_t>(buf.size())));
 	data.adopt_buffer(owned.release());
 
 	process_data(conn, data);
+	limit.reset();
 
 	if(sample) {
 		metrics_.record_sample(data.root().first_child(), 0, 0);
@@ -444,6 +483,11 @@ bool server::ip_exceeds_pending_limit(const std::string& ip)
 		}
 	}
 	return count >= static_cast<std::size_t>(pending_connections_allowed_);
+}
+
+std::size_t server::connections_held() const
+{
+	return players_.size() + pending_since_.size() + refused_.size();
 }
 
 void server::dump_stats(std::time_t now)

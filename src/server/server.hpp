@@ -67,6 +67,8 @@ public:
 	bool ip_exceeds_connection_limit(const std::string& ip);
 	/** Whether @a ip already has as many connections waiting to log in as allowed. */
 	bool ip_exceeds_pending_limit(const std::string& ip);
+	/** Connections held: users, connections still logging in, and refused ones not yet closed. */
+	std::size_t connections_held() const;
 	void dump_stats(std::time_t now);
 
 	/**
@@ -92,6 +94,7 @@ public:
 	int connections_allowed() const { return connections_allowed_; }
 	int pending_connections_allowed() const { return pending_connections_allowed_; }
 	int login_timeout() const { return login_timeout_; }
+	int max_connections() const { return max_connections_; }
 	/** Whether an administrator password is configured (the password itself is never shown). */
 	bool has_admin_password() const { return !passwd_.empty(); }
 	std::vector<std::string>& ban_masks() { return ban_masks_; }
@@ -181,6 +184,7 @@ private:
 	int connections_allowed_;
 	int pending_connections_allowed_;
 	int login_timeout_;
+	int max_connections_;
 	std::vector<std::string> ban_masks_;
 
 	simple_kvl::document version_request_doc_;

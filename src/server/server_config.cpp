@@ -19,6 +19,10 @@ namespace {
 
 const char* const default_disallowed_names[] = {
 	"*admin*", "*admln*", "*server*", "player", "network", "human", "computer", "ai", "ai?"};
+// The transport watches at most 512 sockets; refused connections stay open
+// for a moment to read their [error], so a full server keeps some room.
+constexpr int default_max_connections = 480;
+
 const char* const default_versions_accepted[] = {"1.4*", "1.3.18*", "1.3.19*", "1.3.20*", "test"};
 
 /** A setting read as a whole integer; @a def when it is absent or no integer. */
@@ -90,6 +94,7 @@ void server::load_config()
 	connections_allowed_ = int_setting(config_, "connections_allowed", 5);
 	pending_connections_allowed_ = int_setting(config_, "pending_connections_allowed", 10);
 	login_timeout_ = int_setting(config_, "login_timeout", 60);
+	max_connections_ = int_setting(config_, "max_connections", default_max_connections);
 
 	versions_accepted_.clear();
 	const std::string& versions = config_["versions_accepted"].str();

@@ -36,6 +36,7 @@ public:
 	korvaned_process& operator=(const korvaned_process&) = delete;
 
 	int port() const { return port_; }
+	pid_t pid() const { return pid_; }
 	void signal(int sig) const;
 	/** Waits for the end; the exit code, or -1000 when it did not end within @a timeout_ms. */
 	int wait(int timeout_ms = 10000);

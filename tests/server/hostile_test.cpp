@@ -1,0 +1,509 @@
+// Hostile clients against the built korvaned on a loopback port: while each
+// attack runs, honest clients must keep being served in their usual time and
+// the server's memory must stay bounded.
+
+#include "hostile_peer.hpp"
+#include "korvaned_process.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace korvane::test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// An honest exchange takes a few 20 ms passes of the main loop. The bounds
+// are far below what a stalled worker or a blocked accept shows (10 s) and
+// leave room for a loaded machine and the sanitizers.
+constexpr long long max_login_ms = 3000;
+constexpr long long max_chat_ms = 1000;
+// Growth of the resident set an attack may cause; the sanitizers keep freed
+// blocks in quarantine, so they see more.
+constexpr long growth_kib = sanitized ? 128 * 1024 : 64 * 1024;
+
+// Limits small enough that every case finishes in seconds. Everything comes
+// from 127.0.0.1, so the per-address limits are off unless a case needs them.
+const std::string base_config = "versions_accepted=\"1.4*\"\n"
+								"max_messages=1000\n"
+								"messages_time_period=1\n"
+								"connections_allowed=0\n"
+								"pending_connections_allowed=0\n"
+								"login_timeout=3\n";
+
+class hostile : public ::testing::Test
+{
+protected:
+	void start(const std::string& extra_config = "")
+	{
+		if(sanitized) {
+			// Freed blocks go back to the system soon and are not held in a
+			// large quarantine, so the resident set shows what is in use.
+			const char* given = std::getenv("ASAN_OPTIONS");
+			const std::string opts = std::string(given != nullptr ? given : "") +
+				":quarantine_size_mb=16:allocator_release_to_os_interval_ms=100";
+			::setenv("ASAN_OPTIONS", opts.c_str(), 1);
+		}
+		config_path_ = dir_.write("server.cfg", base_config + extra_config);
+		server_ = std::make_unique<korvaned_process>(config_path_, dir_.path());
+		ASSERT_GT(server_->pid(), 0);
+		alice_ = std::make_unique<hostile_peer>(server_->port());
+		bob_ = std::make_unique<hostile_peer>(server_->port());
+		ASSERT_TRUE(alice_->log_in("alice"));
+		ASSERT_TRUE(bob_->log_in("bob"));
+		// The server has reached its working size once it served its first users.
+		rss_before_ = resident_kib(server_->pid());
+	}
+
+	int port() const { return server_->port(); }
+
+	/**
+	 * A new user logs in and two users chat: each within its bound. Returns
+	 * false (with the reason recorded) when the server is too slow or dead.
+	 */
+	void expect_honest_service(const std::string& why)
+	{
+		SCOPED_TRACE(why);
+		const long long t0 = monotonic_ms();
+		hostile_peer newcomer(port());
+		EXPECT_TRUE(newcomer.log_in("honest" + std::to_string(++honest_count_))) << server_->log();
+		const long long t1 = monotonic_ms();
+		EXPECT_LE(t1 - t0, max_login_ms);
+		std::printf("LAT %s: login %lld ms\n", why.c_str(), t1 - t0);
+
+		const std::string text = "ping " + std::to_string(honest_count_);
+		ASSERT_TRUE(alice_->send_kvl("[message]\nmessage=\"" + text + "\"\n[/message]\n"));
+		EXPECT_TRUE(bob_->wait_for_kvl(text, static_cast<int>(max_chat_ms))) << "chat not relayed in time";
+		EXPECT_LE(monotonic_ms() - t1, max_chat_ms);
+	}
+
+	void expect_memory_bounded(const std::string& why)
+	{
+		SCOPED_TRACE(why);
+		const long now = resident_kib(server_->pid());
+		ASSERT_GT(now, 0) << "the server is gone";
+		EXPECT_LE(now - rss_before_, growth_kib) << "resident before " << rss_before_ << " KiB, now " << now;
+		RecordProperty("resident_growth_kib", static_cast<int>(now - rss_before_));
+		std::printf("MEM %s: %ld -> %ld KiB\n", why.c_str(), rss_before_, now);
+	}
+
+	/** Reads whatever the honest users were sent so far, so later waits start afresh. */
+	void drain_honest()
+	{
+		while(!alice_->read_kvl(50).empty()) {
+		}
+		while(!bob_->read_kvl(50).empty()) {
+		}
+	}
+
+	temp_dir dir_;
+	std::string config_path_;
+	client_network net_;
+	std::unique_ptr<korvaned_process> server_;
+	std::unique_ptr<hostile_peer> alice_;
+	std::unique_ptr<hostile_peer> bob_;
+	long rss_before_ = 0;
+	int honest_count_ = 0;
+};
+
+/** Runs @a body on a thread until stop() or the end of the object. */
+class background
+{
+public:
+	template<typename F> explicit background(F body) : thread_([this, body] { body(stop_); }) {}
+	~background() { stop(); }
+	void stop()
+	{
+		stop_ = true;
+		if(thread_.joinable()) {
+			thread_.join();
+		}
+	}
+
+private:
+	std::atomic<bool> stop_{false};
+	std::thread thread_;
+};
+
+TEST_F(hostile, stalled_handshakes_and_trickled_frames)
+{
+	start();
+	std::vector<std::unique_ptr<hostile_peer>> silent;
+	for(int i = 0; i < 40; ++i) {
+		silent.push_back(std::make_unique<hostile_peer>(port()));
+		// Half of them stop inside the four handshake bytes.
+		if(i % 2 == 1) {
+			silent.back()->write(std::string(2, '\0'));
+		}
+	}
+	std::vector<std::unique_ptr<hostile_peer>> tricklers;
+	for(int i = 0; i < 12; ++i) {
+		tricklers.push_back(std::make_unique<hostile_peer>(port()));
+		ASSERT_TRUE(tricklers.back()->handshake());
+		// Half announce a frame of a plausible size, half a frame of 100 MB.
+		tricklers.back()->write(be32_of(i % 2 == 0 ? 2000 : 100000000));
+	}
+	background trickle([&](const std::atomic<bool>& stop) {
+		while(!stop) {
+			for(auto& t : tricklers) {
+				t->write(std::string(1, '\x1f'));
+			}
+			for(int i = 0; i < 20 && !stop; ++i) {
+				pause_ms(100);
+			}
+		}
+	});
+	for(int round = 0; round < 3; ++round) {
+		expect_honest_service("while handshakes stall and frames trickle");
+	}
+	expect_memory_bounded("stalled handshakes and trickled frames");
+
+	// A connection that never logs in is shown the door once its time is up.
+	hostile_peer lingering(port());
+	ASSERT_TRUE(lingering.handshake());
+	EXPECT_TRUE(lingering.wait_for_kvl("[version]"));
+	EXPECT_TRUE(lingering.wait_for_kvl("You did not log in in time.", 6000));
+	EXPECT_TRUE(lingering.closed_by_server(3000));
+	trickle.stop();
+	expect_honest_service("after the trickling stopped");
+}
+
+TEST_F(hostile, connection_storm)
+{
+	start();
+	// Connections opened and dropped as fast as the machine allows, some
+	// after a complete handshake.
+	background storm([&](const std::atomic<bool>& stop) {
+		for(int i = 0; !stop; ++i) {
+			hostile_peer p(port());
+			if(i % 4 == 0) {
+				p.write(be32_of(0));
+			}
+		}
+	});
+	pause_ms(200);
+	for(int round = 0; round < 3; ++round) {
+		expect_honest_service("during a connection storm");
+	}
+	storm.stop();
+	expect_memory_bounded("connection storm");
+}
+
+TEST_F(hostile, a_user_who_stops_reading)
+{
+	start();
+	hostile_peer sleeper(port());
+	ASSERT_TRUE(sleeper.log_in("sleeper"));
+	// Lobby traffic the sleeper never reads: games listed with large maps.
+	hostile_peer host(port());
+	ASSERT_TRUE(host.log_in("host"));
+	std::string map;
+	for(int i = 0; i < 60000; ++i) {
+		map += static_cast<char>('a' + (i * 7919 + i / 13) % 26);
+	}
+	for(int i = 0; i < 60; ++i) {
+		host.send_kvl("[create_game]\nname=\"big" + std::to_string(i) + "\"\n[/create_game]\n");
+		host.send_kvl("id=\"s\"\nmap_data=\"" + map + std::to_string(i) +
+			"\"\n[side]\nside=1\ncontroller=\"human\"\n[/side]\n");
+		host.send_kvl("[leave_game]\n[/leave_game]\n");
+		while(!host.read_kvl(1).empty()) {
+		}
+		if(i % 10 == 0) {
+			drain_honest();
+		}
+	}
+	drain_honest();
+	expect_honest_service("while a user does not read");
+	expect_memory_bounded("a user who stops reading");
+}
+
+TEST_F(hostile, impossible_and_phantom_frame_lengths)
+{
+	start();
+	// Lengths no frame may have: the connection is dropped at once.
+	for(const std::uint32_t length : {0u, 100000001u, 0xffffffffu}) {
+		SCOPED_TRACE(length);
+		hostile_peer p(port());
+		ASSERT_TRUE(p.handshake());
+		p.write(be32_of(length));
+		EXPECT_TRUE(p.closed_by_server(3000));
+	}
+	// The largest allowed length with little or nothing behind it must not
+	// make the server set aside 100 MB for each such connection.
+	std::vector<std::unique_ptr<hostile_peer>> phantoms;
+	for(int i = 0; i < 24; ++i) {
+		phantoms.push_back(std::make_unique<hostile_peer>(port()));
+		ASSERT_TRUE(phantoms.back()->handshake());
+		phantoms.back()->write(be32_of(100000000) + std::string(i % 3 == 0 ? 100000 : 0, 'x'));
+	}
+	pause_ms(300);
+	expect_honest_service("with phantom 100 MB frames announced");
+	expect_memory_bounded("phantom 100 MB frames");
+}
+
+struct payload_case
+{
+	const char* name;
+	std::string payload;
+};
+
+std::string nested(int depth)
+{
+	std::string s;
+	for(int i = 0; i < depth; ++i) {
+		s += "[a]\n";
+	}
+	for(int i = 0; i < depth; ++i) {
+		s += "[/a]\n";
+	}
+	return s;
+}
+
+std::vector<payload_case> hostile_payloads()
+{
+	std::string junk(4096, '\0');
+	for(std::size_t i = 0; i < junk.size(); ++i) {
+		junk[i] = static_cast<char>((i * 7919u + 13u) % 251u);
+	}
+	const std::string bomb = gzip_of("[message]\nmessage=\"" + std::string(300u << 20, 'a') + "\"\n[/message]\n");
+	const std::string gz_junk = gzip_of(junk);
+	return {
+		{"gzip bomb of 300 MB", bomb},
+		{"deep nesting", gzip_of(nested(100000))},
+		{"nesting just past the parser's depth", gzip_of("[message]\n" + nested(40) + "[/message]\n")},
+		{"unclosed element", gzip_of("[message]\nmessage=\"hi\"\n")},
+		{"wrong closing tag", gzip_of("[message]\nmessage=\"hi\"\n[/login]\n")},
+		{"unterminated quote", gzip_of("[message]\nmessage=\"hi\n[/message]\n")},
+		{"attribute without a value", gzip_of("[message]\nmessage\n[/message]\n")},
+		{"text with nul bytes", gzip_of(std::string("[message]\nmessage=\"a\0b\"\n[/message]\n", 33))},
+		{"gzip of binary junk", gz_junk},
+		{"truncated gzip", gz_junk.substr(0, gz_junk.size() / 2)},
+		{"gzip header only", gz_junk.substr(0, 10)},
+		{"binary payload", std::string("\x05\x01message\x00hi", 12) + junk},
+		{"binary payload led by a low byte", std::string("\x01", 1) + junk},
+		{"junk", junk},
+		{"empty payload", std::string()},
+	};
+}
+
+TEST_F(hostile, malformed_payloads_are_dropped)
+{
+	start();
+	hostile_peer stranger(port());
+	ASSERT_TRUE(stranger.handshake());
+	hostile_peer mallory(port());
+	ASSERT_TRUE(mallory.log_in("mallory"));
+	long peak_growth = 0;
+	for(const payload_case& c : hostile_payloads()) {
+		SCOPED_TRACE(c.name);
+		// Once before login and once after: both readers must hold.
+		stranger.send_frame(c.payload);
+		mallory.send_frame(c.payload);
+		pause_ms(50);
+		expect_honest_service(c.name);
+		peak_growth = std::max(peak_growth, resident_kib(server_->pid()) - rss_before_);
+	}
+	EXPECT_LE(peak_growth, growth_kib);
+	expect_memory_bounded("after the hostile payloads");
+}
+
+TEST_F(hostile, streams_of_bad_messages)
+{
+	start();
+	const struct
+	{
+		const char* name;
+		std::string frame;
+		int copies;
+	} streams[] = {
+		// Each costs the server no more than a login to inflate.
+		{"gzip bombs before login", frame_bytes(gzip_of(std::string(300u << 20, ' '))), 1},
+		// Cheap to send, cheap to refuse, and many of them.
+		{"truncated gzip", frame_bytes(gzip_of("[message]\nmessage=\"x\"\n[/message]\n").substr(0, 12)), 200},
+		{"malformed KVL", frame_bytes(gzip_of("[message]\nmessage=\"x\"\n[/login]\n")), 200},
+	};
+	for(const auto& st : streams) {
+		SCOPED_TRACE(st.name);
+		std::vector<std::unique_ptr<hostile_peer>> attackers;
+		for(int i = 0; i < 4; ++i) {
+			attackers.push_back(std::make_unique<hostile_peer>(port()));
+			ASSERT_TRUE(attackers.back()->handshake());
+		}
+		std::string burst;
+		for(int i = 0; i < st.copies; ++i) {
+			burst += st.frame;
+		}
+		{
+			background attack([&](const std::atomic<bool>& stop) {
+				while(!stop) {
+					for(auto& a : attackers) {
+						a->write(burst);
+					}
+					pause_ms(20);
+				}
+			});
+			pause_ms(300);
+			expect_honest_service(st.name);
+			expect_honest_service(st.name);
+		}
+		attackers.clear();
+		expect_memory_bounded(st.name);
+	}
+}
+
+TEST_F(hostile, floods_of_logins_chat_and_games)
+{
+	start("max_messages=4\nmessages_time_period=10\n");
+
+	// One connection tries name after name, most of them bad.
+	hostile_peer guesser(port());
+	ASSERT_TRUE(guesser.handshake());
+	ASSERT_TRUE(guesser.wait_for_kvl("[version]"));
+	guesser.send_kvl("[version]\nversion=\"1.4.1\"\n[/version]\n");
+	ASSERT_TRUE(guesser.wait_for_kvl("[mustlogin]"));
+	std::string burst;
+	for(int i = 0; i < 2000; ++i) {
+		burst += frame_bytes(gzip_of("[login]\nusername=\"" + std::string(i % 2 ? "bad name " : "admin") +
+									 std::to_string(i) + "\"\n[/login]\n"));
+	}
+	guesser.write(burst);
+
+	// Many connections log in at once.
+	std::vector<std::unique_ptr<hostile_peer>> crowd;
+	for(int i = 0; i < 60; ++i) {
+		crowd.push_back(std::make_unique<hostile_peer>(port()));
+		crowd.back()->handshake();
+	}
+	for(std::size_t i = 0; i < crowd.size(); ++i) {
+		crowd[i]->send_kvl("[version]\nversion=\"1.4.1\"\n[/version]\n");
+		crowd[i]->send_kvl("[login]\nusername=\"crowd" + std::to_string(i) + "\"\n[/login]\n");
+	}
+	expect_honest_service("during a flood of logins");
+
+	// A lobby chat flood: the flood limit keeps it from the other users.
+	hostile_peer chatter(port());
+	ASSERT_TRUE(chatter.log_in("chatter"));
+	drain_honest();
+	std::string chat;
+	for(int i = 0; i < 3000; ++i) {
+		chat += frame_bytes(gzip_of("[message]\nmessage=\"spam " + std::to_string(i) + "\"\n[/message]\n"));
+	}
+	chatter.write(chat);
+	EXPECT_TRUE(chatter.wait_for_kvl("too many messages too fast", 5000));
+	int relayed = 0;
+	for(std::string text = bob_->read_kvl(1500); !text.empty(); text = bob_->read_kvl(300)) {
+		relayed += text.find("spam ") != std::string::npos ? 1 : 0;
+	}
+	EXPECT_LE(relayed, 6) << "the flood limit let the chat through";
+
+	// Game creations, each followed by a host's scenario and a leave.
+	std::string games;
+	for(int i = 0; i < 300; ++i) {
+		games += frame_bytes(gzip_of("[create_game]\nname=\"flood" + std::to_string(i) + "\"\n[/create_game]\n"));
+		games += frame_bytes(gzip_of("id=\"s\"\n[side]\nside=1\ncontroller=\"human\"\n[/side]\n"));
+		games += frame_bytes(gzip_of("[leave_game]\n[/leave_game]\n"));
+	}
+	hostile_peer creator(port());
+	ASSERT_TRUE(creator.log_in("creator"));
+	creator.write(games);
+	expect_honest_service("during a flood of game creations");
+	pause_ms(500);
+	expect_honest_service("after the floods");
+	expect_memory_bounded("floods");
+	EXPECT_TRUE(server_->wait_for_log("crowd59\thas logged on.")) << "the crowd was not served";
+}
+
+TEST_F(hostile, clients_vanishing_mid_frame)
+{
+	start();
+	const std::string chat = frame_bytes(gzip_of("[message]\nmessage=\"half\"\n[/message]\n"));
+	for(int i = 0; i < 20; ++i) {
+		hostile_peer p(port());
+		if(i % 2 == 0) {
+			ASSERT_TRUE(p.handshake());
+		} else {
+			ASSERT_TRUE(p.log_in("vanish" + std::to_string(i)));
+		}
+		// Cut off after the length prefix, inside the payload, or before the terminator.
+		const std::size_t cut = std::vector<std::size_t>{2, 4, 9, chat.size() - 1}[static_cast<std::size_t>(i) % 4];
+		p.write(chat.substr(0, cut));
+	}
+	expect_honest_service("after clients vanished mid-frame");
+	// The users who left are gone from the lobby: their names can be taken again.
+	hostile_peer again(port());
+	EXPECT_TRUE(again.log_in("vanish1"));
+	expect_memory_bounded("vanishing clients");
+}
+
+TEST_F(hostile, per_address_limits)
+{
+	start("connections_allowed=3\npending_connections_allowed=2\n");
+	// alice and bob are logged in from this address: one more user may join.
+	hostile_peer carol(port());
+	ASSERT_TRUE(carol.log_in("carol"));
+	hostile_peer dave(port());
+	ASSERT_TRUE(dave.handshake());
+	EXPECT_TRUE(dave.wait_for_kvl("Too many connections from your IP."));
+	EXPECT_TRUE(dave.closed_by_server(3000));
+
+	// Two connections may wait to log in; a third is turned away.
+	carol.close();
+	ASSERT_TRUE(server_->wait_for_log("carol\thas logged off."));
+	hostile_peer w1(port());
+	hostile_peer w2(port());
+	ASSERT_TRUE(w1.handshake());
+	ASSERT_TRUE(w2.handshake());
+	ASSERT_TRUE(w1.wait_for_kvl("[version]"));
+	ASSERT_TRUE(w2.wait_for_kvl("[version]"));
+	hostile_peer w3(port());
+	ASSERT_TRUE(w3.handshake());
+	EXPECT_TRUE(w3.wait_for_kvl("Too many connections from your IP."));
+	EXPECT_TRUE(server_->wait_for_log("rejected ip due to excessive connections"));
+}
+
+TEST_F(hostile, a_full_server_refuses_new_connections)
+{
+	start("max_connections=6\n");
+	// alice and bob hold two places.
+	std::vector<std::unique_ptr<hostile_peer>> users;
+	for(int i = 0; i < 4; ++i) {
+		users.push_back(std::make_unique<hostile_peer>(port()));
+		ASSERT_TRUE(users.back()->log_in("user" + std::to_string(i)));
+	}
+	for(int i = 0; i < 3; ++i) {
+		hostile_peer late(port());
+		ASSERT_TRUE(late.handshake());
+		EXPECT_TRUE(late.wait_for_kvl("This server is full."));
+		EXPECT_TRUE(late.closed_by_server(3000));
+	}
+	EXPECT_TRUE(server_->wait_for_log("rejected a connection: the server is full (6 connections)"));
+	// The users already in are still served.
+	drain_honest();
+	ASSERT_TRUE(alice_->send_kvl("[message]\nmessage=\"still here\"\n[/message]\n"));
+	EXPECT_TRUE(bob_->wait_for_kvl("still here", static_cast<int>(max_chat_ms)));
+	// A place that comes free can be taken.
+	users.pop_back();
+	pause_ms(200);
+	hostile_peer next(port());
+	EXPECT_TRUE(next.log_in("next"));
+}
+
+} // namespace
+} // namespace korvane::test
