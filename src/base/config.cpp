@@ -65,6 +65,15 @@ attribute* new_attribute(std::string_view key, const translatable_string* value)
 	return a;
 }
 
+/** a < b, bytewise; keys in order mostly differ in their first byte, so look at it before calling memcmp. */
+inline bool key_less(const std::string& a, std::string_view b)
+{
+	if(!a.empty() && !b.empty() && a[0] != b[0]) {
+		return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+	}
+	return std::string_view(a) < b;
+}
+
 void delete_attribute(attribute* a) noexcept
 {
 	a->~attribute();
@@ -114,8 +123,8 @@ void config::string_map::clear() noexcept
 
 config::string_map::slots::const_iterator config::string_map::lower_slot(std::string_view key) const
 {
-	return std::lower_bound(items_.cbegin(), items_.cend(), key,
-		[](const value_type* v, std::string_view k) { return std::string_view(v->first) < k; });
+	return std::lower_bound(
+		items_.cbegin(), items_.cend(), key, [](const value_type* v, std::string_view k) { return key_less(v->first, k); });
 }
 
 config::string_map::slots::const_iterator config::string_map::find_slot(std::string_view key) const
@@ -141,7 +150,7 @@ config::string_map::iterator config::string_map::make_entry(
 std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(std::string_view key)
 {
 	// Readers and copies add keys in order: the end is the place.
-	if(items_.empty() || std::string_view(items_.back()->first) < key) {
+	if(items_.empty() || key_less(items_.back()->first, key)) {
 		return {make_entry(items_.cend(), key, nullptr), true};
 	}
 	auto it = lower_slot(key);
@@ -399,6 +408,8 @@ config::child_map::iterator config::tag_entry(std::string_view tag)
 	auto it = children_.lower_bound(tag);
 	if(it == children_.end() || it->first != tag) {
 		it = children_.emplace_hint(it, std::string(tag), child_list());
+		// The smallest heap block holds three pointers: a tag with a few children costs one allocation.
+		it->second.reserve(3);
 	}
 	return it;
 }

@@ -63,15 +63,7 @@ void* pool::allocate(cache& c)
 			c.current = take();
 		}
 	}
-	free_block* b = c.current.head;
-	c.current.head = b->next;
-	--c.current.count;
-	// Freed blocks lie all over the heap: fetch the next one's link early, so
-	// that the next allocation (often right after this one) does not wait for it.
-	if(c.current.head != nullptr) {
-		__builtin_prefetch(c.current.head);
-	}
-	return b;
+	return c.pop();
 }
 
 void pool::deallocate(cache& c, void* p)

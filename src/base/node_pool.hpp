@@ -51,6 +51,34 @@ public:
 		pool* owner = nullptr;
 		block_list current;
 		block_list spare; ///< a full batch, or empty
+
+		/** The common case of allocate, inline: a block from the current batch, or null. */
+		void* pop()
+		{
+			free_block* b = current.head;
+			if(b == nullptr) {
+				return nullptr;
+			}
+			current.head = b->next;
+			--current.count;
+			// Freed blocks lie all over the heap: fetch the next one's link early.
+			if(current.head != nullptr) {
+				__builtin_prefetch(current.head);
+			}
+			return b;
+		}
+		/** The common case of deallocate, inline: false when the pool must decide. */
+		bool push(void* p)
+		{
+			if(owner == nullptr || current.count == batch_size) {
+				return false;
+			}
+			free_block* b = static_cast<free_block*>(p);
+			b->next = current.head;
+			current.head = b;
+			++current.count;
+			return true;
+		}
 	};
 	/** Gives a thread's cache back to its pool when the thread ends. */
 	struct cache_release
@@ -87,13 +115,20 @@ pool& pool_for()
 	return *p;
 }
 
+/** The thread's cache for @a Size; trivially destructible, so reaching it costs no initialisation check. */
 template<std::size_t Size>
 pool::cache& cache_for()
 {
 	static thread_local pool::cache c;
+	return c;
+}
+
+/** Arranges for the thread's cache to go back to its pool at thread end (on the slow paths). */
+template<std::size_t Size>
+void release_at_thread_end(pool::cache& c)
+{
 	static thread_local pool::cache_release r{&c};
 	(void)r;
-	return c;
 }
 
 } // namespace node_pool_detail
@@ -113,14 +148,24 @@ public:
 	T* allocate(std::size_t n)
 	{
 		if(node_pool_detail::enabled && n == 1) {
-			return static_cast<T*>(node_pool_detail::pool_for<sizeof(T)>().allocate(node_pool_detail::cache_for<sizeof(T)>()));
+			node_pool_detail::pool::cache& c = node_pool_detail::cache_for<sizeof(T)>();
+			if(void* p = c.pop()) {
+				return static_cast<T*>(p);
+			}
+			node_pool_detail::release_at_thread_end<sizeof(T)>(c);
+			return static_cast<T*>(node_pool_detail::pool_for<sizeof(T)>().allocate(c));
 		}
 		return std::allocator<T>().allocate(n);
 	}
 	void deallocate(T* p, std::size_t n) noexcept
 	{
 		if(node_pool_detail::enabled && n == 1) {
-			node_pool_detail::pool_for<sizeof(T)>().deallocate(node_pool_detail::cache_for<sizeof(T)>(), p);
+			node_pool_detail::pool::cache& c = node_pool_detail::cache_for<sizeof(T)>();
+			if(c.push(p)) {
+				return;
+			}
+			node_pool_detail::release_at_thread_end<sizeof(T)>(c);
+			node_pool_detail::pool_for<sizeof(T)>().deallocate(c, p);
 			return;
 		}
 		std::allocator<T>().deallocate(p, n);

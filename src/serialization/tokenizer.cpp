@@ -12,8 +12,14 @@ constexpr int marker = 0xFE;
 struct char_table
 {
 	bool word[256] = {};
+	/** What ends the quick scan of a quoted string: a quote, a line feed, a marker, a carriage return. */
+	bool quoted_special[256] = {};
 	char_table()
 	{
+		quoted_special[static_cast<unsigned char>('"')] = true;
+		quoted_special[static_cast<unsigned char>('\n')] = true;
+		quoted_special[static_cast<unsigned char>('\r')] = true;
+		quoted_special[marker] = true;
 		for(int c = 'a'; c <= 'z'; ++c) {
 			word[c] = true;
 		}
@@ -184,7 +190,13 @@ void tokenizer::read_quoted()
 	const unsigned char* const start = p_ + 1;
 	const unsigned char* q = start;
 	unsigned lines = 0;
-	while(q < end_) {
+	for(;;) {
+		while(q < end_ && !table.quoted_special[*q]) {
+			++q;
+		}
+		if(q >= end_) {
+			break;
+		}
 		const unsigned char c = *q;
 		if(c == '"') {
 			if(q + 1 < end_ && (q[1] == '"' || q[1] == '\r')) {
