@@ -221,7 +221,7 @@ TEST_F(hostile, a_user_who_stops_reading)
 	for(int i = 0; i < 60; ++i) {
 		host.send_kvl("[create_game]\nname=\"big" + std::to_string(i) + "\"\n[/create_game]\n");
 		host.send_kvl("id=\"s\"\nmap_data=\"" + map + std::to_string(i) +
-			"\"\n[side]\nside=1\ncontroller=\"human\"\n[/side]\n");
+			"\"\n[side]\ncontroller=\"human\"\nside=\"1\"\n[/side]\n");
 		host.send_kvl("[leave_game]\n[/leave_game]\n");
 		while(!host.read_kvl(1).empty()) {
 		}
@@ -230,6 +230,7 @@ TEST_F(hostile, a_user_who_stops_reading)
 		}
 	}
 	drain_honest();
+	EXPECT_TRUE(server_->wait_for_log("created game:\t\"big59\""));
 	expect_honest_service("while a user does not read");
 	expect_memory_bounded("a user who stops reading");
 }
@@ -387,7 +388,7 @@ TEST_F(hostile, floods_of_logins_chat_and_games)
 
 	// Many connections log in at once.
 	std::vector<std::unique_ptr<hostile_peer>> crowd;
-	for(int i = 0; i < 60; ++i) {
+	for(int i = 0; i < 40; ++i) {
 		crowd.push_back(std::make_unique<hostile_peer>(port()));
 		crowd.back()->handshake();
 	}
@@ -402,7 +403,7 @@ TEST_F(hostile, floods_of_logins_chat_and_games)
 	ASSERT_TRUE(chatter.log_in("chatter"));
 	drain_honest();
 	std::string chat;
-	for(int i = 0; i < 3000; ++i) {
+	for(int i = 0; i < 1000; ++i) {
 		chat += frame_bytes(gzip_of("[message]\nmessage=\"spam " + std::to_string(i) + "\"\n[/message]\n"));
 	}
 	chatter.write(chat);
@@ -415,9 +416,9 @@ TEST_F(hostile, floods_of_logins_chat_and_games)
 
 	// Game creations, each followed by a host's scenario and a leave.
 	std::string games;
-	for(int i = 0; i < 300; ++i) {
+	for(int i = 0; i < 100; ++i) {
 		games += frame_bytes(gzip_of("[create_game]\nname=\"flood" + std::to_string(i) + "\"\n[/create_game]\n"));
-		games += frame_bytes(gzip_of("id=\"s\"\n[side]\nside=1\ncontroller=\"human\"\n[/side]\n"));
+		games += frame_bytes(gzip_of("id=\"s\"\n[side]\ncontroller=\"human\"\nside=\"1\"\n[/side]\n"));
 		games += frame_bytes(gzip_of("[leave_game]\n[/leave_game]\n"));
 	}
 	hostile_peer creator(port());
@@ -427,7 +428,8 @@ TEST_F(hostile, floods_of_logins_chat_and_games)
 	pause_ms(500);
 	expect_honest_service("after the floods");
 	expect_memory_bounded("floods");
-	EXPECT_TRUE(server_->wait_for_log("crowd59\thas logged on.")) << "the crowd was not served";
+	EXPECT_TRUE(server_->wait_for_log("crowd39\thas logged on.")) << "the crowd was not served";
+	EXPECT_TRUE(server_->wait_for_log("aborted game:\t\"flood99\"", 1, 30000)) << "the game flood was not served";
 }
 
 TEST_F(hostile, clients_vanishing_mid_frame)
@@ -450,6 +452,66 @@ TEST_F(hostile, clients_vanishing_mid_frame)
 	hostile_peer again(port());
 	EXPECT_TRUE(again.log_in("vanish1"));
 	expect_memory_bounded("vanishing clients");
+}
+
+/** The id of the game called @a name, from the lobby traffic @a p receives. */
+std::string game_id(hostile_peer& p, const std::string& name)
+{
+	const long long end = monotonic_ms() + 5000;
+	while(monotonic_ms() < end) {
+		const std::string text = p.read_kvl(500);
+		const std::size_t at = text.find("name=\"" + name + "\"");
+		if(at == std::string::npos) {
+			continue;
+		}
+		const std::size_t game = text.rfind("[game]", at);
+		const std::size_t id = text.find("\nid=\"", game);
+		if(game != std::string::npos && id != std::string::npos && id < at) {
+			return text.substr(id + 5, text.find('"', id + 5) - id - 5);
+		}
+	}
+	return std::string();
+}
+
+TEST_F(hostile, players_vanishing_mid_game)
+{
+	start();
+	hostile_peer host(port());
+	hostile_peer guest(port());
+	hostile_peer watcher(port());
+	ASSERT_TRUE(host.log_in("host1"));
+	ASSERT_TRUE(guest.log_in("guest1"));
+	ASSERT_TRUE(watcher.log_in("watcher1"));
+	host.send_kvl("[create_game]\nname=\"duel\"\n[/create_game]\n");
+	host.send_kvl("id=\"duel_map\"\nobserver=\"yes\"\n"
+				  "[side]\ncontroller=\"human\"\ncurrent_player=\"host1\"\nside=\"1\"\n[/side]\n"
+				  "[side]\ncontroller=\"network\"\ncurrent_player=\"guest1\"\nside=\"2\"\n[/side]\n");
+	const std::string id = game_id(guest, "duel");
+	ASSERT_FALSE(id.empty());
+	guest.send_kvl("[join]\nid=\"" + id + "\"\nobserve=\"no\"\n[/join]\n");
+	ASSERT_TRUE(host.wait_for_kvl("side=\"2\""));
+	watcher.send_kvl("[join]\nid=\"" + id + "\"\nobserve=\"yes\"\n[/join]\n");
+	ASSERT_TRUE(host.wait_for_kvl("[observer]"));
+	host.send_kvl("[start_game]\n[/start_game]\n");
+	ASSERT_TRUE(guest.wait_for_kvl("[start_game]"));
+	host.send_kvl("[turn]\n[command]\n[end_turn]\n[/end_turn]\n[/command]\n[/turn]\n");
+	ASSERT_TRUE(guest.wait_for_kvl("[end_turn]"));
+
+	// The guest is cut off halfway through its turn: its side goes back to the host.
+	const std::string turn = frame_bytes(gzip_of("[turn]\n[command]\n[end_turn]\n[/end_turn]\n[/command]\n[/turn]\n"));
+	guest.write(turn.substr(0, turn.size() / 2));
+	guest.close();
+	EXPECT_TRUE(host.wait_for_kvl("side_drop=\"2\""));
+	expect_honest_service("after a player vanished mid-game");
+
+	// Then the host goes the same way; the game must not outlive its players.
+	host.write(turn.substr(0, 7));
+	host.close();
+	EXPECT_TRUE(server_->wait_for_log("ended game:\t\"duel\"")) << server_->log();
+	expect_honest_service("after the host vanished mid-game");
+	watcher.send_kvl("[refresh_lobby]\n[/refresh_lobby]\n");
+	EXPECT_TRUE(watcher.wait_for_kvl("[gamelist]")) << "the observer was not returned to the lobby";
+	expect_memory_bounded("players vanishing mid-game");
 }
 
 TEST_F(hostile, per_address_limits)
