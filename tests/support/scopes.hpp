@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/filesystem.hpp"
+#include "base/log.hpp"
 
 #include <filesystem>
 #include <string>
@@ -34,6 +35,20 @@ public:
 
 private:
 	std::string old_;
+};
+
+/** Sets a log domain's severity for a test and restores it. */
+struct severity_scope
+{
+	severity_scope(const char* domain, int severity) : name(domain), saved(lg::get_log_domain_severity(domain))
+	{
+		lg::set_log_domain_severity(domain, severity);
+	}
+	~severity_scope() { lg::set_log_domain_severity(name, saved); }
+	severity_scope(const severity_scope&) = delete;
+	severity_scope& operator=(const severity_scope&) = delete;
+	const char* name;
+	int saved;
 };
 
 } // namespace korvane::test
