@@ -4,6 +4,7 @@
 #include "base/log.hpp"
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace korvane::test {
@@ -49,6 +50,21 @@ struct severity_scope
 	severity_scope& operator=(const severity_scope&) = delete;
 	const char* name;
 	int saved;
+};
+
+/** Captures the log output, without timestamps, for its lifetime. */
+class captured_log
+{
+public:
+	captured_log() { lg::set_log_timestamps(false); }
+	~captured_log() { lg::set_log_timestamps(true); }
+	captured_log(const captured_log&) = delete;
+	captured_log& operator=(const captured_log&) = delete;
+	std::string str() const { return out_.str(); }
+
+private:
+	std::ostringstream out_;
+	lg::output_scope redirect_{out_};
 };
 
 } // namespace korvane::test
