@@ -112,8 +112,12 @@ struct shard
 	std::map<TCPsocket, socket_status> sockets_locked;
 	int failed_count = 0;
 	int idle_workers = 0;
+	// Keyed by a number of the pool's own, not the thread id: ids are only 32
+	// bits of the thread's address and two live threads can share one, and a
+	// worker reaped by a shared id would be joined while it waits for the mutex.
 	std::map<std::uint32_t, std::unique_ptr<threading::thread>> worker_threads;
 	std::vector<std::uint32_t> finished_workers;
+	std::uint32_t next_worker_key = 0;
 };
 
 // The mutexes live for the whole run rather than only while a pool runs, so
@@ -212,14 +216,16 @@ bool has_jobs_for(const shard& sh, TCPsocket sock)
 	return sh.send_queue.has(sock) || std::find(sh.read_requests.begin(), sh.read_requests.end(), sock) != sh.read_requests.end();
 }
 
-// Called with pool_mutex held.
+// The argument of a worker thread: its key in the thread table above its shard index.
+constexpr unsigned worker_key_shift = 8;
+
+// Called with pool_mutex held, so the new worker cannot finish before it is in the table.
 void spawn_worker(shard& sh, std::uintptr_t index)
 {
-	auto t = std::make_unique<threading::thread>(&worker_loop, reinterpret_cast<void*>(index));
-	const std::uint32_t id = t->get_id();
-	if(id != 0) {
-		sh.worker_threads.emplace(id, std::move(t));
-	}
+	const std::uint32_t key = ++sh.next_worker_key;
+	auto t = std::make_unique<threading::thread>(
+		&worker_loop, reinterpret_cast<void*>((static_cast<std::uintptr_t>(key) << worker_key_shift) | index));
+	sh.worker_threads.emplace(key, std::move(t));
 }
 
 void add_received_bytes(TCPsocket sock, std::size_t n)
@@ -472,7 +478,9 @@ socket_status send_buffer(TCPsocket sock, const std::vector<char>& frame)
 
 int worker_loop(void* shard_arg)
 {
-	const auto index = reinterpret_cast<std::uintptr_t>(shard_arg);
+	const auto arg = reinterpret_cast<std::uintptr_t>(shard_arg);
+	const std::uintptr_t index = arg & ((std::uintptr_t(1) << worker_key_shift) - 1);
+	const auto key = static_cast<std::uint32_t>(arg >> worker_key_shift);
 	pool_globals& g = globals();
 	shard& sh = g.shards[index];
 	DBG_NW << "thread started...\n";
@@ -502,7 +510,7 @@ int worker_loop(void* shard_arg)
 				if(counted_idle) {
 					--sh.idle_workers;
 				}
-				sh.finished_workers.push_back(SDL_ThreadID());
+				sh.finished_workers.push_back(key);
 				return 0;
 			}
 			if(!counted_idle) {
@@ -537,7 +545,7 @@ int worker_loop(void* shard_arg)
 				if(!g.pool_running) {
 					DBG_NW << "worker thread exiting...\n";
 					--sh.idle_workers;
-					sh.finished_workers.push_back(SDL_ThreadID());
+					sh.finished_workers.push_back(key);
 					return 0;
 				}
 				sh.work_signal.wait(sh.pool_mutex);

@@ -95,7 +95,7 @@ socket_status receive_framed(TCPsocket sock, std::vector<char>& out);
 /** Writes a whole frame; status_failed on any failure or once the socket is no longer held. */
 socket_status send_buffer(TCPsocket sock, const std::vector<char>& frame);
 
-/** Body of every worker thread; @a shard is the shard index as a pointer-sized integer. */
+/** Body of every worker thread; @a shard holds the shard index and the worker's key in the pool's thread table. */
 int worker_loop(void* shard);
 
 // Operations of the main thread.
