@@ -508,6 +508,21 @@ std::string next_numbered_file(const std::string& dir, unsigned int maximum)
 	return dir + "/" + number;
 }
 
+bool has_parent_component(const std::string& name)
+{
+	std::string::size_type start = 0;
+	for(;;) {
+		const std::string::size_type end = name.find_first_of("/\\", start);
+		if(name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) {
+			return true;
+		}
+		if(end == std::string::npos) {
+			return false;
+		}
+		start = end + 1;
+	}
+}
+
 std::string find_map_file(const std::string& name)
 {
 	// Map names come from scenario data, downloaded add-ons included: keep them
@@ -515,17 +530,9 @@ std::string find_map_file(const std::string& name)
 	if(name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) {
 		return "";
 	}
-	std::string::size_type start = 0;
-	for(;;) {
-		const std::string::size_type end = name.find_first_of("/\\", start);
-		if(name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) {
-			ERR_FS << "map name '" << name << "' leaves the map folders\n";
-			return "";
-		}
-		if(end == std::string::npos) {
-			break;
-		}
-		start = end + 1;
+	if(has_parent_component(name)) {
+		ERR_FS << "map name '" << name << "' leaves the map folders\n";
+		return "";
 	}
 
 	std::string res = read_file("data/maps/" + name);

@@ -159,5 +159,8 @@ bool delete_directory(const std::string& path);
  */
 std::string next_numbered_file(const std::string& dir, unsigned int maximum);
 
+/** Whether a component of @a name, split at '/' and '\\', is "..": the name may climb out of its folder. */
+bool has_parent_component(const std::string& name);
+
 /** The text of a map file from data/maps, the user's data/maps or the user's editor/maps. */
 std::string find_map_file(const std::string& name);

@@ -1,5 +1,6 @@
 #include "base/lexical_cast.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -125,6 +126,12 @@ double lexical_cast_default<double, const std::string&>(const std::string& a, do
 		return def;
 	}
 	return lexical_cast_detail::strict_double(a.c_str(), result) ? result : def;
+}
+
+int clamped_atoi(const char* text)
+{
+	const long value = std::strtol(text, nullptr, 10);
+	return static_cast<int>(std::min<long>(INT_MAX, std::max<long>(INT_MIN, value)));
 }
 
 namespace {

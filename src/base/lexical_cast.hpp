@@ -99,6 +99,13 @@ int lexical_cast_default<int, const std::string&>(const std::string& a, int def)
 template<>
 double lexical_cast_default<double, const std::string&>(const std::string& a, double def);
 
+/**
+ * Reads like the C library's atoi: the number at the start of @a text (blanks
+ * and a sign allowed), 0 if there is none; clamped to the int range instead of
+ * undefined on overflow.
+ */
+int clamped_atoi(const char* text);
+
 /** ASCII case-insensitive a < b. */
 bool chars_less_insensitive(char a, char b);
 /** ASCII case-insensitive a == b. */

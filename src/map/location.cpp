@@ -1,6 +1,7 @@
 #include "map/location.hpp"
 
 #include "base/config.hpp"
+#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "map/map.hpp"
 #include "serialization/interpolate.hpp"
@@ -217,8 +218,7 @@ namespace {
 /** The 0-based coordinate of a 1-based text, read like atoi but without overflow. */
 int zero_based(const std::string& text)
 {
-	const long long v = std::strtoll(text.c_str(), nullptr, 10);
-	return static_cast<int>(std::min<long long>(std::max<long long>(v, INT_MIN + 1LL), INT_MAX) - 1);
+	return std::max(clamped_atoi(text.c_str()), INT_MIN + 1) - 1;
 }
 
 /** At most this many locations come from one pair of range texts: they are data, not a memory bomb. */

@@ -82,18 +82,10 @@ std::string path_escape_reason(const std::string& name)
 	if(!name.empty() && (name[0] == '/' || name[0] == '\\')) {
 		return "absolute paths not allowed";
 	}
-	std::string::size_type start = 0;
-	for(;;) {
-		const std::string::size_type end = name.find_first_of("/\\", start);
-		const std::string::size_type len = end == std::string::npos ? std::string::npos : end - start;
-		if(name.compare(start, len, "..") == 0) {
-			return "../ not allowed";
-		}
-		if(end == std::string::npos) {
-			return "";
-		}
-		start = end + 1;
+	if(has_parent_component(name)) {
+		return "../ not allowed";
 	}
+	return "";
 }
 
 /** What all buffers of one run, nested ones included, share. */

@@ -2,6 +2,7 @@
 
 #include "server/server.hpp"
 
+#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "serialization/string_utils.hpp"
 #include "server/log_escape.hpp"
@@ -28,19 +29,6 @@ const char* const admin_commands[] = {"shut_down", "help", "metrics", "kvl", "ne
 bool is_address_mask(const std::string& mask)
 {
 	return std::count(mask.begin(), mask.end(), '.') == 3;
-}
-
-/** Like the C library's atoi, but clamped to int instead of undefined on overflow. */
-int parse_c_int(const std::string& text)
-{
-	const long value = std::strtol(text.c_str(), nullptr, 10);
-	if(value > INT_MAX) {
-		return INT_MAX;
-	}
-	if(value < INT_MIN) {
-		return INT_MIN;
-	}
-	return static_cast<int>(value);
 }
 
 /** @a text without white space at either end; empty when it holds nothing else. */
@@ -272,7 +260,7 @@ std::string server::process_command(const std::string& text)
 			out << "No user matched '" << parameter << "'.\n";
 		}
 	} else if(command == "sample") {
-		request_sample_frequency = parse_c_int(parameter);
+		request_sample_frequency = clamped_atoi(parameter.c_str());
 		if(request_sample_frequency <= 0) {
 			out << "Sampling turned off";
 		} else {

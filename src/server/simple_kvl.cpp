@@ -1,5 +1,7 @@
 #include "server/simple_kvl.hpp"
 
+#include "base/lexical_cast.hpp"
+
 #include <boost/iostreams/device/array.hpp>
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
@@ -103,9 +105,7 @@ int string_span::to_int() const
 		std::memcpy(buf, data_, static_cast<std::size_t>(length_));
 	}
 	buf[length_] = '\0';
-	// atoi has no defined result out of range; clamp instead.
-	const long v = std::strtol(buf, nullptr, 10);
-	return static_cast<int>(std::max<long>(INT_MIN, std::min<long>(INT_MAX, v)));
+	return clamped_atoi(buf);
 }
 
 bool string_span::to_bool(bool default_value) const

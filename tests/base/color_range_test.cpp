@@ -3,6 +3,7 @@
 #include "base/config.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "support/color_registry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,6 @@ using colors = std::vector<rgb_color>;
 class color_registry : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		ranges_.swap(game_config::color_ranges);
-		names_.swap(game_config::color_range_names);
-		palettes_.swap(game_config::color_palettes);
-	}
-	void TearDown() override
-	{
-		ranges_.swap(game_config::color_ranges);
-		names_.swap(game_config::color_range_names);
-		palettes_.swap(game_config::color_palettes);
-	}
-
 	static config& add_range(config& cfg, const char* id, const char* rgb, const char* name = "")
 	{
 		config& c = cfg.add_child("color_range");
@@ -42,9 +30,7 @@ protected:
 	}
 
 private:
-	std::map<std::string, color_range> ranges_;
-	std::map<std::string, translatable_string> names_;
-	std::map<std::string, std::vector<rgb_color>> palettes_;
+	korvane::test::color_registry_scope registry_;
 };
 
 TEST(string2rgb, reads_hex_and_decimal_parts)

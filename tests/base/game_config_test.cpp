@@ -3,6 +3,7 @@
 #include "base/config.hpp"
 #include "base/lexical_cast.hpp"
 #include "serialization/parser.hpp"
+#include "support/color_registry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,8 @@ namespace {
 class game_config_test : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		ranges_.swap(game_config::color_ranges);
-		names_.swap(game_config::color_range_names);
-		palettes_.swap(game_config::color_palettes);
-	}
 	void TearDown() override
 	{
-		ranges_.swap(game_config::color_ranges);
-		names_.swap(game_config::color_range_names);
-		palettes_.swap(game_config::color_palettes);
 		game_config::base_income = 2;
 		game_config::recall_cost = 20;
 		game_config::hp_bar_scaling = 0.666;
@@ -38,9 +30,7 @@ protected:
 	}
 
 private:
-	std::map<std::string, color_range> ranges_;
-	std::map<std::string, translatable_string> names_;
-	std::map<std::string, std::vector<rgb_color>> palettes_;
+	korvane::test::color_registry_scope registry_;
 };
 
 TEST(game_config, built_in_versions)

@@ -10,6 +10,7 @@
 
 #include "base/log.hpp"
 #include "base/translation_env.hpp"
+#include "support/scopes.hpp"
 
 namespace {
 
@@ -30,18 +31,7 @@ std::vector<std::pair<std::string, std::string>> parts(const translatable_string
 	return res;
 }
 
-/** Captures the error log for its lifetime. */
-class error_log
-{
-public:
-	error_log() { lg::set_log_timestamps(false); }
-	~error_log() { lg::set_log_timestamps(true); }
-	std::string str() const { return out_.str(); }
-
-private:
-	std::ostringstream out_;
-	lg::output_scope redirect_{out_};
-};
+using error_log = korvane::test::captured_log;
 
 TEST(translatable_string, plain_values)
 {

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -102,25 +103,7 @@ void loopback::peer_write(const std::string& bytes) const
 
 std::string loopback::peer_read(std::size_t n, int timeout_ms) const
 {
-	std::string out;
-	const long long end = now_ms() + timeout_ms;
-	while(out.size() < n) {
-		const long long left = end - now_ms();
-		if(left <= 0) {
-			break;
-		}
-		pollfd p{peer_, POLLIN, 0};
-		if(::poll(&p, 1, static_cast<int>(left)) <= 0) {
-			continue;
-		}
-		char buf[65536];
-		const ssize_t got = ::recv(peer_, buf, std::min(sizeof(buf), n - out.size()), 0);
-		if(got <= 0) {
-			break;
-		}
-		out.append(buf, static_cast<std::size_t>(got));
-	}
-	return out;
+	return read_some(peer_, n, timeout_ms);
 }
 
 std::string loopback::peer_read_frame(int timeout_ms) const
@@ -132,6 +115,45 @@ std::string loopback::peer_read_frame(int timeout_ms) const
 	const auto* p = reinterpret_cast<const unsigned char*>(head.data());
 	const unsigned long len = (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 	return head + peer_read(len, timeout_ms);
+}
+
+std::string read_some(int fd, std::size_t n, int timeout_ms)
+{
+	std::string out;
+	const long long end = now_ms() + timeout_ms;
+	while(out.size() < n) {
+		const long long left = end - now_ms();
+		if(left <= 0) {
+			break;
+		}
+		pollfd p{fd, POLLIN, 0};
+		if(::poll(&p, 1, static_cast<int>(left)) <= 0) {
+			continue;
+		}
+		char buf[65536];
+		const ssize_t got = ::recv(fd, buf, std::min(sizeof(buf), n - out.size()), 0);
+		if(got <= 0) {
+			break;
+		}
+		out.append(buf, static_cast<std::size_t>(got));
+	}
+	return out;
+}
+
+std::string gzip_of(const std::string& text)
+{
+	z_stream zs{};
+	// 16 + MAX_WBITS: a gzip header and trailer around a full window.
+	deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+	std::string out(deflateBound(&zs, static_cast<uLong>(text.size())) + 32, '\0');
+	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+	zs.avail_in = static_cast<uInt>(text.size());
+	zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+	zs.avail_out = static_cast<uInt>(out.size());
+	deflate(&zs, Z_FINISH);
+	out.resize(zs.total_out);
+	deflateEnd(&zs);
+	return out;
 }
 
 std::string prefix_of(unsigned long length)

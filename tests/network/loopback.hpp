@@ -51,6 +51,12 @@ private:
 	int peer_ = -1;
 };
 
+/** Up to @a n bytes from the descriptor @a fd within @a timeout_ms; fewer when it closes or time runs out. */
+std::string read_some(int fd, std::size_t n, int timeout_ms);
+
+/** One gzip member holding @a text. */
+std::string gzip_of(const std::string& text);
+
 /** The frame of @a payload as bytes. */
 std::string frame_of(const std::string& payload);
 /** A 4-byte big-endian length prefix. */

@@ -2,6 +2,7 @@
 
 #include "base/config.hpp"
 #include "base/log.hpp"
+#include "network/loopback.hpp"
 #include "network/thread.hpp"
 #include "support/test_support.hpp"
 
@@ -36,7 +37,10 @@ extern char** environ;
 
 namespace {
 
+using korvane::test::frame_of;
 using korvane::test::free_port;
+using korvane::test::gzip_of;
+using korvane::test::wait_until;
 
 // Real time bound for anything that waits on the loopback interface.
 constexpr unsigned wait_ms = 5000;
@@ -88,25 +92,7 @@ public:
 	}
 
 	/** Up to @a n bytes arriving within @a timeout_ms; fewer when the peer closes or time runs out. */
-	std::string read(std::size_t n, int timeout_ms = wait_ms) const
-	{
-		std::string out;
-		const std::uint32_t start = real_ticks();
-		while(out.size() < n) {
-			const int left = timeout_ms - static_cast<int>(real_ticks() - start);
-			pollfd p{fd_, POLLIN, 0};
-			if(left <= 0 || ::poll(&p, 1, left) <= 0) {
-				break;
-			}
-			char buf[4096];
-			const ssize_t got = ::recv(fd_, buf, std::min(sizeof(buf), n - out.size()), 0);
-			if(got <= 0) {
-				break;
-			}
-			out.append(buf, static_cast<std::size_t>(got));
-		}
-		return out;
-	}
+	std::string read(std::size_t n, int timeout_ms = wait_ms) const { return korvane::test::read_some(fd_, n, timeout_ms); }
 
 	/** Whether the other end has closed the connection (within @a timeout_ms). */
 	bool sees_close(int timeout_ms = wait_ms) const
@@ -168,28 +154,6 @@ private:
 	bool ok_ = false;
 };
 
-/** One gzip member holding @a text. */
-std::string gzip(const std::string& text)
-{
-	z_stream z{};
-	// 16 + 15: a gzip header and trailer around a full window.
-	deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY);
-	std::string out(deflateBound(&z, text.size()) + 32, '\0');
-	z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-	z.avail_in = static_cast<uInt>(text.size());
-	z.next_out = reinterpret_cast<Bytef*>(out.data());
-	z.avail_out = static_cast<uInt>(out.size());
-	deflate(&z, Z_FINISH);
-	out.resize(z.total_out);
-	deflateEnd(&z);
-	return out;
-}
-
-std::string frame_of(const std::string& payload)
-{
-	return be32(static_cast<std::uint32_t>(payload.size() + 1)) + payload + std::string(1, '\0');
-}
-
 // ---- Helpers over the network API -----------------------------------------
 
 network::connection accept_within(unsigned ms = wait_ms)
@@ -204,19 +168,6 @@ network::connection accept_within(unsigned ms = wait_ms)
 		}
 		SDL_Delay(1);
 	}
-}
-
-template<typename Pred>
-bool wait_until(Pred pred, unsigned ms = wait_ms)
-{
-	const std::uint32_t start = real_ticks();
-	while(!pred()) {
-		if(real_ticks() - start >= ms) {
-			return false;
-		}
-		SDL_Delay(1);
-	}
-	return true;
 }
 
 /** Our own client connected to our own listening socket, both ends in this process. */
@@ -798,7 +749,7 @@ TEST_F(network_test, undecodable_document_leaves_the_connection_usable)
 		return raised;
 	}));
 
-	peer->write(frame_of(gzip("[side]\ngold=\"75\"\n[/side]\n")));
+	peer->write(frame_of(gzip_of("[side]\ngold=\"75\"\n[/side]\n")));
 	ASSERT_EQ(network::receive_data_timeout(got, n, wait_ms), n);
 	ASSERT_NE(got.child("side"), nullptr);
 	EXPECT_EQ(got.child("side")->get_attribute("gold").str(), "75");
@@ -815,7 +766,7 @@ TEST_F(network_test, a_socket_a_worker_holds_is_not_closed)
 	ASSERT_EQ(from_be32(peer->read(4)), static_cast<std::uint32_t>(n));
 
 	// Only the length prefix: a worker takes the read and waits for the rest.
-	const std::string frame = frame_of(gzip("[side]\n[/side]\n"));
+	const std::string frame = frame_of(gzip_of("[side]\n[/side]\n"));
 	peer->write(frame.substr(0, 4));
 	config got;
 	ASSERT_TRUE(wait_until([&] {

@@ -15,6 +15,7 @@
 namespace {
 
 using korvane::test::frame_of;
+using korvane::test::gzip_of;
 using korvane::test::loopback;
 using korvane::test::loopback_options;
 using korvane::test::now_ms;
@@ -28,21 +29,6 @@ worker_pool::limits fast_limits(unsigned read_ms = 400, unsigned write_ms = 400)
 	l.read_ms = read_ms;
 	l.write_ms = write_ms;
 	return l;
-}
-
-std::string gzip_text(const std::string& text)
-{
-	z_stream zs{};
-	deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-	std::string out(deflateBound(&zs, text.size()) + 32, '\0');
-	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-	zs.avail_in = static_cast<uInt>(text.size());
-	zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-	zs.avail_out = static_cast<uInt>(out.size());
-	deflate(&zs, Z_FINISH);
-	out.resize(zs.total_out);
-	deflateEnd(&zs);
-	return out;
 }
 
 // Collects one received document of @a sock, waiting for it.
@@ -437,8 +423,8 @@ TEST_F(pool_test, decoding_failures_never_end_the_worker)
 		const char* message_part;
 	} bad[] = {
 		{"damaged gzip", "\x1f\x8b\x08\x00garbage", ""},
-		{"gzip that inflates beyond the ceiling", gzip_text(std::string(200000, 'a')), "more than 10000"},
-		{"gzip of text that is not KVL", gzip_text("[a]\nx=1\n"), ""},
+		{"gzip that inflates beyond the ceiling", gzip_of(std::string(200000, 'a')), "more than 10000"},
+		{"gzip of text that is not KVL", gzip_of("[a]\nx=1\n"), ""},
 	};
 	for(const auto& c : bad) {
 		SCOPED_TRACE(c.what);

@@ -6,21 +6,11 @@
 #include <string>
 
 #include "base/log.hpp"
+#include "support/scopes.hpp"
 
 namespace {
 
-/** Captures the log output for its lifetime. */
-class captured_log
-{
-public:
-	captured_log() { lg::set_log_timestamps(false); }
-	~captured_log() { lg::set_log_timestamps(true); }
-	std::string str() const { return out_.str(); }
-
-private:
-	std::ostringstream out_;
-	lg::output_scope redirect_{out_};
-};
+using captured_log = korvane::test::captured_log;
 
 utils::wide_string decode(const std::string& s)
 {

@@ -3,6 +3,7 @@
 #include "server/game.hpp"
 
 #include "fake_transport.hpp"
+#include "server_base.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ namespace {
 using strings = std::vector<std::string>;
 using server_net::connection;
 
-std::string server_message(const std::string& text)
-{
-	return "[message]\nmessage=\"" + text + "\"\nsender=\"server\"\n[/message]\n";
-}
+using korvane::test::server_message;
 
 bool contains(const strings& got, const std::string& text)
 {

@@ -11,6 +11,7 @@
 #include "fake_transport.hpp"
 #include "serialization/parser.hpp"
 #include "server/input_stream.hpp"
+#include "server_base.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,7 @@ namespace {
 using strings = std::vector<std::string>;
 using server_net::connection;
 
-std::string server_message(const std::string& text)
-{
-	return "[message]\nmessage=\"" + text + "\"\nsender=\"server\"\n[/message]\n";
-}
+using korvane::test::server_message;
 
 const std::string leave_game = "[leave_game]\n[/leave_game]\n";
 

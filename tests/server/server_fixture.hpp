@@ -2,16 +2,12 @@
 
 // A server on the in-process transport, with helpers to connect and log in.
 
-#include "server/server.hpp"
-
-#include "base/log.hpp"
 #include "fake_transport.hpp"
-#include "server/input_stream.hpp"
-#include "support/test_support.hpp"
+#include "server_base.hpp"
+#include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,39 +29,12 @@ inline std::string user_element(const std::string& name)
 	return "[user]\navailable=\"yes\"\ngame_id=\"0\"\nlocation=\"\"\nname=\"" + name + "\"\n[/user]\n";
 }
 
-inline std::string server_message(const std::string& text)
-{
-	return "[message]\nmessage=\"" + text + "\"\nsender=\"server\"\n[/message]\n";
-}
+using korvane::test::server_message;
+using korvane::test::severity_scope;
 
-/** Restores a log domain's severity. */
-struct severity_scope
-{
-	severity_scope(const char* domain, int severity) : name(domain), saved(lg::get_log_domain_severity(domain))
-	{
-		lg::set_log_domain_severity(domain, severity);
-	}
-	~severity_scope() { lg::set_log_domain_severity(name, saved); }
-	const char* name;
-	int saved;
-};
-
-class server_test : public ::testing::Test
+class server_test : public korvane::test::basic_server_test<fake_transport>
 {
 protected:
-	void start(const std::string& config_text = "")
-	{
-		const std::string path = config_text.empty() ? "" : dir.write("server.cfg", config_text);
-		srv = std::make_unique<server>(net, input, path, [this] { return now; });
-	}
-
-	void passes(int n = 1)
-	{
-		for(int i = 0; i < n; ++i) {
-			ASSERT_TRUE(srv->pass());
-		}
-	}
-
 	/** A new connection that has received its [version] request. */
 	server_net::connection connect(const std::string& ip = "127.0.0.1")
 	{
@@ -92,12 +61,6 @@ protected:
 		EXPECT_EQ(got.front(), join_lobby);
 		return conn;
 	}
-
-	fake_transport net;
-	input_stream input{"/var/run/korvaned/socket"};
-	korvane::test::temp_dir dir;
-	std::time_t now = 1000000;
-	std::unique_ptr<server> srv;
 };
 
 } // namespace server_testing

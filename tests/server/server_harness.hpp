@@ -3,16 +3,13 @@
 // A server on the in-process transport with logged-in users, for the tests of
 // queries, administration and hosted games.
 
-#include "base/log.hpp"
 #include "fake_transport.hpp"
-#include "server/input_stream.hpp"
-#include "server/server.hpp"
-#include "support/test_support.hpp"
+#include "server_base.hpp"
+#include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,48 +42,15 @@ public:
 	std::map<server_net::connection, std::vector<std::vector<char>>> raw;
 };
 
-/** The text of a [message] from the server. */
-inline std::string server_message(const std::string& text)
-{
-	return "[message]\nmessage=\"" + text + "\"\nsender=\"server\"\n[/message]\n";
-}
-
-/** Sets a log domain's severity for its lifetime. */
-struct severity_scope
-{
-	severity_scope(const char* domain, int severity) : name(domain), saved(lg::get_log_domain_severity(domain))
-	{
-		lg::set_log_domain_severity(domain, severity);
-	}
-	~severity_scope() { lg::set_log_domain_severity(name, saved); }
-	severity_scope(const severity_scope&) = delete;
-	severity_scope& operator=(const severity_scope&) = delete;
-	const char* name;
-	int saved;
-};
-
-class server_harness : public ::testing::Test
+class server_harness : public basic_server_test<stats_transport>
 {
 protected:
-	void start(const std::string& config_text = "")
-	{
-		const std::string path = config_text.empty() ? "" : dir.write("server.cfg", config_text);
-		srv = std::make_unique<server>(net, input, path, [this] { return now; });
-	}
-
 	/** Rewrites the configuration and lets the server re-read it, as on a hang-up. */
 	void reload(const std::string& config_text)
 	{
 		dir.write("server.cfg", config_text);
 		config_reload = 1;
 		passes();
-	}
-
-	void passes(int n = 1)
-	{
-		for(int i = 0; i < n; ++i) {
-			ASSERT_TRUE(srv->pass());
-		}
 	}
 
 	/** Sends @a text from @a conn and returns what the connection got back. */
@@ -136,11 +100,6 @@ protected:
 		return got.front();
 	}
 
-	stats_transport net;
-	input_stream input{"/var/run/korvaned/socket"};
-	temp_dir dir;
-	std::time_t now = 1000000;
-	std::unique_ptr<server> srv;
 	/** Every user logged in by login(), in order. */
 	std::vector<server_net::connection> users;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "base/filesystem.hpp"
+#include "base/log.hpp"
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace korvane::test {
@@ -34,6 +36,35 @@ public:
 
 private:
 	std::string old_;
+};
+
+/** Sets a log domain's severity for a test and restores it. */
+struct severity_scope
+{
+	severity_scope(const char* domain, int severity) : name(domain), saved(lg::get_log_domain_severity(domain))
+	{
+		lg::set_log_domain_severity(domain, severity);
+	}
+	~severity_scope() { lg::set_log_domain_severity(name, saved); }
+	severity_scope(const severity_scope&) = delete;
+	severity_scope& operator=(const severity_scope&) = delete;
+	const char* name;
+	int saved;
+};
+
+/** Captures the log output, without timestamps, for its lifetime. */
+class captured_log
+{
+public:
+	captured_log() { lg::set_log_timestamps(false); }
+	~captured_log() { lg::set_log_timestamps(true); }
+	captured_log(const captured_log&) = delete;
+	captured_log& operator=(const captured_log&) = delete;
+	std::string str() const { return out_.str(); }
+
+private:
+	std::ostringstream out_;
+	lg::output_scope redirect_{out_};
 };
 
 } // namespace korvane::test
