@@ -251,6 +251,15 @@ std::uint32_t read_be32(const unsigned char* p)
 // so a large length prefix alone commits no memory.
 constexpr std::size_t first_read_chunk = 64 * 1024;
 
+/** Wakes a worker for new work on @a sock unless one holds the socket already; pool_mutex held. */
+void wake_for_locked(shard& sh, TCPsocket sock)
+{
+	const socket_status st = sh.sockets_locked.emplace(sock, status_idle).first->second;
+	if(st == status_idle || st == status_failed) {
+		sh.work_signal.notify_one();
+	}
+}
+
 } // namespace
 
 limits current_limits()
@@ -659,10 +668,7 @@ void queue_buffer(TCPsocket sock, buffer* buf)
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
 	sh.send_queue.push(std::move(owned));
-	const socket_status st = sh.sockets_locked.emplace(sock, status_idle).first->second;
-	if(st == status_idle || st == status_failed) {
-		sh.work_signal.notify_one();
-	}
+	wake_for_locked(sh, sock);
 }
 
 void request_receive(TCPsocket sock)
@@ -670,10 +676,7 @@ void request_receive(TCPsocket sock)
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
 	sh.read_requests.push_back(sock);
-	const socket_status st = sh.sockets_locked.emplace(sock, status_idle).first->second;
-	if(st == status_idle || st == status_failed) {
-		sh.work_signal.notify_one();
-	}
+	wake_for_locked(sh, sock);
 }
 
 bool is_held(TCPsocket sock)

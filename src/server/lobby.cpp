@@ -38,6 +38,20 @@ int position_of(const simple_kvl::node& parent, const char* type, const simple_k
 	return it == children.end() ? -1 : static_cast<int>(it - children.begin());
 }
 
+/** Adds to @a target the [delete_child] of @a item; its index, or -1 (nothing added) when it is not there. */
+int add_delete_child(simple_kvl::node& target, const simple_kvl::node& parent, const char* type,
+	const simple_kvl::node& item)
+{
+	const int index = position_of(parent, type, item);
+	if(index < 0) {
+		return -1;
+	}
+	simple_kvl::node& del = target.add_child("delete_child");
+	del.set_attr_int("index", index);
+	del.add_child(type);
+	return index;
+}
+
 } // namespace
 
 void make_add_diff(const simple_kvl::node& parent, const char* gamelist, const char* type, simple_kvl::document& out,
@@ -58,28 +72,17 @@ void make_add_diff(const simple_kvl::node& parent, const char* gamelist, const c
 bool make_delete_diff(const simple_kvl::node& parent, const char* gamelist, const char* type,
 	const simple_kvl::node& item, simple_kvl::document& out)
 {
-	simple_kvl::node& target = diff_target(out, gamelist);
-	const int index = position_of(parent, type, item);
-	if(index < 0) {
-		return false;
-	}
-	simple_kvl::node& del = target.add_child("delete_child");
-	del.set_attr_int("index", index);
-	del.add_child(type);
-	return true;
+	return add_delete_child(diff_target(out, gamelist), parent, type, item) >= 0;
 }
 
 bool make_change_diff(const simple_kvl::node& parent, const char* gamelist, const char* type,
 	const simple_kvl::node& item, simple_kvl::document& out)
 {
 	simple_kvl::node& target = diff_target(out, gamelist);
-	const int index = position_of(parent, type, item);
+	const int index = add_delete_child(target, parent, type, item);
 	if(index < 0) {
 		return false;
 	}
-	simple_kvl::node& del = target.add_child("delete_child");
-	del.set_attr_int("index", index);
-	del.add_child(type);
 	// Receivers insert before they delete, so the copy lands after the old
 	// element and ends at its place once that is removed.
 	simple_kvl::node& insert = target.add_child("insert_child");
