@@ -140,22 +140,6 @@ std::string read_some(int fd, std::size_t n, int timeout_ms)
 	return out;
 }
 
-std::string gzip_of(const std::string& text)
-{
-	z_stream zs{};
-	// 16 + MAX_WBITS: a gzip header and trailer around a full window.
-	deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-	std::string out(deflateBound(&zs, static_cast<uLong>(text.size())) + 32, '\0');
-	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-	zs.avail_in = static_cast<uInt>(text.size());
-	zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-	zs.avail_out = static_cast<uInt>(out.size());
-	deflate(&zs, Z_FINISH);
-	out.resize(zs.total_out);
-	deflateEnd(&zs);
-	return out;
-}
-
 std::string prefix_of(unsigned long length)
 {
 	std::string out(4, '\0');

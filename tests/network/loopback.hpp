@@ -4,6 +4,8 @@
 // socket in non-blocking mode, the peer's end a plain descriptor the test
 // drives by hand (slow reads, trickled bytes, silence).
 
+#include "support/test_support.hpp"
+
 #include <SDL_net.h>
 
 #include <cstddef>
@@ -54,8 +56,6 @@ private:
 /** Up to @a n bytes from the descriptor @a fd within @a timeout_ms; fewer when it closes or time runs out. */
 std::string read_some(int fd, std::size_t n, int timeout_ms);
 
-/** One gzip member holding @a text. */
-std::string gzip_of(const std::string& text);
 
 /** The frame of @a payload as bytes. */
 std::string frame_of(const std::string& payload);

@@ -79,21 +79,6 @@ std::string frame_bytes(const std::string& payload)
 	return be32_of(static_cast<std::uint32_t>(payload.size() + 1)) + payload + std::string(1, '\0');
 }
 
-std::string gzip_of(const std::string& text)
-{
-	z_stream zs{};
-	deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-	std::string out(deflateBound(&zs, static_cast<uLong>(text.size())) + 32, '\0');
-	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-	zs.avail_in = static_cast<uInt>(text.size());
-	zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-	zs.avail_out = static_cast<uInt>(out.size());
-	deflate(&zs, Z_FINISH);
-	out.resize(zs.total_out);
-	deflateEnd(&zs);
-	return out;
-}
-
 std::string gunzip_of(const std::string& data)
 {
 	z_stream zs{};

@@ -4,6 +4,8 @@
 // do what no well-behaved client does: stall mid-handshake, trickle bytes,
 // announce frames it never sends, send what it likes as a payload.
 
+#include "support/test_support.hpp"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -54,8 +56,6 @@ private:
 	int fd_ = -1;
 };
 
-/** One gzip member holding @a text. */
-std::string gzip_of(const std::string& text);
 /** The text of a gzip member; empty when it is none. */
 std::string gunzip_of(const std::string& data);
 /** The 4-byte big-endian @a value. */

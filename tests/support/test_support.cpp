@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +57,22 @@ int free_port()
 	const int port = ntohs(addr.sin_port);
 	::close(fd);
 	return port;
+}
+
+std::string gzip_of(const std::string& text)
+{
+	z_stream zs{};
+	// 16 + MAX_WBITS: a gzip header and trailer around a full window.
+	deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+	std::string out(deflateBound(&zs, static_cast<uLong>(text.size())) + 32, '\0');
+	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+	zs.avail_in = static_cast<uInt>(text.size());
+	zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+	zs.avail_out = static_cast<uInt>(out.size());
+	deflate(&zs, Z_FINISH);
+	out.resize(zs.total_out);
+	deflateEnd(&zs);
+	return out;
 }
 
 std::string slurp(const std::string& path)

@@ -24,6 +24,9 @@ private:
 /** A TCP port on 127.0.0.1 that was free a moment ago. */
 int free_port();
 
+/** One gzip member holding @a text, at the best compression. */
+std::string gzip_of(const std::string& text);
+
 /** Reads a whole file; empty if it cannot be read. */
 std::string slurp(const std::string& path);
 
