@@ -11,11 +11,10 @@
 //                     [--korvaned PATH]
 
 #include "base/config.hpp"
+#include "network/bounded_gzip.hpp"
 #include "network/network.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
-
-#include <zlib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -105,51 +104,26 @@ options parse_options(int argc, char** argv)
 
 // --- gzip -------------------------------------------------------------------
 
-std::string gzip_of(const std::string& text)
-{
-	z_stream zs{};
-	deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-	std::string out(deflateBound(&zs, static_cast<uLong>(text.size())) + 32, '\0');
-	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-	zs.avail_in = static_cast<uInt>(text.size());
-	zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-	zs.avail_out = static_cast<uInt>(out.size());
-	deflate(&zs, Z_FINISH);
-	out.resize(zs.total_out);
-	deflateEnd(&zs);
-	return out;
-}
-
-/** The text of the gzip member at the start of @a data (what follows it is ignored). */
-std::string gunzip_of(const char* data, std::size_t size)
-{
-	z_stream zs{};
-	if(inflateInit2(&zs, 15 + 16) != Z_OK) {
-		return std::string();
-	}
-	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-	zs.avail_in = static_cast<uInt>(size);
-	std::string out;
-	char chunk[16384];
-	int rc = Z_OK;
-	while(rc == Z_OK) {
-		zs.next_out = reinterpret_cast<Bytef*>(chunk);
-		zs.avail_out = sizeof chunk;
-		rc = inflate(&zs, Z_NO_FLUSH);
-		out.append(chunk, sizeof chunk - zs.avail_out);
-	}
-	inflateEnd(&zs);
-	return rc == Z_STREAM_END ? out : std::string();
-}
-
-/** The text as the game writes it: attributes in order, every value quoted. */
-std::string as_written(const std::string& text)
+/** The text as the game sends it: read, written back in canonical order, gzip-compressed. */
+std::string gzipped_as_written(const std::string& text)
 {
 	config cfg;
 	read_kvl_string(cfg, text);
 	std::ostringstream out;
-	write_kvl(out, cfg);
+	{
+		config_writer writer(out, true, "");
+		writer.write(cfg);
+	}
 	return out.str();
+}
+
+/** The text of the gzip member at the start of @a data; empty when it is none. */
+std::string gunzip_of(const char* data, std::size_t size)
+{
+	std::string out;
+	std::string error;
+	network::inflate_gzip_member(data, size, std::size_t(256) << 20, out, error);
+	return out;
 }
 
 // --- the server process -----------------------------------------------------
@@ -320,7 +294,7 @@ public:
 private:
 	void send_text(client& c, const std::string& text)
 	{
-		send_image(c, gzip_of(as_written(text)));
+		send_image(c, gzipped_as_written(text));
 	}
 	void send_image(client& c, const std::string& image)
 	{
@@ -573,7 +547,7 @@ void load::send_turn(client& c)
 {
 	game_info& g = games_[static_cast<std::size_t>(c.game)];
 	sent_turn t;
-	t.image = gzip_of(as_written(turn_text(g, c.rl == role::host ? 1 : 2)));
+	t.image = gzipped_as_written(turn_text(g, c.rl == role::host ? 1 : 2));
 	t.at = clock_type::now();
 	send_image(c, t.image);
 	g.recent.push_back(std::move(t));
