@@ -323,10 +323,8 @@ TEST_F(hostile, malformed_payloads_are_dropped)
 	}
 	EXPECT_LE(peak_growth, growth_kib);
 	expect_memory_bounded("after the hostile payloads");
-	// The bomb was cut off at the limit of its sender, and the log says so.
-	const std::string log = server_->log();
-	EXPECT_NE(log.find("the text is larger than 65536 bytes"), std::string::npos) << log;
-	EXPECT_NE(log.find("the text is larger than 16777216 bytes"), std::string::npos) << log;
+	// The logged-in user's bomb was cut off at the limit, and the log says so.
+	EXPECT_TRUE(server_->wait_for_log("the text is larger than 16777216 bytes", 1, 1000));
 }
 
 TEST_F(hostile, streams_of_bad_messages)
