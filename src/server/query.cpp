@@ -124,9 +124,12 @@ bool server::try_admin_password(
 bool server::admin_check_allowed(const std::string& ip, const std::string& name)
 {
 	const std::time_t now = clock_();
+	// Two seconds' worth, so that a mistyped password can be retyped at once.
+	const long long most = 2LL * admin_password_checks_;
 	if(now != admin_check_second_) {
+		const long long elapsed = now > admin_check_second_ ? static_cast<long long>(now - admin_check_second_) : 1;
+		admin_check_tokens_ = elapsed >= 2 ? most : std::min(most, admin_check_tokens_ + admin_password_checks_);
 		admin_check_second_ = now;
-		admin_checks_this_second_ = 0;
 		// Failures are kept only while they count, so the map stays as small as the users.
 		for(auto it = admin_failures_.begin(); it != admin_failures_.end();) {
 			std::vector<std::time_t>& times = it->second;
@@ -142,11 +145,11 @@ bool server::admin_check_allowed(const std::string& ip, const std::string& name)
 		&& failures->second.size() >= static_cast<std::size_t>(admin_failures_per_address)) {
 		why = "this address failed " + std::to_string(admin_failures_per_address) + " checks in the last "
 			+ std::to_string(admin_failure_seconds) + " s";
-	} else if(admin_password_checks_ > 0 && admin_checks_this_second_ >= admin_password_checks_) {
-		why = "the " + std::to_string(admin_password_checks_) + " check(s) of this second are spent";
+	} else if(admin_password_checks_ > 0 && std::min(admin_check_tokens_, most) <= 0) {
+		why = "the server's " + std::to_string(admin_password_checks_) + " check(s) a second are spent";
 	}
 	if(why.empty()) {
-		++admin_checks_this_second_;
+		--admin_check_tokens_;
 		return true;
 	}
 	// One line a second at most: a flood of attempts must not flood the log.

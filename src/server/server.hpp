@@ -190,8 +190,9 @@ private:
 	// A hashed check costs about 0.1 s of the main loop, so the checks are
 	// budgeted server-wide and each address waits after a failure.
 	int admin_password_checks_;
+	/** Checks that may still be made: admin_password_checks_ more each second, up to two seconds' worth. */
+	long long admin_check_tokens_;
 	std::time_t admin_check_second_;
-	int admin_checks_this_second_;
 	/** When the recent failed hashed checks of each address happened, oldest first. */
 	std::map<std::string, std::vector<std::time_t>> admin_failures_;
 	std::time_t admin_refusal_logged_;

@@ -139,7 +139,6 @@ TEST_F(admin_test, plain_and_hashed_passwords_and_reloads)
 	EXPECT_FALSE(srv->is_admin(root)) << "a new password withdraws the rights";
 	EXPECT_EQ(reply(root, "help"), server_message(public_help));
 	EXPECT_EQ(reply(root, "s3cret"), unrecognized("s3cret"));
-	++now; // one hashed check a second
 	EXPECT_EQ(reply(root, "n3w key"), server_message("You are now recognized as an administrator."));
 
 	// A hash that libsodium cannot read lets nobody in.
@@ -165,17 +164,19 @@ TEST_F(admin_test, hashed_checks_are_budgeted_server_wide)
 	std::ostringstream log;
 	lg::output_scope to(log);
 
-	// One check a second: the second attempt, even the right password, is refused as usual, unchecked.
+	// One check a second, two at once: a third attempt, even the right password, is refused as usual, unchecked.
 	EXPECT_EQ(reply(mallory, "guess1"), unrecognized("guess1"));
+	EXPECT_EQ(reply(eve, "guess2"), unrecognized("guess2"));
 	EXPECT_EQ(reply(root, "s3cret"), unrecognized("s3cret"));
 	EXPECT_EQ(reply(eve, "guess2"), unrecognized("guess2"));
 	EXPECT_FALSE(srv->is_admin(root));
 	EXPECT_NE(log.str().find("FAILED Admin attempt:\tIP: 10.0.0.1\tnick: mallory\n"), std::string::npos) << log.str();
-	EXPECT_NE(log.str().find("Admin attempt refused unchecked:\tIP: 10.0.1.1\tnick: root\tthe 1 check(s) of this "
-							 "second are spent\n"),
+	EXPECT_NE(log.str().find("FAILED Admin attempt:\tIP: 10.0.0.2\tnick: eve\n"), std::string::npos) << log.str();
+	EXPECT_NE(log.str().find("Admin attempt refused unchecked:\tIP: 10.0.1.1\tnick: root\tthe server's 1 check(s) "
+							 "a second are spent\n"),
 		std::string::npos)
 		<< log.str();
-	EXPECT_EQ(log.str().find("10.0.0.2"), std::string::npos) << "one refusal line a second: " << log.str();
+	EXPECT_EQ(log.str().find("unchecked:\tIP: 10.0.0.2"), std::string::npos) << "one refusal line a second: " << log.str();
 
 	// An address that failed often waits, whichever of its users tries; other addresses are checked.
 	const server_net::connection mallory2 = login("mallory2", "10.0.0.1");
