@@ -95,6 +95,8 @@ public:
 	int pending_connections_allowed() const { return pending_connections_allowed_; }
 	int login_timeout() const { return login_timeout_; }
 	int max_connections() const { return max_connections_; }
+	/** Largest text a message of a logged-in user may inflate to, in bytes. */
+	std::size_t max_message_size() const { return max_message_size_; }
 	/** Whether an administrator password is configured (the password itself is never shown). */
 	bool has_admin_password() const { return !passwd_.empty(); }
 	std::vector<std::string>& ban_masks() { return ban_masks_; }
@@ -185,6 +187,7 @@ private:
 	int pending_connections_allowed_;
 	int login_timeout_;
 	int max_connections_;
+	std::size_t max_message_size_;
 	std::vector<std::string> ban_masks_;
 
 	simple_kvl::document version_request_doc_;

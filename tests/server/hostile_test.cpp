@@ -325,6 +325,8 @@ TEST_F(hostile, malformed_payloads_are_dropped)
 	}
 	EXPECT_LE(peak_growth, growth_kib);
 	expect_memory_bounded("after the hostile payloads");
+	// The logged-in user's bomb was cut off at the limit, and the log says so.
+	EXPECT_TRUE(server_->wait_for_log("the text is larger than 16777216 bytes", 1, 1000));
 }
 
 TEST_F(hostile, streams_of_bad_messages)
