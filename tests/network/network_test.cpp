@@ -103,7 +103,9 @@ public:
 			return false;
 		}
 		char c;
-		return ::recv(fd_, &c, 1, 0) == 0;
+		// Closed with our bytes unread, the other end resets the connection.
+		const ssize_t n = ::recv(fd_, &c, 1, 0);
+		return n == 0 || (n < 0 && errno == ECONNRESET);
 	}
 
 	void close()
@@ -775,7 +777,9 @@ TEST_F(network_test, a_connection_mid_frame_closes_at_once)
 		network::receive_data(got, n);
 		return network::get_receive_stats(n).message_length == frame.size() - 4;
 	}));
-	EXPECT_TRUE(network::disconnect(n));
+	// The worker that read the prefix lets go of the socket at once; the frame
+	// will never be complete.
+	EXPECT_TRUE(wait_until([&] { return network::disconnect(n); }, 1000));
 	EXPECT_EQ(network::connection_count(), 0);
 	EXPECT_TRUE(peer->sees_close());
 }
@@ -1050,7 +1054,7 @@ TEST_F(network_small_pool, a_frame_too_slow_to_finish_drops_its_connection)
 	EXPECT_EQ(caught.message, "Client disconnected");
 	EXPECT_EQ(caught.connection, slow.second);
 	EXPECT_NE(log.text().find("frame not complete after"), std::string::npos) << log.text();
-	caught.disconnect();
+	EXPECT_TRUE(network::disconnect(slow.second));
 	EXPECT_TRUE(slow.first->sees_close());
 
 	// The others go on.

@@ -153,8 +153,8 @@ TEST_F(pool_test, length_prefixes_outside_the_limit_fail_the_read)
 		EXPECT_EQ(in.message_length, c.length);
 		EXPECT_EQ(in.total_bytes, 3u); // the prefix is not counted
 		// The frame waits for its bytes without a worker.
+		ASSERT_TRUE(wait_until([&] { return worker_pool::is_receiving(s); }));
 		EXPECT_FALSE(worker_pool::is_held(s));
-		EXPECT_TRUE(worker_pool::is_receiving(s));
 		link.close_peer();
 		ASSERT_EQ(take_failed(), s);
 	}
