@@ -53,7 +53,7 @@ const std::string base_config = "versions_accepted=\"1.4*\"\n"
 class hostile : public ::testing::Test
 {
 protected:
-	void start(const std::string& extra_config = "")
+	void start(const std::string& extra_config = "", const std::vector<std::string>& extra_args = {})
 	{
 		if(sanitized) {
 			// Freed blocks go back to the system soon and are not held in a
@@ -64,7 +64,7 @@ protected:
 			::setenv("ASAN_OPTIONS", opts.c_str(), 1);
 		}
 		config_path_ = dir_.write("server.cfg", base_config + extra_config);
-		server_ = std::make_unique<korvaned_process>(config_path_, dir_.path());
+		server_ = std::make_unique<korvaned_process>(config_path_, dir_.path(), extra_args);
 		ASSERT_GT(server_->pid(), 0);
 		alice_ = std::make_unique<hostile_peer>(server_->port());
 		bob_ = std::make_unique<hostile_peer>(server_->port());
@@ -146,7 +146,9 @@ private:
 
 TEST_F(hostile, stalled_handshakes_and_trickled_frames)
 {
-	start();
+	// Two worker threads and no more: many times as many slow senders must
+	// not take them from the honest users.
+	start("", {"-T", "2"});
 	std::vector<std::unique_ptr<hostile_peer>> silent;
 	for(int i = 0; i < 40; ++i) {
 		silent.push_back(std::make_unique<hostile_peer>(port()));
