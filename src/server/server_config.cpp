@@ -104,6 +104,7 @@ void server::load_config()
 	login_timeout_ = int_setting(config_, "login_timeout", 60);
 	max_connections_ = int_setting(config_, "max_connections", default_max_connections);
 	const int message_size = int_setting(config_, "max_message_size", default_max_message_size);
+	admin_password_checks_ = std::max(int_setting(config_, "admin_password_checks", 1), 0);
 	max_message_size_ = static_cast<std::size_t>(message_size <= 0 ? default_max_message_size
 																	: std::max(message_size, min_max_message_size));
 

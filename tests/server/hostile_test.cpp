@@ -4,6 +4,8 @@
 
 #include "hostile_peer.hpp"
 #include "korvaned_process.hpp"
+#include "server/admin_password.hpp"
+#include "server/server.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -434,6 +436,33 @@ TEST_F(hostile, floods_of_logins_chat_and_games)
 	expect_memory_bounded("floods");
 	EXPECT_TRUE(server_->wait_for_log("crowd39\thas logged on.")) << "the crowd was not served";
 	EXPECT_TRUE(server_->wait_for_log("aborted game:\t\"flood99\"", 1, 30000)) << "the game flood was not served";
+}
+
+TEST_F(hostile, floods_of_admin_password_guesses)
+{
+	// Each check of a hashed password costs the main loop about 0.1 s (more under the sanitizers).
+	start("passwd_hash=\"" + admin_password::make_hash("s3cret") + "\"\n");
+	std::vector<std::unique_ptr<hostile_peer>> guessers;
+	std::string burst;
+	for(int i = 0; i < 200; ++i) {
+		burst += frame_bytes(gzip_of("[query]\ntype=\"guess" + std::to_string(i) + "\"\n[/query]\n"));
+	}
+	for(int i = 0; i < 4; ++i) {
+		guessers.push_back(std::make_unique<hostile_peer>(port()));
+		ASSERT_TRUE(guessers.back()->log_in("guesser" + std::to_string(i)));
+		guessers.back()->write(burst);
+	}
+	expect_honest_service("during a flood of password guesses");
+	pause_ms(300);
+	expect_honest_service("after a flood of password guesses");
+	EXPECT_TRUE(server_->wait_for_log("Admin attempt refused unchecked:")) << server_->log();
+	const std::string log = server_->log();
+	std::size_t checked = 0;
+	for(std::size_t at = log.find("FAILED Admin attempt"); at != std::string::npos;
+		at = log.find("FAILED Admin attempt", at + 1)) {
+		++checked;
+	}
+	EXPECT_LE(checked, static_cast<std::size_t>(server::admin_failures_per_address)) << "all come from one address";
 }
 
 TEST_F(hostile, clients_vanishing_mid_frame)
