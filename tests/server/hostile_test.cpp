@@ -438,6 +438,32 @@ TEST_F(hostile, floods_of_logins_chat_and_games)
 	EXPECT_TRUE(server_->wait_for_log("aborted game:\t\"flood99\"", 1, 30000)) << "the game flood was not served";
 }
 
+TEST_F(hostile, streams_of_gzip_bombs_from_logged_in_users)
+{
+	start();
+	// Each inflates to just past the limit of a logged-in user, then is refused.
+	const std::string bomb = frame_bytes(gzip_of("[message]\nmessage=\"" + std::string(17u << 20, 'a') + "\"\n[/message]\n"));
+	std::vector<std::unique_ptr<hostile_peer>> attackers;
+	for(int i = 0; i < 2; ++i) {
+		attackers.push_back(std::make_unique<hostile_peer>(port()));
+		ASSERT_TRUE(attackers.back()->log_in("bomber" + std::to_string(i)));
+	}
+	{
+		background attack([&](const std::atomic<bool>& stop) {
+			while(!stop) {
+				for(auto& a : attackers) {
+					a->write(bomb);
+				}
+				pause_ms(20);
+			}
+		});
+		pause_ms(300);
+		expect_honest_service("during streams of bombs");
+		expect_honest_service("during streams of bombs");
+	}
+	expect_memory_bounded("streams of bombs");
+}
+
 TEST_F(hostile, floods_of_admin_password_guesses)
 {
 	// Each check of a hashed password costs the main loop about 0.1 s (more under the sanitizers).
