@@ -419,7 +419,9 @@ void ping_timeout_check(connection n)
 		return;
 	}
 	const connection m = n != 0 ? n : sockets.back();
-	if(!worker_pool::is_held(find_connection_entry(m).socket)) {
+	const TCPsocket sock = find_connection_entry(m).socket;
+	// A message on its way counts as a sign of life, however slowly it comes.
+	if(!worker_pool::is_held(sock) && !worker_pool::is_receiving(sock)) {
 		check_ping_timeout();
 	}
 }

@@ -16,8 +16,10 @@
 #include <chrono>
 #include <deque>
 #include <istream>
+#include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <streambuf>
 
 #define DBG_NW DBG_LOG(lg::log_domain_network)
@@ -28,6 +30,38 @@ namespace worker_pool {
 namespace {
 
 using buffer_ptr = std::unique_ptr<buffer>;
+using clock_type = std::chrono::steady_clock;
+
+// What has arrived of one frame. Touched by the worker that holds its socket,
+// or under pool_mutex while it is parked.
+struct partial_frame
+{
+	unsigned char prefix[4] = {0, 0, 0, 0};
+	std::size_t prefix_have = 0;
+	// L, once the prefix is complete.
+	std::uint32_t length = 0;
+	// Grows as bytes arrive; the first `have` bytes are valid.
+	std::vector<char> body;
+	std::size_t have = 0;
+	// Prefix bytes included.
+	std::size_t received = 0;
+	// The read request, then every byte: the base of the inactivity limit.
+	clock_type::time_point last_activity;
+	// The base of the frame's own deadline, once a byte came.
+	clock_type::time_point first_byte;
+	int fd = -1;
+};
+using frame_ptr = std::unique_ptr<partial_frame>;
+
+// A frame waiting for its socket to become readable again.
+struct parked_frame
+{
+	frame_ptr frame;
+	// Told apart from a later socket at the same address.
+	std::uint64_t generation = 0;
+	// Readable (or due for another turn): listed in resume_queue.
+	bool queued = false;
+};
 
 struct schema_pair
 {
@@ -112,6 +146,17 @@ struct shard
 	std::map<TCPsocket, socket_status> sockets_locked;
 	int failed_count = 0;
 	int idle_workers = 0;
+	// Idle workers waiting on work_signal that no signal has been sent for yet.
+	int waiting_workers = 0;
+	int wakeups_pending = 0;
+	// Partly read frames, and the parked sockets whose reads may go on now.
+	std::map<TCPsocket, parked_frame> parked;
+	std::deque<TCPsocket> resume_queue;
+	std::uint64_t next_generation = 0;
+	// One idle worker at a time watches the parked sockets instead of waiting
+	// on work_signal; new work reaches it through the wakeup channel.
+	bool watcher_active = false;
+	network::platform::wakeup_channel wakeup;
 	// Keyed by a number of the pool's own, not the thread id: ids are only 32
 	// bits of the thread's address and two live threads can share one, and a
 	// worker reaped by a shared id would be joined while it waits for the mutex.
@@ -142,6 +187,8 @@ struct pool_globals
 
 	std::atomic<unsigned> read_ms{10000};
 	std::atomic<unsigned> write_ms{15000};
+	std::atomic<unsigned> frame_ms{30000};
+	std::atomic<unsigned> min_receive_rate{4096};
 	std::atomic<std::size_t> max_inflated{100000000};
 };
 
@@ -213,7 +260,40 @@ void erase_requests(shard& sh, TCPsocket sock)
 // Called with pool_mutex held.
 bool has_jobs_for(const shard& sh, TCPsocket sock)
 {
-	return sh.send_queue.has(sock) || std::find(sh.read_requests.begin(), sh.read_requests.end(), sock) != sh.read_requests.end();
+	if(sh.send_queue.has(sock)) {
+		return true;
+	}
+	const auto p = sh.parked.find(sock);
+	if(p != sh.parked.end()) {
+		return p->second.queued;
+	}
+	return std::find(sh.read_requests.begin(), sh.read_requests.end(), sock) != sh.read_requests.end();
+}
+
+// Gets an idle worker to look at the lists again; pool_mutex held.
+void signal_work(shard& sh)
+{
+	if(sh.waiting_workers > 0) {
+		--sh.waiting_workers;
+		++sh.wakeups_pending;
+		sh.work_signal.notify_one();
+	} else if(sh.watcher_active) {
+		sh.wakeup.signal();
+	}
+}
+
+// Forgets a socket's partly read frame; pool_mutex held.
+void forget_partial(shard& sh, TCPsocket sock)
+{
+	if(sh.parked.erase(sock) == 0) {
+		return;
+	}
+	auto& q = sh.resume_queue;
+	q.erase(std::remove(q.begin(), q.end(), sock), q.end());
+	if(sh.watcher_active) {
+		// Its descriptor is about to close: the watcher drops it.
+		sh.wakeup.signal();
+	}
 }
 
 // The argument of a worker thread: its key in the thread table above its shard index.
@@ -256,8 +336,227 @@ void wake_for_locked(shard& sh, TCPsocket sock)
 {
 	const socket_status st = sh.sockets_locked.emplace(sock, status_idle).first->second;
 	if(st == status_idle || st == status_failed) {
-		sh.work_signal.notify_one();
+		signal_work(sh);
 	}
+}
+
+enum class read_outcome {
+	complete,
+	// Nothing more has arrived.
+	waiting,
+	// The worker has had its share; more may have arrived.
+	more,
+	failed
+};
+
+void note_bytes(partial_frame& f, std::size_t n)
+{
+	const auto now = clock_type::now();
+	if(f.received == 0) {
+		f.first_byte = now;
+	}
+	f.received += n;
+	f.last_activity = now;
+}
+
+/**
+ * Reads what has arrived of @a f's frame without waiting, at most about
+ * @a budget bytes. May raise std::bad_alloc.
+ */
+read_outcome read_available(TCPsocket sock, partial_frame& f, std::size_t budget)
+{
+	std::size_t taken = 0;
+	for(;;) {
+		if(f.prefix_have < 4) {
+			const network::platform::transfer_result r
+				= network::platform::receive_some(sock, f.prefix + f.prefix_have, 4 - f.prefix_have);
+			if(r.count == 0) {
+				return r.closed || r.failed ? read_outcome::failed : read_outcome::waiting;
+			}
+			note_bytes(f, r.count);
+			f.prefix_have += r.count;
+			if(f.prefix_have < 4) {
+				continue;
+			}
+			f.length = read_be32(f.prefix);
+			if(f.length - 1u > max_frame_length - 1u) {
+				return read_outcome::failed;
+			}
+			pool_globals& g = globals();
+			threading::lock l(g.statistics_mutex);
+			g.transfer_statistics[sock].second.start_message(f.length);
+			continue;
+		}
+		if(f.have == f.length) {
+			return read_outcome::complete;
+		}
+		if(taken >= budget) {
+			return read_outcome::more;
+		}
+		if(f.have == f.body.size()) {
+			// Doubling as bytes arrive: a large length prefix alone commits no memory.
+			f.body.resize(std::min<std::size_t>(f.length, std::max(first_read_chunk, f.have * 2)));
+		}
+		const network::platform::transfer_result r
+			= network::platform::receive_some(sock, f.body.data() + f.have, f.body.size() - f.have);
+		if(r.count == 0) {
+			return r.closed || r.failed ? read_outcome::failed : read_outcome::waiting;
+		}
+		add_received_bytes(sock, r.count);
+		note_bytes(f, r.count);
+		f.have += r.count;
+		taken += r.count;
+	}
+}
+
+// When @a f must have made progress: the inactivity limit, and once bytes
+// came the frame's own deadline, whichever is earlier.
+clock_type::time_point frame_due(const partial_frame& f)
+{
+	const pool_globals& g = globals();
+	auto due = f.last_activity + std::chrono::milliseconds(g.read_ms.load());
+	if(f.received > 0) {
+		const unsigned rate = g.min_receive_rate;
+		std::uint64_t allowed = g.frame_ms;
+		if(rate > 0) {
+			allowed += std::uint64_t(f.received) * 1000 / rate;
+		}
+		due = std::min(due, f.first_byte + std::chrono::milliseconds(allowed));
+	}
+	return due;
+}
+
+// Logs why a frame that stopped short is given up.
+void log_expired(const partial_frame& f, clock_type::time_point now)
+{
+	const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - f.last_activity).count();
+	if(silent >= static_cast<long long>(globals().read_ms.load())) {
+		DBG_NW << "no data for " << silent << " ms, dropping the connection\n";
+		return;
+	}
+	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - f.first_byte).count();
+	ERR_NW << "frame not complete after " << took << " ms (" << f.received << " of "
+		   << (f.prefix_have < 4 ? std::string("?") : std::to_string(std::uint64_t(f.length) + 4))
+		   << " bytes), dropping the connection\n";
+}
+
+int ms_until(clock_type::time_point t, clock_type::time_point now)
+{
+	if(t <= now) {
+		return 0;
+	}
+	// Rounded up, so a wait never ends just before the moment it waits for.
+	const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - now).count() + 1;
+	return static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
+}
+
+// How long the watcher waits at most; it looks at the table again after that
+// even when nothing happened.
+constexpr int watch_interval_ms = 1000;
+
+// A worker reads at most this much of one frame before others get their turn.
+constexpr std::size_t read_share = 1 << 20;
+
+/**
+ * The watcher's turn, pool_mutex held: waits until a parked socket is
+ * readable, a frame is due or new work comes, and then queues the readable
+ * ones and fails the expired ones. False when there is nothing to watch.
+ */
+bool watch_parked(shard& sh)
+{
+	std::vector<network::platform::watched_descriptor> fds;
+	std::vector<std::pair<TCPsocket, std::uint64_t>> owners;
+	fds.push_back({sh.wakeup.descriptor(), false});
+	const auto now = clock_type::now();
+	int timeout = watch_interval_ms;
+	bool expired = false;
+	for(auto it = sh.parked.begin(); it != sh.parked.end();) {
+		parked_frame& p = it->second;
+		const auto st = sh.sockets_locked.find(it->first);
+		// A socket that a writer holds is looked at again once the write is done.
+		if(p.queued || st == sh.sockets_locked.end() || st->second != status_idle) {
+			++it;
+			continue;
+		}
+		const auto due = frame_due(*p.frame);
+		if(due <= now) {
+			log_expired(*p.frame, now);
+			st->second = status_failed;
+			++sh.failed_count;
+			it = sh.parked.erase(it);
+			expired = true;
+			continue;
+		}
+		timeout = std::min(timeout, ms_until(due, now));
+		fds.push_back({p.frame->fd, false});
+		owners.emplace_back(it->first, p.generation);
+		++it;
+	}
+	if(expired) {
+		return true;
+	}
+	if(owners.empty()) {
+		return false;
+	}
+	sh.watcher_active = true;
+	{
+		threading::unlock u(sh.pool_mutex);
+		network::platform::wait_any_readable(fds, timeout);
+		sh.wakeup.drain();
+	}
+	sh.watcher_active = false;
+	int ready = 0;
+	for(std::size_t i = 0; i < owners.size(); ++i) {
+		if(!fds[i + 1].ready) {
+			continue;
+		}
+		// The socket may have been released, or even replaced, meanwhile.
+		const auto it = sh.parked.find(owners[i].first);
+		if(it == sh.parked.end() || it->second.generation != owners[i].second || it->second.queued) {
+			continue;
+		}
+		it->second.queued = true;
+		sh.resume_queue.push_back(it->first);
+		++ready;
+	}
+	// The watcher takes one itself.
+	for(int i = 1; i < ready; ++i) {
+		signal_work(sh);
+	}
+	return true;
+}
+
+/** Takes a read job, pool_mutex held: a parked frame whose socket is readable first, then a new request. */
+bool take_read_job(shard& sh, TCPsocket& sock, frame_ptr& frame)
+{
+	for(auto it = sh.resume_queue.begin(); it != sh.resume_queue.end(); ++it) {
+		const auto st = sh.sockets_locked.find(*it);
+		if(st == sh.sockets_locked.end() || st->second != status_idle) {
+			continue;
+		}
+		const auto p = sh.parked.find(*it);
+		assert(p != sh.parked.end());
+		sock = *it;
+		frame = std::move(p->second.frame);
+		sh.parked.erase(p);
+		sh.resume_queue.erase(it);
+		st->second = status_held;
+		return true;
+	}
+	for(auto it = sh.read_requests.begin(); it != sh.read_requests.end(); ++it) {
+		const auto st = sh.sockets_locked.find(*it);
+		assert(st != sh.sockets_locked.end());
+		// A second request waits until the frame in progress is complete.
+		if(st != sh.sockets_locked.end() && st->second == status_idle && sh.parked.count(*it) == 0) {
+			st->second = status_held;
+			sock = *it;
+			sh.read_requests.erase(it);
+			frame = std::make_unique<partial_frame>();
+			frame->last_activity = clock_type::now();
+			return true;
+		}
+	}
+	return false;
 }
 
 } // namespace
@@ -268,6 +567,8 @@ limits current_limits()
 	limits l;
 	l.read_ms = g.read_ms;
 	l.write_ms = g.write_ms;
+	l.frame_ms = g.frame_ms;
+	l.min_receive_rate = g.min_receive_rate;
 	l.max_inflated = g.max_inflated;
 	return l;
 }
@@ -277,6 +578,8 @@ limits_scope::limits_scope(const limits& l) : previous_(current_limits())
 	pool_globals& g = globals();
 	g.read_ms = l.read_ms;
 	g.write_ms = l.write_ms;
+	g.frame_ms = l.frame_ms;
+	g.min_receive_rate = l.min_receive_rate;
 	g.max_inflated = l.max_inflated;
 }
 
@@ -285,6 +588,8 @@ limits_scope::~limits_scope()
 	pool_globals& g = globals();
 	g.read_ms = previous_.read_ms;
 	g.write_ms = previous_.write_ms;
+	g.frame_ms = previous_.frame_ms;
+	g.min_receive_rate = previous_.min_receive_rate;
 	g.max_inflated = previous_.max_inflated;
 }
 
@@ -410,39 +715,33 @@ bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool co
 
 socket_status receive_framed(TCPsocket sock, std::vector<char>& out)
 {
-	const unsigned limit = globals().read_ms;
-	unsigned char prefix[4];
-	if(!receive_with_timeout(sock, reinterpret_cast<char*>(prefix), 4, false, limit)) {
-		return status_failed;
-	}
-	const std::uint32_t len = read_be32(prefix);
-	if(len - 1u > max_frame_length - 1u) {
-		return status_failed;
-	}
-	{
-		pool_globals& g = globals();
-		threading::lock l(g.statistics_mutex);
-		g.transfer_statistics[sock].second.start_message(len);
-	}
+	partial_frame f;
+	f.last_activity = clock_type::now();
 	out.clear();
-	std::size_t have = 0;
-	try {
-		while(have < len) {
-			const std::size_t target = std::min<std::size_t>(len, std::max(first_read_chunk, have * 2));
-			out.resize(target);
-			if(!receive_with_timeout(sock, out.data() + have, target - have, true, limit)) {
-				out.clear();
-				return status_failed;
-			}
-			have = target;
+	for(;;) {
+		read_outcome r = read_outcome::failed;
+		try {
+			r = read_available(sock, f, std::numeric_limits<std::size_t>::max());
+		} catch(const std::bad_alloc&) {
+			ERR_NW << "out of memory receiving a frame of " << f.length << " bytes\n";
+			return status_failed;
 		}
-	} catch(const std::bad_alloc&) {
-		ERR_NW << "out of memory receiving a frame of " << len << " bytes\n";
-		out.clear();
-		out.shrink_to_fit();
-		return status_failed;
+		if(r == read_outcome::complete) {
+			out.swap(f.body);
+			return status_idle;
+		}
+		if(r == read_outcome::failed) {
+			return status_failed;
+		}
+		const auto now = clock_type::now();
+		const auto due = frame_due(f);
+		if(due <= now) {
+			log_expired(f, now);
+			return status_failed;
+		}
+		// Whatever the wait returns, the next read tells.
+		network::platform::wait_readable(sock, ms_until(due, now));
 	}
-	return status_idle;
 }
 
 socket_status send_buffer(TCPsocket sock, const std::vector<char>& frame)
@@ -499,6 +798,7 @@ int worker_loop(void* shard_arg)
 	bool counted_idle = false;
 	for(;;) {
 		buffer_ptr job;
+		frame_ptr frame;
 		TCPsocket sock = nullptr;
 		{
 			threading::lock l(sh.pool_mutex);
@@ -519,6 +819,10 @@ int worker_loop(void* shard_arg)
 				if(counted_idle) {
 					--sh.idle_workers;
 				}
+				if(!sh.parked.empty() && !sh.watcher_active) {
+					// Someone must watch the parked sockets in our place.
+					signal_work(sh);
+				}
 				sh.finished_workers.push_back(key);
 				return 0;
 			}
@@ -538,17 +842,7 @@ int worker_loop(void* shard_arg)
 					sh.sockets_locked[sock] = status_held;
 					break;
 				}
-				for(auto it = sh.read_requests.begin(); it != sh.read_requests.end(); ++it) {
-					const auto st = sh.sockets_locked.find(*it);
-					assert(st != sh.sockets_locked.end());
-					if(st != sh.sockets_locked.end() && st->second == status_idle) {
-						st->second = status_held;
-						sock = *it;
-						sh.read_requests.erase(it);
-						break;
-					}
-				}
-				if(sock != nullptr) {
+				if(take_read_job(sh, sock, frame)) {
 					break;
 				}
 				if(!g.pool_running) {
@@ -557,7 +851,17 @@ int worker_loop(void* shard_arg)
 					sh.finished_workers.push_back(key);
 					return 0;
 				}
+				if(!sh.watcher_active && watch_parked(sh)) {
+					continue;
+				}
+				++sh.waiting_workers;
 				sh.work_signal.wait(sh.pool_mutex);
+				if(sh.wakeups_pending > 0) {
+					--sh.wakeups_pending;
+				} else {
+					// Woken by no signal of ours (all at once, or spuriously).
+					--sh.waiting_workers;
+				}
 			}
 			--sh.idle_workers;
 			const unsigned max_workers = g.max_workers;
@@ -569,6 +873,7 @@ int worker_loop(void* shard_arg)
 		DBG_NW << "thread found a buffer...\n";
 
 		socket_status result = status_failed;
+		read_outcome outcome = read_outcome::failed;
 		try {
 			if(job) {
 				if(job->frame.empty()) {
@@ -578,9 +883,25 @@ int worker_loop(void* shard_arg)
 				result = send_buffer(sock, job->frame);
 				job.reset();
 			} else {
-				std::vector<char> bytes;
-				result = receive_framed(sock, bytes);
-				if(result == status_idle) {
+				if(frame->fd < 0) {
+					frame->fd = network::platform::socket_descriptor(sock);
+				}
+				outcome = frame->fd < 0 ? read_outcome::failed : read_available(sock, *frame, read_share);
+				if(outcome == read_outcome::waiting || outcome == read_outcome::more) {
+					const auto now = clock_type::now();
+					if(frame_due(*frame) <= now) {
+						log_expired(*frame, now);
+						outcome = read_outcome::failed;
+					} else {
+						result = status_idle;
+					}
+				} else if(outcome == read_outcome::failed) {
+					frame.reset();
+				} else {
+					result = status_idle;
+					std::vector<char> bytes;
+					bytes.swap(frame->body);
+					frame.reset();
 					auto received = std::make_unique<buffer>(sock);
 					if(g.raw_data_only) {
 						received->frame.swap(bytes);
@@ -598,6 +919,9 @@ int worker_loop(void* shard_arg)
 		} catch(const config::error& e) {
 			ERR_NW << "transfer failed: " << e.message << "\n";
 			result = status_failed;
+		} catch(const std::bad_alloc&) {
+			ERR_NW << "out of memory receiving a frame\n";
+			result = status_failed;
 		} catch(const std::exception& e) {
 			ERR_NW << "transfer failed: " << e.what() << "\n";
 			result = status_failed;
@@ -606,6 +930,9 @@ int worker_loop(void* shard_arg)
 			result = status_failed;
 		}
 		job.reset();
+		if(result == status_failed) {
+			frame.reset();
+		}
 
 		threading::lock l(sh.pool_mutex);
 		++sh.idle_workers;
@@ -618,10 +945,31 @@ int worker_loop(void* shard_arg)
 			it->second = result;
 			if(result == status_failed) {
 				++sh.failed_count;
+			} else if(frame) {
+				// The rest of the frame is read when it comes, by whichever worker is free then.
+				parked_frame& p = sh.parked[sock];
+				p.frame = std::move(frame);
+				p.generation = ++sh.next_generation;
+				p.queued = outcome == read_outcome::more;
+				if(p.queued) {
+					sh.resume_queue.push_back(sock);
+					signal_work(sh);
+				} else if(sh.watcher_active) {
+					sh.wakeup.signal();
+				} else {
+					signal_work(sh);
+				}
 			} else if(has_jobs_for(sh, sock)) {
 				// A job queued while we held the socket was not signalled; if we
 				// retire now instead of looking again, nobody else would wake for it.
-				sh.work_signal.notify_one();
+				signal_work(sh);
+			} else if(sh.parked.count(sock) != 0) {
+				// A write ended on a socket with a frame in progress: watch it again.
+				if(sh.watcher_active) {
+					sh.wakeup.signal();
+				} else {
+					signal_work(sh);
+				}
 			}
 		}
 	}
@@ -687,6 +1035,13 @@ bool is_held(TCPsocket sock)
 	return it != sh.sockets_locked.end() && it->second == status_held;
 }
 
+bool is_receiving(TCPsocket sock)
+{
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	return sh.parked.count(sock) != 0;
+}
+
 TCPsocket take_received(config& doc, TCPsocket sock, TCPsocket* undecodable)
 {
 	pool_globals& g = globals();
@@ -733,6 +1088,7 @@ bool release_socket(TCPsocket sock, bool force)
 		// The handle may be reused for a later socket: no tables may survive it.
 		forget_schemas(sock);
 		drop_buffers(sh, sock);
+		forget_partial(sh, sock);
 		return true;
 	}
 	if((it->second == status_held || it->second == status_closing) && !force) {
@@ -743,6 +1099,8 @@ bool release_socket(TCPsocket sock, bool force)
 	sh.sockets_locked.erase(it);
 	forget_schemas(sock);
 	drop_buffers(sh, sock);
+	// A frame in progress holds no worker: it goes at once.
+	forget_partial(sh, sock);
 	return true;
 }
 
@@ -761,6 +1119,7 @@ TCPsocket take_failed_socket()
 			erase_requests(sh, sock);
 			drop_buffers(sh, sock);
 			forget_schemas(sock);
+			forget_partial(sh, sock);
 			return sock;
 		}
 	}
@@ -797,6 +1156,7 @@ pool_state get_pool_state()
 		res.failed_count = sh.failed_count;
 		res.send_queue = sh.send_queue.size();
 		res.read_requests = sh.read_requests.size();
+		res.partial_frames = sh.parked.size();
 	}
 	threading::lock l(g.inbox_mutex);
 	res.inbox = g.inbox.size();
@@ -854,6 +1214,7 @@ worker_pool_manager::~worker_pool_manager()
 		// already or will see pool_running false before it would wait.
 		threading::lock l(sh.pool_mutex);
 		sh.failed_count = 0;
+		sh.wakeup.signal();
 	}
 	sh.work_signal.notify_all();
 	{
@@ -871,6 +1232,13 @@ worker_pool_manager::~worker_pool_manager()
 	// same id, and reaping it would join a live worker.
 	sh.finished_workers.clear();
 	sh.sockets_locked.clear();
+	// Frames still in progress when the pool stops are dropped; their
+	// sockets were released before.
+	sh.parked.clear();
+	sh.resume_queue.clear();
+	sh.waiting_workers = 0;
+	sh.wakeups_pending = 0;
+	sh.wakeup.drain();
 	sh.failed_count = 0;
 	sh.idle_workers = 0;
 	{

@@ -9,6 +9,10 @@
 //
 // Threads: every operation below except the frame routines is called from the
 // main thread. Workers hold no lock while they read, write or decode.
+//
+// Reads never wait on a peer: a worker takes what has arrived, and a frame
+// that is not complete yet stays with the pool, parked, until its socket is
+// readable again, so a peer that trickles its bytes holds no worker.
 
 #include "base/config.hpp"
 #include "network/statistics.hpp"
@@ -48,6 +52,14 @@ struct limits
 {
 	/** Inactivity limit of a read, in ms. */
 	unsigned read_ms = 10000;
+	/**
+	 * Time a frame may take from its first byte, in ms, before the connection
+	 * is dropped; every min_receive_rate bytes received earn it a second more,
+	 * so large frames on slow links still arrive.
+	 */
+	unsigned frame_ms = 30000;
+	/** Bytes per second that earn a frame more time (0: none). */
+	unsigned min_receive_rate = 4096;
 	/** How long a partly written frame may wait for the socket to become writable, in ms. */
 	unsigned write_ms = 15000;
 	/** Largest KVL text a gzip payload may inflate to. */
@@ -89,7 +101,10 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool count_statistics,
 	unsigned limit_ms);
 
-/** Reads one frame, leaving its L bytes (payload and terminator) in @a out. */
+/**
+ * Reads one frame on the calling thread, waiting for it, leaving its L bytes
+ * (payload and terminator) in @a out. Under the same limits as the workers.
+ */
 socket_status receive_framed(TCPsocket sock, std::vector<char>& out);
 
 /** Writes a whole frame; status_failed on any failure or once the socket is no longer held. */
@@ -124,6 +139,8 @@ void queue_buffer(TCPsocket sock, buffer* buf);
 /** Asks for one frame to be read from the socket. */
 void request_receive(TCPsocket sock);
 bool is_held(TCPsocket sock);
+/** Whether part of a frame of the socket has arrived and waits for the rest. */
+bool is_receiving(TCPsocket sock);
 
 /**
  * Moves the oldest received document of @a sock (of any socket when null)
@@ -158,6 +175,8 @@ struct pool_state
 	std::size_t send_queue = 0;
 	std::size_t read_requests = 0;
 	std::size_t inbox = 0;
+	/** Frames partly received, waiting for more bytes. */
+	std::size_t partial_frames = 0;
 };
 pool_state get_pool_state();
 

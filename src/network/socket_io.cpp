@@ -105,6 +105,66 @@ wait_result wait_writable(TCPsocket sock, int timeout_ms)
 	return wait_for(sock, POLLOUT, timeout_ms);
 }
 
+wait_result wait_any_readable(std::vector<watched_descriptor>& fds, int timeout_ms)
+{
+	std::vector<pollfd> p(fds.size());
+	for(std::size_t i = 0; i < fds.size(); ++i) {
+		p[i] = pollfd{fds[i].fd, POLLIN, 0};
+	}
+	const int res = poll(p.data(), p.size(), timeout_ms < 0 ? 0 : timeout_ms);
+	if(res < 0) {
+		return errno == EINTR ? wait_result::interrupted : wait_result::failed;
+	}
+	for(std::size_t i = 0; i < fds.size(); ++i) {
+		// Errors and hang-ups count as ready: the next transfer call reports them.
+		fds[i].ready = p[i].revents != 0;
+	}
+	return res > 0 ? wait_result::ready : wait_result::timed_out;
+}
+
+wakeup_channel::wakeup_channel()
+{
+	int fds[2];
+	if(pipe(fds) == 0) {
+		read_fd_ = fds[0];
+		write_fd_ = fds[1];
+		for(const int fd : fds) {
+			fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+			fcntl(fd, F_SETFD, FD_CLOEXEC);
+		}
+	}
+}
+
+wakeup_channel::~wakeup_channel()
+{
+	if(read_fd_ >= 0) {
+		close(read_fd_);
+		close(write_fd_);
+	}
+}
+
+void wakeup_channel::signal()
+{
+	const char c = 1;
+	// A full pipe is readable already, which is all a signal has to achieve.
+	while(write_fd_ >= 0 && write(write_fd_, &c, 1) < 0 && errno == EINTR) {
+	}
+}
+
+void wakeup_channel::drain()
+{
+	char buf[64];
+	while(read_fd_ >= 0) {
+		const ssize_t n = read(read_fd_, buf, sizeof(buf));
+		if(n < 0 && errno == EINTR) {
+			continue;
+		}
+		if(n < static_cast<ssize_t>(sizeof(buf))) {
+			break;
+		}
+	}
+}
+
 transfer_result send_some(TCPsocket sock, const void* data, std::size_t len)
 {
 	transfer_result out;

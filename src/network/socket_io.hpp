@@ -7,6 +7,7 @@
 #include <SDL_net.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace network::platform {
 
@@ -35,6 +36,37 @@ struct transfer_result
 	bool closed = false;
 	/** A socket error other than "would block": the connection is unusable. */
 	bool failed = false;
+};
+
+/** A descriptor to watch and, after the wait, whether it is readable (or has failed). */
+struct watched_descriptor
+{
+	int fd = -1;
+	bool ready = false;
+};
+
+/** Waits at most @a timeout_ms for any of @a fds to become readable and marks those that are. */
+wait_result wait_any_readable(std::vector<watched_descriptor>& fds, int timeout_ms);
+
+/**
+ * Lets one thread wake another that waits in wait_any_readable: the waiter
+ * watches descriptor(), and signal() makes it readable until drain().
+ */
+class wakeup_channel
+{
+public:
+	wakeup_channel();
+	~wakeup_channel();
+	wakeup_channel(const wakeup_channel&) = delete;
+	wakeup_channel& operator=(const wakeup_channel&) = delete;
+
+	int descriptor() const { return read_fd_; }
+	void signal();
+	void drain();
+
+private:
+	int read_fd_ = -1;
+	int write_fd_ = -1;
 };
 
 /**

@@ -37,6 +37,16 @@ lock::~lock()
 	SDL_mutexV(m_.m_);
 }
 
+unlock::unlock(mutex& m) : m_(m)
+{
+	SDL_mutexV(m_.m_);
+}
+
+unlock::~unlock()
+{
+	SDL_mutexP(m_.m_);
+}
+
 condition::condition() : cond_(SDL_CreateCond()) {}
 
 condition::~condition()

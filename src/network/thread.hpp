@@ -24,6 +24,7 @@ public:
 
 private:
 	friend class lock;
+	friend class unlock;
 	friend class condition;
 	SDL_mutex* m_;
 };
@@ -36,6 +37,19 @@ public:
 	~lock();
 	lock(const lock&) = delete;
 	lock& operator=(const lock&) = delete;
+
+private:
+	mutex& m_;
+};
+
+/** Releases a mutex the caller holds for its own lifetime and takes it back at the end. */
+class unlock
+{
+public:
+	explicit unlock(mutex& m);
+	~unlock();
+	unlock(const unlock&) = delete;
+	unlock& operator=(const unlock&) = delete;
 
 private:
 	mutex& m_;

@@ -65,9 +65,10 @@ private:
 		std::unique_ptr<std::map<std::string, config*, std::less<>>> opened;
 	};
 
+	bool quick_statement();
 	void parse_element();
 	void parse_variable();
-	void push_element(config& child, const std::string& tag, bool reopened);
+	void push_element(config& child, std::string_view tag, bool reopened, unsigned line);
 	[[noreturn]] void error(const char* message);
 	[[noreturn]] void error_text(const std::string& message);
 
@@ -97,6 +98,9 @@ void parser::operator()(std::string* error_log)
 	elements_.push_back(open_element{&cfg_, std::string(), 0, tok_.file(), false, nullptr});
 
 	for(;;) {
+		if(quick_statement()) {
+			continue;
+		}
 		bool counted = false;
 		try {
 			try {
@@ -154,16 +158,65 @@ void parser::operator()(std::string* error_log)
 	}
 }
 
-void parser::push_element(config& child, const std::string& tag, bool reopened)
+void parser::push_element(config& child, std::string_view tag, bool reopened, unsigned line)
 {
 	open_element& parent = elements_.back();
 	if(parent.reopened) {
 		if(!parent.opened) {
 			parent.opened.reset(new std::map<std::string, config*, std::less<>>());
 		}
-		(*parent.opened)[tag] = &child;
+		(*parent.opened)[std::string(tag)] = &child;
 	}
-	elements_.push_back(open_element{&child, tag, tok_.token_line(), tok_.file(), reopened, nullptr});
+	elements_.push_back(open_element{&child, std::string(tag), line, tok_.file(), reopened, nullptr});
+}
+
+// Most lines of real data are one of the forms of simple_line: those are built
+// here from one scan of the line. The effects and the progress count are the
+// same as parse_variable's and parse_element's; whatever would be an error goes
+// the long way, which reports it.
+bool parser::quick_statement()
+{
+	simple_line l;
+	if(!tok_.peek_simple_line(l)) {
+		return false;
+	}
+	switch(l.kind) {
+	case simple_line::blank:
+		tok_.skip_simple_line(l);
+		return true; // an empty line is no statement
+	case simple_line::attribute: {
+		config& cfg = *elements_.back().cfg;
+		translatable_string* v = cfg.emplace_attribute(l.name);
+		if(v == nullptr) {
+			v = &cfg[l.name];
+			*v = translatable_string();
+		}
+		if(!l.value.empty()) {
+			buf_.assign(l.value);
+			if(l.translatable) {
+				*v = translatable_string(buf_, tok_.textdomain());
+			} else {
+				*v = buf_;
+			}
+		}
+		break;
+	}
+	case simple_line::open_tag:
+		if(elements_.size() > config::max_nesting_level) {
+			return false;
+		}
+		push_element(elements_.back().cfg->add_child(l.name), l.name, false, tok_.line());
+		break;
+	case simple_line::close_tag:
+		if(elements_.size() <= 1 || elements_.back().tag != l.name) {
+			return false;
+		}
+		elements_.pop_back();
+		break;
+	}
+	tok_.skip_simple_line(l);
+	increment_parser_progress();
+	return true;
 }
 
 void parser::parse_element()
@@ -179,7 +232,7 @@ void parser::parse_element()
 			error(N_("Too many recursion levels in config read"));
 		}
 		config& child = elements_.back().cfg->add_child(tag);
-		push_element(child, tag, false);
+		push_element(child, tag, false, tok_.token_line());
 		break;
 	}
 	case token::token_plus: {
@@ -211,7 +264,7 @@ void parser::parse_element()
 		if(child == nullptr) {
 			child = &e.cfg->add_child(tag);
 		}
-		push_element(*child, tag, true);
+		push_element(*child, tag, true, tok_.token_line());
 		break;
 	}
 	case token::token_slash: {

@@ -3,41 +3,88 @@
 #include <cstring>
 #include <istream>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "base/lexical_cast.hpp"
 
 namespace {
 
 constexpr int marker = 0xFE;
 
+// Character classes, one bit each.
+enum : unsigned char
+{
+	cc_word = 1,           ///< A-Z a-z 0-9 _
+	cc_blank = 2,          ///< space, tab and carriage return: skipped between tokens
+	cc_quoted_special = 4, ///< ends the quick scan of a quoted string: " line feed marker CR
+	cc_value_special = 8   ///< needs a closer look in an unquoted value: " + , # _ marker CR line feed
+};
+
 struct char_table
 {
-	bool word[256] = {};
-	/** What ends the quick scan of a quoted string: a quote, a line feed, a marker, a carriage return. */
-	bool quoted_special[256] = {};
+	unsigned char cls[256] = {};
 	char_table()
 	{
-		quoted_special[static_cast<unsigned char>('"')] = true;
-		quoted_special[static_cast<unsigned char>('\n')] = true;
-		quoted_special[static_cast<unsigned char>('\r')] = true;
-		quoted_special[marker] = true;
 		for(int c = 'a'; c <= 'z'; ++c) {
-			word[c] = true;
+			cls[c] |= cc_word;
 		}
 		for(int c = 'A'; c <= 'Z'; ++c) {
-			word[c] = true;
+			cls[c] |= cc_word;
 		}
 		for(int c = '0'; c <= '9'; ++c) {
-			word[c] = true;
+			cls[c] |= cc_word;
 		}
-		word[static_cast<unsigned char>('_')] = true;
+		cls[static_cast<unsigned char>('_')] |= cc_word;
+		for(unsigned char c : {' ', '\t', '\r'}) {
+			cls[c] |= cc_blank;
+		}
+		for(unsigned char c : {'"', '\n', '\r'}) {
+			cls[c] |= cc_quoted_special;
+		}
+		cls[marker] |= cc_quoted_special;
+		for(unsigned char c : {'"', '+', ',', '#', '_', '\r', '\n'}) {
+			cls[c] |= cc_value_special;
+		}
+		cls[marker] |= cc_value_special;
 	}
+	bool word(unsigned char c) const { return (cls[c] & cc_word) != 0; }
+	bool blank(unsigned char c) const { return (cls[c] & cc_blank) != 0; }
 };
 
 const char_table table;
 
 inline bool is_word(int c)
 {
-	return c >= 0 && table.word[c];
+	return c >= 0 && table.word(static_cast<unsigned char>(c));
+}
+
+/** The first quote, line feed, carriage return or marker in [p, end), or end. */
+inline const unsigned char* find_quoted_special(const unsigned char* p, const unsigned char* end)
+{
+#ifdef __SSE2__
+	// Sixteen bytes at a time while they lie inside the input; the texts of
+	// descriptions and help run to hundreds of bytes.
+	const __m128i quote = _mm_set1_epi8('"');
+	const __m128i lf = _mm_set1_epi8('\n');
+	const __m128i cr = _mm_set1_epi8('\r');
+	const __m128i mark = _mm_set1_epi8(static_cast<char>(marker));
+	while(end - p >= 16) {
+		const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+		const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, lf)),
+			_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, mark)));
+		const int mask = _mm_movemask_epi8(hit);
+		if(mask != 0) {
+			return p + __builtin_ctz(static_cast<unsigned>(mask));
+		}
+		p += 16;
+	}
+#endif
+	while(p < end && (table.cls[*p] & cc_quoted_special) == 0) {
+		++p;
+	}
+	return p;
 }
 
 inline bool is_blank(int c)
@@ -191,9 +238,7 @@ void tokenizer::read_quoted()
 	const unsigned char* q = start;
 	unsigned lines = 0;
 	for(;;) {
-		while(q < end_ && !table.quoted_special[*q]) {
-			++q;
-		}
+		q = find_quoted_special(q, end_);
 		if(q >= end_) {
 			break;
 		}
@@ -316,7 +361,7 @@ const token& tokenizer::next_token()
 			const unsigned char* run = p_;
 			bool joined = false;
 			for(;;) {
-				while(p_ + 1 < end_ && table.word[p_[1]]) {
+				while(p_ + 1 < end_ && table.word(p_[1])) {
 					++p_;
 				}
 				// A carriage return inside a word is dropped, and the word goes on.
@@ -325,7 +370,7 @@ const token& tokenizer::next_token()
 					while(q < end_ && *q == '\r') {
 						++q;
 					}
-					if(q < end_ && table.word[*q]) {
+					if(q < end_ && table.word(*q)) {
 						if(!joined) {
 							text_buf_.clear();
 							joined = true;
@@ -364,4 +409,200 @@ std::string tokenizer::get_line() const
 	s += ' ';
 	s += *file_;
 	return s;
+}
+
+// Every form accepted here gives exactly what the tokens would give; anything
+// that might not is refused and left to next_token.
+bool tokenizer::peek_simple_line(simple_line& line) const
+{
+	const unsigned char* s = p_;
+	const unsigned char* const e = end_;
+	auto view = [](const unsigned char* b, const unsigned char* x) {
+		return std::string_view(reinterpret_cast<const char*>(b), static_cast<std::size_t>(x - b));
+	};
+	auto skip_blanks = [e](const unsigned char* q) {
+		while(q < e && table.blank(*q)) {
+			++q;
+		}
+		return q;
+	};
+
+	s = skip_blanks(s);
+	if(s == e) {
+		return false;
+	}
+	const unsigned char c = *s;
+	if(c == '\n' || c == '#') {
+		if(c == '#') {
+			const unsigned char* q = s + 1;
+			while(q < e && *q == '\r') {
+				++q;
+			}
+			// "#textdomain" and "#line" directives; other words beginning so are
+			// rare enough to leave to the tokens as well.
+			if(q < e && (*q == 't' || *q == 'l')) {
+				return false;
+			}
+			const void* nl = std::memchr(q, '\n', static_cast<std::size_t>(e - q));
+			if(nl == nullptr) {
+				return false;
+			}
+			s = static_cast<const unsigned char*>(nl);
+		}
+		line.kind = simple_line::blank;
+		line.end = s + 1;
+		line.lines = 1;
+		line.ends_line = true;
+		return true;
+	}
+
+	if(c == '[') {
+		++s;
+		bool closing = false;
+		if(s < e && *s == '/') {
+			closing = true;
+			++s;
+		}
+		const unsigned char* const w = s;
+		while(s < e && table.word(*s)) {
+			++s;
+		}
+		if(s == w || s == e || *s != ']' || (s - w == 1 && *w == '_')) {
+			return false;
+		}
+		line.kind = closing ? simple_line::close_tag : simple_line::open_tag;
+		line.name = view(w, s);
+		++s;
+		const unsigned char* const q = skip_blanks(s);
+		if(q < e && *q == '\n') {
+			line.end = q + 1;
+			line.lines = 1;
+			line.ends_line = true;
+		} else {
+			line.end = s;
+			line.lines = 0;
+			line.ends_line = false;
+		}
+		return true;
+	}
+
+	if(!table.word(c)) {
+		return false;
+	}
+	const unsigned char* const k = s;
+	while(s < e && table.word(*s)) {
+		++s;
+	}
+	if(s - k == 1 && *k == '_') {
+		return false; // a lone "_" opens no statement
+	}
+	line.name = view(k, s);
+	s = skip_blanks(s);
+	if(s == e || *s != '=') {
+		return false;
+	}
+	const unsigned char* const v = s + 1; // an unquoted value keeps the blanks before it
+	s = skip_blanks(v);
+	line.kind = simple_line::attribute;
+	line.ends_line = true;
+
+	bool translatable = false;
+	if(s < e && *s == '_') {
+		const unsigned char* const q = skip_blanks(s + 1);
+		if(q < e && *q == '"') {
+			translatable = true;
+			s = q;
+		}
+	}
+	if(s < e && *s == '"') {
+		const unsigned char* const start = s + 1;
+		const unsigned char* q = start;
+		unsigned lines = 0;
+		for(;;) {
+			q = find_quoted_special(q, e);
+			if(q == e) {
+				return false;
+			}
+			if(*q != '\n') {
+				break;
+			}
+			++lines;
+			++q;
+		}
+		if(*q != '"') {
+			return false; // a carriage return or a marker inside
+		}
+		line.value = view(start, q);
+		// Only blanks may follow; a quote here, even after carriage returns, is a doubled one.
+		q = skip_blanks(q + 1);
+		if(q == e || *q != '\n') {
+			return false;
+		}
+		line.translatable = translatable;
+		line.end = q + 1;
+		line.lines = lines + 1;
+		return true;
+	}
+
+	// Unquoted: the tokens' texts with the blanks between them, which is the
+	// input itself unless it holds one of the value specials.
+	const unsigned char* q = v;
+	const unsigned char* first_cr = nullptr;
+	for(;;) {
+		while(q < e && (table.cls[*q] & cc_value_special) == 0) {
+			++q;
+		}
+		if(q == e) {
+			return false;
+		}
+		if(*q == '\n') {
+			break;
+		}
+		if(*q == '_') {
+			// Within a word it is text; alone it marks a translatable string.
+			// (q - 1 is at least the "=".)
+			if(!table.word(q[-1]) && (q + 1 == e || !table.word(q[1]))) {
+				return false;
+			}
+		} else if(*q == '\r') {
+			if(first_cr == nullptr) {
+				first_cr = q;
+			}
+		} else {
+			return false;
+		}
+		++q;
+	}
+	const unsigned char* t = q;
+	while(t > v && table.blank(t[-1])) {
+		--t;
+	}
+	if(first_cr != nullptr && first_cr < t) {
+		return false; // a carriage return inside is dropped, and may join words
+	}
+	line.value = view(v, t);
+	line.translatable = false;
+	line.end = q + 1;
+	line.lines = 1;
+	return true;
+}
+
+void tokenizer::skip_simple_line(const simple_line& line)
+{
+	token_.blanks_before = std::string_view();
+	if(line.ends_line) {
+		token_.kind = token::token_newline;
+		token_.text = std::string_view(reinterpret_cast<const char*>(line.end - 1), 1);
+		token_start_line_ = line_ + line.lines - 1;
+	} else {
+		token_.kind = token::token_close_bracket;
+		token_.text = std::string_view(reinterpret_cast<const char*>(line.end - 1), 1);
+		token_start_line_ = line_ + line.lines;
+	}
+	line_ += line.lines;
+	p_ = line.end;
+	while(p_ < end_ && *p_ == '\r') {
+		++p_;
+	}
+	current_ = p_ < end_ ? *p_ : -1;
 }

@@ -42,6 +42,37 @@ struct token
 	std::string_view text;
 };
 
+/**
+ * A whole statement of the commonest forms, recognised in one scan so that the
+ * parser need not go token by token:
+ *   <blanks> <line end>                 (or a comment that is no directive)
+ *   [tag]  [/tag]                       (with the line end when nothing follows)
+ *   key = "quoted text"  key = _ "quoted text"  key = unquoted text
+ * Anything else (a marker byte, a carriage return inside the text, a doubled
+ * quote, "+", ",", a lone "_", the end of the input) is left to the tokens.
+ */
+struct simple_line
+{
+	enum line_kind
+	{
+		blank,
+		attribute,
+		open_tag,
+		close_tag
+	};
+
+	line_kind kind = blank;
+	std::string_view name;     ///< the key or the tag
+	std::string_view value;    ///< the attribute's text, as the parser would build it
+	bool translatable = false; ///< the value is a quoted string after "_"
+
+private:
+	friend class tokenizer;
+	const unsigned char* end = nullptr; ///< just after the statement
+	unsigned lines = 0;                 ///< line feeds up to end (the last may end the statement)
+	bool ends_line = false;             ///< the statement's last byte is its line feed
+};
+
 class tokenizer
 {
 public:
@@ -64,6 +95,16 @@ public:
 	const std::string& textdomain() const { return textdomain_; }
 	/** "<token start line> <position chain>", as in "12 data/a.cfg 40 data/b.cfg". */
 	std::string get_line() const;
+
+	/**
+	 * Recognises a simple_line at the current character, viewing the input;
+	 * false (and nothing read) for any other form. Only between statements.
+	 */
+	bool peek_simple_line(simple_line& line) const;
+	/** Moves past a line peek_simple_line gave; its last token (line end or "]") becomes current. */
+	void skip_simple_line(const simple_line& line);
+	/** The line of the current character. */
+	unsigned line() const { return line_; }
 
 	/** The line at which the current token began. */
 	unsigned token_line() const { return token_start_line_; }

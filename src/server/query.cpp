@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 #define WRN_SERVER WRN_LOG(lg::log_domain_server)
@@ -99,15 +100,70 @@ bool server::try_admin_password(
 	if(failed >= max_admin_attempts) {
 		return false;
 	}
+	// Only a readable hash is costly to check.
+	const bool costly = passwd_.is_hashed() && !passwd_.hash_is_malformed();
+	if(costly && !admin_check_allowed(ip, name)) {
+		return false;
+	}
 	if(passwd_.matches(attempt)) {
 		return true;
 	}
 	++failed;
+	if(costly) {
+		admin_failures_[ip].push_back(clock_());
+	}
 	// The attempted text is never logged: it may be a mistyped password.
 	WRN_SERVER << "FAILED Admin attempt:\tIP: " << ip << "\tnick: " << log_escape(name) << "\n";
 	if(failed == max_admin_attempts) {
 		WRN_SERVER << "Too many failed admin attempts:\tIP: " << ip << "\tnick: " << log_escape(name)
 				   << "\tno further attempts are accepted from this connection.\n";
+	}
+	return false;
+}
+
+bool server::admin_check_allowed(const std::string& ip, const std::string& name)
+{
+	const std::time_t now = clock_();
+	// Two seconds' worth, so that a mistyped password can be retyped at once.
+	const long long most = 2LL * admin_password_checks_;
+	if(now != admin_check_second_) {
+		const long long elapsed = now > admin_check_second_ ? static_cast<long long>(now - admin_check_second_) : 1;
+		admin_check_tokens_ = elapsed >= 2 ? most : std::min(most, admin_check_tokens_ + admin_password_checks_);
+		admin_check_second_ = now;
+		// Failures are kept only while they count, so the map stays as small as the users.
+		for(auto it = admin_failures_.begin(); it != admin_failures_.end();) {
+			std::vector<std::time_t>& times = it->second;
+			times.erase(std::remove_if(times.begin(), times.end(),
+							[now](std::time_t t) { return now - t >= admin_failure_seconds; }),
+				times.end());
+			it = times.empty() ? admin_failures_.erase(it) : std::next(it);
+		}
+	}
+	std::string why;
+	const auto failures = admin_failures_.find(ip);
+	if(failures != admin_failures_.end()
+		&& failures->second.size() >= static_cast<std::size_t>(admin_failures_per_address)) {
+		why = "this address failed " + std::to_string(admin_failures_per_address) + " checks in the last "
+			+ std::to_string(admin_failure_seconds) + " s";
+	} else if(admin_password_checks_ > 0 && std::min(admin_check_tokens_, most) <= 0) {
+		why = "the server's " + std::to_string(admin_password_checks_) + " check(s) a second are spent";
+	}
+	if(why.empty()) {
+		--admin_check_tokens_;
+		return true;
+	}
+	// One line a second at most: a flood of attempts must not flood the log.
+	if(now != admin_refusal_logged_) {
+		std::string more;
+		if(admin_refusals_unlogged_ > 0) {
+			more = "\t(" + std::to_string(admin_refusals_unlogged_) + " more refused since the last such line)";
+		}
+		WRN_SERVER << "Admin attempt refused unchecked:\tIP: " << ip << "\tnick: " << log_escape(name) << "\t" << why
+				   << more << "\n";
+		admin_refusal_logged_ = now;
+		admin_refusals_unlogged_ = 0;
+	} else {
+		++admin_refusals_unlogged_;
 	}
 	return false;
 }

@@ -10,7 +10,6 @@
 #include <cassert>
 #include <chrono>
 #include <iostream>
-#include <optional>
 #include <thread>
 
 #define ERR_SERVER ERR_LOG(lg::log_domain_server)
@@ -74,12 +73,18 @@ server::server(server_net::transport& net, input_stream& input, const std::strin
 	, command_input_(input)
 	, config_file_(config_file)
 	, config_(read_config())
+	, admin_password_checks_(0)
+	, admin_check_tokens_(0)
+	, admin_check_second_(0)
+	, admin_refusal_logged_(0)
+	, admin_refusals_unlogged_(0)
 	, max_messages_(0)
 	, messages_time_period_(0)
 	, connections_allowed_(0)
 	, pending_connections_allowed_(0)
 	, login_timeout_(0)
 	, max_connections_(0)
+	, max_message_size_(0)
 	, version_request_doc_("[version]\n[/version]\n", simple_kvl::keep_compressed)
 	, mustlogin_doc_("[mustlogin]\n[/mustlogin]\n", simple_kvl::keep_compressed)
 	, join_lobby_doc_("[join_lobby]\n[/join_lobby]\n", simple_kvl::keep_compressed)
@@ -146,8 +151,8 @@ bool server::pass()
 		receive_all();
 	} catch(const config::error& e) {
 		WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
-	} catch(const simple_kvl::error&) {
-		WRN_CONFIG << "Warning: error in received data\n";
+	} catch(const simple_kvl::error& e) {
+		WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
 	} catch(const server_net::error& e) {
 		if(e.message == "shut down") {
 			shut_down();
@@ -267,9 +272,11 @@ void server::receive_all()
 			try {
 				handle_message(conn, buf);
 			} catch(const config::error& e) {
-				WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
-			} catch(const simple_kvl::error&) {
-				WRN_CONFIG << "Warning: error in received data\n";
+				WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
+						   << "): " << e.message << "\n";
+			} catch(const simple_kvl::error& e) {
+				WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
+						   << "): " << e.message << "\n";
 			}
 		}
 	}
@@ -298,21 +305,18 @@ void server::handle_message(server_net::connection conn, std::vector<char>& buf)
 		++sample_counter_;
 	}
 
-	// Before login a client sends only its version and its login, so a
-	// connection that has not logged in cannot make the server inflate
-	// megabytes on its main thread.
-	std::optional<simple_kvl::text_size_limit> limit;
-	// A proxied client's messages are only passed on, never read here.
-	if(not_logged_in_.is_observer(conn) && !proxy_.is_proxy(conn)) {
-		limit.emplace(login_text_limit);
-	}
+	// Messages are inflated on the main thread, so their size bounds the stall
+	// one message can cause. Before login a client sends only its version and
+	// its login; a proxied client's messages are passed on whole, game starts
+	// included, and take the limit of logged-in users.
+	const bool logging_in = not_logged_in_.is_observer(conn) && !proxy_.is_proxy(conn);
+	simple_kvl::text_size_limit limit(logging_in ? login_text_limit : max_message_size_);
 	std::unique_ptr<char[]> owned(new char[buf.size()]);
 	std::copy(buf.begin(), buf.end(), owned.get());
 	simple_kvl::document data(simple_kvl::string_span(owned.get(), static_cast<int32_t>(buf.size())));
 	data.adopt_buffer(owned.release());
 
 	process_data(conn, data);
-	limit.reset();
 
 	if(sample) {
 		metrics_.record_sample(data.root().first_child(), 0, 0);

@@ -95,6 +95,8 @@ public:
 	int pending_connections_allowed() const { return pending_connections_allowed_; }
 	int login_timeout() const { return login_timeout_; }
 	int max_connections() const { return max_connections_; }
+	/** Largest text a message of a logged-in user may inflate to, in bytes. */
+	std::size_t max_message_size() const { return max_message_size_; }
 	/** Whether an administrator password is configured (the password itself is never shown). */
 	bool has_admin_password() const { return !passwd_.empty(); }
 	std::vector<std::string>& ban_masks() { return ban_masks_; }
@@ -105,6 +107,11 @@ public:
 	// Queries and administration (query.cpp).
 	/** Failed password queries one connection may make; later ones are not checked. */
 	static constexpr int max_admin_attempts = 5;
+	/** Failed hashed password checks an address may have within admin_failure_seconds; later attempts wait. */
+	static constexpr int admin_failures_per_address = 3;
+	static constexpr int admin_failure_seconds = 30;
+	/** Hashed password checks per second, server-wide; 0: no limit. */
+	int admin_password_checks() const { return admin_password_checks_; }
 	bool is_admin(server_net::connection conn) const { return admin_connections_.count(conn) != 0; }
 
 private:
@@ -140,6 +147,8 @@ private:
 	/** Whether @a attempt is the password, counting failures per connection. */
 	bool try_admin_password(
 		server_net::connection conn, const std::string& attempt, const std::string& ip, const std::string& name);
+	/** Whether a hashed check of an attempt from @a ip fits the budgets now; logs a refusal. */
+	bool admin_check_allowed(const std::string& ip, const std::string& name);
 	/** Takes the password from the configuration; a new one withdraws all administrator rights. */
 	void apply_admin_password();
 
@@ -178,6 +187,16 @@ private:
 	std::set<server_net::connection> admin_connections_;
 	/** Failed password queries by connection. */
 	std::map<server_net::connection, int> admin_attempts_;
+	// A hashed check costs about 0.1 s of the main loop, so the checks are
+	// budgeted server-wide and each address waits after a failure.
+	int admin_password_checks_;
+	/** Checks that may still be made: admin_password_checks_ more each second, up to two seconds' worth. */
+	long long admin_check_tokens_;
+	std::time_t admin_check_second_;
+	/** When the recent failed hashed checks of each address happened, oldest first. */
+	std::map<std::string, std::vector<std::time_t>> admin_failures_;
+	std::time_t admin_refusal_logged_;
+	int admin_refusals_unlogged_;
 	std::string motd_;
 	int max_messages_;
 	int messages_time_period_;
@@ -185,6 +204,7 @@ private:
 	int pending_connections_allowed_;
 	int login_timeout_;
 	int max_connections_;
+	std::size_t max_message_size_;
 	std::vector<std::string> ban_masks_;
 
 	simple_kvl::document version_request_doc_;

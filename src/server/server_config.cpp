@@ -8,6 +8,7 @@
 #include "serialization/preprocessor.hpp"
 #include "serialization/string_utils.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -22,6 +23,13 @@ const char* const default_disallowed_names[] = {
 // The transport watches at most 512 sockets; refused connections stay open
 // for a moment to read their [error], so a full server keeps some room.
 constexpr int default_max_connections = 480;
+
+// A long saved game of nine sides (150 turns of 40 moves each, 360 units, a
+// 100x100 map) is about 5.3 MiB of text; a typical one well under 2 MiB.
+// Inflating the limit takes about 60 ms on the main thread.
+constexpr int default_max_message_size = 16 * 1024 * 1024;
+// Below this no saved game or game list fits; a smaller setting is raised to it.
+constexpr int min_max_message_size = 64 * 1024;
 
 const char* const default_versions_accepted[] = {"1.4*", "1.3.18*", "1.3.19*", "1.3.20*", "test"};
 
@@ -95,6 +103,10 @@ void server::load_config()
 	pending_connections_allowed_ = int_setting(config_, "pending_connections_allowed", 10);
 	login_timeout_ = int_setting(config_, "login_timeout", 60);
 	max_connections_ = int_setting(config_, "max_connections", default_max_connections);
+	const int message_size = int_setting(config_, "max_message_size", default_max_message_size);
+	admin_password_checks_ = std::max(int_setting(config_, "admin_password_checks", 1), 0);
+	max_message_size_ = static_cast<std::size_t>(message_size <= 0 ? default_max_message_size
+																	: std::max(message_size, min_max_message_size));
 
 	versions_accepted_.clear();
 	const std::string& versions = config_["versions_accepted"].str();

@@ -58,12 +58,12 @@ const char* find_closing_quote(const char* p)
 
 } // namespace
 
-error::error(const char* message)
+error::error(const char* msg) : message(msg)
 {
 	std::cerr << "ERROR: '" << message << "'\n";
 }
 
-error::error(const std::string& message) : error(message.c_str()) {}
+error::error(const std::string& msg) : error(msg.c_str()) {}
 
 // ---- string_span ----
 

@@ -15,12 +15,15 @@
 
 namespace simple_kvl {
 
-/** Raised on malformed input. Raising it writes "ERROR: '<message>'" to standard error; the object carries no text. */
+/** Raised on malformed input. Raising it writes "ERROR: '<message>'" to standard error. */
 class error
 {
 public:
-	explicit error(const char* message);
-	explicit error(const std::string& message);
+	explicit error(const char* msg);
+	explicit error(const std::string& msg);
+
+	/** What was wrong, so that a log can tell an oversized message from a malformed one. */
+	std::string message;
 };
 
 /** A view of bytes that it does not own. */

@@ -3,6 +3,7 @@
 #include "base/config.hpp"
 #include "base/log.hpp"
 #include "network/loopback.hpp"
+#include "network/network_worker.hpp"
 #include "network/thread.hpp"
 #include "support/test_support.hpp"
 
@@ -102,7 +103,9 @@ public:
 			return false;
 		}
 		char c;
-		return ::recv(fd_, &c, 1, 0) == 0;
+		// Closed with our bytes unread, the other end resets the connection.
+		const ssize_t n = ::recv(fd_, &c, 1, 0);
+		return n == 0 || (n < 0 && errno == ECONNRESET);
 	}
 
 	void close()
@@ -755,7 +758,7 @@ TEST_F(network_test, undecodable_document_leaves_the_connection_usable)
 	EXPECT_EQ(got.child("side")->get_attribute("gold").str(), "75");
 }
 
-TEST_F(network_test, a_socket_a_worker_holds_is_not_closed)
+TEST_F(network_test, a_connection_mid_frame_closes_at_once)
 {
 	const int port = free_port();
 	network::server_manager server(port);
@@ -765,7 +768,8 @@ TEST_F(network_test, a_socket_a_worker_holds_is_not_closed)
 	ASSERT_NE(n, 0);
 	ASSERT_EQ(from_be32(peer->read(4)), static_cast<std::uint32_t>(n));
 
-	// Only the length prefix: a worker takes the read and waits for the rest.
+	// Only the length prefix: the frame waits for the rest without a worker,
+	// so nothing keeps the connection from closing.
 	const std::string frame = frame_of(gzip_of("[side]\n[/side]\n"));
 	peer->write(frame.substr(0, 4));
 	config got;
@@ -773,13 +777,9 @@ TEST_F(network_test, a_socket_a_worker_holds_is_not_closed)
 		network::receive_data(got, n);
 		return network::get_receive_stats(n).message_length == frame.size() - 4;
 	}));
-	EXPECT_FALSE(network::disconnect(n));
-	// Not even by force: the worker still uses the socket.
-	EXPECT_FALSE(network::disconnect(n, true));
-	EXPECT_EQ(network::connection_count(), 1);
-
-	peer->write(frame.substr(4));
-	EXPECT_TRUE(wait_until([&] { return network::disconnect(n); }));
+	// The worker that read the prefix lets go of the socket at once; the frame
+	// will never be complete.
+	EXPECT_TRUE(wait_until([&] { return network::disconnect(n); }, 1000));
 	EXPECT_EQ(network::connection_count(), 0);
 	EXPECT_TRUE(peer->sees_close());
 }
@@ -958,6 +958,112 @@ TEST_F(network_test, lag_and_time_out_only_for_clients)
 
 // Raw mode is for the whole run of a process, so it is tried in a child
 // process: this test starts the binary again for raw_mode.child.
+// ---- Slow senders ------------------------------------------------------------
+
+class network_small_pool : public ::testing::Test
+{
+protected:
+	/** A raw peer that has finished its handshake, and its connection. */
+	std::pair<std::unique_ptr<raw_peer>, network::connection> raw_connection(int port)
+	{
+		auto peer = raw_peer::connect_to(port);
+		peer->write(be32(0));
+		const network::connection n = accept_within();
+		EXPECT_NE(n, 0);
+		EXPECT_EQ(from_be32(peer->read(4)), static_cast<std::uint32_t>(n));
+		return {std::move(peer), n};
+	}
+
+	threading::manager threads_;
+	// Two workers, never more: slow peers must not take them from everyone else.
+	network::manager layer_{2, 2};
+};
+
+TEST_F(network_small_pool, slow_senders_do_not_starve_an_honest_peer)
+{
+	const int port = free_port();
+	network::server_manager server(port);
+	const network::connection client = network::connect_blocking("127.0.0.1", port);
+	const network::connection honest = accept_within();
+	ASSERT_NE(honest, 0);
+
+	// More slow senders than workers, each inside a frame it sends a byte at a time.
+	std::vector<std::pair<std::unique_ptr<raw_peer>, network::connection>> slow;
+	for(int i = 0; i < 4; ++i) {
+		slow.push_back(raw_connection(port));
+		slow.back().first->write(be32(2000) + "\x1f");
+	}
+
+	const config doc = sample_document();
+	constexpr int rounds = 8;
+	for(int round = 0; round < rounds; ++round) {
+		SCOPED_TRACE(round);
+		for(const auto& s : slow) {
+			s.first->write("x");
+		}
+		const std::uint32_t start = real_ticks();
+		network::send_data(doc, client, true);
+		config got;
+		ASSERT_EQ(network::receive_data_timeout(got, honest, 2000), honest);
+		EXPECT_EQ(got, doc);
+		network::send_data(doc, honest, false);
+		ASSERT_EQ(network::receive_data_timeout(got, client, 2000), client);
+		EXPECT_EQ(got, doc);
+		EXPECT_LT(real_ticks() - start, 500u);
+		SDL_Delay(100);
+	}
+	// Every byte of the slow frames was read and shows as progress.
+	for(const auto& s : slow) {
+		EXPECT_TRUE(wait_until([&] {
+			config ignored;
+			network::receive_data(ignored, s.second);
+			return network::get_receive_stats(s.second).message_progress == 1 + rounds;
+		})) << network::get_receive_stats(s.second).message_progress;
+		EXPECT_EQ(network::get_receive_stats(s.second).message_length, 2000u);
+	}
+}
+
+TEST_F(network_small_pool, a_frame_too_slow_to_finish_drops_its_connection)
+{
+	worker_pool::limits l;
+	l.frame_ms = 300;
+	l.min_receive_rate = 0;
+	worker_pool::limits_scope limits(l);
+	network_log_capture log(0);
+	const int port = free_port();
+	network::server_manager server(port);
+	auto slow = raw_connection(port);
+	auto other = raw_connection(port);
+
+	slow.first->write(be32(100));
+	const std::uint32_t start = real_ticks();
+	network::error caught;
+	ASSERT_TRUE(wait_until([&] {
+		slow.first->write("y");
+		SDL_Delay(20);
+		try {
+			config got;
+			network::receive_data(got);
+		} catch(const network::error& e) {
+			caught = e;
+			return true;
+		}
+		return false;
+	}, 3000));
+	EXPECT_GE(real_ticks() - start, 290u);
+	EXPECT_EQ(caught.message, "Client disconnected");
+	EXPECT_EQ(caught.connection, slow.second);
+	EXPECT_NE(log.text().find("frame not complete after"), std::string::npos) << log.text();
+	EXPECT_TRUE(network::disconnect(slow.second));
+	EXPECT_TRUE(slow.first->sees_close());
+
+	// The others go on.
+	other.first->write(frame_of(gzip_of("[side]\n[/side]\n")));
+	config got;
+	EXPECT_EQ(network::receive_data_timeout(got, other.second, wait_ms), other.second);
+	EXPECT_NE(got.child("side"), nullptr);
+}
+
 TEST(raw_mode, in_a_child_process)
 {
 	const char* filter = "--gtest_filter=raw_mode.child";

@@ -1,5 +1,6 @@
 #include "network/network_worker.hpp"
 
+#include "base/log.hpp"
 #include "network/loopback.hpp"
 #include "network/socket_io.hpp"
 
@@ -9,6 +10,7 @@
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,7 +152,9 @@ TEST_F(pool_test, length_prefixes_outside_the_limit_fail_the_read)
 		const network::statistics in = worker_pool::socket_statistics(s).second;
 		EXPECT_EQ(in.message_length, c.length);
 		EXPECT_EQ(in.total_bytes, 3u); // the prefix is not counted
-		EXPECT_TRUE(worker_pool::is_held(s));
+		// The frame waits for its bytes without a worker.
+		ASSERT_TRUE(wait_until([&] { return worker_pool::is_receiving(s); }));
+		EXPECT_FALSE(worker_pool::is_held(s));
 		link.close_peer();
 		ASSERT_EQ(take_failed(), s);
 	}
@@ -313,30 +317,43 @@ TEST_F(pool_test, a_failed_socket_keeps_its_queue_until_collected)
 
 TEST_F(pool_test, releasing_a_socket_a_worker_holds)
 {
-	worker_pool::limits_scope limits(fast_limits(3000));
+	worker_pool::limits_scope limits(fast_limits(3000, 5000));
 	worker_pool::raw_data_scope raw(true);
 	worker_pool_manager pool(1, 0);
-	loopback link;
-	const TCPsocket s = link.pool_side();
 
 	// The pool never saw this one.
 	loopback unseen;
 	EXPECT_TRUE(worker_pool::release_socket(unseen.pool_side()));
 	EXPECT_EQ(worker_pool::get_socket_status(unseen.pool_side()), std::nullopt);
 
-	link.peer_write(prefix_of(6) + "\x1f" "a");
-	worker_pool::request_receive(s);
-	ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(s).second.message_progress == 2; }));
+	// A frame in progress holds no worker, so its socket goes at once.
+	loopback partial;
+	partial.peer_write(prefix_of(6) + "\x1f" "a");
+	worker_pool::request_receive(partial.pool_side());
+	ASSERT_TRUE(wait_until([&] { return worker_pool::is_receiving(partial.pool_side()); }));
+	EXPECT_TRUE(worker_pool::release_socket(partial.pool_side()));
+	EXPECT_FALSE(worker_pool::is_receiving(partial.pool_side()));
+	EXPECT_EQ(worker_pool::get_pool_state().partial_frames, 0u);
+
+	// A write to a peer that does not read holds its worker.
+	loopback_options opts;
+	opts.pool_send_buffer = 4096;
+	opts.peer_receive_buffer = 4096;
+	loopback link(opts);
+	const TCPsocket s = link.pool_side();
+	std::string payload(1 << 20, 'w');
+	payload[0] = '\x1f';
+	worker_pool::queue_raw_data(s, payload.data(), payload.size());
+	ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(s).first.message_progress > 0; }));
+	ASSERT_TRUE(worker_pool::is_held(s));
 	EXPECT_FALSE(worker_pool::release_socket(s));
 	EXPECT_EQ(worker_pool::get_socket_status(s), worker_pool::status_closing);
 	EXPECT_FALSE(worker_pool::is_held(s));
 
-	// The read completes and its message arrives; the next release deletes it.
-	link.peer_write(std::string("bcd\0", 4));
-	ASSERT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
-	EXPECT_EQ(worker_pool::get_pool_state().inbox, 1u);
+	// Once the peer reads again the write stops at its next step, and the socket can go.
+	link.peer_read(payload.size(), 200);
+	ASSERT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_failed; }));
 	EXPECT_TRUE(worker_pool::release_socket(s));
-	EXPECT_EQ(worker_pool::get_pool_state().inbox, 0u);
 	EXPECT_EQ(worker_pool::get_socket_status(s), std::nullopt);
 }
 
@@ -471,23 +488,94 @@ TEST_F(pool_test, decoding_failures_never_end_the_worker)
 	EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 1u);
 }
 
-TEST_F(pool_test, one_worker_serves_every_socket_in_turn)
+TEST_F(pool_test, one_worker_serves_everyone_while_peers_trickle)
 {
-	worker_pool::limits_scope limits(fast_limits(500));
+	worker_pool::limits_scope limits(fast_limits(1000));
 	worker_pool::raw_data_scope raw(true);
 	worker_pool_manager pool(1, 1);
 	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers == 1; }));
-	loopback a, b;
-	worker_pool::request_receive(a.pool_side());
-	ASSERT_TRUE(wait_until([&] { return worker_pool::is_held(a.pool_side()); }));
-	const std::string payload = "\x1f" "b";
-	worker_pool::queue_raw_data(b.pool_side(), payload.data(), payload.size());
-	// The only worker is busy reading a; b waits.
-	EXPECT_EQ(b.peer_read(1, 150), "");
+
+	// Slow peers: one silent, the others a byte at a time.
+	loopback silent;
+	worker_pool::request_receive(silent.pool_side());
+	std::vector<std::unique_ptr<loopback>> slow;
+	for(int i = 0; i < 3; ++i) {
+		slow.push_back(std::make_unique<loopback>());
+		slow.back()->peer_write(prefix_of(1000));
+		worker_pool::request_receive(slow.back()->pool_side());
+	}
+	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().partial_frames == 4; }));
+
+	// The only worker still reads and writes for an honest peer at once.
+	loopback honest;
+	const std::string frame = frame_of("\x1f" "hello");
+	for(int round = 0; round < 5; ++round) {
+		for(const auto& l : slow) {
+			l->peer_write("x");
+		}
+		const long long start = now_ms();
+		honest.peer_write(frame);
+		worker_pool::request_receive(honest.pool_side());
+		std::vector<char> bytes;
+		ASSERT_EQ(take_raw(bytes, 2000), honest.pool_side()) << "round " << round;
+		worker_pool::queue_raw_data(honest.pool_side(), bytes.data(), bytes.size() - 1);
+		EXPECT_EQ(honest.peer_read_frame(2000), frame);
+		EXPECT_LT(now_ms() - start, 500) << "round " << round;
+		sleep_ms(100);
+	}
 	EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 1u);
-	EXPECT_EQ(take_failed(), a.pool_side());
-	EXPECT_EQ(b.peer_read_frame(), frame_of(payload));
-	EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 1u);
+	for(const auto& l : slow) {
+		// What has come so far shows as progress.
+		EXPECT_EQ(worker_pool::socket_statistics(l->pool_side()).second.message_progress, 5u);
+		EXPECT_EQ(worker_pool::socket_statistics(l->pool_side()).second.message_length, 1000u);
+	}
+	// The silent one still fails at its limit.
+	EXPECT_EQ(take_failed(), silent.pool_side());
+}
+
+TEST_F(pool_test, a_frame_that_takes_too_long_fails)
+{
+	// Every 1000 bytes received earn a frame one more second.
+	worker_pool::limits l = fast_limits(2000);
+	l.frame_ms = 300;
+	l.min_receive_rate = 1000;
+	worker_pool::limits_scope limits(l);
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 1);
+	std::ostringstream log_text;
+	lg::output_scope log_out(log_text);
+
+	const struct
+	{
+		const char* what;
+		std::size_t chunk; // bytes every 50 ms
+		bool completes;
+	} cases[] = {{"a byte at a time", 1, false}, {"at twice the minimum rate", 100, true}};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		loopback link;
+		const std::string frame = frame_of("\x1f" + std::string(1195, 'r'));
+		const long long start = now_ms();
+		worker_pool::request_receive(link.pool_side());
+		bool failed = false;
+		for(std::size_t sent = 0; sent < frame.size() && !failed; sent += c.chunk) {
+			link.peer_write(frame.substr(sent, c.chunk));
+			sleep_ms(50);
+			failed = worker_pool::get_socket_status(link.pool_side()) == worker_pool::status_failed;
+		}
+		if(!c.completes) {
+			ASSERT_EQ(take_failed(), link.pool_side());
+			EXPECT_GE(now_ms() - start, 290);
+			EXPECT_LT(now_ms() - start, 1500);
+			EXPECT_NE(log_text.str().find("frame not complete after"), std::string::npos) << log_text.str();
+			continue;
+		}
+		std::vector<char> bytes;
+		ASSERT_EQ(take_raw(bytes), link.pool_side());
+		EXPECT_EQ(bytes.size(), frame.size() - 4);
+		// Well past the bare 300 ms.
+		EXPECT_GT(now_ms() - start, 500);
+	}
 }
 
 TEST_F(pool_test, a_job_queued_while_its_socket_is_held_is_not_forgotten)
@@ -516,10 +604,16 @@ TEST_F(pool_test, the_pool_grows_under_load_and_shrinks_back)
 	worker_pool::raw_data_scope raw(true);
 	worker_pool_manager pool(2, 0);
 	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers == 2; }));
+	// Writes to peers that do not read yet hold their workers.
+	loopback_options opts;
+	opts.pool_send_buffer = 4096;
+	opts.peer_receive_buffer = 4096;
+	std::string big(1 << 20, 'g');
+	big[0] = '\x1f';
 	std::vector<std::unique_ptr<loopback>> links;
 	for(int i = 0; i < 4; ++i) {
-		links.push_back(std::make_unique<loopback>());
-		worker_pool::request_receive(links.back()->pool_side());
+		links.push_back(std::make_unique<loopback>(opts));
+		worker_pool::queue_raw_data(links.back()->pool_side(), big.data(), big.size());
 	}
 	for(const auto& l : links) {
 		ASSERT_TRUE(wait_until([&] { return worker_pool::is_held(l->pool_side()); }));
@@ -529,11 +623,7 @@ TEST_F(pool_test, the_pool_grows_under_load_and_shrinks_back)
 	EXPECT_GE(worker_pool::get_pool_state().worker_threads, 5u);
 
 	for(const auto& l : links) {
-		l->peer_write(frame_of("\x1f"));
-	}
-	std::vector<char> bytes;
-	for(std::size_t i = 0; i < links.size(); ++i) {
-		ASSERT_NE(take_raw(bytes), nullptr);
+		EXPECT_TRUE(l->peer_read_frame() == frame_of(big));
 	}
 	// Workers that finish while two others are idle retire; the next job reaps them.
 	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers == 2; }));
@@ -574,20 +664,23 @@ TEST_F(pool_test, without_workers_nothing_moves_and_a_second_manager_is_inert)
 	}
 }
 
-TEST_F(pool_test, stopping_waits_for_a_read_in_progress)
+TEST_F(pool_test, stopping_leaves_a_frame_in_progress_behind)
 {
-	worker_pool::limits_scope limits(fast_limits(300));
+	worker_pool::limits_scope limits(fast_limits(5000));
 	worker_pool::raw_data_scope raw(true);
 	loopback link;
 	long long start = 0;
 	{
 		worker_pool_manager pool(1, 0);
+		link.peer_write(prefix_of(10) + "\x1f");
 		worker_pool::request_receive(link.pool_side());
-		ASSERT_TRUE(wait_until([&] { return worker_pool::is_held(link.pool_side()); }));
+		ASSERT_TRUE(wait_until([&] { return worker_pool::is_receiving(link.pool_side()); }));
 		start = now_ms();
 	}
-	EXPECT_GE(now_ms() - start, 200);
+	// No worker waits for the rest.
+	EXPECT_LT(now_ms() - start, 2000);
 	EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 0u);
+	EXPECT_EQ(worker_pool::get_pool_state().partial_frames, 0u);
 	// The manager forgot every socket status as it stopped.
 	EXPECT_EQ(worker_pool::get_socket_status(link.pool_side()), std::nullopt);
 	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);

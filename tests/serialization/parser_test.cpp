@@ -118,6 +118,59 @@ TEST(parser, error_messages_with_positions)
 	}
 }
 
+// The commonest lines are read in one scan; these are the borders where that
+// scan must give up or agree exactly with reading token by token.
+TEST(parser, simple_lines_and_their_borders)
+{
+	struct row
+	{
+		const char* in;
+		const char* value; // of k
+	};
+	const row rows[] = {
+		{"k=\"a b\"\n", "a b"},
+		{" \tk = \"a\" \t\r\n", "a"},
+		{"k=\"a\"\r\"b\"\n", "a\"b"},
+		{"k=\"a\rb\"\n", "ab"},
+		{"k=\"a\xfe\xfe\"\n", "a\xfe"},
+		{"k=\"a\" # note\n", "a"},
+		{"k=\"\"\n", ""},
+		{"k=1\nk=\"\"\n", ""},
+		{"k=  x  y \r\n", "  x  y"},
+		{"k=a\rb\n", "ab"},
+		{"k=a \rb\n", "a b"},
+		{"k=unit_1 x_ _y\n", "unit_1 x_ _y"},
+		{"k=a _ b\n", "a_b"},
+		{"k=a=b[c]/d\n", "a=b[c]/d"},
+		{"k=1 # note\n", "1"},
+		{"k=a,b\n", "a,b"},
+		{"k=a , b\n", "a, b"},
+		{"k=\n", ""},
+		{"k=1", "1"},
+		{"k=\"1\"", "1"},
+		{"k\r=1\n", "1"},
+	};
+	for(const row& r : rows) {
+		config c;
+		read_kvl_string(c, r.in);
+		EXPECT_EQ(c.values().count("k"), 1u) << r.in;
+		EXPECT_EQ(c["k"].value(), r.value) << r.in;
+	}
+
+	config c = parse("#textdomain d\nk=_ \"t\"\nm=_\r \"u\"\n#tag\n#l\n[a]\r\n[/a]\r\n[b]  x=1\n[/b]");
+	EXPECT_EQ(c["k"], translatable_string("t", "d"));
+	EXPECT_EQ(c["m"], translatable_string("u", "d"));
+	EXPECT_EQ(c.get_children("a").size(), 1u);
+	EXPECT_EQ((*c.child("b"))["x"], "1");
+
+	// Line numbers go on through quoted line ends and carriage returns.
+	EXPECT_EQ(parse_error("k=\"a\nb\"\r\n[/x]\n"), "Unexpected closing tag at <unknown>:3");
+	EXPECT_EQ(parse_error("[a]\r\n\r\n[/b]\n"), "Found invalid closing tag b for tag a (opened at <unknown>:1) at <unknown>:3");
+	EXPECT_EQ(parse_error("[a]\nk=\"x\ny\"\n[/a]\n[/a]\n"), "Unexpected closing tag at <unknown>:5");
+	EXPECT_EQ(parse_error("_=1\n"), "Unexpected characters at line start at <unknown>:1");
+	EXPECT_EQ(parse_error("[_]\n"), "Invalid tag name at <unknown>:1");
+}
+
 TEST(parser, error_log_goes_on)
 {
 	config c;

@@ -152,6 +152,62 @@ TEST_F(admin_test, plain_and_hashed_passwords_and_reloads)
 	EXPECT_EQ(reply(root, "s3cret"), unrecognized("s3cret"));
 }
 
+TEST_F(admin_test, hashed_checks_are_budgeted_server_wide)
+{
+	// Each check of a hashed password costs the main loop about 0.1 s.
+	start("passwd_hash=\"" + admin_password::make_hash("s3cret") + "\"\n");
+	EXPECT_EQ(srv->admin_password_checks(), 1);
+	const server_net::connection mallory = login("mallory", "10.0.0.1");
+	const server_net::connection eve = login("eve", "10.0.0.2");
+	const server_net::connection root = login("root", "10.0.1.1");
+	severity_scope warn("server", 1);
+	std::ostringstream log;
+	lg::output_scope to(log);
+
+	// One check a second, two at once: a third attempt, even the right password, is refused as usual, unchecked.
+	EXPECT_EQ(reply(mallory, "guess1"), unrecognized("guess1"));
+	EXPECT_EQ(reply(eve, "guess2"), unrecognized("guess2"));
+	EXPECT_EQ(reply(root, "s3cret"), unrecognized("s3cret"));
+	EXPECT_EQ(reply(eve, "guess2"), unrecognized("guess2"));
+	EXPECT_FALSE(srv->is_admin(root));
+	EXPECT_NE(log.str().find("FAILED Admin attempt:\tIP: 10.0.0.1\tnick: mallory\n"), std::string::npos) << log.str();
+	EXPECT_NE(log.str().find("FAILED Admin attempt:\tIP: 10.0.0.2\tnick: eve\n"), std::string::npos) << log.str();
+	EXPECT_NE(log.str().find("Admin attempt refused unchecked:\tIP: 10.0.1.1\tnick: root\tthe server's 1 check(s) "
+							 "a second are spent\n"),
+		std::string::npos)
+		<< log.str();
+	EXPECT_EQ(log.str().find("unchecked:\tIP: 10.0.0.2"), std::string::npos) << "one refusal line a second: " << log.str();
+
+	// An address that failed often waits, whichever of its users tries; other addresses are checked.
+	const server_net::connection mallory2 = login("mallory2", "10.0.0.1");
+	for(int i = 1; i < server::admin_failures_per_address; ++i) {
+		++now;
+		EXPECT_EQ(reply(i % 2 == 0 ? mallory : mallory2, "guess"), unrecognized("guess"));
+	}
+	++now;
+	log.str("");
+	EXPECT_EQ(reply(mallory2, "guess3"), unrecognized("guess3"));
+	EXPECT_NE(log.str().find("IP: 10.0.0.1\tnick: mallory2\tthis address failed 3 checks in the last 30 s\t(1 more "
+							 "refused since the last such line)\n"),
+		std::string::npos)
+		<< log.str();
+	EXPECT_EQ(reply(root, "s3cret"), server_message("You are now recognized as an administrator."));
+	EXPECT_EQ(log.str().find("FAILED"), std::string::npos) << log.str();
+
+	// Refused attempts do not count against the connection's own limit.
+	now += server::admin_failure_seconds;
+	EXPECT_EQ(reply(mallory, "guess4"), unrecognized("guess4"));
+	EXPECT_NE(log.str().find("FAILED Admin attempt:\tIP: 10.0.0.1"), std::string::npos) << log.str();
+	EXPECT_EQ(log.str().find("Too many failed"), std::string::npos) << log.str();
+
+	// A plain password is cheap to check and has no budget; 0 lifts the budget of hashed ones.
+	reload("passwd=\"s3cret\"\n");
+	EXPECT_EQ(reply(eve, "guess5"), unrecognized("guess5"));
+	EXPECT_EQ(reply(eve, "s3cret"), server_message("You are now recognized as an administrator."));
+	reload("admin_password_checks=\"0\"\n");
+	EXPECT_EQ(srv->admin_password_checks(), 0);
+}
+
 TEST_F(admin_test, administration_command_replies)
 {
 	start("passwd=\"s3cret\"\nmotd=\"hello\"\n");

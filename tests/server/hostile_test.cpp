@@ -4,6 +4,8 @@
 
 #include "hostile_peer.hpp"
 #include "korvaned_process.hpp"
+#include "server/admin_password.hpp"
+#include "server/server.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -51,7 +53,7 @@ const std::string base_config = "versions_accepted=\"1.4*\"\n"
 class hostile : public ::testing::Test
 {
 protected:
-	void start(const std::string& extra_config = "")
+	void start(const std::string& extra_config = "", const std::vector<std::string>& extra_args = {})
 	{
 		if(sanitized) {
 			// Freed blocks go back to the system soon and are not held in a
@@ -62,7 +64,7 @@ protected:
 			::setenv("ASAN_OPTIONS", opts.c_str(), 1);
 		}
 		config_path_ = dir_.write("server.cfg", base_config + extra_config);
-		server_ = std::make_unique<korvaned_process>(config_path_, dir_.path());
+		server_ = std::make_unique<korvaned_process>(config_path_, dir_.path(), extra_args);
 		ASSERT_GT(server_->pid(), 0);
 		alice_ = std::make_unique<hostile_peer>(server_->port());
 		bob_ = std::make_unique<hostile_peer>(server_->port());
@@ -144,7 +146,9 @@ private:
 
 TEST_F(hostile, stalled_handshakes_and_trickled_frames)
 {
-	start();
+	// Two worker threads and no more: many times as many slow senders must
+	// not take them from the honest users.
+	start("", {"-T", "2"});
 	std::vector<std::unique_ptr<hostile_peer>> silent;
 	for(int i = 0; i < 40; ++i) {
 		silent.push_back(std::make_unique<hostile_peer>(port()));
@@ -323,6 +327,8 @@ TEST_F(hostile, malformed_payloads_are_dropped)
 	}
 	EXPECT_LE(peak_growth, growth_kib);
 	expect_memory_bounded("after the hostile payloads");
+	// The logged-in user's bomb was cut off at the limit, and the log says so.
+	EXPECT_TRUE(server_->wait_for_log("the text is larger than 16777216 bytes", 1, 1000));
 }
 
 TEST_F(hostile, streams_of_bad_messages)
@@ -430,6 +436,33 @@ TEST_F(hostile, floods_of_logins_chat_and_games)
 	expect_memory_bounded("floods");
 	EXPECT_TRUE(server_->wait_for_log("crowd39\thas logged on.")) << "the crowd was not served";
 	EXPECT_TRUE(server_->wait_for_log("aborted game:\t\"flood99\"", 1, 30000)) << "the game flood was not served";
+}
+
+TEST_F(hostile, floods_of_admin_password_guesses)
+{
+	// Each check of a hashed password costs the main loop about 0.1 s (more under the sanitizers).
+	start("passwd_hash=\"" + admin_password::make_hash("s3cret") + "\"\n");
+	std::vector<std::unique_ptr<hostile_peer>> guessers;
+	std::string burst;
+	for(int i = 0; i < 200; ++i) {
+		burst += frame_bytes(gzip_of("[query]\ntype=\"guess" + std::to_string(i) + "\"\n[/query]\n"));
+	}
+	for(int i = 0; i < 4; ++i) {
+		guessers.push_back(std::make_unique<hostile_peer>(port()));
+		ASSERT_TRUE(guessers.back()->log_in("guesser" + std::to_string(i)));
+		guessers.back()->write(burst);
+	}
+	expect_honest_service("during a flood of password guesses");
+	pause_ms(300);
+	expect_honest_service("after a flood of password guesses");
+	EXPECT_TRUE(server_->wait_for_log("Admin attempt refused unchecked:")) << server_->log();
+	const std::string log = server_->log();
+	std::size_t checked = 0;
+	for(std::size_t at = log.find("FAILED Admin attempt"); at != std::string::npos;
+		at = log.find("FAILED Admin attempt", at + 1)) {
+		++checked;
+	}
+	EXPECT_LE(checked, static_cast<std::size_t>(server::admin_failures_per_address)) << "all come from one address";
 }
 
 TEST_F(hostile, clients_vanishing_mid_frame)

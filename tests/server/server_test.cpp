@@ -193,6 +193,51 @@ TEST_F(server_test, received_data_that_is_no_document)
 	EXPECT_EQ(net.take_sent(d), strings{error_doc("You must login first.")});
 }
 
+TEST_F(server_test, message_size_limits_and_their_log_lines)
+{
+	start();
+	EXPECT_EQ(srv->max_message_size(), 16u << 20);
+	srv.reset();
+	start("max_message_size=\"1000\"\n");
+	EXPECT_EQ(srv->max_message_size(), 64u << 10) << "no setting goes below the login limit";
+	srv.reset();
+	start("max_message_size=\"100000\"\n");
+	const server_net::connection c = login("alice");
+	const server_net::connection d = login("bob");
+	net.take_sent(c);
+
+	// A chat message whose whole text is exactly the limit, and one a byte longer.
+	const std::string head = "[message]\nmessage=\"";
+	const std::string tail = "\"\n[/message]\n";
+	const std::string fits = head + std::string(100000 - head.size() - tail.size(), 'a') + tail;
+	const std::string over = head + std::string(100001 - head.size() - tail.size(), 'b') + tail;
+	severity_scope warn("config", 1);
+	std::ostringstream log;
+	lg::output_scope to(log);
+	net.deliver(d, fits);
+	net.deliver(d, over);
+	net.deliver(d, "[message]\nb=\"1\"\na=\"2\"\n[/message]\n");
+	passes();
+	const strings got = net.take_sent(c);
+	ASSERT_EQ(got.size(), 1u) << "only the message that fits is relayed";
+	EXPECT_NE(got.front().find(std::string(256, 'a')), std::string::npos);
+	EXPECT_NE(log.str().find("Warning: error in received data from 127.0.0.1 (socket: " + std::to_string(d)
+				  + "): failed to uncompress: the text is larger than 100000 bytes\n"),
+		std::string::npos)
+		<< log.str();
+	EXPECT_NE(log.str().find("(socket: " + std::to_string(d) + "): attributes not in order\n"), std::string::npos)
+		<< log.str();
+	// The connection stays and is served.
+	EXPECT_EQ(send(d, "[refresh_lobby]\n[/refresh_lobby]\n").size(), 1u);
+
+	// Before login the limit is 64 KiB, whatever the setting.
+	const server_net::connection e = connect();
+	net.deliver(e, head + std::string(70000, 'c') + tail);
+	passes();
+	EXPECT_TRUE(net.take_sent(e).empty());
+	EXPECT_NE(log.str().find("larger than 65536 bytes"), std::string::npos) << log.str();
+}
+
 TEST_F(server_test, disconnect_before_login_tells_nobody)
 {
 	start();
@@ -360,6 +405,7 @@ TEST_F(server_test, the_shipped_configuration_holds_the_defaults)
 	EXPECT_EQ(shipped.connections_allowed(), defaults.connections_allowed());
 	EXPECT_EQ(shipped.pending_connections_allowed(), defaults.pending_connections_allowed());
 	EXPECT_EQ(shipped.login_timeout(), defaults.login_timeout());
+	EXPECT_EQ(shipped.max_message_size(), defaults.max_message_size());
 	EXPECT_EQ(shipped.motd(), "");
 	EXPECT_FALSE(shipped.has_admin_password());
 	EXPECT_TRUE(shipped.redirects().empty());

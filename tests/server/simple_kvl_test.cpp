@@ -535,7 +535,14 @@ TEST_F(SimpleKvl, GunzipLimit)
 	{
 		simple_kvl::text_size_limit limit(text.size() - 1);
 		testing::internal::CaptureStderr();
-		EXPECT_THROW(gunzip(image), simple_kvl::error);
+		try {
+			gunzip(image);
+			ADD_FAILURE() << "a text over the limit was inflated";
+		} catch(const simple_kvl::error& e) {
+			// The log of the catcher tells an oversized image from a malformed one.
+			EXPECT_EQ(e.message, "failed to uncompress: the text is larger than " + std::to_string(text.size() - 1)
+				+ " bytes");
+		}
 		EXPECT_THROW(document{image}, simple_kvl::error);
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: 'failed to uncompress: the text is larger than " +
 		                                                      std::to_string(text.size() - 1) +
