@@ -85,6 +85,7 @@ server::server(server_net::transport& net, input_stream& input, const std::strin
 	, login_timeout_(0)
 	, max_connections_(0)
 	, max_message_size_(0)
+	, max_history_size_(0)
 	, version_request_doc_("[version]\n[/version]\n", simple_kvl::keep_compressed)
 	, mustlogin_doc_("[mustlogin]\n[/mustlogin]\n", simple_kvl::keep_compressed)
 	, join_lobby_doc_("[join_lobby]\n[/join_lobby]\n", simple_kvl::keep_compressed)
@@ -149,6 +150,7 @@ bool server::pass()
 		net_.raise_pending_error();
 		accept_one();
 		receive_all();
+		end_full_games();
 	} catch(const config::error& e) {
 		WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
 	} catch(const simple_kvl::error& e) {

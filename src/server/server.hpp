@@ -95,6 +95,8 @@ public:
 	int pending_connections_allowed() const { return pending_connections_allowed_; }
 	int login_timeout() const { return login_timeout_; }
 	int max_connections() const { return max_connections_; }
+	/** Bytes of history a hosted game may keep for late joiners (0: no limit). */
+	std::size_t max_history_size() const { return max_history_size_; }
 	/** Largest text a message of a logged-in user may inflate to, in bytes. */
 	std::size_t max_message_size() const { return max_message_size_; }
 	/** Whether an administrator password is configured (the password itself is never shown). */
@@ -157,6 +159,8 @@ private:
 	void update_game_in_lobby(const game& g, server_net::connection exclude = 0);
 	/** Ends the game at @a index: its members return to the lobby. */
 	void delete_game(std::size_t index);
+	/** Ends the games whose history reached its limit. */
+	void end_full_games();
 	/** Appends the change of the user's [user] element; false when there is none. */
 	bool add_user_change(server_net::connection conn, simple_kvl::document& diff);
 	/** Sends the lobby (but the user) the change of the user's [user] element. */
@@ -205,6 +209,7 @@ private:
 	int login_timeout_;
 	int max_connections_;
 	std::size_t max_message_size_;
+	std::size_t max_history_size_;
 	std::vector<std::string> ban_masks_;
 
 	simple_kvl::document version_request_doc_;

@@ -406,6 +406,8 @@ TEST_F(server_test, the_shipped_configuration_holds_the_defaults)
 	EXPECT_EQ(shipped.pending_connections_allowed(), defaults.pending_connections_allowed());
 	EXPECT_EQ(shipped.login_timeout(), defaults.login_timeout());
 	EXPECT_EQ(shipped.max_message_size(), defaults.max_message_size());
+	EXPECT_EQ(shipped.max_history_size(), defaults.max_history_size());
+	EXPECT_EQ(shipped.admin_password_checks(), defaults.admin_password_checks());
 	EXPECT_EQ(shipped.motd(), "");
 	EXPECT_FALSE(shipped.has_admin_password());
 	EXPECT_TRUE(shipped.redirects().empty());
