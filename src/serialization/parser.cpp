@@ -98,12 +98,12 @@ void parser::operator()(std::string* error_log)
 	elements_.push_back(open_element{&cfg_, std::string(), 0, tok_.file(), false, nullptr});
 
 	for(;;) {
-		if(quick_statement()) {
-			continue;
-		}
 		bool counted = false;
 		try {
 			try {
+				if(quick_statement()) {
+					continue;
+				}
 				const token& t = tok_.next_token();
 				switch(t.kind) {
 				case token::token_newline:
@@ -178,7 +178,10 @@ bool parser::quick_statement()
 {
 	simple_line l;
 	if(!tok_.peek_simple_line(l)) {
-		return false;
+		// Marker lines and comments come before many statements of preprocessed text.
+		if(!tok_.read_directives() || !tok_.peek_simple_line(l)) {
+			return false;
+		}
 	}
 	switch(l.kind) {
 	case simple_line::blank:
@@ -192,7 +195,8 @@ bool parser::quick_statement()
 			*v = translatable_string();
 		}
 		if(!l.value.empty()) {
-			buf_.assign(l.value);
+			buf_.clear();
+			buf_.append(l.value.data(), l.value.size()); // cheaper than assign, which allows for overlap
 			if(l.translatable) {
 				*v = translatable_string(buf_, tok_.textdomain());
 			} else {
