@@ -206,6 +206,13 @@ bool parser::quick_statement()
 		return true; // an empty line is no statement
 	case simple_line::attribute: {
 		config& cfg = *elements_.back().cfg;
+		if(!l.translatable) {
+			if(cfg.emplace_attribute(l.name, l.value) == nullptr) {
+				// A key given again starts over.
+				cfg[l.name] = translatable_string(l.value);
+			}
+			break;
+		}
 		translatable_string* v = cfg.emplace_attribute(l.name);
 		if(v == nullptr) {
 			v = &cfg[l.name];
@@ -214,11 +221,7 @@ bool parser::quick_statement()
 		if(!l.value.empty()) {
 			buf_.clear();
 			buf_.append(l.value.data(), l.value.size()); // cheaper than assign, which allows for overlap
-			if(l.translatable) {
-				*v = translatable_string(buf_, tok_.textdomain());
-			} else {
-				*v = buf_;
-			}
+			*v = translatable_string(buf_, tok_.textdomain());
 		}
 		break;
 	}
