@@ -609,6 +609,13 @@ bool tokenizer::peek_simple_line(simple_line& line) const
 			if(first_cr == nullptr) {
 				first_cr = q;
 			}
+		} else if(*q == ',') {
+			// Lists such as "a,b,c" are common. A comma's own blanks are dropped
+			// (the blanks after it are kept), so only one right after text or
+			// the "=" is its input as it stands.
+			if(table.blank(q[-1])) {
+				return false;
+			}
 		} else {
 			return false;
 		}
