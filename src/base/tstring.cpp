@@ -213,14 +213,9 @@ translatable_string::translatable_string(const std::string& plain) : value_(plai
 {
 }
 
-translatable_string::translatable_string(const translatable_string& other)
-	: value_(other.value_)
-	, translated_value_(other.translated_value_ && !other.translated_value_->empty()
-			  ? std::make_unique<std::string>(*other.translated_value_)
-			  : nullptr)
-	, translatable_(other.translatable_)
-	, last_untranslatable_(other.last_untranslatable_)
+std::unique_ptr<std::string> translatable_string::copy_translation(const std::string& cached)
 {
+	return cached.empty() ? nullptr : std::make_unique<std::string>(cached);
 }
 
 translatable_string& translatable_string::operator=(const translatable_string& other)
@@ -264,9 +259,6 @@ translatable_string::translatable_string(const char* plain) : value_(plain)
 {
 }
 
-translatable_string::translatable_string(std::string_view plain) : value_(plain)
-{
-}
 
 translatable_string::translatable_string(const std::string& msgid, const std::string& textdomain)
 {
