@@ -867,6 +867,11 @@ int worker_loop(void* shard_arg)
 				&& (max_workers == 0 || sh.worker_threads.size() < max_workers)) {
 				spawn_worker(sh, index);
 			}
+			if(!sh.watcher_active && !sh.parked.empty()) {
+				// This worker may have been the watcher, and a write can take long:
+				// another idle one watches the parked sockets meanwhile.
+				signal_work(sh);
+			}
 		}
 		DBG_NW << "thread found a buffer...\n";
 

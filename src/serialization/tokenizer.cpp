@@ -488,47 +488,48 @@ bool tokenizer::peek_simple_line(simple_line& line) const
 		return false;
 	}
 	const unsigned char c = *s;
-	if(c == '\n') {
-		line.kind = simple_line::blank;
-		line.end = s + 1;
-		line.lines = 1;
-		line.ends_line = true;
-		return true;
-	}
-
-	if(c == '[') {
-		++s;
-		bool closing = false;
-		if(s < e && *s == '/') {
-			closing = true;
-			++s;
-		}
-		const unsigned char* const w = s;
-		while(s < e && table.word(*s)) {
-			++s;
-		}
-		if(s == w || s == e || *s != ']' || (s - w == 1 && *w == '_')) {
-			return false;
-		}
-		line.kind = closing ? simple_line::close_tag : simple_line::open_tag;
-		line.name = view(w, s);
-		++s;
-		const unsigned char* const q = skip_blanks(s);
-		if(q < e && *q == '\n') {
-			line.end = q + 1;
+	if(!table.word(c)) {
+		if(c == '\n') {
+			line.kind = simple_line::blank;
+			line.end = s + 1;
 			line.lines = 1;
 			line.ends_line = true;
-		} else {
-			line.end = s;
-			line.lines = 0;
-			line.ends_line = false;
+			return true;
 		}
-		return true;
-	}
 
-	if(!table.word(c)) {
+		if(c == '[') {
+			++s;
+			bool closing = false;
+			if(s < e && *s == '/') {
+				closing = true;
+				++s;
+			}
+			const unsigned char* const w = s;
+			while(s < e && table.word(*s)) {
+				++s;
+			}
+			if(s == w || s == e || *s != ']' || (s - w == 1 && *w == '_')) {
+				return false;
+			}
+			line.kind = closing ? simple_line::close_tag : simple_line::open_tag;
+			line.name = view(w, s);
+			++s;
+			const unsigned char* const q = skip_blanks(s);
+			if(q < e && *q == '\n') {
+				line.end = q + 1;
+				line.lines = 1;
+				line.ends_line = true;
+			} else {
+				line.end = s;
+				line.lines = 0;
+				line.ends_line = false;
+			}
+			return true;
+		}
 		return false;
 	}
+
+	// key = value, most lines of all
 	const unsigned char* const k = s;
 	while(s < e && table.word(*s)) {
 		++s;
@@ -625,24 +626,4 @@ bool tokenizer::peek_simple_line(simple_line& line) const
 	line.end = q + 1;
 	line.lines = 1;
 	return true;
-}
-
-void tokenizer::skip_simple_line(const simple_line& line)
-{
-	token_.blanks_before = std::string_view();
-	if(line.ends_line) {
-		token_.kind = token::token_newline;
-		token_.text = std::string_view(reinterpret_cast<const char*>(line.end - 1), 1);
-		token_start_line_ = line_ + line.lines - 1;
-	} else {
-		token_.kind = token::token_close_bracket;
-		token_.text = std::string_view(reinterpret_cast<const char*>(line.end - 1), 1);
-		token_start_line_ = line_ + line.lines;
-	}
-	line_ += line.lines;
-	p_ = line.end;
-	while(p_ < end_ && *p_ == '\r') {
-		++p_;
-	}
-	current_ = p_ < end_ ? *p_ : -1;
 }

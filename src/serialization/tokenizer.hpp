@@ -108,7 +108,24 @@ public:
 	 */
 	bool peek_simple_line(simple_line& line) const;
 	/** Moves past a line peek_simple_line gave; its last token (line end or "]") becomes current. */
-	void skip_simple_line(const simple_line& line);
+	void skip_simple_line(const simple_line& line)
+	{
+		token_.blanks_before = std::string_view();
+		token_.text = std::string_view(reinterpret_cast<const char*>(line.end - 1), 1);
+		if(line.ends_line) {
+			token_.kind = token::token_newline;
+			token_start_line_ = line_ + line.lines - 1;
+		} else {
+			token_.kind = token::token_close_bracket;
+			token_start_line_ = line_ + line.lines;
+		}
+		line_ += line.lines;
+		p_ = line.end;
+		while(p_ < end_ && *p_ == '\r') {
+			++p_;
+		}
+		current_ = p_ < end_ ? *p_ : -1;
+	}
 	/** The line of the current character. */
 	unsigned line() const { return line_; }
 

@@ -99,6 +99,11 @@ public:
 	std::size_t max_history_size() const { return max_history_size_; }
 	/** Largest text a message of a logged-in user may inflate to, in bytes. */
 	std::size_t max_message_size() const { return max_message_size_; }
+	/**
+	 * Text one connection may have inflated at once: twice max_message_size.
+	 * It grows back by a tenth of max_message_size a second.
+	 */
+	std::size_t inflate_budget() const { return 2 * max_message_size_; }
 	/** Whether an administrator password is configured (the password itself is never shown). */
 	bool has_admin_password() const { return !passwd_.empty(); }
 	std::vector<std::string>& ban_masks() { return ban_masks_; }
@@ -120,6 +125,10 @@ private:
 	void accept_one();
 	void receive_all();
 	void handle_message(server_net::connection conn, std::vector<char>& buf);
+	/** What @a conn may still inflate now, its budget grown back for the time passed. */
+	std::size_t& inflate_tokens(server_net::connection conn, std::time_t now);
+	/** Forgets the budgets that have grown back in full: they are as good as new. */
+	void prune_inflate_budgets(std::time_t now);
 	void handle_network_error(const server_net::error& e);
 	void handle_disconnect(server_net::connection conn, const std::string& ip);
 	void close_connection(server_net::connection conn);
@@ -226,6 +235,13 @@ private:
 	int sample_counter_;
 	/** When each connection that has not logged in yet was accepted. */
 	std::map<server_net::connection, std::time_t> pending_since_;
+	struct inflate_account
+	{
+		std::size_t tokens;
+		std::time_t at;
+	};
+	/** Budgets of inflated text by connection; one that is absent is full. */
+	std::map<server_net::connection, inflate_account> inflate_budgets_;
 	/** Refused connections, closed after a few passes so that their [error] can go out first. */
 	std::vector<std::pair<server_net::connection, std::uint64_t>> refused_;
 };
