@@ -7,6 +7,7 @@
 #include <new>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
 #include <unordered_map>
 
@@ -48,23 +49,6 @@ namespace {
 
 using attribute = config::string_map::value_type;
 
-attribute* new_attribute(std::string_view key, const translatable_string* value)
-{
-	node_pool_allocator<attribute> alloc;
-	attribute* a = alloc.allocate(1);
-	try {
-		if(value != nullptr) {
-			new(a) attribute(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(*value));
-		} else {
-			new(a) attribute(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
-		}
-	} catch(...) {
-		alloc.deallocate(a, 1);
-		throw;
-	}
-	return a;
-}
-
 /** a < b, bytewise; keys in order mostly differ in their first byte, so look at it before calling memcmp. */
 inline bool key_less(const std::string& a, std::string_view b)
 {
@@ -74,20 +58,96 @@ inline bool key_less(const std::string& a, std::string_view b)
 	return std::string_view(a) < b;
 }
 
-void delete_attribute(attribute* a) noexcept
-{
-	a->~attribute();
-	node_pool_allocator<attribute>().deallocate(a, 1);
-}
+/** Capacity of a map's first block when nothing better is known: most nodes hold a few attributes. */
+constexpr std::size_t first_capacity = 3;
 
 } // namespace
 
+// A block: this header, the slot array (capacity of the map when the block was
+// made), then the storage of (that capacity - all earlier blocks' capacity)
+// entries. Only the newest block's slots are in use and only its storage has
+// room; older blocks are full of entries (or holes) and are freed with the map.
+struct config::string_map::block
+{
+	block* older;
+	std::uint32_t entries; ///< storage for this many entries
+	std::uint32_t used;    ///< of which this many were handed out
+	std::size_t bytes;     ///< the block's allocation size
+
+	value_type** slot_area() { return reinterpret_cast<value_type**>(this + 1); }
+};
+
+config::string_map::block* config::string_map::newest() const
+{
+	return slots_ == nullptr ? nullptr : reinterpret_cast<block*>(slots_) - 1;
+}
+
+void config::string_map::grow(size_type capacity)
+{
+	if(capacity > UINT32_MAX / 2) {
+		throw std::length_error("too many attributes");
+	}
+	const size_type entries = capacity - capacity_;
+	const std::size_t bytes = sizeof(block) + capacity * sizeof(value_type*) + entries * sizeof(value_type);
+	block* b = new(node_pool_allocate_bytes(bytes))
+		block{newest(), static_cast<std::uint32_t>(entries), 0, bytes};
+	value_type** s = b->slot_area();
+	if(size_ > 0) {
+		std::memcpy(s, slots_, size_ * sizeof(value_type*));
+	}
+	slots_ = s;
+	capacity_ = static_cast<std::uint32_t>(capacity);
+}
+
+void config::string_map::reserve(size_type n)
+{
+	if(n > capacity_) {
+		grow(n);
+	}
+}
+
+template<typename Make>
+config::string_map::iterator config::string_map::place(size_type at, const Make& make)
+{
+	void* storage = holes_;
+	if(storage != nullptr) {
+		holes_ = *static_cast<void**>(storage);
+	} else {
+		block* b = newest();
+		if(b == nullptr || b->used == b->entries || size_ == capacity_) {
+			grow(capacity_ == 0 ? first_capacity : std::size_t(capacity_) * 2);
+			b = newest();
+		}
+		// The newest block's storage follows its slot array.
+		storage = reinterpret_cast<value_type*>(slots_ + capacity_) + b->used;
+		++b->used;
+	}
+	value_type* v;
+	try {
+		v = make(storage);
+	} catch(...) {
+		*static_cast<void**>(storage) = holes_;
+		holes_ = storage;
+		throw;
+	}
+	value_type** p = slots_ + at;
+	if(at < size_) {
+		std::memmove(p + 1, p, (size_ - at) * sizeof(value_type*));
+	}
+	*p = v;
+	++size_;
+	return iterator(p);
+}
+
 config::string_map::string_map(const string_map& o)
 {
-	items_.reserve(o.items_.size());
+	if(o.size_ == 0) {
+		return;
+	}
+	grow(o.size_);
 	try {
-		for(const value_type* v : o.items_) {
-			items_.push_back(new_attribute(v->first, &v->second));
+		for(const value_type& v : o) {
+			place(size_, [&v](void* storage) { return new(storage) value_type(v); });
 		}
 	} catch(...) {
 		clear();
@@ -107,80 +167,98 @@ config::string_map& config::string_map::operator=(const string_map& o)
 config::string_map& config::string_map::operator=(string_map&& o) noexcept
 {
 	if(this != &o) {
-		clear();
-		items_.swap(o.items_);
+		string_map tmp(std::move(o));
+		swap(tmp);
 	}
 	return *this;
 }
 
 void config::string_map::clear() noexcept
 {
-	for(value_type* v : items_) {
-		delete_attribute(v);
+	for(std::size_t i = 0; i < size_; ++i) {
+		slots_[i]->~value_type();
 	}
-	items_.clear();
-}
-
-config::string_map::slots::const_iterator config::string_map::lower_slot(std::string_view key) const
-{
-	return std::lower_bound(
-		items_.cbegin(), items_.cend(), key, [](const value_type* v, std::string_view k) { return key_less(v->first, k); });
-}
-
-config::string_map::slots::const_iterator config::string_map::find_slot(std::string_view key) const
-{
-	auto it = lower_slot(key);
-	return it != items_.cend() && (*it)->first == key ? it : items_.cend();
-}
-
-config::string_map::iterator config::string_map::make_entry(
-	slots::const_iterator pos, std::string_view key, const translatable_string* value)
-{
-	if(items_.size() == items_.capacity()) {
-		// Most nodes hold a handful of attributes: skip the first steps of doubling.
-		const std::size_t at = static_cast<std::size_t>(pos - items_.cbegin());
-		items_.reserve(items_.empty() ? 8 : items_.size() * 2);
-		pos = items_.cbegin() + static_cast<std::ptrdiff_t>(at);
+	for(block* b = newest(); b != nullptr;) {
+		block* older = b->older;
+		node_pool_deallocate_bytes(b, b->bytes);
+		b = older;
 	}
-	// The slot exists before the entry is made, so nothing can leak.
-	value_type* a = new_attribute(key, value);
-	return iterator(items_.insert(pos, a));
+	slots_ = nullptr;
+	size_ = 0;
+	capacity_ = 0;
+	holes_ = nullptr;
+}
+
+config::string_map::slot config::string_map::lower_slot(std::string_view key) const
+{
+	return std::lower_bound(slot(slots_), slot(slots_ + size_), key,
+		[](const value_type* v, std::string_view k) { return key_less(v->first, k); });
+}
+
+config::string_map::slot config::string_map::find_slot(std::string_view key) const
+{
+	slot it = lower_slot(key);
+	return it != slots_ + size_ && (*it)->first == key ? it : slots_ + size_;
 }
 
 std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(std::string_view key)
 {
+	const auto make = [key](void* storage) {
+		return new(storage) value_type(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+	};
 	// Readers and copies add keys in order: the end is the place.
-	if(items_.empty() || key_less(items_.back()->first, key)) {
-		return {make_entry(items_.cend(), key, nullptr), true};
+	if(size_ == 0 || key_less(slots_[size_ - 1]->first, key)) {
+		return {place(size_, make), true};
 	}
-	auto it = lower_slot(key);
-	if(it != items_.cend() && (*it)->first == key) {
+	slot it = lower_slot(key);
+	if(it != slots_ + size_ && (*it)->first == key) {
 		return {iterator(it), false};
 	}
-	return {make_entry(it, key, nullptr), true};
+	return {place(static_cast<size_type>(it - slots_), make), true};
+}
+
+std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(std::string_view key, std::string_view plain)
+{
+	const auto make = [key, plain](void* storage) {
+		return new(storage)
+			value_type(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(plain));
+	};
+	if(size_ == 0 || key_less(slots_[size_ - 1]->first, key)) {
+		return {place(size_, make), true};
+	}
+	slot it = lower_slot(key);
+	if(it != slots_ + size_ && (*it)->first == key) {
+		return {iterator(it), false};
+	}
+	return {place(static_cast<size_type>(it - slots_), make), true};
 }
 
 std::pair<config::string_map::iterator, bool> config::string_map::insert(const value_type& v)
 {
-	auto it = lower_slot(v.first);
-	if(it != items_.cend() && (*it)->first == v.first) {
+	slot it = lower_slot(v.first);
+	if(it != slots_ + size_ && (*it)->first == v.first) {
 		return {iterator(it), false};
 	}
-	return {make_entry(it, v.first, &v.second), true};
+	return {place(static_cast<size_type>(it - slots_), [&v](void* storage) { return new(storage) value_type(v); }),
+		true};
 }
 
 config::string_map::iterator config::string_map::erase(const_iterator pos)
 {
-	value_type* v = *pos.base();
-	auto next = items_.erase(pos.base());
-	delete_attribute(v);
-	return iterator(next);
+	value_type** p = slots_ + (pos.base() - slots_);
+	value_type* v = *p;
+	std::memmove(p, p + 1, (slots_ + size_ - p - 1) * sizeof(value_type*));
+	--size_;
+	v->~value_type();
+	*reinterpret_cast<void**>(v) = holes_;
+	holes_ = v;
+	return iterator(p);
 }
 
 config::string_map::size_type config::string_map::erase(std::string_view key)
 {
-	auto it = find_slot(key);
-	if(it == items_.cend()) {
+	slot it = find_slot(key);
+	if(it == slots_ + size_) {
 		return 0;
 	}
 	erase(const_iterator(it));
@@ -189,11 +267,11 @@ config::string_map::size_type config::string_map::erase(std::string_view key)
 
 bool config::string_map::operator==(const string_map& o) const
 {
-	if(items_.size() != o.items_.size()) {
+	if(size_ != o.size_) {
 		return false;
 	}
-	for(std::size_t i = 0; i < items_.size(); ++i) {
-		if(items_[i]->first != o.items_[i]->first || items_[i]->second != o.items_[i]->second) {
+	for(std::size_t i = 0; i < size_; ++i) {
+		if(slots_[i]->first != o.slots_[i]->first || slots_[i]->second != o.slots_[i]->second) {
 			return false;
 		}
 	}
@@ -306,6 +384,12 @@ translatable_string& config::operator[](std::string_view key)
 translatable_string* config::emplace_attribute(std::string_view key)
 {
 	auto r = values_.try_emplace(key);
+	return r.second ? &r.first->second : nullptr;
+}
+
+translatable_string* config::emplace_attribute(std::string_view key, std::string_view plain)
+{
+	auto r = values_.try_emplace(key, plain);
 	return r.second ? &r.first->second : nullptr;
 }
 

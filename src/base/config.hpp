@@ -10,6 +10,7 @@
 // A tree is used by one thread at a time.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <iterator>
@@ -37,10 +38,13 @@ public:
 	static constexpr unsigned max_nesting_level = 1000;
 
 	/**
-	 * The attributes: a map from key to value in key order. A sorted vector of
-	 * pointers to pooled entries, so that appending in key order (what readers
-	 * and copies do) costs one comparison, lookups are a binary search, and
-	 * entries never move while others come and go.
+	 * The attributes: a map from key to value in key order. A sorted array of
+	 * pointers to entries, so that appending in key order (what readers and
+	 * copies do) costs one comparison, lookups are a binary search, and entries
+	 * never move while others come and go. The entries live in a few blocks
+	 * owned by the map (one block for a copied map), so a node's attributes take
+	 * a handful of allocations and lie together; swapping or moving maps, also
+	 * between trees and threads, hands the blocks over with them.
 	 */
 	class string_map
 	{
@@ -52,7 +56,7 @@ public:
 		using difference_type = std::ptrdiff_t;
 
 	private:
-		using slots = std::vector<value_type*>;
+		using slot = value_type* const*;
 
 	public:
 		template<typename Value>
@@ -66,7 +70,7 @@ public:
 			using pointer = Value*;
 
 			basic_iterator() = default;
-			explicit basic_iterator(slots::const_iterator it) : i_(it) {}
+			explicit basic_iterator(slot it) : i_(it) {}
 			/** A position may always be read through as const. */
 			template<typename Other, typename = std::enable_if_t<std::is_const_v<Value> && !std::is_const_v<Other>>>
 			basic_iterator(const basic_iterator<Other>& o) : i_(o.base())
@@ -118,55 +122,83 @@ public:
 			bool operator<=(const basic_iterator& o) const { return i_ <= o.i_; }
 			bool operator>=(const basic_iterator& o) const { return i_ >= o.i_; }
 
-			slots::const_iterator base() const { return i_; }
+			slot base() const { return i_; }
 
 		private:
-			slots::const_iterator i_{};
+			slot i_ = nullptr;
 		};
 		using iterator = basic_iterator<value_type>;
 		using const_iterator = basic_iterator<const value_type>;
 
 		string_map() = default;
 		string_map(const string_map& o);
-		string_map(string_map&& o) noexcept : items_(std::move(o.items_)) { o.items_.clear(); }
+		string_map(string_map&& o) noexcept
+			: slots_(o.slots_)
+			, size_(o.size_)
+			, capacity_(o.capacity_)
+			, holes_(o.holes_)
+		{
+			o.slots_ = nullptr;
+			o.size_ = 0;
+			o.capacity_ = 0;
+			o.holes_ = nullptr;
+		}
 		string_map& operator=(const string_map& o);
 		string_map& operator=(string_map&& o) noexcept;
 		~string_map() { clear(); }
 
-		iterator begin() { return iterator(items_.cbegin()); }
-		iterator end() { return iterator(items_.cend()); }
-		const_iterator begin() const { return const_iterator(items_.cbegin()); }
-		const_iterator end() const { return const_iterator(items_.cend()); }
+		iterator begin() { return iterator(slots_); }
+		iterator end() { return iterator(slots_ + size_); }
+		const_iterator begin() const { return const_iterator(slots_); }
+		const_iterator end() const { return const_iterator(slots_ + size_); }
 		const_iterator cbegin() const { return begin(); }
 		const_iterator cend() const { return end(); }
-		size_type size() const { return items_.size(); }
-		bool empty() const { return items_.empty(); }
+		size_type size() const { return size_; }
+		bool empty() const { return size_ == 0; }
 
 		iterator find(std::string_view key) { return iterator(find_slot(key)); }
 		const_iterator find(std::string_view key) const { return const_iterator(find_slot(key)); }
-		size_type count(std::string_view key) const { return find_slot(key) == items_.cend() ? 0 : 1; }
+		size_type count(std::string_view key) const { return find_slot(key) == slots_ + size_ ? 0 : 1; }
 		iterator lower_bound(std::string_view key) { return iterator(lower_slot(key)); }
 		const_iterator lower_bound(std::string_view key) const { return const_iterator(lower_slot(key)); }
 
 		/** The entry of @a key, made with an empty value when absent; second tells whether it was made. */
 		std::pair<iterator, bool> try_emplace(std::string_view key);
+		/** The same, a new entry holding the plain text @a plain. */
+		std::pair<iterator, bool> try_emplace(std::string_view key, std::string_view plain);
 		/** A copy of @a v unless its key is present. */
 		std::pair<iterator, bool> insert(const value_type& v);
 		iterator erase(const_iterator pos);
 		size_type erase(std::string_view key);
 		void clear() noexcept;
-		void swap(string_map& o) noexcept { items_.swap(o.items_); }
+		void swap(string_map& o) noexcept
+		{
+			std::swap(slots_, o.slots_);
+			std::swap(size_, o.size_);
+			std::swap(capacity_, o.capacity_);
+			std::swap(holes_, o.holes_);
+		}
+		/** Room for @a n entries without further allocation (a hint; never shrinks). */
+		void reserve(size_type n);
 
 		bool operator==(const string_map& o) const;
 		bool operator!=(const string_map& o) const { return !(*this == o); }
 
 	private:
-		slots::const_iterator lower_slot(std::string_view key) const;
-		slots::const_iterator find_slot(std::string_view key) const;
-		/** Makes an entry for @a key at @a pos (which keeps the order). */
-		iterator make_entry(slots::const_iterator pos, std::string_view key, const translatable_string* value);
+		struct block;
 
-		slots items_;
+		slot lower_slot(std::string_view key) const;
+		slot find_slot(std::string_view key) const;
+		block* newest() const;
+		void grow(size_type capacity);
+		/** Makes an entry at slot @a at (which keeps the order) with @a make(storage). */
+		template<typename Make>
+		iterator place(size_type at, const Make& make);
+
+		value_type** slots_ = nullptr; ///< in the newest block, which follows the older ones' chain
+		std::uint32_t size_ = 0;
+		std::uint32_t capacity_ = 0; ///< slots of the newest block = entries of all blocks
+		void* holes_ = nullptr; ///< storage of erased entries, reused first
 	};
 	using child_list = std::vector<config*>;
 	using child_map = std::map<std::string, child_list, std::less<>,
@@ -287,6 +319,13 @@ public:
 	void remove_attribute(std::string_view key);
 	/** A new empty value under @a key, or null when the key is already present (the value is kept). */
 	translatable_string* emplace_attribute(std::string_view key);
+	/** The same, the new value holding the plain text @a plain (one construction instead of two steps). */
+	translatable_string* emplace_attribute(std::string_view key, std::string_view plain);
+	/**
+	 * A hint for readers: room for @a n attributes in one block. Readers that
+	 * build many siblings alike may pass the previous sibling's count.
+	 */
+	void reserve_attributes(std::size_t n) { values_.reserve(n); }
 
 	/** Erases every attribute whose stored text is empty, here and below. */
 	void remove_empty_attributes();

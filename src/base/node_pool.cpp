@@ -1,6 +1,8 @@
 #include "base/node_pool.hpp"
 
+#include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace node_pool_detail {
 
@@ -83,3 +85,64 @@ void pool::deallocate(cache& c, void* p)
 }
 
 } // namespace node_pool_detail
+
+namespace {
+
+using node_pool_detail::max_pooled_bytes;
+using node_pool_detail::size_class_step;
+constexpr std::size_t size_classes = max_pooled_bytes / size_class_step;
+
+template<std::size_t Size>
+struct alignas(std::max_align_t) raw_block
+{
+	unsigned char bytes[Size];
+};
+
+template<std::size_t Size>
+void* allocate_class()
+{
+	return node_pool_allocator<raw_block<Size>>().allocate(1);
+}
+
+template<std::size_t Size>
+void deallocate_class(void* p) noexcept
+{
+	node_pool_allocator<raw_block<Size>>().deallocate(static_cast<raw_block<Size>*>(p), 1);
+}
+
+using allocate_fn = void* (*)();
+using deallocate_fn = void (*)(void*) noexcept;
+
+template<std::size_t... I>
+constexpr std::array<allocate_fn, sizeof...(I)> allocate_table(std::index_sequence<I...>)
+{
+	return {{&allocate_class<(I + 1) * size_class_step>...}};
+}
+
+template<std::size_t... I>
+constexpr std::array<deallocate_fn, sizeof...(I)> deallocate_table(std::index_sequence<I...>)
+{
+	return {{&deallocate_class<(I + 1) * size_class_step>...}};
+}
+
+constexpr auto allocators = allocate_table(std::make_index_sequence<size_classes>());
+constexpr auto deallocators = deallocate_table(std::make_index_sequence<size_classes>());
+
+} // namespace
+
+void* node_pool_allocate_bytes(std::size_t n)
+{
+	if(node_pool_detail::enabled && n > 0 && n <= max_pooled_bytes) {
+		return allocators[(n - 1) / size_class_step]();
+	}
+	return ::operator new(n);
+}
+
+void node_pool_deallocate_bytes(void* p, std::size_t n) noexcept
+{
+	if(node_pool_detail::enabled && n > 0 && n <= max_pooled_bytes) {
+		deallocators[(n - 1) / size_class_step](p);
+		return;
+	}
+	::operator delete(p);
+}

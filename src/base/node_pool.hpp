@@ -131,7 +131,25 @@ void release_at_thread_end(pool::cache& c)
 	(void)r;
 }
 
+/** Requests of up to this many bytes are pooled by size class (see allocate_bytes). */
+constexpr std::size_t max_pooled_bytes = 2048;
+/** Size classes are multiples of this. */
+constexpr std::size_t size_class_step = 64;
+
+/** The block size @a n is served with: rounded up to its size class when pooled. */
+constexpr std::size_t pooled_size(std::size_t n)
+{
+	return enabled && n <= max_pooled_bytes ? (n + size_class_step - 1) / size_class_step * size_class_step : n;
+}
+
 } // namespace node_pool_detail
+
+/**
+ * @a n bytes aligned for any type: from the pool of its size class up to
+ * max_pooled_bytes, else from operator new. Give them back with the same @a n.
+ */
+void* node_pool_allocate_bytes(std::size_t n);
+void node_pool_deallocate_bytes(void* p, std::size_t n) noexcept;
 
 template<typename T>
 class node_pool_allocator

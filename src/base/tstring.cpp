@@ -264,6 +264,10 @@ translatable_string::translatable_string(const char* plain) : value_(plain)
 {
 }
 
+translatable_string::translatable_string(std::string_view plain) : value_(plain)
+{
+}
+
 translatable_string::translatable_string(const std::string& msgid, const std::string& textdomain)
 {
 	// An empty message id would make a part without text, which no reader accepts.

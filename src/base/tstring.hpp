@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class translatable_string
 {
@@ -60,6 +61,8 @@ public:
 	translatable_string() = default;
 	translatable_string(const std::string& plain);
 	translatable_string(const char* plain);
+	/** Plain text (explicit, so that no call between the string forms becomes ambiguous). */
+	explicit translatable_string(std::string_view plain);
 	/**
 	 * One part to translate in @a textdomain (registered when new). An empty
 	 * @a msgid gives the empty value; a domain the registry refuses, plain text.

@@ -60,7 +60,8 @@ struct parked_frame
 	frame_ptr frame;
 	// Told apart from a later socket at the same address.
 	std::uint64_t generation = 0;
-	// Readable (or due for another turn): listed in resume_queue.
+	// Readable (or due for another turn): listed in read_requests again, in
+	// line with new reads.
 	bool queued = false;
 };
 
@@ -161,9 +162,8 @@ struct shard
 	// Idle workers waiting on work_signal that no signal has been sent for yet.
 	int waiting_workers = 0;
 	int wakeups_pending = 0;
-	// Partly read frames, and the parked sockets whose reads may go on now.
+	// Partly read frames.
 	std::map<TCPsocket, parked_frame> parked;
-	std::deque<TCPsocket> resume_queue;
 	std::uint64_t next_generation = 0;
 	// One idle worker at a time watches the parked sockets instead of waiting
 	// on work_signal; new work reaches it through the wakeup channel.
@@ -297,11 +297,10 @@ void signal_work(shard& sh)
 // Forgets a socket's partly read frame; pool_mutex held.
 void forget_partial(shard& sh, TCPsocket sock)
 {
+	// The caller removes the socket's read requests, the resumed read among them.
 	if(sh.parked.erase(sock) == 0) {
 		return;
 	}
-	auto& q = sh.resume_queue;
-	q.erase(std::remove(q.begin(), q.end(), sock), q.end());
 	if(sh.watcher_active) {
 		// Its descriptor is about to close: the watcher drops it.
 		sh.wakeup.signal();
@@ -528,7 +527,7 @@ bool watch_parked(shard& sh)
 			continue;
 		}
 		it->second.queued = true;
-		sh.resume_queue.push_back(it->first);
+		sh.read_requests.push_back(it->first);
 		++ready;
 	}
 	// The watcher takes one itself.
@@ -538,35 +537,34 @@ bool watch_parked(shard& sh)
 	return true;
 }
 
-/** Takes a read job, pool_mutex held: a parked frame whose socket is readable first, then a new request. */
+/**
+ * Takes a read job, pool_mutex held: the oldest request whose socket is idle,
+ * which goes on with the socket's parked frame once that is readable again.
+ */
 bool take_read_job(shard& sh, TCPsocket& sock, frame_ptr& frame)
 {
-	for(auto it = sh.resume_queue.begin(); it != sh.resume_queue.end(); ++it) {
+	for(auto it = sh.read_requests.begin(); it != sh.read_requests.end(); ++it) {
 		const auto st = sh.sockets_locked.find(*it);
+		assert(st != sh.sockets_locked.end());
 		if(st == sh.sockets_locked.end() || st->second != status_idle) {
 			continue;
 		}
 		const auto p = sh.parked.find(*it);
-		assert(p != sh.parked.end());
-		sock = *it;
-		frame = std::move(p->second.frame);
-		sh.parked.erase(p);
-		sh.resume_queue.erase(it);
-		st->second = status_held;
-		return true;
-	}
-	for(auto it = sh.read_requests.begin(); it != sh.read_requests.end(); ++it) {
-		const auto st = sh.sockets_locked.find(*it);
-		assert(st != sh.sockets_locked.end());
-		// A second request waits until the frame in progress is complete.
-		if(st != sh.sockets_locked.end() && st->second == status_idle && sh.parked.count(*it) == 0) {
-			st->second = status_held;
-			sock = *it;
-			sh.read_requests.erase(it);
+		if(p != sh.parked.end()) {
+			// A second request waits until the frame in progress is complete.
+			if(!p->second.queued) {
+				continue;
+			}
+			frame = std::move(p->second.frame);
+			sh.parked.erase(p);
+		} else {
 			frame = std::make_unique<partial_frame>();
 			frame->last_activity = clock_type::now();
-			return true;
 		}
+		st->second = status_held;
+		sock = *it;
+		sh.read_requests.erase(it);
+		return true;
 	}
 	return false;
 }
@@ -881,6 +879,11 @@ int worker_loop(void* shard_arg)
 				&& (max_workers == 0 || sh.worker_threads.size() < max_workers)) {
 				spawn_worker(sh, index);
 			}
+			if(!sh.watcher_active && !sh.parked.empty()) {
+				// This worker may have been the watcher, and a write can take long:
+				// another idle one watches the parked sockets meanwhile.
+				signal_work(sh);
+			}
 		}
 		DBG_NW << "thread found a buffer...\n";
 
@@ -964,7 +967,7 @@ int worker_loop(void* shard_arg)
 				p.generation = ++sh.next_generation;
 				p.queued = outcome == read_outcome::more;
 				if(p.queued) {
-					sh.resume_queue.push_back(sock);
+					sh.read_requests.push_back(sock);
 					signal_work(sh);
 				} else if(sh.watcher_active) {
 					sh.wakeup.signal();
@@ -1247,7 +1250,6 @@ worker_pool_manager::~worker_pool_manager()
 	// Frames still in progress when the pool stops are dropped; their
 	// sockets were released before.
 	sh.parked.clear();
-	sh.resume_queue.clear();
 	sh.waiting_workers = 0;
 	sh.wakeups_pending = 0;
 	sh.wakeup.drain();

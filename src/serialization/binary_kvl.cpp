@@ -1,5 +1,7 @@
 #include "serialization/binary_kvl.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -137,6 +139,8 @@ private:
 	compression_schema& schema_;
 	std::string literal_;
 	std::string stored_; ///< a translatable value's stored form, reused
+	/** Attribute count of the last element read under each tag code. */
+	std::array<std::uint32_t, 256> attribute_hint_{};
 };
 
 void reader::read_node(config& cfg, unsigned level)
@@ -188,19 +192,29 @@ void reader::read_node(config& cfg, unsigned level)
 		defined = false;
 		if(tag) {
 			tag = false;
-			read_node(cfg.add_child(*word), level + 1);
+			config& child = cfg.add_child(*word);
+			// Siblings with one tag mostly hold as many attributes: room for them in one block.
+			const std::size_t hint = c == code_literal ? 0 : attribute_hint_[c];
+			if(hint > 0) {
+				child.reserve_attributes(hint);
+			}
+			read_node(child, level + 1);
+			if(c != code_literal) {
+				attribute_hint_[c] = static_cast<std::uint32_t>(child.values().size());
+			}
 			continue;
 		}
 		std::size_t len = 0;
 		const char* s = read_string(len);
 		// The first value of a repeated key is kept.
-		if(translatable_string* value = cfg.emplace_attribute(*word)) {
-			if(len > 0 && (s[0] == translatable_string::TRANSLATABLE_PART || s[0] == translatable_string::UNTRANSLATABLE_PART)) {
+		if(len > 0 && (s[0] == translatable_string::TRANSLATABLE_PART || s[0] == translatable_string::UNTRANSLATABLE_PART)) {
+			if(translatable_string* value = cfg.emplace_attribute(*word)) {
 				stored_.assign(s, len);
 				*value = translatable_string::from_serialized(stored_);
-			} else {
-				*value = s; // plain: its bytes up to the NUL, straight into the tree
 			}
+		} else {
+			// Plain: its bytes up to the NUL, straight into the tree.
+			cfg.emplace_attribute(*word, std::string_view(s, len));
 		}
 	}
 }

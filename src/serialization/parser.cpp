@@ -55,7 +55,8 @@ private:
 		config* cfg;
 		std::string tag;
 		unsigned line;
-		std::shared_ptr<const std::string> file;
+		const std::string* file; ///< kept alive by files_
+		bool owns_file;          ///< file is the last of files_, pushed for this element
 		/**
 		 * Only a reopened element needs to remember what it opened: in any other
 		 * element every child was opened during this parse, so the last child
@@ -69,12 +70,15 @@ private:
 	void parse_element();
 	void parse_variable();
 	void push_element(config& child, std::string_view tag, bool reopened, unsigned line);
+	void pop_element();
 	[[noreturn]] void error(const char* message);
 	[[noreturn]] void error_text(const std::string& message);
 
 	config& cfg_;
 	tokenizer& tok_;
 	std::vector<open_element> elements_;
+	/** The position chains of the open elements, each once, so that elements need not share them one by one. */
+	std::vector<std::shared_ptr<const std::string>> files_;
 	std::vector<std::string> keys_;
 	std::vector<translatable_string*> targets_;
 	std::string buf_;
@@ -95,15 +99,16 @@ void parser::error(const char* message)
 void parser::operator()(std::string* error_log)
 {
 	cfg_.clear();
-	elements_.push_back(open_element{&cfg_, std::string(), 0, tok_.file(), false, nullptr});
+	files_.push_back(tok_.file());
+	elements_.push_back(open_element{&cfg_, std::string(), 0, files_.back().get(), true, false, nullptr});
 
 	for(;;) {
-		if(quick_statement()) {
-			continue;
-		}
 		bool counted = false;
 		try {
 			try {
+				if(quick_statement()) {
+					continue;
+				}
 				const token& t = tok_.next_token();
 				switch(t.kind) {
 				case token::token_newline:
@@ -167,7 +172,19 @@ void parser::push_element(config& child, std::string_view tag, bool reopened, un
 		}
 		(*parent.opened)[std::string(tag)] = &child;
 	}
-	elements_.push_back(open_element{&child, std::string(tag), line, tok_.file(), reopened, nullptr});
+	const bool new_file = tok_.file() != files_.back();
+	if(new_file) {
+		files_.push_back(tok_.file());
+	}
+	elements_.push_back(open_element{&child, std::string(tag), line, files_.back().get(), new_file, reopened, nullptr});
+}
+
+void parser::pop_element()
+{
+	if(elements_.back().owns_file) {
+		files_.pop_back();
+	}
+	elements_.pop_back();
 }
 
 // Most lines of real data are one of the forms of simple_line: those are built
@@ -178,7 +195,10 @@ bool parser::quick_statement()
 {
 	simple_line l;
 	if(!tok_.peek_simple_line(l)) {
-		return false;
+		// Marker lines and comments come before many statements of preprocessed text.
+		if(!tok_.read_directives() || !tok_.peek_simple_line(l)) {
+			return false;
+		}
 	}
 	switch(l.kind) {
 	case simple_line::blank:
@@ -186,18 +206,22 @@ bool parser::quick_statement()
 		return true; // an empty line is no statement
 	case simple_line::attribute: {
 		config& cfg = *elements_.back().cfg;
+		if(!l.translatable) {
+			if(cfg.emplace_attribute(l.name, l.value) == nullptr) {
+				// A key given again starts over.
+				cfg[l.name] = translatable_string(l.value);
+			}
+			break;
+		}
 		translatable_string* v = cfg.emplace_attribute(l.name);
 		if(v == nullptr) {
 			v = &cfg[l.name];
 			*v = translatable_string();
 		}
 		if(!l.value.empty()) {
-			buf_.assign(l.value);
-			if(l.translatable) {
-				*v = translatable_string(buf_, tok_.textdomain());
-			} else {
-				*v = buf_;
-			}
+			buf_.clear();
+			buf_.append(l.value.data(), l.value.size()); // cheaper than assign, which allows for overlap
+			*v = translatable_string(buf_, tok_.textdomain());
 		}
 		break;
 	}
@@ -211,7 +235,7 @@ bool parser::quick_statement()
 		if(elements_.size() <= 1 || elements_.back().tag != l.name) {
 			return false;
 		}
-		elements_.pop_back();
+		pop_element();
 		break;
 	}
 	tok_.skip_simple_line(l);
@@ -286,7 +310,7 @@ void parser::parse_element()
 			error_text(format_position_chain(
 				symbols, e.line, *e.file, "Found invalid closing tag $tag2 for tag $tag (opened at $pos)"));
 		}
-		elements_.pop_back();
+		pop_element();
 		break;
 	}
 	default:

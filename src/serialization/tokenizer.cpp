@@ -87,6 +87,25 @@ inline const unsigned char* find_quoted_special(const unsigned char* p, const un
 	return p;
 }
 
+/**
+ * lexical_cast<unsigned>, without its string stream for the plain numbers the
+ * preprocessor writes on every marker line.
+ */
+unsigned decimal(const std::string& number)
+{
+	if(number.empty() || number.size() > 9) {
+		return lexical_cast<unsigned>(number);
+	}
+	unsigned n = 0;
+	for(const char c : number) {
+		if(c < '0' || c > '9') {
+			return lexical_cast<unsigned>(number);
+		}
+		n = n * 10 + static_cast<unsigned>(c - '0');
+	}
+	return n;
+}
+
 inline bool is_blank(int c)
 {
 	return c == ' ' || c == '\t';
@@ -178,6 +197,23 @@ bool tokenizer::match_word(const char* word)
 	return true;
 }
 
+void tokenizer::read_to_eol(std::string& out)
+{
+	if(current_ == -1) {
+		return;
+	}
+	const void* nl = std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_));
+	const unsigned char* const stop = nl != nullptr ? static_cast<const unsigned char*>(nl) : end_;
+	for(const unsigned char* q = p_; q < stop;) {
+		const void* cr = std::memchr(q, '\r', static_cast<std::size_t>(stop - q));
+		const unsigned char* const run_end = cr != nullptr ? static_cast<const unsigned char*>(cr) : stop;
+		out.append(reinterpret_cast<const char*>(q), static_cast<std::size_t>(run_end - q));
+		q = run_end + 1;
+	}
+	p_ = stop;
+	current_ = nl != nullptr ? '\n' : -1;
+}
+
 // Entered on 0xFE or '#'; leaves the current character on the line feed that
 // ends the line (not consumed) or at the end of the input.
 void tokenizer::handle_directive()
@@ -189,10 +225,7 @@ void tokenizer::handle_directive()
 			return;
 		}
 		textdomain_.clear();
-		while(current_ != '\n' && current_ != -1) {
-			textdomain_.push_back(static_cast<char>(current_));
-			next_char_plain();
-		}
+		read_to_eol(textdomain_);
 	} else if(current_ == 'l') {
 		if(!match_word("line")) {
 			skip_to_eol();
@@ -208,7 +241,7 @@ void tokenizer::handle_directive()
 		}
 		unsigned n = 0;
 		try {
-			n = lexical_cast<unsigned>(number);
+			n = decimal(number);
 		} catch(const bad_lexical_cast&) {
 			// Saves, add-ons and network data reach here: report it as a parse
 			// error at this line instead of letting the conversion escape.
@@ -217,13 +250,13 @@ void tokenizer::handle_directive()
 			throw bad_line_directive();
 		}
 		next_char_plain();
-		std::string file;
-		while(current_ != '\n' && current_ != -1) {
-			file.push_back(static_cast<char>(current_));
-			next_char_plain();
-		}
+		line_buf_.clear();
+		read_to_eol(line_buf_);
 		line_ = n;
-		file_ = std::make_shared<const std::string>(std::move(file));
+		// Marker lines mostly return to the chain in force before a macro: keep that one.
+		if(line_buf_ != *file_) {
+			file_ = std::make_shared<const std::string>(line_buf_);
+		}
 	} else {
 		skip_to_eol();
 	}
@@ -411,6 +444,29 @@ std::string tokenizer::get_line() const
 	return s;
 }
 
+bool tokenizer::read_directives()
+{
+	for(bool any = false;; any = true) {
+		const unsigned char* s = p_;
+		while(s < end_ && table.blank(*s)) {
+			++s;
+		}
+		if(s == end_ || (*s != marker && *s != '#')) {
+			return any;
+		}
+		// The blanks before are dropped: a statement's first token does not keep them.
+		p_ = s;
+		current_ = *s;
+		if(current_ == '#') {
+			handle_directive(); // leaves the line feed, which ends an empty line
+			return true;
+		}
+		handle_directive();
+		--line_;
+		next_char();
+	}
+}
+
 // Every form accepted here gives exactly what the tokens would give; anything
 // that might not is refused and left to next_token.
 bool tokenizer::peek_simple_line(simple_line& line) const
@@ -432,63 +488,48 @@ bool tokenizer::peek_simple_line(simple_line& line) const
 		return false;
 	}
 	const unsigned char c = *s;
-	if(c == '\n' || c == '#') {
-		if(c == '#') {
-			const unsigned char* q = s + 1;
-			while(q < e && *q == '\r') {
-				++q;
-			}
-			// "#textdomain" and "#line" directives; other words beginning so are
-			// rare enough to leave to the tokens as well.
-			if(q < e && (*q == 't' || *q == 'l')) {
-				return false;
-			}
-			const void* nl = std::memchr(q, '\n', static_cast<std::size_t>(e - q));
-			if(nl == nullptr) {
-				return false;
-			}
-			s = static_cast<const unsigned char*>(nl);
-		}
-		line.kind = simple_line::blank;
-		line.end = s + 1;
-		line.lines = 1;
-		line.ends_line = true;
-		return true;
-	}
-
-	if(c == '[') {
-		++s;
-		bool closing = false;
-		if(s < e && *s == '/') {
-			closing = true;
-			++s;
-		}
-		const unsigned char* const w = s;
-		while(s < e && table.word(*s)) {
-			++s;
-		}
-		if(s == w || s == e || *s != ']' || (s - w == 1 && *w == '_')) {
-			return false;
-		}
-		line.kind = closing ? simple_line::close_tag : simple_line::open_tag;
-		line.name = view(w, s);
-		++s;
-		const unsigned char* const q = skip_blanks(s);
-		if(q < e && *q == '\n') {
-			line.end = q + 1;
+	if(!table.word(c)) {
+		if(c == '\n') {
+			line.kind = simple_line::blank;
+			line.end = s + 1;
 			line.lines = 1;
 			line.ends_line = true;
-		} else {
-			line.end = s;
-			line.lines = 0;
-			line.ends_line = false;
+			return true;
 		}
-		return true;
-	}
 
-	if(!table.word(c)) {
+		if(c == '[') {
+			++s;
+			bool closing = false;
+			if(s < e && *s == '/') {
+				closing = true;
+				++s;
+			}
+			const unsigned char* const w = s;
+			while(s < e && table.word(*s)) {
+				++s;
+			}
+			if(s == w || s == e || *s != ']' || (s - w == 1 && *w == '_')) {
+				return false;
+			}
+			line.kind = closing ? simple_line::close_tag : simple_line::open_tag;
+			line.name = view(w, s);
+			++s;
+			const unsigned char* const q = skip_blanks(s);
+			if(q < e && *q == '\n') {
+				line.end = q + 1;
+				line.lines = 1;
+				line.ends_line = true;
+			} else {
+				line.end = s;
+				line.lines = 0;
+				line.ends_line = false;
+			}
+			return true;
+		}
 		return false;
 	}
+
+	// key = value, most lines of all
 	const unsigned char* const k = s;
 	while(s < e && table.word(*s)) {
 		++s;
@@ -585,24 +626,4 @@ bool tokenizer::peek_simple_line(simple_line& line) const
 	line.end = q + 1;
 	line.lines = 1;
 	return true;
-}
-
-void tokenizer::skip_simple_line(const simple_line& line)
-{
-	token_.blanks_before = std::string_view();
-	if(line.ends_line) {
-		token_.kind = token::token_newline;
-		token_.text = std::string_view(reinterpret_cast<const char*>(line.end - 1), 1);
-		token_start_line_ = line_ + line.lines - 1;
-	} else {
-		token_.kind = token::token_close_bracket;
-		token_.text = std::string_view(reinterpret_cast<const char*>(line.end - 1), 1);
-		token_start_line_ = line_ + line.lines;
-	}
-	line_ += line.lines;
-	p_ = line.end;
-	while(p_ < end_ && *p_ == '\r') {
-		++p_;
-	}
-	current_ = p_ < end_ ? *p_ : -1;
 }

@@ -45,7 +45,7 @@ struct token
 /**
  * A whole statement of the commonest forms, recognised in one scan so that the
  * parser need not go token by token:
- *   <blanks> <line end>                 (or a comment that is no directive)
+ *   <blanks> <line end>
  *   [tag]  [/tag]                       (with the line end when nothing follows)
  *   key = "quoted text"  key = _ "quoted text"  key = unquoted text
  * Anything else (a marker byte, a carriage return inside the text, a doubled
@@ -97,12 +97,35 @@ public:
 	std::string get_line() const;
 
 	/**
+	 * Applies the marker lines and '#' lines at the current character, as
+	 * next_token would before the next token; false when there were none. Only
+	 * between statements. Throws bad_line_directive.
+	 */
+	bool read_directives();
+	/**
 	 * Recognises a simple_line at the current character, viewing the input;
 	 * false (and nothing read) for any other form. Only between statements.
 	 */
 	bool peek_simple_line(simple_line& line) const;
 	/** Moves past a line peek_simple_line gave; its last token (line end or "]") becomes current. */
-	void skip_simple_line(const simple_line& line);
+	void skip_simple_line(const simple_line& line)
+	{
+		token_.blanks_before = std::string_view();
+		token_.text = std::string_view(reinterpret_cast<const char*>(line.end - 1), 1);
+		if(line.ends_line) {
+			token_.kind = token::token_newline;
+			token_start_line_ = line_ + line.lines - 1;
+		} else {
+			token_.kind = token::token_close_bracket;
+			token_start_line_ = line_ + line.lines;
+		}
+		line_ += line.lines;
+		p_ = line.end;
+		while(p_ < end_ && *p_ == '\r') {
+			++p_;
+		}
+		current_ = p_ < end_ ? *p_ : -1;
+	}
 	/** The line of the current character. */
 	unsigned line() const { return line_; }
 
@@ -123,6 +146,8 @@ private:
 	}
 	int peek_char() const;
 	void skip_to_eol();
+	/** Appends the rest of the line but its carriage returns; stops on the line feed or at the end. */
+	void read_to_eol(std::string& out);
 	bool match_word(const char* word);
 	void handle_directive();
 	void read_quoted();
@@ -130,6 +155,7 @@ private:
 	std::string owned_;
 	std::string text_buf_;  ///< texts that are not one run of the input
 	std::string blank_buf_; ///< blanks cut by carriage returns or markers
+	std::string line_buf_;  ///< the chain of a line directive being read
 	const unsigned char* p_ = nullptr; ///< at the current character
 	const unsigned char* end_ = nullptr;
 	int current_ = -1;

@@ -67,6 +67,9 @@ game::game(player_map& players, server_net::transport& net, server_net::connecti
 	, host_(host)
 	, side_count_(0)
 	, started_(false)
+	, history_bytes_(0)
+	, max_history_size_(0)
+	, history_full_(false)
 	, description_(nullptr)
 	, side_turn_(0)
 	, all_observers_muted_(false)
@@ -327,10 +330,22 @@ void game::send_server_message_to_all(const std::string& message, server_net::co
 	send_data(doc, exclude);
 }
 
+namespace {
+
+// What a history document costs besides its image: the document, its buffer
+// list and the heap blocks' own overhead.
+constexpr std::size_t history_entry_cost = 128;
+
+} // namespace
+
 void game::record(simple_kvl::document& data)
 {
+	// Before the start nobody is sent the history, and the start empties it.
+	if(!started_ || history_full_) {
+		return;
+	}
 	// The image that is relayed is the one kept: an unchanged document is never recompressed.
-	history_.push_back(data.clone_compressed());
+	append_history(data.clone_compressed());
 }
 
 void game::send_and_record_server_message(const std::string& message, server_net::connection exclude)
@@ -338,8 +353,28 @@ void game::send_and_record_server_message(const std::string& message, server_net
 	std::unique_ptr<simple_kvl::document> doc(new simple_kvl::document);
 	send_server_message(message, 0, doc.get());
 	send_data(*doc, exclude);
+	if(!started_ || history_full_) {
+		return;
+	}
 	doc->compress();
-	history_.push_back(std::move(doc));
+	append_history(std::move(doc));
+}
+
+void game::append_history(std::unique_ptr<simple_kvl::document> doc)
+{
+	const std::size_t cost = static_cast<std::size_t>(doc->output_compressed().size()) + history_entry_cost;
+	if(max_history_size_ == 0 || history_bytes_ + cost <= max_history_size_) {
+		history_bytes_ += cost;
+		history_.push_back(std::move(doc));
+		return;
+	}
+	// Users who join later must be sent all of it, so an incomplete history
+	// would leave them in a wrong game: the game ends instead.
+	history_full_ = true;
+	LOG_GAME << "Game: " << id_ << " \"" << log_escape(name_) << "\" is ended at turn " << current_turn()
+			 << ": its history of " << history_.size() << " documents (" << history_bytes_
+			 << " bytes) would pass the limit of " << max_history_size_ << " bytes.\n";
+	set_termination_reason("history too large");
 }
 
 void game::send_leave_game(server_net::connection conn)
@@ -777,6 +812,7 @@ void game::start_game(server_net::connection starter)
 	}
 	end_turn();
 	history_.clear();
+	history_bytes_ = 0;
 	notices_.clear();
 
 	if(advance) {

@@ -143,6 +143,12 @@ public:
 	/** The connection controlling a side slot (0-based), 0 for none or a slot out of range. */
 	server_net::connection side_owner(int slot) const;
 	std::size_t history_size() const { return history_.size(); }
+	/** What the history holds: its gzip images plus a fixed cost per document. */
+	std::size_t history_bytes() const { return history_bytes_; }
+	/** Bytes of history the game may keep (0: no limit); a game that needs more is to end. */
+	void set_max_history_size(std::size_t bytes) { max_history_size_ = bytes; }
+	/** The history reached its limit: the server is to tell the members and end the game. */
+	bool history_full() const { return history_full_; }
 	/** The current turn, 0 before the start. */
 	int current_turn() const;
 
@@ -160,6 +166,8 @@ private:
 	server_net::connection current_player() const;
 	std::string slot_controller(int slot) const;
 	void record(simple_kvl::document& data);
+	/** Appends a compressed document to the history, or ends the history when it would pass its limit. */
+	void append_history(std::unique_ptr<simple_kvl::document> doc);
 	/** Counts a notice about @a sender's illegal data; false once the game has recorded enough of them. */
 	bool count_notice(server_net::connection sender);
 	/** The flood check of one chat message; warns the sender when it reaches the limit. */
@@ -189,6 +197,9 @@ private:
 	bool started_;
 	simple_kvl::document level_;
 	std::vector<std::unique_ptr<simple_kvl::document>> history_;
+	std::size_t history_bytes_;
+	std::size_t max_history_size_;
+	bool history_full_;
 	/** Notices about illegal data recorded since the start, by sender: they are bounded. */
 	std::map<server_net::connection, int> notices_;
 	simple_kvl::node* description_;

@@ -179,6 +179,17 @@ void server::delete_game(std::size_t index)
 	games_.erase(games_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+void server::end_full_games()
+{
+	for(std::size_t i = games_.size(); i-- > 0;) {
+		if(games_[i]->history_full()) {
+			games_[i]->send_server_message_to_all("This game has grown larger than this server keeps for its "
+												   "observers, so the server has ended it. Please start a new game.");
+			delete_game(i);
+		}
+	}
+}
+
 void server::refuse_join(server_net::connection conn, const std::string& text)
 {
 	send_document(leave_game_doc_, conn);
@@ -203,6 +214,7 @@ void server::process_data_lobby(server_net::connection conn, simple_kvl::documen
 		const std::string password = create->attr("password").to_string();
 		DBG_SERVER << ip << "\t" << user << "\tcreates a new game: " << log_escape(name) << ".\n";
 		games_.push_back(std::make_unique<game>(players_, net_, conn, name));
+		games_.back()->set_max_history_size(max_history_size_);
 		game& g = *games_.back();
 		if(!password.empty()) {
 			g.set_password(password);

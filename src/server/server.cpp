@@ -10,6 +10,7 @@
 #include <cassert>
 #include <chrono>
 #include <iostream>
+#include <iterator>
 #include <thread>
 
 #define ERR_SERVER ERR_LOG(lg::log_domain_server)
@@ -85,6 +86,7 @@ server::server(server_net::transport& net, input_stream& input, const std::strin
 	, login_timeout_(0)
 	, max_connections_(0)
 	, max_message_size_(0)
+	, max_history_size_(0)
 	, version_request_doc_("[version]\n[/version]\n", simple_kvl::keep_compressed)
 	, mustlogin_doc_("[mustlogin]\n[/mustlogin]\n", simple_kvl::keep_compressed)
 	, join_lobby_doc_("[join_lobby]\n[/join_lobby]\n", simple_kvl::keep_compressed)
@@ -149,6 +151,7 @@ bool server::pass()
 				dump_stats(now);
 			}
 			send_pings(now);
+			prune_inflate_budgets(now);
 		}
 
 		close_refused(false);
@@ -156,6 +159,7 @@ bool server::pass()
 		net_.raise_pending_error();
 		accept_one();
 		receive_all();
+		end_full_games();
 	} catch(const config::error& e) {
 		WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
 	} catch(const simple_kvl::error& e) {
@@ -316,17 +320,65 @@ void server::handle_message(server_net::connection conn, std::vector<char>& buf)
 	// one message can cause. Before login a client sends only its version and
 	// its login; a proxied client's messages are passed on whole, game starts
 	// included, and take the limit of logged-in users.
+	// A message costs about 4 ms per MiB to inflate, and a gzip image can be a
+	// thousandth of its text, so each connection also has a budget of inflated
+	// text that grows back over time: a stream of bombs costs little.
 	const bool logging_in = not_logged_in_.is_observer(conn) && !proxy_.is_proxy(conn);
-	simple_kvl::text_size_limit limit(logging_in ? login_text_limit : max_message_size_);
+	const std::size_t most = logging_in ? login_text_limit : max_message_size_;
+	std::size_t& tokens = inflate_tokens(conn, clock_());
+	if(tokens == 0) {
+		throw simple_kvl::error("this connection's budget of inflated text is spent for now");
+	}
+	const bool short_of_budget = tokens < most;
+	simple_kvl::text_size_limit limit(std::min(most, tokens));
 	std::unique_ptr<char[]> owned(new char[buf.size()]);
 	std::copy(buf.begin(), buf.end(), owned.get());
-	simple_kvl::document data(simple_kvl::string_span(owned.get(), static_cast<int32_t>(buf.size())));
+	const std::uint64_t inflated_before = simple_kvl::compression_counters().inflated_bytes;
+	const auto charge = [&] {
+		const std::uint64_t spent = simple_kvl::compression_counters().inflated_bytes - inflated_before;
+		tokens -= static_cast<std::size_t>(std::min<std::uint64_t>(spent, tokens));
+	};
+	std::unique_ptr<simple_kvl::document> doc;
+	try {
+		doc = std::make_unique<simple_kvl::document>(
+			simple_kvl::string_span(owned.get(), static_cast<int32_t>(buf.size())));
+	} catch(simple_kvl::error& e) {
+		charge();
+		if(short_of_budget && e.message.compare(0, 40, "failed to uncompress: the text is larger") == 0) {
+			e.message += ", the rest of this connection's budget of inflated text";
+		}
+		throw;
+	}
+	charge();
+	simple_kvl::document& data = *doc;
 	data.adopt_buffer(owned.release());
 
 	process_data(conn, data);
 
 	if(sample) {
 		metrics_.record_sample(data.root().first_child(), 0, 0);
+	}
+}
+
+std::size_t& server::inflate_tokens(server_net::connection conn, std::time_t now)
+{
+	const std::size_t full = inflate_budget();
+	const auto it = inflate_budgets_.emplace(conn, inflate_account{full, now}).first;
+	inflate_account& b = it->second;
+	if(now > b.at) {
+		const std::size_t per_second = max_message_size_ / 10;
+		const std::size_t seconds = static_cast<std::size_t>(now - b.at);
+		b.tokens = seconds >= 20 ? full : std::min(full, b.tokens + seconds * per_second);
+	}
+	b.tokens = std::min(b.tokens, full);
+	b.at = now;
+	return b.tokens;
+}
+
+void server::prune_inflate_budgets(std::time_t now)
+{
+	for(auto it = inflate_budgets_.begin(); it != inflate_budgets_.end();) {
+		it = inflate_tokens(it->first, now) >= inflate_budget() ? inflate_budgets_.erase(it) : std::next(it);
 	}
 }
 
@@ -408,6 +460,7 @@ void server::handle_disconnect(server_net::connection conn, const std::string& i
 			admin_attempts_.erase(conn);
 		}
 	}
+	inflate_budgets_.erase(conn);
 	close_connection(conn);
 	DBG_SERVER << "done closing socket...\n";
 }

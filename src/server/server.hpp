@@ -95,8 +95,15 @@ public:
 	int pending_connections_allowed() const { return pending_connections_allowed_; }
 	int login_timeout() const { return login_timeout_; }
 	int max_connections() const { return max_connections_; }
+	/** Bytes of history a hosted game may keep for late joiners (0: no limit). */
+	std::size_t max_history_size() const { return max_history_size_; }
 	/** Largest text a message of a logged-in user may inflate to, in bytes. */
 	std::size_t max_message_size() const { return max_message_size_; }
+	/**
+	 * Text one connection may have inflated at once: twice max_message_size.
+	 * It grows back by a tenth of max_message_size a second.
+	 */
+	std::size_t inflate_budget() const { return 2 * max_message_size_; }
 	/** Whether an administrator password is configured (the password itself is never shown). */
 	bool has_admin_password() const { return !passwd_.empty(); }
 	std::vector<std::string>& ban_masks() { return ban_masks_; }
@@ -118,6 +125,10 @@ private:
 	void accept_one();
 	void receive_all();
 	void handle_message(server_net::connection conn, std::vector<char>& buf);
+	/** What @a conn may still inflate now, its budget grown back for the time passed. */
+	std::size_t& inflate_tokens(server_net::connection conn, std::time_t now);
+	/** Forgets the budgets that have grown back in full: they are as good as new. */
+	void prune_inflate_budgets(std::time_t now);
 	void handle_network_error(const server_net::error& e);
 	void handle_disconnect(server_net::connection conn, const std::string& ip);
 	void close_connection(server_net::connection conn);
@@ -157,6 +168,8 @@ private:
 	void update_game_in_lobby(const game& g, server_net::connection exclude = 0);
 	/** Ends the game at @a index: its members return to the lobby. */
 	void delete_game(std::size_t index);
+	/** Ends the games whose history reached its limit. */
+	void end_full_games();
 	/** Appends the change of the user's [user] element; false when there is none. */
 	bool add_user_change(server_net::connection conn, simple_kvl::document& diff);
 	/** Sends the lobby (but the user) the change of the user's [user] element. */
@@ -205,6 +218,7 @@ private:
 	int login_timeout_;
 	int max_connections_;
 	std::size_t max_message_size_;
+	std::size_t max_history_size_;
 	std::vector<std::string> ban_masks_;
 
 	simple_kvl::document version_request_doc_;
@@ -221,6 +235,13 @@ private:
 	int sample_counter_;
 	/** When each connection that has not logged in yet was accepted. */
 	std::map<server_net::connection, std::time_t> pending_since_;
+	struct inflate_account
+	{
+		std::size_t tokens;
+		std::time_t at;
+	};
+	/** Budgets of inflated text by connection; one that is absent is full. */
+	std::map<server_net::connection, inflate_account> inflate_budgets_;
 	/** Refused connections, closed after a few passes so that their [error] can go out first. */
 	std::vector<std::pair<server_net::connection, std::uint64_t>> refused_;
 };

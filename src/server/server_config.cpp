@@ -30,6 +30,10 @@ constexpr int default_max_connections = 480;
 constexpr int default_max_message_size = 16 * 1024 * 1024;
 // Below this no saved game or game list fits; a smaller setting is raised to it.
 constexpr int min_max_message_size = 64 * 1024;
+// The history a late observer is sent: every turn and public chat since the
+// start, each kept compressed. A long game is a few hundred KiB; a nine-side
+// game of 150 turns whose clients send each command alone about 11 MiB.
+constexpr int default_max_history_size = 32 * 1024 * 1024;
 
 const char* const default_versions_accepted[] = {"1.4*", "1.3.18*", "1.3.19*", "1.3.20*", "test"};
 
@@ -104,6 +108,10 @@ void server::load_config()
 	login_timeout_ = int_setting(config_, "login_timeout", 60);
 	max_connections_ = int_setting(config_, "max_connections", default_max_connections);
 	const int message_size = int_setting(config_, "max_message_size", default_max_message_size);
+	max_history_size_ = static_cast<std::size_t>(std::max(int_setting(config_, "max_history_size", default_max_history_size), 0));
+	for(const auto& g : games_) {
+		g->set_max_history_size(max_history_size_);
+	}
 	admin_password_checks_ = std::max(int_setting(config_, "admin_password_checks", 1), 0);
 	max_message_size_ = static_cast<std::size_t>(message_size <= 0 ? default_max_message_size
 																	: std::max(message_size, min_max_message_size));

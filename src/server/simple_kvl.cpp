@@ -919,13 +919,14 @@ namespace {
 
 std::atomic<std::uint64_t> compression_count{0};
 std::atomic<std::uint64_t> decompression_count{0};
+std::atomic<std::uint64_t> inflated_count{0};
 
 } // namespace
 
 compression_counts compression_counters()
 {
 	return compression_counts{compression_count.load(std::memory_order_relaxed),
-		decompression_count.load(std::memory_order_relaxed)};
+		decompression_count.load(std::memory_order_relaxed), inflated_count.load(std::memory_order_relaxed)};
 }
 
 std::unique_ptr<char[]> gzip_text(const char* input, string_span& output)
@@ -992,6 +993,7 @@ std::unique_ptr<char[]> gunzip_text(const string_span& input, string_span& outpu
 	} catch(const std::exception&) {
 		ok = false;
 	}
+	inflated_count.fetch_add(text.size(), std::memory_order_relaxed);
 	if(too_large) {
 		throw error("failed to uncompress: the text is larger than " + std::to_string(limit) + " bytes");
 	}

@@ -240,6 +240,8 @@ struct compression_counts
 {
 	std::uint64_t compressions;
 	std::uint64_t decompressions;
+	/** Bytes of text gunzip_text produced, those of refused images included. */
+	std::uint64_t inflated_bytes;
 };
 compression_counts compression_counters();
 

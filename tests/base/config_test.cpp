@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "base/lexical_cast.hpp"
@@ -646,4 +648,94 @@ TEST(config, swap_and_move_keep_trees_intact)
 	EXPECT_EQ(order(c), "t:0=1");
 	c.add_child("t", with_id("2"));
 	EXPECT_EQ(order(c), "t:0=1 t:1=2");
+}
+
+TEST(config, attribute_map_matches_a_model_through_growth_erasure_and_copies)
+{
+	// Entries live in blocks owned by the map; erased ones leave holes that are
+	// reused. Check contents, order and reference stability against a model.
+	std::mt19937 rng(7);
+	config c;
+	c.reserve_attributes(2);
+	std::map<std::string, std::string> model;
+	std::map<std::string, const translatable_string*> where;
+	for(int step = 0; step < 4000; ++step) {
+		const std::string key = "k" + std::to_string(rng() % 300);
+		const std::string value(rng() % 40, static_cast<char>('a' + rng() % 26));
+		switch(rng() % 4) {
+		case 0:
+			c[key] = value;
+			model[key] = value;
+			break;
+		case 1:
+			if(translatable_string* v = c.emplace_attribute(key, value)) {
+				EXPECT_EQ(model.count(key), 0u);
+				model[key] = value;
+				where[key] = v;
+			} else {
+				EXPECT_EQ(model.count(key), 1u);
+			}
+			break;
+		case 2:
+			c.remove_attribute(key);
+			model.erase(key);
+			where.erase(key);
+			break;
+		default:
+			c.reserve_attributes(c.values().size() + rng() % 5);
+		}
+		if(model.count(key) && !where.count(key)) {
+			where[key] = &c[key];
+		}
+	}
+	ASSERT_EQ(c.values().size(), model.size());
+	auto m = model.begin();
+	for(const auto& v : c.values()) {
+		EXPECT_EQ(v.first, m->first);
+		EXPECT_EQ(v.second, m->second);
+		EXPECT_EQ(&v.second, where[m->first]) << m->first;
+		++m;
+	}
+	config copy(c);
+	EXPECT_EQ(copy, c);
+	config assigned;
+	assigned["zzz"] = "gone";
+	assigned = c;
+	EXPECT_EQ(assigned, c);
+	config moved(std::move(copy));
+	EXPECT_EQ(moved, c);
+	EXPECT_TRUE(copy.empty());
+	copy["again"] = "usable";
+	EXPECT_EQ(copy["again"], "usable");
+}
+
+TEST(config, subtrees_moved_between_trees_and_threads_outlive_their_source)
+{
+	// A worker builds, parts are swapped and moved into another tree, the
+	// source dies first, and the rest dies on another thread in another order.
+	config kept;
+	std::thread([&] {
+		config source;
+		for(int i = 0; i < 200; ++i) {
+			config& u = source.add_child("unit");
+			u.reserve_attributes(3);
+			u["id"] = "u" + std::to_string(i);
+			u.emplace_attribute("name", std::string(30, 'n'));
+			u.add_child("attack")["damage"] = std::to_string(i);
+		}
+		for(int i = 0; i < 200; i += 2) {
+			kept.add_child("unit").swap(*source.get_children("unit")[i]);
+		}
+		kept.add_child("rest") = std::move(*source.get_children("unit")[1]);
+	}).join();
+	ASSERT_EQ(kept.get_children("unit").size(), 100u);
+	EXPECT_EQ((*kept.get_children("unit")[7])["id"], "u14");
+	EXPECT_EQ((*kept.get_children("unit")[7]->child("attack"))["damage"], "14");
+	EXPECT_EQ((*kept.child("rest"))["id"], "u1");
+	std::thread([&] {
+		while(kept.child_count() > 0) {
+			kept.erase(kept.ordered_begin());
+		}
+	}).join();
+	EXPECT_TRUE(kept.values().empty());
 }

@@ -102,3 +102,27 @@ TEST(node_pool, trees_built_on_one_thread_free_on_another)
 		node_pool_allocator<std::array<char, 40>>().deallocate(static_cast<std::array<char, 40>*>(b), 1);
 	}
 }
+
+TEST(node_pool, byte_blocks_of_every_size_class_are_usable_and_distinct)
+{
+	std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+	for(std::size_t n = 1; n <= node_pool_detail::max_pooled_bytes + 200; n += 37) {
+		for(int k = 0; k < 3; ++k) {
+			auto* b = static_cast<unsigned char*>(node_pool_allocate_bytes(n));
+			EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % alignof(std::max_align_t), 0u);
+			std::memset(b, static_cast<int>(n & 0xff), n);
+			blocks.emplace_back(b, n);
+		}
+	}
+	for(const auto& b : blocks) {
+		// Nothing written later overlapped this block.
+		EXPECT_EQ(b.first[0], static_cast<unsigned char>(b.second & 0xff));
+		EXPECT_EQ(b.first[b.second - 1], static_cast<unsigned char>(b.second & 0xff));
+	}
+	std::thread t([&] {
+		for(const auto& b : blocks) {
+			node_pool_deallocate_bytes(b.first, b.second);
+		}
+	});
+	t.join();
+}

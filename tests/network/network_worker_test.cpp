@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -531,6 +532,43 @@ TEST_F(pool_test, one_worker_serves_everyone_while_peers_trickle)
 	}
 	// The silent one still fails at its limit.
 	EXPECT_EQ(take_failed(), silent.pool_side());
+}
+
+TEST_F(pool_test, a_large_frame_arrives_whole_while_others_are_served)
+{
+	worker_pool::limits_scope limits(fast_limits(5000));
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 1);
+	loopback big, small;
+	std::string payload(5 << 20, '\0');
+	for(std::size_t i = 0; i < payload.size(); ++i) {
+		payload[i] = static_cast<char>(i * 7 + i / 4096);
+	}
+	payload[0] = '\x1f';
+	const std::string frame = frame_of(payload);
+	std::thread writer([&] { big.peer_write(frame); });
+	worker_pool::request_receive(big.pool_side());
+	ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(big.pool_side()).second.message_progress > 0; }));
+
+	// The one worker reads the big frame in turns, and serves others between them.
+	small.peer_write(frame_of("\x1f" "s"));
+	worker_pool::request_receive(small.pool_side());
+	std::vector<char> bytes;
+	const TCPsocket first = take_raw(bytes);
+	std::vector<char> other;
+	const TCPsocket second = take_raw(other);
+	writer.join();
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	if(first == big.pool_side()) {
+		bytes.swap(other);
+	}
+	EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("\x1f" "s\0", 3));
+	EXPECT_TRUE(std::string(other.begin(), other.end()) == payload + '\0');
+	const network::statistics in = worker_pool::socket_statistics(big.pool_side()).second;
+	EXPECT_EQ(in.message_length, payload.size() + 1);
+	EXPECT_EQ(in.message_progress, payload.size() + 1);
+	EXPECT_EQ(worker_pool::get_pool_state().partial_frames, 0u);
 }
 
 TEST_F(pool_test, a_frame_that_takes_too_long_fails)

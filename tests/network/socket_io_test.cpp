@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +77,33 @@ TEST(socket_io_test, sending_to_a_closed_peer_fails_without_sigpipe)
 		korvane::test::sleep_ms(1);
 	}
 	EXPECT_TRUE(failed);
+}
+
+TEST(socket_io_test, waiting_on_many_descriptors_and_being_woken)
+{
+	korvane::test::sdl_net_scope net;
+	loopback quiet, talking;
+	platform::wakeup_channel wake;
+	std::vector<platform::watched_descriptor> fds{{wake.descriptor(), false},
+		{platform::socket_descriptor(quiet.pool_side()), false},
+		{platform::socket_descriptor(talking.pool_side()), false}};
+
+	EXPECT_EQ(platform::wait_any_readable(fds, 20), platform::wait_result::timed_out);
+	talking.peer_write("x");
+	EXPECT_EQ(platform::wait_any_readable(fds, 5000), platform::wait_result::ready);
+	EXPECT_FALSE(fds[0].ready);
+	EXPECT_FALSE(fds[1].ready);
+	EXPECT_TRUE(fds[2].ready);
+
+	// A signal stays until drained, however often it was given.
+	fds.resize(1);
+	wake.signal();
+	wake.signal();
+	EXPECT_EQ(platform::wait_any_readable(fds, 5000), platform::wait_result::ready);
+	EXPECT_TRUE(fds[0].ready);
+	EXPECT_EQ(platform::wait_any_readable(fds, 0), platform::wait_result::ready);
+	wake.drain();
+	EXPECT_EQ(platform::wait_any_readable(fds, 0), platform::wait_result::timed_out);
 }
 
 } // namespace

@@ -167,6 +167,19 @@ TEST(parser, simple_lines_and_their_borders)
 	EXPECT_EQ(parse_error("k=\"a\nb\"\r\n[/x]\n"), "Unexpected closing tag at <unknown>:3");
 	EXPECT_EQ(parse_error("[a]\r\n\r\n[/b]\n"), "Found invalid closing tag b for tag a (opened at <unknown>:1) at <unknown>:3");
 	EXPECT_EQ(parse_error("[a]\nk=\"x\ny\"\n[/a]\n[/a]\n"), "Unexpected closing tag at <unknown>:5");
+	EXPECT_EQ(parse_error("\xfeline 7 a.cfg\n\xfetextdomain d\nk=_ \"t\"\n[/x]\n"), "Unexpected closing tag at a.cfg:8");
+	EXPECT_EQ(parse_error("\xfeline 7 a.cfg 3 b.cfg\n\xfeline 9 c.cfg\n\xfeline 20 a.cfg 3 b.cfg\n[/x]\n"),
+		"Unexpected closing tag at a.cfg:20 included from b.cfg:3");
+	// "#line" names the line it stands on; a marker line, the next one.
+	EXPECT_EQ(parse_error("#line 0012 b.cfg\n[/x]\n"), "Unexpected closing tag at b.cfg:13");
+	EXPECT_EQ(parse_error("a=1\n#line 99999999999 b.cfg\n"), "Malformed line directive at <unknown>:2");
+	// An open tag keeps the chain it was opened in while others come and go.
+	EXPECT_EQ(parse_error("\xfeline 1 a.cfg\n[x]\n\xfeline 5 b.cfg\n[y]\n\xfeline 9 a.cfg\n[/x]\n"),
+		"Found invalid closing tag x for tag y (opened at b.cfg:5) at a.cfg:9");
+	EXPECT_EQ(parse_error("\xfeline 1 a.cfg\n[x]\n\xfeline 5 b.cfg\n[y]\n[/y]\n\xfeline 9 c.cfg\n[z]\n[/z]\n"),
+		"Missing closing tag for tag x at a.cfg:1");
+	c = parse("#textdomain d\r\nk=_ \"t\"\n");
+	EXPECT_EQ(c["k"], translatable_string("t", "d"));
 	EXPECT_EQ(parse_error("_=1\n"), "Unexpected characters at line start at <unknown>:1");
 	EXPECT_EQ(parse_error("[_]\n"), "Invalid tag name at <unknown>:1");
 }

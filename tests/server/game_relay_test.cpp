@@ -284,6 +284,56 @@ TEST_F(game_relay_test, a_late_observer_gets_level_start_observers_and_history_i
 	EXPECT_EQ(got(alice), strings{"[observer]\nname=\"frank\"\n[/observer]\n"});
 }
 
+TEST_F(game_relay_test, the_history_is_bounded_and_a_game_past_it_ends)
+{
+	EXPECT_EQ(srv->max_history_size(), 32u << 20);
+	// Before the start nothing is kept: the start empties the history, and nobody is sent it before.
+	const connection frank = login("frank");
+	send(frank, "[create_game]\nname=\"waiting\"\n[/create_game]\n");
+	const game& waiting = *srv->games().back();
+	send(frank, level_text);
+	const connection gina = login("gina");
+	for(int i = 0; i < 3; ++i) {
+		send(gina, "[join]\nid=\"" + std::to_string(waiting.id()) + "\"\n[/join]\n");
+		send(gina, "[leave_game]\n[/leave_game]\n");
+	}
+	EXPECT_EQ(waiting.history_size(), 0u);
+	EXPECT_EQ(waiting.history_bytes(), 0u);
+
+	reload("max_history_size=\"4000\"\n");
+	const game& g = *srv->games().front();
+	ASSERT_EQ(g.id(), id);
+	severity_scope info("server", 2);
+	std::ostringstream log;
+	lg::output_scope to(log);
+	std::size_t kept = 0;
+	for(int i = 0; i < 100 && srv->games().front()->id() == id; ++i) {
+		kept = g.history_size();
+		drain();
+		send(alice, "[turn]\n[command]\n[move]\nx=\"" + std::to_string(i) + "\"\ny=\"1\"\n[/move]\n[/command]\n[/turn]\n");
+	}
+	ASSERT_NE(srv->games().front()->id(), id) << "the game did not end";
+	EXPECT_GT(kept, 5u);
+	const std::string told = server_message("This game has grown larger than this server keeps for its observers, "
+											"so the server has ended it. Please start a new game.");
+	for(const connection c : {bob, carol, dave, erin}) {
+		const strings sent = got(c);
+		ASSERT_EQ(sent.size(), 4u) << ::testing::PrintToString(sent);
+		EXPECT_NE(sent[0].find("[move]"), std::string::npos) << "the last turn is still relayed";
+		EXPECT_EQ(sent[1], told);
+		EXPECT_EQ(sent[2], "[leave_game]\n[/leave_game]\n");
+		EXPECT_NE(sent[3].find("[gamelist]"), std::string::npos);
+		EXPECT_TRUE(srv->lobby().is_member(c));
+	}
+	EXPECT_TRUE(srv->lobby().is_member(alice));
+	EXPECT_NE(log.str().find("Game: " + std::to_string(id) + " \"relay\" is ended at turn 1: its history of "
+				  + std::to_string(kept) + " documents ("),
+		std::string::npos)
+		<< log.str();
+	EXPECT_NE(log.str().find(" bytes) would pass the limit of 4000 bytes.\n"), std::string::npos) << log.str();
+	EXPECT_NE(srv->process_command("metrics").find("history too large: 1\n"), std::string::npos);
+}
+
 TEST_F(game_relay_test, next_scenario_hand_over)
 {
 	send(alice, end_turn);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -436,6 +437,62 @@ TEST_F(hostile, floods_of_logins_chat_and_games)
 	expect_memory_bounded("floods");
 	EXPECT_TRUE(server_->wait_for_log("crowd39\thas logged on.")) << "the crowd was not served";
 	EXPECT_TRUE(server_->wait_for_log("aborted game:\t\"flood99\"", 1, 30000)) << "the game flood was not served";
+}
+
+TEST_F(hostile, streams_of_gzip_bombs_from_logged_in_users)
+{
+	start();
+	// Each inflates to just past the limit of a logged-in user, then is refused.
+	const std::string bomb = frame_bytes(gzip_of("[message]\nmessage=\"" + std::string(17u << 20, 'a') + "\"\n[/message]\n"));
+	std::vector<std::unique_ptr<hostile_peer>> attackers;
+	for(int i = 0; i < 2; ++i) {
+		attackers.push_back(std::make_unique<hostile_peer>(port()));
+		ASSERT_TRUE(attackers.back()->log_in("bomber" + std::to_string(i)));
+	}
+	{
+		background attack([&](const std::atomic<bool>& stop) {
+			while(!stop) {
+				for(auto& a : attackers) {
+					a->write(bomb);
+				}
+				pause_ms(20);
+			}
+		});
+		pause_ms(300);
+		expect_honest_service("during streams of bombs");
+		expect_honest_service("during streams of bombs");
+	}
+	expect_memory_bounded("streams of bombs");
+}
+
+TEST_F(hostile, games_whose_history_outgrows_its_limit)
+{
+	start("max_history_size=\"4194304\"\n");
+	hostile_peer host(port());
+	ASSERT_TRUE(host.log_in("hoster"));
+	// Turns of text that hardly compresses: the history keeps what arrives.
+	std::uint32_t seed = 12345;
+	const auto noise = [&seed](std::size_t n) {
+		std::string out(n, ' ');
+		for(char& ch : out) {
+			seed = seed * 1103515245u + 12345u;
+			ch = "abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> 16) % 36];
+		}
+		return out;
+	};
+	for(int round = 0; round < 3; ++round) {
+		SCOPED_TRACE(round);
+		host.send_kvl("[create_game]\nname=\"big" + std::to_string(round) + "\"\n[/create_game]\n");
+		host.send_kvl("id=\"s\"\n[side]\ncontroller=\"human\"\ncurrent_player=\"hoster\"\nside=\"1\"\n[/side]\n");
+		host.send_kvl("[start_game]\n[/start_game]\n");
+		for(int i = 0; i < 20; ++i) {
+			host.send_kvl("[turn]\n[command]\n[move]\nx=\"" + noise(400000) + "\"\n[/move]\n[/command]\n[/turn]\n");
+		}
+		EXPECT_TRUE(host.wait_for_kvl("grown larger than this server keeps", 15000));
+		EXPECT_TRUE(server_->wait_for_log("is ended at turn 1", round + 1));
+		expect_honest_service("after a game outgrew its history");
+	}
+	expect_memory_bounded("games whose history outgrew its limit");
 }
 
 TEST_F(hostile, floods_of_admin_password_guesses)

@@ -215,6 +215,8 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 	std::ostringstream log;
 	lg::output_scope to(log);
 	net.deliver(d, fits);
+	passes();
+	now += 20; // the budget of inflated text has grown back
 	net.deliver(d, over);
 	net.deliver(d, "[message]\nb=\"1\"\na=\"2\"\n[/message]\n");
 	passes();
@@ -229,6 +231,32 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 		<< log.str();
 	// The connection stays and is served.
 	EXPECT_EQ(send(d, "[refresh_lobby]\n[/refresh_lobby]\n").size(), 1u);
+
+	// A connection may inflate twice the limit at once, and a tenth of it more each second.
+	now += 20;
+	EXPECT_EQ(srv->inflate_budget(), 200000u);
+	log.str("");
+	net.deliver(d, fits);
+	net.deliver(d, head + std::string(60000 - head.size() - tail.size(), 'h') + tail);
+	net.deliver(d, fits);
+	net.deliver(d, "[message]\nmessage=\"small\"\n[/message]\n");
+	passes();
+	EXPECT_EQ(net.take_sent(c).size(), 2u);
+	EXPECT_NE(log.str().find("(socket: " + std::to_string(d) + "): failed to uncompress: the text is larger than "
+							 "40000 bytes, the rest of this connection's budget of inflated text\n"),
+		std::string::npos)
+		<< log.str();
+	EXPECT_NE(log.str().find("(socket: " + std::to_string(d) + "): this connection's budget of inflated text is "
+							 "spent for now\n"),
+		std::string::npos)
+		<< log.str();
+	++now;
+	EXPECT_EQ(send(d, "[message]\nmessage=\"small\"\n[/message]\n").size(), 0u) << "the chat is relayed, not answered";
+	EXPECT_EQ(net.take_sent(c).size(), 1u) << "a second later there is room for small messages";
+	// Others have budgets of their own.
+	net.deliver(c, fits);
+	passes();
+	EXPECT_EQ(net.take_sent(d).size(), 1u);
 
 	// Before login the limit is 64 KiB, whatever the setting.
 	const server_net::connection e = connect();
@@ -406,6 +434,8 @@ TEST_F(server_test, the_shipped_configuration_holds_the_defaults)
 	EXPECT_EQ(shipped.pending_connections_allowed(), defaults.pending_connections_allowed());
 	EXPECT_EQ(shipped.login_timeout(), defaults.login_timeout());
 	EXPECT_EQ(shipped.max_message_size(), defaults.max_message_size());
+	EXPECT_EQ(shipped.max_history_size(), defaults.max_history_size());
+	EXPECT_EQ(shipped.admin_password_checks(), defaults.admin_password_checks());
 	EXPECT_EQ(shipped.motd(), "");
 	EXPECT_FALSE(shipped.has_admin_password());
 	EXPECT_TRUE(shipped.redirects().empty());
