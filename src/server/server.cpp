@@ -316,13 +316,13 @@ void server::handle_message(server_net::connection conn, std::vector<char>& buf)
 		++sample_counter_;
 	}
 
-	// Messages are inflated on the main thread, so their size bounds the stall
-	// one message can cause. Before login a client sends only its version and
-	// its login; a proxied client's messages are passed on whole, game starts
-	// included, and take the limit of logged-in users.
-	// A message costs about 4 ms per MiB to inflate, and a gzip image can be a
-	// thousandth of its text, so each connection also has a budget of inflated
-	// text that grows back over time: a stream of bombs costs little.
+	// Messages are inflated on the main thread, at about 4 ms per MiB, so
+	// their size bounds the stall one message can cause. Before login a client
+	// sends only its version and its login; a proxied client's messages are
+	// passed on whole, game starts included, and take the limit of logged-in
+	// users. A gzip image can be a thousandth of its text, so each connection
+	// also has a budget of inflated text that grows back over time: a stream
+	// of bombs costs little.
 	const bool logging_in = not_logged_in_.is_observer(conn) && !proxy_.is_proxy(conn);
 	const std::size_t most = logging_in ? login_text_limit : max_message_size_;
 	std::size_t& tokens = inflate_tokens(conn, clock_());
@@ -344,7 +344,8 @@ void server::handle_message(server_net::connection conn, std::vector<char>& buf)
 			simple_kvl::string_span(owned.get(), static_cast<int32_t>(buf.size())));
 	} catch(simple_kvl::error& e) {
 		charge();
-		if(short_of_budget && e.message.compare(0, 40, "failed to uncompress: the text is larger") == 0) {
+		static const std::string too_large = "failed to uncompress: the text is larger";
+		if(short_of_budget && e.message.compare(0, too_large.size(), too_large) == 0) {
 			e.message += ", the rest of this connection's budget of inflated text";
 		}
 		throw;

@@ -107,14 +107,17 @@ void server::load_config()
 	pending_connections_allowed_ = int_setting(config_, "pending_connections_allowed", 10);
 	login_timeout_ = int_setting(config_, "login_timeout", 60);
 	max_connections_ = int_setting(config_, "max_connections", default_max_connections);
+	admin_password_checks_ = std::max(int_setting(config_, "admin_password_checks", 1), 0);
+
 	const int message_size = int_setting(config_, "max_message_size", default_max_message_size);
-	max_history_size_ = static_cast<std::size_t>(std::max(int_setting(config_, "max_history_size", default_max_history_size), 0));
+	max_message_size_ = static_cast<std::size_t>(
+		message_size <= 0 ? default_max_message_size : std::max(message_size, min_max_message_size));
+
+	const int history_size = int_setting(config_, "max_history_size", default_max_history_size);
+	max_history_size_ = static_cast<std::size_t>(std::max(history_size, 0));
 	for(const auto& g : games_) {
 		g->set_max_history_size(max_history_size_);
 	}
-	admin_password_checks_ = std::max(int_setting(config_, "admin_password_checks", 1), 0);
-	max_message_size_ = static_cast<std::size_t>(message_size <= 0 ? default_max_message_size
-																	: std::max(message_size, min_max_message_size));
 
 	versions_accepted_.clear();
 	const std::string& versions = config_["versions_accepted"].str();

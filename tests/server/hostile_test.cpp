@@ -443,7 +443,8 @@ TEST_F(hostile, streams_of_gzip_bombs_from_logged_in_users)
 {
 	start();
 	// Each inflates to just past the limit of a logged-in user, then is refused.
-	const std::string bomb = frame_bytes(gzip_of("[message]\nmessage=\"" + std::string(17u << 20, 'a') + "\"\n[/message]\n"));
+	const std::string text = "[message]\nmessage=\"" + std::string(17u << 20, 'a') + "\"\n[/message]\n";
+	const std::string bomb = frame_bytes(gzip_of(text));
 	std::vector<std::unique_ptr<hostile_peer>> attackers;
 	for(int i = 0; i < 2; ++i) {
 		attackers.push_back(std::make_unique<hostile_peer>(port()));
