@@ -304,6 +304,12 @@ config::config(const config& cfg) : values_(cfg.values_)
 	// A fresh node: the children, then the attributes (copied whole above), as append does.
 	ordered_.reserve(cfg.ordered_.size());
 	try {
+		// Each tag's list at its final size at once (a tag with no children is not copied).
+		for(const auto& entry : cfg.children_) {
+			if(!entry.second.empty()) {
+				children_.emplace_hint(children_.end(), entry.first, child_list())->second.reserve(entry.second.size());
+			}
+		}
 		for(const child_pos& p : cfg.ordered_) {
 			add_child(p.pos->first, *p.pos->second[p.index]);
 		}
@@ -489,6 +495,10 @@ const config* config::find_child(std::string_view tag, std::string_view key, con
 
 config::child_map::iterator config::tag_entry(std::string_view tag)
 {
+	// Children mostly come in runs of one tag: try the last child's first.
+	if(!ordered_.empty() && ordered_.back().pos->first == tag) {
+		return ordered_.back().pos;
+	}
 	auto it = children_.lower_bound(tag);
 	if(it == children_.end() || it->first != tag) {
 		it = children_.emplace_hint(it, std::string(tag), child_list());

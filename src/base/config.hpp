@@ -273,9 +273,10 @@ public:
 		Base i_{};
 	};
 
-	using all_children_iterator = basic_all_children_iterator<config, std::vector<child_pos>::iterator>;
-	using const_all_children_iterator =
-		basic_all_children_iterator<const config, std::vector<child_pos>::const_iterator>;
+	/** The document order of the children (its blocks come from the node pools). */
+	using ordered_list = std::vector<child_pos, node_pool_array_allocator<child_pos>>;
+	using all_children_iterator = basic_all_children_iterator<config, ordered_list::iterator>;
+	using const_all_children_iterator = basic_all_children_iterator<const config, ordered_list::const_iterator>;
 
 	/** A begin/end pair for range-for over the document order. */
 	template<typename It>
@@ -395,8 +396,6 @@ public:
 	std::string debug() const;
 
 private:
-	using ordered_list = std::vector<child_pos>;
-
 	child_map::iterator tag_entry(std::string_view tag);
 	void remove_child_at(child_map::iterator tag, std::size_t index);
 	void apply_insertions(const child_list& records);

@@ -134,7 +134,7 @@ void release_at_thread_end(pool::cache& c)
 /** Requests of up to this many bytes are pooled by size class (see allocate_bytes). */
 constexpr std::size_t max_pooled_bytes = 2048;
 /** Size classes are multiples of this. */
-constexpr std::size_t size_class_step = 64;
+constexpr std::size_t size_class_step = 16;
 
 /** The block size @a n is served with: rounded up to its size class when pooled. */
 constexpr std::size_t pooled_size(std::size_t n)
@@ -196,6 +196,34 @@ public:
 	}
 	template<typename U>
 	bool operator!=(const node_pool_allocator<U>&) const noexcept
+	{
+		return false;
+	}
+};
+
+/** Arrays from node_pool_allocate_bytes: for containers whose small blocks come and go with trees. */
+template<typename T>
+class node_pool_array_allocator
+{
+public:
+	using value_type = T;
+
+	node_pool_array_allocator() noexcept = default;
+	template<typename U>
+	node_pool_array_allocator(const node_pool_array_allocator<U>&) noexcept
+	{
+	}
+
+	T* allocate(std::size_t n) { return static_cast<T*>(node_pool_allocate_bytes(n * sizeof(T))); }
+	void deallocate(T* p, std::size_t n) noexcept { node_pool_deallocate_bytes(p, n * sizeof(T)); }
+
+	template<typename U>
+	bool operator==(const node_pool_array_allocator<U>&) const noexcept
+	{
+		return true;
+	}
+	template<typename U>
+	bool operator!=(const node_pool_array_allocator<U>&) const noexcept
 	{
 		return false;
 	}

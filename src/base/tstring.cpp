@@ -2,6 +2,10 @@
 
 #include <libintl.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -29,15 +33,35 @@ textdomain_registry& registry()
 	return r;
 }
 
-/** The first part marker at or after @a from, or the length (a plain loop: find_first_of is slow here). */
+inline bool is_marker(char c)
+{
+	return c == translatable_string::TRANSLATABLE_PART || c == translatable_string::UNTRANSLATABLE_PART
+		|| c == translatable_string::ID_TRANSLATABLE_PART;
+}
+
+/** The first part marker at or after @a from, or the length. Values are scanned whole, so this is on the readers' path. */
 std::size_t find_marker(const std::string& s, std::size_t from)
 {
 	const char* const data = s.data();
 	const std::size_t size = s.size();
-	for(std::size_t i = from; i < size; ++i) {
-		const char c = data[i];
-		if(c == translatable_string::TRANSLATABLE_PART || c == translatable_string::UNTRANSLATABLE_PART
-			|| c == translatable_string::ID_TRANSLATABLE_PART) {
+	std::size_t i = from;
+#if defined(__SSE2__)
+	// The markers are bytes 1, 2 and 4: find the bytes up to 4, sixteen at a time.
+	const __m128i four = _mm_set1_epi8(4);
+	for(; i + 16 <= size; i += 16) {
+		const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+		unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, four), v)));
+		while(mask != 0) {
+			const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+			if(is_marker(data[at])) {
+				return at;
+			}
+			mask &= mask - 1;
+		}
+	}
+#endif
+	for(; i < size; ++i) {
+		if(is_marker(data[i])) {
 			return i;
 		}
 	}
@@ -213,14 +237,9 @@ translatable_string::translatable_string(const std::string& plain) : value_(plai
 {
 }
 
-translatable_string::translatable_string(const translatable_string& other)
-	: value_(other.value_)
-	, translated_value_(other.translated_value_ && !other.translated_value_->empty()
-			  ? std::make_unique<std::string>(*other.translated_value_)
-			  : nullptr)
-	, translatable_(other.translatable_)
-	, last_untranslatable_(other.last_untranslatable_)
+std::unique_ptr<std::string> translatable_string::copy_translation(const std::string& cached)
 {
+	return cached.empty() ? nullptr : std::make_unique<std::string>(cached);
 }
 
 translatable_string& translatable_string::operator=(const translatable_string& other)
@@ -264,9 +283,6 @@ translatable_string::translatable_string(const char* plain) : value_(plain)
 {
 }
 
-translatable_string::translatable_string(std::string_view plain) : value_(plain)
-{
-}
 
 translatable_string::translatable_string(const std::string& msgid, const std::string& textdomain)
 {
@@ -323,10 +339,9 @@ translatable_string translatable_string::from_serialized(const std::string& seri
 			const long id = cached_textdomain_id(domain);
 			if(id >= 0) {
 				translatable_string res;
+				const char head[3] = {ID_TRANSLATABLE_PART, static_cast<char>(id & 0xff), static_cast<char>((id >> 8) & 0xff)};
 				res.value_.reserve(serialized.size() - sep + 2);
-				res.value_ += ID_TRANSLATABLE_PART;
-				res.value_ += static_cast<char>(id & 0xff);
-				res.value_ += static_cast<char>((id >> 8) & 0xff);
+				res.value_.append(head, sizeof head);
 				res.value_.append(serialized, sep + 1, std::string::npos);
 				res.translatable_ = true;
 				return res;

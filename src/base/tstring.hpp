@@ -62,14 +62,20 @@ public:
 	translatable_string(const std::string& plain);
 	translatable_string(const char* plain);
 	/** Plain text (explicit, so that no call between the string forms becomes ambiguous). */
-	explicit translatable_string(std::string_view plain);
+	explicit translatable_string(std::string_view plain) : value_(plain) {}
 	/**
 	 * One part to translate in @a textdomain (registered when new). An empty
 	 * @a msgid gives the empty value; a domain the registry refuses, plain text.
 	 */
 	translatable_string(const std::string& msgid, const std::string& textdomain);
 
-	translatable_string(const translatable_string& other);
+	translatable_string(const translatable_string& other)
+		: value_(other.value_)
+		, translated_value_(other.translated_value_ ? copy_translation(*other.translated_value_) : nullptr)
+		, translatable_(other.translatable_)
+		, last_untranslatable_(other.last_untranslatable_)
+	{
+	}
 	translatable_string(translatable_string&&) noexcept = default;
 	translatable_string& operator=(const translatable_string& other);
 	translatable_string& operator=(translatable_string&& other) noexcept;
@@ -109,6 +115,9 @@ public:
 	bool operator!=(const char* plain) const { return !(*this == plain); }
 
 private:
+	/** A copy of a cached display text; none when it is empty. */
+	static std::unique_ptr<std::string> copy_translation(const std::string& cached);
+
 	void clear_translation() const
 	{
 		if(translated_value_) {

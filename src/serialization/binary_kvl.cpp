@@ -1,6 +1,11 @@
 #include "serialization/binary_kvl.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -20,28 +25,50 @@ constexpr unsigned char code_close = 1;
 constexpr unsigned char code_define = 2;
 constexpr unsigned char code_literal = 3;
 
-std::string read_all(std::istream& in)
+/** The whole of a stream: one allocation, not filled twice, when the stream can tell its length. */
+class input_data
 {
-	std::string data;
-	// Size the buffer at once when the stream can tell its length.
-	const std::istream::pos_type here = in.tellg();
-	if(here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
-		const std::istream::pos_type end = in.tellg();
-		in.seekg(here);
-		if(end != std::istream::pos_type(-1) && end > here) {
-			data.resize(static_cast<std::size_t>(end - here));
-			in.read(&data[0], static_cast<std::streamsize>(data.size()));
-			data.resize(static_cast<std::size_t>(in.gcount()));
+public:
+	explicit input_data(std::istream& in)
+	{
+		const std::istream::pos_type here = in.tellg();
+		if(here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+			const std::istream::pos_type end = in.tellg();
+			in.seekg(here);
+			if(end != std::istream::pos_type(-1) && end > here) {
+				const std::size_t n = static_cast<std::size_t>(end - here);
+				known_.reset(new char[n]);
+				in.read(known_.get(), static_cast<std::streamsize>(n));
+				size_ = static_cast<std::size_t>(in.gcount());
+			}
 		}
+		in.clear(in.rdstate() & ~std::ios::failbit);
+		if(known_ && in.peek() == std::char_traits<char>::eof()) {
+			in.clear(in.rdstate() & ~std::ios::failbit);
+			data_ = known_.get();
+			return;
+		}
+		// Length unknown, or the stream held more than it said: gather the rest.
+		grown_.assign(known_.get(), size_);
+		known_.reset();
+		char buf[65536];
+		while(in) {
+			in.read(buf, sizeof buf);
+			grown_.append(buf, static_cast<std::size_t>(in.gcount()));
+		}
+		data_ = grown_.data();
+		size_ = grown_.size();
 	}
-	in.clear(in.rdstate() & ~std::ios::failbit);
-	char buf[65536];
-	while(in) {
-		in.read(buf, sizeof buf);
-		data.append(buf, static_cast<std::size_t>(in.gcount()));
-	}
-	return data;
-}
+
+	const char* data() const { return data_; }
+	std::size_t size() const { return size_; }
+
+private:
+	std::unique_ptr<char[]> known_;
+	std::string grown_;
+	const char* data_ = nullptr;
+	std::size_t size_ = 0;
+};
 
 void check_no_zero(const char* p, std::size_t n)
 {
@@ -111,7 +138,7 @@ void write_node(std::string& out, const config& cfg, compression_schema& schema,
 class reader
 {
 public:
-	reader(const std::string& data, compression_schema& schema)
+	reader(const input_data& data, compression_schema& schema)
 		: p_(data.data())
 		, end_(data.data() + data.size())
 		, schema_(schema)
@@ -124,6 +151,19 @@ private:
 	/** The NUL-terminated string at the cursor; moves past its NUL. */
 	const char* read_string(std::size_t& len)
 	{
+#if defined(__SSE2__)
+		// Most words and values are short: look at sixteen bytes before calling memchr.
+		if(end_ - p_ >= 16) {
+			const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+			const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+			if(zeros != 0) {
+				const char* s = p_;
+				len = static_cast<std::size_t>(__builtin_ctz(zeros));
+				p_ += len + 1;
+				return s;
+			}
+		}
+#endif
 		const void* nul = std::memchr(p_, 0, static_cast<std::size_t>(end_ - p_));
 		if(nul == nullptr) {
 			throw config::error("Unexpected end of data in compressed config read");
@@ -288,7 +328,7 @@ void read_compressed(config& cfg, std::istream& in)
 void read_compressed_with_schema(config& cfg, std::istream& in, compression_schema& schema)
 {
 	cfg.clear();
-	const std::string data = read_all(in);
+	const input_data data(in);
 	reader r(data, schema);
 	r.read_node(cfg, 0);
 }

@@ -299,3 +299,45 @@ TEST(binary_kvl, progress_counter_once_per_node)
 	from_binary(data);
 	EXPECT_EQ(binary_steps, 4);
 }
+
+namespace {
+
+/** A stream that cannot tell its length or seek, as a socket or a filter would be. */
+class unseekable_buf : public std::streambuf
+{
+public:
+	explicit unseekable_buf(const std::string& data) : data_(data)
+	{
+		char* p = &data_[0];
+		setg(p, p, p + data_.size());
+	}
+
+private:
+	std::string data_;
+};
+
+} // namespace
+
+TEST(binary_kvl, reads_streams_of_unknown_length_and_from_any_position)
+{
+	std::mt19937 rng(99);
+	for(int n = 0; n < 40; ++n) {
+		config c = random_tree(rng, 3);
+		c.remove_empty_attributes();
+		// Values of every length up to past sixteen bytes, the last one at the very end of the data.
+		c.add_child("tail")["v"] = std::string(static_cast<std::size_t>(n) + 1, 'x');
+		const std::string data = to_binary(c);
+
+		unseekable_buf buf(data);
+		std::istream in(&buf);
+		config a;
+		read_compressed(a, in);
+		EXPECT_EQ(a, c) << n;
+
+		std::istringstream shifted("#" + data);
+		shifted.get();
+		config b;
+		read_compressed(b, shifted);
+		EXPECT_EQ(b, c) << n;
+	}
+}
