@@ -70,6 +70,8 @@ connection next_connection_number = 1;
 std::map<connection, connection_entry> connection_map;
 std::vector<connection> sockets;
 std::set<connection> polled_connections;
+// Connections we opened whose handshake reply is not complete yet.
+std::set<connection> awaiting_reply;
 std::set<connection> broken_connections;
 std::deque<connection> pending_disconnects;
 TCPsocket listening_socket = nullptr;
@@ -296,6 +298,7 @@ void connect_operation::run()
 	}
 	result_ = register_connection(sock, host_, port_);
 	polled_connections.insert(result_);
+	awaiting_reply.insert(result_);
 	sockets.push_back(result_);
 	notify_finished();
 }
@@ -319,6 +322,7 @@ void read_handshake_reply(connection n, connection_entry& entry)
 		throw error("Remote host disconnected", n);
 	}
 	entry.peer_number = static_cast<int>(number);
+	awaiting_reply.erase(n);
 	DBG_NW << "received handshake reply " << number << " on connection " << n << "\n";
 }
 
@@ -345,21 +349,25 @@ bool poll_step(bool by_number, connection requested)
 		return false;
 	}
 
-	if(SDLNet_CheckSockets(main_socket_set, 0) > 0) {
-		// Copied: the loop takes numbers out of the set.
-		const std::vector<connection> polled(polled_connections.begin(), polled_connections.end());
-		for(const connection m : polled) {
+	const int ready = SDLNet_CheckSockets(main_socket_set, 0);
+	if(ready > 0) {
+		int seen = 0;
+		for(auto it = polled_connections.begin(); it != polled_connections.end() && seen < ready;) {
+			const connection m = *it;
 			connection_entry& entry = find_connection_entry(m);
 			if(!take_ready(entry.socket)) {
+				++it;
 				continue;
 			}
+			++seen;
 			if(entry.awaits_reply()) {
+				++it;
 				read_handshake_reply(m, entry);
 				continue;
 			}
 			// Out of the polled set until the pool delivers the message, so
 			// no second read of the socket starts before this one ends.
-			polled_connections.erase(m);
+			it = polled_connections.erase(it);
 			SDLNet_DelSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(entry.socket));
 			worker_pool::request_receive(entry.socket);
 		}
@@ -367,15 +375,17 @@ bool poll_step(bool by_number, connection requested)
 
 	// A server that never replies would hold the connection's slot for ever.
 	// What has arrived of the reply is read first: a late poll is no silence.
-	const std::uint32_t now = ticks_now();
-	const std::vector<connection> open = sockets;
-	for(const connection m : open) {
-		connection_entry& entry = find_connection_entry(m);
-		if(entry.awaits_reply() && broken_connections.count(m) == 0
-			&& now - entry.opened_at >= handshake_timeout_ms) {
-			read_handshake_reply(m, entry);
-			if(entry.awaits_reply()) {
-				throw error("Remote host disconnected", m);
+	if(!awaiting_reply.empty()) {
+		const std::uint32_t now = ticks_now();
+		const std::vector<connection> open(awaiting_reply.begin(), awaiting_reply.end());
+		for(const connection m : open) {
+			connection_entry& entry = find_connection_entry(m);
+			if(entry.awaits_reply() && broken_connections.count(m) == 0
+				&& now - entry.opened_at >= handshake_timeout_ms) {
+				read_handshake_reply(m, entry);
+				if(entry.awaits_reply()) {
+					throw error("Remote host disconnected", m);
+				}
 			}
 		}
 	}
@@ -479,6 +489,7 @@ manager::~manager()
 	SDLNet_FreeSocketSet(main_socket_set);
 	main_socket_set = nullptr;
 	polled_connections.clear();
+	awaiting_reply.clear();
 	SDLNet_Quit();
 }
 
@@ -665,6 +676,7 @@ bool disconnect(connection connection_num, bool force)
 	if(s != sockets.end()) {
 		sockets.erase(s);
 		polled_connections.erase(connection_num);
+		awaiting_reply.erase(connection_num);
 		if(it != connection_map.end()) {
 			if(main_socket_set != nullptr) {
 				SDLNet_DelSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(it->second.socket));

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <streambuf>
 
 #define DBG_NW DBG_LOG(lg::log_domain_network)
@@ -73,9 +74,10 @@ struct schema_pair
 	unsigned binary_received = 0;
 };
 
-// The outgoing buffers in queue order, kept per socket: the oldest buffer of an
-// idle socket is the front with the lowest sequence number among idle
-// sockets, so finding it does not walk the buffers of busy sockets.
+// The outgoing buffers in queue order, kept per socket, with the sockets
+// ordered by the sequence number of their oldest buffer: the oldest buffer of
+// an idle socket is found by walking only the busy sockets queued before it,
+// so a burst to every connection (a ping) drains in linear time.
 class send_queue_type
 {
 public:
@@ -83,29 +85,36 @@ public:
 	{
 		bytes_ += b->frame.size();
 		++count_;
-		queues_[b->socket].push_back(entry{next_seq_++, std::move(b)});
+		const TCPsocket sock = b->socket;
+		std::deque<entry>& q = queues_[sock];
+		if(q.empty()) {
+			order_.emplace(next_seq_, sock);
+		}
+		q.push_back(entry{next_seq_++, std::move(b)});
 	}
 
 	/** Takes the oldest buffer whose socket passes @a eligible; null when none. */
 	template<typename Pred> buffer_ptr take_first(Pred eligible)
 	{
-		auto best = queues_.end();
-		for(auto it = queues_.begin(); it != queues_.end(); ++it) {
-			if((best == queues_.end() || it->second.front().seq < best->second.front().seq) && eligible(it->first)) {
-				best = it;
+		for(auto o = order_.begin(); o != order_.end(); ++o) {
+			if(!eligible(o->second)) {
+				continue;
 			}
+			const auto it = queues_.find(o->second);
+			assert(it != queues_.end() && !it->second.empty() && it->second.front().seq == o->first);
+			buffer_ptr b = std::move(it->second.front().buf);
+			it->second.pop_front();
+			order_.erase(o);
+			if(it->second.empty()) {
+				queues_.erase(it);
+			} else {
+				order_.emplace(it->second.front().seq, it->first);
+			}
+			--count_;
+			bytes_ -= b->frame.size();
+			return b;
 		}
-		if(best == queues_.end()) {
-			return nullptr;
-		}
-		buffer_ptr b = std::move(best->second.front().buf);
-		best->second.pop_front();
-		if(best->second.empty()) {
-			queues_.erase(best);
-		}
-		--count_;
-		bytes_ -= b->frame.size();
-		return b;
+		return nullptr;
 	}
 
 	void drop(TCPsocket sock)
@@ -114,6 +123,7 @@ public:
 		if(it == queues_.end()) {
 			return;
 		}
+		order_.erase(std::make_pair(it->second.front().seq, sock));
 		for(const entry& e : it->second) {
 			--count_;
 			bytes_ -= e.buf->frame.size();
@@ -132,6 +142,8 @@ private:
 		buffer_ptr buf;
 	};
 	std::map<TCPsocket, std::deque<entry>> queues_;
+	// (sequence number of the socket's oldest buffer, socket), one per socket with buffers.
+	std::set<std::pair<std::uint64_t, TCPsocket>> order_;
 	std::uint64_t next_seq_ = 0;
 	std::size_t count_ = 0;
 	std::size_t bytes_ = 0;

@@ -106,11 +106,18 @@ server::~server() = default;
 
 void server::run()
 {
+	// Passes start on a fixed beat, so the work of one does not stretch the
+	// wait of the next: a message that arrives during a wait is handled at
+	// most one pass later. A pass that overran starts the next one at once,
+	// without a catch-up burst.
+	using steady = std::chrono::steady_clock;
+	steady::time_point start = steady::now();
 	for(;;) {
-		std::this_thread::sleep_for(pass_time - read_settle_time);
+		std::this_thread::sleep_until(start + pass_time - read_settle_time);
 		if(!pass()) {
 			return;
 		}
+		start = std::max(start + pass_time, steady::now() - (pass_time - read_settle_time));
 	}
 }
 
