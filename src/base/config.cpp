@@ -659,6 +659,10 @@ void config::append(const config& cfg)
 	for(const child_pos& p : cfg.ordered_) {
 		add_child(p.pos->first, *p.pos->second[p.index]);
 	}
+	if(values_.empty()) {
+		// Assigning to an emptied node: its attributes in one block, as a copy has them.
+		values_.reserve(cfg.values_.size());
+	}
 	for(const auto& v : cfg.values_) {
 		(*this)[v.first] = v.second;
 	}
