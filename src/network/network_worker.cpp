@@ -1077,6 +1077,8 @@ int worker_loop(void* shard_arg)
 				if(job.buf->frame.empty()) {
 					const std::string payload = job.buf->encoded.str();
 					build_frame(payload.data(), payload.size(), job.buf->frame);
+					// A frame that waits for its socket keeps one copy of the payload, not two.
+					job.buf->encoded.str(std::string());
 				}
 				if(job.fd < 0) {
 					threading::lock l(g.statistics_mutex);
