@@ -1127,3 +1127,50 @@ TEST(raw_mode, child)
 }
 
 } // namespace
+
+TEST_F(network_small_pool, reads_under_way_are_those_that_can_go_on_now)
+{
+	const int port = free_port();
+	network::server_manager server(port);
+	auto slow = raw_connection(port);
+	auto honest = raw_connection(port);
+	EXPECT_FALSE(network::reads_under_way());
+
+	// A frame that stops halfway waits for its peer, however long: it does not count.
+	slow.first->write(be32(2000) + "\x1f");
+	config got;
+	EXPECT_TRUE(wait_until([&] {
+		network::receive_data(got);
+		return network::get_receive_stats(slow.second).message_length == 2000 && !network::reads_under_way();
+	}));
+
+	// Both workers stuck writing to peers that do not read: a read asked for now waits for one.
+	std::vector<std::pair<std::unique_ptr<raw_peer>, network::connection>> deaf;
+	const std::string big(std::size_t(32) << 20, '\x1f');
+	for(int i = 0; i < 2; ++i) {
+		deaf.push_back(raw_connection(port));
+		network::send_raw_data(big.data(), static_cast<int>(big.size()), deaf.back().second);
+	}
+	EXPECT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers == 0; }));
+	honest.first->write(frame_of(gzip_of("[side]\n[/side]\n")));
+	EXPECT_TRUE(wait_until([&] {
+		EXPECT_EQ(network::receive_data(got, honest.second), 0);
+		return network::reads_under_way();
+	}));
+
+	// Once the workers are free the message comes, and then nothing is under way.
+	deaf.clear();
+	bool delivered = false;
+	EXPECT_TRUE(wait_until([&] {
+		try {
+			if(network::receive_data(got) == honest.second) {
+				delivered = got.child("side") != nullptr;
+			}
+		} catch(const network::error& e) {
+			EXPECT_NE(e.connection, honest.second);
+			network::disconnect(e.connection);
+		}
+		return delivered && !network::reads_under_way();
+	}));
+	EXPECT_TRUE(delivered);
+}
