@@ -147,7 +147,7 @@ config::string_map::string_map(const string_map& o)
 	grow(o.size_);
 	try {
 		for(const value_type& v : o) {
-			place(size_, [&v](void* storage) { return new(storage) value_type(v); });
+			append([&v](void* storage) { return new(storage) value_type(v); });
 		}
 	} catch(...) {
 		clear();
@@ -201,6 +201,20 @@ config::string_map::slot config::string_map::find_slot(std::string_view key) con
 	return it != slots_ + size_ && (*it)->first == key ? it : slots_ + size_;
 }
 
+template<typename Make>
+inline config::string_map::iterator config::string_map::append(const Make& make)
+{
+	// The readers' case: room at the end of the newest block and no holes.
+	block* b = newest();
+	if(holes_ == nullptr && b != nullptr && b->used < b->entries && size_ < capacity_) {
+		value_type* v = make(reinterpret_cast<value_type*>(slots_ + capacity_) + b->used);
+		++b->used;
+		slots_[size_] = v;
+		return iterator(slots_ + size_++);
+	}
+	return place(size_, make);
+}
+
 std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(std::string_view key)
 {
 	const auto make = [key](void* storage) {
@@ -208,7 +222,7 @@ std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(st
 	};
 	// Readers and copies add keys in order: the end is the place.
 	if(size_ == 0 || key_less(slots_[size_ - 1]->first, key)) {
-		return {place(size_, make), true};
+		return {append(make), true};
 	}
 	slot it = lower_slot(key);
 	if(it != slots_ + size_ && (*it)->first == key) {
@@ -224,7 +238,7 @@ std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(st
 			value_type(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(plain));
 	};
 	if(size_ == 0 || key_less(slots_[size_ - 1]->first, key)) {
-		return {place(size_, make), true};
+		return {append(make), true};
 	}
 	slot it = lower_slot(key);
 	if(it != slots_ + size_ && (*it)->first == key) {
@@ -644,6 +658,10 @@ void config::append(const config& cfg)
 	}
 	for(const child_pos& p : cfg.ordered_) {
 		add_child(p.pos->first, *p.pos->second[p.index]);
+	}
+	if(values_.empty()) {
+		// Assigning to an emptied node: its attributes in one block, as a copy has them.
+		values_.reserve(cfg.values_.size());
 	}
 	for(const auto& v : cfg.values_) {
 		(*this)[v.first] = v.second;

@@ -194,6 +194,9 @@ public:
 		/** Makes an entry at slot @a at (which keeps the order) with @a make(storage). */
 		template<typename Make>
 		iterator place(size_type at, const Make& make);
+		/** place at the end, with the common case inline. */
+		template<typename Make>
+		iterator append(const Make& make);
 
 		value_type** slots_ = nullptr; ///< in the newest block, which follows the older ones' chain
 		std::uint32_t size_ = 0;

@@ -173,7 +173,7 @@ translatable_string::walker::walker(const translatable_string& s)
 	, end_(s.value_.size())
 	, translatable_(false)
 {
-	if(s.translatable_) {
+	if(s.translatable()) {
 		update();
 	}
 }
@@ -237,26 +237,22 @@ translatable_string::translatable_string(const std::string& plain) : value_(plai
 {
 }
 
-std::unique_ptr<std::string> translatable_string::copy_translation(const std::string& cached)
-{
-	return cached.empty() ? nullptr : std::make_unique<std::string>(cached);
-}
 
 translatable_string& translatable_string::operator=(const translatable_string& other)
 {
 	if(this != &other) {
 		value_ = other.value_;
-		if(other.translated_value_ && !other.translated_value_->empty()) {
-			if(translated_value_) {
-				*translated_value_ = *other.translated_value_;
+		const std::string* cached = other.cache();
+		if(cached != nullptr && !cached->empty()) {
+			if(std::string* mine = cache()) {
+				*mine = *cached;
 			} else {
-				translated_value_ = std::make_unique<std::string>(*other.translated_value_);
+				set_cache(new std::string(*cached));
 			}
 		} else {
 			clear_translation();
 		}
-		translatable_ = other.translatable_;
-		last_untranslatable_ = other.last_untranslatable_;
+		set_flags(other.bits_);
 	}
 	return *this;
 }
@@ -265,16 +261,18 @@ translatable_string& translatable_string::operator=(translatable_string&& other)
 {
 	if(this != &other) {
 		value_ = std::move(other.value_);
-		if(!translated_value_) {
-			translated_value_ = std::move(other.translated_value_);
-		} else if(other.translated_value_) {
-			translated_value_->swap(*other.translated_value_);
-			other.translated_value_->clear();
+		std::string* mine = cache();
+		std::string* theirs = other.cache();
+		if(mine == nullptr) {
+			set_cache(theirs);
+			other.set_cache(nullptr);
+		} else if(theirs != nullptr) {
+			mine->swap(*theirs);
+			theirs->clear();
 		} else {
-			translated_value_->clear();
+			mine->clear();
 		}
-		translatable_ = other.translatable_;
-		last_untranslatable_ = other.last_untranslatable_;
+		set_flags(other.bits_);
 	}
 	return *this;
 }
@@ -302,16 +300,16 @@ translatable_string::translatable_string(const std::string& msgid, const std::st
 	value_ += static_cast<char>(id & 0xff);
 	value_ += static_cast<char>((id >> 8) & 0xff);
 	value_ += msgid;
-	translatable_ = true;
-	last_untranslatable_ = false;
+	set_flag(translatable_flag, true);
+	set_flag(last_untranslatable_flag, false);
 }
 
 translatable_string& translatable_string::operator=(const std::string& plain)
 {
 	value_ = plain;
 	clear_translation();
-	translatable_ = false;
-	last_untranslatable_ = false;
+	set_flag(translatable_flag, false);
+	set_flag(last_untranslatable_flag, false);
 	return *this;
 }
 
@@ -319,8 +317,8 @@ translatable_string& translatable_string::operator=(const char* plain)
 {
 	value_ = plain;
 	clear_translation();
-	translatable_ = false;
-	last_untranslatable_ = false;
+	set_flag(translatable_flag, false);
+	set_flag(last_untranslatable_flag, false);
 	return *this;
 }
 
@@ -343,15 +341,15 @@ translatable_string translatable_string::from_serialized(const std::string& seri
 				res.value_.reserve(serialized.size() - sep + 2);
 				res.value_.append(head, sizeof head);
 				res.value_.append(serialized, sep + 1, std::string::npos);
-				res.translatable_ = true;
+				res.set_flag(translatable_flag, true);
 				return res;
 			}
 		}
 	}
 	translatable_string stored;
 	stored.value_ = serialized;
-	stored.translatable_ = !serialized.empty()
-		&& (serialized[0] == TRANSLATABLE_PART || serialized[0] == UNTRANSLATABLE_PART);
+	stored.set_flag(translatable_flag,
+		!serialized.empty() && (serialized[0] == TRANSLATABLE_PART || serialized[0] == UNTRANSLATABLE_PART));
 
 	translatable_string res;
 	for(walker w(stored); !w.eos(); w.next()) {
@@ -371,7 +369,7 @@ std::string translatable_string::to_serialized() const
 		translatable_string part;
 		if(w.translatable()) {
 			part.value_ = TRANSLATABLE_PART + w.textdomain() + TEXTDOMAIN_SEPARATOR + w.text();
-			part.translatable_ = true;
+			part.set_flag(translatable_flag, true);
 		} else {
 			part.value_ = w.text();
 		}
@@ -382,11 +380,11 @@ std::string translatable_string::to_serialized() const
 
 const std::string& translatable_string::str() const
 {
-	if(!translatable_) {
+	if(!translatable()) {
 		return value_;
 	}
-	if(translated_value_ && !translated_value_->empty()) {
-		return *translated_value_;
+	if(std::string* cached = cache(); cached != nullptr && !cached->empty()) {
+		return *cached;
 	}
 	std::string res;
 	for(walker w(*this); !w.eos(); w.next()) {
@@ -399,17 +397,19 @@ const std::string& translatable_string::str() const
 			res += strip_context(part.c_str());
 		}
 	}
-	if(translated_value_) {
-		*translated_value_ = std::move(res);
+	std::string* cached = cache();
+	if(cached != nullptr) {
+		*cached = std::move(res);
 	} else {
-		translated_value_ = std::make_unique<std::string>(std::move(res));
+		cached = new std::string(std::move(res));
+		set_cache(cached);
 	}
-	return *translated_value_;
+	return *cached;
 }
 
 std::string translatable_string::base_str() const
 {
-	if(!translatable_) {
+	if(!translatable()) {
 		return value_;
 	}
 	std::string res;
@@ -427,13 +427,13 @@ translatable_string& translatable_string::operator+=(const std::string& plain)
 	if(value_.empty()) {
 		return *this = plain;
 	}
-	if(!translatable_) {
+	if(!translatable()) {
 		value_ += plain;
 		return *this;
 	}
-	if(!last_untranslatable_) {
+	if(!last_untranslatable()) {
 		value_ += UNTRANSLATABLE_PART;
-		last_untranslatable_ = true;
+		set_flag(last_untranslatable_flag, true);
 	}
 	value_ += plain;
 	clear_translation();
@@ -453,28 +453,28 @@ translatable_string& translatable_string::operator+=(const translatable_string& 
 	if(value_.empty()) {
 		return *this = other;
 	}
-	if(translatable_) {
+	if(translatable()) {
 		clear_translation();
 	} else {
-		if(!other.translatable_) {
+		if(!other.translatable()) {
 			value_ += other.value_;
 			return *this;
 		}
 		value_.insert(value_.begin(), UNTRANSLATABLE_PART);
-		translatable_ = true;
-		last_untranslatable_ = true;
+		set_flag(translatable_flag, true);
+		set_flag(last_untranslatable_flag, true);
 	}
-	if(other.translatable_) {
-		if(last_untranslatable_ && other.value_[0] == UNTRANSLATABLE_PART) {
+	if(other.translatable()) {
+		if(last_untranslatable() && other.value_[0] == UNTRANSLATABLE_PART) {
 			value_.append(other.value_, 1, std::string::npos);
 		} else {
 			value_ += other.value_;
 		}
-		last_untranslatable_ = other.last_untranslatable_;
+		set_flag(last_untranslatable_flag, other.last_untranslatable());
 	} else {
-		if(!last_untranslatable_) {
+		if(!last_untranslatable()) {
 			value_ += UNTRANSLATABLE_PART;
-			last_untranslatable_ = true;
+			set_flag(last_untranslatable_flag, true);
 		}
 		value_ += other.value_;
 	}
@@ -504,17 +504,17 @@ translatable_string translatable_string::operator+(const char* plain) const
 
 bool translatable_string::operator==(const translatable_string& other) const
 {
-	return translatable_ == other.translatable_ && value_ == other.value_;
+	return translatable() == other.translatable() && value_ == other.value_;
 }
 
 bool translatable_string::operator==(const std::string& plain) const
 {
-	return !translatable_ && value_ == plain;
+	return !translatable() && value_ == plain;
 }
 
 bool translatable_string::operator==(const char* plain) const
 {
-	return !translatable_ && value_ == plain;
+	return !translatable() && value_ == plain;
 }
 
 std::ostream& operator<<(std::ostream& os, const translatable_string& s)

@@ -10,8 +10,8 @@
 // because domain ids are valid within one run only.
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -69,14 +69,19 @@ public:
 	 */
 	translatable_string(const std::string& msgid, const std::string& textdomain);
 
-	translatable_string(const translatable_string& other)
-		: value_(other.value_)
-		, translated_value_(other.translated_value_ ? copy_translation(*other.translated_value_) : nullptr)
-		, translatable_(other.translatable_)
-		, last_untranslatable_(other.last_untranslatable_)
+	translatable_string(const translatable_string& other) : value_(other.value_), bits_(other.bits_ & flag_mask)
 	{
+		if(const std::string* cached = other.cache(); cached != nullptr && !cached->empty()) {
+			set_cache(new std::string(*cached));
+		}
 	}
-	translatable_string(translatable_string&&) noexcept = default;
+	/** Leaves @a other an empty plain value. */
+	translatable_string(translatable_string&& other) noexcept : value_(std::move(other.value_)), bits_(other.bits_)
+	{
+		other.value_.clear();
+		other.bits_ = 0;
+	}
+	~translatable_string() { delete cache(); }
 	translatable_string& operator=(const translatable_string& other);
 	translatable_string& operator=(translatable_string&& other) noexcept;
 	translatable_string& operator=(const std::string& plain);
@@ -94,7 +99,7 @@ public:
 	std::string base_str() const;
 	/** The internal text. */
 	const std::string& value() const { return value_; }
-	bool translatable() const { return translatable_; }
+	bool translatable() const { return (bits_ & translatable_flag) != 0; }
 	bool empty() const { return value_.empty(); }
 	/** Forgets the cached display text (the language changed). */
 	void reset_translation() const { clear_translation(); }
@@ -115,23 +120,32 @@ public:
 	bool operator!=(const char* plain) const { return !(*this == plain); }
 
 private:
-	/** A copy of a cached display text; none when it is empty. */
-	static std::unique_ptr<std::string> copy_translation(const std::string& cached);
+	static constexpr std::uintptr_t translatable_flag = 1;
+	static constexpr std::uintptr_t last_untranslatable_flag = 2; ///< the value ends in an open plain part
+	static constexpr std::uintptr_t flag_mask = 3;
+
+	bool last_untranslatable() const { return (bits_ & last_untranslatable_flag) != 0; }
+	void set_flag(std::uintptr_t flag, bool on) { bits_ = on ? bits_ | flag : bits_ & ~flag; }
+	/** Both flags as @a bits has them; the display text stays. */
+	void set_flags(std::uintptr_t bits) { bits_ = (bits_ & ~flag_mask) | (bits & flag_mask); }
+	std::string* cache() const { return reinterpret_cast<std::string*>(bits_ & ~flag_mask); }
+	void set_cache(std::string* cached) const { bits_ = reinterpret_cast<std::uintptr_t>(cached) | (bits_ & flag_mask); }
 
 	void clear_translation() const
 	{
-		if(translated_value_) {
-			translated_value_->clear();
+		if(std::string* cached = cache()) {
+			cached->clear();
 		}
 	}
 
 	std::string value_;
-	// Made by the first str() of a translatable value: plain values, most of
-	// every tree, never need one. Once made it is kept (emptied, not freed), so
-	// that a reference from str() stays as valid as the value itself.
-	mutable std::unique_ptr<std::string> translated_value_;
-	bool translatable_ = false;
-	bool last_untranslatable_ = false;
+	// The display text, made by the first str() of a translatable value (plain
+	// values, most of every tree, never need one), owned here, with the two
+	// flags in its pointer's low bits (a std::string is aligned to at least 4):
+	// a value takes 40 bytes instead of 48. Once made it is kept (emptied, not
+	// freed), so that a reference from str() stays as valid as the value itself.
+	mutable std::uintptr_t bits_ = 0;
+	static_assert(alignof(std::string) >= 4, "the flags need the two low bits of a std::string pointer");
 };
 
 std::ostream& operator<<(std::ostream& os, const translatable_string& s);

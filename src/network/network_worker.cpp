@@ -65,6 +65,28 @@ struct parked_frame
 	bool queued = false;
 };
 
+// A frame being written: the rest waits, parked, while the socket takes no more.
+struct outgoing_frame
+{
+	buffer_ptr buf;
+	std::size_t written = 0;
+	// When the frame was taken, then every byte written: the base of the inactivity limit.
+	clock_type::time_point last_progress;
+	int fd = -1;
+	// Parked: told apart from a later socket at the same address.
+	std::uint64_t generation = 0;
+	// Parked and writable (or due for another turn): listed in send_resumes.
+	bool queued = false;
+};
+
+// Output of a socket that has had to wait, from the first write that stopped
+// short until all of it is written: the base of the output deadline.
+struct output_backlog
+{
+	clock_type::time_point since;
+	std::uint64_t sent = 0;
+};
+
 struct schema_pair
 {
 	compression_schema incoming;
@@ -167,6 +189,11 @@ struct shard
 	// Workers busy with a read job.
 	int reads_active = 0;
 	std::uint64_t next_generation = 0;
+	// Partly written frames; no other frame of their socket starts before they end.
+	std::map<TCPsocket, outgoing_frame> parked_sends;
+	// Sockets of parked sends that may go on, in the order they became writable.
+	std::vector<TCPsocket> send_resumes;
+	std::map<TCPsocket, output_backlog> backlogs;
 	// One idle worker at a time watches the parked sockets instead of waiting
 	// on work_signal; new work reaches it through the wakeup channel.
 	bool watcher_active = false;
@@ -203,6 +230,8 @@ struct pool_globals
 	std::atomic<unsigned> write_ms{15000};
 	std::atomic<unsigned> frame_ms{30000};
 	std::atomic<unsigned> min_receive_rate{4096};
+	std::atomic<unsigned> output_ms{30000};
+	std::atomic<unsigned> min_send_rate{4096};
 	std::atomic<std::size_t> max_inflated{100000000};
 };
 
@@ -258,6 +287,15 @@ void forget_schemas(TCPsocket sock)
 void drop_buffers(shard& sh, TCPsocket sock)
 {
 	sh.send_queue.drop(sock);
+	sh.backlogs.erase(sock);
+	if(sh.parked_sends.erase(sock) != 0) {
+		auto& r = sh.send_resumes;
+		r.erase(std::remove(r.begin(), r.end(), sock), r.end());
+		if(sh.watcher_active) {
+			// Its descriptor is about to close: the watcher drops it.
+			sh.wakeup.signal();
+		}
+	}
 	pool_globals& g = globals();
 	threading::lock l(g.inbox_mutex);
 	g.inbox.erase(std::remove_if(g.inbox.begin(), g.inbox.end(),
@@ -274,7 +312,8 @@ void erase_requests(shard& sh, TCPsocket sock)
 // Called with pool_mutex held.
 bool has_jobs_for(const shard& sh, TCPsocket sock)
 {
-	if(sh.send_queue.has(sock)) {
+	const auto w = sh.parked_sends.find(sock);
+	if(w != sh.parked_sends.end() ? w->second.queued : sh.send_queue.has(sock)) {
 		return true;
 	}
 	const auto p = sh.parked.find(sock);
@@ -453,6 +492,63 @@ void log_expired(const partial_frame& f, clock_type::time_point now)
 		   << " bytes), dropping the connection\n";
 }
 
+enum class write_outcome { complete, waiting, more, failed };
+
+/** Writes what the socket takes of @a o's frame now, at most about @a budget bytes; @a sent counts them. */
+write_outcome write_available(TCPsocket sock, outgoing_frame& o, std::size_t budget, std::size_t& sent)
+{
+	const std::vector<char>& frame = o.buf->frame;
+	while(o.written < frame.size()) {
+		if(sent >= budget) {
+			return write_outcome::more;
+		}
+		const std::size_t chunk = std::min(frame.size() - o.written, budget - sent);
+		const network::platform::transfer_result r = network::platform::send_some(sock, frame.data() + o.written, chunk);
+		if(r.count > 0) {
+			add_sent_bytes(sock, r.count);
+			o.written += r.count;
+			sent += r.count;
+			o.last_progress = clock_type::now();
+		}
+		if(r.failed) {
+			return write_outcome::failed;
+		}
+		if(r.count < chunk) {
+			return write_outcome::waiting;
+		}
+	}
+	return write_outcome::complete;
+}
+
+// When a parked send must have made progress: the inactivity limit, and the
+// deadline of the socket's pending output, whichever is earlier.
+clock_type::time_point send_due(const outgoing_frame& o, const output_backlog& b)
+{
+	const pool_globals& g = globals();
+	const unsigned rate = g.min_send_rate;
+	std::uint64_t allowed = g.output_ms;
+	if(rate > 0) {
+		allowed += b.sent * 1000 / rate;
+	}
+	return std::min(o.last_progress + std::chrono::milliseconds(g.write_ms.load()),
+		b.since + std::chrono::milliseconds(allowed));
+}
+
+// Logs why a socket's pending output is given up.
+void log_send_expired(const outgoing_frame& o, const output_backlog& b, clock_type::time_point now)
+{
+	const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - o.last_progress).count();
+	const std::size_t left = o.buf->frame.size() - o.written;
+	if(silent >= static_cast<long long>(globals().write_ms.load())) {
+		ERR_NW << "peer took no data for " << silent << " ms (" << left
+			   << " bytes of a frame left), dropping the connection\n";
+		return;
+	}
+	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - b.since).count();
+	ERR_NW << "output not drained after " << took << " ms (" << b.sent << " bytes sent, " << left
+		   << " bytes of a frame left), dropping the connection\n";
+}
+
 int ms_until(clock_type::time_point t, clock_type::time_point now)
 {
 	if(t <= now) {
@@ -467,8 +563,9 @@ int ms_until(clock_type::time_point t, clock_type::time_point now)
 // even when nothing happened.
 constexpr int watch_interval_ms = 1000;
 
-// A worker reads at most this much of one frame before others get their turn.
+// A worker reads or writes at most this much of one frame before others get their turn.
 constexpr std::size_t read_share = 1 << 20;
+constexpr std::size_t write_share = 1 << 20;
 
 /**
  * The watcher's turn, pool_mutex held: waits until a parked socket is
@@ -505,6 +602,31 @@ bool watch_parked(shard& sh)
 		owners.emplace_back(it->first, p.generation);
 		++it;
 	}
+	const std::size_t readers = owners.size();
+	for(auto it = sh.parked_sends.begin(); it != sh.parked_sends.end();) {
+		outgoing_frame& o = it->second;
+		const auto st = sh.sockets_locked.find(it->first);
+		// A socket that a reader holds is looked at again once the read is done.
+		if(o.queued || st == sh.sockets_locked.end() || st->second != status_idle) {
+			++it;
+			continue;
+		}
+		const output_backlog& b = sh.backlogs[it->first];
+		const auto due = send_due(o, b);
+		if(due <= now) {
+			log_send_expired(o, b, now);
+			st->second = status_failed;
+			++sh.failed_count;
+			sh.backlogs.erase(it->first);
+			it = sh.parked_sends.erase(it);
+			expired = true;
+			continue;
+		}
+		timeout = std::min(timeout, ms_until(due, now));
+		fds.push_back({o.fd, false, true});
+		owners.emplace_back(it->first, o.generation);
+		++it;
+	}
 	if(expired) {
 		return true;
 	}
@@ -524,6 +646,16 @@ bool watch_parked(shard& sh)
 			continue;
 		}
 		// The socket may have been released, or even replaced, meanwhile.
+		if(i >= readers) {
+			const auto it = sh.parked_sends.find(owners[i].first);
+			if(it == sh.parked_sends.end() || it->second.generation != owners[i].second || it->second.queued) {
+				continue;
+			}
+			it->second.queued = true;
+			sh.send_resumes.push_back(it->first);
+			++ready;
+			continue;
+		}
 		const auto it = sh.parked.find(owners[i].first);
 		if(it == sh.parked.end() || it->second.generation != owners[i].second || it->second.queued) {
 			continue;
@@ -536,6 +668,46 @@ bool watch_parked(shard& sh)
 	for(int i = 1; i < ready; ++i) {
 		signal_work(sh);
 	}
+	return true;
+}
+
+/**
+ * Takes a write job, pool_mutex held: a parked send whose socket has room
+ * again, else the oldest queued buffer of an idle socket without one.
+ */
+bool take_send_job(shard& sh, TCPsocket& sock, outgoing_frame& out)
+{
+	for(auto it = sh.send_resumes.begin(); it != sh.send_resumes.end(); ++it) {
+		const auto st = sh.sockets_locked.find(*it);
+		if(st == sh.sockets_locked.end() || st->second != status_idle) {
+			continue;
+		}
+		const auto p = sh.parked_sends.find(*it);
+		assert(p != sh.parked_sends.end());
+		sock = *it;
+		sh.send_resumes.erase(it);
+		if(p == sh.parked_sends.end()) {
+			return false;
+		}
+		out = std::move(p->second);
+		sh.parked_sends.erase(p);
+		st->second = status_held;
+		return true;
+	}
+	out.buf = sh.send_queue.take_first([&sh](TCPsocket s) {
+		const auto st = sh.sockets_locked.find(s);
+		assert(st != sh.sockets_locked.end());
+		return st != sh.sockets_locked.end() && st->second == status_idle && sh.parked_sends.count(s) == 0;
+	});
+	if(!out.buf) {
+		return false;
+	}
+	sock = out.buf->socket;
+	out.written = 0;
+	out.fd = -1;
+	out.queued = false;
+	out.last_progress = clock_type::now();
+	sh.sockets_locked[sock] = status_held;
 	return true;
 }
 
@@ -581,6 +753,8 @@ limits current_limits()
 	l.write_ms = g.write_ms;
 	l.frame_ms = g.frame_ms;
 	l.min_receive_rate = g.min_receive_rate;
+	l.output_ms = g.output_ms;
+	l.min_send_rate = g.min_send_rate;
 	l.max_inflated = g.max_inflated;
 	return l;
 }
@@ -592,6 +766,8 @@ limits_scope::limits_scope(const limits& l) : previous_(current_limits())
 	g.write_ms = l.write_ms;
 	g.frame_ms = l.frame_ms;
 	g.min_receive_rate = l.min_receive_rate;
+	g.output_ms = l.output_ms;
+	g.min_send_rate = l.min_send_rate;
 	g.max_inflated = l.max_inflated;
 }
 
@@ -602,6 +778,8 @@ limits_scope::~limits_scope()
 	g.write_ms = previous_.write_ms;
 	g.frame_ms = previous_.frame_ms;
 	g.min_receive_rate = previous_.min_receive_rate;
+	g.output_ms = previous_.output_ms;
+	g.min_send_rate = previous_.min_send_rate;
 	g.max_inflated = previous_.max_inflated;
 }
 
@@ -756,45 +934,54 @@ socket_status receive_framed(TCPsocket sock, std::vector<char>& out)
 	}
 }
 
-socket_status send_buffer(TCPsocket sock, const std::vector<char>& frame)
+namespace {
+
+/**
+ * After a worker's turn at writing, pool_mutex held: parks the rest of an
+ * unfinished frame, or fails the socket when its output is overdue.
+ */
+socket_status finish_write(shard& sh, TCPsocket sock, outgoing_frame& job, write_outcome written,
+	std::size_t sent, clock_type::time_point turn_start)
 {
-	pool_globals& g = globals();
-	shard& sh = shard0();
-	{
-		threading::lock l(g.statistics_mutex);
-		g.transfer_statistics[sock].first.start_message(static_cast<std::uint32_t>(frame.size()));
+	auto b = sh.backlogs.find(sock);
+	if(b != sh.backlogs.end()) {
+		b->second.sent += sent;
 	}
-	std::size_t written = 0;
-	for(;;) {
-		{
-			// The main thread may have asked for the socket to be released.
-			threading::lock l(sh.pool_mutex);
-			const auto it = sh.sockets_locked.find(sock);
-			if(it == sh.sockets_locked.end() || it->second != status_held) {
-				return status_failed;
-			}
+	if(written == write_outcome::complete) {
+		job.buf.reset();
+		if(b != sh.backlogs.end() && !sh.send_queue.has(sock)) {
+			// Everything is out: the next wait starts a new deadline.
+			sh.backlogs.erase(b);
 		}
-		const network::platform::transfer_result r
-			= network::platform::send_some(sock, frame.data() + written, frame.size() - written);
-		if(r.count > 0) {
-			add_sent_bytes(sock, r.count);
-			written += r.count;
-		}
-		if(written == frame.size()) {
-			return status_idle;
-		}
-		if(r.failed) {
-			return status_failed;
-		}
-		network::platform::wait_result w;
-		do {
-			w = network::platform::wait_writable(sock, static_cast<int>(g.write_ms.load()));
-		} while(w == network::platform::wait_result::interrupted);
-		if(w != network::platform::wait_result::ready) {
-			return status_failed;
-		}
+		return status_idle;
 	}
+	if(b == sh.backlogs.end()) {
+		b = sh.backlogs.emplace(sock, output_backlog{turn_start, sent}).first;
+	}
+	const auto now = clock_type::now();
+	if(send_due(job, b->second) <= now) {
+		log_send_expired(job, b->second, now);
+		sh.backlogs.erase(b);
+		job.buf.reset();
+		return status_failed;
+	}
+	// The rest is written when the socket takes it, by whichever worker is free then.
+	outgoing_frame& p = sh.parked_sends[sock];
+	p = std::move(job);
+	p.generation = ++sh.next_generation;
+	p.queued = written == write_outcome::more;
+	if(p.queued) {
+		sh.send_resumes.push_back(sock);
+		signal_work(sh);
+	} else if(sh.watcher_active) {
+		sh.wakeup.signal();
+	} else {
+		signal_work(sh);
+	}
+	return status_idle;
 }
+
+} // namespace
 
 int worker_loop(void* shard_arg)
 {
@@ -809,7 +996,7 @@ int worker_loop(void* shard_arg)
 	// busy, and every job taken meanwhile starts a needless thread.
 	bool counted_idle = false;
 	for(;;) {
-		buffer_ptr job;
+		outgoing_frame job;
 		frame_ptr frame;
 		TCPsocket sock = nullptr;
 		{
@@ -831,7 +1018,7 @@ int worker_loop(void* shard_arg)
 				if(counted_idle) {
 					--sh.idle_workers;
 				}
-				if(!sh.parked.empty() && !sh.watcher_active) {
+				if((!sh.parked.empty() || !sh.parked_sends.empty()) && !sh.watcher_active) {
 					// Someone must watch the parked sockets in our place.
 					signal_work(sh);
 				}
@@ -844,14 +1031,7 @@ int worker_loop(void* shard_arg)
 			counted_idle = false;
 			for(;;) {
 				// Writes go before reads; within each list the oldest eligible entry wins.
-				job = sh.send_queue.take_first([&sh](TCPsocket s) {
-					const auto st = sh.sockets_locked.find(s);
-					assert(st != sh.sockets_locked.end());
-					return st != sh.sockets_locked.end() && st->second == status_idle;
-				});
-				if(job) {
-					sock = job->socket;
-					sh.sockets_locked[sock] = status_held;
+				if(take_send_job(sh, sock, job)) {
 					break;
 				}
 				if(take_read_job(sh, sock, frame)) {
@@ -884,9 +1064,9 @@ int worker_loop(void* shard_arg)
 				&& (max_workers == 0 || sh.worker_threads.size() < max_workers)) {
 				spawn_worker(sh, index);
 			}
-			if(!sh.watcher_active && !sh.parked.empty()) {
-				// This worker may have been the watcher, and a write can take long:
-				// another idle one watches the parked sockets meanwhile.
+			if(!sh.watcher_active && (!sh.parked.empty() || !sh.parked_sends.empty())) {
+				// This worker may have been the watcher: another idle one
+				// watches the parked sockets meanwhile.
 				signal_work(sh);
 			}
 		}
@@ -895,14 +1075,22 @@ int worker_loop(void* shard_arg)
 
 		socket_status result = status_failed;
 		read_outcome outcome = read_outcome::failed;
+		write_outcome written = write_outcome::failed;
+		std::size_t sent = 0;
+		const auto turn_start = clock_type::now();
 		try {
-			if(job) {
-				if(job->frame.empty()) {
-					const std::string payload = job->encoded.str();
-					build_frame(payload.data(), payload.size(), job->frame);
+			if(job.buf) {
+				if(job.buf->frame.empty()) {
+					const std::string payload = job.buf->encoded.str();
+					build_frame(payload.data(), payload.size(), job.buf->frame);
 				}
-				result = send_buffer(sock, job->frame);
-				job.reset();
+				if(job.fd < 0) {
+					threading::lock l(g.statistics_mutex);
+					g.transfer_statistics[sock].first.start_message(static_cast<std::uint32_t>(job.buf->frame.size()));
+					job.fd = network::platform::socket_descriptor(sock);
+				}
+				written = job.fd < 0 ? write_outcome::failed : write_available(sock, job, write_share, sent);
+				result = written == write_outcome::failed ? status_failed : status_idle;
 			} else {
 				if(frame->fd < 0) {
 					frame->fd = network::platform::socket_descriptor(sock);
@@ -950,7 +1138,6 @@ int worker_loop(void* shard_arg)
 			ERR_NW << "transfer failed\n";
 			result = status_failed;
 		}
-		job.reset();
 		if(result == status_failed) {
 			frame.reset();
 		}
@@ -966,6 +1153,9 @@ int worker_loop(void* shard_arg)
 			// Released with force while we held it: leave nothing behind.
 			drop_buffers(sh, sock);
 		} else {
+			if(job.buf && result == status_idle) {
+				result = finish_write(sh, sock, job, written, sent, turn_start);
+			}
 			it->second = result;
 			if(result == status_failed) {
 				++sh.failed_count;
@@ -987,8 +1177,8 @@ int worker_loop(void* shard_arg)
 				// A job queued while we held the socket was not signalled; if we
 				// retire now instead of looking again, nobody else would wake for it.
 				signal_work(sh);
-			} else if(sh.parked.count(sock) != 0) {
-				// A write ended on a socket with a frame in progress: watch it again.
+			} else if(sh.parked.count(sock) != 0 || sh.parked_sends.count(sock) != 0) {
+				// A transfer ended on a socket with a frame in progress: watch it again.
 				if(sh.watcher_active) {
 					sh.wakeup.signal();
 				} else {
@@ -1056,7 +1246,7 @@ bool is_held(TCPsocket sock)
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
 	const auto it = sh.sockets_locked.find(sock);
-	return it != sh.sockets_locked.end() && it->second == status_held;
+	return (it != sh.sockets_locked.end() && it->second == status_held) || sh.parked_sends.count(sock) != 0;
 }
 
 bool is_receiving(TCPsocket sock)
@@ -1173,6 +1363,10 @@ network::pending_statistics pending_totals()
 	network::pending_statistics res;
 	res.buffer_count = static_cast<int>(sh.send_queue.size());
 	res.byte_count = static_cast<int>(sh.send_queue.bytes());
+	for(const auto& p : sh.parked_sends) {
+		++res.buffer_count;
+		res.byte_count += static_cast<int>(p.second.buf->frame.size() - p.second.written);
+	}
 	return res;
 }
 
@@ -1196,6 +1390,7 @@ pool_state get_pool_state()
 		res.send_queue = sh.send_queue.size();
 		res.read_requests = sh.read_requests.size();
 		res.partial_frames = sh.parked.size();
+		res.partial_writes = sh.parked_sends.size();
 	}
 	threading::lock l(g.inbox_mutex);
 	res.inbox = g.inbox.size();
@@ -1274,6 +1469,9 @@ worker_pool_manager::~worker_pool_manager()
 	// Frames still in progress when the pool stops are dropped; their
 	// sockets were released before.
 	sh.parked.clear();
+	sh.parked_sends.clear();
+	sh.send_resumes.clear();
+	sh.backlogs.clear();
 	sh.waiting_workers = 0;
 	sh.wakeups_pending = 0;
 	sh.wakeup.drain();

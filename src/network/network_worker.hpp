@@ -12,7 +12,10 @@
 //
 // Reads never wait on a peer: a worker takes what has arrived, and a frame
 // that is not complete yet stays with the pool, parked, until its socket is
-// readable again, so a peer that trickles its bytes holds no worker.
+// readable again, so a peer that trickles its bytes holds no worker. Writes
+// likewise: a worker writes what the socket takes, and the rest of the frame
+// waits, parked, until the socket is writable again, so a peer that stops
+// reading holds no worker either. A socket's frames go out in queue order.
 
 #include "base/config.hpp"
 #include "network/statistics.hpp"
@@ -62,6 +65,14 @@ struct limits
 	unsigned min_receive_rate = 4096;
 	/** How long a partly written frame may wait for the socket to become writable, in ms. */
 	unsigned write_ms = 15000;
+	/**
+	 * Time a socket's output may stay pending, from the first write that had
+	 * to wait until all of it is written, in ms, before the connection is
+	 * dropped; every min_send_rate bytes written meanwhile earn it a second more.
+	 */
+	unsigned output_ms = 30000;
+	/** Bytes per second that earn pending output more time (0: none). */
+	unsigned min_send_rate = 4096;
 	/** Largest KVL text a gzip payload may inflate to. */
 	std::size_t max_inflated = 100000000;
 };
@@ -107,9 +118,6 @@ bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool co
  */
 socket_status receive_framed(TCPsocket sock, std::vector<char>& out);
 
-/** Writes a whole frame; status_failed on any failure or once the socket is no longer held. */
-socket_status send_buffer(TCPsocket sock, const std::vector<char>& frame);
-
 /** Body of every worker thread; @a shard holds the shard index and the worker's key in the pool's thread table. */
 int worker_loop(void* shard);
 
@@ -138,6 +146,7 @@ void queue_buffer(TCPsocket sock, buffer* buf);
 
 /** Asks for one frame to be read from the socket. */
 void request_receive(TCPsocket sock);
+/** Whether a worker holds the socket, or part of a frame waits to be written to it. */
 bool is_held(TCPsocket sock);
 /** Whether part of a frame of the socket has arrived and waits for the rest. */
 bool is_receiving(TCPsocket sock);
@@ -180,6 +189,8 @@ struct pool_state
 	std::size_t inbox = 0;
 	/** Frames partly received, waiting for more bytes. */
 	std::size_t partial_frames = 0;
+	/** Frames partly written, waiting for the socket to take more. */
+	std::size_t partial_writes = 0;
 };
 pool_state get_pool_state();
 

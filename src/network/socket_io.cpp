@@ -109,7 +109,7 @@ wait_result wait_any_readable(std::vector<watched_descriptor>& fds, int timeout_
 {
 	std::vector<pollfd> p(fds.size());
 	for(std::size_t i = 0; i < fds.size(); ++i) {
-		p[i] = pollfd{fds[i].fd, POLLIN, 0};
+		p[i] = pollfd{fds[i].fd, static_cast<short>(fds[i].writable ? POLLOUT : POLLIN), 0};
 	}
 	const int res = poll(p.data(), p.size(), timeout_ms < 0 ? 0 : timeout_ms);
 	if(res < 0) {

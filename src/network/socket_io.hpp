@@ -38,14 +38,16 @@ struct transfer_result
 	bool failed = false;
 };
 
-/** A descriptor to watch and, after the wait, whether it is readable (or has failed). */
+/** A descriptor to watch and, after the wait, whether it is ready (or has failed). */
 struct watched_descriptor
 {
 	int fd = -1;
 	bool ready = false;
+	/** Watched for room to write instead of for data to read. */
+	bool writable = false;
 };
 
-/** Waits at most @a timeout_ms for any of @a fds to become readable and marks those that are. */
+/** Waits at most @a timeout_ms for any of @a fds to become ready (readable, or writable) and marks those that are. */
 wait_result wait_any_readable(std::vector<watched_descriptor>& fds, int timeout_ms);
 
 /**

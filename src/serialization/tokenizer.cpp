@@ -25,7 +25,7 @@ enum : unsigned char
 struct char_table
 {
 	unsigned char cls[256] = {};
-	char_table()
+	constexpr char_table()
 	{
 		for(int c = 'a'; c <= 'z'; ++c) {
 			cls[c] |= cc_word;
@@ -49,11 +49,12 @@ struct char_table
 		}
 		cls[marker] |= cc_value_special;
 	}
-	bool word(unsigned char c) const { return (cls[c] & cc_word) != 0; }
-	bool blank(unsigned char c) const { return (cls[c] & cc_blank) != 0; }
+	constexpr bool word(unsigned char c) const { return (cls[c] & cc_word) != 0; }
+	constexpr bool blank(unsigned char c) const { return (cls[c] & cc_blank) != 0; }
 };
 
-const char_table table;
+// Constant-initialised, so that readers running before main see it complete.
+constexpr char_table table;
 
 inline bool is_word(int c)
 {
@@ -608,6 +609,13 @@ bool tokenizer::peek_simple_line(simple_line& line) const
 		} else if(*q == '\r') {
 			if(first_cr == nullptr) {
 				first_cr = q;
+			}
+		} else if(*q == ',') {
+			// Lists such as "a,b,c" are common. A comma's own blanks are dropped
+			// (the blanks after it are kept), so only one right after text or
+			// the "=" is its input as it stands.
+			if(table.blank(q[-1])) {
+				return false;
 			}
 		} else {
 			return false;

@@ -49,7 +49,8 @@ struct token
  *   [tag]  [/tag]                       (with the line end when nothing follows)
  *   key = "quoted text"  key = _ "quoted text"  key = unquoted text
  * Anything else (a marker byte, a carriage return inside the text, a doubled
- * quote, "+", ",", a lone "_", the end of the input) is left to the tokens.
+ * quote, "+", a comma after blanks, a lone "_", the end of the input) is left
+ * to the tokens.
  */
 struct simple_line
 {

@@ -342,3 +342,41 @@ TEST(textdomain_registry, threads_register_and_read_at_once)
 }
 
 } // namespace
+
+TEST(translatable_string, copies_and_moves_keep_flags_and_display_text)
+{
+	// The flags share a word with the display text's pointer.
+	korvane::test::german_catalogues german;
+	ASSERT_TRUE(german.ok());
+	translatable_string s("Hello", "korvane-test");
+	s += " x";
+	const std::string& shown = s.str();
+	EXPECT_EQ(shown, "Hallo x");
+
+	translatable_string copy(s);
+	EXPECT_TRUE(copy.translatable());
+	EXPECT_EQ(copy, s);
+	EXPECT_EQ(copy.str(), "Hallo x");
+	copy += " y"; // still ends in a plain part: no new marker
+	EXPECT_EQ(parts(copy), (std::vector<std::pair<std::string, std::string>>{{"korvane-test", "Hello"}, {"", " x y"}}));
+
+	translatable_string moved(std::move(s));
+	EXPECT_EQ(&moved.str(), &shown) << "the display text moves with the value";
+	EXPECT_TRUE(s.empty());
+	EXPECT_FALSE(s.translatable());
+	EXPECT_EQ(s.str(), "");
+
+	translatable_string target("plain");
+	EXPECT_EQ(target.str(), "plain");
+	target = std::move(moved);
+	EXPECT_TRUE(target.translatable());
+	EXPECT_EQ(target.str(), "Hallo x");
+	translatable_string assigned;
+	assigned = target;
+	EXPECT_EQ(assigned.str(), "Hallo x");
+	assigned = "plain again";
+	EXPECT_FALSE(assigned.translatable());
+	EXPECT_EQ(assigned.str(), "plain again");
+	assigned = target;
+	EXPECT_EQ(assigned.str(), "Hallo x");
+}

@@ -23,6 +23,7 @@ using korvane::test::loopback;
 using korvane::test::loopback_options;
 using korvane::test::now_ms;
 using korvane::test::prefix_of;
+using korvane::test::read_some;
 using korvane::test::sleep_ms;
 using korvane::test::wait_until;
 
@@ -281,6 +282,97 @@ TEST_F(pool_test, a_reader_that_stalls_fails_the_write_once)
 	EXPECT_LT(out.message_progress, out.message_length);
 }
 
+TEST_F(pool_test, readers_that_stall_hold_no_worker)
+{
+	worker_pool::limits_scope limits(fast_limits(5000, 5000));
+	worker_pool::raw_data_scope raw(true);
+	// Two workers at most, and more peers that do not read than workers.
+	worker_pool_manager pool(1, 2);
+	loopback_options opts;
+	opts.pool_send_buffer = 4096;
+	opts.peer_receive_buffer = 4096;
+	std::string first(1 << 20, 'a');
+	std::string second(1 << 19, 'b');
+	first[0] = second[0] = '\x1f';
+	std::vector<std::unique_ptr<loopback>> stalled;
+	for(int i = 0; i < 4; ++i) {
+		stalled.push_back(std::make_unique<loopback>(opts));
+		worker_pool::queue_raw_data(stalled.back()->pool_side(), first.data(), first.size());
+		worker_pool::queue_raw_data(stalled.back()->pool_side(), second.data(), second.size());
+	}
+	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().partial_writes == 4; }));
+	EXPECT_LE(worker_pool::get_pool_state().worker_threads, 2u);
+
+	loopback honest;
+	for(int round = 0; round < 5; ++round) {
+		SCOPED_TRACE(round);
+		const long long start = now_ms();
+		const std::string payload = "\x1f" "round " + std::to_string(round);
+		worker_pool::queue_raw_data(honest.pool_side(), payload.data(), payload.size());
+		EXPECT_EQ(honest.peer_read_frame(2000), frame_of(payload));
+		honest.peer_write(frame_of(payload));
+		worker_pool::request_receive(honest.pool_side());
+		std::vector<char> bytes;
+		ASSERT_EQ(take_raw(bytes, 2000), honest.pool_side());
+		EXPECT_EQ(std::string(bytes.begin(), bytes.end()), payload + std::string(1, '\0'));
+		EXPECT_LT(now_ms() - start, 500);
+	}
+
+	// Once they read, every stalled peer gets its frames whole and in order.
+	for(const auto& l : stalled) {
+		EXPECT_TRUE(l->peer_read_frame() == frame_of(first));
+		EXPECT_TRUE(l->peer_read_frame() == frame_of(second));
+	}
+	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().partial_writes == 0; }));
+	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 0u);
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0);
+}
+
+TEST_F(pool_test, output_not_drained_in_time_drops_the_connection)
+{
+	worker_pool::limits l = fast_limits(5000, 5000);
+	l.output_ms = 300;
+	l.min_send_rate = 256 * 1024;
+	worker_pool::limits_scope limits(l);
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 1);
+	std::ostringstream log_text;
+	lg::output_scope log_out(log_text);
+	loopback_options opts;
+	opts.pool_send_buffer = 4096;
+	opts.peer_receive_buffer = 4096;
+	std::string payload(2 << 20, 'd');
+	payload[0] = '\x1f';
+
+	// Reading all the time, but slower than the rate that earns more time.
+	loopback slow(opts);
+	const long long start = now_ms();
+	worker_pool::queue_raw_data(slow.pool_side(), payload.data(), payload.size());
+	worker_pool::queue_raw_data(slow.pool_side(), payload.data(), payload.size());
+	TCPsocket failed = nullptr;
+	std::size_t read = 0;
+	while(failed == nullptr && now_ms() - start < 4000) {
+		read += read_some(slow.peer(), 1024, 20).size();
+		sleep_ms(20);
+		failed = worker_pool::take_failed_socket();
+	}
+	EXPECT_EQ(failed, slow.pool_side());
+	EXPECT_GE(now_ms() - start, 290);
+	EXPECT_GT(read, 0u);
+	EXPECT_NE(log_text.str().find("output not drained after"), std::string::npos) << log_text.str();
+	EXPECT_EQ(worker_pool::get_pool_state().partial_writes, 0u);
+
+	// A reader faster than that rate gets everything, however long it takes.
+	loopback fast(opts);
+	worker_pool::queue_raw_data(fast.pool_side(), payload.data(), payload.size());
+	worker_pool::queue_raw_data(fast.pool_side(), payload.data(), payload.size());
+	for(int i = 0; i < 2; ++i) {
+		EXPECT_TRUE(fast.peer_read_frame() == frame_of(payload));
+	}
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+}
+
 TEST_F(pool_test, a_failed_socket_keeps_its_queue_until_collected)
 {
 	worker_pool::limits_scope limits(fast_limits());
@@ -336,7 +428,8 @@ TEST_F(pool_test, releasing_a_socket_a_worker_holds)
 	EXPECT_FALSE(worker_pool::is_receiving(partial.pool_side()));
 	EXPECT_EQ(worker_pool::get_pool_state().partial_frames, 0u);
 
-	// A write to a peer that does not read holds its worker.
+	// So does a frame partly written to a peer that does not read, with the
+	// frames queued behind it.
 	loopback_options opts;
 	opts.pool_send_buffer = 4096;
 	opts.peer_receive_buffer = 4096;
@@ -345,17 +438,17 @@ TEST_F(pool_test, releasing_a_socket_a_worker_holds)
 	std::string payload(1 << 20, 'w');
 	payload[0] = '\x1f';
 	worker_pool::queue_raw_data(s, payload.data(), payload.size());
-	ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(s).first.message_progress > 0; }));
-	ASSERT_TRUE(worker_pool::is_held(s));
-	EXPECT_FALSE(worker_pool::release_socket(s));
-	EXPECT_EQ(worker_pool::get_socket_status(s), worker_pool::status_closing);
-	EXPECT_FALSE(worker_pool::is_held(s));
-
-	// Once the peer reads again the write stops at its next step, and the socket can go.
-	link.peer_read(payload.size(), 200);
-	ASSERT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_failed; }));
+	worker_pool::queue_raw_data(s, payload.data(), payload.size());
+	ASSERT_TRUE(wait_until([&] { return worker_pool::get_pool_state().partial_writes == 1; }));
+	EXPECT_TRUE(worker_pool::is_held(s));
+	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 1u);
 	EXPECT_TRUE(worker_pool::release_socket(s));
+	EXPECT_FALSE(worker_pool::is_held(s));
 	EXPECT_EQ(worker_pool::get_socket_status(s), std::nullopt);
+	const worker_pool::pool_state st = worker_pool::get_pool_state();
+	EXPECT_EQ(st.partial_writes, 0u);
+	EXPECT_EQ(st.send_queue, 0u);
+	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0);
 }
 
 // Documents whose words outgrow one word table (252 words), so later ones
@@ -642,26 +735,25 @@ TEST_F(pool_test, the_pool_grows_under_load_and_shrinks_back)
 	worker_pool::raw_data_scope raw(true);
 	worker_pool_manager pool(2, 0);
 	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers == 2; }));
-	// Writes to peers that do not read yet hold their workers.
-	loopback_options opts;
-	opts.pool_send_buffer = 4096;
-	opts.peer_receive_buffer = 4096;
-	std::string big(1 << 20, 'g');
-	big[0] = '\x1f';
+	// Large documents keep their workers decoding for a while.
+	const std::string big = frame_of(gzip_of("[a]\nk=\"" + std::string(8 << 20, 'g') + "\"\n[/a]\n"));
 	std::vector<std::unique_ptr<loopback>> links;
 	for(int i = 0; i < 4; ++i) {
-		links.push_back(std::make_unique<loopback>(opts));
-		worker_pool::queue_raw_data(links.back()->pool_side(), big.data(), big.size());
+		links.push_back(std::make_unique<loopback>());
+		links.back()->peer_write(big);
 	}
-	for(const auto& l : links) {
-		ASSERT_TRUE(wait_until([&] { return worker_pool::is_held(l->pool_side()); }));
-	}
-	// Whenever the last idle worker takes a job another one starts.
-	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers >= 1; }));
-	EXPECT_GE(worker_pool::get_pool_state().worker_threads, 5u);
-
-	for(const auto& l : links) {
-		EXPECT_TRUE(l->peer_read_frame() == frame_of(big));
+	{
+		worker_pool::raw_data_scope decoded(false);
+		for(const auto& l : links) {
+			worker_pool::request_receive(l->pool_side());
+		}
+		// Whenever the last idle worker takes a job another one starts.
+		ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().worker_threads >= 5; }));
+		for(const auto& l : links) {
+			config doc;
+			ASSERT_EQ(take_doc(doc, l->pool_side()), l->pool_side());
+			EXPECT_EQ(doc.child("a")->get_attribute("k").str().size(), std::size_t(8) << 20);
+		}
 	}
 	// Workers that finish while two others are idle retire; the next job reaps them.
 	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers == 2; }));

@@ -100,11 +100,14 @@ std::string gunzip_of(const std::string& data)
 	return rc == Z_STREAM_END ? out : std::string();
 }
 
-hostile_peer::hostile_peer(int port)
+hostile_peer::hostile_peer(int port, int receive_buffer)
 {
 	fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
 	if(fd_ < 0) {
 		return;
+	}
+	if(receive_buffer > 0) {
+		::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
 	}
 	sockaddr_in addr{};
 	addr.sin_family = AF_INET;

@@ -18,8 +18,12 @@ namespace korvane::test {
 class hostile_peer
 {
 public:
-	/** Connects to 127.0.0.1:@a port; nothing is sent yet. */
-	explicit hostile_peer(int port);
+	/**
+	 * Connects to 127.0.0.1:@a port; nothing is sent yet. A @a receive_buffer
+	 * above 0 sets the socket's receive buffer first, so a peer that stops
+	 * reading stalls the server's writes soon.
+	 */
+	explicit hostile_peer(int port, int receive_buffer = 0);
 	~hostile_peer();
 	hostile_peer(const hostile_peer&) = delete;
 	hostile_peer& operator=(const hostile_peer&) = delete;

@@ -211,17 +211,25 @@ TEST_F(hostile, connection_storm)
 	expect_memory_bounded("connection storm");
 }
 
-TEST_F(hostile, a_user_who_stops_reading)
+TEST_F(hostile, users_who_stop_reading)
 {
-	start();
-	hostile_peer sleeper(port());
-	ASSERT_TRUE(sleeper.log_in("sleeper"));
-	// Lobby traffic the sleeper never reads: games listed with large maps.
+	// More of them than worker threads: a write they do not take must hold no thread.
+	start("", {"-T", "2"});
+	std::vector<std::unique_ptr<hostile_peer>> sleepers;
+	for(int i = 0; i < 4; ++i) {
+		sleepers.push_back(std::make_unique<hostile_peer>(port(), 4096));
+		ASSERT_TRUE(sleepers.back()->log_in("sleeper" + std::to_string(i)));
+	}
+	// Lobby traffic the sleepers never read: games listed with large maps.
 	hostile_peer host(port());
 	ASSERT_TRUE(host.log_in("host"));
+	// Random letters, so that the maps do not shrink to nothing in gzip and
+	// the sleepers' windows fill.
 	std::string map;
-	for(int i = 0; i < 60000; ++i) {
-		map += static_cast<char>('a' + (i * 7919 + i / 13) % 26);
+	std::uint32_t seed = 12345;
+	for(int i = 0; i < 200000; ++i) {
+		seed = seed * 1103515245u + 12345u;
+		map += static_cast<char>('a' + (seed >> 16) % 26);
 	}
 	for(int i = 0; i < 60; ++i) {
 		host.send_kvl("[create_game]\nname=\"big" + std::to_string(i) + "\"\n[/create_game]\n");
@@ -232,12 +240,13 @@ TEST_F(hostile, a_user_who_stops_reading)
 		}
 		if(i % 10 == 0) {
 			drain_honest();
+			expect_honest_service("while users do not read");
 		}
 	}
 	drain_honest();
 	EXPECT_TRUE(server_->wait_for_log("created game:\t\"big59\""));
-	expect_honest_service("while a user does not read");
-	expect_memory_bounded("a user who stops reading");
+	expect_honest_service("while users do not read");
+	expect_memory_bounded("users who stop reading");
 }
 
 TEST_F(hostile, impossible_and_phantom_frame_lengths)
