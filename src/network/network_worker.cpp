@@ -1056,7 +1056,7 @@ int worker_loop(void* shard_arg)
 				}
 			}
 			--sh.idle_workers;
-			if(!job) {
+			if(frame) {
 				++sh.reads_active;
 			}
 			const unsigned max_workers = g.max_workers;
@@ -1071,7 +1071,7 @@ int worker_loop(void* shard_arg)
 			}
 		}
 		DBG_NW << "thread found a buffer...\n";
-		const bool read_job = !job;
+		const bool read_job = frame != nullptr;
 
 		socket_status result = status_failed;
 		read_outcome outcome = read_outcome::failed;
