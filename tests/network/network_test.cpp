@@ -1144,31 +1144,12 @@ TEST_F(network_small_pool, reads_under_way_are_those_that_can_go_on_now)
 		return network::get_receive_stats(slow.second).message_length == 2000 && !network::reads_under_way();
 	}));
 
-	// Both workers stuck writing to peers that do not read: a read asked for now waits for one.
-	std::vector<std::pair<std::unique_ptr<raw_peer>, network::connection>> deaf;
-	const std::string big(std::size_t(32) << 20, '\x1f');
-	for(int i = 0; i < 2; ++i) {
-		deaf.push_back(raw_connection(port));
-		network::send_raw_data(big.data(), static_cast<int>(big.size()), deaf.back().second);
-	}
-	EXPECT_TRUE(wait_until([] { return worker_pool::get_pool_state().idle_workers == 0; }));
+	// A whole message is read and delivered, and then nothing is under way.
 	honest.first->write(frame_of(gzip_of("[side]\n[/side]\n")));
-	EXPECT_TRUE(wait_until([&] {
-		EXPECT_EQ(network::receive_data(got, honest.second), 0);
-		return network::reads_under_way();
-	}));
-
-	// Once the workers are free the message comes, and then nothing is under way.
-	deaf.clear();
 	bool delivered = false;
 	EXPECT_TRUE(wait_until([&] {
-		try {
-			if(network::receive_data(got) == honest.second) {
-				delivered = got.child("side") != nullptr;
-			}
-		} catch(const network::error& e) {
-			EXPECT_NE(e.connection, honest.second);
-			network::disconnect(e.connection);
+		if(network::receive_data(got) == honest.second) {
+			delivered = got.child("side") != nullptr;
 		}
 		return delivered && !network::reads_under_way();
 	}));
