@@ -1023,6 +1023,58 @@ TEST_F(network_small_pool, slow_senders_do_not_starve_an_honest_peer)
 	}
 }
 
+TEST_F(network_small_pool, peers_that_never_read_do_not_starve_an_honest_peer)
+{
+	const int port = free_port();
+	network::server_manager server(port);
+	const network::connection client = network::connect_blocking("127.0.0.1", port);
+	const network::connection honest = accept_within();
+	ASSERT_NE(honest, 0);
+
+	// More peers than workers, each sent more than its socket buffers hold
+	// (random bytes, so nothing on the way shrinks them), and none reads a byte.
+	std::string payload(8 << 20, '\0');
+	std::uint32_t seed = 1;
+	for(char& c : payload) {
+		seed = seed * 1103515245u + 12345u;
+		c = static_cast<char>(seed >> 24);
+	}
+	payload[0] = '\x1f';
+	std::vector<std::pair<std::unique_ptr<raw_peer>, network::connection>> sleepers;
+	for(int i = 0; i < 4; ++i) {
+		sleepers.push_back(raw_connection(port));
+		network::send_raw_data(payload.data(), static_cast<int>(payload.size()), sleepers.back().second);
+	}
+	for(const auto& s : sleepers) {
+		ASSERT_TRUE(wait_until([&] {
+			const network::statistics out = network::get_send_stats(s.second);
+			return out.message_progress > 0 && out.message_length == payload.size() + 5;
+		}));
+	}
+
+	const config doc = sample_document();
+	for(int round = 0; round < 5; ++round) {
+		SCOPED_TRACE(round);
+		const std::uint32_t start = real_ticks();
+		network::send_data(doc, client, true);
+		config got;
+		ASSERT_EQ(network::receive_data_timeout(got, honest, 2000), honest);
+		EXPECT_EQ(got, doc);
+		network::send_data(doc, honest, false);
+		ASSERT_EQ(network::receive_data_timeout(got, client, 2000), client);
+		EXPECT_EQ(got, doc);
+		EXPECT_LT(real_ticks() - start, 500u);
+		SDL_Delay(50);
+	}
+	// Their writes stopped short and hold no worker: they close at once.
+	for(const auto& s : sleepers) {
+		EXPECT_LT(network::get_send_stats(s.second).message_progress, payload.size() + 5);
+		EXPECT_TRUE(network::disconnect(s.second));
+	}
+	EXPECT_EQ(network::connection_count(), 2);
+	EXPECT_EQ(network::get_pending_stats().buffer_count, 0);
+}
+
 TEST_F(network_small_pool, a_frame_too_slow_to_finish_drops_its_connection)
 {
 	worker_pool::limits l;
