@@ -269,6 +269,8 @@ struct client
 	std::string name;
 	clock_type::time_point next_turn = clock_type::time_point::max();
 	clock_type::time_point next_chat = clock_type::time_point::max();
+	// An observer has joined once the game's scenario reached it.
+	bool joined = false;
 };
 
 struct counters
@@ -329,6 +331,7 @@ private:
 	int logged_in_ = 0;
 	int joined_ = 0;
 	int started_ = 0;
+	int observers_joined_ = 0;
 	std::string map_;
 };
 
@@ -446,6 +449,10 @@ void load::on_message(client& c, const std::vector<char>& buf)
 		on_lobby_text(c, text);
 		break;
 	case state::in_game:
+		if(c.rl == role::observer && !c.joined && text.find("load_scenario") != std::string::npos) {
+			c.joined = true;
+			++observers_joined_;
+		}
 		// The host learns that its opponent took side 2, and starts.
 		if(c.rl == role::host && !games_[static_cast<std::size_t>(c.game)].started
 			&& text.find("faction=\"random\"") != std::string::npos) {
@@ -453,7 +460,9 @@ void load::on_message(client& c, const std::vector<char>& buf)
 			g.started = true;
 			++started_;
 			send_text(c, "[start_game]\n[/start_game]\n");
-			c.next_turn = clock_type::now() + std::chrono::milliseconds(opt_.think_ms);
+			// Games that start together would otherwise move in step for a while.
+			std::uniform_int_distribution<int> think(opt_.think_ms / 2, opt_.think_ms * 3 / 2);
+			c.next_turn = clock_type::now() + std::chrono::milliseconds(think(rng_));
 		}
 		break;
 	}
@@ -708,6 +717,12 @@ int load::run()
 			send_text(c, "[join]\nid=\"" + std::to_string(g.id) + "\"\nobserve=\"yes\"\n[/join]\n");
 			c.next_chat = clock_type::now() + std::chrono::milliseconds(first_chat(rng_));
 		}
+	}
+	// Every join sends the lobby a change of the game list: the hold measures
+	// the games' play, not that burst, so it starts once it has passed.
+	const int observers = ngames * opt_.observers;
+	if(!run_until([&] { return observers_joined_ == observers; }, 60, "joining the observers")) {
+		return 1;
 	}
 	run_for(2.0);
 	std::fprintf(stderr, "games started; holding them for %d s\n", opt_.seconds);

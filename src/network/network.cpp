@@ -855,6 +855,11 @@ connection receive_raw_data(std::vector<char>& buf)
 	return take_back(sock);
 }
 
+bool reads_under_way()
+{
+	return layer_up() && worker_pool::reads_under_way();
+}
+
 void check_ping_timeout()
 {
 	if(sockets.empty()) {

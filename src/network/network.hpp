@@ -143,6 +143,9 @@ connection receive_data_timeout(config& cfg, connection connection_num, unsigned
 /** Raw mode: the received bytes of one frame (payload and its 0 terminator) of any connection. */
 connection receive_raw_data(std::vector<char>& buf);
 
+/** Whether messages the receive calls asked the pool to read are still on their way (slow peers aside). */
+bool reads_under_way();
+
 /** Raises error when the server has been silent for ping_timeout seconds. */
 void check_ping_timeout();
 

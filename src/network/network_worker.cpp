@@ -186,6 +186,8 @@ struct shard
 	int wakeups_pending = 0;
 	// Partly read frames.
 	std::map<TCPsocket, parked_frame> parked;
+	// Workers busy with a read job.
+	int reads_active = 0;
 	std::uint64_t next_generation = 0;
 	// Partly written frames; no other frame of their socket starts before they end.
 	std::map<TCPsocket, outgoing_frame> parked_sends;
@@ -1054,6 +1056,9 @@ int worker_loop(void* shard_arg)
 				}
 			}
 			--sh.idle_workers;
+			if(frame) {
+				++sh.reads_active;
+			}
 			const unsigned max_workers = g.max_workers;
 			if(sh.idle_workers == 0 && g.pool_running
 				&& (max_workers == 0 || sh.worker_threads.size() < max_workers)) {
@@ -1066,6 +1071,7 @@ int worker_loop(void* shard_arg)
 			}
 		}
 		DBG_NW << "thread found a buffer...\n";
+		const bool read_job = frame != nullptr;
 
 		socket_status result = status_failed;
 		read_outcome outcome = read_outcome::failed;
@@ -1141,6 +1147,9 @@ int worker_loop(void* shard_arg)
 		threading::lock l(sh.pool_mutex);
 		++sh.idle_workers;
 		counted_idle = true;
+		if(read_job) {
+			--sh.reads_active;
+		}
 		const auto it = sh.sockets_locked.find(sock);
 		if(it == sh.sockets_locked.end()) {
 			// Released with force while we held it: leave nothing behind.
@@ -1283,6 +1292,21 @@ TCPsocket take_received_raw(std::vector<char>& bytes)
 	g.inbox.pop_front();
 	bytes.swap(buf->frame);
 	return buf->socket;
+}
+
+bool reads_under_way()
+{
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	if(sh.reads_active > 0) {
+		return true;
+	}
+	// A parked frame waits for its peer, which may take any time: only one
+	// whose socket has become readable again counts.
+	return std::any_of(sh.read_requests.begin(), sh.read_requests.end(), [&sh](TCPsocket s) {
+		const auto p = sh.parked.find(s);
+		return p == sh.parked.end() || p->second.queued;
+	});
 }
 
 bool release_socket(TCPsocket sock, bool force)
@@ -1455,6 +1479,7 @@ worker_pool_manager::~worker_pool_manager()
 	sh.wakeup.drain();
 	sh.failed_count = 0;
 	sh.idle_workers = 0;
+	sh.reads_active = 0;
 	{
 		threading::lock sl(g.statistics_mutex);
 		g.transfer_statistics.clear();

@@ -161,6 +161,9 @@ TCPsocket take_received(config& doc, TCPsocket sock = nullptr, TCPsocket* undeco
 /** Raw mode: the L bytes of the oldest received frame of any socket. */
 TCPsocket take_received_raw(std::vector<char>& bytes);
 
+/** Whether a worker reads, or a read that can go on at once is waiting for one (slow peers' parked frames aside). */
+bool reads_under_way();
+
 /**
  * Forgets a socket: its requests, queued and received buffers and word
  * tables. False, marking it closing, while a worker holds it (unless @a force).

@@ -40,6 +40,11 @@ server_net::connection network_transport::receive_raw_data(std::vector<char>& bu
 	}
 }
 
+bool network_transport::reads_under_way()
+{
+	return network::reads_under_way();
+}
+
 void network_transport::raise_pending_error()
 {
 	try {

@@ -17,6 +17,7 @@ public:
 
 	server_net::connection accept_connection() override;
 	server_net::connection receive_raw_data(std::vector<char>& buf) override;
+	bool reads_under_way() override;
 	void raise_pending_error() override;
 	void send_raw_data(const char* buf, int len, server_net::connection conn) override;
 	void disconnect(server_net::connection conn) override;

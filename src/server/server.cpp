@@ -51,6 +51,9 @@ constexpr std::uint64_t refused_close_passes = 25;
 /** A pass lasts this long, the wait between its two receive rounds included. */
 constexpr std::chrono::milliseconds pass_time(20);
 constexpr std::chrono::milliseconds read_settle_time(1);
+/** How long the second receive round may wait for reads under way, and how often it looks. */
+constexpr std::chrono::milliseconds read_settle_limit(4);
+constexpr std::chrono::microseconds read_retry_time(250);
 
 /** Largest text a message of a connection that has not logged in may inflate to. */
 constexpr std::size_t login_text_limit = 64 * 1024;
@@ -265,33 +268,45 @@ void server::drop_stale_logins(std::time_t now)
 
 void server::receive_all()
 {
-	std::vector<char> buf;
 	// The first round also asks the workers to read what has arrived since the
 	// last pass. They need well under a millisecond for it, so after a short
-	// wait the second round takes those messages in this pass, not a pass later.
-	for(int round = 0; round < 2; ++round) {
-		if(round == 1) {
-			std::this_thread::sleep_for(read_settle_time);
+	// wait the second round takes those messages in this pass, not a pass
+	// later. A worker can be slow to wake on a busy machine: while reads are
+	// still under way the round is repeated a little later, up to a limit, so
+	// that such a message is not held back by a whole pass.
+	receive_round();
+	const auto until = std::chrono::steady_clock::now() + read_settle_limit;
+	std::this_thread::sleep_for(read_settle_time);
+	for(;;) {
+		receive_round();
+		if(!net_.reads_under_way() || std::chrono::steady_clock::now() >= until) {
+			break;
 		}
-		for(;;) {
-			const server_net::connection conn = net_.receive_raw_data(buf);
-			if(conn == 0) {
-				break;
-			}
-			// A bad message costs only itself: the messages queued behind it
-			// are still handled in this pass.
-			try {
-				handle_message(conn, buf);
-			} catch(const config::error& e) {
-				WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
-						   << "): " << e.message << "\n";
-			} catch(const simple_kvl::error& e) {
-				WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
-						   << "): " << e.message << "\n";
-			}
-		}
+		std::this_thread::sleep_for(read_retry_time);
 	}
 	metrics_.no_requests();
+}
+
+void server::receive_round()
+{
+	std::vector<char> buf;
+	for(;;) {
+		const server_net::connection conn = net_.receive_raw_data(buf);
+		if(conn == 0) {
+			return;
+		}
+		// A bad message costs only itself: the messages queued behind it
+		// are still handled in this pass.
+		try {
+			handle_message(conn, buf);
+		} catch(const config::error& e) {
+			WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
+					   << "): " << e.message << "\n";
+		} catch(const simple_kvl::error& e) {
+			WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
+					   << "): " << e.message << "\n";
+		}
+	}
 }
 
 void server::handle_message(server_net::connection conn, std::vector<char>& buf)

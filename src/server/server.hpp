@@ -124,6 +124,8 @@ public:
 private:
 	void accept_one();
 	void receive_all();
+	/** Receives and dispatches every message waiting now. */
+	void receive_round();
 	void handle_message(server_net::connection conn, std::vector<char>& buf);
 	/** What @a conn may still inflate now, its budget grown back for the time passed. */
 	std::size_t& inflate_tokens(server_net::connection conn, std::time_t now);

@@ -53,6 +53,9 @@ public:
 	 */
 	virtual connection receive_raw_data(std::vector<char>& buf) = 0;
 
+	/** Whether messages asked for by receive_raw_data are still being read (slow peers aside). */
+	virtual bool reads_under_way() { return false; }
+
 	/** Raises error for a connection whose socket failed since the last call. */
 	virtual void raise_pending_error() = 0;
 

@@ -1179,3 +1179,31 @@ TEST(raw_mode, child)
 }
 
 } // namespace
+
+TEST_F(network_small_pool, reads_under_way_are_those_that_can_go_on_now)
+{
+	const int port = free_port();
+	network::server_manager server(port);
+	auto slow = raw_connection(port);
+	auto honest = raw_connection(port);
+	EXPECT_FALSE(network::reads_under_way());
+
+	// A frame that stops halfway waits for its peer, however long: it does not count.
+	slow.first->write(be32(2000) + "\x1f");
+	config got;
+	EXPECT_TRUE(wait_until([&] {
+		network::receive_data(got);
+		return network::get_receive_stats(slow.second).message_length == 2000 && !network::reads_under_way();
+	}));
+
+	// A whole message is read and delivered, and then nothing is under way.
+	honest.first->write(frame_of(gzip_of("[side]\n[/side]\n")));
+	bool delivered = false;
+	EXPECT_TRUE(wait_until([&] {
+		if(network::receive_data(got) == honest.second) {
+			delivered = got.child("side") != nullptr;
+		}
+		return delivered && !network::reads_under_way();
+	}));
+	EXPECT_TRUE(delivered);
+}
