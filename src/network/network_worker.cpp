@@ -108,11 +108,12 @@ public:
 		bytes_ += b->frame.size();
 		++count_;
 		const TCPsocket sock = b->socket;
-		std::deque<entry>& q = queues_[sock];
-		if(q.empty()) {
+		socket_queue& q = queues_[sock];
+		if(q.buffers.empty()) {
 			order_.emplace(next_seq_, sock);
 		}
-		q.push_back(entry{next_seq_++, std::move(b)});
+		q.bytes += b->frame.size();
+		q.buffers.push_back(entry{next_seq_++, std::move(b)});
 	}
 
 	/** Takes the oldest buffer whose socket passes @a eligible; null when none. */
@@ -123,14 +124,16 @@ public:
 				continue;
 			}
 			const auto it = queues_.find(o->second);
-			assert(it != queues_.end() && !it->second.empty() && it->second.front().seq == o->first);
-			buffer_ptr b = std::move(it->second.front().buf);
-			it->second.pop_front();
+			std::deque<entry>& q = it->second.buffers;
+			assert(it != queues_.end() && !q.empty() && q.front().seq == o->first);
+			buffer_ptr b = std::move(q.front().buf);
+			q.pop_front();
 			order_.erase(o);
-			if(it->second.empty()) {
+			it->second.bytes -= b->frame.size();
+			if(q.empty()) {
 				queues_.erase(it);
 			} else {
-				order_.emplace(it->second.front().seq, it->first);
+				order_.emplace(q.front().seq, it->first);
 			}
 			--count_;
 			bytes_ -= b->frame.size();
@@ -145,15 +148,19 @@ public:
 		if(it == queues_.end()) {
 			return;
 		}
-		order_.erase(std::make_pair(it->second.front().seq, sock));
-		for(const entry& e : it->second) {
-			--count_;
-			bytes_ -= e.buf->frame.size();
-		}
+		order_.erase(std::make_pair(it->second.buffers.front().seq, sock));
+		count_ -= it->second.buffers.size();
+		bytes_ -= it->second.bytes;
 		queues_.erase(it);
 	}
 
 	bool has(TCPsocket sock) const { return queues_.count(sock) != 0; }
+	/** Bytes of the frames queued for @a sock. */
+	std::size_t bytes_of(TCPsocket sock) const
+	{
+		const auto it = queues_.find(sock);
+		return it == queues_.end() ? 0 : it->second.bytes;
+	}
 	std::size_t size() const { return count_; }
 	std::size_t bytes() const { return bytes_; }
 
@@ -163,7 +170,12 @@ private:
 		std::uint64_t seq;
 		buffer_ptr buf;
 	};
-	std::map<TCPsocket, std::deque<entry>> queues_;
+	struct socket_queue
+	{
+		std::deque<entry> buffers;
+		std::size_t bytes = 0;
+	};
+	std::map<TCPsocket, socket_queue> queues_;
 	// (sequence number of the socket's oldest buffer, socket), one per socket with buffers.
 	std::set<std::pair<std::uint64_t, TCPsocket>> order_;
 	std::uint64_t next_seq_ = 0;
@@ -233,6 +245,7 @@ struct pool_globals
 	std::atomic<unsigned> output_ms{30000};
 	std::atomic<unsigned> min_send_rate{4096};
 	std::atomic<std::size_t> max_inflated{100000000};
+	std::atomic<std::size_t> max_output{std::size_t(96) << 20};
 };
 
 pool_globals& globals()
@@ -756,6 +769,7 @@ limits current_limits()
 	l.output_ms = g.output_ms;
 	l.min_send_rate = g.min_send_rate;
 	l.max_inflated = g.max_inflated;
+	l.max_output = g.max_output;
 	return l;
 }
 
@@ -769,6 +783,7 @@ limits_scope::limits_scope(const limits& l) : previous_(current_limits())
 	g.output_ms = l.output_ms;
 	g.min_send_rate = l.min_send_rate;
 	g.max_inflated = l.max_inflated;
+	g.max_output = l.max_output;
 }
 
 limits_scope::~limits_scope()
@@ -781,6 +796,7 @@ limits_scope::~limits_scope()
 	g.output_ms = previous_.output_ms;
 	g.min_send_rate = previous_.min_send_rate;
 	g.max_inflated = previous_.max_inflated;
+	g.max_output = previous_.max_output;
 }
 
 void build_frame(const char* data, std::size_t count, std::vector<char>& out)
@@ -1203,6 +1219,43 @@ raw_data_scope::~raw_data_scope()
 	globals().raw_data_only = previous_;
 }
 
+namespace {
+
+/**
+ * pool_mutex held: fails @a sock when more output waits for it than the limit
+ * allows, so a client that reads slowly cannot make the server hold an
+ * ever-growing queue. A socket a worker holds is looked at again with its
+ * next message.
+ */
+bool output_overflows(shard& sh, TCPsocket sock)
+{
+	const std::size_t limit = globals().max_output;
+	if(limit == 0) {
+		return false;
+	}
+	std::size_t waiting = sh.send_queue.bytes_of(sock);
+	const auto p = sh.parked_sends.find(sock);
+	if(p != sh.parked_sends.end() && p->second.buf) {
+		waiting += p->second.buf->frame.size() - p->second.written;
+	}
+	if(waiting <= limit) {
+		return false;
+	}
+	const auto st = sh.sockets_locked.emplace(sock, status_idle).first;
+	if(st->second != status_idle) {
+		return false;
+	}
+	ERR_NW << "output waiting for a client passed " << limit << " bytes (" << waiting
+		   << " bytes queued), dropping the connection\n";
+	st->second = status_failed;
+	++sh.failed_count;
+	erase_requests(sh, sock);
+	drop_buffers(sh, sock);
+	return true;
+}
+
+} // namespace
+
 void queue_data(TCPsocket sock, const config& doc, bool compress)
 {
 	auto buf = std::make_unique<buffer>(sock);
@@ -1232,6 +1285,9 @@ void queue_buffer(TCPsocket sock, buffer* buf)
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
 	sh.send_queue.push(std::move(owned));
+	if(output_overflows(sh, sock)) {
+		return;
+	}
 	wake_for_locked(sh, sock);
 }
 

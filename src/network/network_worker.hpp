@@ -75,6 +75,12 @@ struct limits
 	unsigned min_send_rate = 4096;
 	/** Largest KVL text a gzip payload may inflate to. */
 	std::size_t max_inflated = 100000000;
+	/**
+	 * Bytes that may wait to be written to one socket; a socket whose queued
+	 * output would pass this fails (0: no limit). Roomy enough for a whole
+	 * game's history sent to an observer who joins late.
+	 */
+	std::size_t max_output = std::size_t(96) << 20;
 };
 
 /** Installs other limits (tests) and restores the previous ones when it ends. */

@@ -373,6 +373,47 @@ TEST_F(pool_test, output_not_drained_in_time_drops_the_connection)
 	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
 }
 
+TEST_F(pool_test, output_waiting_past_the_limit_drops_the_connection)
+{
+	worker_pool::limits l = fast_limits(5000, 5000);
+	l.max_output = 256 * 1024;
+	worker_pool::limits_scope limits(l);
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 1);
+	std::ostringstream log_text;
+	lg::output_scope log_out(log_text);
+	loopback_options opts;
+	opts.pool_send_buffer = 4096;
+	opts.peer_receive_buffer = 4096;
+	std::string payload(64 * 1024, 'q');
+	payload[0] = '\x1f';
+
+	// Never reads: the queue passes the limit and the socket fails at once,
+	// its queue given back before the main loop collects it.
+	loopback sleeper(opts);
+	TCPsocket failed = nullptr;
+	for(int i = 0; i < 20 && failed == nullptr; ++i) {
+		worker_pool::queue_raw_data(sleeper.pool_side(), payload.data(), payload.size());
+		sleep_ms(10);
+		failed = worker_pool::take_failed_socket();
+	}
+	EXPECT_EQ(failed, sleeper.pool_side());
+	EXPECT_NE(log_text.str().find("output waiting for a client passed 262144 bytes"), std::string::npos)
+		<< log_text.str();
+	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 0u);
+	EXPECT_EQ(worker_pool::get_pool_state().partial_writes, 0u);
+
+	// Within the limit, a reader gets everything in order.
+	loopback reader(opts);
+	for(int i = 0; i < 3; ++i) {
+		worker_pool::queue_raw_data(reader.pool_side(), payload.data(), payload.size());
+	}
+	for(int i = 0; i < 3; ++i) {
+		EXPECT_TRUE(reader.peer_read_frame() == frame_of(payload));
+	}
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+}
+
 TEST_F(pool_test, a_failed_socket_keeps_its_queue_until_collected)
 {
 	worker_pool::limits_scope limits(fast_limits());
