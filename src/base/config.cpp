@@ -215,12 +215,10 @@ inline config::string_map::iterator config::string_map::append(const Make& make)
 	return place(size_, make);
 }
 
-std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(std::string_view key)
+// Readers and copies add keys in order: the end is the place, found with one comparison.
+template<typename Make>
+std::pair<config::string_map::iterator, bool> config::string_map::emplace_made(std::string_view key, const Make& make)
 {
-	const auto make = [key](void* storage) {
-		return new(storage) value_type(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
-	};
-	// Readers and copies add keys in order: the end is the place.
 	if(size_ == 0 || key_less(slots_[size_ - 1]->first, key)) {
 		return {append(make), true};
 	}
@@ -231,20 +229,19 @@ std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(st
 	return {place(static_cast<size_type>(it - slots_), make), true};
 }
 
+std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(std::string_view key)
+{
+	return emplace_made(key, [key](void* storage) {
+		return new(storage) value_type(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+	});
+}
+
 std::pair<config::string_map::iterator, bool> config::string_map::try_emplace(std::string_view key, std::string_view plain)
 {
-	const auto make = [key, plain](void* storage) {
+	return emplace_made(key, [key, plain](void* storage) {
 		return new(storage)
 			value_type(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(plain));
-	};
-	if(size_ == 0 || key_less(slots_[size_ - 1]->first, key)) {
-		return {append(make), true};
-	}
-	slot it = lower_slot(key);
-	if(it != slots_ + size_ && (*it)->first == key) {
-		return {iterator(it), false};
-	}
-	return {place(static_cast<size_type>(it - slots_), make), true};
+	});
 }
 
 std::pair<config::string_map::iterator, bool> config::string_map::insert(const value_type& v)

@@ -197,6 +197,9 @@ public:
 		/** place at the end, with the common case inline. */
 		template<typename Make>
 		iterator append(const Make& make);
+		/** The entry of @a key, made with @a make when there is none; true when made. */
+		template<typename Make>
+		std::pair<iterator, bool> emplace_made(std::string_view key, const Make& make);
 
 		value_type** slots_ = nullptr; ///< in the newest block, which follows the older ones' chain
 		std::uint32_t size_ = 0;

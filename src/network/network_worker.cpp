@@ -953,6 +953,20 @@ socket_status receive_framed(TCPsocket sock, std::vector<char>& out)
 namespace {
 
 /**
+ * pool_mutex held, a frame just parked: a frame that may go on at once wants
+ * a worker; one that waits for its socket wants the watcher to look again
+ * (or a worker to become the watcher).
+ */
+void wake_for_parked(shard& sh, bool ready)
+{
+	if(!ready && sh.watcher_active) {
+		sh.wakeup.signal();
+	} else {
+		signal_work(sh);
+	}
+}
+
+/**
  * After a worker's turn at writing, pool_mutex held: parks the rest of an
  * unfinished frame, or fails the socket when its output is overdue.
  */
@@ -988,12 +1002,8 @@ socket_status finish_write(shard& sh, TCPsocket sock, outgoing_frame& job, write
 	p.queued = written == write_outcome::more;
 	if(p.queued) {
 		sh.send_resumes.push_back(sock);
-		signal_work(sh);
-	} else if(sh.watcher_active) {
-		sh.wakeup.signal();
-	} else {
-		signal_work(sh);
 	}
+	wake_for_parked(sh, p.queued);
 	return status_idle;
 }
 
@@ -1185,12 +1195,8 @@ int worker_loop(void* shard_arg)
 				p.queued = outcome == read_outcome::more;
 				if(p.queued) {
 					sh.read_requests.push_back(sock);
-					signal_work(sh);
-				} else if(sh.watcher_active) {
-					sh.wakeup.signal();
-				} else {
-					signal_work(sh);
 				}
+				wake_for_parked(sh, p.queued);
 			} else if(has_jobs_for(sh, sock)) {
 				// A job queued while we held the socket was not signalled; if we
 				// retire now instead of looking again, nobody else would wake for it.
