@@ -979,6 +979,20 @@ protected:
 	network::manager layer_{2, 2};
 };
 
+// @a doc goes from @a client to @a honest compressed and back in binary, within 500 ms.
+void expect_prompt_round_trip(const config& doc, network::connection client, network::connection honest)
+{
+	const std::uint32_t start = real_ticks();
+	network::send_data(doc, client, true);
+	config got;
+	ASSERT_EQ(network::receive_data_timeout(got, honest, 2000), honest);
+	EXPECT_EQ(got, doc);
+	network::send_data(doc, honest, false);
+	ASSERT_EQ(network::receive_data_timeout(got, client, 2000), client);
+	EXPECT_EQ(got, doc);
+	EXPECT_LT(real_ticks() - start, 500u);
+}
+
 TEST_F(network_small_pool, slow_senders_do_not_starve_an_honest_peer)
 {
 	const int port = free_port();
@@ -1001,15 +1015,7 @@ TEST_F(network_small_pool, slow_senders_do_not_starve_an_honest_peer)
 		for(const auto& s : slow) {
 			s.first->write("x");
 		}
-		const std::uint32_t start = real_ticks();
-		network::send_data(doc, client, true);
-		config got;
-		ASSERT_EQ(network::receive_data_timeout(got, honest, 2000), honest);
-		EXPECT_EQ(got, doc);
-		network::send_data(doc, honest, false);
-		ASSERT_EQ(network::receive_data_timeout(got, client, 2000), client);
-		EXPECT_EQ(got, doc);
-		EXPECT_LT(real_ticks() - start, 500u);
+		ASSERT_NO_FATAL_FAILURE(expect_prompt_round_trip(doc, client, honest));
 		SDL_Delay(100);
 	}
 	// Every byte of the slow frames was read and shows as progress.
@@ -1055,15 +1061,7 @@ TEST_F(network_small_pool, peers_that_never_read_do_not_starve_an_honest_peer)
 	const config doc = sample_document();
 	for(int round = 0; round < 5; ++round) {
 		SCOPED_TRACE(round);
-		const std::uint32_t start = real_ticks();
-		network::send_data(doc, client, true);
-		config got;
-		ASSERT_EQ(network::receive_data_timeout(got, honest, 2000), honest);
-		EXPECT_EQ(got, doc);
-		network::send_data(doc, honest, false);
-		ASSERT_EQ(network::receive_data_timeout(got, client, 2000), client);
-		EXPECT_EQ(got, doc);
-		EXPECT_LT(real_ticks() - start, 500u);
+		ASSERT_NO_FATAL_FAILURE(expect_prompt_round_trip(doc, client, honest));
 		SDL_Delay(50);
 	}
 	// Their writes stopped short and hold no worker: they close at once.

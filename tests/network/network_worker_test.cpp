@@ -35,6 +35,15 @@ worker_pool::limits fast_limits(unsigned read_ms = 400, unsigned write_ms = 400)
 	return l;
 }
 
+// Socket buffers small enough that a frame of a few KiB fills them.
+loopback_options small_buffers()
+{
+	loopback_options opts;
+	opts.pool_send_buffer = 4096;
+	opts.peer_receive_buffer = 4096;
+	return opts;
+}
+
 // Collects one received document of @a sock, waiting for it.
 TCPsocket take_doc(config& doc, TCPsocket sock, int timeout_ms = 5000)
 {
@@ -227,9 +236,7 @@ TEST_F(pool_test, partial_writes_show_in_the_sending_statistics)
 {
 	worker_pool::limits_scope limits(fast_limits(5000, 5000));
 	worker_pool_manager pool(1, 1);
-	loopback_options opts;
-	opts.pool_send_buffer = 4096;
-	opts.peer_receive_buffer = 4096;
+	const loopback_options opts = small_buffers();
 	loopback link(opts);
 	const TCPsocket s = link.pool_side();
 
@@ -264,9 +271,7 @@ TEST_F(pool_test, a_reader_that_stalls_fails_the_write_once)
 {
 	worker_pool::limits_scope limits(fast_limits(5000, 300));
 	worker_pool_manager pool(1, 1);
-	loopback_options opts;
-	opts.pool_send_buffer = 4096;
-	opts.peer_receive_buffer = 4096;
+	const loopback_options opts = small_buffers();
 	loopback link(opts);
 	const TCPsocket s = link.pool_side();
 
@@ -288,9 +293,7 @@ TEST_F(pool_test, readers_that_stall_hold_no_worker)
 	worker_pool::raw_data_scope raw(true);
 	// Two workers at most, and more peers that do not read than workers.
 	worker_pool_manager pool(1, 2);
-	loopback_options opts;
-	opts.pool_send_buffer = 4096;
-	opts.peer_receive_buffer = 4096;
+	const loopback_options opts = small_buffers();
 	std::string first(1 << 20, 'a');
 	std::string second(1 << 19, 'b');
 	first[0] = second[0] = '\x1f';
@@ -339,9 +342,7 @@ TEST_F(pool_test, output_not_drained_in_time_drops_the_connection)
 	worker_pool_manager pool(1, 1);
 	std::ostringstream log_text;
 	lg::output_scope log_out(log_text);
-	loopback_options opts;
-	opts.pool_send_buffer = 4096;
-	opts.peer_receive_buffer = 4096;
+	const loopback_options opts = small_buffers();
 	std::string payload(2 << 20, 'd');
 	payload[0] = '\x1f';
 
@@ -382,9 +383,7 @@ TEST_F(pool_test, output_waiting_past_the_limit_drops_the_connection)
 	worker_pool_manager pool(1, 1);
 	std::ostringstream log_text;
 	lg::output_scope log_out(log_text);
-	loopback_options opts;
-	opts.pool_send_buffer = 4096;
-	opts.peer_receive_buffer = 4096;
+	const loopback_options opts = small_buffers();
 	std::string payload(64 * 1024, 'q');
 	payload[0] = '\x1f';
 
@@ -471,9 +470,7 @@ TEST_F(pool_test, releasing_a_socket_a_worker_holds)
 
 	// So does a frame partly written to a peer that does not read, with the
 	// frames queued behind it.
-	loopback_options opts;
-	opts.pool_send_buffer = 4096;
-	opts.peer_receive_buffer = 4096;
+	const loopback_options opts = small_buffers();
 	loopback link(opts);
 	const TCPsocket s = link.pool_side();
 	std::string payload(1 << 20, 'w');
