@@ -584,7 +584,9 @@ TEST_F(network_test, connecting_side_checks_the_reply)
 			EXPECT_EQ(from, n);
 			EXPECT_TRUE(got.empty());
 		}
-		EXPECT_TRUE(network::disconnect(n));
+		// The message is in the inbox before its worker lets go of the
+		// socket, so a disconnect right after it may have to be retried.
+		EXPECT_TRUE(wait_until([&] { return network::disconnect(n); }, 1000));
 	}
 }
 
