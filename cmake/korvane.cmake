@@ -21,6 +21,9 @@ find_package(Boost 1.74 REQUIRED COMPONENTS iostreams)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL IMPORTED_TARGET sdl)
 find_library(SDL_NET_LIBRARY NAMES SDL_net)
+pkg_check_modules(SDL_IMAGE IMPORTED_TARGET SDL_image)
+pkg_check_modules(SDL_MIXER IMPORTED_TARGET SDL_mixer)
+pkg_check_modules(SDL_TTF IMPORTED_TARGET SDL_ttf)
 
 # korvane_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <file>...])
 # One static library per layer, made of every .cpp in its directories, so a new
