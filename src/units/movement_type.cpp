@@ -60,10 +60,10 @@ namespace {
  * else the parent's; an alias list combines its members' values, best-of
  * until a "-" marker and after a "+" marker, worst-of between them.
  */
-template <typename Own, typename Parent, typename Self>
+template<typename Own, typename Parent, typename Self>
 int resolve(std::map<t_translation::terrain_code, int>& cache, const t_translation::terrain_list& underlying,
-            const t_translation::terrain_code& terrain, int recurse_count, int best_start, int fallback, const Own& own,
-            const Parent& parent, const Self& self)
+	const t_translation::terrain_code& terrain, int recurse_count, int best_start, int fallback, const Own& own,
+	const Parent& parent, const Self& self)
 {
 	const auto cached = cache.find(terrain);
 	if(cached != cache.end()) {
@@ -107,24 +107,24 @@ int resolve(std::map<t_translation::terrain_code, int>& cache, const t_translati
 
 } // namespace
 
-int movement_type::movement_cost(const gamemap& map, const t_translation::terrain_code& terrain,
-                                 int recurse_count) const
+int movement_type::movement_cost(
+	const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count) const
 {
 	return resolve(
-	    moveCosts_, map.underlying_mvt_terrain(terrain), terrain, recurse_count, UNREACHABLE, UNREACHABLE,
-	    [&] { return own_value("movement_costs", map.get_terrain_info(terrain).id()); },
-	    [&] { return parent_ != nullptr ? parent_->movement_cost(map, terrain, 0) : 0; },
-	    [&](const t_translation::terrain_code& t, int level) { return movement_cost(map, t, level); });
+		moveCosts_, map.underlying_mvt_terrain(terrain), terrain, recurse_count, UNREACHABLE, UNREACHABLE,
+		[&] { return own_value("movement_costs", map.get_terrain_info(terrain).id()); },
+		[&] { return parent_ != nullptr ? parent_->movement_cost(map, terrain, 0) : 0; },
+		[&](const t_translation::terrain_code& t, int level) { return movement_cost(map, t, level); });
 }
 
-int movement_type::defense_modifier(const gamemap& map, const t_translation::terrain_code& terrain,
-                                    int recurse_count) const
+int movement_type::defense_modifier(
+	const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count) const
 {
 	return resolve(
-	    defenseMods_, map.underlying_def_terrain(terrain), terrain, recurse_count, 100, DEFAULT_DEFENSE,
-	    [&] { return own_value("defense", map.get_terrain_info(terrain).id()); },
-	    [&] { return parent_ != nullptr ? parent_->defense_modifier(map, terrain, 0) : 0; },
-	    [&](const t_translation::terrain_code& t, int level) { return defense_modifier(map, t, level); });
+		defenseMods_, map.underlying_def_terrain(terrain), terrain, recurse_count, 100, DEFAULT_DEFENSE,
+		[&] { return own_value("defense", map.get_terrain_info(terrain).id()); },
+		[&] { return parent_ != nullptr ? parent_->defense_modifier(map, terrain, 0) : 0; },
+		[&](const t_translation::terrain_code& t, int level) { return defense_modifier(map, t, level); });
 }
 
 int movement_type::resistance_against(const attack_type& attack) const

@@ -55,7 +55,7 @@ TEST(attack_type, defaults)
 	EXPECT_DOUBLE_EQ(bare.defense_weight(), 0.5);
 
 	const attack_type shown =
-	    attack("name=bow\ndescription=\"Long Bow\"\nicon=attacks/longbow.png\nattack_weight=0.25x");
+		attack("name=bow\ndescription=\"Long Bow\"\nicon=attacks/longbow.png\nattack_weight=0.25x");
 	EXPECT_EQ(shown.name(), "Long Bow");
 	EXPECT_EQ(shown.icon(), "attacks/longbow.png");
 	EXPECT_DOUBLE_EQ(shown.attack_weight(), 0.25);
@@ -64,7 +64,7 @@ TEST(attack_type, defaults)
 TEST(attack_type, filters)
 {
 	const attack_type a =
-	    attack("name=claws\ntype=blade\nrange=melee\n[specials]\n[poison]\nid=venom\n[/poison]\n[/specials]");
+		attack("name=claws\ntype=blade\nrange=melee\n[specials]\n[poison]\nid=venom\n[/poison]\n[/specials]");
 	const attack_type b = attack("name=sling\ntype=impact\nrange=ranged");
 	struct row
 	{
@@ -72,16 +72,16 @@ TEST(attack_type, filters)
 		bool self;
 		bool a, b;
 	} rows[] = {
-	    {"", false, true, true},
-	    {"range=melee, ranged", false, true, true},
-	    {"range=ranged", false, false, true},
-	    {"name=", false, true, true},
-	    {"name=sling,claws", false, true, true},
-	    {"type=blade", false, true, false},
-	    {"special=poison", false, true, false},
-	    {"special=venom", false, false, false}, // a special is named by its tag
-	    {"special=poison", true, true, true},   // checked by the special's own rules instead
-	    {"range=melee\ntype=impact", false, false, false},
+		{"", false, true, true},
+		{"range=melee, ranged", false, true, true},
+		{"range=ranged", false, false, true},
+		{"name=", false, true, true},
+		{"name=sling,claws", false, true, true},
+		{"type=blade", false, true, false},
+		{"special=poison", false, true, false},
+		{"special=venom", false, false, false}, // a special is named by its tag
+		{"special=poison", true, true, true},   // checked by the special's own rules instead
+		{"range=melee\ntype=impact", false, false, false},
 	};
 	for(const row& r : rows) {
 		SCOPED_TRACE(r.filter);
@@ -99,17 +99,17 @@ TEST(attack_type, modification_arithmetic_and_descriptions)
 		int new_damage, new_number;
 		const char* description;
 	} rows[] = {
-	    {7, 3, "increase_damage=25%", 9, 3, "+25% damage"},
-	    {6, 3, "increase_damage=25%", 7, 3, "+25% damage"},
-	    {2, 3, "increase_damage=-3", 1, 3, "-3 damage"},
-	    {5, 3, "increase_damage=100%", 10, 3, "+100% damage"},
-	    {5, 3, "increase_damage=-1", 4, 3, "-1 damage"},
-	    {5, 4, "increase_attacks=-50%", 5, 2, "-50% strikes"},
-	    {5, 3, "increase_attacks=-10", 5, 1, "-10 strikes"},
-	    {5, 3, "increase_attacks=1", 5, 4, "+1 strike"},
-	    {5, 3, "increase_damage=1\nincrease_attacks=1", 6, 4, "+1 damage+1 strike"},
-	    {5, 3, "increase_damage=much", 5, 3, ""},
-	    {5, 3, "attack_weight=0.5", 5, 3, ""},
+		{7, 3, "increase_damage=25%", 9, 3, "+25% damage"},
+		{6, 3, "increase_damage=25%", 7, 3, "+25% damage"},
+		{2, 3, "increase_damage=-3", 1, 3, "-3 damage"},
+		{5, 3, "increase_damage=100%", 10, 3, "+100% damage"},
+		{5, 3, "increase_damage=-1", 4, 3, "-1 damage"},
+		{5, 4, "increase_attacks=-50%", 5, 2, "-50% strikes"},
+		{5, 3, "increase_attacks=-10", 5, 1, "-10 strikes"},
+		{5, 3, "increase_attacks=1", 5, 4, "+1 strike"},
+		{5, 3, "increase_damage=1\nincrease_attacks=1", 6, 4, "+1 damage+1 strike"},
+		{5, 3, "increase_damage=much", 5, 3, ""},
+		{5, 3, "attack_weight=0.5", 5, 3, ""},
 	};
 	for(const row& r : rows) {
 		SCOPED_TRACE(r.effect);
@@ -133,7 +133,7 @@ TEST(attack_type, modification_changes_only_matching_attacks)
 	attack_type axe = attack("name=axe\ndamage=5");
 	attack_type bow = attack("name=bow\ndamage=5\nrange=ranged");
 	const config effect = kvl("name=axe\nincrease_damage=2\nset_name=great_axe\nset_description=\"Great Axe\"\n"
-	                          "set_type=impact\nattack_weight=0.5\ndefense_weight=2");
+							  "set_type=impact\nattack_weight=0.5\ndefense_weight=2");
 	std::string desc = "untouched";
 	EXPECT_FALSE(bow.apply_modification(effect, &desc));
 	EXPECT_EQ(desc, "untouched");
@@ -154,7 +154,7 @@ TEST(attack_type, modification_changes_only_matching_attacks)
 TEST(attack_type, specials_removed_set_and_appended)
 {
 	const std::string with = "name=x\n[specials]\n[drain]\nid=leech\n[/drain]\n[slow]\nid=chill\n[/slow]\n"
-	                         "[poison]\nid=venom\n[/poison]\n[firststrike]\n[/firststrike]\n[/specials]\n";
+							 "[poison]\nid=venom\n[/poison]\n[firststrike]\n[/firststrike]\n[/specials]\n";
 	attack_type a = attack(with);
 	EXPECT_TRUE(a.has_special("chill"));
 	EXPECT_FALSE(a.has_special("slow"));
@@ -173,8 +173,8 @@ TEST(attack_type, specials_removed_set_and_appended)
 
 	for(const char* mode : {"", "mode=append\n"}) {
 		attack_type d = attack("name=y");
-		d.apply_modification(kvl(std::string("[set_specials]\n") + mode + "[stun]\nid=daze\n[/stun]\n[/set_specials]"),
-		                     nullptr);
+		d.apply_modification(
+			kvl(std::string("[set_specials]\n") + mode + "[stun]\nid=daze\n[/stun]\n[/set_specials]"), nullptr);
 		EXPECT_EQ(specials(d), "stun:daze ") << mode;
 	}
 

@@ -106,7 +106,7 @@ t::terrain_code code(const char* text)
 struct family
 {
 	family(const std::string& parent_text, const std::string& own_text)
-	    : parent_cfg(kvl(parent_text)), own_cfg(kvl(own_text)), parent(parent_cfg), own(own_cfg)
+		: parent_cfg(kvl(parent_text)), own_cfg(kvl(own_text)), parent(parent_cfg), own(own_cfg)
 	{
 		own.set_parent(&parent);
 	}
@@ -125,15 +125,19 @@ TEST(movement_type, costs_and_defense_fall_back_to_the_parent)
 		int cost;
 		int defense;
 	} rows[] = {
-	    {nullptr, nullptr, 2, 40}, {"3", "30", 3, 30},      {"0", "0", 2, 40},
-	    {"-1", "-1", 2, 40},       {"many", "many", 2, 40}, {"\" 4 hexes\"", "\" 4 hexes\"", 4, 4},
+		{nullptr, nullptr, 2, 40},
+		{"3", "30", 3, 30},
+		{"0", "0", 2, 40},
+		{"-1", "-1", 2, 40},
+		{"many", "many", 2, 40},
+		{"\" 4 hexes\"", "\" 4 hexes\"", 4, 4},
 	};
 	for(const row& r : rows) {
 		SCOPED_TRACE(r.own_cost != nullptr ? r.own_cost : "(none)");
 		std::string own;
 		if(r.own_cost != nullptr) {
 			own = std::string("[movement_costs]\naa=") + r.own_cost +
-			      "\n[/movement_costs]\n[defense]\naa=" + r.own_defense + "\n[/defense]\n";
+				"\n[/movement_costs]\n[defense]\naa=" + r.own_defense + "\n[/defense]\n";
 		}
 		family f("[movement_costs]\naa=2\n[/movement_costs]\n[defense]\naa=40\n[/defense]\n", own);
 		EXPECT_EQ(f.own.movement_cost(test_map(), code("Aa")), r.cost);
@@ -156,20 +160,15 @@ TEST(movement_type, alias_lists_with_markers)
 		int a, b;
 		int cost;
 	} rows[] = {
-	    {"Xab", 1, 3, 1},
-	    {"Xwab", 1, 3, 3},
-	    {"Xawb", 1, 3, 3},
-	    {"Xwb", 2, 3, 2},
-	    {"Xwb", 2, 1, 1},
-	    {"Xp", 1, 1, movement_type::UNREACHABLE},
-	    {"Xm", 1, 1, 0},
-	    {"Gg^Qq", 1, 1, movement_type::UNREACHABLE}, // undeclared: the void terrain's id, which has no value
+		{"Xab", 1, 3, 1}, {"Xwab", 1, 3, 3}, {"Xawb", 1, 3, 3}, {"Xwb", 2, 3, 2}, {"Xwb", 2, 1, 1},
+		{"Xp", 1, 1, movement_type::UNREACHABLE}, {"Xm", 1, 1, 0},
+		{"Gg^Qq", 1, 1, movement_type::UNREACHABLE}, // undeclared: the void terrain's id, which has no value
 	};
 	for(const row& r : rows) {
 		SCOPED_TRACE(std::string(r.terrain) + " " + std::to_string(r.a) + "/" + std::to_string(r.b));
 		const config cfg = kvl("[movement_costs]\naa=" + std::to_string(r.a) + "\nbb=" + std::to_string(r.b) +
-		                       "\n[/movement_costs]\n[defense]\naa=" + std::to_string(r.a * 10) +
-		                       "\nbb=" + std::to_string(r.b * 10) + "\n[/defense]\n");
+			"\n[/movement_costs]\n[defense]\naa=" + std::to_string(r.a * 10) + "\nbb=" + std::to_string(r.b * 10) +
+			"\n[/defense]\n");
 		const movement_type mt(cfg);
 		EXPECT_EQ(mt.movement_cost(test_map(), code(r.terrain)), r.cost);
 		const int defense = r.cost == movement_type::UNREACHABLE ? 100 : r.cost * 10;
@@ -182,7 +181,7 @@ TEST(movement_type, alias_lists_with_markers)
 
 	// Movement and defense follow their own lists.
 	const movement_type mt(
-	    kvl("[movement_costs]\naa=1\nbb=3\n[/movement_costs]\n[defense]\naa=20\nbb=60\n[/defense]\n"));
+		kvl("[movement_costs]\naa=1\nbb=3\n[/movement_costs]\n[defense]\naa=20\nbb=60\n[/defense]\n"));
 	EXPECT_EQ(mt.movement_cost(test_map(), code("Xs")), 1);
 	EXPECT_EQ(mt.defense_modifier(test_map(), code("Xs")), 60);
 }
@@ -218,11 +217,11 @@ TEST(movement_type, answers_are_cached_per_code_whatever_the_map)
 	EXPECT_EQ(mt.movement_cost(test_map(), code("Aa")), 2);
 	// Another map where Aa is an alias of Bb (cost: unreachable) still gets the first answer.
 	const config other =
-	    kvl("[terrain]\nid=bb\nstring=Aa\naliasof=Bb\n[/terrain]\n[terrain]\nid=bb\nstring=Bb\n[/terrain]\n");
+		kvl("[terrain]\nid=bb\nstring=Aa\naliasof=Bb\n[/terrain]\n[terrain]\nid=bb\nstring=Bb\n[/terrain]\n");
 	const gamemap m(other, "border_size=1\nusage=map\n\nAa, Bb\nAa, Bb\n");
 	EXPECT_EQ(mt.movement_cost(m, code("Aa")), 2);
 	EXPECT_EQ(movement_type(kvl("[movement_costs]\naa=2\n[/movement_costs]\n")).movement_cost(m, code("Aa")),
-	          movement_type::UNREACHABLE);
+		movement_type::UNREACHABLE);
 }
 
 TEST(movement_type, resistance_and_damage_table)
@@ -230,8 +229,8 @@ TEST(movement_type, resistance_and_damage_table)
 	const attack_type blade(kvl("type=blade"));
 	const attack_type fire(kvl("type=fire"));
 	const attack_type frost(kvl("type=frost"));
-	family f("[resistance]\nblade=100\nfire=100\n[/resistance]\n",
-	         "[resistance]\nblade=80\nfrost=-20\n[/resistance]\n");
+	family f(
+		"[resistance]\nblade=100\nfire=100\n[/resistance]\n", "[resistance]\nblade=80\nfrost=-20\n[/resistance]\n");
 	EXPECT_EQ(f.own.resistance_against(blade), 80);
 	EXPECT_EQ(f.own.resistance_against(fire), 100);
 	EXPECT_EQ(f.own.resistance_against(frost), -20);
@@ -259,7 +258,7 @@ TEST(movement_type, name_and_flying)
 	EXPECT_FALSE(movement_type().is_flying());
 	// Only the movement keys are kept.
 	const movement_type mt(
-	    kvl("name=x\nhitpoints=30\n[attack]\n[/attack]\n[defense]\naa=1\n[/defense]\n[defense]\naa=2\n[/defense]\n"));
+		kvl("name=x\nhitpoints=30\n[attack]\n[/attack]\n[defense]\naa=1\n[/defense]\n[defense]\naa=2\n[/defense]\n"));
 	EXPECT_EQ(mt.get_cfg().values().size(), 1u);
 	EXPECT_EQ(mt.get_cfg().child_count(), 1u);
 	EXPECT_EQ(mt.defense_modifier(test_map(), code("Aa")), 1);

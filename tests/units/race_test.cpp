@@ -19,7 +19,7 @@ config kvl(const std::string& text)
 }
 
 /** Runs @a f with the synchronised source bound to a command holding @a numbers; returns the draws made. */
-template <typename F> std::size_t with_numbers(const std::vector<int>& numbers, const F& f)
+template<typename F> std::size_t with_numbers(const std::vector<int>& numbers, const F& f)
 {
 	config command;
 	for(int n : numbers) {
@@ -59,8 +59,8 @@ TEST(unit_race, keys_and_fallbacks)
 	EXPECT_TRUE(r.additional_traits().empty());
 
 	const config full =
-	    kvl("id=fen\nname=Fenfolk\nplural_name=Fenfolks\nmale_name=Fenman\nfemale_name=Fenwife\n"
-	        "num_traits=\"2 traits\"\nignore_global_traits=yes\n[trait]\nid=a\n[/trait]\n[trait]\nid=b\n[/trait]");
+		kvl("id=fen\nname=Fenfolk\nplural_name=Fenfolks\nmale_name=Fenman\nfemale_name=Fenwife\n"
+			"num_traits=\"2 traits\"\nignore_global_traits=yes\n[trait]\nid=a\n[/trait]\n[trait]\nid=b\n[/trait]");
 	const unit_race f(full);
 	EXPECT_EQ(f.id(), "fen");
 	EXPECT_EQ(f.plural_name().str(), "Fenfolks");
@@ -91,11 +91,8 @@ TEST(unit_race, chain_size)
 	{
 		const char* key;
 		const char* name;
-	} rows[] = {{"", "abc"},
-	            {"markov_chain_size=0", "abc"},
-	            {"markov_chain_size=-3", "abc"},
-	            {"markov_chain_size=2", "abc"},
-	            {"markov_chain_size=1", "abd"}};
+	} rows[] = {{"", "abc"}, {"markov_chain_size=0", "abc"}, {"markov_chain_size=-3", "abc"},
+		{"markov_chain_size=2", "abc"}, {"markov_chain_size=1", "abd"}};
 	for(const row& r : rows) {
 		SCOPED_TRACE(r.key);
 		const config cfg = kvl(std::string("id=x\nmale_names=abc,xbd\n") + r.key);
