@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <locale>
 #include <string>
 
 using korvane::test::captured_log;
@@ -452,6 +454,28 @@ TEST_F(unit_type_test, animations_come_from_the_hook_once)
 	EXPECT_EQ(copy.animations().size(), 1u);
 	EXPECT_NE(copy.animations()[0].get(), t.animations()[0].get());
 	EXPECT_EQ(animation_requests, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(unit_type_test, decimals_do_not_follow_the_locale)
+{
+	const char* previous = std::setlocale(LC_ALL, nullptr);
+	const std::string saved = previous != nullptr ? previous : "C";
+	if(std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+		GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+	}
+	const std::locale saved_global = std::locale::global(std::locale("de_DE.UTF-8"));
+	const int alpha = build("id=x\nalignment=lawful\nalpha=0.5").alpha();
+	const double weight = attack_type(kvl("attack_weight=0.25\ndefense_weight=1,5")).attack_weight();
+	const double comma = attack_type(kvl("defense_weight=\"1,5\"")).defense_weight();
+	std::locale::global(saved_global);
+	std::setlocale(LC_ALL, saved.c_str());
+	EXPECT_EQ(alpha, 128);
+	EXPECT_DOUBLE_EQ(weight, 0.25);
+	EXPECT_DOUBLE_EQ(comma, 1.0); // a comma is no decimal mark here
 }
 
 } // namespace
