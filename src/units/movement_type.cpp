@@ -4,6 +4,34 @@
 #include "map/map.hpp"
 #include "units/attack_type.hpp"
 
+#include <algorithm>
+
+void terrain_value_cache::insert(const t_translation::terrain_code& code, int value)
+{
+	if(find(code) != nullptr) {
+		return;
+	}
+	const std::uint64_t key = key_of(code);
+	const auto at = std::lower_bound(
+		entries_.begin(), entries_.end(), key, [](const entry& e, std::uint64_t k) { return e.key < k; });
+	entries_.insert(at, entry{key, value});
+
+	// Positions moved: index everything again (rare: once per distinct code).
+	std::size_t capacity = 16;
+	while(capacity < 2 * entries_.size()) {
+		capacity *= 2;
+	}
+	index_.assign(capacity, 0);
+	const std::size_t mask = capacity - 1;
+	for(std::size_t i = 0; i < entries_.size(); ++i) {
+		std::size_t slot = slot_of(entries_[i].key, mask);
+		while(index_[slot] != 0) {
+			slot = (slot + 1) & mask;
+		}
+		index_[slot] = static_cast<std::uint32_t>(i + 1);
+	}
+}
+
 movement_type::movement_type() : parent_(nullptr) {}
 
 movement_type::movement_type(const config& cfg, const movement_type* parent) : parent_(parent)
@@ -61,15 +89,10 @@ namespace {
  * until a "-" marker and after a "+" marker, worst-of between them.
  */
 template<typename Own, typename Parent, typename Self>
-int resolve(std::map<t_translation::terrain_code, int>& cache, const t_translation::terrain_list& underlying,
+int resolve(terrain_value_cache& cache, const t_translation::terrain_list& underlying,
 	const t_translation::terrain_code& terrain, int recurse_count, int best_start, int fallback, const Own& own,
 	const Parent& parent, const Self& self)
 {
-	const auto cached = cache.find(terrain);
-	if(cached != cache.end()) {
-		return cached->second;
-	}
-
 	if(underlying.size() == 1 && underlying.front() == terrain) {
 		int value = own();
 		if(value <= 0) {
@@ -78,7 +101,7 @@ int resolve(std::map<t_translation::terrain_code, int>& cache, const t_translati
 		if(value <= 0) {
 			value = fallback;
 		}
-		cache.emplace(terrain, value);
+		cache.insert(terrain, value);
 		return value;
 	}
 
@@ -101,13 +124,13 @@ int resolve(std::map<t_translation::terrain_code, int>& cache, const t_translati
 			result = value;
 		}
 	}
-	cache.emplace(terrain, result);
+	cache.insert(terrain, result);
 	return result;
 }
 
 } // namespace
 
-int movement_type::movement_cost(
+int movement_type::resolve_movement_cost(
 	const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count) const
 {
 	return resolve(
@@ -117,7 +140,7 @@ int movement_type::movement_cost(
 		[&](const t_translation::terrain_code& t, int level) { return movement_cost(map, t, level); });
 }
 
-int movement_type::defense_modifier(
+int movement_type::resolve_defense_modifier(
 	const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count) const
 {
 	return resolve(

@@ -10,11 +10,65 @@
 #include "map/terrain_translation.hpp"
 #include "serialization/string_utils.hpp"
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class attack_type;
 class gamemap;
+
+/**
+ * Terrain code -> value, kept in code order (base layer, then overlay), with a
+ * small hash index over it: the computer players ask the same few dozen codes
+ * over and over, in no order, and a search through the index takes no
+ * mispredicted branches. Entries are only ever added.
+ */
+class terrain_value_cache
+{
+public:
+	/** The value of @a code, or null. */
+	const int* find(const t_translation::terrain_code& code) const
+	{
+		if(index_.empty()) {
+			return nullptr;
+		}
+		const std::uint64_t key = key_of(code);
+		const std::size_t mask = index_.size() - 1;
+		for(std::size_t slot = slot_of(key, mask);; slot = (slot + 1) & mask) {
+			const std::uint32_t at = index_[slot];
+			if(at == 0) {
+				return nullptr;
+			}
+			if(entries_[at - 1].key == key) {
+				return &entries_[at - 1].value;
+			}
+		}
+	}
+	/** Stores @a value unless @a code has one already. */
+	void insert(const t_translation::terrain_code& code, int value);
+	std::size_t size() const { return entries_.size(); }
+
+private:
+	struct entry
+	{
+		std::uint64_t key;
+		int value;
+	};
+	static std::uint64_t key_of(const t_translation::terrain_code& code)
+	{
+		return (std::uint64_t(code.base) << 32) | code.overlay;
+	}
+	static std::size_t slot_of(std::uint64_t key, std::size_t mask)
+	{
+		// The high bits of the product mix every bit of both layers.
+		const std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
+		return static_cast<std::size_t>(h ^ (h >> 29) ^ (h >> 47)) & mask;
+	}
+
+	std::vector<entry> entries_;       ///< sorted by key
+	std::vector<std::uint32_t> index_; ///< 1 + position in entries_, 0 for an empty slot; at most half full
+};
 
 class movement_type
 {
@@ -41,9 +95,18 @@ public:
 	bool is_flying() const;
 
 	/** Movement points to enter @a terrain; @a recurse_count is 0 for every outside caller. */
-	int movement_cost(const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count = 0) const;
+	int movement_cost(const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count = 0) const
+	{
+		// A warm answer costs one search and nothing of the map.
+		const int* cached = moveCosts_.find(terrain);
+		return cached != nullptr ? *cached : resolve_movement_cost(map, terrain, recurse_count);
+	}
 	/** The percentage chance to be hit on @a terrain (lower is better). */
-	int defense_modifier(const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count = 0) const;
+	int defense_modifier(const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count = 0) const
+	{
+		const int* cached = defenseMods_.find(terrain);
+		return cached != nullptr ? *cached : resolve_defense_modifier(map, terrain, recurse_count);
+	}
 	/** The percentage of @a attack's damage taken (100 = normal); not cached. */
 	int resistance_against(const attack_type& attack) const;
 	/** Damage type -> resistance, the own values over the parent's. */
@@ -53,11 +116,14 @@ public:
 	const config& get_cfg() const { return cfg_; }
 
 private:
+	int resolve_movement_cost(const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count) const;
+	int resolve_defense_modifier(
+		const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count) const;
 	/** The value of @a key in the own child @a tag when it reads above 0, else 0. */
 	int own_value(const char* tag, const std::string& key) const;
 
-	mutable std::map<t_translation::terrain_code, int> moveCosts_;
-	mutable std::map<t_translation::terrain_code, int> defenseMods_;
+	mutable terrain_value_cache moveCosts_;
+	mutable terrain_value_cache defenseMods_;
 	const movement_type* parent_;
 	config cfg_;
 };

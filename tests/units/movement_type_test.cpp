@@ -265,3 +265,30 @@ TEST(movement_type, name_and_flying)
 }
 
 } // namespace
+
+namespace {
+
+TEST(terrain_value_cache, finds_every_code_it_was_given_and_no_other)
+{
+	terrain_value_cache cache;
+	std::vector<t::terrain_code> codes;
+	for(t::t_layer b = 0; b < 40; ++b) {
+		for(t::t_layer o : {t::EMPTY_LAYER, t::t_layer(0), t::t_layer(7)}) {
+			codes.emplace_back(0x41000000 + b * 0x10001, o);
+		}
+	}
+	for(std::size_t i = 0; i < codes.size(); ++i) {
+		cache.insert(codes[i], static_cast<int>(i));
+		cache.insert(codes[i], -1); // the first value stays
+	}
+	EXPECT_EQ(cache.size(), codes.size());
+	for(std::size_t i = 0; i < codes.size(); ++i) {
+		const int* v = cache.find(codes[i]);
+		ASSERT_NE(v, nullptr) << i;
+		EXPECT_EQ(*v, static_cast<int>(i));
+	}
+	EXPECT_EQ(cache.find(t::terrain_code(0x41000000, 1)), nullptr);
+	EXPECT_EQ(terrain_value_cache().find(t::GRASS_CODE), nullptr);
+}
+
+} // namespace
