@@ -83,6 +83,18 @@ TEST(shroud_map, disabled_map_covers_nothing_and_records_nothing)
 	EXPECT_FALSE(m.value(0, 1));
 }
 
+TEST(shroud_map, negative_cells_are_ignored)
+{
+	shroud_map m = enabled_map();
+	EXPECT_FALSE(m.clear(-1, 0));
+	EXPECT_FALSE(m.clear(0, -1));
+	EXPECT_FALSE(m.clear(-2147483647 - 1, 3));
+	EXPECT_EQ(m.write(), "");
+	EXPECT_TRUE(m.value(-1, 0));
+	m.place(-1, -1);
+	EXPECT_EQ(m.write(), "");
+}
+
 TEST(shroud_map, shared_value_and_copy_from)
 {
 	shroud_map own = enabled_map();

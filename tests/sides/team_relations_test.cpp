@@ -106,6 +106,22 @@ TEST(team_relations, numbers_outside_the_list_are_no_enemies_and_cache_nothing)
 	EXPECT_FALSE(list[0].calculate_enemies(3));
 }
 
+TEST(team_relations, a_nested_list_gives_the_outer_one_back)
+{
+	std::vector<team> outer = sides_of({"side=1\n", "side=2\n"});
+	std::vector<team> inner = sides_of({"side=1\n", "side=2\n", "side=3\n"});
+	side_list_scope outer_scope(outer);
+	{
+		side_list_scope inner_scope(inner);
+		EXPECT_EQ(team::side_count(), 3);
+		EXPECT_EQ(team::installed_sides(), &inner);
+	}
+	EXPECT_EQ(team::side_count(), 2);
+	EXPECT_EQ(team::installed_sides(), &outer);
+	EXPECT_TRUE(outer[0].is_enemy(2));
+	EXPECT_THROW(check_side_number(3), game::game_error);
+}
+
 TEST(team_relations, set_controller_words)
 {
 	std::vector<team> list = sides_of({"side=1\ncontroller=human\n"});
