@@ -9,6 +9,7 @@
 #include "sides/network_hooks.hpp"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -79,8 +80,10 @@ void team::write(config& cfg) const
 
 int team::income() const
 {
-	return game_config::base_income + static_cast<int>(villages_.size()) * info_.income_per_village
-		+ clamped_atoi(info_.income.c_str());
+	// Saved games are outside input: huge per-village gold must not overflow.
+	const long long sum = static_cast<long long>(game_config::base_income)
+		+ static_cast<long long>(villages_.size()) * info_.income_per_village + clamped_atoi(info_.income.c_str());
+	return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 
 bool team::get_village(const map_location& loc)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,10 @@ TEST(team, income_is_base_plus_villages_plus_its_own)
 	EXPECT_EQ(t.gold(), 9);
 	EXPECT_EQ(side_of("income=lots\n", 0).income(), 2);
 	EXPECT_EQ(side_of("income=-3\n", 0).income(), -1);
+	// Hostile numbers in a save stay within an int instead of overflowing.
+	EXPECT_EQ(side_of("village_gold=2147483647\n[village]\nx=1\ny=1\n[/village]\n[village]\nx=2\ny=1\n[/village]\n", 0)
+				  .income(),
+		INT_MAX);
 }
 
 TEST(team, timers_read_as_numbers)
