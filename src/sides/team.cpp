@@ -13,9 +13,6 @@
 
 namespace {
 
-// The play controller's list, installed by side_list_scope; not owned.
-std::vector<team>* teams = nullptr;
-
 bool is_this(const team& t, const team* self)
 {
 	return &t == self;
@@ -165,21 +162,21 @@ void team::see(std::size_t index)
 
 bool team::calculate_enemies(std::size_t index) const
 {
-	if(teams == nullptr || index >= teams->size()) {
+	if(installed_sides() == nullptr || index >= installed_sides()->size()) {
 		return false;
 	}
-	while(enemies_.size() <= index) {
-		enemies_.push_back(calculate_is_enemy(enemies_.size()));
+	while(enemies_.size <= index) {
+		enemies_.push_back(calculate_is_enemy(enemies_.size));
 	}
-	return enemies_[index];
+	return enemies_.test(index);
 }
 
 bool team::calculate_is_enemy(std::size_t index) const
 {
-	if(teams == nullptr || index >= teams->size()) {
+	if(installed_sides() == nullptr || index >= installed_sides()->size()) {
 		return false;
 	}
-	const team& other = (*teams)[index];
+	const team& other = (*installed_sides())[index];
 	if(is_this(other, this)) {
 		return false;
 	}
@@ -197,8 +194,8 @@ void team::change_team(const std::string& name, const std::string& user_name)
 	info_.team_name = name;
 	info_.user_team_name = user_name.empty() ? name : user_name;
 	enemies_.clear();
-	if(teams != nullptr) {
-		for(const team& t : *teams) {
+	if(installed_sides() != nullptr) {
+		for(const team& t : *installed_sides()) {
 			t.enemies_.clear();
 		}
 	}
@@ -211,7 +208,7 @@ void team::set_controller(const std::string& text)
 
 bool team::knows_about_side(std::size_t index) const
 {
-	const team* other = teams != nullptr && index < teams->size() ? &(*teams)[index] : nullptr;
+	const team* other = installed_sides() != nullptr && index < installed_sides()->size() ? &(*installed_sides())[index] : nullptr;
 	if(other == this) {
 		return true;
 	}
@@ -238,9 +235,9 @@ bool team::knows_about_side(std::size_t index) const
 
 // Shroud and fog
 
-const std::vector<const team::shroud_map*>& team::ally_shroud(const std::vector<team>& list) const
+const std::vector<const team::shroud_map*>& team::build_ally_shroud(const std::vector<team>& list) const
 {
-	if(!ally_.shroud_built) {
+	{
 		ally_.shroud_built = true;
 		for(std::size_t i = 0; i < list.size(); ++i) {
 			const team& t = list[i];
@@ -252,9 +249,9 @@ const std::vector<const team::shroud_map*>& team::ally_shroud(const std::vector<
 	return ally_.shroud;
 }
 
-const std::vector<const team::shroud_map*>& team::ally_fog(const std::vector<team>& list) const
+const std::vector<const team::shroud_map*>& team::build_ally_fog(const std::vector<team>& list) const
 {
-	if(!ally_.fog_built) {
+	{
 		ally_.fog_built = true;
 		for(std::size_t i = 0; i < list.size(); ++i) {
 			const team& t = list[i];
@@ -266,80 +263,56 @@ const std::vector<const team::shroud_map*>& team::ally_fog(const std::vector<tea
 	return ally_.fog;
 }
 
-bool team::shrouded(const map_location& loc) const
-{
-	if(teams == nullptr) {
-		return shroud_.value(loc.x + 1, loc.y + 1);
-	}
-	return shroud_.shared_value(ally_shroud(*teams), loc.x + 1, loc.y + 1);
-}
-
-bool team::fogged(const map_location& loc) const
-{
-	if(shrouded(loc)) {
-		return true;
-	}
-	if(teams == nullptr) {
-		return fog_.value(loc.x + 1, loc.y + 1);
-	}
-	return fog_.shared_value(ally_fog(*teams), loc.x + 1, loc.y + 1);
-}
-
 bool team::copy_ally_shroud()
 {
-	if(teams == nullptr || !info_.share_maps) {
+	if(installed_sides() == nullptr || !info_.share_maps) {
 		return false;
 	}
-	return shroud_.copy_from(ally_shroud(*teams));
+	return shroud_.copy_from(ally_shroud(*installed_sides()));
 }
 
 // The installed side list
 
 int team::side_count()
 {
-	return teams != nullptr ? static_cast<int>(teams->size()) : 0;
+	return installed_sides() != nullptr ? static_cast<int>(installed_sides()->size()) : 0;
 }
 
-const std::vector<team>* team::installed_sides()
+side_list_scope::side_list_scope(std::vector<team>& list) : previous_(team::installed_)
 {
-	return teams;
-}
-
-side_list_scope::side_list_scope(std::vector<team>& list) : previous_(teams)
-{
-	teams = &list;
+	team::installed_ = &list;
 }
 
 side_list_scope::~side_list_scope()
 {
 	// A scenario run inside another one (a nested play controller) gives the
 	// outer one its sides back.
-	teams = previous_;
+	team::installed_ = previous_;
 }
 
 bool is_observer()
 {
-	if(teams == nullptr) {
+	if(team::installed_sides() == nullptr) {
 		return true;
 	}
-	return std::none_of(teams->begin(), teams->end(), [](const team& t) { return t.is_human(); });
+	return std::none_of(team::installed_sides()->begin(), team::installed_sides()->end(), [](const team& t) { return t.is_human(); });
 }
 
 bool no_human_or_persistent_team()
 {
-	if(teams == nullptr) {
+	if(team::installed_sides() == nullptr) {
 		return true;
 	}
-	return std::none_of(teams->begin(), teams->end(), [](const team& t) { return t.is_human() || t.persistent(); });
+	return std::none_of(team::installed_sides()->begin(), team::installed_sides()->end(), [](const team& t) { return t.is_human() || t.persistent(); });
 }
 
 int find_village_owner(const map_location& loc)
 {
-	if(teams == nullptr) {
+	if(team::installed_sides() == nullptr) {
 		return -1;
 	}
-	for(std::size_t i = 0; i < teams->size(); ++i) {
-		if((*teams)[i].owns_village(loc)) {
+	for(std::size_t i = 0; i < team::installed_sides()->size(); ++i) {
+		if((*team::installed_sides())[i].owns_village(loc)) {
 			return static_cast<int>(i);
 		}
 	}
@@ -348,7 +321,7 @@ int find_village_owner(const map_location& loc)
 
 void check_side_number(int side)
 {
-	if(teams != nullptr && (side < 1 || side > static_cast<int>(teams->size()))) {
+	if(team::installed_sides() != nullptr && (side < 1 || side > static_cast<int>(team::installed_sides()->size()))) {
 		throw game::game_error("invalid side(" + std::to_string(side) + ") found in unit definition");
 	}
 }
@@ -358,8 +331,8 @@ void check_side_number(int side)
 std::string team::side_colour_id(int n)
 {
 	const std::size_t index = static_cast<std::size_t>(static_cast<unsigned>(n)) - 1;
-	if(teams != nullptr && index < teams->size()) {
-		const std::string& colour = (*teams)[index].colour();
+	if(installed_sides() != nullptr && index < installed_sides()->size()) {
+		const std::string& colour = (*installed_sides())[index].colour();
 		if(!colour.empty()) {
 			return colour;
 		}

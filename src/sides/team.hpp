@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-class team : public viewpoint
+class team final : public viewpoint
 {
 public:
 	/**
@@ -256,8 +256,8 @@ public:
 	bool is_enemy(int n) const
 	{
 		const std::size_t index = static_cast<std::size_t>(static_cast<unsigned>(n)) - 1;
-		if(index < enemies_.size()) {
-			return enemies_[index];
+		if(index < enemies_.size) {
+			return enemies_.test(index);
 		}
 		return calculate_enemies(index);
 	}
@@ -274,8 +274,25 @@ public:
 	bool knows_about_side(std::size_t index) const;
 
 	// Shroud and fog.
-	bool shrouded(const map_location& loc) const override;
-	bool fogged(const map_location& loc) const override;
+	// Asked for every drawn hex and at every step of path finding: inline, and
+	// the ally lists are built once.
+	bool shrouded(const map_location& loc) const override
+	{
+		if(installed_ == nullptr) {
+			return shroud_.value(loc.x + 1, loc.y + 1);
+		}
+		return shroud_.shared_value(ally_shroud(*installed_), loc.x + 1, loc.y + 1);
+	}
+	bool fogged(const map_location& loc) const override
+	{
+		if(shrouded(loc)) {
+			return true;
+		}
+		if(installed_ == nullptr) {
+			return fog_.value(loc.x + 1, loc.y + 1);
+		}
+		return fog_.shared_value(ally_fog(*installed_), loc.x + 1, loc.y + 1);
+	}
 	bool clear_shroud(const map_location& loc) { return shroud_.clear(loc.x + 1, loc.y + 1); }
 	bool clear_fog(const map_location& loc) { return fog_.clear(loc.x + 1, loc.y + 1); }
 	void place_shroud(const map_location& loc) { shroud_.place(loc.x + 1, loc.y + 1); }
@@ -290,9 +307,15 @@ public:
 	/** Takes into the own shroud what the allies seen through have cleared; true when a cell changed. */
 	bool copy_ally_shroud();
 	/** The shroud maps this side sees through (built once, on first use, from @a teams). */
-	const std::vector<const shroud_map*>& ally_shroud(const std::vector<team>& teams) const;
+	const std::vector<const shroud_map*>& ally_shroud(const std::vector<team>& teams) const
+	{
+		return ally_.shroud_built ? ally_.shroud : build_ally_shroud(teams);
+	}
 	/** The fog maps this side sees through (built once, on first use, from @a teams). */
-	const std::vector<const shroud_map*>& ally_fog(const std::vector<team>& teams) const;
+	const std::vector<const shroud_map*>& ally_fog(const std::vector<team>& teams) const
+	{
+		return ally_.fog_built ? ally_.fog : build_ally_fog(teams);
+	}
 	bool auto_shroud_updates() const { return auto_shroud_updates_; }
 	void set_auto_shroud_updates(bool value) { auto_shroud_updates_ = value; }
 
@@ -300,7 +323,7 @@ public:
 	/** The number of installed sides, 0 when none is installed. */
 	static int side_count();
 	/** The installed list, or null. */
-	static const std::vector<team>* installed_sides();
+	static const std::vector<team>* installed_sides() { return installed_; }
 
 	// Side colours.
 	/** The colour id of side number @a n: its colour, or @a n in decimal. */
@@ -314,6 +337,12 @@ public:
 
 private:
 	friend class side_list_scope;
+
+	const std::vector<const shroud_map*>& build_ally_shroud(const std::vector<team>& teams) const;
+	const std::vector<const shroud_map*>& build_ally_fog(const std::vector<team>& teams) const;
+
+	// The play controller's list, installed by side_list_scope; not owned.
+	static inline std::vector<team>* installed_ = nullptr;
 
 	// The maps of the installed list this side sees through. A copy of a side
 	// starts without them: they point into the list the original lives in, and
@@ -335,6 +364,31 @@ private:
 		bool fog_built = false;
 	};
 
+	// A growable list of bits with its length kept apart, so that the test
+	// of is_enemy is one compare and one bit test.
+	struct bit_list
+	{
+		std::vector<std::uint64_t> words;
+		std::size_t size = 0;
+
+		bool test(std::size_t i) const { return (words[i >> 6] >> (i & 63)) & 1u; }
+		void push_back(bool bit)
+		{
+			if((size & 63) == 0) {
+				words.push_back(0);
+			}
+			if(bit) {
+				words[size >> 6] |= std::uint64_t(1) << (size & 63);
+			}
+			++size;
+		}
+		void clear()
+		{
+			words.clear();
+			size = 0;
+		}
+	};
+
 	int gold_;
 	std::set<map_location> villages_;
 	shroud_map shroud_;
@@ -346,7 +400,7 @@ private:
 	config aiparams_;
 	double aggression_;
 	double caution_;
-	mutable std::vector<bool> enemies_;
+	mutable bit_list enemies_;
 	std::vector<bool> seen_;
 	mutable ally_maps ally_;
 };
