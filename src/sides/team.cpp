@@ -162,7 +162,8 @@ void team::see(std::size_t index)
 
 bool team::calculate_enemies(std::size_t index) const
 {
-	if(installed_sides() == nullptr || index >= installed_sides()->size()) {
+	const std::vector<team>* list = installed_sides();
+	if(list == nullptr || index >= list->size()) {
 		return false;
 	}
 	while(enemies_.size <= index) {
@@ -173,10 +174,11 @@ bool team::calculate_enemies(std::size_t index) const
 
 bool team::calculate_is_enemy(std::size_t index) const
 {
-	if(installed_sides() == nullptr || index >= installed_sides()->size()) {
+	const std::vector<team>* list = installed_sides();
+	if(list == nullptr || index >= list->size()) {
 		return false;
 	}
-	const team& other = (*installed_sides())[index];
+	const team& other = (*list)[index];
 	if(is_this(other, this)) {
 		return false;
 	}
@@ -194,8 +196,8 @@ void team::change_team(const std::string& name, const std::string& user_name)
 	info_.team_name = name;
 	info_.user_team_name = user_name.empty() ? name : user_name;
 	enemies_.clear();
-	if(installed_sides() != nullptr) {
-		for(const team& t : *installed_sides()) {
+	if(const std::vector<team>* list = installed_sides()) {
+		for(const team& t : *list) {
 			t.enemies_.clear();
 		}
 	}
@@ -208,7 +210,8 @@ void team::set_controller(const std::string& text)
 
 bool team::knows_about_side(std::size_t index) const
 {
-	const team* other = installed_sides() != nullptr && index < installed_sides()->size() ? &(*installed_sides())[index] : nullptr;
+	const std::vector<team>* list = installed_sides();
+	const team* other = list != nullptr && index < list->size() ? &(*list)[index] : nullptr;
 	if(other == this) {
 		return true;
 	}
@@ -265,17 +268,17 @@ const std::vector<const team::shroud_map*>& team::build_ally_fog(const std::vect
 
 bool team::copy_ally_shroud()
 {
-	if(installed_sides() == nullptr || !info_.share_maps) {
+	if(installed_ == nullptr || !info_.share_maps) {
 		return false;
 	}
-	return shroud_.copy_from(ally_shroud(*installed_sides()));
+	return shroud_.copy_from(ally_shroud(*installed_));
 }
 
 // The installed side list
 
 int team::side_count()
 {
-	return installed_sides() != nullptr ? static_cast<int>(installed_sides()->size()) : 0;
+	return installed_ != nullptr ? static_cast<int>(installed_->size()) : 0;
 }
 
 side_list_scope::side_list_scope(std::vector<team>& list) : previous_(team::installed_)
@@ -292,27 +295,30 @@ side_list_scope::~side_list_scope()
 
 bool is_observer()
 {
-	if(team::installed_sides() == nullptr) {
+	const std::vector<team>* list = team::installed_sides();
+	if(list == nullptr) {
 		return true;
 	}
-	return std::none_of(team::installed_sides()->begin(), team::installed_sides()->end(), [](const team& t) { return t.is_human(); });
+	return std::none_of(list->begin(), list->end(), [](const team& t) { return t.is_human(); });
 }
 
 bool no_human_or_persistent_team()
 {
-	if(team::installed_sides() == nullptr) {
+	const std::vector<team>* list = team::installed_sides();
+	if(list == nullptr) {
 		return true;
 	}
-	return std::none_of(team::installed_sides()->begin(), team::installed_sides()->end(), [](const team& t) { return t.is_human() || t.persistent(); });
+	return std::none_of(list->begin(), list->end(), [](const team& t) { return t.is_human() || t.persistent(); });
 }
 
 int find_village_owner(const map_location& loc)
 {
-	if(team::installed_sides() == nullptr) {
+	const std::vector<team>* list = team::installed_sides();
+	if(list == nullptr) {
 		return -1;
 	}
-	for(std::size_t i = 0; i < team::installed_sides()->size(); ++i) {
-		if((*team::installed_sides())[i].owns_village(loc)) {
+	for(std::size_t i = 0; i < list->size(); ++i) {
+		if((*list)[i].owns_village(loc)) {
 			return static_cast<int>(i);
 		}
 	}
@@ -321,7 +327,8 @@ int find_village_owner(const map_location& loc)
 
 void check_side_number(int side)
 {
-	if(team::installed_sides() != nullptr && (side < 1 || side > static_cast<int>(team::installed_sides()->size()))) {
+	const std::vector<team>* list = team::installed_sides();
+	if(list != nullptr && (side < 1 || side > static_cast<int>(list->size()))) {
 		throw game::game_error("invalid side(" + std::to_string(side) + ") found in unit definition");
 	}
 }
@@ -331,8 +338,9 @@ void check_side_number(int side)
 std::string team::side_colour_id(int n)
 {
 	const std::size_t index = static_cast<std::size_t>(static_cast<unsigned>(n)) - 1;
-	if(installed_sides() != nullptr && index < installed_sides()->size()) {
-		const std::string& colour = (*installed_sides())[index].colour();
+	const std::vector<team>* list = installed_sides();
+	if(list != nullptr && index < list->size()) {
+		const std::string& colour = (*list)[index].colour();
 		if(!colour.empty()) {
 			return colour;
 		}

@@ -207,6 +207,8 @@ public:
 	const translatable_string& objectives() const { return info_.objectives; }
 	void set_objectives(const translatable_string& new_objectives, bool silently = false);
 	bool objectives_changed() const { return info_.objectives_changed; }
+	void set_objectives_changed(bool changed = true) { info_.objectives_changed = changed; }
+	/** The objectives have been shown. */
 	void reset_objectives_changed() { info_.objectives_changed = false; }
 
 	// Timed games.

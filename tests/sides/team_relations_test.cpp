@@ -44,7 +44,8 @@ std::vector<std::string> enemy_table(const std::vector<team>& list)
 
 TEST(team_relations, equal_team_names_are_allies)
 {
-	std::vector<team> list = sides_of({"side=1\nteam_name=vale\n", "side=2\nteam_name=vale\n", "side=3\nteam_name=moor\n"});
+	std::vector<team> list =
+		sides_of({"side=1\nteam_name=vale\n", "side=2\nteam_name=vale\n", "side=3\nteam_name=moor\n"});
 	side_list_scope scope(list);
 	EXPECT_EQ(enemy_table(list), (std::vector<std::string>{"..E", "..E", "EE."}));
 }
@@ -77,7 +78,8 @@ TEST(team_relations, an_empty_team_name_uses_the_enemy_list)
 
 TEST(team_relations, change_team_drops_every_cache)
 {
-	std::vector<team> list = sides_of({"side=1\nteam_name=vale\n", "side=2\nteam_name=moor\n", "side=3\nteam_name=moor\n"});
+	std::vector<team> list =
+		sides_of({"side=1\nteam_name=vale\n", "side=2\nteam_name=moor\n", "side=3\nteam_name=moor\n"});
 	side_list_scope scope(list);
 	EXPECT_EQ(enemy_table(list), (std::vector<std::string>{".EE", "E..", "E.."}));
 	list[1].change_team("vale", "Vale Wardens");
