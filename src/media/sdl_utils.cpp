@@ -1,6 +1,7 @@
 #include "media/sdl_utils.hpp"
 
 #include "base/config.hpp"
+#include "media/video.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -101,6 +102,23 @@ surface make_neutral_surface(const surface& s)
 	if(!result.null()) {
 		SDL_SetAlpha(result.get(), SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
 	}
+	return result;
+}
+
+surface create_optimized_surface(const surface& s)
+{
+	if(s.null()) {
+		return surface();
+	}
+	surface result = display_format_alpha(s);
+	if(result.get() == s.get()) {
+		std::cerr << "resulting surface is the same as the source!!!\n";
+		// The holder took over a reference that was never added for it.
+		++result->refcount;
+	} else if(result.null()) {
+		return s;
+	}
+	SDL_SetAlpha(result.get(), SDL_SRCALPHA | SDL_RLEACCEL, SDL_ALPHA_OPAQUE);
 	return result;
 }
 

@@ -75,6 +75,10 @@ const SDL_PixelFormat& get_neutral_pixel_format();
 /** A new software copy of @a s in the neutral format that blends by its alpha; empty on failure. */
 surface make_neutral_surface(const surface& s);
 
+/** @a s in the display's format with alpha and run-length acceleration, for fast blitting; @a s itself when that fails.
+ */
+surface create_optimized_surface(const surface& s);
+
 /** A blank software surface in @a s's format; -1 keeps @a s's own width or height. */
 surface make_compatible_surface(const surface& s, int width = -1, int height = -1);
 

@@ -1,23 +1,18 @@
 #include "media/sdl_utils.hpp"
 
 #include "base/config.hpp"
+#include "media/video.hpp"
+#include "media_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using korvane::test::rect;
+using korvane::test::same_rect;
+
 namespace {
-
-SDL_Rect rect(int x, int y, int w, int h)
-{
-	return SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
-}
-
-bool same_rect(const SDL_Rect& a, const SDL_Rect& b)
-{
-	return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
 
 SDL_Surface* raw_rgb(int w, int h, int bpp = 32)
 {
@@ -245,11 +240,43 @@ TEST(Colors, IntegersComparisonsAndInverse)
 
 TEST(KeyNames, SdlNamesGiveTheirCodesOtherSpellingsNone)
 {
-	ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0);
+	CVideo video;
+	EXPECT_EQ(sdl_keysym_from_name("escape"), SDLK_ESCAPE);
 	EXPECT_EQ(static_cast<int>(sdl_keysym_from_name("escape")), 27);
+	EXPECT_EQ(sdl_keysym_from_name("return"), SDLK_RETURN);
 	EXPECT_EQ(sdl_keysym_from_name("Escape"), SDLK_UNKNOWN);
+	EXPECT_EQ(sdl_keysym_from_name("ESCAPE"), SDLK_UNKNOWN);
 	EXPECT_EQ(sdl_keysym_from_name(""), SDLK_UNKNOWN);
-	SDL_Quit();
+	EXPECT_EQ(sdl_keysym_from_name("no such key"), SDLK_UNKNOWN);
+}
+
+TEST(KeyNames, ALookupBeforeVideoStartsDoesNotSpoilLaterOnes)
+{
+	ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+	sdl_keysym_from_name("escape"); // SDL has no key names yet
+	CVideo video;
+	EXPECT_EQ(sdl_keysym_from_name("escape"), SDLK_ESCAPE);
+}
+
+TEST(OptimizedSurface, DisplayFormatWithAlphaOrTheSourceWhenThereIsNone)
+{
+	surface src(raw_rgb(5, 5, 24));
+	EXPECT_TRUE(create_optimized_surface(surface()).null());
+	{
+		// No video at all: the source itself comes back, as a second reference.
+		surface same = create_optimized_surface(src);
+		EXPECT_EQ(same.get(), src.get());
+		EXPECT_EQ(src->refcount, 2);
+	}
+	CVideo video;
+	ASSERT_NE(video.set_mode(320, 200, 32, 0), 0);
+	surface opt = create_optimized_surface(src);
+	ASSERT_FALSE(opt.null());
+	EXPECT_NE(opt.get(), src.get());
+	EXPECT_EQ(opt->format->BitsPerPixel, 32);
+	EXPECT_NE(opt->format->Amask, 0u);
+	EXPECT_NE(opt->flags & SDL_SRCALPHA, 0u);
+	EXPECT_EQ(src->refcount, 1);
 }
 
 } // namespace
