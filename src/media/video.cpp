@@ -17,6 +17,8 @@ int resize_lock_count = 0;
 
 video_backend backend;
 
+preferences::resolution_hook resolution_setter;
+
 bool contains(const SDL_Rect& outer, const SDL_Rect& inner)
 {
 	return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
@@ -328,6 +330,14 @@ resize_lock::~resize_lock()
 	--resize_lock_count;
 }
 
+void resize_monitor::process(events::pump_info& info)
+{
+	if(info.resize_dimensions.first >= 800 && info.resize_dimensions.second >= 600 && resize_lock_count == 0 &&
+	   resolution_setter) {
+		resolution_setter(info.resize_dimensions);
+	}
+}
+
 video_backend_scope::video_backend_scope(video_backend b) : previous_(std::move(backend))
 {
 	backend = std::move(b);
@@ -337,3 +347,21 @@ video_backend_scope::~video_backend_scope()
 {
 	backend = std::move(previous_);
 }
+
+namespace preferences {
+
+resolution_hook set_resolution_hook(resolution_hook hook)
+{
+	resolution_hook previous = std::move(resolution_setter);
+	resolution_setter = std::move(hook);
+	return previous;
+}
+
+resolution_hook_scope::resolution_hook_scope(resolution_hook hook) : previous_(set_resolution_hook(std::move(hook))) {}
+
+resolution_hook_scope::~resolution_hook_scope()
+{
+	set_resolution_hook(std::move(previous_));
+}
+
+} // namespace preferences

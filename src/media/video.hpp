@@ -4,6 +4,7 @@
 // queue of changed rectangles that is pushed to the screen once per frame.
 // Main thread only.
 
+#include "media/events.hpp"
 #include "media/sdl_utils.hpp"
 
 #include <SDL.h>
@@ -113,6 +114,13 @@ public:
 	resize_lock& operator=(const resize_lock&) = delete;
 };
 
+/** Turns a window resize of at least 800x600 into a new resolution. */
+class resize_monitor : public events::pump_monitor
+{
+public:
+	void process(events::pump_info& info) override;
+};
+
 /**
  * The SDL calls that set modes and show frames. Tests replace them to watch the
  * flags asked for and the choice between a flip and an update of rectangles,
@@ -138,3 +146,29 @@ public:
 private:
 	video_backend previous_;
 };
+
+namespace preferences {
+
+/**
+ * Where resize_monitor sends a new window size: the preferences' set_resolution,
+ * which lives above this layer and is installed by it. The default does nothing.
+ */
+using resolution_hook = std::function<void(const std::pair<int, int>&)>;
+
+/** Replaces the hook for the rest of the run; returns the previous one. */
+resolution_hook set_resolution_hook(resolution_hook hook);
+
+/** Installs a hook for its lifetime; the destructor restores the previous one. */
+class resolution_hook_scope
+{
+public:
+	explicit resolution_hook_scope(resolution_hook hook);
+	~resolution_hook_scope();
+	resolution_hook_scope(const resolution_hook_scope&) = delete;
+	resolution_hook_scope& operator=(const resolution_hook_scope&) = delete;
+
+private:
+	resolution_hook previous_;
+};
+
+} // namespace preferences

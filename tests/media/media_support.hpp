@@ -1,7 +1,9 @@
 #pragma once
 
-// What the media tests share: a recording video backend and event helpers.
+// What the media tests share: a recording video backend, a hand-wound clock,
+// and event helpers.
 
+#include "media/events.hpp"
 #include "media/video.hpp"
 
 #include <SDL.h>
@@ -44,6 +46,21 @@ struct video_record
 			SDL_UpdateRects(s, n, rects);
 		};
 		return b;
+	}
+};
+
+/** A clock that moves only when told; records the waits asked for. */
+struct manual_clock
+{
+	Uint32 now = 100000;
+	std::vector<Uint32> delays;
+
+	events::clock get()
+	{
+		events::clock c;
+		c.ticks = [this] { return now; };
+		c.delay = [this](Uint32 ms) { delays.push_back(ms); };
+		return c;
 	}
 };
 

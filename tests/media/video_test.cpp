@@ -286,4 +286,64 @@ TEST(Video, AModeThatCannotBeSetAtStartIsAnError)
 	EXPECT_EQ(video.width(), 640);
 }
 
+TEST(ResizeMonitor, SizesOfAtLeast800x600GoToThePreferencesUnlessLocked)
+{
+	std::vector<std::pair<int, int>> seen;
+	preferences::resolution_hook_scope hook([&seen](const std::pair<int, int>& r) { seen.push_back(r); });
+	resize_monitor monitor;
+	struct row
+	{
+		std::pair<int, int> size;
+		bool applied;
+	};
+	const std::vector<row> rows = {
+	    {{800, 600}, true}, {{799, 600}, false}, {{800, 599}, false}, {{1920, 1080}, true}, {{0, 0}, false},
+	};
+	for(const row& r : rows) {
+		seen.clear();
+		events::pump_info info;
+		info.resize_dimensions = r.size;
+		monitor.process(info);
+		EXPECT_EQ(seen.size(), r.applied ? 1u : 0u) << r.size.first << "x" << r.size.second;
+		if(r.applied && !seen.empty()) {
+			EXPECT_EQ(seen[0], r.size);
+		}
+	}
+	seen.clear();
+	{
+		resize_lock outer;
+		{
+			resize_lock inner;
+		}
+		events::pump_info info;
+		info.resize_dimensions = {1024, 768};
+		monitor.process(info);
+	}
+	EXPECT_TRUE(seen.empty());
+	events::pump_info info;
+	info.resize_dimensions = {1024, 768};
+	monitor.process(info);
+	EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(ResizeMonitor, TheDefaultHookDoesNothingAndScopesRestore)
+{
+	int calls = 0;
+	{
+		preferences::resolution_hook_scope hook([&calls](const std::pair<int, int>&) { ++calls; });
+		{
+			preferences::resolution_hook_scope none(nullptr);
+			resize_monitor monitor;
+			events::pump_info info;
+			info.resize_dimensions = {1024, 768};
+			monitor.process(info);
+		}
+		resize_monitor monitor;
+		events::pump_info info;
+		info.resize_dimensions = {1024, 768};
+		monitor.process(info);
+	}
+	EXPECT_EQ(calls, 1);
+}
+
 } // namespace
