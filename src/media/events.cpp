@@ -167,6 +167,11 @@ void handler::leave()
 	for(handler* member : members) {
 		member->leave();
 	}
+	// A handler that never joined is in no level: leaving touches no stack,
+	// so one made without a level can still be destroyed after the last pops.
+	if(!has_joined_) {
+		return;
+	}
 	if(members.empty()) {
 		expect_contexts(events_source);
 	}

@@ -83,7 +83,14 @@ int CVideo::set_mode(int x, int y, int bits_per_pixel, int flags)
 	}
 	mode_changed_ = true;
 
-	if(backend.mode_ok(x, y, bits_per_pixel, f) == 0) {
+	// A depth of 0 asks for the display's own; SDL checks modes only at a
+	// given depth, so check at that one.
+	int check_bpp = bits_per_pixel;
+	if(check_bpp == 0) {
+		const SDL_VideoInfo* info = SDL_GetVideoInfo();
+		check_bpp = info != nullptr && info->vfmt != nullptr ? info->vfmt->BitsPerPixel : 0;
+	}
+	if(backend.mode_ok(x, y, check_bpp, f) == 0) {
 		return 0;
 	}
 	full_screen = (f & SDL_FULLSCREEN) != 0;
@@ -95,7 +102,7 @@ int CVideo::set_mode(int x, int y, int bits_per_pixel, int flags)
 		return 0;
 	}
 	image::set_pixel_format(frame_buffer->format);
-	return bits_per_pixel;
+	return bits_per_pixel != 0 ? bits_per_pixel : frame_buffer->format->BitsPerPixel;
 }
 
 void CVideo::make_fake()
@@ -141,12 +148,12 @@ surface get_video_surface()
 
 int CVideo::width() const
 {
-	return frame_buffer->w;
+	return frame_buffer.null() ? 0 : frame_buffer->w;
 }
 
 int CVideo::height() const
 {
-	return frame_buffer->h;
+	return frame_buffer.null() ? 0 : frame_buffer->h;
 }
 
 SDL_Rect CVideo::screen_area() const
@@ -157,7 +164,7 @@ SDL_Rect CVideo::screen_area() const
 
 bool CVideo::must_lock() const
 {
-	return SDL_MUSTLOCK(frame_buffer.get());
+	return !frame_buffer.null() && SDL_MUSTLOCK(frame_buffer.get());
 }
 
 void CVideo::lock()
@@ -176,32 +183,32 @@ void CVideo::unlock()
 
 Uint32 CVideo::red_mask() const
 {
-	return frame_buffer->format->Rmask;
+	return frame_buffer.null() ? 0 : frame_buffer->format->Rmask;
 }
 
 Uint32 CVideo::green_mask() const
 {
-	return frame_buffer->format->Gmask;
+	return frame_buffer.null() ? 0 : frame_buffer->format->Gmask;
 }
 
 Uint32 CVideo::blue_mask() const
 {
-	return frame_buffer->format->Bmask;
+	return frame_buffer.null() ? 0 : frame_buffer->format->Bmask;
 }
 
 int CVideo::bytes_per_pixel() const
 {
-	return frame_buffer->format->BytesPerPixel;
+	return frame_buffer.null() ? 0 : frame_buffer->format->BytesPerPixel;
 }
 
 int CVideo::bits_per_pixel() const
 {
-	return frame_buffer->format->BitsPerPixel;
+	return frame_buffer.null() ? 0 : frame_buffer->format->BitsPerPixel;
 }
 
 void CVideo::blit_surface(int x, int y, const surface& surf, SDL_Rect* srcrect, SDL_Rect* clip_rect)
 {
-	if(surf.null()) {
+	if(frame_buffer.null() || surf.null()) {
 		return;
 	}
 	SDL_Rect dst = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
@@ -218,18 +225,20 @@ void CVideo::flip()
 	if(fake_screen_) {
 		return;
 	}
-	if(update_all) {
-		backend.flip(frame_buffer.get());
-	} else if(!update_rects.empty()) {
-		std::uint64_t area = 0;
-		for(const SDL_Rect& r : update_rects) {
-			area += static_cast<std::uint64_t>(r.w) * r.h;
-		}
-		const std::uint64_t screen = static_cast<std::uint64_t>(frame_buffer->w) * frame_buffer->h;
-		if(area > screen * 80 / 100) {
+	if(!frame_buffer.null()) {
+		if(update_all) {
 			backend.flip(frame_buffer.get());
-		} else {
-			backend.update_rects(frame_buffer.get(), static_cast<int>(update_rects.size()), update_rects.data());
+		} else if(!update_rects.empty()) {
+			std::uint64_t area = 0;
+			for(const SDL_Rect& r : update_rects) {
+				area += static_cast<std::uint64_t>(r.w) * r.h;
+			}
+			const std::uint64_t screen = static_cast<std::uint64_t>(frame_buffer->w) * frame_buffer->h;
+			if(area > screen * 80 / 100) {
+				backend.flip(frame_buffer.get());
+			} else {
+				backend.update_rects(frame_buffer.get(), static_cast<int>(update_rects.size()), update_rects.data());
+			}
 		}
 	}
 	update_rects.clear();

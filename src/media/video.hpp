@@ -40,8 +40,8 @@ public:
 	int mode_possible(int x, int y, int bits_per_pixel, int flags);
 	/**
 	 * Sets a mode: windowed modes are resizable, full-screen ones exactly
-	 * SDL_FULLSCREEN. Returns the depth as passed in, or 0 on failure; a
-	 * refused mode leaves the old one.
+	 * SDL_FULLSCREEN. Returns the depth (the one SDL chose when 0 is passed),
+	 * or 0 on failure; a refused mode leaves the old one.
 	 */
 	int set_mode(int x, int y, int bits_per_pixel, int flags);
 	/** Runs without a display from now on, on a 16x16 surface; final. */
@@ -59,7 +59,7 @@ public:
 
 	/** A new reference to the frame buffer (empty when there is none). */
 	surface get_surface();
-	/** The frame buffer's size. */
+	/** The frame buffer's size; 0 while there is none. */
 	int width() const;
 	int height() const;
 	SDL_Rect screen_area() const;

@@ -415,6 +415,16 @@ TEST(EventContexts, HandlersTurnUnicodeOnAndPutTheOldStateBack)
 	EXPECT_EQ(SDL_EnableUNICODE(-1), 0);
 }
 
+TEST(EventContexts, AHandlerThatNeverJoinedCanBeDestroyedWithNoLevel)
+{
+	ASSERT_EQ(events::context_depth(), 0u);
+	{
+		recorder loose(false);
+		EXPECT_FALSE(loose.has_joined());
+	}
+	EXPECT_EQ(events::context_depth(), 0u);
+}
+
 TEST(EventContexts, AHandlerWhoseLevelWasPoppedLeavesTheTopAlone)
 {
 	events::event_context bottom;

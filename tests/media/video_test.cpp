@@ -192,6 +192,39 @@ TEST_F(VideoTest, ARefusedModeKeepsTheOldOne)
 	EXPECT_EQ(video.width(), 800);
 }
 
+TEST_F(VideoTest, DepthZeroGivesTheDepthSdlChose)
+{
+	const int bpp = video.set_mode(640, 480, 0, 0);
+	EXPECT_NE(bpp, 0);
+	EXPECT_EQ(bpp, video.bits_per_pixel());
+	ASSERT_FALSE(record.set_mode_bpp.empty());
+	EXPECT_EQ(record.set_mode_bpp.back(), 0); // SDL was left to choose
+	EXPECT_EQ(video.width(), 640);
+}
+
+TEST_F(VideoTest, AFailedModeSetLeavesNoFrameBufferAndNothingReadsIt)
+{
+	record.fail_set_mode = true;
+	EXPECT_EQ(video.set_mode(1024, 768, 16, 0), 0);
+	EXPECT_TRUE(video.get_surface().null());
+	EXPECT_TRUE(get_video_surface().null());
+	EXPECT_EQ(video.width(), 0);
+	EXPECT_EQ(video.height(), 0);
+	EXPECT_TRUE(same_rect(video.screen_area(), rect(0, 0, 0, 0)));
+	EXPECT_EQ(video.bits_per_pixel(), 0);
+	EXPECT_EQ(video.bytes_per_pixel(), 0);
+	EXPECT_EQ(video.red_mask(), 0u);
+	EXPECT_FALSE(video.must_lock());
+	video.lock();
+	video.unlock();
+	update_whole_screen();
+	video.flip();
+	EXPECT_EQ(record.flips, 0);
+	record.fail_set_mode = false;
+	EXPECT_EQ(video.set_mode(800, 600, 32, 0), 32);
+	EXPECT_EQ(video.width(), 800);
+}
+
 TEST_F(VideoTest, FakeScreenIsFinalAndFlipsNothing)
 {
 	video.mode_changed();
@@ -260,6 +293,26 @@ TEST_F(VideoTest, UpdateLocksAreCounted)
 	EXPECT_FALSE(video.update_locked());
 }
 
+TEST(Video, NoFrameBufferOutlivesTheVideoLayer)
+{
+	{
+		CVideo video;
+		ASSERT_NE(video.set_mode(320, 200, 16, 0), 0);
+		EXPECT_FALSE(get_video_surface().null());
+	}
+	EXPECT_TRUE(get_video_surface().null());
+	EXPECT_TRUE(CVideo::no_video_surface());
+	{
+		CVideo video;
+		video.make_fake();
+	}
+	EXPECT_TRUE(get_video_surface().null());
+	// A second run of the layer in the same process starts clean.
+	CVideo video;
+	EXPECT_EQ(video.set_mode(320, 200, 16, 0), 16);
+	EXPECT_EQ(video.width(), 320);
+}
+
 TEST(Video, WithoutAModeThereIsNoSurfaceAndTheQueueIsNotClipped)
 {
 	video_record record;
@@ -267,6 +320,7 @@ TEST(Video, WithoutAModeThereIsNoSurfaceAndTheQueueIsNotClipped)
 	CVideo video;
 	EXPECT_TRUE(CVideo::no_video_surface());
 	EXPECT_TRUE(video.get_surface().null());
+	EXPECT_EQ(video.width(), 0);
 	EXPECT_TRUE(display_format_alpha(surface(SDL_CreateRGBSurface(SDL_SWSURFACE, 2, 2, 32, 0, 0, 0, 0))).null());
 	update_rect(-5, -5, 10, 10);
 	ASSERT_EQ(video.set_mode(100, 100, 16, 0), 16);
