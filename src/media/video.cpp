@@ -10,7 +10,95 @@ namespace {
 
 // Process-wide: one frame buffer and one update queue for the program.
 surface frame_buffer;
-std::vector<SDL_Rect> update_rects;
+/**
+ * The rectangles queued for the next flip, in queue order, with their edges
+ * kept beside them column by column: queueing compares the new rectangle with
+ * every queued one, and that pass runs over plain integers in blocks.
+ */
+class update_queue
+{
+public:
+	void clear()
+	{
+		rects_.clear();
+		left_.clear();
+		top_.clear();
+		right_.clear();
+		bottom_.clear();
+	}
+	bool empty() const { return rects_.empty(); }
+	std::vector<SDL_Rect>& rects() { return rects_; }
+
+	/** Drops @a r when a queued one holds it, replaces the first one it holds, else appends it. */
+	void add(const SDL_Rect& r)
+	{
+		const int l = r.x, t = r.y, rt = r.x + r.w, b = r.y + r.h;
+		const std::size_t n = rects_.size();
+		std::size_t i = 0;
+		// Look for the first queued rectangle that holds the new one or that it
+		// holds, eight at a time without branches, then one by one at the end.
+		for(; i + 8 <= n; i += 8) {
+			unsigned hit = 0;
+			for(unsigned k = 0; k < 8; ++k) {
+				const std::size_t j = i + k;
+				const unsigned holds = static_cast<unsigned>(left_[j] <= l) & static_cast<unsigned>(top_[j] <= t) &
+				                       static_cast<unsigned>(right_[j] >= rt) & static_cast<unsigned>(bottom_[j] >= b);
+				const unsigned held = static_cast<unsigned>(l <= left_[j]) & static_cast<unsigned>(t <= top_[j]) &
+				                      static_cast<unsigned>(rt >= right_[j]) & static_cast<unsigned>(b >= bottom_[j]);
+				hit |= (holds | held) << k;
+			}
+			if(hit != 0) {
+				i += static_cast<std::size_t>(__builtin_ctz(hit));
+				merge(i, r);
+				return;
+			}
+		}
+		for(; i < n; ++i) {
+			if((left_[i] <= l && top_[i] <= t && right_[i] >= rt && bottom_[i] >= b) ||
+			   (l <= left_[i] && t <= top_[i] && rt >= right_[i] && b >= bottom_[i])) {
+				merge(i, r);
+				return;
+			}
+		}
+		rects_.push_back(r);
+		left_.push_back(l);
+		top_.push_back(t);
+		right_.push_back(rt);
+		bottom_.push_back(b);
+	}
+
+private:
+	/** @a i is the first queued rectangle that holds @a r or that @a r holds. */
+	void merge(std::size_t i, const SDL_Rect& r)
+	{
+		const int l = r.x, t = r.y, rt = r.x + r.w, b = r.y + r.h;
+		if(left_[i] <= l && top_[i] <= t && right_[i] >= rt && bottom_[i] >= b) {
+			return;
+		}
+		set(i, r);
+		// Later ones it also holds stay in place as empty entries.
+		for(std::size_t j = i + 1; j < rects_.size(); ++j) {
+			if(l <= left_[j] && t <= top_[j] && rt >= right_[j] && b >= bottom_[j]) {
+				rects_[j].w = 0;
+				right_[j] = left_[j];
+			}
+		}
+	}
+
+	void set(std::size_t i, const SDL_Rect& r)
+	{
+		rects_[i] = r;
+		left_[i] = r.x;
+		top_[i] = r.y;
+		right_[i] = r.x + r.w;
+		bottom_[i] = r.y + r.h;
+	}
+
+	std::vector<SDL_Rect> rects_;
+	std::vector<int> left_, top_, right_, bottom_;
+};
+
+update_queue update_rects;
 bool update_all = false;
 bool full_screen = false;
 int resize_lock_count = 0;
@@ -18,12 +106,6 @@ int resize_lock_count = 0;
 video_backend backend;
 
 preferences::resolution_hook resolution_setter;
-
-bool contains(const SDL_Rect& outer, const SDL_Rect& inner)
-{
-	return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
-	       outer.y + outer.h >= inner.y + inner.h;
-}
 
 } // namespace
 
@@ -230,14 +312,15 @@ void CVideo::flip()
 			backend.flip(frame_buffer.get());
 		} else if(!update_rects.empty()) {
 			std::uint64_t area = 0;
-			for(const SDL_Rect& r : update_rects) {
+			for(const SDL_Rect& r : update_rects.rects()) {
 				area += static_cast<std::uint64_t>(r.w) * r.h;
 			}
 			const std::uint64_t screen = static_cast<std::uint64_t>(frame_buffer->w) * frame_buffer->h;
 			if(area > screen * 80 / 100) {
 				backend.flip(frame_buffer.get());
 			} else {
-				backend.update_rects(frame_buffer.get(), static_cast<int>(update_rects.size()), update_rects.data());
+				std::vector<SDL_Rect>& rects = update_rects.rects();
+				backend.update_rects(frame_buffer.get(), static_cast<int>(rects.size()), rects.data());
 			}
 		}
 	}
@@ -292,22 +375,7 @@ void update_rect(const SDL_Rect& rect)
 		}
 	}
 
-	for(auto it = update_rects.begin(); it != update_rects.end(); ++it) {
-		if(contains(*it, r)) {
-			return;
-		}
-		if(contains(r, *it)) {
-			*it = r;
-			// Later ones it also holds stay in place as empty entries.
-			for(++it; it != update_rects.end(); ++it) {
-				if(contains(r, *it)) {
-					it->w = 0;
-				}
-			}
-			return;
-		}
-	}
-	update_rects.push_back(r);
+	update_rects.add(r);
 }
 
 void update_whole_screen()

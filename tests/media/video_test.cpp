@@ -27,6 +27,11 @@ std::string show(const std::vector<SDL_Rect>& rects)
 	return s;
 }
 
+int i_to_x(int i)
+{
+	return i * 30;
+}
+
 /** An 800x600 window on the dummy driver, with every SDL call it makes recorded. */
 class VideoTest : public testing::Test
 {
@@ -103,6 +108,24 @@ TEST_F(VideoTest, ContainedRectanglesMergeAway)
 		}
 		EXPECT_EQ(flipped(), r.out) << show(r.queued);
 	}
+}
+
+TEST_F(VideoTest, MergingWorksAlongALongQueue)
+{
+	// Twenty small squares on a row, 30 pixels apart.
+	std::vector<SDL_Rect> expected;
+	for(int i = 0; i < 20; ++i) {
+		update_rect(i * 30, 100, 10, 10);
+		expected.push_back(rect(i * 30, 100, 10, 10));
+	}
+	update_rect(i_to_x(14) + 2, 102, 5, 5); // held by the fifteenth: dropped
+	update_rect(i_to_x(11), 90, 200, 30);   // holds the 12th to the 18th
+	expected[11] = rect(i_to_x(11), 90, 200, 30);
+	for(int i = 12; i < 18; ++i) {
+		expected[static_cast<std::size_t>(i)].w = 0;
+	}
+	update_rect(i_to_x(19), 100, 10, 10); // the last one again
+	EXPECT_EQ(flipped(), show(expected));
 }
 
 TEST_F(VideoTest, MoreThanEightyPercentOfTheScreenFlipsTheWholeOfIt)
