@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -181,6 +182,9 @@ TEST_F(VideoTest, WindowsAreResizableAndFullScreenIsExactlyFullScreen)
 	EXPECT_EQ(record.mode_ok_flags[n - 3], static_cast<Uint32>(SDL_RESIZABLE));
 	EXPECT_EQ(record.mode_ok_flags[n - 2], static_cast<Uint32>(SDL_FULLSCREEN));
 }
+
+// The engine asks through a plain function pointer that the shell points here.
+static_assert(std::is_same<decltype(&CVideo::no_video_surface), bool (*)()>::value, "a plain function");
 
 TEST_F(VideoTest, ModeSetHandsItsFormatToTheImages)
 {
