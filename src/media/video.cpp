@@ -100,6 +100,9 @@ private:
 
 update_queue update_rects;
 bool update_all = false;
+// A fake screen never flips, so nothing it is asked to update would ever
+// leave the queue.
+bool screen_faked = false;
 bool full_screen = false;
 int resize_lock_count = 0;
 
@@ -119,6 +122,7 @@ CVideo::CVideo(int x, int y, int bits_per_pixel, int flags)
 	initSDL();
 	if(set_mode(x, y, bits_per_pixel, flags) == 0) {
 		ERR_LOG(lg::log_domain_display) << "Could not set Video Mode\n";
+		frame_buffer.assign(nullptr);
 		SDL_Quit();
 		throw error();
 	}
@@ -139,6 +143,7 @@ CVideo::~CVideo()
 	frame_buffer.assign(nullptr);
 	update_rects.clear();
 	update_all = false;
+	screen_faked = false;
 	INF_LOG(lg::log_domain_display) << "calling SDL_Quit()\n";
 	SDL_Quit();
 	INF_LOG(lg::log_domain_display) << "called SDL_Quit()\n";
@@ -190,6 +195,8 @@ int CVideo::set_mode(int x, int y, int bits_per_pixel, int flags)
 void CVideo::make_fake()
 {
 	fake_screen_ = true;
+	screen_faked = true;
+	update_rects.clear();
 	frame_buffer.assign(SDL_CreateRGBSurface(SDL_SWSURFACE, 16, 16, 24, 0xff0000, 0x00ff00, 0x0000ff, 0));
 	if(!frame_buffer.null()) {
 		image::set_pixel_format(frame_buffer->format);
@@ -345,7 +352,7 @@ void update_rect(int x, int y, int w, int h)
 
 void update_rect(const SDL_Rect& rect)
 {
-	if(update_all) {
+	if(update_all || screen_faked) {
 		return;
 	}
 	SDL_Rect r = rect;
