@@ -39,6 +39,15 @@ void surface::assign(SDL_Surface* s)
 	surface_ = s;
 }
 
+void surface::add_ref() const
+{
+	// A count added to the screen would never be given back (SDL_FreeSurface
+	// ignores it), and SDL would then not free it when video shuts down.
+	if(surface_ != nullptr && surface_ != SDL_GetVideoSurface()) {
+		++surface_->refcount;
+	}
+}
+
 void surface::release()
 {
 	if(surface_ != nullptr) {

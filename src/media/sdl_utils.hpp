@@ -13,7 +13,8 @@ class config;
 /**
  * Holds one SDL surface (or none), shared through SDL's own reference count.
  * Taking a raw pointer takes over the reference its creator handed out; copies
- * add one; destruction gives one back through SDL_FreeSurface.
+ * add one; destruction gives one back through SDL_FreeSurface. The screen
+ * itself is SDL's: SDL_FreeSurface leaves it alone, so copies of it count nothing.
  */
 class surface
 {
@@ -41,12 +42,7 @@ public:
 	bool null() const { return surface_ == nullptr; }
 
 private:
-	void add_ref() const
-	{
-		if(surface_ != nullptr) {
-			++surface_->refcount;
-		}
-	}
+	void add_ref() const;
 	void release();
 
 	SDL_Surface* surface_ = nullptr;

@@ -8,5 +8,7 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
 	exit 77
 fi
 SDL_VIDEODRIVER=x11
-export SDL_VIDEODRIVER
+# Under LeakSanitizer, what Xlib keeps for the whole run is not reported.
+LSAN_OPTIONS="suppressions=$(dirname "$0")/xvfb_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export SDL_VIDEODRIVER LSAN_OPTIONS
 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$1" --gtest_filter='Xvfb*'

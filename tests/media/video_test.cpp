@@ -200,6 +200,20 @@ TEST_F(VideoTest, ModeSetHandsItsFormatToTheImages)
 	EXPECT_FALSE(video.must_lock());
 }
 
+TEST_F(VideoTest, CopiesOfTheScreenLeaveItsCountAloneSoSdlFreesIt)
+{
+	SDL_Surface* screen = SDL_GetVideoSurface();
+	ASSERT_EQ(video.get_surface().get(), screen);
+	const int count = screen->refcount;
+	{
+		surface a = video.get_surface();
+		surface b(a);
+		surface c;
+		c = get_video_surface();
+	}
+	EXPECT_EQ(screen->refcount, count);
+}
+
 TEST_F(VideoTest, ARefusedModeKeepsTheOldOne)
 {
 	const surface before = video.get_surface();
