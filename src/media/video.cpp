@@ -141,6 +141,7 @@ CVideo::~CVideo()
 	// The surface SDL handed out dies with SDL_Quit; no reference to it may
 	// outlive it (the fake surface is ours and is freed here too).
 	frame_buffer.assign(nullptr);
+	image::set_pixel_format(nullptr);
 	update_rects.clear();
 	update_all = false;
 	screen_faked = false;

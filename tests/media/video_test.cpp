@@ -343,6 +343,7 @@ TEST(Video, NoFrameBufferOutlivesTheVideoLayer)
 	}
 	EXPECT_TRUE(get_video_surface().null());
 	EXPECT_TRUE(CVideo::no_video_surface());
+	EXPECT_EQ(image::pixel_format, nullptr);
 	{
 		CVideo video;
 		video.make_fake();
