@@ -76,16 +76,16 @@ unit_type::~unit_type()
 void unit_type::build(
 	const config& cfg, const movement_type_map& mv_types, const race_map& races, const config::child_list& traits)
 {
-	cfg_ = cfg;
-	id_.clear();
-	build_at(cfg, mv_types, races, traits, 0, id());
+	const std::string& id = cfg["id"].str();
+	build_at(config(cfg), mv_types, races, traits, 0, id.empty() ? cfg["name"].str() : id);
 }
 
-void unit_type::build_at(const config& cfg, const movement_type_map& mv_types, const race_map& races,
+void unit_type::build_at(config cfg, const movement_type_map& mv_types, const race_map& races,
 	const config::child_list& traits, int depth, const std::string& where)
 {
-	cfg_ = cfg;
-	movement_type_ = ::movement_type(cfg, nullptr);
+	cfg_ = std::move(cfg);
+	id_.clear();
+	movement_type_ = ::movement_type(cfg_, nullptr);
 	alpha_ = 256;
 
 	for(const config* t : traits) {
@@ -94,7 +94,7 @@ void unit_type::build_at(const config& cfg, const movement_type_map& mv_types, c
 
 	const bool nest = depth < MAX_VARIANT_DEPTH;
 
-	for(const config* var : cfg.get_children("variation")) {
+	for(const config* var : cfg_.get_children("variation")) {
 		const std::string& var_name = (*var)["variation_name"].str();
 		if(!nest) {
 			WRN_CF << "unit type " << where << ": variation '" << var_name << "' nested too deeply, left out\n";
@@ -106,12 +106,12 @@ void unit_type::build_at(const config& cfg, const movement_type_map& mv_types, c
 		std::unique_ptr<unit_type> built = std::make_unique<unit_type>();
 		const std::string var_where = where + ", variation '" + var_name + "'";
 		if(is_exactly((*var)["inherit"], "yes")) {
-			config merged = cfg;
+			config merged = cfg_;
 			merged.merge_with(*var);
 			merged.clear_children("variation");
-			built->build_at(merged, mv_types, races, traits, depth + 1, var_where);
+			built->build_at(std::move(merged), mv_types, races, traits, depth + 1, var_where);
 		} else {
-			built->build_at(*var, mv_types, races, traits, depth + 1, var_where);
+			built->build_at(config(*var), mv_types, races, traits, depth + 1, var_where);
 		}
 		variations_.emplace(var_name, std::move(built));
 	}
@@ -121,7 +121,7 @@ void unit_type::build_at(const config& cfg, const movement_type_map& mv_types, c
 	}
 	for(int g = 0; g < unit_race::NUM_GENDERS; ++g) {
 		const char* tag = g == unit_race::MALE ? "male" : "female";
-		const config* gcfg = cfg.child(tag);
+		const config* gcfg = cfg_.child(tag);
 		if(gcfg == nullptr) {
 			continue;
 		}
@@ -133,24 +133,24 @@ void unit_type::build_at(const config& cfg, const movement_type_map& mv_types, c
 		if(is_exactly((*gcfg)["inherit"], "no")) {
 			variant = *gcfg;
 		} else {
-			variant = cfg;
+			variant = cfg_;
 			variant.merge_with(*gcfg);
 		}
 		variant.clear_children("male");
 		variant.clear_children("female");
 		gender_types_[g] = std::make_unique<unit_type>();
-		gender_types_[g]->build_at(variant, mv_types, races, traits, depth + 1, where + ", " + tag);
+		gender_types_[g]->build_at(std::move(variant), mv_types, races, traits, depth + 1, where + ", " + tag);
 	}
 
 	genders_.clear();
-	for(const std::string& g : split_list(cfg["gender"].str())) {
+	for(const std::string& g : split_list(cfg_["gender"].str())) {
 		genders_.push_back(string_to_gender(g, unit_race::MALE));
 	}
 	if(genders_.empty()) {
 		genders_.push_back(unit_race::MALE);
 	}
 
-	const std::string& align = cfg["alignment"].str();
+	const std::string& align = cfg_["alignment"].str();
 	if(align == "lawful") {
 		alignment_ = LAWFUL;
 	} else if(align == "chaotic") {
@@ -162,13 +162,13 @@ void unit_type::build_at(const config& cfg, const movement_type_map& mv_types, c
 		alignment_ = NEUTRAL;
 	}
 
-	const auto race_it = races.find(cfg["race"].str());
+	const auto race_it = races.find(cfg_["race"].str());
 	if(race_it != races.end()) {
 		race_ = &race_it->second;
 		if(!race_->uses_global_traits()) {
 			possible_traits_.clear_children("trait");
 		}
-		if(utils::parse_bool(cfg["ignore_race_traits"].str(), false)) {
+		if(utils::parse_bool(cfg_["ignore_race_traits"].str(), false)) {
 			possible_traits_.clear_children("trait");
 		} else {
 			for(const config* t : race_->additional_traits()) {
@@ -182,13 +182,13 @@ void unit_type::build_at(const config& cfg, const movement_type_map& mv_types, c
 		race_ = &default_race();
 	}
 
-	for(const config* t : cfg.get_children("trait")) {
+	for(const config* t : cfg_.get_children("trait")) {
 		possible_traits_.add_child("trait", *t);
 	}
 
 	abilities_.clear();
 	ability_tooltips_.clear();
-	if(const config* abil = cfg.child("abilities")) {
+	if(const config* abil = cfg_.child("abilities")) {
 		for(const auto& tag : abil->child_lists()) {
 			for(const config* a : tag.second) {
 				const translatable_string& name = (*a)["name"];
@@ -201,41 +201,41 @@ void unit_type::build_at(const config& cfg, const movement_type_map& mv_types, c
 		}
 	}
 
-	const translatable_string& zoc = cfg["zoc"];
+	const translatable_string& zoc = cfg_["zoc"];
 	if(zoc.empty()) {
-		zoc_ = lexical_cast_default<int>(cfg["level"].str(), 0) > 0;
+		zoc_ = lexical_cast_default<int>(cfg_["level"].str(), 0) > 0;
 	} else {
 		zoc_ = utils::parse_bool(zoc.str(), false);
 	}
 
-	const std::string& alpha = cfg["alpha"].str();
+	const std::string& alpha = cfg_["alpha"].str();
 	if(!alpha.empty()) {
 		// Saturated: an opacity far outside 0..1 must not overflow the fixed-point value.
 		const double a = lexical_cast_default<double>(alpha, 0.0) * 256.0;
 		alpha_ = a >= INT_MAX ? INT_MAX : a <= INT_MIN ? INT_MIN : static_cast<int>(a);
 	}
 
-	const auto mv_it = mv_types.find(cfg["movement_type"].str());
+	const auto mv_it = mv_types.find(cfg_["movement_type"].str());
 	if(mv_it != mv_types.end()) {
 		movement_type_.set_parent(&mv_it->second);
 	}
 
 	advances_to_.clear();
-	const std::string& advance_to = cfg["advanceto"].str();
+	const std::string& advance_to = cfg_["advanceto"].str();
 	if(advance_to != "null" && !advance_to.empty()) {
 		advances_to_ = split_list(advance_to);
 	}
 
-	experience_needed_ = lexical_cast_default<int>(cfg["experience"].str(), 500);
+	experience_needed_ = lexical_cast_default<int>(cfg_["experience"].str(), 500);
 
-	flag_rgb_ = cfg["flag_rgb"].str();
+	flag_rgb_ = cfg_["flag_rgb"].str();
 	try {
-		game_config::add_color_info(cfg);
+		game_config::add_color_info(cfg_);
 	} catch(const bad_lexical_cast&) {
 		ERR_CF << "unit type " << id() << ": unreadable colour in [color_range] or [color_palette]\n";
 	}
 
-	hide_help_ = utils::parse_bool(cfg["hide_help"].str(), false);
+	hide_help_ = utils::parse_bool(cfg_["hide_help"].str(), false);
 }
 
 const std::string& unit_type::id() const

@@ -121,7 +121,7 @@ private:
 	friend class experience_modifier_guard;
 
 	/** @a where names the type in log lines: the outermost id, then the nesting below it. */
-	void build_at(const config& cfg, const movement_type_map& mv_types, const race_map& races,
+	void build_at(config cfg, const movement_type_map& mv_types, const race_map& races,
 		const config::child_list& traits, int depth, const std::string& where);
 	/** @a prefix starts the log line (the nesting of the call). */
 	void add_advancement(const unit_type& to_unit, int experience, const std::string& prefix);
