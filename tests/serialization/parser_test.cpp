@@ -201,6 +201,30 @@ TEST(parser, error_log_goes_on)
 		"Found invalid closing tag y for tag x (opened at <unknown>:4) at <unknown>:5\n"
 		"Malformed line directive at <unknown>:6\n");
 
+	// A malformed line directive is skipped with its line wherever it stands.
+	struct row
+	{
+		const char* in;
+		const char* same_as; // the tree read without the directive
+		unsigned line;
+	};
+	const row rows[] = {
+		{"#line abc x\na=1\nb=2\n", "a=1\nb=2\n", 1},
+		{"\xfeline abc x\na=1\nb=2\n", "a=1\nb=2\n", 1},
+		{"a=1\nb=2\n#line abc x", "a=1\nb=2\n", 3},
+		{"a=1\n#line abc x\n", "a=1\n", 2},
+		{"#line abc x", "", 1},
+		{"#line abc x\n", "", 1},
+		{"[e]\n#line abc x\nk=1\n[/e]\nm=2\n", "[e]\nk=1\n[/e]\nm=2\n", 2},
+		{"#line abc x\n[e]\n#line 1 x\nk=1\n[/e]\n", "[e]\nk=1\n[/e]\n", 1},
+	};
+	for(const row& r : rows) {
+		log.clear();
+		read_kvl_string(c, r.in, &log);
+		EXPECT_EQ(c, parse(r.same_as)) << r.in;
+		EXPECT_EQ(log, "Malformed line directive at <unknown>:" + std::to_string(r.line) + "\n") << r.in;
+	}
+
 	// An open tag at the end still throws.
 	log.clear();
 	EXPECT_THROW(read_kvl_string(c, "[a]\n=\n", &log), config::error);
