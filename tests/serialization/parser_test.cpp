@@ -6,6 +6,7 @@
 
 #include "base/config.hpp"
 #include "serialization/loading_hooks.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -297,4 +298,52 @@ TEST(parser, gzip_errors)
 	EXPECT_THROW(read_kvl_gz(c, not_gz), config::error);
 	std::istringstream empty("");
 	EXPECT_THROW(read_kvl_gz(c, empty), config::error);
+
+	// The trailer's checksum and length (little-endian, the last eight bytes) are both checked.
+	const std::string good = korvane::test::gzip_of("a=1\n");
+	const std::string second = korvane::test::gzip_of("[t]\nb=2\n[/t]\n");
+	auto flip = [](std::string s, std::size_t from_end) {
+		s[s.size() - from_end] = static_cast<char>(s[s.size() - from_end] ^ 1);
+		return s;
+	};
+	struct row
+	{
+		std::string in;
+		bool ok;
+	};
+	const row rows[] = {
+		{good, true},
+		{good + second, true},
+		{flip(good, 8), false},          // CRC
+		{flip(good, 4), false},          // ISIZE, low byte
+		{flip(good, 1), false},          // ISIZE, high byte
+		{flip(good, 4) + second, false}, // ISIZE of the first of two members
+		{good + flip(second, 2), false},
+		{good + "x", false},
+		{good.substr(0, good.size() - 2), false},
+	};
+	for(std::size_t i = 0; i < std::size(rows); ++i) {
+		std::istringstream in(rows[i].in);
+		c.clear();
+		c["old"] = "x";
+		if(rows[i].ok) {
+			read_kvl_gz(c, in);
+			EXPECT_EQ(c["a"], "1") << i;
+			EXPECT_EQ(c.values().count("old"), 0u) << i;
+		} else {
+			try {
+				read_kvl_gz(c, in);
+				ADD_FAILURE() << "accepted row " << i;
+			} catch(const config::error& e) {
+				EXPECT_EQ(e.message, "Invalid or truncated gzip data") << i;
+			}
+			EXPECT_TRUE(c.empty()) << i;
+		}
+	}
+	std::istringstream two(good + second);
+	read_kvl_gz(c, two);
+	EXPECT_EQ((*c.child("t"))["b"], "2");
+	std::istringstream nothing(korvane::test::gzip_of(""));
+	read_kvl_gz(c, nothing);
+	EXPECT_TRUE(c.empty());
 }
