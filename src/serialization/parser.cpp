@@ -500,7 +500,6 @@ void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log)
 			const int res = inflate(&zs, Z_NO_FLUSH);
 			const std::size_t n = sizeof out - zs.avail_out;
 			if(text.size() + n > max_kvl_gz_size) {
-				inflateEnd(&zs);
 				cfg.clear();
 				throw config::error("Decompressed data is too large");
 			}
