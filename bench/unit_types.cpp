@@ -63,7 +63,8 @@ double seconds_since(std::chrono::steady_clock::time_point t)
 }
 
 /** Runs @a pass @a reps times; the best time in seconds. */
-template<typename F> double best_of(int reps, const F& pass)
+template<typename F>
+double best_of(int reps, const F& pass)
 {
 	double best = HUGE_VAL;
 	for(int i = 0; i < reps; ++i) {

@@ -42,10 +42,16 @@ void describe_change(std::string& out, const std::string& value, const char* sin
 } // namespace
 
 attack_type::attack_type(const config& cfg)
-	: cfg_(cfg), description_(cfg["description"]), id_(cfg["name"].str()), type_(cfg["type"].str()),
-	  icon_(cfg["icon"].str()), range_(cfg["range"].base_str()), damage_(clamped_atoi(cfg["damage"].c_str())),
-	  num_attacks_(clamped_atoi(cfg["number"].c_str())), attack_weight_(read_weight(cfg["attack_weight"])),
-	  defense_weight_(read_weight(cfg["defense_weight"]))
+	: cfg_(cfg)
+	, description_(cfg["description"])
+	, id_(cfg["name"].str())
+	, type_(cfg["type"].str())
+	, icon_(cfg["icon"].str())
+	, range_(cfg["range"].base_str())
+	, damage_(clamped_atoi(cfg["damage"].c_str()))
+	, num_attacks_(clamped_atoi(cfg["number"].c_str()))
+	, attack_weight_(read_weight(cfg["attack_weight"]))
+	, defense_weight_(read_weight(cfg["defense_weight"]))
 {
 	if(description_.str().empty()) {
 		description_ = gettext_or_empty(id_);

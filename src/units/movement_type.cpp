@@ -12,8 +12,8 @@ void terrain_value_cache::insert(const t_translation::terrain_code& code, int va
 		return;
 	}
 	const std::uint64_t key = key_of(code);
-	const auto at = std::lower_bound(
-		entries_.begin(), entries_.end(), key, [](const entry& e, std::uint64_t k) { return e.key < k; });
+	const auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
+		[](const entry& e, std::uint64_t k) { return e.key < k; });
 	entries_.insert(at, entry{key, value});
 
 	// Positions moved: index everything again (rare: once per distinct code).
@@ -130,8 +130,8 @@ int resolve(terrain_value_cache& cache, const t_translation::terrain_list& under
 
 } // namespace
 
-int movement_type::resolve_movement_cost(
-	const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count) const
+int movement_type::resolve_movement_cost(const gamemap& map, const t_translation::terrain_code& terrain,
+	int recurse_count) const
 {
 	return resolve(
 		moveCosts_, map.underlying_mvt_terrain(terrain), terrain, recurse_count, UNREACHABLE, UNREACHABLE,
@@ -140,8 +140,8 @@ int movement_type::resolve_movement_cost(
 		[&](const t_translation::terrain_code& t, int level) { return movement_cost(map, t, level); });
 }
 
-int movement_type::resolve_defense_modifier(
-	const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count) const
+int movement_type::resolve_defense_modifier(const gamemap& map, const t_translation::terrain_code& terrain,
+	int recurse_count) const
 {
 	return resolve(
 		defenseMods_, map.underlying_def_terrain(terrain), terrain, recurse_count, 100, DEFAULT_DEFENSE,

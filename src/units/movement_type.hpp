@@ -117,8 +117,8 @@ public:
 
 private:
 	int resolve_movement_cost(const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count) const;
-	int resolve_defense_modifier(
-		const gamemap& map, const t_translation::terrain_code& terrain, int recurse_count) const;
+	int resolve_defense_modifier(const gamemap& map, const t_translation::terrain_code& terrain,
+		int recurse_count) const;
 	/** The value of @a key in the own child @a tag when it reads above 0, else 0. */
 	int own_value(const char* tag, const std::string& key) const;
 

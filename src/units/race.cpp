@@ -36,9 +36,13 @@ markov_prefix_map markov_prefixes(const std::vector<std::string>& items, std::si
 unit_race::unit_race() : ntraits_(0), chain_size_(0), traits_(&no_traits()), global_traits_(true) {}
 
 unit_race::unit_race(const config& cfg)
-	: id_(cfg["id"].str()), plural_name_(cfg["plural_name"]), description_(cfg["description"]),
-	  ntraits_(clamped_atoi(cfg["num_traits"].c_str())), chain_size_(clamped_atoi(cfg["markov_chain_size"].c_str())),
-	  traits_(&cfg.get_children("trait")), global_traits_(!utils::parse_bool(cfg["ignore_global_traits"].str(), false))
+	: id_(cfg["id"].str())
+	, plural_name_(cfg["plural_name"])
+	, description_(cfg["description"])
+	, ntraits_(clamped_atoi(cfg["num_traits"].c_str()))
+	, chain_size_(clamped_atoi(cfg["markov_chain_size"].c_str()))
+	, traits_(&cfg.get_children("trait"))
+	, global_traits_(!utils::parse_bool(cfg["ignore_global_traits"].str(), false))
 {
 	if(id_.empty()) {
 		id_ = cfg["name"].str();

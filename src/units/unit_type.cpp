@@ -41,19 +41,32 @@ unit_type::unit_type()
 {
 }
 
-unit_type::unit_type(
-	const config& cfg, const movement_type_map& mv_types, const race_map& races, const config::child_list& traits)
+unit_type::unit_type(const config& cfg, const movement_type_map& mv_types, const race_map& races,
+	const config::child_list& traits)
 	: unit_type()
 {
 	build(cfg, mv_types, races, traits);
 }
 
 unit_type::unit_type(const unit_type& o)
-	: variations_(), cfg_(o.cfg_), race_(o.race_), alpha_(o.alpha_), abilities_(o.abilities_),
-	  ability_tooltips_(o.ability_tooltips_), id_(), zoc_(o.zoc_), hide_help_(o.hide_help_),
-	  advances_to_(o.advances_to_), advances_from_(o.advances_from_), experience_needed_(o.experience_needed_),
-	  alignment_(o.alignment_), movement_type_(o.movement_type_), possible_traits_(o.possible_traits_),
-	  genders_(o.genders_), animations_(o.animations_), flag_rgb_(o.flag_rgb_)
+	: variations_()
+	, cfg_(o.cfg_)
+	, race_(o.race_)
+	, alpha_(o.alpha_)
+	, abilities_(o.abilities_)
+	, ability_tooltips_(o.ability_tooltips_)
+	, id_()
+	, zoc_(o.zoc_)
+	, hide_help_(o.hide_help_)
+	, advances_to_(o.advances_to_)
+	, advances_from_(o.advances_from_)
+	, experience_needed_(o.experience_needed_)
+	, alignment_(o.alignment_)
+	, movement_type_(o.movement_type_)
+	, possible_traits_(o.possible_traits_)
+	, genders_(o.genders_)
+	, animations_(o.animations_)
+	, flag_rgb_(o.flag_rgb_)
 {
 	for(int g = 0; g < unit_race::NUM_GENDERS; ++g) {
 		if(o.gender_types_[g]) {
@@ -73,8 +86,8 @@ unit_type::~unit_type()
 	variations_.clear();
 }
 
-void unit_type::build(
-	const config& cfg, const movement_type_map& mv_types, const race_map& races, const config::child_list& traits)
+void unit_type::build(const config& cfg, const movement_type_map& mv_types, const race_map& races,
+	const config::child_list& traits)
 {
 	const std::string& id = cfg["id"].str();
 	build_at(config(cfg), mv_types, races, traits, 0, id.empty() ? cfg["name"].str() : id);
@@ -355,8 +368,8 @@ void unit_type::add_advancement(const unit_type& to_unit, int experience, const 
 			continue;
 		}
 		if(to_unit.gender_types_[g]) {
-			gender_types_[g]->add_advancement(
-				*to_unit.gender_types_[g], experience, prefix + "gendered advancement " + std::to_string(g) + ": ");
+			gender_types_[g]->add_advancement(*to_unit.gender_types_[g], experience,
+				prefix + "gendered advancement " + std::to_string(g) + ": ");
 		} else {
 			WRN_CF << to_id << " does not support gender " << g << "\n";
 		}

@@ -39,8 +39,8 @@ public:
 	/** An empty slot for the registry to build into. */
 	unit_type();
 	/** Default construction, then build(). */
-	unit_type(
-		const config& cfg, const movement_type_map& mv_types, const race_map& races, const config::child_list& traits);
+	unit_type(const config& cfg, const movement_type_map& mv_types, const race_map& races,
+		const config::child_list& traits);
 	/** A deep copy: variants and variations are copied, race and movement parent are shared. */
 	unit_type(const unit_type& o);
 	unit_type& operator=(const unit_type&) = delete;
@@ -51,8 +51,8 @@ public:
 	 * the global @a traits. Never fails: bad data is logged ("config") and defaulted.
 	 * The maps must outlive the type.
 	 */
-	void build(
-		const config& cfg, const movement_type_map& mv_types, const race_map& races, const config::child_list& traits);
+	void build(const config& cfg, const movement_type_map& mv_types, const race_map& races,
+		const config::child_list& traits);
 
 	/** Makes @a to_unit a target, here and in the gender variants and variations. */
 	void add_advancement(const unit_type& to_unit, int experience);

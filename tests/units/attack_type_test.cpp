@@ -173,8 +173,8 @@ TEST(attack_type, specials_removed_set_and_appended)
 
 	for(const char* mode : {"", "mode=append\n"}) {
 		attack_type d = attack("name=y");
-		d.apply_modification(
-			kvl(std::string("[set_specials]\n") + mode + "[stun]\nid=daze\n[/stun]\n[/set_specials]"), nullptr);
+		d.apply_modification(kvl(std::string("[set_specials]\n") + mode + "[stun]\nid=daze\n[/stun]\n[/set_specials]"),
+			nullptr);
 		EXPECT_EQ(specials(d), "stun:daze ") << mode;
 	}
 

@@ -64,8 +64,8 @@ TEST(game_data, empty_and_duplicates)
 	EXPECT_EQ(none.steps, 1);
 
 	const loaded dup("[movetype]\nname=walk\nflies=no\n[/movetype]\n[movetype]\nname=walk\nflies=yes\n[/movetype]\n"
-					 "[race]\nid=fen\nnum_traits=1\n[/race]\n[race]\nid=fen\nnum_traits=2\n[/race]\n" +
-		unit("id=a\nhitpoints=1") + unit("id=a\nhitpoints=2") + unit("name=b\nhitpoints=3"));
+					 "[race]\nid=fen\nnum_traits=1\n[/race]\n[race]\nid=fen\nnum_traits=2\n[/race]\n"
+					 + unit("id=a\nhitpoints=1") + unit("id=a\nhitpoints=2") + unit("name=b\nhitpoints=3"));
 	EXPECT_EQ(dup.data.movement_types.size(), 1u);
 	EXPECT_FALSE(dup.data.movement_types.at("walk").is_flying());
 	EXPECT_EQ(dup.data.races.at("fen").num_traits(), 1);
@@ -78,8 +78,8 @@ TEST(game_data, empty_and_duplicates)
 TEST(game_data, types_use_the_registry)
 {
 	const loaded l("[trait]\nid=strong\n[/trait]\n[movetype]\nname=walk\n[movement_costs]\nflat=2\n[/movement_costs]\n"
-				   "[/movetype]\n[race]\nid=fen\n[trait]\nid=keen\n[/trait]\n[/race]\n" +
-		unit("id=a\nrace=fen\nmovement_type=walk"));
+				   "[/movetype]\n[race]\nid=fen\n[trait]\nid=keen\n[/trait]\n[/race]\n"
+				   + unit("id=a\nrace=fen\nmovement_type=walk"));
 	const unit_type& a = l.type("a");
 	EXPECT_EQ(a.movement_type().parent(), &l.data.movement_types.at("walk"));
 	EXPECT_EQ(a.race_ptr(), &l.data.races.at("fen"));
@@ -99,9 +99,10 @@ TEST(game_data, base_units)
 
 	// A chain declared backwards takes three passes and no warning; the last one
 	// inherits its base's id, finds the key taken and is left out.
-	const loaded chain(unit("id=c\ncost=3\n[base_unit]\nid=b\n[/base_unit]") +
-		unit("id=b\ncost=2\n[base_unit]\nid=a\n[/base_unit]") + unit("id=a\nlevel=1\n[base_unit]\nid=p\n[/base_unit]") +
-		unit("id=p\nhitpoints=5\ncost=1") + unit("hitpoints=6\n[base_unit]\nid=p\n[/base_unit]"));
+	const loaded chain(unit("id=c\ncost=3\n[base_unit]\nid=b\n[/base_unit]")
+					   + unit("id=b\ncost=2\n[base_unit]\nid=a\n[/base_unit]")
+					   + unit("id=a\nlevel=1\n[base_unit]\nid=p\n[/base_unit]") + unit("id=p\nhitpoints=5\ncost=1")
+					   + unit("hitpoints=6\n[base_unit]\nid=p\n[/base_unit]"));
 	EXPECT_EQ(chain.warnings_text, "");
 	ASSERT_TRUE(chain.has("c"));
 	EXPECT_EQ(chain.type("c").hitpoints(), 5);
@@ -124,8 +125,8 @@ TEST(game_data, base_units)
 			"warning config: unknown unit(s) gone,gone specified in [base_unit] id(s)\n", 0},
 		{unit("id=a\n[base_unit]\nid=b\n[/base_unit]") + unit("id=b\n[base_unit]\nid=a\n[/base_unit]"),
 			"warning config: unknown unit(s) b,a specified in [base_unit] id(s)\n", 0},
-		{unit("id=a\n[base_unit]\nid=gone\n[/base_unit]") + unit("id=b\n[base_unit]\nid=a\n[/base_unit]") +
-				unit("id=c\n[base_unit]\nid=p\n[/base_unit]") + unit("id=p"),
+		{unit("id=a\n[base_unit]\nid=gone\n[/base_unit]") + unit("id=b\n[base_unit]\nid=a\n[/base_unit]")
+				+ unit("id=c\n[base_unit]\nid=p\n[/base_unit]") + unit("id=p"),
 			"warning config: unknown unit(s) gone,a specified in [base_unit] id(s)\n", 2},
 	};
 	for(const row& r : rows) {
@@ -145,8 +146,9 @@ TEST(game_data, advancement_links)
 	} rows[] = {{"30", 30}, {"0", 40}, {"50", 40}, {"", 40}};
 	for(const row& r : rows) {
 		SCOPED_TRACE(r.experience);
-		const loaded l(unit("id=src\nexperience=40") +
-			unit(std::string("id=dst\n[advancefrom]\nunit=src\nexperience=") + r.experience + "\n[/advancefrom]"));
+		const loaded l(
+			unit("id=src\nexperience=40")
+			+ unit(std::string("id=dst\n[advancefrom]\nunit=src\nexperience=") + r.experience + "\n[/advancefrom]"));
 		EXPECT_EQ(l.type("src").experience_needed(false), r.needed);
 		EXPECT_EQ(l.type("src").advances_to(), std::vector<std::string>{"dst"});
 		EXPECT_EQ(l.type("dst").advances_from(), std::vector<std::string>{"src"});
@@ -154,8 +156,8 @@ TEST(game_data, advancement_links)
 		EXPECT_EQ(l.steps, 1);
 	}
 
-	const loaded l(unit("id=a\nadvanceto=\"b, ghost\"") + unit("id=b\n[advancefrom]\nunit=nobody\n[/advancefrom]") +
-		unit("name=Nameless\n[advancefrom]\nunit=a\n[/advancefrom]"));
+	const loaded l(unit("id=a\nadvanceto=\"b, ghost\"") + unit("id=b\n[advancefrom]\nunit=nobody\n[/advancefrom]")
+				   + unit("name=Nameless\n[advancefrom]\nunit=a\n[/advancefrom]"));
 	EXPECT_EQ(l.warnings_text,
 		"warning config: unknown unit nobody in advancefrom\n"
 		"warning config: unit Nameless with [advancefrom] a is not registered under its id, no advancement added\n"
@@ -168,8 +170,8 @@ TEST(game_data, advancement_links)
 
 TEST(game_data, clear_and_refill)
 {
-	const std::string text = "[movetype]\nname=walk\n[/movetype]\n[race]\nid=fen\n[/race]\n" +
-		unit("id=a\nadvanceto=b") + unit("id=b\n[base_unit]\nid=a\n[/base_unit]\nadvanceto=null");
+	const std::string text = "[movetype]\nname=walk\n[/movetype]\n[race]\nid=fen\n[/race]\n" + unit("id=a\nadvanceto=b")
+							 + unit("id=b\n[base_unit]\nid=a\n[/base_unit]\nadvanceto=null");
 	const config cfg = kvl(text);
 	game_data data(cfg);
 	const auto snapshot = [&] {

@@ -136,8 +136,8 @@ TEST(movement_type, costs_and_defense_fall_back_to_the_parent)
 		SCOPED_TRACE(r.own_cost != nullptr ? r.own_cost : "(none)");
 		std::string own;
 		if(r.own_cost != nullptr) {
-			own = std::string("[movement_costs]\naa=") + r.own_cost +
-				"\n[/movement_costs]\n[defense]\naa=" + r.own_defense + "\n[/defense]\n";
+			own = std::string("[movement_costs]\naa=") + r.own_cost
+				  + "\n[/movement_costs]\n[defense]\naa=" + r.own_defense + "\n[/defense]\n";
 		}
 		family f("[movement_costs]\naa=2\n[/movement_costs]\n[defense]\naa=40\n[/defense]\n", own);
 		EXPECT_EQ(f.own.movement_cost(test_map(), code("Aa")), r.cost);
@@ -166,9 +166,9 @@ TEST(movement_type, alias_lists_with_markers)
 	};
 	for(const row& r : rows) {
 		SCOPED_TRACE(std::string(r.terrain) + " " + std::to_string(r.a) + "/" + std::to_string(r.b));
-		const config cfg = kvl("[movement_costs]\naa=" + std::to_string(r.a) + "\nbb=" + std::to_string(r.b) +
-			"\n[/movement_costs]\n[defense]\naa=" + std::to_string(r.a * 10) + "\nbb=" + std::to_string(r.b * 10) +
-			"\n[/defense]\n");
+		const config cfg = kvl("[movement_costs]\naa=" + std::to_string(r.a) + "\nbb=" + std::to_string(r.b)
+							   + "\n[/movement_costs]\n[defense]\naa=" + std::to_string(r.a * 10)
+							   + "\nbb=" + std::to_string(r.b * 10) + "\n[/defense]\n");
 		const movement_type mt(cfg);
 		EXPECT_EQ(mt.movement_cost(test_map(), code(r.terrain)), r.cost);
 		const int defense = r.cost == movement_type::UNREACHABLE ? 100 : r.cost * 10;
@@ -229,8 +229,8 @@ TEST(movement_type, resistance_and_damage_table)
 	const attack_type blade(kvl("type=blade"));
 	const attack_type fire(kvl("type=fire"));
 	const attack_type frost(kvl("type=frost"));
-	family f(
-		"[resistance]\nblade=100\nfire=100\n[/resistance]\n", "[resistance]\nblade=80\nfrost=-20\n[/resistance]\n");
+	family f("[resistance]\nblade=100\nfire=100\n[/resistance]\n",
+		"[resistance]\nblade=80\nfrost=-20\n[/resistance]\n");
 	EXPECT_EQ(f.own.resistance_against(blade), 80);
 	EXPECT_EQ(f.own.resistance_against(fire), 100);
 	EXPECT_EQ(f.own.resistance_against(frost), -20);

@@ -19,7 +19,8 @@ config kvl(const std::string& text)
 }
 
 /** Runs @a f with the synchronised source bound to a command holding @a numbers; returns the draws made. */
-template<typename F> std::size_t with_numbers(const std::vector<int>& numbers, const F& f)
+template<typename F>
+std::size_t with_numbers(const std::vector<int>& numbers, const F& f)
 {
 	config command;
 	for(int n : numbers) {

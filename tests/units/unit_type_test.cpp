@@ -27,8 +27,8 @@ class unit_type_test : public ::testing::Test
 {
 protected:
 	unit_type_test()
-		: globals_(kvl("[trait]\nid=strong\n[/trait]\n[trait]\nid=quick\n[/trait]")),
-		  race_cfg_(
+		: globals_(kvl("[trait]\nid=strong\n[/trait]\n[trait]\nid=quick\n[/trait]"))
+		, race_cfg_(
 			  kvl("[race]\nid=fen\nnum_traits=2\n[trait]\nid=fearless\n[/trait]\n[trait]\nid=keen\n[/trait]\n[/race]\n"
 				  "[race]\nid=shade\nignore_global_traits=yes\n[trait]\nid=hollow\n[/trait]\n[/race]"))
 	{

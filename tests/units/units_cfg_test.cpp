@@ -92,8 +92,8 @@ TEST_F(units_cfg, movement_types_cover_every_base_terrain)
 		std::set<std::string> ids;
 		for(const config* t : game_cfg_.get_children("terrain")) {
 			const terrain_type tt(*t);
-			if(tt.mvt_aliases() == t_translation::terrain_list{tt.code()} && tt.id().find('_') != 0 &&
-				tt.id() != "void" && tt.id() != "fog" && tt.id() != "off_map") {
+			if(tt.mvt_aliases() == t_translation::terrain_list{tt.code()} && tt.id().find('_') != 0 && tt.id() != "void"
+				&& tt.id() != "fog" && tt.id() != "off_map") {
 				ids.insert(tt.id());
 			}
 		}
