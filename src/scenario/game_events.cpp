@@ -36,7 +36,7 @@ bool fire(const std::string& event, const entity_location& loc1, const entity_lo
 	return pump();
 }
 
-const variable_set* get_state_of_game()
+game_state* get_state_of_game()
 {
 	return installed != nullptr ? installed->state_of_game() : nullptr;
 }

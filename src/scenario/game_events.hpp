@@ -13,7 +13,7 @@
 #include <string>
 
 class config;
-class variable_set;
+class game_state;
 
 namespace game_events {
 
@@ -39,8 +39,8 @@ public:
 		const config& data) = 0;
 	/** Runs the queued events; true when a handler that ran reported true. */
 	virtual bool pump() = 0;
-	/** The game state whose variables the events work on (seen through its variables), or null. */
-	virtual const variable_set* state_of_game() const = 0;
+	/** The game state the events work on, or null. */
+	virtual game_state* state_of_game() const = 0;
 };
 
 /** Installs an engine for its lifetime and puts the previous one (or none) back. */
@@ -63,6 +63,6 @@ bool pump();
 /** raise, then pump at once; returns what the pump returned. */
 bool fire(const std::string& event, const entity_location& loc1, const entity_location& loc2, const config& data);
 /** The game state the events work on, for resolving variables in scenario data; null without an engine. */
-const variable_set* get_state_of_game();
+game_state* get_state_of_game();
 
 } // namespace game_events

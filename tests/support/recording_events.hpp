@@ -26,7 +26,7 @@ public:
 	};
 
 	recording_events() = default;
-	explicit recording_events(const variable_set* state) : state_(state) {}
+	explicit recording_events(game_state* state) : state_(state) {}
 	recording_events(const recording_events&) = delete;
 	recording_events& operator=(const recording_events&) = delete;
 
@@ -50,7 +50,7 @@ public:
 		return pump_result;
 	}
 
-	const variable_set* state_of_game() const override { return state_; }
+	game_state* state_of_game() const override { return state_; }
 
 	std::vector<event> raised;
 	int pumps = 0;
@@ -58,7 +58,7 @@ public:
 	std::function<void(const event&)> on_pump;
 
 private:
-	const variable_set* state_ = nullptr;
+	game_state* state_ = nullptr;
 	std::vector<event> queue_;
 	game_events::engine_scope scope_{*this};
 };
