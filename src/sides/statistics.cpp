@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 namespace {
 
@@ -105,6 +106,49 @@ void file_sequence(int side, bool attacking, int cth, const std::string& sequenc
 }
 
 } // namespace
+
+count_map::count_map(std::initializer_list<value_type> entries)
+{
+	for(const value_type& e : entries) {
+		(*this)[e.first] = e.second;
+	}
+}
+
+std::vector<count_map::value_type>::iterator count_map::lower(const std::string& key)
+{
+	return std::lower_bound(entries_.begin(), entries_.end(), key,
+		[](const value_type& e, const std::string& k) { return e.first < k; });
+}
+
+std::vector<count_map::value_type>::const_iterator count_map::lower(const std::string& key) const
+{
+	return std::lower_bound(entries_.begin(), entries_.end(), key,
+		[](const value_type& e, const std::string& k) { return e.first < k; });
+}
+
+int& count_map::operator[](const std::string& key)
+{
+	auto it = lower(key);
+	if(it == entries_.end() || it->first != key) {
+		it = entries_.insert(it, value_type(key, 0));
+	}
+	return it->second;
+}
+
+int count_map::at(const std::string& key) const
+{
+	const auto it = lower(key);
+	if(it == entries_.end() || it->first != key) {
+		throw std::out_of_range("count_map::at: " + key);
+	}
+	return it->second;
+}
+
+std::size_t count_map::count(const std::string& key) const
+{
+	const auto it = lower(key);
+	return it != entries_.end() && it->first == key ? 1 : 0;
+}
 
 bool side_statistics::operator==(const side_statistics& o) const
 {
@@ -327,7 +371,7 @@ bool statistics_mid_scenario()
 void write_count_map(config_writer& out, const count_map& m)
 {
 	for(const auto& e : m) {
-		out.write_key_val(e.first, std::to_string(e.second));
+		out.write_key_val(e.first, e.second);
 	}
 }
 
@@ -345,7 +389,7 @@ void write_battle_table(config_writer& out, const battle_table& t)
 	for(const auto& e : t) {
 		out.open_child("sequence");
 		write_count_map(out, e.second);
-		out.write_key_val("_num", std::to_string(e.first));
+		out.write_key_val("_num", e.first);
 		out.close_child("sequence");
 	}
 }
@@ -402,7 +446,7 @@ void side_statistics::write(config_writer& out) const
 	out.open_child("defends");
 	write_battle_table(out, defends);
 	out.close_child("defends");
-	for_each_counter(*this, [&](const char* key, int v) { out.write_key_val(key, std::to_string(v)); });
+	for_each_counter(*this, [&](const char* key, int v) { out.write_key_val(key, v); });
 }
 
 config side_statistics::write_config() const

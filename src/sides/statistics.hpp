@@ -14,14 +14,47 @@
 
 #include "base/config.hpp"
 
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class config_writer;
 
-/** Unit type id (or hit-sequence key) -> count. */
-typedef std::map<std::string, int> count_map;
+/**
+ * Unit type id (or hit-sequence key) -> count, in byte order of the keys. A
+ * sorted array: the maps are small, and saves walk every one of them.
+ */
+class count_map
+{
+public:
+	using value_type = std::pair<std::string, int>;
+	using const_iterator = std::vector<value_type>::const_iterator;
+
+	count_map() = default;
+	count_map(std::initializer_list<value_type> entries);
+
+	/** The count of @a key, made 0 when absent. */
+	int& operator[](const std::string& key);
+	/** The count of @a key; throws std::out_of_range when absent. */
+	int at(const std::string& key) const;
+	std::size_t count(const std::string& key) const;
+
+	const_iterator begin() const { return entries_.begin(); }
+	const_iterator end() const { return entries_.end(); }
+	std::size_t size() const { return entries_.size(); }
+	bool empty() const { return entries_.empty(); }
+
+	bool operator==(const count_map& o) const { return entries_ == o.entries_; }
+	bool operator!=(const count_map& o) const { return entries_ != o.entries_; }
+
+private:
+	std::vector<value_type>::iterator lower(const std::string& key);
+	std::vector<value_type>::const_iterator lower(const std::string& key) const;
+
+	std::vector<value_type> entries_;
+};
 /** Chance to hit in percent -> hit-sequence key -> count. */
 typedef std::map<int, count_map> battle_table;
 
