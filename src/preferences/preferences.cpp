@@ -82,7 +82,8 @@ namespace preferences {
 
 std::string get(const std::string& key)
 {
-	return store()[key].str();
+	const config& prefs = store();
+	return prefs[key].str();
 }
 
 void set(const std::string& key, const std::string& value)

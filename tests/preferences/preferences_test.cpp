@@ -19,6 +19,7 @@ TEST(preferences_store, get_set_clear)
 {
 	prefs_sandbox box;
 	EXPECT_EQ(preferences::get("never"), "");
+	EXPECT_EQ(preferences::get_prefs().values().count("never"), 0u); // reading creates nothing
 	preferences::set("scroll", "70");
 	EXPECT_EQ(preferences::get("scroll"), "70");
 	preferences::set("scroll", "");

@@ -1,0 +1,284 @@
+#include "media/sound.hpp"
+
+#include "base/config.hpp"
+#include "media/preferences_media.hpp"
+#include "preferences/general.hpp"
+#include "preferences/preferences.hpp"
+#include "support/preferences_sandbox.hpp"
+#include "support/scopes.hpp"
+#include "support/wav.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::test::captured_log;
+using korvane::test::severity_scope;
+
+/** A sandbox with short and long tones under sounds/, the audio device on the given driver. */
+class sound_fixture : public testing::Test
+{
+protected:
+	explicit sound_fixture(const char* driver = "dummy") : driver_(driver) {}
+
+	void SetUp() override
+	{
+		::setenv("SDL_AUDIODRIVER", driver_, 1);
+		box.dir().write("sounds/short.wav", korvane::test::wav_tone(20));
+		box.dir().write("sounds/long.wav", korvane::test::wav_tone(4000));
+		box.dir().write("sounds/a.wav", korvane::test::wav_tone(20, 500));
+		box.dir().write("sounds/b.wav", korvane::test::wav_tone(20, 600));
+	}
+	void TearDown() override
+	{
+		sound::close();
+		::setenv("SDL_AUDIODRIVER", "dummy", 1);
+	}
+
+	static bool busy(int first, int last)
+	{
+		for(int ch = first; ch <= last; ++ch) {
+			if(Mix_Playing(ch) == 0) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	static std::string newest_cached()
+	{
+		const auto cached = sound::cached_sounds();
+		return cached.empty() ? "" : cached.front().first;
+	}
+
+	const char* driver_;
+	korvane::test::prefs_sandbox box;
+};
+
+TEST_F(sound_fixture, device_channels_and_volumes)
+{
+	ASSERT_TRUE(sound::init());
+	EXPECT_TRUE(sound::device_open());
+	EXPECT_EQ(Mix_AllocateChannels(-1), 16);
+	EXPECT_EQ(Mix_GroupCount(sound::GROUP_EFFECTS), 5);
+	EXPECT_EQ(Mix_GroupCount(sound::GROUP_SOURCES), 8);
+	EXPECT_EQ(Mix_Volume(11, -1), 100); // the default 100 of 128
+	sound::set_sound_volume(200);
+	EXPECT_EQ(Mix_Volume(11, -1), 128);
+	EXPECT_EQ(Mix_Volume(2, -1), 128);
+	sound::set_sound_volume(-5);
+	EXPECT_EQ(Mix_Volume(15, -1), 128);
+	EXPECT_EQ(Mix_Volume(10, -1), 100);
+	sound::close();
+	EXPECT_FALSE(sound::device_open());
+	preferences::set("UI_volume", "30");
+	ASSERT_TRUE(sound::init());
+	EXPECT_EQ(Mix_Volume(10, -1), 30);
+}
+
+TEST_F(sound_fixture, a_sixth_effect_is_skipped)
+{
+	ASSERT_TRUE(sound::init());
+	severity_scope audio("audio", 2);
+	for(int i = 0; i < 5; ++i) {
+		sound::play_sound("long.wav");
+	}
+	EXPECT_TRUE(busy(11, 15));
+	EXPECT_FALSE(busy(10, 10));
+	captured_log log;
+	sound::play_sound("short.wav");
+	EXPECT_NE(log.str().find("All channels dedicated to sound group(4) are busy, skipping."), std::string::npos);
+	EXPECT_EQ(newest_cached(), "long.wav");
+	sound::stop_sound();
+	EXPECT_FALSE(busy(11, 11));
+	EXPECT_TRUE(sound::cached_sounds().empty());
+}
+
+TEST_F(sound_fixture, preferences_gate_each_group_but_the_timer)
+{
+	ASSERT_TRUE(sound::init());
+	preferences::set("sound", "no");
+	preferences::set("UI_sound", "no");
+	preferences::set("turn_bell", "no");
+	sound::play_sound("long.wav");
+	sound::play_ui_sound("long.wav");
+	sound::play_bell("long.wav");
+	EXPECT_EQ(Mix_Playing(-1), 0);
+	sound::play_timer("long.wav", 3000, 0);
+	EXPECT_EQ(Mix_Playing(1), 1);
+	sound::play_sound_positioned("long.wav", 7, 255); // out of hearing
+	preferences::set("sound", "yes");
+	sound::play_sound_positioned("long.wav", 7, 40);
+	EXPECT_TRUE(sound::source_sound_playing(7));
+	sound::stop_source_sound(7);
+	EXPECT_FALSE(sound::source_sound_playing(7));
+}
+
+TEST_F(sound_fixture, shared_cache_entries_outlive_their_first_group)
+{
+	ASSERT_TRUE(sound::init());
+	sound::play_ui_sound("long.wav");
+	EXPECT_EQ(sound::cached_sounds().front().second, sound::GROUP_UI);
+	sound::play_sound("long.wav");
+	Mix_HaltChannel(10);
+	sound::play_ui_sound("short.wav");
+	ASSERT_EQ(sound::cached_sounds().size(), 2u);
+	EXPECT_EQ(sound::cached_sounds().back(), std::make_pair(std::string("long.wav"), -1));
+	sound::stop_UI_sound();
+	EXPECT_EQ(Mix_Playing(10), 0);
+	ASSERT_EQ(sound::cached_sounds().size(), 1u);
+	EXPECT_EQ(newest_cached(), "long.wav");
+	EXPECT_EQ(Mix_Playing(11), 1);
+}
+
+TEST_F(sound_fixture, a_list_never_gives_the_same_file_twice_in_a_row)
+{
+	ASSERT_TRUE(sound::init());
+	std::srand(7);
+	std::string last;
+	for(int i = 0; i < 6; ++i) {
+		sound::play_ui_sound("a.wav,,b.wav");
+		const std::string now = newest_cached();
+		EXPECT_TRUE(now == "a.wav" || now == "b.wav") << now;
+		EXPECT_NE(now, last);
+		last = now;
+		Mix_HaltChannel(10);
+	}
+	EXPECT_EQ(sound::cached_sounds().size(), 2u);
+}
+
+TEST_F(sound_fixture, a_full_cache_evicts_the_oldest_idle_sample)
+{
+	ASSERT_TRUE(sound::init());
+	for(int i = 0; i < 256; ++i) {
+		box.dir().write("sounds/s" + std::to_string(i) + ".wav", korvane::test::wav_tone(i < 5 ? 4000 : 5));
+	}
+	for(int i = 0; i < 5; ++i) {
+		sound::play_sound("s" + std::to_string(i) + ".wav"); // the oldest five keep playing
+	}
+	for(int i = 5; i < 256; ++i) {
+		sound::play_ui_sound("s" + std::to_string(i) + ".wav");
+		Mix_HaltChannel(10);
+	}
+	ASSERT_EQ(sound::cached_sounds().size(), 256u);
+	EXPECT_EQ(sound::cached_sounds().back().first, "s0.wav");
+	sound::play_ui_sound("short.wav");
+	const auto cached = sound::cached_sounds();
+	ASSERT_EQ(cached.size(), 256u);
+	EXPECT_EQ(cached.front().first, "short.wav");
+	EXPECT_EQ(cached.back().first, "s0.wav");
+	for(const auto& c : cached) {
+		EXPECT_NE(c.first, "s5.wav");
+	}
+}
+
+TEST_F(sound_fixture, missing_sound_file)
+{
+	ASSERT_TRUE(sound::init());
+	captured_log log;
+	sound::play_ui_sound("nothere.wav");
+	EXPECT_NE(log.str().find("Could not load sound file '': "), std::string::npos);
+	EXPECT_TRUE(sound::cached_sounds().empty());
+}
+
+TEST_F(sound_fixture, switches_open_and_close_the_device)
+{
+	EXPECT_TRUE(preferences::set_sound(false));
+	EXPECT_TRUE(preferences::set_ui_sound(false));
+	EXPECT_TRUE(preferences::set_turn_bell(false));
+	EXPECT_FALSE(sound::device_open());
+	EXPECT_TRUE(preferences::set_music(false)); // the last kind: closes (it was never open)
+	EXPECT_EQ(preferences::get("music"), "no");
+
+	EXPECT_TRUE(preferences::set_sound(true)); // first kind on: opens
+	EXPECT_TRUE(sound::device_open());
+	EXPECT_EQ(preferences::get("sound"), "yes");
+	EXPECT_TRUE(preferences::set_music(true)); // another kind keeps it open: a music restart only
+	EXPECT_TRUE(sound::device_open());
+	sound::play_sound("long.wav");
+	EXPECT_TRUE(preferences::set_sound(false)); // effects stop, music keeps the device
+	EXPECT_EQ(Mix_Playing(11), 0);
+	EXPECT_TRUE(sound::device_open());
+	EXPECT_TRUE(preferences::set_music(false));
+	EXPECT_FALSE(sound::device_open());
+
+	::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+	EXPECT_FALSE(preferences::set_music(true));
+	EXPECT_EQ(preferences::get("music"), "no");
+	EXPECT_FALSE(sound::device_open());
+}
+
+TEST_F(sound_fixture, volume_and_device_setters_store_only_changes)
+{
+	ASSERT_TRUE(sound::init());
+	preferences::set_sample_rate(44100);
+	EXPECT_EQ(preferences::get_prefs().values().count("sample_rate"), 0u);
+	preferences::set_sound_buffer_size(4096); // compared as text: stored, device reopened
+	EXPECT_EQ(preferences::get("sound_buffer_size"), "4096");
+	EXPECT_TRUE(sound::device_open());
+	preferences::set_sample_rate(22050);
+	int rate = 0, channels = 0;
+	Uint16 format = 0;
+	ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
+	EXPECT_EQ(rate, 22050);
+	preferences::set_ui_volume(100);
+	EXPECT_EQ(preferences::get_prefs().values().count("UI_volume"), 0u);
+	preferences::set_ui_volume(140);
+	EXPECT_EQ(preferences::get("UI_volume"), "140");
+	EXPECT_EQ(Mix_Volume(10, -1), 128);
+	preferences::set_bell_volume(-5);
+	EXPECT_EQ(Mix_Volume(0, -1), 100);
+}
+
+/** The same, on SDL's disk driver, which writes what was mixed to a file. */
+class mixed_output : public sound_fixture
+{
+protected:
+	mixed_output() : sound_fixture("disk") {}
+
+	/** Square root of the summed squares of what playing short.wav at @a volume mixed. */
+	double mixed_energy(int volume)
+	{
+		const std::string out = box.dir().path() + "/mixed" + std::to_string(volume) + ".raw";
+		::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+		::setenv("SDL_DISKAUDIODELAY", "5", 1);
+		preferences::set("sound_buffer_size", "1024");
+		if(!sound::init()) {
+			ADD_FAILURE() << "no disk audio";
+			return 0;
+		}
+		sound::set_sound_volume(volume);
+		sound::play_sound("short.wav");
+		for(int i = 0; i < 5000 && Mix_Playing(11) != 0; ++i) {
+			SDL_Delay(1);
+		}
+		sound::close();
+		std::ifstream in(out, std::ios::binary);
+		double sum = 0;
+		std::int16_t s;
+		while(in.read(reinterpret_cast<char*>(&s), sizeof s)) {
+			sum += static_cast<double>(s) * s;
+		}
+		return std::sqrt(sum);
+	}
+};
+
+TEST_F(mixed_output, half_volume_gives_half_the_rms)
+{
+	const double full = mixed_energy(128);
+	const double half = mixed_energy(64);
+	ASSERT_GT(full, 0);
+	EXPECT_NEAR(half / full, 0.5, 0.02);
+}
+
+} // namespace
