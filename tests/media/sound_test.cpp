@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,234 @@ TEST_F(mixed_output, half_volume_gives_half_the_rms)
 	const double half = mixed_energy(64);
 	ASSERT_GT(full, 0);
 	EXPECT_NEAR(half / full, 0.5, 0.02);
+}
+
+} // namespace
+
+namespace {
+
+/** Music state emptied, tracks t1 to t3 under music/. */
+class music_fixture : public sound_fixture
+{
+protected:
+	void SetUp() override
+	{
+		sound_fixture::SetUp();
+		for(int i = 1; i <= 3; ++i) {
+			box.dir().write("music/t" + std::to_string(i) + ".wav", korvane::test::wav_tone(400, 300.0 + 100 * i));
+		}
+		sound::empty_playlist();
+		sound::play_history().clear();
+	}
+
+	static config music(const std::string& attributes)
+	{
+		config cfg;
+		for(const std::string& pair : utils_split(attributes)) {
+			const auto eq = pair.find('=');
+			cfg[pair.substr(0, eq)] = pair.substr(eq + 1);
+		}
+		return cfg;
+	}
+
+	static std::vector<std::string> split_names(const std::vector<sound::music_track>& list)
+	{
+		std::vector<std::string> names;
+		for(const auto& t : list) {
+			names.push_back(t.file_path);
+		}
+		return names;
+	}
+
+	/** "a=1 b=2" -> {"a=1", "b=2"}. */
+	static std::vector<std::string> utils_split(const std::string& s)
+	{
+		std::vector<std::string> out;
+		std::string cur;
+		for(char c : s) {
+			if(c == ' ') {
+				out.push_back(cur);
+				cur.clear();
+			} else {
+				cur += c;
+			}
+		}
+		out.push_back(cur);
+		return out;
+	}
+
+	/** One pump of the music monitor at time @a now, the clock read on every 20th pass. */
+	void pump(int now)
+	{
+		thinker.process([now](unsigned int* counter, int rate) {
+			if(counter != nullptr && (*counter)++ % static_cast<unsigned int>(rate) != 0) {
+				return 0;
+			}
+			return now;
+		});
+	}
+
+	sound::music_thinker thinker;
+};
+
+using names = std::vector<std::string>;
+
+TEST_F(music_fixture, music_elements_build_the_playlist)
+{
+	sound::play_music_config(music("name=A ms_before=100 ms_after=200"));
+	sound::play_music_config(music("name=B append=yes"));
+	EXPECT_EQ(split_names(sound::playlist()), (names{"A", "B"}));
+	EXPECT_EQ(sound::playlist()[0].ms_before, 100);
+	EXPECT_EQ(sound::playlist()[0].ms_after, 200);
+	{
+		captured_log log;
+		sound::play_music_config(music("name=A append=yes"));
+		EXPECT_NE(log.str().find("Tried to add duplicate track 'A'"), std::string::npos);
+	}
+	EXPECT_EQ(split_names(sound::playlist()), (names{"A", "B"}));
+	EXPECT_EQ(sound::current_track().file_path, "");
+
+	sound::play_music_config(music("name=X play_once=yes"));
+	EXPECT_EQ(split_names(sound::playlist()), (names{"A", "B"}));
+	EXPECT_EQ(sound::current_track().file_path, "X");
+	EXPECT_TRUE(sound::current_track().once);
+	sound::commit_music_changes(); // a play-once track goes on
+	EXPECT_EQ(sound::current_track().file_path, "X");
+
+	captured_log log;
+	sound::play_music_config(music("name=B append=yes immediate=yes")); // refused, still made current
+	EXPECT_EQ(sound::current_track().file_path, "B");
+	EXPECT_FALSE(sound::current_track().once);
+
+	sound::play_music_config(music("name=C"));
+	EXPECT_EQ(split_names(sound::playlist()), (names{"C"}));
+	sound::commit_music_changes(); // B is no longer listed: C takes over
+	EXPECT_EQ(sound::current_track().file_path, "C");
+	EXPECT_EQ(sound::play_history(), (names{"C"}));
+}
+
+TEST_F(music_fixture, playlist_written_and_read_back)
+{
+	sound::play_music_config(music("name=A ms_before=100 ms_after=200"));
+	sound::play_music_config(music("name=B append=yes ms_after=50"));
+	sound::play_music_config(music("name=C append=yes"));
+	config saved;
+	sound::write_music_play_list(saved);
+	ASSERT_EQ(saved.get_children("music").size(), 3u);
+	EXPECT_EQ(saved.get_children("music")[0]->get_attribute("append"), "");
+	EXPECT_EQ(saved.get_children("music")[1]->get_attribute("append"), "yes");
+	sound::empty_playlist();
+	for(const config* m : saved.get_children("music")) {
+		sound::play_music_config(*m);
+	}
+	EXPECT_EQ(split_names(sound::playlist()), (names{"A", "B", "C"}));
+	EXPECT_EQ(sound::playlist()[0].ms_before, 100);
+	EXPECT_EQ(sound::playlist()[1].ms_after, 50);
+}
+
+TEST_F(music_fixture, choose_track_follows_the_histories)
+{
+	for(const char* n : {"A", "B", "C", "D"}) {
+		sound::play_music_config(music(std::string("name=") + n + " append=yes"));
+	}
+	captured_log log;
+	sound::play_music_config(music("name=D append=yes immediate=yes"));
+	struct
+	{
+		names history;
+		names allowed;
+	} cases[] = {
+		{{"A", "B", "A", "D"}, {"B", "C"}}, // A twice with two between, D current
+		{{"A", "B", "C", "D"}, {"A", "B"}}, // C just before the previous one
+		{{}, {"A", "B", "C"}},
+	};
+	severity_scope audio("audio", 2);
+	for(const auto& c : cases) {
+		std::set<std::string> seen;
+		for(unsigned int seed = 1; seed <= 40; ++seed) {
+			std::srand(seed);
+			sound::play_history() = c.history;
+			seen.insert(sound::choose_track().file_path);
+			EXPECT_EQ(sound::play_history().size(), c.history.size() + 1);
+		}
+		EXPECT_EQ(names(seen.begin(), seen.end()), c.allowed);
+	}
+	EXPECT_NE(log.str().find("Played twice with only 2 tracks between"), std::string::npos);
+	EXPECT_NE(log.str().find("Played just before previous"), std::string::npos);
+}
+
+TEST_F(music_fixture, two_tracks_alternate_and_one_repeats)
+{
+	sound::play_music_config(music("name=A"));
+	sound::play_music_config(music("name=B append=yes"));
+	std::srand(3);
+	names played;
+	for(int i = 0; i < 6; ++i) {
+		sound::play_music_config(music("name=" + std::string(i % 2 ? "A" : "B") + " append=yes immediate=yes"));
+		played.push_back(sound::choose_track().file_path);
+	}
+	EXPECT_EQ(played, (names{"A", "B", "A", "B", "A", "B"}));
+	sound::play_music_repeatedly("A");
+	EXPECT_EQ(split_names(sound::playlist()), (names{"A"}));
+	EXPECT_EQ(sound::current_track().file_path, "A");
+	EXPECT_EQ(sound::choose_track().file_path, "A");
+	EXPECT_EQ(sound::choose_track().file_path, "A");
+	sound::play_music_repeatedly("");
+	EXPECT_EQ(split_names(sound::playlist()), (names{"A"}));
+}
+
+TEST_F(music_fixture, the_monitor_starts_restarts_and_stops_music)
+{
+	ASSERT_TRUE(sound::init());
+	severity_scope audio("audio", 2);
+	captured_log log;
+	sound::play_music_repeatedly("t1.wav");
+	pump(1000); // the restart request of the new track
+	EXPECT_NE(log.str().find("Playing track 't1.wav'"), std::string::npos);
+	EXPECT_EQ(Mix_PlayingMusic(), 1);
+
+	// A restart request: the old track fades out over the new one's ms_after.
+	sound::play_music_config(music("name=t2.wav ms_after=50 immediate=yes"));
+	pump(1020);
+	EXPECT_NE(log.str().find("Playing track 't2.wav'"), std::string::npos);
+	EXPECT_EQ(Mix_PlayingMusic(), 1);
+
+	sound::empty_playlist();
+	EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
+	for(int i = 0; i < 2000 && Mix_PlayingMusic(); ++i) {
+		SDL_Delay(1);
+	}
+	const std::string before = log.str();
+	for(int t = 0; t < 40; ++t) {
+		pump(2000 + t);
+	}
+	EXPECT_EQ(Mix_PlayingMusic(), 0);
+	EXPECT_EQ(log.str(), before); // idle: no track chosen
+}
+
+TEST_F(music_fixture, a_track_that_ended_is_followed_by_the_next)
+{
+	ASSERT_TRUE(sound::init());
+	sound::play_music_config(music("name=t1.wav"));
+	sound::play_music_config(music("name=t2.wav append=yes"));
+	severity_scope audio("audio", 2);
+	captured_log log;
+	std::srand(1);
+	pump(10); // the start-up request finds no current track
+	EXPECT_EQ(Mix_PlayingMusic(), 0);
+	pump(11); // nothing plays: a track is chosen and starts without fading in
+	EXPECT_EQ(Mix_PlayingMusic(), 1);
+	const std::string first = sound::current_track().file_path;
+	for(int i = 0; i < 3000 && Mix_PlayingMusic(); ++i) {
+		SDL_Delay(1);
+	}
+	pump(500); // chosen now, started once the clock is read again
+	EXPECT_NE(sound::current_track().file_path, first);
+	EXPECT_EQ(Mix_PlayingMusic(), 0);
+	for(int i = 1; i < 20 && !Mix_PlayingMusic(); ++i) {
+		pump(500 + i);
+	}
+	EXPECT_EQ(Mix_PlayingMusic(), 1);
 }
 
 } // namespace
