@@ -511,3 +511,25 @@ TEST_F(music_fixture, a_track_that_ended_is_followed_by_the_next)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(sound_fixture, the_placeholder_audio_loads)
+{
+	ASSERT_TRUE(sound::init());
+	const std::string core = KORVANE_SOURCE_DIR "/data/core/";
+	for(const char* name : {"button.wav", "checkbox.wav", "slider.wav", "select.wav", "bell.wav", "timer.wav",
+			"chat-1.ogg", "chat-highlight.ogg", "receive.wav"}) {
+		Mix_Chunk* chunk = Mix_LoadWAV((core + "sounds/" + name).c_str());
+		ASSERT_NE(chunk, nullptr) << name << ": " << Mix_GetError();
+		EXPECT_GT(chunk->alen, 1000u) << name;
+		Mix_FreeChunk(chunk);
+	}
+	for(const char* name : {"title.ogg", "lobby.ogg", "placeholder-1.ogg", "placeholder-2.ogg", "placeholder-3.ogg"}) {
+		Mix_Music* music = Mix_LoadMUS((core + "music/" + name).c_str());
+		ASSERT_NE(music, nullptr) << name << ": " << Mix_GetError();
+		Mix_FreeMusic(music);
+	}
+}
+
+} // namespace
