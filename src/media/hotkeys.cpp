@@ -6,6 +6,7 @@
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "serialization/unicode.hpp"
 
 #include <cctype>
 #include <cstdlib>
@@ -119,7 +120,9 @@ constexpr int table_rows = sizeof(command_table) / sizeof(command_table[0]) - 1;
 std::vector<hotkey_item> hotkeys;
 hotkey_item null_hotkey;
 
+// Function keys that SDL names: F1 to F15.
 constexpr int first_function_key = SDLK_F1;
+constexpr int function_key_count = 15;
 
 /** The SDL key whose name is exactly @a name; 0 when there is none. */
 int keysym_from_name(const std::string& name)
@@ -142,22 +145,44 @@ std::string key_name(int keycode)
 	return n == nullptr ? "" : n;
 }
 
-/** The character as stored and shown: one byte. */
-std::string character_text(int character)
+/**
+ * A key value that is one character: its code (UTF-8, or a lone byte of an
+ * older file taken as Latin-1); -1 when the value is longer.
+ */
+int single_character(const std::string& key)
 {
-	return std::string(1, static_cast<char>(character & 0xFF));
+	if(key.size() == 1) {
+		return static_cast<unsigned char>(key[0]);
+	}
+	try {
+		utils::utf8_iterator it(key);
+		if(it != utils::utf8_iterator::end(key) && it.next_is_end()) {
+			return *it;
+		}
+	} catch(const utils::invalid_utf8_exception&) {
+	}
+	return -1;
 }
 
-/** Printable and not white space by the C library's classification; nothing past its table. */
+/** The character as stored and shown: UTF-8. */
+std::string character_text(int character)
+{
+	if(character <= 0 || character > 0xFFFF) {
+		return std::string(1, static_cast<char>(character & 0xFF));
+	}
+	return utils::wchar_to_string(static_cast<utils::wide_char>(character));
+}
+
+/** Printable and not white space; characters past ASCII are printable unless they are C1 controls. */
 bool printable(int c)
 {
 	if(c < 0) {
 		return false;
 	}
-	if(c < 256) {
+	if(c < 128) {
 		return std::isprint(c) && !std::isspace(c);
 	}
-	return false;
+	return c >= 160 && c != 0xA0;
 }
 
 std::string flags_text(bool shift, bool ctrl, bool alt, bool cmd)
@@ -226,8 +251,7 @@ void hotkey_item::load_from_config(const config& cfg)
 		type_ = CLEARED;
 		return;
 	}
-	if(key.size() == 1) {
-		const int c = static_cast<signed char>(key[0]);
+	if(const int c = single_character(key); c >= 0) {
 		if(c == ' ' || shift_) {
 			type_ = BY_KEYCODE;
 			keycode_ = c;
@@ -243,8 +267,13 @@ void hotkey_item::load_from_config(const config& cfg)
 		return;
 	}
 	if(std::tolower(static_cast<unsigned char>(key[0])) == 'f') {
-		keycode_ = first_function_key - 1 + lexical_cast_default<int, const std::string&>(key.substr(1), 1);
-		return;
+		// F1 to F15 in either case; the numbers SDL has no key for are refused.
+		const std::string number = key.substr(1);
+		const int n = lexical_cast_default<int, const std::string&>(number, 0);
+		if(n >= 1 && n <= function_key_count) {
+			keycode_ = first_function_key + n - 1;
+			return;
+		}
 	}
 	ERR_CONFIG << "hotkey key '" << key << "' invalid\n";
 }

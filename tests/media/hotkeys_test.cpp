@@ -70,7 +70,14 @@ TEST_F(hotkeys, reading_bindings)
 		{"key=\"F12\"", hotkey_item::BY_KEYCODE, SDLK_F12, false},
 		{"key=\"F1\"", hotkey_item::BY_KEYCODE, SDLK_F1, false},
 		{"key=\"f15\"", hotkey_item::BY_KEYCODE, SDLK_F15, false},
+		{"key=\"F16\"", hotkey_item::BY_KEYCODE, 0, false}, // SDL has no such key
+		{"key=\"F0\"", hotkey_item::BY_KEYCODE, 0, false},
+		{"key=\"f1000\"", hotkey_item::BY_KEYCODE, 0, false},
+		{"key=\"fx\"", hotkey_item::BY_KEYCODE, 0, false},
 		{"key=\"nosuchkey\"", hotkey_item::BY_KEYCODE, 0, false},
+		{"key=\"\xc3\xa9\"", hotkey_item::BY_CHARACTER, 0xE9, false}, // one character in UTF-8
+		{"key=\"\xe2\x82\xac\"", hotkey_item::BY_CHARACTER, 0x20AC, false},
+		{"key=\"\xe9\"", hotkey_item::BY_CHARACTER, 0xE9, false}, // a lone byte of an older file
 		{"key=\"__none__\"", hotkey_item::CLEARED, -1, false},
 	};
 	for(const auto& c : cases) {
@@ -104,6 +111,7 @@ TEST_F(hotkeys, writing_and_reading_back)
 	bind("undo", "key=\"z\"\nctrl=\"yes\"");
 	bind("redo", "key=\"f5\"\nshift=\"yes\"\nalt=\"yes\"");
 	bind("quit", "key=\"__none__\"");
+	bind("help", "key=\"\xc3\xa9\"");
 	bind("editcut", "key=\"x\"\nctrl=\"yes\""); // hidden: bound, never saved
 	config saved;
 	saved.add_child("hotkey")["command"] = "stale";
@@ -113,9 +121,12 @@ TEST_F(hotkeys, writing_and_reading_back)
 	EXPECT_EQ(text.str(), "[hotkey]\n\talt=\"no\"\n\tcmd=\"no\"\n\tcommand=\"undo\"\n\tctrl=\"yes\"\n\tkey=\"z\"\n[/hotkey]\n"
 						  "[hotkey]\n\talt=\"yes\"\n\tcmd=\"no\"\n\tcommand=\"redo\"\n\tctrl=\"no\"\n\tkey=\"f5\"\n"
 						  "\tshift=\"yes\"\n[/hotkey]\n"
-						  "[hotkey]\n\tcommand=\"quit\"\n\tkey=\"__none__\"\n[/hotkey]\n");
+						  "[hotkey]\n\tcommand=\"quit\"\n\tkey=\"__none__\"\n[/hotkey]\n"
+						  "[hotkey]\n\talt=\"no\"\n\tcmd=\"no\"\n\tcommand=\"help\"\n\tctrl=\"no\"\n"
+						  "\tkey=\"\xc3\xa9\"\n[/hotkey]\n");
 	EXPECT_EQ(hotkey::get_hotkey_by_command("redo").get_name(), "alt+shift+f5");
 	EXPECT_EQ(hotkey::get_hotkey_by_command("undo").get_name(), "ctrl+z");
+	EXPECT_EQ(hotkey::get_hotkey_by_command("help").get_name(), "\xc3\xa9");
 	EXPECT_EQ(hotkey::get_hotkey_by_command("quit").get_name(), "");
 
 	hotkey::get_hotkey_by_command("undo").clear();
@@ -124,6 +135,8 @@ TEST_F(hotkeys, writing_and_reading_back)
 	hotkey::load_hotkeys(saved);
 	EXPECT_EQ(hotkey::get_hotkey_by_command("undo").get_type(), hotkey_item::BY_CHARACTER);
 	EXPECT_EQ(hotkey::get_hotkey_by_command("quit").get_type(), hotkey_item::CLEARED);
+	EXPECT_FALSE(hotkey::find_hotkey_for_key(0xE9, 0, false, false, false, false).null());
+	EXPECT_EQ(hotkey::find_hotkey_for_key(0xE9, 0, false, false, false, false).get_command(), "help");
 }
 
 TEST_F(hotkeys, setting_from_key_presses)
@@ -141,6 +154,7 @@ TEST_F(hotkeys, setting_from_key_presses)
 		{'s', SDLK_s, true, false, false, true, hotkey_item::BY_CHARACTER, 'S', "cmd+S"},
 		{' ', SDLK_SPACE, false, false, false, false, hotkey_item::BY_KEYCODE, SDLK_SPACE, "space"},
 		{0, SDLK_F5, true, false, true, false, hotkey_item::BY_KEYCODE, SDLK_F5, "alt+shift+f5"},
+		{0xE9, SDLK_WORLD_73, false, false, false, false, hotkey_item::BY_CHARACTER, 0xE9, "\xc3\xa9"},
 		{0x85, SDLK_UNKNOWN, false, false, false, false, hotkey_item::BY_KEYCODE, 0, ""},
 	};
 	for(const auto& c : cases) {
