@@ -98,6 +98,9 @@ int music_start_time = 0;
 bool want_new_music = false;
 bool no_fading = false;
 int fadingout_time = 5000;
+// Tracks already reported missing, so that a playlist of absent files does not
+// repeat its error on every pump.
+std::set<std::string> missing_tracks;
 
 std::map<std::string, unsigned int> prev_choices;
 
@@ -256,7 +259,12 @@ int read_ms(const config& music, const char* key)
 	if(text.empty()) {
 		return 0;
 	}
-	return lexical_cast<int>(text);
+	try {
+		return lexical_cast<int>(text);
+	} catch(const bad_lexical_cast&) {
+		ERR_AUDIO << "[music] " << key << " '" << text << "' is not a number of milliseconds, using 0\n";
+		return 0;
+	}
 }
 
 void play_new_music()
@@ -271,12 +279,16 @@ void play_new_music()
 	if(cached == music_cache.end()) {
 		const std::string path = get_binary_file_location("music", name);
 		if(path.empty()) {
-			ERR_AUDIO << "Could not open track '" << name << "'\n";
+			if(missing_tracks.insert(name).second) {
+				ERR_AUDIO << "Could not open track '" << name << "'\n";
+			}
 			return;
 		}
 		Mix_Music* music = Mix_LoadMUS(path.c_str());
 		if(music == nullptr) {
-			ERR_AUDIO << "Could not load music file '" << path << "': " << SDL_GetError() << "\n";
+			if(missing_tracks.insert(name).second) {
+				ERR_AUDIO << "Could not load music file '" << path << "': " << SDL_GetError() << "\n";
+			}
 			return;
 		}
 		cached = music_cache.emplace(name, music).first;

@@ -533,3 +533,36 @@ TEST_F(sound_fixture, the_placeholder_audio_loads)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(music_fixture, a_bad_fade_time_is_logged_and_read_as_zero)
+{
+	captured_log log;
+	EXPECT_NO_THROW(sound::play_music_config(music("name=A ms_before=soon ms_after=250ms")));
+	ASSERT_EQ(sound::playlist().size(), 1u);
+	EXPECT_EQ(sound::playlist()[0].ms_before, 0);
+	EXPECT_EQ(sound::playlist()[0].ms_after, 250);
+	EXPECT_NE(log.str().find("ms_before 'soon'"), std::string::npos) << log.str();
+}
+
+TEST_F(music_fixture, a_missing_track_is_reported_once)
+{
+	ASSERT_TRUE(sound::init());
+	captured_log log;
+	sound::play_music_repeatedly("absent.ogg");
+	for(int t = 0; t < 60; ++t) {
+		pump(100 + t);
+	}
+	const std::string text = log.str();
+	const std::string line = "Could not open track 'absent.ogg'";
+	ASSERT_NE(text.find(line), std::string::npos);
+	EXPECT_EQ(text.find(line), text.rfind(line)) << text;
+	sound::play_music_repeatedly("t1.wav"); // the monitor goes on with a track that exists
+	for(int t = 0; t < 3 && !Mix_PlayingMusic(); ++t) {
+		pump(200 + t);
+	}
+	EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
+} // namespace
