@@ -33,7 +33,6 @@ constexpr int timer_channel = 1;
 constexpr int source_channel_start = 2;
 constexpr int source_channel_last = 9;
 constexpr int UI_sound_channel = 10;
-constexpr int source_channels = source_channel_last - source_channel_start + 1;
 constexpr int effects_channel_start = 11;
 constexpr int effects_channel_last = 15;
 constexpr std::size_t max_cached_chunks = 256;
