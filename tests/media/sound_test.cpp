@@ -214,6 +214,7 @@ TEST_F(sound_fixture, switches_open_and_close_the_device)
 	EXPECT_FALSE(sound::device_open());
 
 	::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+	captured_log log;
 	EXPECT_FALSE(preferences::set_music(true));
 	EXPECT_EQ(preferences::get("music"), "no");
 	EXPECT_FALSE(sound::device_open());
@@ -440,6 +441,7 @@ TEST_F(music_fixture, two_tracks_alternate_and_one_repeats)
 {
 	sound::play_music_config(music("name=A"));
 	sound::play_music_config(music("name=B append=yes"));
+	captured_log log; // the current track is set through refused duplicates
 	std::srand(3);
 	names played;
 	for(int i = 0; i < 6; ++i) {
