@@ -112,7 +112,8 @@ const command_row command_table[] = {
 	{HOTKEY_CHATLOG, "chatlog", N_("View Chat Log"), false},
 	{HOTKEY_CHANGELANGUAGE, "changelanguage", N_("Change the language"), true},
 	{HOTKEY_USER_COMMAND, "command", N_("Enter user command"), false},
-	{HOTKEY_CLEARMESSAGES, "clearmessages", N_("Clear messages"), false},	{HOTKEY_NULL, nullptr, nullptr, true},
+	{HOTKEY_CLEARMESSAGES, "clearmessages", N_("Clear messages"), false},
+	{HOTKEY_NULL, nullptr, nullptr, true},
 };
 
 constexpr int table_rows = sizeof(command_table) / sizeof(command_table[0]) - 1;
