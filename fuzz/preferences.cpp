@@ -1,13 +1,16 @@
 // A preferences file of arbitrary bytes: it either fails to read with
 // config::error or reads, answers every typed getter, binds hotkeys, and is
-// written back to a file that reads as the same store. Its [music] children
+// written back to a file that reads as the same store (children may change
+// places). Its [music] children
 // go through the playlist, which survives being written and read back.
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -54,6 +57,25 @@ std::string text_of(const config& cfg)
 	return out.str();
 }
 
+/**
+ * The attributes, and the children as a sorted list: a write puts the children
+ * it replaced after the ones the file kept, so only their order may change.
+ */
+std::vector<std::string> canonical(const config& cfg)
+{
+	config attributes;
+	for(const auto& [key, value] : cfg.values()) {
+		attributes[key] = value;
+	}
+	std::vector<std::string> children;
+	for(const auto child : cfg.all_children()) {
+		children.push_back(child.key + "\n" + text_of(child.cfg));
+	}
+	std::sort(children.begin(), children.end());
+	children.insert(children.begin(), text_of(attributes));
+	return children;
+}
+
 long long all_getters()
 {
 	long long sum = preferences::idle_anim() + preferences::idle_anim_rate() + preferences::stored_turbo()
@@ -84,10 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 			return 0; // marker bytes of translatable values do not survive any text form
 		}
 	}
-	try {
-		write_file(get_prefs_file(), input);
-	} catch(const io_exception&) {
-		std::abort();
+	{
+		std::ofstream out(get_prefs_file(), std::ios::binary | std::ios::trunc);
+		out << input;
 	}
 
 	std::optional<preferences_file_scope> scope;
@@ -143,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	} catch(const config::error&) {
 		std::abort(); // what was written must read back
 	}
-	if(text_of(after) != text_of(before)) {
+	if(canonical(after) != canonical(before) || text_of(after) != text_of(preferences::get_prefs())) {
 		std::abort();
 	}
 	return 0;

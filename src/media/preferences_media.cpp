@@ -25,7 +25,7 @@ void save_hotkeys()
 {
 	config bindings;
 	hotkey::save_hotkeys(bindings);
-	set_children("hotkey", bindings);
+	set_children("hotkey", "command", bindings);
 }
 
 void load_hotkeys()

@@ -6,10 +6,13 @@
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -26,10 +29,30 @@ std::set<std::string>& changed_keys()
 	return keys;
 }
 
-std::set<std::string>& changed_tags()
+/** Per child tag: the attribute that names a child, and the names of the children this run changed. */
+struct changed_children
 {
-	static std::set<std::string> tags;
+	std::string id_key;
+	std::set<std::string> ids;
+};
+
+std::map<std::string, changed_children>& changed_tags()
+{
+	static std::map<std::string, changed_children> tags;
 	return tags;
+}
+
+/** The @a tag children of @a cfg whose @a id_key is @a id, in order. */
+std::vector<const config*> children_named(const config& cfg, const std::string& tag, const std::string& id_key,
+	const std::string& id)
+{
+	std::vector<const config*> res;
+	for(const config* child : cfg.get_children(tag)) {
+		if((*child)[id_key].str() == id) {
+			res.push_back(child);
+		}
+	}
+	return res;
 }
 
 bool save_disabled = false;
@@ -67,10 +90,17 @@ config merged_with_file(const std::string& path)
 			merged[key] = value;
 		}
 	}
-	for(const std::string& tag : changed_tags()) {
-		merged.clear_children(tag);
-		for(const config* child : prefs.get_children(tag)) {
-			merged.add_child(tag, *child);
+	for(const auto& [tag, changed] : changed_tags()) {
+		for(const std::string& id : changed.ids) {
+			const config::child_list& old = merged.get_children(tag);
+			for(std::size_t i = old.size(); i-- > 0;) {
+				if((*old[i])[changed.id_key].str() == id) {
+					merged.remove_child(tag, i);
+				}
+			}
+			for(const config* child : children_named(prefs, tag, changed.id_key, id)) {
+				merged.add_child(tag, *child);
+			}
 		}
 	}
 	return merged;
@@ -110,14 +140,33 @@ const config& get_prefs()
 	return store();
 }
 
-void set_children(const std::string& tag, const config& source)
+void set_children(const std::string& tag, const std::string& id_key, const config& source)
 {
 	config& prefs = store();
+	// Note which named children differ, so that a write replaces only those in the file.
+	std::set<std::string> ids;
+	for(const config* child : prefs.get_children(tag)) {
+		ids.insert((*child)[id_key].str());
+	}
+	for(const config* child : source.get_children(tag)) {
+		ids.insert((*child)[id_key].str());
+	}
+	changed_children& changed = changed_tags()[tag];
+	changed.id_key = id_key;
+	for(const std::string& id : ids) {
+		const std::vector<const config*> before = children_named(prefs, tag, id_key, id);
+		const std::vector<const config*> after = children_named(source, tag, id_key, id);
+		const bool same = before.size() == after.size()
+			&& std::equal(before.begin(), before.end(), after.begin(),
+				[](const config* a, const config* b) { return *a == *b; });
+		if(!same) {
+			changed.ids.insert(id);
+		}
+	}
 	prefs.clear_children(tag);
 	for(const config* child : source.get_children(tag)) {
 		prefs.add_child(tag, *child);
 	}
-	changed_tags().insert(tag);
 }
 
 void disable_preferences_save()

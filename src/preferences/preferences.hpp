@@ -6,7 +6,7 @@
 //
 // The game and the editor share the file, and may run at the same time. So a
 // write reads the file again and applies to it only what this run changed (the
-// keys it set or cleared, the child tags it replaced); the rest of the file
+// keys it set or cleared, the named children it replaced); the rest of the file
 // stays as the other program left it.
 
 #include <string>
@@ -25,8 +25,13 @@ void clear(const std::string& key);
 /** The whole store, for readers of child elements. */
 const config& get_prefs();
 
-/** Replaces every @a tag child of the store with copies of the @a tag children of @a source. */
-void set_children(const std::string& tag, const config& source);
+/**
+ * Replaces every @a tag child of the store with copies of the @a tag children
+ * of @a source. Children are told apart by their @a id_key attribute (the
+ * command of a [hotkey]): a write replaces in the file only those whose
+ * children changed.
+ */
+void set_children(const std::string& tag, const std::string& id_key, const config& source);
 
 /** The file is not written when the file scope ends ("--nogui"); write_preferences still writes. */
 void disable_preferences_save();

@@ -49,7 +49,7 @@ TEST(preferences_store, file_round_trip_keeps_order_drops_empty_values)
 		config& h = hotkeys.add_child("hotkey");
 		h["command"] = "undo";
 		h["key"] = "u";
-		preferences::set_children("hotkey", hotkeys);
+		preferences::set_children("hotkey", "command", hotkeys);
 	}
 	EXPECT_EQ(box.read_file(), "UI_sound=\"no\"\n"
 							   "UI_volume=\"80\"\n"
@@ -79,7 +79,7 @@ TEST(preferences_store, hand_written_server_survives_rewrites)
 		preferences::set("scroll", std::to_string(30 + i));
 		config hotkeys;
 		hotkeys.add_child("hotkey")["command"] = "undo";
-		preferences::set_children("hotkey", hotkeys);
+		preferences::set_children("hotkey", "command", hotkeys);
 	}
 	config back;
 	read_kvl_string(back, box.read_file());
@@ -141,15 +141,26 @@ TEST(preferences_store, nogui_reads_but_does_not_write_at_exit)
 TEST(preferences_store, two_programs_sharing_the_file_keep_each_others_changes)
 {
 	prefs_sandbox box;
-	box.write_file("editor_key=\"old\"\nscroll=\"20\"\nturbo=\"false\"\n");
+	box.write_file("editor_key=\"old\"\nscroll=\"20\"\nturbo=\"false\"\n"
+				   "[hotkey]\n\tcommand=\"undo\"\n\tkey=\"u\"\n[/hotkey]\n"
+				   "[hotkey]\n\tcommand=\"redo\"\n\tkey=\"r\"\n[/hotkey]\n");
 	preferences_file_scope game;
 	preferences::set("scroll", "60");
+	config bindings = preferences::get_prefs();
+	(*bindings.child("hotkey"))["key"] = "z"; // this run rebinds undo, keeps redo
+	preferences::set_children("hotkey", "command", bindings);
 	preferences::set("turbo", "false"); // stored again unchanged: not a change of this run
 	preferences::clear("editor_key");
 	// Meanwhile the editor writes its own changes to the same file.
-	box.write_file("editor_key=\"old\"\nscroll=\"20\"\nturbo=\"true\"\nzoom=\"72\"\n[hotkey]\n\tcommand=\"editcut\"\n[/hotkey]\n");
+	box.write_file("editor_key=\"old\"\nscroll=\"20\"\nturbo=\"true\"\nzoom=\"72\"\n"
+				   "[hotkey]\n\tcommand=\"undo\"\n\tkey=\"u\"\n[/hotkey]\n"
+				   "[hotkey]\n\tcommand=\"redo\"\n\tkey=\"y\"\n[/hotkey]\n"
+				   "[hotkey]\n\tcommand=\"editcut\"\n[/hotkey]\n");
 	write_preferences();
-	EXPECT_EQ(box.read_file(), "scroll=\"60\"\nturbo=\"true\"\nzoom=\"72\"\n[hotkey]\n\tcommand=\"editcut\"\n[/hotkey]\n");
+	EXPECT_EQ(box.read_file(), "scroll=\"60\"\nturbo=\"true\"\nzoom=\"72\"\n"
+							   "[hotkey]\n\tcommand=\"redo\"\n\tkey=\"y\"\n[/hotkey]\n"
+							   "[hotkey]\n\tcommand=\"editcut\"\n[/hotkey]\n"
+							   "[hotkey]\n\tcommand=\"undo\"\n\tkey=\"z\"\n[/hotkey]\n");
 	EXPECT_EQ(preferences::get("zoom"), "72");
 	// A write with no change of its own leaves the file as it is.
 	box.write_file("scroll=\"10\"\n");
