@@ -6,6 +6,7 @@
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "media/sdl_utils.hpp"
 #include "serialization/unicode.hpp"
 
 #include <cctype>
@@ -124,18 +125,6 @@ hotkey_item null_hotkey;
 // Function keys that SDL names: F1 to F15.
 constexpr int first_function_key = SDLK_F1;
 constexpr int function_key_count = 15;
-
-/** The SDL key whose name is exactly @a name; 0 when there is none. */
-int keysym_from_name(const std::string& name)
-{
-	for(int k = SDLK_FIRST; k < SDLK_LAST; ++k) {
-		const char* n = SDL_GetKeyName(static_cast<SDLKey>(k));
-		if(n != nullptr && name == n && std::strcmp(n, "unknown key") != 0) {
-			return k;
-		}
-	}
-	return 0;
-}
 
 std::string key_name(int keycode)
 {
@@ -263,7 +252,7 @@ void hotkey_item::load_from_config(const config& cfg)
 		return;
 	}
 	type_ = BY_KEYCODE;
-	keycode_ = keysym_from_name(key);
+	keycode_ = sdl_keysym_from_name(key);
 	if(keycode_ != 0) {
 		return;
 	}

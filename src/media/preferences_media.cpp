@@ -3,10 +3,9 @@
 #include "base/config.hpp"
 #include "media/hotkeys.hpp"
 #include "media/sound.hpp"
+#include "media/video.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
-
-#include <SDL.h>
 
 #include <string>
 
@@ -15,7 +14,7 @@ namespace preferences {
 bool turbo()
 {
 	// No video surface: nothing is drawn, so nothing is animated at normal speed.
-	if(SDL_GetVideoSurface() == nullptr) {
+	if(CVideo::no_video_surface()) {
 		return true;
 	}
 	return stored_turbo();

@@ -630,19 +630,19 @@ const music_track& choose_track()
 	return current_track_list[track];
 }
 
-void music_thinker::process(const tick_reader& ticks)
+void music_thinker::process(events::pump_info& info)
 {
 	if(!preferences::music_on()) {
 		return;
 	}
 	if(music_start_time == 0 && !current_track_list.empty() && !Mix_PlayingMusic()) {
 		current_track_ = choose_track();
-		music_start_time = ticks(nullptr, 0);
+		music_start_time = info.ticks();
 		no_fading = true;
 		fadingout_time = 0;
 	}
 	if(music_start_time != 0) {
-		const int now = ticks(&refresh_counter_, 20);
+		const int now = info.ticks(&refresh_counter_, 20);
 		if(now >= music_start_time - fadingout_time) {
 			want_new_music = true;
 		}

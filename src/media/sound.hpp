@@ -5,7 +5,8 @@
 // music_thinker. All of it runs on the main thread, except the mixer's
 // channel-finished hook, which may run on the audio thread.
 
-#include <functional>
+#include "media/events.hpp"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,22 +91,11 @@ void request_music_restart();
 /** Chooses the next track of the playlist (which must not be empty) and records it in the play history. */
 const music_track& choose_track();
 
-/**
- * Reads the clock as the event pump does: with a counter and a rate it gives 0
- * on the passes where the time is not read; with none it always reads it.
- */
-using tick_reader = std::function<int(unsigned int* refresh_counter, int refresh_rate)>;
-
 /** Starts the next track whenever the last one has ended; called once per event pump. */
-class music_thinker
+class music_thinker : public events::pump_monitor
 {
 public:
-	music_thinker() = default;
-	virtual ~music_thinker() = default;
-	music_thinker(const music_thinker&) = delete;
-	music_thinker& operator=(const music_thinker&) = delete;
-
-	void process(const tick_reader& ticks);
+	void process(events::pump_info& info) override;
 
 private:
 	unsigned int refresh_counter_ = 0;

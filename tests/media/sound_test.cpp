@@ -1,6 +1,8 @@
 #include "media/sound.hpp"
 
 #include "base/config.hpp"
+#include "media/events.hpp"
+#include "media/media_support.hpp"
 #include "media/preferences_media.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
@@ -337,16 +339,16 @@ protected:
 		return out;
 	}
 
-	/** One pump of the music monitor at time @a now, the clock read on every 20th pass. */
+	/** One pump of the music monitor at time @a now. */
 	void pump(int now)
 	{
-		thinker.process([now](unsigned int* counter, int rate) {
-			if(counter != nullptr && (*counter)++ % static_cast<unsigned int>(rate) != 0) {
-				return 0;
-			}
-			return now;
-		});
+		time.now = static_cast<Uint32>(now);
+		events::pump_info info;
+		thinker.process(info);
 	}
+
+	korvane::test::manual_clock time;
+	events::clock_scope clock{time.get()};
 
 	sound::music_thinker thinker;
 };
@@ -503,12 +505,8 @@ TEST_F(music_fixture, a_track_that_ended_is_followed_by_the_next)
 	for(int i = 0; i < 3000 && Mix_PlayingMusic(); ++i) {
 		SDL_Delay(1);
 	}
-	pump(500); // chosen now, started once the clock is read again
+	pump(500); // chosen and started at once: the pump has read its clock
 	EXPECT_NE(sound::current_track().file_path, first);
-	EXPECT_EQ(Mix_PlayingMusic(), 0);
-	for(int i = 1; i < 20 && !Mix_PlayingMusic(); ++i) {
-		pump(500 + i);
-	}
 	EXPECT_EQ(Mix_PlayingMusic(), 1);
 }
 
