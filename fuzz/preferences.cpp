@@ -79,14 +79,15 @@ std::vector<std::string> canonical(const config& cfg)
 long long all_getters()
 {
 	long long sum = preferences::idle_anim() + preferences::idle_anim_rate() + preferences::stored_turbo()
-		+ preferences::turbo() + static_cast<long long>(preferences::turbo_speed() * 0) + preferences::fullscreen()
-		+ preferences::resolution().first + preferences::resolution().second + preferences::sample_rate()
-		+ preferences::sound_buffer_size() + preferences::use_colour_cursors() + preferences::show_standing_animations()
-		+ preferences::animate_map() + preferences::mouse_scrolling() + preferences::scroll_speed()
-		+ preferences::music_on() + preferences::sound_on() + preferences::ui_sound_on() + preferences::turn_bell()
-		+ preferences::message_bell() + preferences::ui_volume() + preferences::bell_volume()
-		+ preferences::sound_volume() + preferences::music_volume() + preferences::grid() + preferences::gamma()
-		+ preferences::adjust_gamma();
+					+ preferences::turbo() + static_cast<long long>(preferences::turbo_speed() * 0)
+					+ preferences::fullscreen() + preferences::resolution().first + preferences::resolution().second
+					+ preferences::sample_rate() + preferences::sound_buffer_size() + preferences::use_colour_cursors()
+					+ preferences::show_standing_animations() + preferences::animate_map()
+					+ preferences::mouse_scrolling() + preferences::scroll_speed() + preferences::music_on()
+					+ preferences::sound_on() + preferences::ui_sound_on() + preferences::turn_bell()
+					+ preferences::message_bell() + preferences::ui_volume() + preferences::bell_volume()
+					+ preferences::sound_volume() + preferences::music_volume() + preferences::grid()
+					+ preferences::gamma() + preferences::adjust_gamma();
 	sum += static_cast<long long>(preferences::locale().size());
 	const int speed = preferences::scroll_speed();
 	if(speed < 1 || speed > 100 || preferences::resolution().first < 800 || preferences::resolution().second < 600) {

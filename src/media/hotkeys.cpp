@@ -219,10 +219,7 @@ const char* yes_no(bool b)
 
 const std::string CLEARED_KEY = "__none__";
 
-hotkey_item::hotkey_item(int id, const std::string& command, bool hidden)
-	: id_(id)
-	, command_(command)
-	, hidden_(hidden)
+hotkey_item::hotkey_item(int id, const std::string& command, bool hidden) : id_(id), command_(command), hidden_(hidden)
 {
 }
 
@@ -411,8 +408,8 @@ hotkey_item& get_hotkey_by_command(const std::string& command)
 hotkey_item& get_hotkey_for_event(const SDL_KeyboardEvent& event)
 {
 	const SDLMod mod = event.keysym.mod;
-	return find_hotkey_for_key(event.keysym.unicode, event.keysym.sym, (mod & KMOD_SHIFT) != 0,
-		(mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_LMETA) != 0);
+	return find_hotkey_for_key(event.keysym.unicode, event.keysym.sym, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
+		(mod & KMOD_ALT) != 0, (mod & KMOD_LMETA) != 0);
 }
 
 hotkey_item& find_hotkey_for_key(int character, int keycode, bool shift, bool ctrl, bool alt, bool cmd)
@@ -423,16 +420,16 @@ hotkey_item& find_hotkey_for_key(int character, int keycode, bool shift, bool ct
 	for(hotkey_item& item : hotkeys) {
 		if(item.get_type() == hotkey_item::BY_CHARACTER && item.get_character() == character) {
 			if(item.get_ctrl() == ctrl && item.get_alt() == alt && item.get_cmd() == cmd) {
-				DBG_GENERAL << "Could match by character..." << "yes\n";
+				DBG_GENERAL << "Could match by character...yes\n";
 				return item;
 			}
-			DBG_GENERAL << "Could match by character..." << "but modifiers different\n";
+			DBG_GENERAL << "Could match by character...but modifiers different\n";
 		} else if(item.get_type() == hotkey_item::BY_KEYCODE && item.get_keycode() == keycode) {
 			if(item.get_shift() == shift && item.get_ctrl() == ctrl && item.get_alt() == alt && item.get_cmd() == cmd) {
-				DBG_GENERAL << "Could match by keycode..." << "yes\n";
+				DBG_GENERAL << "Could match by keycode...yes\n";
 				return item;
 			}
-			DBG_GENERAL << "Could match by keycode..." << "but modifiers different\n";
+			DBG_GENERAL << "Could match by keycode...but modifiers different\n";
 		}
 	}
 	return null_hotkey;

@@ -92,8 +92,8 @@ bool set_sound(bool on)
 
 bool set_ui_sound(bool on)
 {
-	return switch_sound_kind(
-		"UI_sound", on, ui_sound_on(), music_on() || sound_on() || turn_bell(), sound::stop_UI_sound);
+	return switch_sound_kind("UI_sound", on, ui_sound_on(), music_on() || sound_on() || turn_bell(),
+		sound::stop_UI_sound);
 }
 
 bool set_turn_bell(bool on)

@@ -167,8 +167,8 @@ bool play_sound_internal(const std::string& files, channel_group group, bool ena
 		Mix_SetDistance(channel, static_cast<Uint8>(distance));
 	}
 
-	auto it = std::find_if(
-		sound_cache.begin(), sound_cache.end(), [&](const sound_cache_chunk& c) { return c.file == file; });
+	auto it = std::find_if(sound_cache.begin(), sound_cache.end(),
+		[&](const sound_cache_chunk& c) { return c.file == file; });
 	if(it != sound_cache.end()) {
 		if(it->group != group) {
 			it->group = NULL_CHANNEL; // shared between groups

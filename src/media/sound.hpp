@@ -30,10 +30,7 @@ struct music_track
 {
 	music_track() = default;
 	explicit music_track(const std::string& file, int before = 0, int after = 0, bool play_once = false)
-		: file_path(file)
-		, ms_before(before)
-		, ms_after(after)
-		, once(play_once)
+		: file_path(file), ms_before(before), ms_after(after), once(play_once)
 	{
 	}
 

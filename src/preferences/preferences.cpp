@@ -79,7 +79,7 @@ config merged_with_file(const std::string& path)
 		read_kvl(merged, *in);
 	} catch(const config::error& e) {
 		ERR_LOG(lg::log_domain_config) << "preferences file '" << path << "' no longer reads (" << e.message
-									  << "), writing this run's settings over it\n";
+									   << "), writing this run's settings over it\n";
 		return prefs;
 	}
 	for(const std::string& key : changed_keys()) {
@@ -157,8 +157,8 @@ void set_children(const std::string& tag, const std::string& id_key, const confi
 		const std::vector<const config*> before = children_named(prefs, tag, id_key, id);
 		const std::vector<const config*> after = children_named(source, tag, id_key, id);
 		const bool same = before.size() == after.size()
-			&& std::equal(before.begin(), before.end(), after.begin(),
-				[](const config* a, const config* b) { return *a == *b; });
+						  && std::equal(before.begin(), before.end(), after.begin(),
+							  [](const config* a, const config* b) { return *a == *b; });
 		if(!same) {
 			changed.ids.insert(id);
 		}

@@ -118,12 +118,13 @@ TEST_F(hotkeys, writing_and_reading_back)
 	hotkey::save_hotkeys(saved);
 	std::ostringstream text;
 	write_kvl(text, saved);
-	EXPECT_EQ(text.str(), "[hotkey]\n\talt=\"no\"\n\tcmd=\"no\"\n\tcommand=\"undo\"\n\tctrl=\"yes\"\n\tkey=\"z\"\n[/hotkey]\n"
-						  "[hotkey]\n\talt=\"yes\"\n\tcmd=\"no\"\n\tcommand=\"redo\"\n\tctrl=\"no\"\n\tkey=\"f5\"\n"
-						  "\tshift=\"yes\"\n[/hotkey]\n"
-						  "[hotkey]\n\tcommand=\"quit\"\n\tkey=\"__none__\"\n[/hotkey]\n"
-						  "[hotkey]\n\talt=\"no\"\n\tcmd=\"no\"\n\tcommand=\"help\"\n\tctrl=\"no\"\n"
-						  "\tkey=\"\xc3\xa9\"\n[/hotkey]\n");
+	EXPECT_EQ(text.str(),
+		"[hotkey]\n\talt=\"no\"\n\tcmd=\"no\"\n\tcommand=\"undo\"\n\tctrl=\"yes\"\n\tkey=\"z\"\n[/hotkey]\n"
+		"[hotkey]\n\talt=\"yes\"\n\tcmd=\"no\"\n\tcommand=\"redo\"\n\tctrl=\"no\"\n\tkey=\"f5\"\n"
+		"\tshift=\"yes\"\n[/hotkey]\n"
+		"[hotkey]\n\tcommand=\"quit\"\n\tkey=\"__none__\"\n[/hotkey]\n"
+		"[hotkey]\n\talt=\"no\"\n\tcmd=\"no\"\n\tcommand=\"help\"\n\tctrl=\"no\"\n"
+		"\tkey=\"\xc3\xa9\"\n[/hotkey]\n");
 	EXPECT_EQ(hotkey::get_hotkey_by_command("redo").get_name(), "alt+shift+f5");
 	EXPECT_EQ(hotkey::get_hotkey_by_command("undo").get_name(), "ctrl+z");
 	EXPECT_EQ(hotkey::get_hotkey_by_command("help").get_name(), "\xc3\xa9");
@@ -237,9 +238,9 @@ TEST_F(hotkeys, default_bindings_reach_their_own_commands)
 		}
 		++bound;
 		const bool by_char = item.get_type() == hotkey_item::BY_CHARACTER;
-		const hotkey_item& found = hotkey::find_hotkey_for_key(by_char ? item.get_character() : 0,
-			by_char ? 0 : item.get_keycode(), item.get_shift() && !by_char, item.get_ctrl(), item.get_alt(),
-			item.get_cmd());
+		const hotkey_item& found =
+			hotkey::find_hotkey_for_key(by_char ? item.get_character() : 0, by_char ? 0 : item.get_keycode(),
+				item.get_shift() && !by_char, item.get_ctrl(), item.get_alt(), item.get_cmd());
 		EXPECT_EQ(found.get_command(), item.get_command()) << item.get_name();
 	}
 	EXPECT_GT(bound, 60);
