@@ -94,13 +94,24 @@ void variable_names(const config& tree, const std::string& text)
 		state.variables = tree;
 		for(int kind = 0; kind < 4; ++kind) {
 			variable_info reading(name, false, static_cast<variable_kind>(kind));
-			variable_info creating(name, true, static_cast<variable_kind>(kind));
-			check(creating.is_valid || true);
 		}
 		state.get_variable_const(name);
-		state.set_variable(name, "x");
-		state.add_variable_cfg(name, config());
-		state.get_variable_cfg(name);
+		// One creating operation per name: a large index appends 65,537
+		// elements, and the fuzzer should spend its time elsewhere too.
+		switch(name.size() % 4) {
+		case 0:
+			variable_info(name, true, static_cast<variable_kind>(name.size() / 4 % 4));
+			break;
+		case 1:
+			state.set_variable(name, "x");
+			break;
+		case 2:
+			state.add_variable_cfg(name, config());
+			break;
+		default:
+			state.get_variable_cfg(name);
+			break;
+		}
 		state.clear_variable(name);
 		state.clear_variable_cfg(name);
 		utils::expand_variables("$" + name, state);
