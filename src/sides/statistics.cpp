@@ -107,49 +107,6 @@ void file_sequence(int side, bool attacking, int cth, const std::string& sequenc
 
 } // namespace
 
-count_map::count_map(std::initializer_list<value_type> entries)
-{
-	for(const value_type& e : entries) {
-		(*this)[e.first] = e.second;
-	}
-}
-
-std::vector<count_map::value_type>::iterator count_map::lower(const std::string& key)
-{
-	return std::lower_bound(entries_.begin(), entries_.end(), key,
-		[](const value_type& e, const std::string& k) { return e.first < k; });
-}
-
-std::vector<count_map::value_type>::const_iterator count_map::lower(const std::string& key) const
-{
-	return std::lower_bound(entries_.begin(), entries_.end(), key,
-		[](const value_type& e, const std::string& k) { return e.first < k; });
-}
-
-int& count_map::operator[](const std::string& key)
-{
-	auto it = lower(key);
-	if(it == entries_.end() || it->first != key) {
-		it = entries_.insert(it, value_type(key, 0));
-	}
-	return it->second;
-}
-
-int count_map::at(const std::string& key) const
-{
-	const auto it = lower(key);
-	if(it == entries_.end() || it->first != key) {
-		throw std::out_of_range("count_map::at: " + key);
-	}
-	return it->second;
-}
-
-std::size_t count_map::count(const std::string& key) const
-{
-	const auto it = lower(key);
-	return it != entries_.end() && it->first == key ? 1 : 0;
-}
-
 bool side_statistics::operator==(const side_statistics& o) const
 {
 	return recruits == o.recruits && recalls == o.recalls && advances == o.advances && deaths == o.deaths

@@ -14,8 +14,9 @@
 
 #include "base/config.hpp"
 
+#include <algorithm>
 #include <initializer_list>
-#include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,40 +24,71 @@
 class config_writer;
 
 /**
- * Unit type id (or hit-sequence key) -> count, in byte order of the keys. A
- * sorted array: the maps are small, and saves walk every one of them.
+ * An ordered map kept as a sorted array: the statistics' maps are small, are
+ * filled a little at a time and are walked whole by every save.
  */
-class count_map
+template<typename Key, typename Value>
+class sorted_map
 {
 public:
-	using value_type = std::pair<std::string, int>;
-	using const_iterator = std::vector<value_type>::const_iterator;
+	using value_type = std::pair<Key, Value>;
+	using const_iterator = typename std::vector<value_type>::const_iterator;
 
-	count_map() = default;
-	count_map(std::initializer_list<value_type> entries);
+	sorted_map() = default;
+	sorted_map(std::initializer_list<value_type> entries)
+	{
+		for(const value_type& e : entries) {
+			(*this)[e.first] = e.second;
+		}
+	}
 
-	/** The count of @a key, made 0 when absent. */
-	int& operator[](const std::string& key);
-	/** The count of @a key; throws std::out_of_range when absent. */
-	int at(const std::string& key) const;
-	std::size_t count(const std::string& key) const;
+	/** The value of @a key, made empty when absent. */
+	Value& operator[](const Key& key)
+	{
+		auto it = lower(entries_, key);
+		if(it == entries_.end() || it->first != key) {
+			it = entries_.insert(it, value_type(key, Value()));
+		}
+		return it->second;
+	}
+	/** The value of @a key; throws std::out_of_range when absent. */
+	const Value& at(const Key& key) const
+	{
+		const auto it = lower(entries_, key);
+		if(it == entries_.end() || it->first != key) {
+			throw std::out_of_range("sorted_map::at");
+		}
+		return it->second;
+	}
+	std::size_t count(const Key& key) const
+	{
+		const auto it = lower(entries_, key);
+		return it != entries_.end() && it->first == key ? 1 : 0;
+	}
 
 	const_iterator begin() const { return entries_.begin(); }
 	const_iterator end() const { return entries_.end(); }
 	std::size_t size() const { return entries_.size(); }
 	bool empty() const { return entries_.empty(); }
 
-	bool operator==(const count_map& o) const { return entries_ == o.entries_; }
-	bool operator!=(const count_map& o) const { return entries_ != o.entries_; }
+	bool operator==(const sorted_map& o) const { return entries_ == o.entries_; }
+	bool operator!=(const sorted_map& o) const { return entries_ != o.entries_; }
 
 private:
-	std::vector<value_type>::iterator lower(const std::string& key);
-	std::vector<value_type>::const_iterator lower(const std::string& key) const;
+	template<typename Entries>
+	static auto lower(Entries& entries, const Key& key)
+	{
+		return std::lower_bound(entries.begin(), entries.end(), key,
+			[](const value_type& e, const Key& k) { return e.first < k; });
+	}
 
 	std::vector<value_type> entries_;
 };
-/** Chance to hit in percent -> hit-sequence key -> count. */
-typedef std::map<int, count_map> battle_table;
+
+/** Unit type id (or hit-sequence key) -> count, in byte order of the keys. */
+typedef sorted_map<std::string, int> count_map;
+/** Chance to hit in percent -> hit-sequence key -> count, ascending by chance. */
+typedef sorted_map<int, count_map> battle_table;
 
 /** How one strike ended. */
 enum strike_result
