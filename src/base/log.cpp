@@ -41,6 +41,9 @@ std::mutex domain_append_mutex;
 std::atomic<bool> timestamps{true};
 std::atomic<std::ostream*> output{&std::cerr};
 std::atomic<int> depth{0};
+// Held while a whole message is written, so that a stream shared by threads
+// (standard error, or a test's string stream) gets lines one after another.
+std::mutex write_mutex;
 
 struct clocks
 {
@@ -110,6 +113,52 @@ std::ostream& logger::get_stream(const log_domain& domain, bool show_names) cons
 		out << name_ << ' ' << domain.name() << ": ";
 	}
 	return out;
+}
+
+log_line::log_line(const logger& level, const log_domain& domain, bool show_names)
+{
+	if(level.dont_log(domain)) {
+		return;
+	}
+	text_.emplace();
+	if(timestamps.load(std::memory_order_relaxed)) {
+		write_timestamp(*text_);
+	}
+	if(show_names) {
+		*text_ << level.name() << ' ' << domain.name() << ": ";
+	}
+}
+
+log_line::~log_line()
+{
+	try {
+		finish();
+	} catch(...) {
+		// A message that cannot be written is lost; a destructor must not throw.
+	}
+}
+
+std::ostream& log_line::stream()
+{
+	return text_ ? static_cast<std::ostream&>(*text_) : null_stream();
+}
+
+void log_line::finish()
+{
+	if(!text_) {
+		return;
+	}
+	const std::string text = text_->str();
+	text_.reset();
+	write_log_text(text);
+}
+
+void write_log_text(const std::string& text)
+{
+	std::lock_guard<std::mutex> lock(write_mutex);
+	std::ostream& out = *output.load(std::memory_order_acquire);
+	out.write(text.data(), static_cast<std::streamsize>(text.size()));
+	out.flush();
 }
 
 null_streambuf::int_type null_streambuf::overflow(int_type c)
@@ -268,12 +317,13 @@ clock_scope::~clock_scope()
 scope_logger::scope_logger(const log_domain& domain, const std::string& name)
 	: ticks_(get_ticks())
 	, name_(name)
-	, output_(&logger_debug.get_stream(domain, false))
+	, active_(!logger_debug.dont_log(domain))
 {
 	// The depth counts also when the lines are discarded, so that enabling a
 	// domain mid-scope still indents consistently.
-	write_indent(*output_, depth.load(std::memory_order_relaxed));
-	*output_ << "BEGIN: " << name_ << "\n";
+	log_line line(logger_debug, domain, false);
+	write_indent(line.stream(), depth.load(std::memory_order_relaxed));
+	line.stream() << "BEGIN: " << name_ << "\n";
 	depth.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -281,11 +331,20 @@ scope_logger::~scope_logger()
 {
 	const std::uint32_t end = get_ticks();
 	const int level = depth.fetch_sub(1, std::memory_order_relaxed) - 1;
-	write_indent(*output_, level);
-	if(log_timestamps()) {
-		write_timestamp(*output_);
+	if(!active_) {
+		return;
 	}
-	*output_ << "END: " << name_ << " (took " << (end - ticks_) << "ms)\n";
+	// The timestamp goes after the indent here, so the line is built by hand.
+	std::ostringstream text;
+	write_indent(text, level);
+	if(log_timestamps()) {
+		write_timestamp(text);
+	}
+	text << "END: " << name_ << " (took " << (end - ticks_) << "ms)\n";
+	try {
+		write_log_text(text.str());
+	} catch(...) {
+	}
 }
 
 int scope_depth()

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -62,6 +63,8 @@ public:
 	/**
 	 * The stream for one message: the null stream when filtered; otherwise the log
 	 * output after the timestamp (when on) and, with @a show_names, "<level> <domain>: ".
+	 * Each piece is a write of its own: messages of several threads go through
+	 * log_line (the logging macros) instead.
 	 */
 	std::ostream& get_stream(const log_domain& domain, bool show_names = true) const;
 
@@ -77,6 +80,34 @@ inline constexpr logger logger_error("error", 0);
 inline constexpr logger logger_warning("warning", 1);
 inline constexpr logger logger_info("info", 2);
 inline constexpr logger logger_debug("debug", 3);
+
+/**
+ * One message being built: its timestamp, prefix and pieces go into a buffer,
+ * and the whole text is written to the log output in one write when the
+ * message ends, so that lines of several threads never interleave.
+ */
+class log_line
+{
+public:
+	/** Inactive (everything dropped) when @a level is filtered for @a domain. */
+	log_line(const logger& level, const log_domain& domain, bool show_names = true);
+	/** Writes what finish() has not written yet. */
+	~log_line();
+	log_line(const log_line&) = delete;
+	log_line& operator=(const log_line&) = delete;
+
+	bool active() const { return text_.has_value(); }
+	/** The message's buffer; the null stream once finished or when inactive. */
+	std::ostream& stream();
+	/** Writes the message now, once, and makes the line inactive. */
+	void finish();
+
+private:
+	std::optional<std::ostringstream> text_;
+};
+
+/** Writes @a text to the log output in one write, under the lock that keeps lines whole. */
+void write_log_text(const std::string& text);
 
 /** A stream buffer that accepts every character and keeps none. */
 class null_streambuf : public std::streambuf
@@ -172,7 +203,8 @@ public:
 private:
 	std::uint32_t ticks_;
 	std::string name_;
-	std::ostream* output_;
+	// Whether BEGIN was written: END goes where BEGIN went.
+	bool active_;
 };
 
 /** The current scope nesting depth (shared by all domains). */
@@ -185,9 +217,10 @@ std::stringstream& data_problem_stream();
 
 // A one-pass loop rather than if/else, so that an unbraced "if(x) ERR_LOG(d) << ...;"
 // neither captures a following else nor draws a dangling-else warning.
+// The line is written whole when the loop's step runs, after the statement.
 #define LOG_STREAM(level, domain)                                                                                      \
-	for(bool lg_log_once_ = !(level).dont_log(domain); lg_log_once_; lg_log_once_ = false)                            \
-	(level).get_stream(domain)
+	for(::lg::log_line lg_log_line_((level), (domain)); lg_log_line_.active(); lg_log_line_.finish())                  \
+	lg_log_line_.stream()
 
 #define ERR_LOG(domain) LOG_STREAM(::lg::logger_error, domain)
 #define WRN_LOG(domain) LOG_STREAM(::lg::logger_warning, domain)

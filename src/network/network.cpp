@@ -17,6 +17,7 @@
 #include <SDL_timer.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <deque>
 #include <map>
@@ -438,7 +439,7 @@ void ping_timeout_check(connection n)
 
 } // namespace
 
-error::error(const std::string& msg, ::network::connection sock) : message(msg), connection(sock)
+error::error(const std::string& msg, ::network::connection sock) : message_error(msg), connection(sock)
 {
 	if(connection != 0) {
 		broken_connections.insert(connection);
@@ -777,13 +778,21 @@ void send_raw_data(const char* buf, int len, connection connection_num)
 	if(len <= 0 || !layer_up()) {
 		return;
 	}
+	send_payload(std::make_shared<const std::string>(buf, static_cast<std::size_t>(len)), connection_num);
+}
+
+void send_payload(const std::shared_ptr<const std::string>& payload, connection connection_num)
+{
+	if(!payload || payload->empty() || !layer_up()) {
+		return;
+	}
 	if(broken_connections.count(connection_num) != 0) {
 		return;
 	}
 	if(connection_num == 0) {
 		const std::vector<connection> all = sockets;
 		for(const connection m : all) {
-			send_raw_data(buf, len, m);
+			send_payload(payload, m);
 		}
 		return;
 	}
@@ -792,7 +801,13 @@ void send_raw_data(const char* buf, int len, connection connection_num)
 		ERR_NW << "Error: socket: " << connection_num << "\tnot found in connection_map. Not sending...\n";
 		return;
 	}
-	worker_pool::queue_raw_data(it->second.socket, buf, static_cast<std::size_t>(len));
+	assert(static_cast<unsigned char>((*payload)[0]) == worker_pool::gzip_first_byte);
+	worker_pool::queue_payload(it->second.socket, payload);
+}
+
+void set_output_budget(std::uint64_t bytes)
+{
+	worker_pool::set_max_total_output(bytes);
 }
 
 connection receive_data(config& cfg, connection connection_num)
@@ -923,7 +938,7 @@ statistics get_receive_stats(connection connection_num)
 	return socket_counters(connection_num).second;
 }
 
-connection_stats::connection_stats(int sent, int received, unsigned int opened_at)
+connection_stats::connection_stats(std::uint64_t sent, std::uint64_t received, unsigned int opened_at)
 	: sent_bytes(sent)
 	, received_bytes(received)
 	, connected_ms(static_cast<int>(ticks_now() - opened_at))
@@ -934,8 +949,7 @@ connection_stats get_connection_stats(connection connection_num)
 {
 	std::uint32_t opened_at = ticks_now();
 	const auto counters = socket_counters(connection_num, &opened_at);
-	return connection_stats(static_cast<int>(counters.first.total_bytes), static_cast<int>(counters.second.total_bytes),
-		opened_at);
+	return connection_stats(counters.first.total_bytes, counters.second.total_bytes, opened_at);
 }
 
 pending_statistics get_pending_stats()

@@ -13,12 +13,14 @@
 // other thread that touches the tables is the thread of a connect() attempt,
 // and only while the main thread waits for it inside connect().
 
+#include "base/message_error.hpp"
 #include "network/statistics.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ namespace network {
 using connection = int;
 
 /** The transport's error: a message (may be empty) and the connection concerned (0 for none). */
-struct error
+struct error : message_error
 {
 	/** Naming a connection marks it broken: nothing is sent to or received from it until disconnected. */
 	explicit error(const std::string& msg = "", ::network::connection sock = 0);
@@ -41,7 +43,6 @@ struct error
 	/** Disconnects the connection named, if any. */
 	void disconnect();
 
-	std::string message;
 	::network::connection connection;
 };
 
@@ -132,6 +133,19 @@ void send_data_all_except(const config& cfg, connection connection_num, bool gzi
 void send_raw_data(const char* buf, int len, connection connection_num);
 
 /**
+ * Queues an encoded gzip payload (the first byte must be 31) without copying
+ * it: every connection it goes to shares the one block.
+ */
+void send_payload(const std::shared_ptr<const std::string>& payload, connection connection_num);
+
+/**
+ * Bytes of output that may wait for all connections together, each shared
+ * payload counted once (0: no limit); past it the connections with the most
+ * waiting are dropped.
+ */
+void set_output_budget(std::uint64_t bytes);
+
+/**
  * Fills @a cfg with the next complete document of that connection (of any
  * with 0) and returns the connection it came from; 0 when none is complete.
  */
@@ -158,10 +172,10 @@ statistics get_receive_stats(connection connection_num);
 
 struct connection_stats
 {
-	connection_stats(int sent, int received, unsigned int opened_at);
+	connection_stats(std::uint64_t sent, std::uint64_t received, unsigned int opened_at);
 
-	int sent_bytes;
-	int received_bytes;
+	std::uint64_t sent_bytes;
+	std::uint64_t received_bytes;
 	int connected_ms;
 };
 

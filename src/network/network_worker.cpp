@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "network/bounded_gzip.hpp"
+#include "network/send_queue.hpp"
 #include "network/socket_io.hpp"
 #include "network/thread.hpp"
 #include "serialization/binary_kvl.hpp"
@@ -30,7 +31,6 @@ namespace worker_pool {
 
 namespace {
 
-using buffer_ptr = std::unique_ptr<buffer>;
 using clock_type = std::chrono::steady_clock;
 
 // What has arrived of one frame. Touched by the worker that holds its socket,
@@ -96,99 +96,12 @@ struct schema_pair
 	unsigned binary_received = 0;
 };
 
-// The outgoing buffers in queue order, kept per socket, with the sockets
-// ordered by the sequence number of their oldest buffer: the oldest buffer of
-// an idle socket is found by walking only the busy sockets queued before it,
-// so a burst to every connection (a ping) drains in linear time.
-class send_queue_type
-{
-public:
-	void push(buffer_ptr b)
-	{
-		bytes_ += b->frame.size();
-		++count_;
-		const TCPsocket sock = b->socket;
-		socket_queue& q = queues_[sock];
-		if(q.buffers.empty()) {
-			order_.emplace(next_seq_, sock);
-		}
-		q.bytes += b->frame.size();
-		q.buffers.push_back(entry{next_seq_++, std::move(b)});
-	}
-
-	/** Takes the oldest buffer whose socket passes @a eligible; null when none. */
-	template<typename Pred> buffer_ptr take_first(Pred eligible)
-	{
-		for(auto o = order_.begin(); o != order_.end(); ++o) {
-			if(!eligible(o->second)) {
-				continue;
-			}
-			const auto it = queues_.find(o->second);
-			std::deque<entry>& q = it->second.buffers;
-			assert(it != queues_.end() && !q.empty() && q.front().seq == o->first);
-			buffer_ptr b = std::move(q.front().buf);
-			q.pop_front();
-			order_.erase(o);
-			it->second.bytes -= b->frame.size();
-			if(q.empty()) {
-				queues_.erase(it);
-			} else {
-				order_.emplace(q.front().seq, it->first);
-			}
-			--count_;
-			bytes_ -= b->frame.size();
-			return b;
-		}
-		return nullptr;
-	}
-
-	void drop(TCPsocket sock)
-	{
-		const auto it = queues_.find(sock);
-		if(it == queues_.end()) {
-			return;
-		}
-		order_.erase(std::make_pair(it->second.buffers.front().seq, sock));
-		count_ -= it->second.buffers.size();
-		bytes_ -= it->second.bytes;
-		queues_.erase(it);
-	}
-
-	bool has(TCPsocket sock) const { return queues_.count(sock) != 0; }
-	/** Bytes of the frames queued for @a sock. */
-	std::size_t bytes_of(TCPsocket sock) const
-	{
-		const auto it = queues_.find(sock);
-		return it == queues_.end() ? 0 : it->second.bytes;
-	}
-	std::size_t size() const { return count_; }
-	std::size_t bytes() const { return bytes_; }
-
-private:
-	struct entry
-	{
-		std::uint64_t seq;
-		buffer_ptr buf;
-	};
-	struct socket_queue
-	{
-		std::deque<entry> buffers;
-		std::size_t bytes = 0;
-	};
-	std::map<TCPsocket, socket_queue> queues_;
-	// (sequence number of the socket's oldest buffer, socket), one per socket with buffers.
-	std::set<std::pair<std::uint64_t, TCPsocket>> order_;
-	std::uint64_t next_seq_ = 0;
-	std::size_t count_ = 0;
-	std::size_t bytes_ = 0;
-};
-
 // Scheduling state. There is one shard; every socket and worker belongs to it.
 struct shard
 {
 	threading::mutex pool_mutex;
 	threading::condition work_signal;
-	send_queue_type send_queue;
+	send_queue queued;
 	std::vector<TCPsocket> read_requests;
 	std::map<TCPsocket, socket_status> sockets_locked;
 	int failed_count = 0;
@@ -246,6 +159,7 @@ struct pool_globals
 	std::atomic<unsigned> min_send_rate{4096};
 	std::atomic<std::size_t> max_inflated{100000000};
 	std::atomic<std::size_t> max_output{std::size_t(96) << 20};
+	std::atomic<std::uint64_t> max_total_output{0};
 };
 
 pool_globals& globals()
@@ -299,7 +213,7 @@ void forget_schemas(TCPsocket sock)
 // Called with pool_mutex held.
 void drop_buffers(shard& sh, TCPsocket sock)
 {
-	sh.send_queue.drop(sock);
+	sh.queued.drop(sock);
 	sh.backlogs.erase(sock);
 	if(sh.parked_sends.erase(sock) != 0) {
 		auto& r = sh.send_resumes;
@@ -326,7 +240,7 @@ void erase_requests(shard& sh, TCPsocket sock)
 bool has_jobs_for(const shard& sh, TCPsocket sock)
 {
 	const auto w = sh.parked_sends.find(sock);
-	if(w != sh.parked_sends.end() ? w->second.queued : sh.send_queue.has(sock)) {
+	if(w != sh.parked_sends.end() ? w->second.queued : sh.queued.has(sock)) {
 		return true;
 	}
 	const auto p = sh.parked.find(sock);
@@ -378,6 +292,15 @@ void add_received_bytes(TCPsocket sock, std::size_t n)
 	pool_globals& g = globals();
 	threading::lock l(g.statistics_mutex);
 	g.transfer_statistics[sock].second.add_bytes(static_cast<std::uint32_t>(n));
+}
+
+// The counters go with the socket's other tables: a later socket at the same
+// address starts from zero.
+void forget_statistics(TCPsocket sock)
+{
+	pool_globals& g = globals();
+	threading::lock l(g.statistics_mutex);
+	g.transfer_statistics.erase(sock);
 }
 
 void add_sent_bytes(TCPsocket sock, std::size_t n)
@@ -510,13 +433,36 @@ enum class write_outcome { complete, waiting, more, failed };
 /** Writes what the socket takes of @a o's frame now, at most about @a budget bytes; @a sent counts them. */
 write_outcome write_available(TCPsocket sock, outgoing_frame& o, std::size_t budget, std::size_t& sent)
 {
-	const std::vector<char>& frame = o.buf->frame;
-	while(o.written < frame.size()) {
+	const std::string& payload = *o.buf->payload;
+	const std::size_t frame_size = o.buf->frame_size();
+	unsigned char prefix[4];
+	write_frame_prefix(payload.size(), prefix);
+	static const char terminator = 0;
+	while(o.written < frame_size) {
 		if(sent >= budget) {
 			return write_outcome::more;
 		}
-		const std::size_t chunk = std::min(frame.size() - o.written, budget - sent);
-		const network::platform::transfer_result r = network::platform::send_some(sock, frame.data() + o.written, chunk);
+		const std::size_t chunk = std::min(frame_size - o.written, budget - sent);
+		// The frame is the prefix, the shared payload and the terminator: one
+		// send of up to three pieces, so a small frame is still one segment.
+		network::platform::send_piece pieces[3];
+		std::size_t count = 0;
+		std::size_t at = o.written;
+		std::size_t want = chunk;
+		const auto add = [&](const void* data, std::size_t size) {
+			if(want == 0 || at >= size) {
+				at -= std::min(at, size);
+				return;
+			}
+			const std::size_t n = std::min(size - at, want);
+			pieces[count++] = {static_cast<const char*>(data) + at, n};
+			want -= n;
+			at = 0;
+		};
+		add(prefix, sizeof(prefix));
+		add(payload.data(), payload.size());
+		add(&terminator, 1);
+		const network::platform::transfer_result r = network::platform::send_pieces(sock, pieces, count);
 		if(r.count > 0) {
 			add_sent_bytes(sock, r.count);
 			o.written += r.count;
@@ -551,7 +497,7 @@ clock_type::time_point send_due(const outgoing_frame& o, const output_backlog& b
 void log_send_expired(const outgoing_frame& o, const output_backlog& b, clock_type::time_point now)
 {
 	const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - o.last_progress).count();
-	const std::size_t left = o.buf->frame.size() - o.written;
+	const std::size_t left = o.buf->frame_size() - o.written;
 	if(silent >= static_cast<long long>(globals().write_ms.load())) {
 		ERR_NW << "peer took no data for " << silent << " ms (" << left
 			   << " bytes of a frame left), dropping the connection\n";
@@ -707,7 +653,7 @@ bool take_send_job(shard& sh, TCPsocket& sock, outgoing_frame& out)
 		st->second = status_held;
 		return true;
 	}
-	out.buf = sh.send_queue.take_first([&sh](TCPsocket s) {
+	out.buf = sh.queued.take_first([&sh](TCPsocket s) {
 		const auto st = sh.sockets_locked.find(s);
 		assert(st != sh.sockets_locked.end());
 		return st != sh.sockets_locked.end() && st->second == status_idle && sh.parked_sends.count(s) == 0;
@@ -770,7 +716,13 @@ limits current_limits()
 	l.min_send_rate = g.min_send_rate;
 	l.max_inflated = g.max_inflated;
 	l.max_output = g.max_output;
+	l.max_total_output = g.max_total_output;
 	return l;
+}
+
+void set_max_total_output(std::uint64_t bytes)
+{
+	globals().max_total_output = bytes;
 }
 
 limits_scope::limits_scope(const limits& l) : previous_(current_limits())
@@ -784,6 +736,7 @@ limits_scope::limits_scope(const limits& l) : previous_(current_limits())
 	g.min_send_rate = l.min_send_rate;
 	g.max_inflated = l.max_inflated;
 	g.max_output = l.max_output;
+	g.max_total_output = l.max_total_output;
 }
 
 limits_scope::~limits_scope()
@@ -797,16 +750,22 @@ limits_scope::~limits_scope()
 	g.min_send_rate = previous_.min_send_rate;
 	g.max_inflated = previous_.max_inflated;
 	g.max_output = previous_.max_output;
+	g.max_total_output = previous_.max_total_output;
+}
+
+void write_frame_prefix(std::size_t count, unsigned char* out)
+{
+	const std::uint32_t len = static_cast<std::uint32_t>(count + 1);
+	out[0] = static_cast<unsigned char>(len >> 24);
+	out[1] = static_cast<unsigned char>(len >> 16);
+	out[2] = static_cast<unsigned char>(len >> 8);
+	out[3] = static_cast<unsigned char>(len);
 }
 
 void build_frame(const char* data, std::size_t count, std::vector<char>& out)
 {
 	out.resize(count + 5);
-	const std::uint32_t len = static_cast<std::uint32_t>(count + 1);
-	out[0] = static_cast<char>(len >> 24);
-	out[1] = static_cast<char>(len >> 16);
-	out[2] = static_cast<char>(len >> 8);
-	out[3] = static_cast<char>(len);
+	write_frame_prefix(count, reinterpret_cast<unsigned char*>(out.data()));
 	if(count > 0) {
 		std::copy(data, data + count, out.begin() + 4);
 	}
@@ -979,7 +938,7 @@ socket_status finish_write(shard& sh, TCPsocket sock, outgoing_frame& job, write
 	}
 	if(written == write_outcome::complete) {
 		job.buf.reset();
-		if(b != sh.backlogs.end() && !sh.send_queue.has(sock)) {
+		if(b != sh.backlogs.end() && !sh.queued.has(sock)) {
 			// Everything is out: the next wait starts a new deadline.
 			sh.backlogs.erase(b);
 		}
@@ -1106,15 +1065,9 @@ int worker_loop(void* shard_arg)
 		const auto turn_start = clock_type::now();
 		try {
 			if(job.buf) {
-				if(job.buf->frame.empty()) {
-					const std::string payload = job.buf->encoded.str();
-					build_frame(payload.data(), payload.size(), job.buf->frame);
-					// A frame that waits for its socket keeps one copy of the payload, not two.
-					job.buf->encoded.str(std::string());
-				}
 				if(job.fd < 0) {
 					threading::lock l(g.statistics_mutex);
-					g.transfer_statistics[sock].first.start_message(static_cast<std::uint32_t>(job.buf->frame.size()));
+					g.transfer_statistics[sock].first.start_message(static_cast<std::uint32_t>(job.buf->frame_size()));
 					job.fd = network::platform::socket_descriptor(sock);
 				}
 				written = job.fd < 0 ? write_outcome::failed : write_available(sock, job, write_share, sent);
@@ -1227,6 +1180,63 @@ raw_data_scope::~raw_data_scope()
 
 namespace {
 
+/** pool_mutex held: the bytes of frames waiting for @a sock, a frame partly written included. */
+std::uint64_t waiting_output(const shard& sh, TCPsocket sock)
+{
+	std::uint64_t waiting = sh.queued.bytes_of(sock);
+	const auto p = sh.parked_sends.find(sock);
+	if(p != sh.parked_sends.end() && p->second.buf) {
+		waiting += p->second.buf->frame_size() - p->second.written;
+	}
+	return waiting;
+}
+
+/** pool_mutex held: fails an idle socket whose output cannot be held any longer. */
+void fail_for_output(shard& sh, TCPsocket sock, socket_status& status)
+{
+	status = status_failed;
+	++sh.failed_count;
+	erase_requests(sh, sock);
+	drop_buffers(sh, sock);
+}
+
+/**
+ * pool_mutex held: while the output held for all sockets passes the
+ * server-wide limit, fails the idle socket with the most output waiting, as
+ * the per-socket limit would: the slowest readers go, the rest is served.
+ * Sockets a worker holds are looked at again with the next message.
+ */
+void enforce_total_output(shard& sh)
+{
+	const std::uint64_t limit = globals().max_total_output;
+	if(limit == 0) {
+		return;
+	}
+	std::uint64_t held = output_held().bytes();
+	while(held > limit) {
+		std::map<TCPsocket, std::uint64_t> waiting = sh.queued.bytes_by_socket();
+		for(const auto& p : sh.parked_sends) {
+			waiting[p.first] = waiting_output(sh, p.first);
+		}
+		TCPsocket slowest = nullptr;
+		std::uint64_t most = 0;
+		for(const auto& w : waiting) {
+			const auto st = sh.sockets_locked.find(w.first);
+			if(w.second > most && (st == sh.sockets_locked.end() || st->second == status_idle)) {
+				slowest = w.first;
+				most = w.second;
+			}
+		}
+		if(slowest == nullptr) {
+			return;
+		}
+		ERR_NW << "output held for all clients passed " << limit << " bytes (" << held
+			   << " bytes held), dropping the connection with the most waiting (" << most << " bytes)\n";
+		fail_for_output(sh, slowest, sh.sockets_locked.emplace(slowest, status_idle).first->second);
+		held = output_held().bytes();
+	}
+}
+
 /**
  * pool_mutex held: fails @a sock when more output waits for it than the limit
  * allows, so a client that reads slowly cannot make the server hold an
@@ -1239,11 +1249,7 @@ bool output_overflows(shard& sh, TCPsocket sock)
 	if(limit == 0) {
 		return false;
 	}
-	std::size_t waiting = sh.send_queue.bytes_of(sock);
-	const auto p = sh.parked_sends.find(sock);
-	if(p != sh.parked_sends.end() && p->second.buf) {
-		waiting += p->second.buf->frame.size() - p->second.written;
-	}
+	const std::uint64_t waiting = waiting_output(sh, sock);
 	if(waiting <= limit) {
 		return false;
 	}
@@ -1253,10 +1259,7 @@ bool output_overflows(shard& sh, TCPsocket sock)
 	}
 	ERR_NW << "output waiting for a client passed " << limit << " bytes (" << waiting
 		   << " bytes queued), dropping the connection\n";
-	st->second = status_failed;
-	++sh.failed_count;
-	erase_requests(sh, sock);
-	drop_buffers(sh, sock);
+	fail_for_output(sh, sock, st->second);
 	return true;
 }
 
@@ -1264,34 +1267,44 @@ bool output_overflows(shard& sh, TCPsocket sock)
 
 void queue_data(TCPsocket sock, const config& doc, bool compress)
 {
-	auto buf = std::make_unique<buffer>(sock);
+	payload_ptr payload;
 	try {
-		encode_payload(sock, doc, buf->encoded, compress);
-	} catch(const config::error& e) {
-		ERR_NW << "could not encode a message: " << e.message << "\n";
-		return;
+		std::ostringstream encoded;
+		encode_payload(sock, doc, encoded, compress);
+		payload = std::make_shared<const std::string>(encoded.str());
 	} catch(const std::exception& e) {
 		ERR_NW << "could not encode a message: " << e.what() << "\n";
 		return;
 	}
-	queue_buffer(sock, buf.release());
+	queue_payload(sock, payload);
 }
 
 void queue_raw_data(TCPsocket sock, const char* data, std::size_t count)
 {
 	assert(count > 0 && static_cast<unsigned char>(data[0]) == gzip_first_byte);
+	queue_payload(sock, std::make_shared<const std::string>(data, count));
+}
+
+void queue_payload(TCPsocket sock, const payload_ptr& payload)
+{
 	auto buf = std::make_unique<buffer>(sock);
-	build_frame(data, count, buf->frame);
+	buf->payload.reset(payload);
 	queue_buffer(sock, buf.release());
 }
 
 void queue_buffer(TCPsocket sock, buffer* buf)
 {
 	buffer_ptr owned(buf);
+	assert(owned->payload);
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
-	sh.send_queue.push(std::move(owned));
+	sh.queued.push(std::move(owned));
 	if(output_overflows(sh, sock)) {
+		return;
+	}
+	enforce_total_output(sh);
+	const auto st = sh.sockets_locked.find(sock);
+	if(st != sh.sockets_locked.end() && st->second == status_failed) {
 		return;
 	}
 	wake_for_locked(sh, sock);
@@ -1380,6 +1393,7 @@ bool release_socket(TCPsocket sock, bool force)
 	if(it == sh.sockets_locked.end()) {
 		// The handle may be reused for a later socket: no tables may survive it.
 		forget_schemas(sock);
+		forget_statistics(sock);
 		drop_buffers(sh, sock);
 		forget_partial(sh, sock);
 		return true;
@@ -1391,6 +1405,7 @@ bool release_socket(TCPsocket sock, bool force)
 	}
 	sh.sockets_locked.erase(it);
 	forget_schemas(sock);
+	forget_statistics(sock);
 	drop_buffers(sh, sock);
 	// A frame in progress holds no worker: it goes at once.
 	forget_partial(sh, sock);
@@ -1412,6 +1427,7 @@ TCPsocket take_failed_socket()
 			erase_requests(sh, sock);
 			drop_buffers(sh, sock);
 			forget_schemas(sock);
+			forget_statistics(sock);
 			forget_partial(sh, sock);
 			return sock;
 		}
@@ -1425,20 +1441,26 @@ network::pending_statistics pending_totals()
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
 	network::pending_statistics res;
-	res.buffer_count = static_cast<int>(sh.send_queue.size());
-	res.byte_count = static_cast<int>(sh.send_queue.bytes());
+	res.buffer_count = sh.queued.size();
+	res.byte_count = sh.queued.bytes();
 	for(const auto& p : sh.parked_sends) {
 		++res.buffer_count;
-		res.byte_count += static_cast<int>(p.second.buf->frame.size() - p.second.written);
+		res.byte_count += p.second.buf->frame_size() - p.second.written;
 	}
 	return res;
+}
+
+std::uint64_t held_output_bytes()
+{
+	return output_held().bytes();
 }
 
 std::pair<network::statistics, network::statistics> socket_statistics(TCPsocket sock)
 {
 	pool_globals& g = globals();
 	threading::lock l(g.statistics_mutex);
-	return g.transfer_statistics[sock];
+	const auto it = g.transfer_statistics.find(sock);
+	return it == g.transfer_statistics.end() ? std::pair<network::statistics, network::statistics>() : it->second;
 }
 
 pool_state get_pool_state()
@@ -1451,7 +1473,7 @@ pool_state get_pool_state()
 		res.worker_threads = sh.worker_threads.size();
 		res.idle_workers = sh.idle_workers;
 		res.failed_count = sh.failed_count;
-		res.send_queue = sh.send_queue.size();
+		res.send_queue = sh.queued.size();
 		res.read_requests = sh.read_requests.size();
 		res.partial_frames = sh.parked.size();
 		res.partial_writes = sh.parked_sends.size();

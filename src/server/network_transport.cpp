@@ -59,6 +59,16 @@ void network_transport::send_raw_data(const char* buf, int len, server_net::conn
 	network::send_raw_data(buf, len, conn);
 }
 
+void network_transport::send_payload(const server_net::shared_payload& payload, server_net::connection conn)
+{
+	network::send_payload(payload, conn);
+}
+
+void network_transport::set_output_budget(std::uint64_t bytes)
+{
+	network::set_output_budget(bytes);
+}
+
 void network_transport::disconnect(server_net::connection conn)
 {
 	if(conn == 0) {

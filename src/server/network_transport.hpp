@@ -20,6 +20,8 @@ public:
 	bool reads_under_way() override;
 	void raise_pending_error() override;
 	void send_raw_data(const char* buf, int len, server_net::connection conn) override;
+	void send_payload(const server_net::shared_payload& payload, server_net::connection conn) override;
+	void set_output_budget(std::uint64_t bytes) override;
 	void disconnect(server_net::connection conn) override;
 	void queue_disconnect(server_net::connection conn) override;
 	std::string ip_address(server_net::connection conn) override;

@@ -671,10 +671,10 @@ TEST_F(network_test, statistics_of_a_transfer)
 	EXPECT_EQ(sent.message_progress, sent.message_length);
 
 	const network::connection_stats both = network::get_connection_stats(lb.client);
-	EXPECT_EQ(both.sent_bytes, static_cast<int>(sent.total_bytes));
-	EXPECT_EQ(both.received_bytes, 0);
+	EXPECT_EQ(both.sent_bytes, sent.total_bytes);
+	EXPECT_EQ(both.received_bytes, 0u);
 	EXPECT_GE(both.connected_ms, 0);
-	EXPECT_EQ(network::get_pending_stats().byte_count, 0);
+	EXPECT_EQ(network::get_pending_stats().byte_count, 0u);
 }
 
 TEST_F(network_test, passwords_stay_out_of_the_log)
@@ -1072,7 +1072,7 @@ TEST_F(network_small_pool, peers_that_never_read_do_not_starve_an_honest_peer)
 		EXPECT_TRUE(network::disconnect(s.second));
 	}
 	EXPECT_EQ(network::connection_count(), 2);
-	EXPECT_EQ(network::get_pending_stats().buffer_count, 0);
+	EXPECT_EQ(network::get_pending_stats().buffer_count, 0u);
 }
 
 TEST_F(network_small_pool, a_frame_too_slow_to_finish_drops_its_connection)
@@ -1175,7 +1175,7 @@ TEST(raw_mode, child)
 	}));
 	std::sort(heard.begin(), heard.end());
 	EXPECT_EQ(heard, (std::vector<network::connection>{client, accepted}));
-	EXPECT_EQ(network::get_pending_stats().buffer_count, 0);
+	EXPECT_EQ(network::get_pending_stats().buffer_count, 0u);
 }
 
 } // namespace

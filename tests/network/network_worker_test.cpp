@@ -278,13 +278,38 @@ TEST_F(pool_test, a_reader_that_stalls_fails_the_write_once)
 	std::string payload(4 << 20, 'q');
 	payload[0] = '\x1f';
 	worker_pool::queue_raw_data(s, payload.data(), payload.size());
-	ASSERT_EQ(take_failed(), s);
-	// Reported once; the pool has forgotten the socket.
-	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
-	EXPECT_EQ(worker_pool::get_socket_status(s), std::nullopt);
+	ASSERT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_failed; }));
 	const network::statistics out = worker_pool::socket_statistics(s).first;
 	EXPECT_GT(out.message_progress, 0u);
 	EXPECT_LT(out.message_progress, out.message_length);
+	ASSERT_EQ(worker_pool::take_failed_socket(), s);
+	// Reported once; the pool has forgotten the socket, its counters too.
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+	EXPECT_EQ(worker_pool::get_socket_status(s), std::nullopt);
+	EXPECT_EQ(worker_pool::socket_statistics(s).first.total_bytes, 0u);
+}
+
+TEST_F(pool_test, a_later_socket_at_the_same_address_starts_its_counters_at_zero)
+{
+	worker_pool::limits_scope limits(fast_limits());
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 0);
+	loopback link;
+	const TCPsocket s = link.pool_side();
+	const std::string payload = "\x1f" "counted";
+	worker_pool::queue_raw_data(s, payload.data(), payload.size());
+	EXPECT_EQ(link.peer_read_frame(), frame_of(payload));
+	link.peer_write(frame_of(payload));
+	worker_pool::request_receive(s);
+	std::vector<char> bytes;
+	ASSERT_EQ(take_raw(bytes), s);
+	const auto counters = worker_pool::socket_statistics(s);
+	EXPECT_EQ(counters.first.total_bytes, payload.size() + 5);
+	EXPECT_EQ(counters.second.total_bytes, payload.size() + 1); // the prefix is not counted
+	// Released: the next socket the system gives this handle owes nothing to this one.
+	ASSERT_TRUE(worker_pool::release_socket(s));
+	EXPECT_EQ(worker_pool::socket_statistics(s).first.total_bytes, 0u);
+	EXPECT_EQ(worker_pool::socket_statistics(s).second.total_bytes, 0u);
 }
 
 TEST_F(pool_test, readers_that_stall_hold_no_worker)
@@ -329,7 +354,7 @@ TEST_F(pool_test, readers_that_stall_hold_no_worker)
 	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().partial_writes == 0; }));
 	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 0u);
 	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
-	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0);
+	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0u);
 }
 
 TEST_F(pool_test, output_not_drained_in_time_drops_the_connection)
@@ -429,7 +454,7 @@ TEST_F(pool_test, a_failed_socket_keeps_its_queue_until_collected)
 	worker_pool::queue_raw_data(s, payload.data(), payload.size());
 	sleep_ms(50);
 	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 2u);
-	EXPECT_EQ(worker_pool::pending_totals().byte_count, 2 * 8);
+	EXPECT_EQ(worker_pool::pending_totals().byte_count, 2u * 8);
 
 	EXPECT_EQ(worker_pool::take_failed_socket(), s);
 	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 0u);
@@ -486,7 +511,7 @@ TEST_F(pool_test, releasing_a_socket_a_worker_holds)
 	const worker_pool::pool_state st = worker_pool::get_pool_state();
 	EXPECT_EQ(st.partial_writes, 0u);
 	EXPECT_EQ(st.send_queue, 0u);
-	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0);
+	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0u);
 }
 
 // Documents whose words outgrow one word table (252 words), so later ones
@@ -814,10 +839,13 @@ TEST_F(pool_test, without_workers_nothing_moves_and_a_second_manager_is_inert)
 		sleep_ms(50);
 		EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 0u);
 		const network::pending_statistics pending = worker_pool::pending_totals();
-		EXPECT_EQ(pending.buffer_count, 2);
-		EXPECT_EQ(pending.byte_count, 9); // a queued document is framed later and counts nothing
+		EXPECT_EQ(pending.buffer_count, 2u);
+		// A document is encoded as it is queued, so its frame counts at once.
+		std::ostringstream encoded;
+		worker_pool::encode_payload(link.pool_side(), doc, encoded, true);
+		EXPECT_EQ(pending.byte_count, 9 + encoded.str().size() + 5);
 		EXPECT_TRUE(worker_pool::release_socket(link.pool_side()));
-		EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0);
+		EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0u);
 	}
 	{
 		worker_pool::raw_data_scope raw(true);
