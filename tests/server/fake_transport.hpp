@@ -6,6 +6,7 @@
 
 #include "server/transport.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -47,6 +48,10 @@ public:
 
 	/** Called by every send before it records anything (tests make it throw). */
 	std::function<void()> on_send;
+
+	void set_output_budget(std::uint64_t bytes) override { output_budget = bytes; }
+	/** The last output budget the server set. */
+	std::uint64_t output_budget = 0;
 
 	/** What get_connection_stats reports for every connection. */
 	server_net::connection_stats stats;

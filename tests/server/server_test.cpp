@@ -473,10 +473,33 @@ TEST_F(server_test, the_shipped_configuration_holds_the_defaults)
 	EXPECT_EQ(shipped.login_timeout(), defaults.login_timeout());
 	EXPECT_EQ(shipped.max_message_size(), defaults.max_message_size());
 	EXPECT_EQ(shipped.max_history_size(), defaults.max_history_size());
+	EXPECT_EQ(shipped.max_queued_output(), defaults.max_queued_output());
 	EXPECT_EQ(shipped.admin_password_checks(), defaults.admin_password_checks());
 	EXPECT_EQ(shipped.motd(), "");
 	EXPECT_FALSE(shipped.has_admin_password());
 	EXPECT_TRUE(shipped.redirects().empty());
+}
+
+TEST_F(server_test, the_output_budget_follows_the_connections_and_the_history_limit)
+{
+	const struct
+	{
+		const char* config;
+		std::uint64_t budget;
+	} cases[] = {
+		{"", 480ull * (32u << 20)},
+		{"max_connections=\"10\"\nmax_history_size=\"1000\"\n", 10000},
+		{"max_connections=\"0\"\n", 512ull * (32u << 20)},
+		{"max_history_size=\"0\"\n", 480ull * (96u << 20)},
+		{"max_queued_output=\"123456789012\"\n", 123456789012ull},
+		{"max_queued_output=\"0\"\n", 0},
+	};
+	for(const auto& c : cases) {
+		start(c.config);
+		EXPECT_EQ(srv->max_queued_output(), c.budget) << c.config;
+		EXPECT_EQ(net.output_budget, c.budget) << c.config << " reaches the transport";
+		srv.reset();
+	}
 }
 
 TEST_F(server_test, a_broken_file_keeps_what_was_read_before_the_error)
