@@ -79,6 +79,9 @@ TCPsocket listening_socket = nullptr;
 connection listening_connection = 0;
 SDLNet_SocketSet main_socket_set = nullptr;
 std::unique_ptr<worker_pool_manager> pool_manager;
+// Sockets of closed connections that a worker still held: closed once the
+// pool lets go of them.
+std::set<TCPsocket> closing_sockets;
 
 std::deque<pending_handshake> handshake_queue;
 SDLNet_SocketSet handshake_socket_set = nullptr;
@@ -93,6 +96,19 @@ unsigned int handshake_timeout_ms = default_handshake_timeout_ms;
 bool layer_up()
 {
 	return main_socket_set != nullptr;
+}
+
+// Closes the sockets of closed connections that the pool has let go of now.
+void close_released_sockets()
+{
+	if(!layer_up()) {
+		return;
+	}
+	while(const TCPsocket sock = worker_pool::take_released_socket()) {
+		if(closing_sockets.erase(sock) != 0) {
+			SDLNet_TCP_Close(sock);
+		}
+	}
 }
 
 std::uint32_t read_be32(const unsigned char* b)
@@ -487,6 +503,11 @@ manager::~manager()
 		handshake_socket_set = nullptr;
 	}
 	pool_manager.reset();
+	// Every worker has ended: nothing holds these any longer.
+	for(const TCPsocket sock : closing_sockets) {
+		SDLNet_TCP_Close(sock);
+	}
+	closing_sockets.clear();
 	SDLNet_FreeSocketSet(main_socket_set);
 	main_socket_set = nullptr;
 	polled_connections.clear();
@@ -643,13 +664,12 @@ connection accept_connection()
 	return n;
 }
 
-bool disconnect(connection connection_num, bool force)
+bool disconnect(connection connection_num)
 {
+	close_released_sockets();
 	if(connection_num == 0) {
 		while(!sockets.empty()) {
-			while(!disconnect(sockets.back(), false)) {
-				SDL_Delay(1);
-			}
+			disconnect(sockets.back());
 		}
 		return true;
 	}
@@ -658,15 +678,13 @@ bool disconnect(connection connection_num, bool force)
 		last_ping = 0;
 	}
 
-	// A forced release would have the pool forget a socket that a worker may
-	// still be reading or writing, and closing it here would free it under
-	// that worker; so a held socket is never forced, only retried later.
-	static_cast<void>(force);
+	// A socket a worker still reads or writes cannot be closed under it: the
+	// pool lets go of it when the worker is done, and it is closed then. The
+	// connection is gone at once either way.
 	const auto it = connection_map.find(connection_num);
+	bool close_now = true;
 	if(it != connection_map.end() && layer_up()) {
-		if(!worker_pool::release_socket(it->second.socket, false)) {
-			return false;
-		}
+		close_now = worker_pool::release_socket(it->second.socket);
 	}
 
 	broken_connections.erase(connection_num);
@@ -682,7 +700,11 @@ bool disconnect(connection connection_num, bool force)
 			if(main_socket_set != nullptr) {
 				SDLNet_DelSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(it->second.socket));
 			}
-			SDLNet_TCP_Close(it->second.socket);
+			if(close_now) {
+				SDLNet_TCP_Close(it->second.socket);
+			} else {
+				closing_sockets.insert(it->second.socket);
+			}
 			connection_map.erase(it);
 		}
 		return true;
@@ -704,6 +726,7 @@ void check_error()
 	if(!layer_up()) {
 		return;
 	}
+	close_released_sockets();
 	if(TCPsocket sock = worker_pool::take_failed_socket()) {
 		if(const connection n = connection_of(sock)) {
 			throw error(_("Client disconnected"), n);

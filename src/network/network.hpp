@@ -102,11 +102,11 @@ connection connect_blocking(const std::string& host, int port);
 connection accept_connection();
 
 /**
- * Closes a connection (0: every one, waiting for each). False when a worker
- * still holds its socket: the caller tries again later. @a force does not
- * change that: a socket is never closed under a worker that uses it.
+ * Closes a connection (0: every one); always true, never to be retried. The
+ * connection is gone at once; a socket that a worker still reads or writes is
+ * closed once the worker lets go of it, at a later call of this layer.
  */
-bool disconnect(connection connection_num = 0, bool force = false);
+bool disconnect(connection connection_num = 0);
 
 /** The next receive call raises an error with an empty message for this connection. */
 void queue_disconnect(connection connection_num);

@@ -114,6 +114,8 @@ struct shard
 	// Workers busy with a read job.
 	int reads_active = 0;
 	std::uint64_t next_generation = 0;
+	// Sockets whose release waited for a worker to let go, not yet taken back.
+	std::vector<TCPsocket> released;
 	// Partly written frames; no other frame of their socket starts before they end.
 	std::map<TCPsocket, outgoing_frame> parked_sends;
 	// Sockets of parked sends that may go on, in the order they became writable.
@@ -301,6 +303,17 @@ void forget_statistics(TCPsocket sock)
 	pool_globals& g = globals();
 	threading::lock l(g.statistics_mutex);
 	g.transfer_statistics.erase(sock);
+}
+
+// Forgets everything of a socket but its status entry: the handle may be
+// reused for a later socket, so no tables may survive it. pool_mutex held.
+void forget_socket(shard& sh, TCPsocket sock)
+{
+	erase_requests(sh, sock);
+	forget_schemas(sock);
+	forget_statistics(sock);
+	drop_buffers(sh, sock);
+	forget_partial(sh, sock);
 }
 
 void add_sent_bytes(TCPsocket sock, std::size_t n)
@@ -1130,9 +1143,17 @@ int worker_loop(void* shard_arg)
 			--sh.reads_active;
 		}
 		const auto it = sh.sockets_locked.find(sock);
+		assert(it != sh.sockets_locked.end());
 		if(it == sh.sockets_locked.end()) {
-			// Released with force while we held it: leave nothing behind.
-			drop_buffers(sh, sock);
+			// A held socket keeps its entry; nothing to record.
+		} else if(it->second == status_closing) {
+			// Released while we held it: the release is carried out now, and the
+			// main thread may close the socket once it takes it back.
+			job.buf.reset();
+			frame.reset();
+			sh.sockets_locked.erase(it);
+			forget_socket(sh, sock);
+			sh.released.push_back(sock);
 		} else {
 			if(job.buf && result == status_idle) {
 				result = finish_write(sh, sock, job, written, sent, turn_start);
@@ -1384,32 +1405,38 @@ bool reads_under_way()
 	});
 }
 
-bool release_socket(TCPsocket sock, bool force)
+bool release_socket(TCPsocket sock)
 {
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
 	erase_requests(sh, sock);
 	const auto it = sh.sockets_locked.find(sock);
-	if(it == sh.sockets_locked.end()) {
-		// The handle may be reused for a later socket: no tables may survive it.
-		forget_schemas(sock);
-		forget_statistics(sock);
-		drop_buffers(sh, sock);
-		forget_partial(sh, sock);
-		return true;
-	}
-	if((it->second == status_held || it->second == status_closing) && !force) {
-		// The worker that holds the socket may still need its buffers and tables.
+	if(it != sh.sockets_locked.end() && (it->second == status_held || it->second == status_closing)) {
+		// The worker that holds the socket may still need its buffers and
+		// tables: it carries out the release when it lets go.
 		it->second = status_closing;
 		return false;
 	}
-	sh.sockets_locked.erase(it);
-	forget_schemas(sock);
-	forget_statistics(sock);
-	drop_buffers(sh, sock);
+	if(it != sh.sockets_locked.end()) {
+		sh.sockets_locked.erase(it);
+	}
+	// Asked again after the worker let go: the release is done.
+	sh.released.erase(std::remove(sh.released.begin(), sh.released.end(), sock), sh.released.end());
 	// A frame in progress holds no worker: it goes at once.
-	forget_partial(sh, sock);
+	forget_socket(sh, sock);
 	return true;
+}
+
+TCPsocket take_released_socket()
+{
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	if(sh.released.empty()) {
+		return nullptr;
+	}
+	const TCPsocket sock = sh.released.front();
+	sh.released.erase(sh.released.begin());
+	return sock;
 }
 
 TCPsocket take_failed_socket()
@@ -1424,11 +1451,7 @@ TCPsocket take_failed_socket()
 			const TCPsocket sock = it->first;
 			--sh.failed_count;
 			sh.sockets_locked.erase(it);
-			erase_requests(sh, sock);
-			drop_buffers(sh, sock);
-			forget_schemas(sock);
-			forget_statistics(sock);
-			forget_partial(sh, sock);
+			forget_socket(sh, sock);
 			return sock;
 		}
 	}
@@ -1557,6 +1580,8 @@ worker_pool_manager::~worker_pool_manager()
 	sh.parked.clear();
 	sh.parked_sends.clear();
 	sh.send_resumes.clear();
+	// The network layer closes the sockets it handed over when the pool stops.
+	sh.released.clear();
 	sh.backlogs.clear();
 	sh.waiting_workers = 0;
 	sh.wakeups_pending = 0;

@@ -214,10 +214,16 @@ TCPsocket take_received_raw(std::vector<char>& bytes);
 bool reads_under_way();
 
 /**
- * Forgets a socket: its requests, queued and received buffers and word
- * tables. False, marking it closing, while a worker holds it (unless @a force).
+ * Forgets a socket: its requests, queued and received buffers, word tables
+ * and counters. True when that is done. False while a worker holds it: the
+ * socket is marked closing, and the worker carries out the release when it
+ * lets go, after which take_released_socket hands the socket back. The
+ * socket must stay open until then.
  */
-bool release_socket(TCPsocket sock, bool force = false);
+bool release_socket(TCPsocket sock);
+
+/** A socket whose release waited for a worker and is done now; null when none. */
+TCPsocket take_released_socket();
 
 /** A socket whose last transfer failed, forgotten as it is returned; null when none. */
 TCPsocket take_failed_socket();

@@ -6,7 +6,7 @@
 #include "network/network.hpp"
 #include "server/transport.hpp"
 
-#include <set>
+#include <cstdint>
 
 class network_transport : public server_net::transport
 {
@@ -30,10 +30,6 @@ public:
 	server_net::connection_stats get_connection_stats(server_net::connection conn) override;
 
 private:
-	/** Tries again to close connections whose sockets a worker held. */
-	void retry_closing();
-
 	network::manager manager_;
 	network::server_manager listener_;
-	std::set<server_net::connection> closing_;
 };

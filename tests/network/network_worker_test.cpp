@@ -514,6 +514,39 @@ TEST_F(pool_test, releasing_a_socket_a_worker_holds)
 	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0u);
 }
 
+TEST_F(pool_test, a_release_asked_while_a_worker_holds_the_socket_is_carried_out_when_it_lets_go)
+{
+	worker_pool::limits_scope limits(fast_limits(3000, 5000));
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 0);
+	std::string payload(256 * 1024, 'r');
+	payload[0] = '\x1f';
+	// Whether the worker still holds the socket at the release is a race;
+	// either way nothing is left behind and nobody has to ask twice.
+	int deferred = 0;
+	for(int i = 0; i < 50; ++i) {
+		loopback link;
+		const TCPsocket s = link.pool_side();
+		worker_pool::queue_raw_data(s, payload.data(), payload.size());
+		link.peer_write(frame_of("\x1f" "in"));
+		worker_pool::request_receive(s);
+		if(!worker_pool::release_socket(s)) {
+			++deferred;
+			ASSERT_TRUE(wait_until([&] { return worker_pool::take_released_socket() == s; }));
+		}
+		EXPECT_EQ(worker_pool::get_socket_status(s), std::nullopt);
+		EXPECT_FALSE(worker_pool::is_held(s));
+		EXPECT_FALSE(worker_pool::has_word_tables(s));
+		EXPECT_EQ(worker_pool::socket_statistics(s).first.total_bytes, 0u);
+		EXPECT_EQ(worker_pool::take_released_socket(), nullptr);
+		std::vector<char> bytes;
+		while(worker_pool::take_received_raw(bytes) != nullptr) {
+		}
+	}
+	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0u);
+	RecordProperty("deferred_releases", deferred);
+}
+
 // Documents whose words outgrow one word table (252 words), so later ones
 // mix coded and literal words.
 std::vector<config> binary_documents()

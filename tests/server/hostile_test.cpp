@@ -21,26 +21,40 @@
 namespace korvane::test {
 namespace {
 
+// The server under test is built as this program is.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
+constexpr bool address_sanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
+constexpr bool address_sanitized = true;
 #else
-constexpr bool sanitized = false;
+constexpr bool address_sanitized = false;
 #endif
 #else
-constexpr bool sanitized = false;
+constexpr bool address_sanitized = false;
 #endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool thread_sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool thread_sanitized = true;
+#else
+constexpr bool thread_sanitized = false;
+#endif
+#else
+constexpr bool thread_sanitized = false;
+#endif
+constexpr bool sanitized = address_sanitized || thread_sanitized;
 
 // An honest exchange takes a few 20 ms passes of the main loop. The bounds
 // are far below what a stalled worker or a blocked accept shows (10 s) and
-// leave room for a loaded machine and the sanitizers.
-constexpr long long max_login_ms = 3000;
-constexpr long long max_chat_ms = 1000;
+// leave room for a loaded machine and the sanitizers; ThreadSanitizer slows
+// every memory access of every thread, the most.
+constexpr long long max_login_ms = thread_sanitized ? 8000 : 3000;
+constexpr long long max_chat_ms = thread_sanitized ? 4000 : 1000;
 // Growth of the resident set an attack may cause; the sanitizers keep freed
-// blocks in quarantine, so they see more.
-constexpr long growth_kib = sanitized ? 128 * 1024 : 64 * 1024;
+// blocks in quarantine and shadow what is touched, so they see more.
+constexpr long growth_kib = thread_sanitized ? 256 * 1024 : sanitized ? 128 * 1024 : 64 * 1024;
 
 // Limits small enough that every case finishes in seconds. Everything comes
 // from 127.0.0.1, so the per-address limits are off unless a case needs them.
@@ -56,7 +70,7 @@ class hostile : public ::testing::Test
 protected:
 	void start(const std::string& extra_config = "", const std::vector<std::string>& extra_args = {})
 	{
-		if(sanitized) {
+		if(address_sanitized) {
 			// Freed blocks go back to the system soon and are not held in a
 			// large quarantine, so the resident set shows what is in use.
 			const char* given = std::getenv("ASAN_OPTIONS");
