@@ -1,13 +1,11 @@
 #include "network/network_worker.hpp"
 
 #include "base/log.hpp"
-#include "network/bounded_gzip.hpp"
+#include "network/frame_coding.hpp"
 #include "network/send_queue.hpp"
 #include "network/socket_io.hpp"
 #include "network/thread.hpp"
-#include "serialization/binary_kvl.hpp"
-#include "serialization/parser.hpp"
-#include "serialization/writer.hpp"
+#include "network/transfer.hpp"
 
 #include <SDL_thread.h>
 
@@ -16,13 +14,11 @@
 #include <cassert>
 #include <chrono>
 #include <deque>
-#include <istream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <new>
 #include <set>
-#include <streambuf>
 
 #define DBG_NW DBG_LOG(lg::log_domain_network)
 #define ERR_NW ERR_LOG(lg::log_domain_network)
@@ -30,29 +26,6 @@
 namespace worker_pool {
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
-
-// What has arrived of one frame. Touched by the worker that holds its socket,
-// or under pool_mutex while it is parked.
-struct partial_frame
-{
-	unsigned char prefix[4] = {0, 0, 0, 0};
-	std::size_t prefix_have = 0;
-	// L, once the prefix is complete.
-	std::uint32_t length = 0;
-	// Grows as bytes arrive; the first `have` bytes are valid.
-	std::vector<char> body;
-	std::size_t have = 0;
-	// Prefix bytes included.
-	std::size_t received = 0;
-	// The read request, then every byte: the base of the inactivity limit.
-	clock_type::time_point last_activity;
-	// The base of the frame's own deadline, once a byte came.
-	clock_type::time_point first_byte;
-	int fd = -1;
-};
-using frame_ptr = std::unique_ptr<partial_frame>;
 
 // A frame waiting for its socket to become readable again.
 struct parked_frame
@@ -63,37 +36,6 @@ struct parked_frame
 	// Readable (or due for another turn): listed in read_requests again, in
 	// line with new reads.
 	bool queued = false;
-};
-
-// A frame being written: the rest waits, parked, while the socket takes no more.
-struct outgoing_frame
-{
-	buffer_ptr buf;
-	std::size_t written = 0;
-	// When the frame was taken, then every byte written: the base of the inactivity limit.
-	clock_type::time_point last_progress;
-	int fd = -1;
-	// Parked: told apart from a later socket at the same address.
-	std::uint64_t generation = 0;
-	// Parked and writable (or due for another turn): listed in send_resumes.
-	bool queued = false;
-};
-
-// Output of a socket that has had to wait, from the first write that stopped
-// short until all of it is written: the base of the output deadline.
-struct output_backlog
-{
-	clock_type::time_point since;
-	std::uint64_t sent = 0;
-};
-
-struct schema_pair
-{
-	compression_schema incoming;
-	compression_schema outgoing;
-	// Binary payloads decoded with `incoming` so far. Touched only by the
-	// worker that holds the socket.
-	unsigned binary_received = 0;
 };
 
 // Scheduling state. There is one shard; every socket and worker belongs to it.
@@ -147,21 +89,6 @@ struct pool_globals
 	threading::mutex inbox_mutex;
 	std::deque<buffer_ptr> inbox;
 
-	threading::mutex schema_mutex;
-	std::map<TCPsocket, std::shared_ptr<schema_pair>> socket_schemas;
-
-	threading::mutex statistics_mutex;
-	std::map<TCPsocket, std::pair<network::statistics, network::statistics>> transfer_statistics;
-
-	std::atomic<unsigned> read_ms{10000};
-	std::atomic<unsigned> write_ms{15000};
-	std::atomic<unsigned> frame_ms{30000};
-	std::atomic<unsigned> min_receive_rate{4096};
-	std::atomic<unsigned> output_ms{30000};
-	std::atomic<unsigned> min_send_rate{4096};
-	std::atomic<std::size_t> max_inflated{100000000};
-	std::atomic<std::size_t> max_output{std::size_t(96) << 20};
-	std::atomic<std::uint64_t> max_total_output{0};
 };
 
 pool_globals& globals()
@@ -173,43 +100,6 @@ pool_globals& globals()
 shard& shard0()
 {
 	return globals().shards[0];
-}
-
-// An input stream over bytes held elsewhere, so decoding needs no copy.
-class memory_streambuf : public std::streambuf
-{
-public:
-	memory_streambuf(const char* data, std::size_t size)
-	{
-		char* p = const_cast<char*>(data);
-		setg(p, p, p + size);
-	}
-};
-
-std::shared_ptr<schema_pair> schemas_for(TCPsocket sock)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.schema_mutex);
-	std::shared_ptr<schema_pair>& entry = g.socket_schemas[sock];
-	if(!entry) {
-		entry = std::make_shared<schema_pair>();
-	}
-	return entry;
-}
-
-bool binary_received_on(TCPsocket sock)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.schema_mutex);
-	const auto it = g.socket_schemas.find(sock);
-	return it != g.socket_schemas.end() && it->second->binary_received > 0;
-}
-
-void forget_schemas(TCPsocket sock)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.schema_mutex);
-	g.socket_schemas.erase(sock);
 }
 
 // Called with pool_mutex held.
@@ -289,22 +179,6 @@ void spawn_worker(shard& sh, std::uintptr_t index)
 	sh.worker_threads.emplace(key, std::move(t));
 }
 
-void add_received_bytes(TCPsocket sock, std::size_t n)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.statistics_mutex);
-	g.transfer_statistics[sock].second.add_bytes(static_cast<std::uint32_t>(n));
-}
-
-// The counters go with the socket's other tables: a later socket at the same
-// address starts from zero.
-void forget_statistics(TCPsocket sock)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.statistics_mutex);
-	g.transfer_statistics.erase(sock);
-}
-
 // Forgets everything of a socket but its status entry: the handle may be
 // reused for a later socket, so no tables may survive it. pool_mutex held.
 void forget_socket(shard& sh, TCPsocket sock)
@@ -316,22 +190,6 @@ void forget_socket(shard& sh, TCPsocket sock)
 	forget_partial(sh, sock);
 }
 
-void add_sent_bytes(TCPsocket sock, std::size_t n)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.statistics_mutex);
-	g.transfer_statistics[sock].first.add_bytes(static_cast<std::uint32_t>(n));
-}
-
-std::uint32_t read_be32(const unsigned char* p)
-{
-	return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-// The first chunk of a frame's body; the buffer then doubles as bytes arrive,
-// so a large length prefix alone commits no memory.
-constexpr std::size_t first_read_chunk = 64 * 1024;
-
 /** Wakes a worker for new work on @a sock unless one holds the socket already; pool_mutex held. */
 void wake_for_locked(shard& sh, TCPsocket sock)
 {
@@ -339,196 +197,6 @@ void wake_for_locked(shard& sh, TCPsocket sock)
 	if(st == status_idle || st == status_failed) {
 		signal_work(sh);
 	}
-}
-
-enum class read_outcome {
-	complete,
-	// Nothing more has arrived.
-	waiting,
-	// The worker has had its share; more may have arrived.
-	more,
-	failed
-};
-
-void note_bytes(partial_frame& f, std::size_t n)
-{
-	const auto now = clock_type::now();
-	if(f.received == 0) {
-		f.first_byte = now;
-	}
-	f.received += n;
-	f.last_activity = now;
-}
-
-/**
- * Reads what has arrived of @a f's frame without waiting, at most about
- * @a budget bytes. May raise std::bad_alloc.
- */
-read_outcome read_available(TCPsocket sock, partial_frame& f, std::size_t budget)
-{
-	std::size_t taken = 0;
-	for(;;) {
-		if(f.prefix_have < 4) {
-			const network::platform::transfer_result r
-				= network::platform::receive_some(sock, f.prefix + f.prefix_have, 4 - f.prefix_have);
-			if(r.count == 0) {
-				return r.closed || r.failed ? read_outcome::failed : read_outcome::waiting;
-			}
-			note_bytes(f, r.count);
-			f.prefix_have += r.count;
-			if(f.prefix_have < 4) {
-				continue;
-			}
-			f.length = read_be32(f.prefix);
-			if(f.length - 1u > max_frame_length - 1u) {
-				return read_outcome::failed;
-			}
-			pool_globals& g = globals();
-			threading::lock l(g.statistics_mutex);
-			g.transfer_statistics[sock].second.start_message(f.length);
-			continue;
-		}
-		if(f.have == f.length) {
-			return read_outcome::complete;
-		}
-		if(taken >= budget) {
-			return read_outcome::more;
-		}
-		if(f.have == f.body.size()) {
-			// Doubling as bytes arrive: a large length prefix alone commits no memory.
-			f.body.resize(std::min<std::size_t>(f.length, std::max(first_read_chunk, f.have * 2)));
-		}
-		const network::platform::transfer_result r
-			= network::platform::receive_some(sock, f.body.data() + f.have, f.body.size() - f.have);
-		if(r.count == 0) {
-			return r.closed || r.failed ? read_outcome::failed : read_outcome::waiting;
-		}
-		add_received_bytes(sock, r.count);
-		note_bytes(f, r.count);
-		f.have += r.count;
-		taken += r.count;
-	}
-}
-
-// When @a f must have made progress: the inactivity limit, and once bytes
-// came the frame's own deadline, whichever is earlier.
-clock_type::time_point frame_due(const partial_frame& f)
-{
-	const pool_globals& g = globals();
-	auto due = f.last_activity + std::chrono::milliseconds(g.read_ms.load());
-	if(f.received > 0) {
-		const unsigned rate = g.min_receive_rate;
-		std::uint64_t allowed = g.frame_ms;
-		if(rate > 0) {
-			allowed += std::uint64_t(f.received) * 1000 / rate;
-		}
-		due = std::min(due, f.first_byte + std::chrono::milliseconds(allowed));
-	}
-	return due;
-}
-
-// Logs why a frame that stopped short is given up.
-void log_expired(const partial_frame& f, clock_type::time_point now)
-{
-	const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - f.last_activity).count();
-	if(silent >= static_cast<long long>(globals().read_ms.load())) {
-		DBG_NW << "no data for " << silent << " ms, dropping the connection\n";
-		return;
-	}
-	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - f.first_byte).count();
-	ERR_NW << "frame not complete after " << took << " ms (" << f.received << " of "
-		   << (f.prefix_have < 4 ? std::string("?") : std::to_string(std::uint64_t(f.length) + 4))
-		   << " bytes), dropping the connection\n";
-}
-
-enum class write_outcome { complete, waiting, more, failed };
-
-/** Writes what the socket takes of @a o's frame now, at most about @a budget bytes; @a sent counts them. */
-write_outcome write_available(TCPsocket sock, outgoing_frame& o, std::size_t budget, std::size_t& sent)
-{
-	const std::string& payload = *o.buf->payload;
-	const std::size_t frame_size = o.buf->frame_size();
-	unsigned char prefix[4];
-	write_frame_prefix(payload.size(), prefix);
-	static const char terminator = 0;
-	while(o.written < frame_size) {
-		if(sent >= budget) {
-			return write_outcome::more;
-		}
-		const std::size_t chunk = std::min(frame_size - o.written, budget - sent);
-		// The frame is the prefix, the shared payload and the terminator: one
-		// send of up to three pieces, so a small frame is still one segment.
-		network::platform::send_piece pieces[3];
-		std::size_t count = 0;
-		std::size_t at = o.written;
-		std::size_t want = chunk;
-		const auto add = [&](const void* data, std::size_t size) {
-			if(want == 0 || at >= size) {
-				at -= std::min(at, size);
-				return;
-			}
-			const std::size_t n = std::min(size - at, want);
-			pieces[count++] = {static_cast<const char*>(data) + at, n};
-			want -= n;
-			at = 0;
-		};
-		add(prefix, sizeof(prefix));
-		add(payload.data(), payload.size());
-		add(&terminator, 1);
-		const network::platform::transfer_result r = network::platform::send_pieces(sock, pieces, count);
-		if(r.count > 0) {
-			add_sent_bytes(sock, r.count);
-			o.written += r.count;
-			sent += r.count;
-			o.last_progress = clock_type::now();
-		}
-		if(r.failed) {
-			return write_outcome::failed;
-		}
-		if(r.count < chunk) {
-			return write_outcome::waiting;
-		}
-	}
-	return write_outcome::complete;
-}
-
-// When a parked send must have made progress: the inactivity limit, and the
-// deadline of the socket's pending output, whichever is earlier.
-clock_type::time_point send_due(const outgoing_frame& o, const output_backlog& b)
-{
-	const pool_globals& g = globals();
-	const unsigned rate = g.min_send_rate;
-	std::uint64_t allowed = g.output_ms;
-	if(rate > 0) {
-		allowed += b.sent * 1000 / rate;
-	}
-	return std::min(o.last_progress + std::chrono::milliseconds(g.write_ms.load()),
-		b.since + std::chrono::milliseconds(allowed));
-}
-
-// Logs why a socket's pending output is given up.
-void log_send_expired(const outgoing_frame& o, const output_backlog& b, clock_type::time_point now)
-{
-	const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - o.last_progress).count();
-	const std::size_t left = o.buf->frame_size() - o.written;
-	if(silent >= static_cast<long long>(globals().write_ms.load())) {
-		ERR_NW << "peer took no data for " << silent << " ms (" << left
-			   << " bytes of a frame left), dropping the connection\n";
-		return;
-	}
-	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - b.since).count();
-	ERR_NW << "output not drained after " << took << " ms (" << b.sent << " bytes sent, " << left
-		   << " bytes of a frame left), dropping the connection\n";
-}
-
-int ms_until(clock_type::time_point t, clock_type::time_point now)
-{
-	if(t <= now) {
-		return 0;
-	}
-	// Rounded up, so a wait never ends just before the moment it waits for.
-	const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - now).count() + 1;
-	return static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
 }
 
 // How long the watcher waits at most; it looks at the table again after that
@@ -719,7 +387,7 @@ bool take_read_job(shard& sh, TCPsocket& sock, frame_ptr& frame)
 
 limits current_limits()
 {
-	const pool_globals& g = globals();
+	const live_limits& g = live();
 	limits l;
 	l.read_ms = g.read_ms;
 	l.write_ms = g.write_ms;
@@ -735,12 +403,14 @@ limits current_limits()
 
 void set_max_total_output(std::uint64_t bytes)
 {
-	globals().max_total_output = bytes;
+	live().max_total_output = bytes;
 }
 
-limits_scope::limits_scope(const limits& l) : previous_(current_limits())
+namespace {
+
+void install_limits(const limits& l)
 {
-	pool_globals& g = globals();
+	live_limits& g = live();
 	g.read_ms = l.read_ms;
 	g.write_ms = l.write_ms;
 	g.frame_ms = l.frame_ms;
@@ -752,174 +422,16 @@ limits_scope::limits_scope(const limits& l) : previous_(current_limits())
 	g.max_total_output = l.max_total_output;
 }
 
+} // namespace
+
+limits_scope::limits_scope(const limits& l) : previous_(current_limits())
+{
+	install_limits(l);
+}
+
 limits_scope::~limits_scope()
 {
-	pool_globals& g = globals();
-	g.read_ms = previous_.read_ms;
-	g.write_ms = previous_.write_ms;
-	g.frame_ms = previous_.frame_ms;
-	g.min_receive_rate = previous_.min_receive_rate;
-	g.output_ms = previous_.output_ms;
-	g.min_send_rate = previous_.min_send_rate;
-	g.max_inflated = previous_.max_inflated;
-	g.max_output = previous_.max_output;
-	g.max_total_output = previous_.max_total_output;
-}
-
-void write_frame_prefix(std::size_t count, unsigned char* out)
-{
-	const std::uint32_t len = static_cast<std::uint32_t>(count + 1);
-	out[0] = static_cast<unsigned char>(len >> 24);
-	out[1] = static_cast<unsigned char>(len >> 16);
-	out[2] = static_cast<unsigned char>(len >> 8);
-	out[3] = static_cast<unsigned char>(len);
-}
-
-void build_frame(const char* data, std::size_t count, std::vector<char>& out)
-{
-	out.resize(count + 5);
-	write_frame_prefix(count, reinterpret_cast<unsigned char*>(out.data()));
-	if(count > 0) {
-		std::copy(data, data + count, out.begin() + 4);
-	}
-	out[count + 4] = 0;
-}
-
-void encode_payload(TCPsocket sock, const config& doc, std::ostringstream& out, bool compress)
-{
-	if(compress) {
-		// The gzip member is complete once the writer is gone.
-		config_writer writer(out, true, "");
-		writer.write(doc);
-	} else {
-		// The queuing thread is the only one that encodes, so the outgoing
-		// table needs the lock only for the lookup.
-		const std::shared_ptr<schema_pair> tables = schemas_for(sock);
-		write_compressed_with_schema(out, doc, tables->outgoing);
-	}
-}
-
-bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
-{
-	if(bytes.empty()) {
-		buf.decode_error = "empty frame";
-		return true;
-	}
-	if(static_cast<unsigned char>(bytes[0]) == gzip_first_byte) {
-		std::string text;
-		std::string error;
-		if(!network::inflate_gzip_member(bytes.data(), bytes.size(), globals().max_inflated, text, error)) {
-			buf.decode_error = error;
-			// On a socket that carries binary payloads this may have been one
-			// whose first byte happened to be 31: its new words are lost.
-			if(binary_received_on(sock)) {
-				ERR_NW << "undecodable payload on a socket with binary word tables: " << error << "\n";
-				return false;
-			}
-			return true;
-		}
-		try {
-			read_kvl_string(buf.message, text);
-		} catch(const config::error& e) {
-			buf.decode_error = e.message;
-		} catch(const std::exception& e) {
-			buf.decode_error = e.what();
-		} catch(...) {
-			buf.decode_error = "malformed message";
-		}
-		if(!buf.decode_error.empty()) {
-			buf.message.clear();
-		}
-		return true;
-	}
-
-	const std::shared_ptr<schema_pair> tables = schemas_for(sock);
-	std::string error;
-	try {
-		// The frame's terminator is not part of the document.
-		memory_streambuf sb(bytes.data(), bytes.size() - 1);
-		std::istream in(&sb);
-		read_compressed_with_schema(buf.message, in, tables->incoming);
-		++tables->binary_received;
-		return true;
-	} catch(const config::error& e) {
-		error = e.message;
-	} catch(const std::exception& e) {
-		error = e.what();
-	} catch(...) {
-		error = "malformed binary message";
-	}
-	ERR_NW << "binary payload failed to decode, dropping the connection: " << error << "\n";
-	buf.decode_error = error;
-	buf.message.clear();
-	return false;
-}
-
-bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool count_statistics,
-	unsigned limit_ms)
-{
-	using clock = std::chrono::steady_clock;
-	const auto limit = std::chrono::milliseconds(limit_ms);
-	auto start = clock::now();
-	while(count > 0) {
-		const network::platform::transfer_result r = network::platform::receive_some(sock, dest, count);
-		if(r.count > 0) {
-			if(count_statistics) {
-				add_received_bytes(sock, r.count);
-			}
-			dest += r.count;
-			count -= r.count;
-			// A limit on silence, not on the whole transfer.
-			start = clock::now();
-			continue;
-		}
-		if(r.closed || r.failed) {
-			return false;
-		}
-		for(;;) {
-			const auto elapsed = clock::now() - start;
-			if(elapsed >= limit) {
-				return false;
-			}
-			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - elapsed).count() + 1;
-			if(network::platform::wait_readable(sock, static_cast<int>(left))
-				!= network::platform::wait_result::interrupted) {
-				break;
-			}
-		}
-	}
-	return true;
-}
-
-socket_status receive_framed(TCPsocket sock, std::vector<char>& out)
-{
-	partial_frame f;
-	f.last_activity = clock_type::now();
-	out.clear();
-	for(;;) {
-		read_outcome r = read_outcome::failed;
-		try {
-			r = read_available(sock, f, std::numeric_limits<std::size_t>::max());
-		} catch(const std::bad_alloc&) {
-			ERR_NW << "out of memory receiving a frame of " << f.length << " bytes\n";
-			return status_failed;
-		}
-		if(r == read_outcome::complete) {
-			out.swap(f.body);
-			return status_idle;
-		}
-		if(r == read_outcome::failed) {
-			return status_failed;
-		}
-		const auto now = clock_type::now();
-		const auto due = frame_due(f);
-		if(due <= now) {
-			log_expired(f, now);
-			return status_failed;
-		}
-		// Whatever the wait returns, the next read tells.
-		network::platform::wait_readable(sock, ms_until(due, now));
-	}
+	install_limits(previous_);
 }
 
 namespace {
@@ -1079,8 +591,7 @@ int worker_loop(void* shard_arg)
 		try {
 			if(job.buf) {
 				if(job.fd < 0) {
-					threading::lock l(g.statistics_mutex);
-					g.transfer_statistics[sock].first.start_message(static_cast<std::uint32_t>(job.buf->frame_size()));
+					start_message(sock, true, static_cast<std::uint32_t>(job.buf->frame_size()));
 					job.fd = network::platform::socket_descriptor(sock);
 				}
 				written = job.fd < 0 ? write_outcome::failed : write_available(sock, job, write_share, sent);
@@ -1229,7 +740,7 @@ void fail_for_output(shard& sh, TCPsocket sock, socket_status& status)
  */
 void enforce_total_output(shard& sh)
 {
-	const std::uint64_t limit = globals().max_total_output;
+	const std::uint64_t limit = live().max_total_output;
 	if(limit == 0) {
 		return;
 	}
@@ -1266,7 +777,7 @@ void enforce_total_output(shard& sh)
  */
 bool output_overflows(shard& sh, TCPsocket sock)
 {
-	const std::size_t limit = globals().max_output;
+	const std::size_t limit = live().max_output;
 	if(limit == 0) {
 		return false;
 	}
@@ -1478,14 +989,6 @@ std::uint64_t held_output_bytes()
 	return output_held().bytes();
 }
 
-std::pair<network::statistics, network::statistics> socket_statistics(TCPsocket sock)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.statistics_mutex);
-	const auto it = g.transfer_statistics.find(sock);
-	return it == g.transfer_statistics.end() ? std::pair<network::statistics, network::statistics>() : it->second;
-}
-
 pool_state get_pool_state()
 {
 	pool_globals& g = globals();
@@ -1515,13 +1018,6 @@ std::optional<socket_status> get_socket_status(TCPsocket sock)
 		return std::nullopt;
 	}
 	return it->second;
-}
-
-bool has_word_tables(TCPsocket sock)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.schema_mutex);
-	return g.socket_schemas.count(sock) != 0;
 }
 
 } // namespace worker_pool
@@ -1589,8 +1085,5 @@ worker_pool_manager::~worker_pool_manager()
 	sh.failed_count = 0;
 	sh.idle_workers = 0;
 	sh.reads_active = 0;
-	{
-		threading::lock sl(g.statistics_mutex);
-		g.transfer_statistics.clear();
-	}
+	worker_pool::forget_all_statistics();
 }
