@@ -51,6 +51,11 @@ struct clocks
 	clock_scope::tick_clock ticks;
 };
 
+// Worker threads read the clocks while a test may install a scope: the
+// overrides are read and replaced under a lock, taken only while one is set.
+std::mutex clock_mutex;
+std::atomic<bool> clocks_replaced{false};
+
 clocks& clock_overrides()
 {
 	static clocks c;
@@ -59,8 +64,14 @@ clocks& clock_overrides()
 
 std::time_t wall_now()
 {
-	const clocks& c = clock_overrides();
-	return c.wall ? c.wall() : std::time(nullptr);
+	if(clocks_replaced.load(std::memory_order_acquire)) {
+		std::lock_guard<std::mutex> lock(clock_mutex);
+		const clocks& c = clock_overrides();
+		if(c.wall) {
+			return c.wall();
+		}
+	}
+	return std::time(nullptr);
 }
 
 void write_timestamp(std::ostream& out)
@@ -282,13 +293,33 @@ log_switch_result apply_log_switch(const std::string& arg, std::ostream& err)
 
 std::uint32_t get_ticks()
 {
-	const clocks& c = clock_overrides();
-	if(c.ticks) {
-		return c.ticks();
+	if(clocks_replaced.load(std::memory_order_acquire)) {
+		std::lock_guard<std::mutex> lock(clock_mutex);
+		const clocks& c = clock_overrides();
+		if(c.ticks) {
+			return c.ticks();
+		}
 	}
 	using namespace std::chrono;
 	static const steady_clock::time_point start = steady_clock::now();
 	return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+std::time_t wall_time()
+{
+	return wall_now();
+}
+
+std::chrono::steady_clock::time_point steady_now()
+{
+	if(clocks_replaced.load(std::memory_order_acquire)) {
+		std::lock_guard<std::mutex> lock(clock_mutex);
+		const clocks& c = clock_overrides();
+		if(c.ticks) {
+			return std::chrono::steady_clock::time_point(std::chrono::milliseconds(c.ticks()));
+		}
+	}
+	return std::chrono::steady_clock::now();
 }
 
 output_scope::output_scope(std::ostream& out) : previous_(output.exchange(&out))
@@ -301,17 +332,21 @@ output_scope::~output_scope()
 }
 
 clock_scope::clock_scope(wall_clock wall, tick_clock ticks)
-	: previous_wall_(std::move(clock_overrides().wall))
-	, previous_ticks_(std::move(clock_overrides().ticks))
 {
+	std::lock_guard<std::mutex> lock(clock_mutex);
+	previous_wall_ = std::move(clock_overrides().wall);
+	previous_ticks_ = std::move(clock_overrides().ticks);
 	clock_overrides().wall = std::move(wall);
 	clock_overrides().ticks = std::move(ticks);
+	clocks_replaced.store(clock_overrides().wall || clock_overrides().ticks, std::memory_order_release);
 }
 
 clock_scope::~clock_scope()
 {
+	std::lock_guard<std::mutex> lock(clock_mutex);
 	clock_overrides().wall = std::move(previous_wall_);
 	clock_overrides().ticks = std::move(previous_ticks_);
+	clocks_replaced.store(clock_overrides().wall || clock_overrides().ticks, std::memory_order_release);
 }
 
 scope_logger::scope_logger(const log_domain& domain, const std::string& name)

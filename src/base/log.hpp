@@ -6,6 +6,7 @@
 //     ERR_LOG(lg::log_domain_config) << "bad value " << v << "\n";
 // The message carries its own trailing newline.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -159,8 +160,17 @@ enum class log_switch_result
  */
 log_switch_result apply_log_switch(const std::string& arg, std::ostream& err);
 
-/** Milliseconds since an arbitrary start, wrapping at 2^32 (the scope logger's clock). */
+/** Milliseconds since an arbitrary start, wrapping at 2^32 (the scope logger's and the network layer's clock). */
 std::uint32_t get_ticks();
+
+/** The wall clock: the timestamps of the log and the network layer's pings. */
+std::time_t wall_time();
+
+/**
+ * The monotonic clock of the network worker pool: the steady clock, or, while
+ * a clock_scope replaces the tick counter, that counter's milliseconds.
+ */
+std::chrono::steady_clock::time_point steady_now();
 
 /** Replaces the log output (standard error) for its lifetime; restores the previous one. */
 class output_scope
@@ -175,7 +185,11 @@ private:
 	std::ostream* previous_;
 };
 
-/** Replaces the wall clock (timestamps) and the tick counter for its lifetime (tests). */
+/**
+ * Replaces the wall clock and the tick counter for its lifetime (tests): the
+ * one clock hook of the log, the network layer and its worker pool. Safe to
+ * install while other threads read the clocks.
+ */
 class clock_scope
 {
 public:

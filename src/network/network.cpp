@@ -89,8 +89,17 @@ SDLNet_SocketSet handshake_socket_set = nullptr;
 std::time_t last_ping = 0;
 std::time_t last_ping_check = 0;
 
-clock_scope::wall_clock wall_now = [] { return std::time(nullptr); };
-clock_scope::tick_clock ticks_now = [] { return static_cast<std::uint32_t>(SDL_GetTicks()); };
+// The process's clocks (lg): a clock_scope here replaces them for the log and
+// the worker pool as well.
+std::time_t wall_now()
+{
+	return lg::wall_time();
+}
+
+std::uint32_t ticks_now()
+{
+	return lg::get_ticks();
+}
 unsigned int handshake_timeout_ms = default_handshake_timeout_ms;
 
 bool layer_up()
@@ -981,19 +990,14 @@ pending_statistics get_pending_stats()
 }
 
 clock_scope::clock_scope(wall_clock wall, tick_clock ticks, unsigned int handshake_timeout)
-	: previous_wall_(std::move(wall_now))
-	, previous_ticks_(std::move(ticks_now))
+	: clocks_(std::move(wall), std::move(ticks))
 	, previous_handshake_timeout_(handshake_timeout_ms)
 {
-	wall_now = std::move(wall);
-	ticks_now = std::move(ticks);
 	handshake_timeout_ms = handshake_timeout;
 }
 
 clock_scope::~clock_scope()
 {
-	wall_now = std::move(previous_wall_);
-	ticks_now = std::move(previous_ticks_);
 	handshake_timeout_ms = previous_handshake_timeout_;
 }
 

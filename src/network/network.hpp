@@ -13,6 +13,7 @@
 // other thread that touches the tables is the thread of a connect() attempt,
 // and only while the main thread waits for it inside connect().
 
+#include "base/log.hpp"
 #include "base/message_error.hpp"
 #include "network/statistics.hpp"
 
@@ -191,12 +192,16 @@ pending_statistics get_pending_stats();
  */
 constexpr unsigned int default_handshake_timeout_ms = 10000;
 
-/** Replaces the clocks and the handshake time-out for its lifetime (tests); restores the previous ones. */
+/**
+ * Replaces the clocks and the handshake time-out for its lifetime (tests);
+ * restores the previous ones. The clocks are the process's one clock hook
+ * (lg::clock_scope): the log and the worker pool follow them too.
+ */
 class clock_scope
 {
 public:
-	using wall_clock = std::function<std::time_t()>;
-	using tick_clock = std::function<std::uint32_t()>;
+	using wall_clock = lg::clock_scope::wall_clock;
+	using tick_clock = lg::clock_scope::tick_clock;
 
 	clock_scope(wall_clock wall, tick_clock ticks, unsigned int handshake_timeout_ms = default_handshake_timeout_ms);
 	~clock_scope();
@@ -204,8 +209,7 @@ public:
 	clock_scope& operator=(const clock_scope&) = delete;
 
 private:
-	wall_clock previous_wall_;
-	tick_clock previous_ticks_;
+	lg::clock_scope clocks_;
 	unsigned int previous_handshake_timeout_;
 };
 

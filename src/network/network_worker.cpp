@@ -217,7 +217,7 @@ bool watch_parked(shard& sh)
 	std::vector<network::platform::watched_descriptor> fds;
 	std::vector<std::pair<TCPsocket, std::uint64_t>> owners;
 	fds.push_back({sh.wakeup.descriptor(), false});
-	const auto now = clock_type::now();
+	const auto now = pool_now();
 	int timeout = watch_interval_ms;
 	bool expired = false;
 	for(auto it = sh.parked.begin(); it != sh.parked.end();) {
@@ -346,7 +346,7 @@ bool take_send_job(shard& sh, TCPsocket& sock, outgoing_frame& out)
 	out.written = 0;
 	out.fd = -1;
 	out.queued = false;
-	out.last_progress = clock_type::now();
+	out.last_progress = pool_now();
 	sh.sockets_locked[sock] = status_held;
 	return true;
 }
@@ -373,7 +373,7 @@ bool take_read_job(shard& sh, TCPsocket& sock, frame_ptr& frame)
 			sh.parked.erase(p);
 		} else {
 			frame = std::make_unique<partial_frame>();
-			frame->last_activity = clock_type::now();
+			frame->last_activity = pool_now();
 		}
 		st->second = status_held;
 		sock = *it;
@@ -472,7 +472,7 @@ socket_status finish_write(shard& sh, TCPsocket sock, outgoing_frame& job, write
 	if(b == sh.backlogs.end()) {
 		b = sh.backlogs.emplace(sock, output_backlog{turn_start, sent}).first;
 	}
-	const auto now = clock_type::now();
+	const auto now = pool_now();
 	if(send_due(job, b->second) <= now) {
 		log_send_expired(job, b->second, now);
 		sh.backlogs.erase(b);
@@ -587,7 +587,7 @@ int worker_loop(void* shard_arg)
 		read_outcome outcome = read_outcome::failed;
 		write_outcome written = write_outcome::failed;
 		std::size_t sent = 0;
-		const auto turn_start = clock_type::now();
+		const auto turn_start = pool_now();
 		try {
 			if(job.buf) {
 				if(job.fd < 0) {
@@ -602,7 +602,7 @@ int worker_loop(void* shard_arg)
 				}
 				outcome = frame->fd < 0 ? read_outcome::failed : read_available(sock, *frame, read_share);
 				if(outcome == read_outcome::waiting || outcome == read_outcome::more) {
-					const auto now = clock_type::now();
+					const auto now = pool_now();
 					if(frame_due(*frame) <= now) {
 						log_expired(*frame, now);
 						outcome = read_outcome::failed;

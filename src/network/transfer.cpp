@@ -42,7 +42,7 @@ constexpr std::size_t first_read_chunk = 64 * 1024;
 
 void note_bytes(partial_frame& f, std::size_t n)
 {
-	const auto now = clock_type::now();
+	const auto now = pool_now();
 	if(f.received == 0) {
 		f.first_byte = now;
 	}
@@ -212,7 +212,7 @@ write_outcome write_available(TCPsocket sock, outgoing_frame& o, std::size_t bud
 			add_sent_bytes(sock, r.count);
 			o.written += r.count;
 			sent += r.count;
-			o.last_progress = clock_type::now();
+			o.last_progress = pool_now();
 		}
 		if(r.failed) {
 			return write_outcome::failed;
@@ -302,7 +302,7 @@ bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool co
 socket_status receive_framed(TCPsocket sock, std::vector<char>& out)
 {
 	partial_frame f;
-	f.last_activity = clock_type::now();
+	f.last_activity = pool_now();
 	out.clear();
 	for(;;) {
 		read_outcome r = read_outcome::failed;
@@ -319,7 +319,7 @@ socket_status receive_framed(TCPsocket sock, std::vector<char>& out)
 		if(r == read_outcome::failed) {
 			return status_failed;
 		}
-		const auto now = clock_type::now();
+		const auto now = pool_now();
 		const auto due = frame_due(f);
 		if(due <= now) {
 			log_expired(f, now);

@@ -5,6 +5,7 @@
 // short; the waiting reads of the calling thread (declared in
 // network_worker.hpp); and the byte counters of each socket.
 
+#include "base/log.hpp"
 #include "network/network_worker.hpp"
 #include "network/send_queue.hpp"
 
@@ -120,6 +121,12 @@ write_outcome write_available(TCPsocket sock, outgoing_frame& o, std::size_t bud
 clock_type::time_point send_due(const outgoing_frame& o, const output_backlog& b);
 /** Logs why a socket's pending output is given up. */
 void log_send_expired(const outgoing_frame& o, const output_backlog& b, clock_type::time_point now);
+
+/** The pool's clock: the process's one clock hook (lg::clock_scope), steady unless a test replaces it. */
+inline clock_type::time_point pool_now()
+{
+	return lg::steady_now();
+}
 
 /** Milliseconds from @a now until @a t, rounded up; 0 when it has passed. */
 int ms_until(clock_type::time_point t, clock_type::time_point now);

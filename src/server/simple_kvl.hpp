@@ -205,7 +205,10 @@ public:
 
 	/** A new document parsed from a copy of the current text. */
 	std::unique_ptr<document> clone();
-	/** A new document holding only the gzip image (made now when there is none), shared with this one: nothing is recompressed or copied. */
+	/**
+	 * A new document holding only the gzip image (made now when there is
+	 * none), shared with this one: nothing is recompressed or copied.
+	 */
 	std::unique_ptr<document> clone_compressed();
 	/** Exchanges contents (not the list links); the server swaps only parsed documents. */
 	void swap(document& o);

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -762,6 +763,9 @@ TEST_F(pool_test, a_large_frame_arrives_whole_while_others_are_served)
 
 TEST_F(pool_test, a_frame_that_takes_too_long_fails)
 {
+	// The pool's time is the test's: every step of 50 ms is taken at once.
+	std::atomic<std::uint32_t> ticks{100000};
+	lg::clock_scope clock(nullptr, [&ticks] { return ticks.load(); });
 	// Every 1000 bytes received earn a frame one more second.
 	worker_pool::limits l = fast_limits(2000);
 	l.frame_ms = 300;
@@ -781,27 +785,35 @@ TEST_F(pool_test, a_frame_that_takes_too_long_fails)
 	for(const auto& c : cases) {
 		SCOPED_TRACE(c.what);
 		loopback link;
+		const TCPsocket s = link.pool_side();
 		const std::string frame = frame_of("\x1f" + std::string(1195, 'r'));
-		const long long start = now_ms();
-		worker_pool::request_receive(link.pool_side());
+		const std::uint32_t start = ticks;
+		worker_pool::request_receive(s);
+		link.peer_write(frame.substr(0, 4));
+		ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(s).second.message_length == frame.size() - 4; }));
 		bool failed = false;
-		for(std::size_t sent = 0; sent < frame.size() && !failed; sent += c.chunk) {
-			link.peer_write(frame.substr(sent, c.chunk));
-			sleep_ms(50);
-			failed = worker_pool::get_socket_status(link.pool_side()) == worker_pool::status_failed;
+		for(std::size_t sent = 4; sent < frame.size() && !failed; sent += c.chunk) {
+			ticks += 50;
+			const std::string chunk = frame.substr(sent, c.chunk);
+			link.peer_write(chunk);
+			ASSERT_TRUE(wait_until([&] {
+				failed = worker_pool::get_socket_status(s) == worker_pool::status_failed;
+				return failed || worker_pool::socket_statistics(s).second.total_bytes == sent - 4 + chunk.size();
+			}));
 		}
 		if(!c.completes) {
-			ASSERT_EQ(take_failed(), link.pool_side());
-			EXPECT_GE(now_ms() - start, 290);
-			EXPECT_LT(now_ms() - start, 1500);
-			EXPECT_NE(log_text.str().find("frame not complete after"), std::string::npos) << log_text.str();
+			ASSERT_EQ(take_failed(), s);
+			// The 10 bytes by 300 ms earn the frame 310 ms; at 350 ms it is over,
+			// whether the watcher or the reader of the next byte finds it.
+			EXPECT_EQ(ticks - start, 350u);
+			EXPECT_NE(log_text.str().find("frame not complete after 350 ms ("), std::string::npos) << log_text.str();
 			continue;
 		}
 		std::vector<char> bytes;
-		ASSERT_EQ(take_raw(bytes), link.pool_side());
+		ASSERT_EQ(take_raw(bytes), s);
 		EXPECT_EQ(bytes.size(), frame.size() - 4);
 		// Well past the bare 300 ms.
-		EXPECT_GT(now_ms() - start, 500);
+		EXPECT_GT(ticks - start, 500u);
 	}
 }
 

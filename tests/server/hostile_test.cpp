@@ -55,6 +55,9 @@ constexpr long long max_chat_ms = thread_sanitized ? 4000 : 1000;
 // Growth of the resident set an attack may cause; the sanitizers keep freed
 // blocks in quarantine and shadow what is touched, so they see more.
 constexpr long growth_kib = thread_sanitized ? 256 * 1024 : sanitized ? 128 * 1024 : 64 * 1024;
+// Between the bursts of a flood. The server under ThreadSanitizer handles a
+// tenth of the messages in a second, so its floods are a tenth as dense.
+constexpr int flood_pause_ms = thread_sanitized ? 200 : 20;
 
 // Limits small enough that every case finishes in seconds. Everything comes
 // from 127.0.0.1, so the per-address limits are off unless a case needs them.
@@ -387,7 +390,7 @@ TEST_F(hostile, streams_of_bad_messages)
 					for(auto& a : attackers) {
 						a->write(burst);
 					}
-					pause_ms(20);
+					pause_ms(flood_pause_ms);
 				}
 			});
 			pause_ms(300);
@@ -479,7 +482,7 @@ TEST_F(hostile, streams_of_gzip_bombs_from_logged_in_users)
 				for(auto& a : attackers) {
 					a->write(bomb);
 				}
-				pause_ms(20);
+				pause_ms(flood_pause_ms);
 			}
 		});
 		pause_ms(300);
@@ -565,7 +568,8 @@ TEST_F(hostile, late_observers_of_a_long_history_share_one_copy)
 	ASSERT_TRUE(server_->wait_for_log(created));
 	const std::string log = server_->log();
 	const std::size_t id_at = log.find(created) + created.size();
-	const std::string join = "[join]\nid=\"" + log.substr(id_at, log.find(')', id_at) - id_at) + "\"\nobserve=\"yes\"\n[/join]\n";
+	const std::string id = log.substr(id_at, log.find(')', id_at) - id_at);
+	const std::string join = "[join]\nid=\"" + id + "\"\nobserve=\"yes\"\n[/join]\n";
 	// Text that hardly compresses: about 20 MiB of history.
 	constexpr int turns = 32;
 	for(int i = 0; i < turns; ++i) {

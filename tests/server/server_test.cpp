@@ -232,7 +232,8 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 		std::string::npos)
 		<< log.str();
 	// The reason quotes a short escaped piece of the text where it went wrong.
-	EXPECT_NE(log.str().find("(socket: " + std::to_string(d) + "): attributes not in order near 'a=\"2\"\\n[/message]\\n'\n"),
+	EXPECT_NE(log.str().find("(socket: " + std::to_string(d)
+				  + "): attributes not in order near 'a=\"2\"\\n[/message]\\n'\n"),
 		std::string::npos)
 		<< log.str();
 	// The connection stays and is served.
