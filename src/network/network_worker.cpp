@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <unordered_set>
 
 #define DBG_NW DBG_LOG(lg::log_domain_network)
 #define ERR_NW ERR_LOG(lg::log_domain_network)
@@ -723,6 +724,30 @@ std::uint64_t waiting_output(const shard& sh, TCPsocket sock)
 	return waiting;
 }
 
+/** pool_mutex held: the bytes of the frames waiting for all sockets, a shared payload counted for each. */
+std::uint64_t waiting_frames(const shard& sh)
+{
+	std::uint64_t bytes = sh.queued.bytes();
+	for(const auto& p : sh.parked_sends) {
+		bytes += p.second.buf->frame_size() - p.second.written;
+	}
+	return bytes;
+}
+
+/** pool_mutex held: the bytes of the payloads waiting for sockets, each counted once. */
+std::uint64_t held_bytes(const shard& sh)
+{
+	std::unordered_set<const std::string*> seen;
+	std::uint64_t bytes = 0;
+	sh.queued.collect_payloads(seen, bytes);
+	for(const auto& p : sh.parked_sends) {
+		if(seen.insert(p.second.buf->payload.get()).second) {
+			bytes += p.second.buf->payload->size();
+		}
+	}
+	return bytes;
+}
+
 /** pool_mutex held: fails an idle socket whose output cannot be held any longer. */
 void fail_for_output(shard& sh, TCPsocket sock, socket_status& status)
 {
@@ -741,10 +766,12 @@ void fail_for_output(shard& sh, TCPsocket sock, socket_status& status)
 void enforce_total_output(shard& sh)
 {
 	const std::uint64_t limit = live().max_total_output;
-	if(limit == 0) {
+	// The frames counted for every receiver are at least what is held: only
+	// past the limit is it worth telling shared payloads apart.
+	if(limit == 0 || waiting_frames(sh) <= limit) {
 		return;
 	}
-	std::uint64_t held = output_held().bytes();
+	std::uint64_t held = held_bytes(sh);
 	while(held > limit) {
 		std::map<TCPsocket, std::uint64_t> waiting = sh.queued.bytes_by_socket();
 		for(const auto& p : sh.parked_sends) {
@@ -765,7 +792,7 @@ void enforce_total_output(shard& sh)
 		ERR_NW << "output held for all clients passed " << limit << " bytes (" << held
 			   << " bytes held), dropping the connection with the most waiting (" << most << " bytes)\n";
 		fail_for_output(sh, slowest, sh.sockets_locked.emplace(slowest, status_idle).first->second);
-		held = output_held().bytes();
+		held = held_bytes(sh);
 	}
 }
 
@@ -820,7 +847,7 @@ void queue_raw_data(TCPsocket sock, const char* data, std::size_t count)
 void queue_payload(TCPsocket sock, const payload_ptr& payload)
 {
 	auto buf = std::make_unique<buffer>(sock);
-	buf->payload.reset(payload);
+	buf->payload = payload;
 	queue_buffer(sock, buf.release());
 }
 
@@ -986,7 +1013,9 @@ network::pending_statistics pending_totals()
 
 std::uint64_t held_output_bytes()
 {
-	return output_held().bytes();
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	return held_bytes(sh);
 }
 
 pool_state get_pool_state()

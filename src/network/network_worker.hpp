@@ -38,40 +38,21 @@ enum socket_status { status_idle = 0, status_held = 1, status_failed = 2, status
 /** An outgoing payload: immutable, so that every receiver's buffer may share it. */
 using payload_ptr = std::shared_ptr<const std::string>;
 
-/** A buffer's share of an outgoing payload; counted in the pool's held output while it lives. */
-class payload_hold
-{
-public:
-	payload_hold() = default;
-	~payload_hold() { reset(); }
-	payload_hold(const payload_hold&) = delete;
-	payload_hold& operator=(const payload_hold&) = delete;
-
-	/** Holds @a p instead (nothing when null). */
-	void reset(payload_ptr p = nullptr);
-	explicit operator bool() const { return payload_ != nullptr; }
-	const std::string& operator*() const { return *payload_; }
-	const payload_ptr& get() const { return payload_; }
-
-private:
-	payload_ptr payload_;
-};
-
 /** One unit of work: an outgoing payload, or a received message. */
 struct buffer
 {
 	explicit buffer(TCPsocket s) : socket(s) {}
 
 	/** Bytes of the outgoing frame on the wire: length prefix, payload and terminator. */
-	std::size_t frame_size() const { return payload ? (*payload).size() + 5 : 0; }
+	std::size_t frame_size() const { return payload ? payload->size() + 5 : 0; }
 
 	TCPsocket socket;
 	config message;
 	std::string decode_error;
 	/** The bytes of a received frame. */
 	std::vector<char> frame;
-	/** The payload of an outgoing frame. */
-	payload_hold payload;
+	/** The payload of an outgoing frame, shared with the other receivers. */
+	payload_ptr payload;
 };
 
 // Never change: peers on both sides of the wire rely on them.
@@ -229,7 +210,7 @@ TCPsocket take_released_socket();
 TCPsocket take_failed_socket();
 
 network::pending_statistics pending_totals();
-/** Bytes held for the waiting output of all sockets, each shared payload counted once. */
+/** Bytes of the payloads waiting for sockets, each shared payload counted once (those being written aside). */
 std::uint64_t held_output_bytes();
 /** Sending and receiving counters of a socket (zeros for one not seen yet, or forgotten). */
 std::pair<network::statistics, network::statistics> socket_statistics(TCPsocket sock);

@@ -4,57 +4,6 @@
 
 namespace worker_pool {
 
-void held_output::add(const std::string* payload)
-{
-	std::lock_guard<std::mutex> lock(mutex_);
-	if(++holders_[payload] == 1) {
-		bytes_ += payload->size();
-	}
-}
-
-void held_output::remove(const std::string* payload)
-{
-	std::lock_guard<std::mutex> lock(mutex_);
-	const auto it = holders_.find(payload);
-	assert(it != holders_.end());
-	if(it == holders_.end()) {
-		return;
-	}
-	if(--it->second == 0) {
-		bytes_ -= payload->size();
-		holders_.erase(it);
-	}
-}
-
-std::uint64_t held_output::bytes() const
-{
-	std::lock_guard<std::mutex> lock(mutex_);
-	return bytes_;
-}
-
-std::size_t held_output::payloads() const
-{
-	std::lock_guard<std::mutex> lock(mutex_);
-	return holders_.size();
-}
-
-held_output& output_held()
-{
-	static held_output held;
-	return held;
-}
-
-void payload_hold::reset(payload_ptr p)
-{
-	if(payload_) {
-		output_held().remove(payload_.get());
-	}
-	payload_ = std::move(p);
-	if(payload_) {
-		output_held().add(payload_.get());
-	}
-}
-
 void send_queue::push(buffer_ptr b)
 {
 	const std::uint64_t size = b->frame_size();
@@ -105,6 +54,17 @@ std::uint64_t send_queue::bytes_of(TCPsocket sock) const
 {
 	const auto it = queues_.find(sock);
 	return it == queues_.end() ? 0 : it->second.bytes;
+}
+
+void send_queue::collect_payloads(std::unordered_set<const std::string*>& seen, std::uint64_t& bytes) const
+{
+	for(const auto& q : queues_) {
+		for(const entry& e : q.second.buffers) {
+			if(e.buf->payload && seen.insert(e.buf->payload.get()).second) {
+				bytes += e.buf->payload->size();
+			}
+		}
+	}
 }
 
 std::map<TCPsocket, std::uint64_t> send_queue::bytes_by_socket() const

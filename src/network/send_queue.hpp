@@ -1,7 +1,6 @@
 #pragma once
 
-// The worker pool's outgoing side: the buffers waiting for their sockets, and
-// the bookkeeping of the output held for all sockets together.
+// The worker pool's outgoing side: the buffers waiting for their sockets.
 //
 // An outgoing payload is one immutable block; a document sent to many
 // sockets is queued as one block that every receiver's buffer shares, so the
@@ -14,34 +13,14 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace worker_pool {
 
 using buffer_ptr = std::unique_ptr<buffer>;
-
-/** The bytes of output held for the sockets, each payload counted once. Thread-safe. */
-class held_output
-{
-public:
-	void add(const std::string* payload);
-	void remove(const std::string* payload);
-	std::uint64_t bytes() const;
-	/** Distinct payloads held. */
-	std::size_t payloads() const;
-
-private:
-	mutable std::mutex mutex_;
-	std::unordered_map<const std::string*, std::size_t> holders_;
-	std::uint64_t bytes_ = 0;
-};
-
-/** The process-wide count of held output. */
-held_output& output_held();
 
 /**
  * The outgoing buffers in queue order, kept per socket, with the sockets
@@ -77,6 +56,14 @@ public:
 	std::map<TCPsocket, std::uint64_t> bytes_by_socket() const;
 	std::size_t size() const { return count_; }
 	std::uint64_t bytes() const { return bytes_; }
+
+	/**
+	 * Adds the payloads of the queued buffers not in @a seen yet to it and
+	 * their bytes to @a bytes: what the queue holds, each shared payload once.
+	 * It walks every buffer, so the pool asks only when the frames' total
+	 * passes its budget.
+	 */
+	void collect_payloads(std::unordered_set<const std::string*>& seen, std::uint64_t& bytes) const;
 
 private:
 	struct entry

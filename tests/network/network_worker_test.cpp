@@ -200,36 +200,46 @@ TEST_F(pool_test, a_large_length_prefix_commits_no_memory_up_front)
 
 TEST_F(pool_test, a_silent_peer_fails_the_read_a_trickling_one_does_not)
 {
+	// The pool's time is the test's.
+	std::atomic<std::uint32_t> ticks{500000};
+	lg::clock_scope clock(nullptr, [&ticks] { return ticks.load(); });
 	worker_pool::limits_scope limits(fast_limits(300));
 	worker_pool::raw_data_scope raw(true);
 	worker_pool_manager pool(2, 0);
 
+	// Silent after part of a frame, or before its prefix: failed once 300 ms pass.
 	loopback silent;
-	long long start = now_ms();
 	silent.peer_write(prefix_of(5) + "a");
 	worker_pool::request_receive(silent.pool_side());
-	ASSERT_EQ(take_failed(), silent.pool_side());
-	EXPECT_GE(now_ms() - start, 290);
-
-	// A silent peer before the prefix fails the same way.
+	ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(silent.pool_side()).second.total_bytes == 1; }));
 	loopback mute;
-	start = now_ms();
 	worker_pool::request_receive(mute.pool_side());
-	ASSERT_EQ(take_failed(), mute.pool_side());
-	EXPECT_GE(now_ms() - start, 290);
+	ASSERT_TRUE(wait_until([&] { return worker_pool::is_receiving(mute.pool_side()); }));
+	ticks += 299;
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+	ticks += 1;
+	const TCPsocket first = take_failed();
+	const TCPsocket second = take_failed();
+	EXPECT_TRUE((first == silent.pool_side() && second == mute.pool_side())
+		|| (first == mute.pool_side() && second == silent.pool_side()));
 
+	// A byte every 100 ms: never 300 ms of silence, however long the frame takes.
 	loopback trickle;
-	start = now_ms();
+	const std::uint32_t start = ticks;
 	worker_pool::request_receive(trickle.pool_side());
 	const std::string frame = frame_of("\x1f" "abcd");
 	for(char c : frame) {
+		ticks += 100;
 		trickle.peer_write(std::string(1, c));
-		sleep_ms(100);
+		// Taken by the pool before the clock moves on.
+		ASSERT_TRUE(wait_until([&] {
+			return network::platform::wait_readable(trickle.pool_side(), 0) != network::platform::wait_result::ready;
+		}));
 	}
 	std::vector<char> bytes;
 	ASSERT_EQ(take_raw(bytes), trickle.pool_side());
 	EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("\x1f" "abcd\0", 6));
-	EXPECT_GT(now_ms() - start, 600); // twice the limit in all, never 300 ms of silence
+	EXPECT_EQ(ticks - start, 1000u);
 	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -29,7 +30,7 @@ worker_pool::payload_ptr payload_of(std::size_t size, char fill = 'p')
 worker_pool::buffer_ptr buffer_for(TCPsocket sock, const worker_pool::payload_ptr& payload)
 {
 	auto b = std::make_unique<worker_pool::buffer>(sock);
-	b->payload.reset(payload);
+	b->payload = payload;
 	return b;
 }
 
@@ -49,10 +50,10 @@ TEST(send_queue, oldest_eligible_buffer_first_and_counts_per_socket)
 	// a's oldest is older than b's; with a busy, b's comes first, and a keeps its order.
 	worker_pool::buffer_ptr got = q.take_first([b](TCPsocket s) { return s == b; });
 	ASSERT_TRUE(got);
-	EXPECT_EQ(got->payload.get(), p2);
+	EXPECT_EQ(got->payload, p2);
 	EXPECT_FALSE(q.take_first([b](TCPsocket s) { return s == b; }));
 	got = q.take_first([](TCPsocket) { return true; });
-	EXPECT_EQ(got->payload.get(), p1);
+	EXPECT_EQ(got->payload, p1);
 	EXPECT_EQ(q.bytes(), 35u);
 
 	q.drop(a);
@@ -64,21 +65,29 @@ TEST(send_queue, oldest_eligible_buffer_first_and_counts_per_socket)
 
 TEST(send_queue, a_shared_payload_is_held_once_and_let_go_with_its_last_buffer)
 {
-	worker_pool::held_output& held = worker_pool::output_held();
-	const std::uint64_t before = held.bytes();
 	worker_pool::send_queue q;
 	const auto shared = payload_of(1000);
+	const auto own = payload_of(10);
 	for(std::uintptr_t s = 1; s <= 50; ++s) {
 		q.push(buffer_for(fake_socket(s), shared));
 	}
-	EXPECT_EQ(q.bytes(), 50u * 1005u) << "every receiver's frame counts in the queue";
-	EXPECT_EQ(held.bytes() - before, 1000u) << "the block itself is held once";
-	for(std::uintptr_t s = 1; s < 50; ++s) {
+	q.push(buffer_for(fake_socket(1), own));
+	EXPECT_EQ(q.bytes(), 50u * 1005u + 15u) << "every receiver's frame counts in the queue";
+	const auto held = [&q] {
+		std::unordered_set<const std::string*> seen;
+		std::uint64_t bytes = 0;
+		q.collect_payloads(seen, bytes);
+		return bytes;
+	};
+	EXPECT_EQ(held(), 1010u) << "the block itself is held once";
+	EXPECT_EQ(shared.use_count(), 51);
+	for(std::uintptr_t s = 2; s <= 50; ++s) {
 		q.drop(fake_socket(s));
 	}
-	EXPECT_EQ(held.bytes() - before, 1000u);
-	q.drop(fake_socket(50));
-	EXPECT_EQ(held.bytes(), before);
+	EXPECT_EQ(held(), 1010u);
+	q.drop(fake_socket(1));
+	EXPECT_EQ(held(), 0u);
+	EXPECT_EQ(shared.use_count(), 1) << "the last buffer let go of it";
 }
 
 TEST(send_queue, totals_past_four_gibibytes)
