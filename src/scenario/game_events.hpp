@@ -1,0 +1,68 @@
+#pragma once
+
+// Raising and firing scenario events, for the code that announces what happens
+// in play (village captures, moves, fights...).
+//
+// The event engine itself (handlers, filters, the queue and the action
+// interpreter) is not built yet: these calls go to the engine a scope has
+// installed, and with none installed events are dropped, pumping does nothing
+// and returns false, and there is no game state.
+
+#include "map/location.hpp"
+
+#include <string>
+
+class config;
+class variable_set;
+
+namespace game_events {
+
+/** The location of an event: a hex and the id ("description") of the unit meant there, empty for none. */
+struct entity_location : map_location
+{
+	entity_location(int x_, int y_, const std::string& id_ = std::string()) : map_location(x_, y_), id(id_) {}
+	explicit entity_location(const map_location& loc, const std::string& id_ = std::string())
+		: map_location(loc), id(id_)
+	{
+	}
+
+	std::string id;
+};
+
+/** What the calls below reach: the event engine of the running scenario. */
+class engine
+{
+public:
+	virtual ~engine();
+	/** Queues a copy of the event. */
+	virtual void raise(const std::string& event, const entity_location& loc1, const entity_location& loc2,
+		const config& data) = 0;
+	/** Runs the queued events; true when a handler that ran reported true. */
+	virtual bool pump() = 0;
+	/** The game state whose variables the events work on (seen through its variables), or null. */
+	virtual const variable_set* state_of_game() const = 0;
+};
+
+/** Installs an engine for its lifetime and puts the previous one (or none) back. */
+class engine_scope
+{
+public:
+	explicit engine_scope(engine& e);
+	~engine_scope();
+	engine_scope(const engine_scope&) = delete;
+	engine_scope& operator=(const engine_scope&) = delete;
+
+private:
+	engine* previous_;
+};
+
+/** Queues an event; dropped when no engine is installed. */
+void raise(const std::string& event, const entity_location& loc1, const entity_location& loc2, const config& data);
+/** Runs the queued events; false when no engine is installed. */
+bool pump();
+/** raise, then pump at once; returns what the pump returned. */
+bool fire(const std::string& event, const entity_location& loc1, const entity_location& loc2, const config& data);
+/** The game state the events work on, for resolving variables in scenario data; null without an engine. */
+const variable_set* get_state_of_game();
+
+} // namespace game_events

@@ -1,0 +1,39 @@
+#pragma once
+
+// The errors of the game's rules and of its save files. Each carries its
+// message in `message` (also given by what()).
+
+#include <stdexcept>
+#include <string>
+
+namespace game {
+
+/** The message-carrying error of the game's rules and files. */
+struct error : std::runtime_error
+{
+	error() : std::runtime_error(""), message() {}
+	explicit error(const std::string& msg) : std::runtime_error(msg), message(msg) {}
+	std::string message;
+};
+
+/** A rule met data it cannot accept (an invalid side number in a unit, ...). */
+struct game_error : error
+{
+	explicit game_error(const std::string& msg) : error("game_error: " + msg) {}
+};
+
+/** A saved game could not be read. Built without a text, the message is empty. */
+struct load_game_failed : error
+{
+	load_game_failed() = default;
+	explicit load_game_failed(const std::string& msg) : error("load_game_failed: " + msg) {}
+};
+
+/** A game could not be saved. Built without a text, the message is empty. */
+struct save_game_failed : error
+{
+	save_game_failed() = default;
+	explicit save_game_failed(const std::string& msg) : error("save_game_failed: " + msg) {}
+};
+
+} // namespace game

@@ -1,0 +1,3 @@
+#include "sides/viewpoint.hpp"
+
+viewpoint::~viewpoint() = default;

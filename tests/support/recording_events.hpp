@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/config.hpp"
+#include "scenario/game_events.hpp"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvane::test {
+
+/**
+ * An event engine that records what is raised and installs itself for its
+ * lifetime. Pumping runs on_pump (when set) for each queued event, in order,
+ * and returns pump_result; the queue is emptied.
+ */
+class recording_events : public game_events::engine
+{
+public:
+	struct event
+	{
+		std::string name;
+		game_events::entity_location loc1;
+		game_events::entity_location loc2;
+		config data;
+	};
+
+	recording_events() = default;
+	explicit recording_events(const variable_set* state) : state_(state) {}
+	recording_events(const recording_events&) = delete;
+	recording_events& operator=(const recording_events&) = delete;
+
+	void raise(const std::string& name, const game_events::entity_location& loc1,
+		const game_events::entity_location& loc2, const config& data) override
+	{
+		raised.push_back(event{name, loc1, loc2, data});
+		queue_.push_back(raised.back());
+	}
+
+	bool pump() override
+	{
+		++pumps;
+		std::vector<event> now;
+		now.swap(queue_);
+		for(const event& e : now) {
+			if(on_pump) {
+				on_pump(e);
+			}
+		}
+		return pump_result;
+	}
+
+	const variable_set* state_of_game() const override { return state_; }
+
+	std::vector<event> raised;
+	int pumps = 0;
+	bool pump_result = false;
+	std::function<void(const event&)> on_pump;
+
+private:
+	const variable_set* state_ = nullptr;
+	std::vector<event> queue_;
+	game_events::engine_scope scope_{*this};
+};
+
+} // namespace korvane::test
