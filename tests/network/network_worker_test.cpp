@@ -808,7 +808,10 @@ TEST_F(pool_test, a_frame_that_takes_too_long_fails)
 			link.peer_write(chunk);
 			ASSERT_TRUE(wait_until([&] {
 				failed = worker_pool::get_socket_status(s) == worker_pool::status_failed;
-				return failed || worker_pool::socket_statistics(s).second.total_bytes == sent - 4 + chunk.size();
+				// Taken, and the worker's turn over: it has looked at the deadline too.
+				return failed
+					|| (worker_pool::socket_statistics(s).second.total_bytes == sent - 4 + chunk.size()
+						&& worker_pool::get_socket_status(s) != worker_pool::status_held);
 			}));
 		}
 		if(!c.completes) {

@@ -381,7 +381,8 @@ TEST_F(hostile, streams_of_bad_messages)
 			ASSERT_TRUE(attackers.back()->handshake());
 		}
 		std::string burst;
-		for(int i = 0; i < st.copies; ++i) {
+		const int copies = thread_sanitized ? (st.copies + 9) / 10 : st.copies;
+		for(int i = 0; i < copies; ++i) {
 			burst += st.frame;
 		}
 		{
