@@ -106,13 +106,67 @@ const SDL_PixelFormat& get_neutral_pixel_format()
 	return neutral_format();
 }
 
+namespace {
+
+bool is_neutral(const SDL_Surface* s)
+{
+	const SDL_PixelFormat* f = s->format;
+	return f->BitsPerPixel == 32 && f->Rmask == 0x00ff0000 && f->Gmask == 0x0000ff00 && f->Bmask == 0x000000ff &&
+	       f->Amask == 0xff000000 && (s->flags & (SDL_HWSURFACE | SDL_RLEACCEL)) == 0 && s->offset == 0;
+}
+
+/**
+ * A software copy of a neutral surface, row by row: SDL's conversion walks
+ * pixel by pixel even between equal formats, and every pixel operation
+ * starts with one.
+ */
+surface copy_neutral(const surface& s)
+{
+	surface result(
+	    SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000));
+	if(result.null()) {
+		return result;
+	}
+	const std::size_t row = static_cast<std::size_t>(s->w) * 4;
+	const Uint8* from = static_cast<const Uint8*>(s->pixels);
+	Uint8* to = static_cast<Uint8*>(result->pixels);
+	for(int y = 0; y < s->h; ++y) {
+		std::memcpy(to + static_cast<std::ptrdiff_t>(y) * result->pitch, from + static_cast<std::ptrdiff_t>(y) * s->pitch,
+		            row);
+	}
+	return result;
+}
+
+/** Whether the display's format with alpha is the neutral one, so that @a s converts by a plain copy. */
+bool neutral_is_display_format(const SDL_Surface* s)
+{
+	const SDL_Surface* screen = SDL_GetVideoSurface();
+	if(screen == nullptr || (screen->flags & SDL_HWSURFACE) != 0 || !is_neutral(s)) {
+		return false;
+	}
+	// The display's alpha format is ARGB unless the screen keeps blue high.
+	const SDL_PixelFormat* f = screen->format;
+	switch(f->BytesPerPixel) {
+	case 2:
+		return !(f->Rmask == 0x1f && (f->Bmask == 0xf800 || f->Bmask == 0x7c00));
+	case 3:
+	case 4:
+		return !(f->Rmask == 0xff && f->Bmask == 0xff0000);
+	default:
+		return true;
+	}
+}
+
+} // namespace
+
 surface make_neutral_surface(const surface& s)
 {
 	if(s.null()) {
 		std::cerr << "null neutral surface...\n";
 		return surface();
 	}
-	surface result(SDL_ConvertSurface(s.get(), &neutral_format(), SDL_SWSURFACE));
+	surface result(is_neutral(s.get()) ? copy_neutral(s)
+	                                   : surface(SDL_ConvertSurface(s.get(), &neutral_format(), SDL_SWSURFACE)));
 	if(!result.null()) {
 		SDL_SetAlpha(result.get(), SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
 	}
@@ -124,7 +178,7 @@ surface create_optimized_surface(const surface& s)
 	if(s.null()) {
 		return surface();
 	}
-	surface result = display_format_alpha(s);
+	surface result = neutral_is_display_format(s.get()) ? copy_neutral(s) : display_format_alpha(s);
 	if(result.get() == s.get()) {
 		std::cerr << "resulting surface is the same as the source!!!\n";
 		// The holder took over a reference that was never added for it.
@@ -445,25 +499,31 @@ surface recolor_surface(const surface& surf, const std::map<Uint32, Uint32>& map
 	if(map_rgb.empty()) {
 		return surf;
 	}
-	// The map is flattened into sorted arrays behind a bit per low 16 bits, so
-	// most pixels that are no key are turned away by one bit test, and runs of
-	// one colour cost one comparison.
-	std::vector<Uint32> keys;
-	std::vector<Uint32> values;
-	keys.reserve(map_rgb.size());
-	values.reserve(map_rgb.size());
-	std::vector<std::uint64_t> seen(65536 / 64, 0);
-	for(const auto& kv : map_rgb) {
-		const Uint32 k = kv.first & 0xFFFFFF;
-		if(k != kv.first) {
-			continue; // no pixel's colour has a top byte
-		}
-		keys.push_back(k);
-		values.push_back(kv.second & 0xFFFFFF);
-		seen[(k & 0xFFFF) >> 6] |= std::uint64_t(1) << (k & 63);
+	// The map is flattened into a small open-addressed table behind a bit per
+	// low 16 bits of colour, so most pixels that are no key are turned away by
+	// one bit test and the others find their entry in about one probe.
+	std::size_t slots = 16;
+	while(slots < map_rgb.size() * 4) {
+		slots *= 2;
 	}
-	Uint32 last_in = 0xFFFFFFFF;
-	Uint32 last_out = 0;
+	const std::size_t mask = slots - 1;
+	const int shift = 32 - __builtin_ctzll(slots);
+	constexpr Uint32 empty = 0xFFFFFFFF; // no pixel's colour has a top byte
+	std::vector<Uint32> keys(slots, empty), values(slots, 0);
+	std::vector<std::uint64_t> seen(65536 / 64, 0);
+	auto slot_of = [shift](Uint32 rgb) { return static_cast<std::size_t>((rgb * 0x9E3779B1u) >> shift); };
+	for(const auto& kv : map_rgb) {
+		if(kv.first > 0xFFFFFF) {
+			continue;
+		}
+		std::size_t i = slot_of(kv.first);
+		while(keys[i] != empty) {
+			i = (i + 1) & mask;
+		}
+		keys[i] = kv.first;
+		values[i] = kv.second & 0xFFFFFF;
+		seen[(kv.first & 0xFFFF) >> 6] |= std::uint64_t(1) << (kv.first & 63);
+	}
 	return per_pixel(surf, failed_neutral, [&](Uint32 p) {
 		if(alpha_of(p) == 0) {
 			return p;
@@ -472,12 +532,12 @@ surface recolor_surface(const surface& surf, const std::map<Uint32, Uint32>& map
 		if((seen[(rgb & 0xFFFF) >> 6] & (std::uint64_t(1) << (rgb & 63))) == 0) {
 			return p;
 		}
-		if(rgb != last_in) {
-			const auto it = std::lower_bound(keys.begin(), keys.end(), rgb);
-			last_in = rgb;
-			last_out = (it != keys.end() && *it == rgb) ? values[static_cast<std::size_t>(it - keys.begin())] : rgb;
+		for(std::size_t i = slot_of(rgb); keys[i] != empty; i = (i + 1) & mask) {
+			if(keys[i] == rgb) {
+				return (p & 0xFF000000) | values[i];
+			}
 		}
-		return (p & 0xFF000000) | last_out;
+		return p;
 	});
 }
 
@@ -683,6 +743,50 @@ bool scale_setup(const surface& surf, int w, int h, surface& dst, surface& src, 
 	return true;
 }
 
+/**
+ * One pixel of scale_surface where some of the four neighbours are visible
+ * and some are not: the invisible ones take the visible ones' average
+ * colour, so that no dark fringe bleeds into the edge of a sprite, and the
+ * alpha is all or nothing.
+ */
+__attribute__((noinline)) Uint32 scale_edge_pixel(Uint32 q0, Uint32 q1, Uint32 q2, Uint32 q3, Uint32 fx, Uint32 fy)
+{
+	Uint32 p[4] = {q0, q1, q2, q3};
+	Uint32 count = 0, ar = 0, ag = 0, ab = 0, aa = 0;
+	for(const Uint32 q : p) {
+		if(alpha_of(q) != 0) {
+			++count;
+			ar += red_of(q);
+			ag += green_of(q);
+			ab += blue_of(q);
+			aa += alpha_of(q);
+		}
+	}
+	// Exact integer division by 1 to 4 for sums below 1024, without dividing.
+	static const Uint32 reciprocal[5] = {0, 65536, 32768, 21846, 16384};
+	const Uint32 inv = reciprocal[count];
+	ar = (ar * inv) >> 16;
+	ag = (ag * inv) >> 16;
+	ab = (ab * inv) >> 16;
+	aa = (aa * inv) >> 16;
+	for(Uint32& q : p) {
+		if(alpha_of(q) == 0) {
+			q = argb(0, ar, ag, ab);
+		}
+	}
+	const Uint32 w1 = (255 - fx) * (255 - fy);
+	const Uint32 w2 = fx * (255 - fy);
+	const Uint32 w3 = (255 - fx) * fy;
+	const Uint32 w4 = fx * fy;
+	auto mix = [&](int shift) {
+		return ((((p[0] >> shift) & 0xFF) * w1 + ((p[1] >> shift) & 0xFF) * w2 + ((p[2] >> shift) & 0xFF) * w3 +
+		         ((p[3] >> shift) & 0xFF) * w4) >>
+		        16);
+	};
+	const Uint32 alpha = mix(24) >= (aa >> 1) ? aa : 0;
+	return argb(alpha, mix(16), mix(8), mix(0));
+}
+
 } // namespace
 
 surface scale_surface(const surface& surf, int w, int h)
@@ -707,72 +811,47 @@ surface scale_surface(const surface& surf, int w, int h)
 		const int xstep = (sw * 256) / w;
 		const int ystep = (sh * 256) / h;
 
-		// The source columns of every destination column, worked out once.
-		std::vector<int> col(static_cast<std::size_t>(w)), col2(static_cast<std::size_t>(w));
-		std::vector<Uint32> fxs(static_cast<std::size_t>(w));
+		// The source columns of every destination column, worked out once:
+		// the column, its right neighbour (the column itself at the edge)
+		// and the fraction.
+		struct column
+		{
+			int c, c2;
+			Uint32 fx;
+		};
+		std::vector<column> cols(static_cast<std::size_t>(w));
 		for(int x = 0, xpos = 0; x < w; ++x, xpos += xstep) {
 			const int c = xpos >> 8;
-			col[static_cast<std::size_t>(x)] = c;
-			col2[static_cast<std::size_t>(x)] = c + 1 < sw ? c + 1 : c;
-			fxs[static_cast<std::size_t>(x)] = static_cast<Uint32>(xpos & 0xFF);
+			cols[static_cast<std::size_t>(x)] = {c, c + 1 < sw ? c + 1 : c, static_cast<Uint32>(xpos & 0xFF)};
 		}
 
 		for(int y = 0, ypos = 0; y < h; ++y, ypos += ystep) {
 			const int r = ypos >> 8;
 			const int r2 = r + 1 < sh ? r + 1 : r;
 			const Uint32 fy = static_cast<Uint32>(ypos & 0xFF);
-			const Uint32* const row1 = sp + r * sw;
-			const Uint32* const row2 = sp + r2 * sw;
-			for(int x = 0; x < w; ++x, ++dp) {
-				const std::size_t xi = static_cast<std::size_t>(x);
-				const Uint32 fx = fxs[xi];
-				Uint32 p[4] = {row1[col[xi]], row1[col2[xi]], row2[col[xi]], row2[col2[xi]]};
-				const Uint32 w1 = (255 - fx) * (255 - fy);
-				const Uint32 w2 = fx * (255 - fy);
-				const Uint32 w3 = (255 - fx) * fy;
-				const Uint32 w4 = fx * fy;
-
-				if((p[0] & p[1] & p[2] & p[3]) >> 24 == 0xFF) {
+			const Uint32* __restrict const row1 = sp + r * sw;
+			const Uint32* __restrict const row2 = sp + r2 * sw;
+			for(const column& col : cols) {
+				const Uint32 fx = col.fx;
+				const Uint32 q0 = row1[col.c], q1 = row1[col.c2], q2 = row2[col.c], q3 = row2[col.c2];
+				if(((q0 & q1 & q2 & q3) >> 24) == 0xFF) {
 					// All four opaque: the average alpha is 255 and always kept.
-					auto mix = [&](int shift) {
-						return ((((p[0] >> shift) & 0xFF) * w1 + ((p[1] >> shift) & 0xFF) * w2 +
-						         ((p[2] >> shift) & 0xFF) * w3 + ((p[3] >> shift) & 0xFF) * w4) >>
-						        16);
-					};
-					*dp = argb(255, mix(16), mix(8), mix(0));
-					continue;
+					// The weights factor as (255 - fx, fx) x (255 - fy, fy), and two
+					// channels at a time ride in the 32-bit halves of one word.
+					const std::uint64_t a = 255 - fx, b = fx, c = 255 - fy, d = fy;
+					auto rb = [](Uint32 q) { return (std::uint64_t(q & 0x00FF0000) << 16) | (q & 0xFF); };
+					auto g = [](Uint32 q) { return std::uint64_t((q >> 8) & 0xFF); };
+					const std::uint64_t srb = (rb(q0) * a + rb(q1) * b) * c + (rb(q2) * a + rb(q3) * b) * d;
+					const std::uint64_t sg = (g(q0) * a + g(q1) * b) * c + (g(q2) * a + g(q3) * b) * d;
+					*dp = 0xFF000000 | (static_cast<Uint32>(srb >> 48) & 0xFF) << 16 |
+					      (static_cast<Uint32>(sg >> 16) & 0xFF) << 8 | (static_cast<Uint32>(srb >> 16) & 0xFF);
+				} else if(((q0 | q1 | q2 | q3) >> 24) == 0) {
+					// Nothing visible: every channel averages to 0.
+					*dp = 0;
+				} else {
+					*dp = scale_edge_pixel(q0, q1, q2, q3, fx, fy);
 				}
-
-				Uint32 count = 0, ar = 0, ag = 0, ab = 0, aa = 0;
-				for(const Uint32 q : p) {
-					if(alpha_of(q) != 0) {
-						++count;
-						ar += red_of(q);
-						ag += green_of(q);
-						ab += blue_of(q);
-						aa += alpha_of(q);
-					}
-				}
-				if(count != 0) {
-					ar /= count;
-					ag /= count;
-					ab /= count;
-					aa /= count;
-				}
-				// Invisible neighbours take the visible ones' colour, so that
-				// no dark fringe bleeds into the edge of a sprite.
-				for(Uint32& q : p) {
-					if(alpha_of(q) == 0) {
-						q = argb(0, ar, ag, ab);
-					}
-				}
-				auto mix = [&](int shift) {
-					return ((((p[0] >> shift) & 0xFF) * w1 + ((p[1] >> shift) & 0xFF) * w2 +
-					         ((p[2] >> shift) & 0xFF) * w3 + ((p[3] >> shift) & 0xFF) * w4) >>
-					        16);
-				};
-				const Uint32 alpha = mix(24) >= (aa >> 1) ? aa : 0;
-				*dp = argb(alpha, mix(16), mix(8), mix(0));
+				++dp;
 			}
 		}
 	}
@@ -826,7 +905,9 @@ surface scale_surface_blended(const surface& surf, int w, int h)
 				if(summation == 0.0) {
 					summation = 1.0;
 				}
-				auto channel = [summation](double v) { return static_cast<Uint32>(static_cast<int>(v / summation)) & 0xFF; };
+				auto channel = [summation](double v) {
+					return static_cast<Uint32>(static_cast<int>(v / summation)) & 0xFF;
+				};
 				dp[y * w + x] = argb(channel(alpha), channel(red), channel(green), channel(blue));
 				xsrc = xs_end;
 			}
@@ -1040,8 +1121,8 @@ void draw_centered_on_background(surface image, const SDL_Rect& r, const SDL_Col
 	SDL_Rect fill = r;
 	SDL_FillRect(target.get(), &fill, SDL_MapRGBA(target->format, colour.r, colour.g, colour.b, colour.unused));
 	if(!image.null()) {
-		SDL_Rect to = {static_cast<Sint16>(r.x + (r.w - image->w) / 2), static_cast<Sint16>(r.y + (r.h - image->h) / 2), 0,
-		               0};
+		SDL_Rect to = {static_cast<Sint16>(r.x + (r.w - image->w) / 2), static_cast<Sint16>(r.y + (r.h - image->h) / 2),
+		               0, 0};
 		SDL_BlitSurface(image.get(), nullptr, target.get(), &to);
 	}
 	update_rect(r);

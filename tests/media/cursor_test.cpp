@@ -50,7 +50,8 @@ protected:
 		Uint32* p = static_cast<Uint32*>(screen_->pixels);
 		for(int y = 0; y < screen_->h; ++y) {
 			for(int x = 0; x < screen_->w; ++x) {
-				p[y * screen_->pitch / 4 + x] = SDL_MapRGB(screen_->format, static_cast<Uint8>(x), static_cast<Uint8>(y), 77);
+				p[y * screen_->pitch / 4 + x] =
+				    SDL_MapRGB(screen_->format, static_cast<Uint8>(x), static_cast<Uint8>(y), 77);
 			}
 		}
 		manager_ = std::make_unique<cursor::manager>();
@@ -90,7 +91,8 @@ protected:
 	Uint32 at(int x, int y) const
 	{
 		Uint8 r, g, b;
-		SDL_GetRGB(static_cast<const Uint32*>(screen_->pixels)[y * screen_->pitch / 4 + x], screen_->format, &r, &g, &b);
+		SDL_GetRGB(static_cast<const Uint32*>(screen_->pixels)[y * screen_->pitch / 4 + x], screen_->format, &r, &g,
+		           &b);
 		return 0xFF000000 | (static_cast<Uint32>(r) << 16) | (static_cast<Uint32>(g) << 8) | b;
 	}
 
@@ -101,8 +103,7 @@ protected:
 	}
 
 	bool colour_on = true;
-	cursor::colour_preference_scope preference_{
-	    {[this] { return colour_on; }, [this](bool on) { colour_on = on; }}};
+	cursor::colour_preference_scope preference_{{[this] { return colour_on; }, [this](bool on) { colour_on = on; }}};
 	korvane::test::video_record record_;
 	std::unique_ptr<video_backend_scope> scope_;
 	CVideo video_;
@@ -157,10 +158,10 @@ TEST_F(Cursor, ShapesSettersAndDragging)
 		cursor::CURSOR_TYPE to;
 	};
 	const drag_case cases[] = {
-		{cursor::MOVE, true, cursor::MOVE_DRAG},     {cursor::ATTACK, true, cursor::ATTACK_DRAG},
-		{cursor::MOVE_DRAG, false, cursor::MOVE},    {cursor::ATTACK_DRAG, false, cursor::ATTACK},
-		{cursor::SELECT, true, cursor::SELECT},      {cursor::NORMAL, true, cursor::NORMAL},
-		{cursor::MOVE, false, cursor::MOVE},         {cursor::MOVE_DRAG, true, cursor::MOVE_DRAG},
+	    {cursor::MOVE, true, cursor::MOVE_DRAG},  {cursor::ATTACK, true, cursor::ATTACK_DRAG},
+	    {cursor::MOVE_DRAG, false, cursor::MOVE}, {cursor::ATTACK_DRAG, false, cursor::ATTACK},
+	    {cursor::SELECT, true, cursor::SELECT},   {cursor::NORMAL, true, cursor::NORMAL},
+	    {cursor::MOVE, false, cursor::MOVE},      {cursor::MOVE_DRAG, true, cursor::MOVE_DRAG},
 	};
 	for(const drag_case& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.from << (c.drag ? " dragged" : " released"));

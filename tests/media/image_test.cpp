@@ -194,8 +194,9 @@ TEST_F(Images, NamesThatLeaveTheImageFoldersAreRefused)
 	const std::string absolute = root() + "/outside/secret.png";
 	ASSERT_TRUE(std::filesystem::exists(absolute));
 	captured_log log;
-	for(const std::string& name : {absolute, std::string("../outside/secret.png"),
-	                               std::string("units/../../../outside/secret.png"), std::string("..\\outside\\secret.png")}) {
+	for(const std::string& name :
+	    {absolute, std::string("../outside/secret.png"), std::string("units/../../../outside/secret.png"),
+	     std::string("..\\outside\\secret.png")}) {
 		SCOPED_TRACE(name);
 		EXPECT_TRUE(image::load_from_disk(image::locator(name)).null());
 		EXPECT_TRUE(image::get_image(image::locator(name)).null());

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using korvane::test::argb_of;
@@ -40,43 +42,43 @@ TEST(PixelOperations, OnePixelTable)
 {
 	const std::map<Uint32, Uint32> to_blue = {{0xFF0000, 0x0000FF}};
 	const one_pixel_case cases[] = {
-		{"grey of red", [](const surface& s) { return greyscale_surface(s); }, opaque(255, 0, 0), opaque(76, 76, 76)},
-		{"grey of green", [](const surface& s) { return greyscale_surface(s); }, opaque(0, 255, 0),
-		 opaque(149, 149, 149)},
-		{"grey of blue", [](const surface& s) { return greyscale_surface(s); }, opaque(0, 0, 255), opaque(28, 28, 28)},
-		{"grey of white", [](const surface& s) { return greyscale_surface(s); }, opaque(255, 255, 255),
-		 opaque(255, 255, 255)},
-		{"grey keeps alpha", [](const surface& s) { return greyscale_surface(s); }, 0x40FF0000, 0x404C4C4C},
-		{"tinted grey of white", [](const surface& s) { return tinted_greyscale_surface(s); }, opaque(255, 255, 255),
-		 opaque(195, 170, 183)},
-		{"brighten 384 of 200", [](const surface& s) { return brighten_surface(s, 384); }, opaque(200, 100, 0),
-		 opaque(255, 150, 0)},
-		{"brighten 256 changes nothing", [](const surface& s) { return brighten_surface(s, 256); },
-		 0x80C86432, 0x80C86432},
-		{"brighten -5 is black, alpha kept", [](const surface& s) { return brighten_surface(s, -5); }, 0x80C86432,
-		 0x80000000},
-		{"colour shift floor of red is 8", [](const surface& s) { return adjust_surface_colour(s, 0, 0, 1); },
-		 opaque(0, 0, 0), opaque(8, 0, 1)},
-		{"colour shift down", [](const surface& s) { return adjust_surface_colour(s, -20, -20, -20); },
-		 opaque(10, 10, 10), opaque(8, 0, 0)},
-		{"colour shift up stops at 255", [](const surface& s) { return adjust_surface_colour(s, 100, 100, 100); },
-		 opaque(200, 10, 250), opaque(255, 110, 255)},
-		{"blend half white over black", [](const surface& s) { return blend_surface(s, 0.5, 0xFFFFFFFF); },
-		 opaque(0, 0, 0), opaque(127, 127, 127)},
-		{"blend half white over white", [](const surface& s) { return blend_surface(s, 0.5, 0xFFFFFFFF); },
-		 opaque(255, 255, 255), opaque(254, 254, 254)},
-		{"recolour a key", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0x80FF0000, 0x800000FF},
-		{"recolour leaves the invisible", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0x00FF0000,
-		 0x00FF0000},
-		{"recolour leaves other colours", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0xFFFE0000,
-		 0xFFFE0000},
-		{"alpha times 1.5", [](const surface& s) { return adjust_surface_alpha(s, 384); }, 0x80102030, 0xC0102030},
-		{"alpha times 1.5 stops at 255", [](const surface& s) { return adjust_surface_alpha(s, 384); }, 0xF0102030,
-		 0xFF102030},
-		{"alpha times negative", [](const surface& s) { return adjust_surface_alpha(s, -1, false); }, 0xF0102030,
-		 0x00102030},
-		{"alpha plus", [](const surface& s) { return add_surface_alpha(s, 100); }, 0xF0102030, 0xFF102030},
-		{"alpha minus", [](const surface& s) { return add_surface_alpha(s, -100, false); }, 0x40102030, 0x00102030},
+	    {"grey of red", [](const surface& s) { return greyscale_surface(s); }, opaque(255, 0, 0), opaque(76, 76, 76)},
+	    {"grey of green", [](const surface& s) { return greyscale_surface(s); }, opaque(0, 255, 0),
+	     opaque(149, 149, 149)},
+	    {"grey of blue", [](const surface& s) { return greyscale_surface(s); }, opaque(0, 0, 255), opaque(28, 28, 28)},
+	    {"grey of white", [](const surface& s) { return greyscale_surface(s); }, opaque(255, 255, 255),
+	     opaque(255, 255, 255)},
+	    {"grey keeps alpha", [](const surface& s) { return greyscale_surface(s); }, 0x40FF0000, 0x404C4C4C},
+	    {"tinted grey of white", [](const surface& s) { return tinted_greyscale_surface(s); }, opaque(255, 255, 255),
+	     opaque(195, 170, 183)},
+	    {"brighten 384 of 200", [](const surface& s) { return brighten_surface(s, 384); }, opaque(200, 100, 0),
+	     opaque(255, 150, 0)},
+	    {"brighten 256 changes nothing", [](const surface& s) { return brighten_surface(s, 256); }, 0x80C86432,
+	     0x80C86432},
+	    {"brighten -5 is black, alpha kept", [](const surface& s) { return brighten_surface(s, -5); }, 0x80C86432,
+	     0x80000000},
+	    {"colour shift floor of red is 8", [](const surface& s) { return adjust_surface_colour(s, 0, 0, 1); },
+	     opaque(0, 0, 0), opaque(8, 0, 1)},
+	    {"colour shift down", [](const surface& s) { return adjust_surface_colour(s, -20, -20, -20); },
+	     opaque(10, 10, 10), opaque(8, 0, 0)},
+	    {"colour shift up stops at 255", [](const surface& s) { return adjust_surface_colour(s, 100, 100, 100); },
+	     opaque(200, 10, 250), opaque(255, 110, 255)},
+	    {"blend half white over black", [](const surface& s) { return blend_surface(s, 0.5, 0xFFFFFFFF); },
+	     opaque(0, 0, 0), opaque(127, 127, 127)},
+	    {"blend half white over white", [](const surface& s) { return blend_surface(s, 0.5, 0xFFFFFFFF); },
+	     opaque(255, 255, 255), opaque(254, 254, 254)},
+	    {"recolour a key", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0x80FF0000, 0x800000FF},
+	    {"recolour leaves the invisible", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0x00FF0000,
+	     0x00FF0000},
+	    {"recolour leaves other colours", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0xFFFE0000,
+	     0xFFFE0000},
+	    {"alpha times 1.5", [](const surface& s) { return adjust_surface_alpha(s, 384); }, 0x80102030, 0xC0102030},
+	    {"alpha times 1.5 stops at 255", [](const surface& s) { return adjust_surface_alpha(s, 384); }, 0xF0102030,
+	     0xFF102030},
+	    {"alpha times negative", [](const surface& s) { return adjust_surface_alpha(s, -1, false); }, 0xF0102030,
+	     0x00102030},
+	    {"alpha plus", [](const surface& s) { return add_surface_alpha(s, 100); }, 0xF0102030, 0xFF102030},
+	    {"alpha minus", [](const surface& s) { return add_surface_alpha(s, -100, false); }, 0x40102030, 0x00102030},
 	};
 	for(const one_pixel_case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -219,6 +221,73 @@ TEST(PixelOperations, ScaleDownOfAnOpaquePictureAndTheBlendedScaler)
 	EXPECT_EQ(argb_of(half)[0], opaque(200, 0, 0)); // invisible pixels carry no weight
 }
 
+/** The sprite scaler pixel by pixel, written the plain way. */
+std::vector<Uint32> reference_scale(const std::vector<Uint32>& src, int sw, int sh, int w, int h)
+{
+	std::vector<Uint32> out;
+	const int xstep = sw * 256 / w, ystep = sh * 256 / h;
+	for(int y = 0; y < h; ++y) {
+		for(int x = 0; x < w; ++x) {
+			const int xpos = x * xstep, ypos = y * ystep;
+			const int c = xpos >> 8, r = ypos >> 8;
+			const int c2 = c + 1 < sw ? c + 1 : c, r2 = r + 1 < sh ? r + 1 : r;
+			const Uint32 fx = static_cast<Uint32>(xpos & 255), fy = static_cast<Uint32>(ypos & 255);
+			Uint32 p[4] = {src[static_cast<std::size_t>(r * sw + c)], src[static_cast<std::size_t>(r * sw + c2)],
+			               src[static_cast<std::size_t>(r2 * sw + c)], src[static_cast<std::size_t>(r2 * sw + c2)]};
+			Uint32 n = 0, sum[4] = {0, 0, 0, 0};
+			for(const Uint32 q : p) {
+				if(q >> 24) {
+					++n;
+					for(int k = 0; k < 4; ++k) {
+						sum[k] += (q >> (8 * k)) & 255;
+					}
+				}
+			}
+			Uint32 avg[4] = {0, 0, 0, 0};
+			for(int k = 0; k < 4 && n > 0; ++k) {
+				avg[k] = sum[k] / n;
+			}
+			for(Uint32& q : p) {
+				if((q >> 24) == 0) {
+					q = (avg[2] << 16) | (avg[1] << 8) | avg[0];
+				}
+			}
+			const Uint32 wt[4] = {(255 - fx) * (255 - fy), fx * (255 - fy), (255 - fx) * fy, fx * fy};
+			Uint32 res = 0;
+			for(int k = 0; k < 4; ++k) {
+				Uint32 v = 0;
+				for(int i = 0; i < 4; ++i) {
+					v += ((p[i] >> (8 * k)) & 255) * wt[i];
+				}
+				v >>= 16;
+				if(k == 3) {
+					v = v >= (avg[3] >> 1) ? avg[3] : 0;
+				}
+				res |= v << (8 * k);
+			}
+			out.push_back(res);
+		}
+	}
+	return out;
+}
+
+TEST(PixelOperations, ScaleMatchesThePlainFormulaOnRandomPictures)
+{
+	std::mt19937 gen(41);
+	for(const bool opaque_only : {true, false}) {
+		std::vector<Uint32> src;
+		for(int i = 0; i < 13 * 11; ++i) {
+			const Uint32 alpha = opaque_only ? 255 : std::vector<Uint32>{0, 0, 40, 255, 255}[gen() % 5];
+			src.push_back((alpha << 24) | (gen() & 0xFFFFFF));
+		}
+		for(const auto& size : {std::pair<int, int>{7, 5}, {20, 17}, {13, 4}}) {
+			SCOPED_TRACE(testing::Message() << opaque_only << " " << size.first << "x" << size.second);
+			EXPECT_EQ(argb_of(scale_surface(argb_surface(13, 11, src), size.first, size.second)),
+			          reference_scale(src, 13, 11, size.first, size.second));
+		}
+	}
+}
+
 TEST(PixelOperations, CutCopiesTheRectangleAndLeavesOutsideBlank)
 {
 	std::vector<Uint32> in;
@@ -234,13 +303,13 @@ TEST(PixelOperations, CutCopiesTheRectangleAndLeavesOutsideBlank)
 	};
 	const Uint32 o = 0xFF000000;
 	const cut_case cases[] = {
-		{"inside", 1, 1, 2, 2, {o | 5, o | 6, o | 9, o | 10}},
-		{"over the right and bottom", 3, 3, 2, 2, {o | 15, 0, 0, 0}},
-		{"left of the source", -1, 0, 2, 2, {0, o | 0, 0, o | 4}},
-		{"above the source", 0, -1, 2, 2, {0, 0, o | 0, o | 1}},
-		{"wholly left", -5, 0, 2, 1, {0, 0}},
-		{"wholly right", 4, 0, 2, 1, {0, 0}},
-		{"far beyond 16 bits", 40000, 0, 1, 1, {0}},
+	    {"inside", 1, 1, 2, 2, {o | 5, o | 6, o | 9, o | 10}},
+	    {"over the right and bottom", 3, 3, 2, 2, {o | 15, 0, 0, 0}},
+	    {"left of the source", -1, 0, 2, 2, {0, o | 0, 0, o | 4}},
+	    {"above the source", 0, -1, 2, 2, {0, 0, o | 0, o | 1}},
+	    {"wholly left", -5, 0, 2, 1, {0, 0}},
+	    {"wholly right", 4, 0, 2, 1, {0, 0}},
+	    {"far beyond 16 bits", 40000, 0, 1, 1, {0}},
 	};
 	for(const cut_case& c : cases) {
 		SCOPED_TRACE(c.name);
