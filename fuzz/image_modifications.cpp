@@ -67,8 +67,8 @@ bool set_up()
 	game_config::terrain_mask_image = "terrain/alphamask.png";
 	clear_binary_paths_cache();
 	std::istringstream colours("[color_range]\nid=1\nrgb=E01818,FFD0C8,2A0000,FF0000\n[/color_range]\n"
-	                           "[color_range]\nid=2\nrgb=1E4AE0,D0DEFF,00062E,2E58FF\n[/color_range]\n"
-	                           "[color_palette]\nmagenta=F49AC1,3F0016,55002A,690039\n[/color_palette]\n");
+							   "[color_range]\nid=2\nrgb=1E4AE0,D0DEFF,00062E,2E58FF\n[/color_range]\n"
+							   "[color_palette]\nmagenta=F49AC1,3F0016,55002A,690039\n[/color_palette]\n");
 	config cfg;
 	read_kvl(cfg, colours);
 	game_config::add_color_info(cfg);
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	const image::locator hex("pic.png", map_location(col, row), name);
 	for(const image::locator* loc : {&plain, &hex}) {
 		for(const image::TYPE type :
-		    {image::UNSCALED, image::SCALED_TO_HEX, image::SCALED_TO_ZOOM, image::BRIGHTENED}) {
+			{image::UNSCALED, image::SCALED_TO_HEX, image::SCALED_TO_ZOOM, image::BRIGHTENED}) {
 			const surface s = image::get_image(*loc, type, size % 5 != 0);
 			if(!s.null() && (s->w <= 0 || s->h <= 0 || s->w > 4096 || s->h > 4096)) {
 				std::abort();

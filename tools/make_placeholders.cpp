@@ -139,8 +139,8 @@ picture icon()
 	const polygon hex = {{0, 16}, {8, 2}, {24, 2}, {32, 16}, {24, 30}, {8, 30}};
 	draw_shape(pic, {hex}, 0xFF2E58C8, 0xFF101830);
 	draw_shape(pic,
-	           {{{10, 8}, {14, 8}, {14, 24}, {10, 24}}, {{14, 15}, {20, 8}, {24, 8}, {17, 16}, {24, 24}, {20, 24}}},
-	           0xFFF0C850, 0xFF5A3A10);
+		{{{10, 8}, {14, 8}, {14, 24}, {10, 24}}, {{14, 15}, {20, 8}, {24, 8}, {17, 16}, {24, 24}, {20, 24}}},
+		0xFFF0C850, 0xFF5A3A10);
 	return pic;
 }
 
@@ -150,7 +150,7 @@ bool write(const std::filesystem::path& dir, const std::string& name, const pict
 	std::filesystem::create_directories((dir / name).parent_path(), ec);
 	if(ec) {
 		std::cerr << "make_placeholders: cannot create " << (dir / name).parent_path().string() << ": " << ec.message()
-		          << "\n";
+				  << "\n";
 		return false;
 	}
 	return placeholders::write_png((dir / name).string(), pic);
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
 {
 	if(argc != 2) {
 		std::cerr << "usage: make_placeholders <data folder>\n"
-		             "Writes the placeholder pictures into <data folder>/images.\n";
+					 "Writes the placeholder pictures into <data folder>/images.\n";
 		return 2;
 	}
 	const std::filesystem::path images = std::filesystem::path(argv[1]) / "images";

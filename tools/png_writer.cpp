@@ -33,7 +33,7 @@ bool write_to(std::FILE* f, const picture& pic)
 	}
 	png_init_io(png, f);
 	png_set_IHDR(png, info, static_cast<png_uint_32>(pic.w), static_cast<png_uint_32>(pic.h), 8, PNG_COLOR_TYPE_RGBA,
-	             PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+		PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 	png_write_info(png, info);
 	for(int y = 0; y < pic.h; ++y) {
 		for(int x = 0; x < pic.w; ++x) {

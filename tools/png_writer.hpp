@@ -14,7 +14,7 @@ struct picture
 {
 	picture() = default;
 	picture(int width, int height, std::uint32_t fill = 0)
-	    : w(width), h(height), argb(std::size_t(width) * height, fill)
+		: w(width), h(height), argb(std::size_t(width) * height, fill)
 	{
 	}
 	std::uint32_t& at(int x, int y) { return argb[std::size_t(y) * w + x]; }

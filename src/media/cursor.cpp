@@ -22,14 +22,14 @@ struct shape
 };
 
 const std::array<shape, NUM_CURSORS> shapes = {{
-    {"normal.png", "normal.png", 0, 0},
-    {"wait.png", "wait.png", 0, 0},
-    {"move.png", "move.png", 0, 0},
-    {"attack.png", "attack.png", 0, 0},
-    {"select.png", "select.png", 0, 0},
-    {"move_drag.png", "move_drag.png", 2, 20},
-    {"attack_drag.png", "attack_drag.png", 3, 22},
-    {"no_cursor.png", "", 0, 0},
+	{"normal.png", "normal.png", 0, 0},
+	{"wait.png", "wait.png", 0, 0},
+	{"move.png", "move.png", 0, 0},
+	{"attack.png", "attack.png", 0, 0},
+	{"select.png", "select.png", 0, 0},
+	{"move_drag.png", "move_drag.png", 2, 20},
+	{"attack_drag.png", "attack_drag.png", 3, 22},
+	{"no_cursor.png", "", 0, 0},
 }};
 
 CURSOR_TYPE current_cursor = NORMAL;
@@ -64,7 +64,7 @@ SDL_Cursor* create_cursor(const surface& surf)
 	for(int y = 0; y < nsurf->h; ++y) {
 		for(int x = 0; x < nsurf->w; ++x) {
 			const std::size_t index =
-			    static_cast<std::size_t>(y) * static_cast<std::size_t>(width8) + static_cast<std::size_t>(x);
+				static_cast<std::size_t>(y) * static_cast<std::size_t>(width8) + static_cast<std::size_t>(x);
 			const Uint8 bit = static_cast<Uint8>(1u << (7 - index % 8));
 			const Uint32 p = pixels[y * nsurf->w + x];
 			const Uint32 alpha = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -226,7 +226,7 @@ void draw(surface screen)
 	cursor_y = new_y;
 
 	SDL_Rect area = {static_cast<Sint16>(cursor_x - s.shift_x), static_cast<Sint16>(cursor_y - s.shift_y),
-	                 static_cast<Uint16>(surf->w), static_cast<Uint16>(surf->h)};
+		static_cast<Uint16>(surf->w), static_cast<Uint16>(surf->h)};
 	// A plain copy of what lies under the cursor, whatever the screen's alpha.
 	SDL_Rect from = area;
 	SDL_Rect to = {0, 0, 0, 0};
@@ -254,7 +254,7 @@ void undraw(surface screen)
 	}
 	const shape& s = shapes[current_cursor == NUM_CURSORS ? NORMAL : current_cursor];
 	SDL_Rect area = {static_cast<Sint16>(cursor_x - s.shift_x), static_cast<Sint16>(cursor_y - s.shift_y),
-	                 static_cast<Uint16>(cursor_buf->w), static_cast<Uint16>(cursor_buf->h)};
+		static_cast<Uint16>(cursor_buf->w), static_cast<Uint16>(cursor_buf->h)};
 	SDL_Rect dst = area;
 	SDL_BlitSurface(cursor_buf.get(), nullptr, screen.get(), &dst);
 	update_rect(area);
@@ -284,7 +284,7 @@ colour_preference set_colour_preference(colour_preference pref)
 }
 
 colour_preference_scope::colour_preference_scope(colour_preference pref)
-    : previous_(set_colour_preference(std::move(pref)))
+	: previous_(set_colour_preference(std::move(pref)))
 {
 }
 

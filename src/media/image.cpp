@@ -103,12 +103,12 @@ surface adjusted(const locator& loc)
 locator::value::value() : type_(NONE) {}
 
 locator::value::value(const std::string& filename, const std::string& modifications)
-    : type_(MODIFIED), filename_(filename), modifications_(modifications)
+	: type_(MODIFIED), filename_(filename), modifications_(modifications)
 {
 }
 
 locator::value::value(const std::string& filename, const map_location& loc, const std::string& modifications)
-    : type_(MODIFIED), filename_(filename), loc_(loc), modifications_(modifications)
+	: type_(MODIFIED), filename_(filename), loc_(loc), modifications_(modifications)
 {
 }
 
@@ -169,13 +169,13 @@ locator::locator(const std::string& filename) : index_(-1)
 }
 
 locator::locator(const std::string& filename, const std::string& modifications)
-    : index_(-1), val_(filename, modifications)
+	: index_(-1), val_(filename, modifications)
 {
 	assign_index();
 }
 
 locator::locator(const std::string& filename, const map_location& loc, const std::string& modifications)
-    : index_(-1), val_(filename, loc, modifications)
+	: index_(-1), val_(filename, loc, modifications)
 {
 	assign_index();
 }
@@ -228,7 +228,7 @@ surface get_image(const locator& loc, TYPE type, bool add_to_cache)
 	auto entry = [&]() -> cache_item* {
 		cache_type_vector& cache = caches[cache_type];
 		return index >= 0 && static_cast<std::size_t>(index) < cache.size() ? &cache[static_cast<std::size_t>(index)]
-		                                                                    : nullptr;
+																			: nullptr;
 	};
 	if(const cache_item* item = entry(); item != nullptr && item->loaded) {
 		return item->image;

@@ -67,8 +67,8 @@ void team_color_piece(const std::string& argument, chain_state& state)
 		return;
 	}
 	const std::string color_id = static_cast<std::size_t>(side) <= team_colors.size()
-	                                 ? team_colors[static_cast<std::size_t>(side - 1)]
-	                                 : std::to_string(side);
+									 ? team_colors[static_cast<std::size_t>(side - 1)]
+									 : std::to_string(side);
 	if(game_config::tc_info(parts[1]).empty()) {
 		return;
 	}

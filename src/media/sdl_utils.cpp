@@ -111,8 +111,8 @@ namespace {
 bool is_neutral(const SDL_Surface* s)
 {
 	const SDL_PixelFormat* f = s->format;
-	return f->BitsPerPixel == 32 && f->Rmask == 0x00ff0000 && f->Gmask == 0x0000ff00 && f->Bmask == 0x000000ff &&
-	       f->Amask == 0xff000000 && (s->flags & (SDL_HWSURFACE | SDL_RLEACCEL)) == 0 && s->offset == 0;
+	return f->BitsPerPixel == 32 && f->Rmask == 0x00ff0000 && f->Gmask == 0x0000ff00 && f->Bmask == 0x000000ff
+		   && f->Amask == 0xff000000 && (s->flags & (SDL_HWSURFACE | SDL_RLEACCEL)) == 0 && s->offset == 0;
 }
 
 /**
@@ -122,8 +122,7 @@ bool is_neutral(const SDL_Surface* s)
  */
 surface copy_neutral(const surface& s)
 {
-	surface result(
-	    SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000));
+	surface result(SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000));
 	if(result.null()) {
 		return result;
 	}
@@ -131,8 +130,8 @@ surface copy_neutral(const surface& s)
 	const Uint8* from = static_cast<const Uint8*>(s->pixels);
 	Uint8* to = static_cast<Uint8*>(result->pixels);
 	for(int y = 0; y < s->h; ++y) {
-		std::memcpy(to + static_cast<std::ptrdiff_t>(y) * result->pitch, from + static_cast<std::ptrdiff_t>(y) * s->pitch,
-		            row);
+		std::memcpy(to + static_cast<std::ptrdiff_t>(y) * result->pitch,
+			from + static_cast<std::ptrdiff_t>(y) * s->pitch, row);
 	}
 	return result;
 }
@@ -587,23 +586,23 @@ surface adjust_surface_alpha(const surface& surf, int amount, bool optimize)
 {
 	const std::uint64_t factor = static_cast<std::uint64_t>(amount < 0 ? 0 : amount);
 	return per_pixel(
-	    surf, could_not_neutral,
-	    [factor](Uint32 p) {
-		    const std::uint64_t a = (alpha_of(p) * factor) >> 8;
-		    return (p & 0x00FFFFFF) | (static_cast<Uint32>(a > 255 ? 255 : a) << 24);
-	    },
-	    optimize);
+		surf, could_not_neutral,
+		[factor](Uint32 p) {
+			const std::uint64_t a = (alpha_of(p) * factor) >> 8;
+			return (p & 0x00FFFFFF) | (static_cast<Uint32>(a > 255 ? 255 : a) << 24);
+		},
+		optimize);
 }
 
 surface add_surface_alpha(const surface& surf, int amount, bool optimize)
 {
 	return per_pixel(
-	    surf, could_not_neutral,
-	    [amount](Uint32 p) {
-		    const long a = static_cast<long>(alpha_of(p)) + amount;
-		    return (p & 0x00FFFFFF) | (static_cast<Uint32>(a < 0 ? 0 : (a > 255 ? 255 : a)) << 24);
-	    },
-	    optimize);
+		surf, could_not_neutral,
+		[amount](Uint32 p) {
+			const long a = static_cast<long>(alpha_of(p)) + amount;
+			return (p & 0x00FFFFFF) | (static_cast<Uint32>(a < 0 ? 0 : (a > 255 ? 255 : a)) << 24);
+		},
+		optimize);
 }
 
 surface mask_surface(const surface& surf, const surface& mask)
@@ -779,9 +778,9 @@ __attribute__((noinline)) Uint32 scale_edge_pixel(Uint32 q0, Uint32 q1, Uint32 q
 	const Uint32 w3 = (255 - fx) * fy;
 	const Uint32 w4 = fx * fy;
 	auto mix = [&](int shift) {
-		return ((((p[0] >> shift) & 0xFF) * w1 + ((p[1] >> shift) & 0xFF) * w2 + ((p[2] >> shift) & 0xFF) * w3 +
-		         ((p[3] >> shift) & 0xFF) * w4) >>
-		        16);
+		return ((((p[0] >> shift) & 0xFF) * w1 + ((p[1] >> shift) & 0xFF) * w2 + ((p[2] >> shift) & 0xFF) * w3
+					+ ((p[3] >> shift) & 0xFF) * w4)
+				>> 16);
 	};
 	const Uint32 alpha = mix(24) >= (aa >> 1) ? aa : 0;
 	return argb(alpha, mix(16), mix(8), mix(0));
@@ -843,8 +842,8 @@ surface scale_surface(const surface& surf, int w, int h)
 					auto g = [](Uint32 q) { return std::uint64_t((q >> 8) & 0xFF); };
 					const std::uint64_t srb = (rb(q0) * a + rb(q1) * b) * c + (rb(q2) * a + rb(q3) * b) * d;
 					const std::uint64_t sg = (g(q0) * a + g(q1) * b) * c + (g(q2) * a + g(q3) * b) * d;
-					*dp = 0xFF000000 | (static_cast<Uint32>(srb >> 48) & 0xFF) << 16 |
-					      (static_cast<Uint32>(sg >> 16) & 0xFF) << 8 | (static_cast<Uint32>(srb >> 16) & 0xFF);
+					*dp = 0xFF000000 | (static_cast<Uint32>(srb >> 48) & 0xFF) << 16
+						  | (static_cast<Uint32>(sg >> 16) & 0xFF) << 8 | (static_cast<Uint32>(srb >> 16) & 0xFF);
 				} else if(((q0 | q1 | q2 | q3) >> 24) == 0) {
 					// Nothing visible: every channel averages to 0.
 					*dp = 0;
@@ -905,9 +904,8 @@ surface scale_surface_blended(const surface& surf, int w, int h)
 				if(summation == 0.0) {
 					summation = 1.0;
 				}
-				auto channel = [summation](double v) {
-					return static_cast<Uint32>(static_cast<int>(v / summation)) & 0xFF;
-				};
+				auto channel = [summation](
+								   double v) { return static_cast<Uint32>(static_cast<int>(v / summation)) & 0xFF; };
 				dp[y * w + x] = argb(channel(alpha), channel(red), channel(green), channel(blue));
 				xsrc = xs_end;
 			}
@@ -956,7 +954,7 @@ surface cut_surface(const surface& surf, int x, int y, int w, int h)
 		}
 		assert(rpitch >= w * bpp && "rpitch >= r.w * rbpp");
 		std::memcpy(dst + static_cast<std::ptrdiff_t>(i) * rpitch + (left - x) * bpp,
-		            src + static_cast<std::ptrdiff_t>(sy) * spitch + left * bpp, bytes);
+			src + static_cast<std::ptrdiff_t>(sy) * spitch + left * bpp, bytes);
 	}
 	return res;
 }
@@ -1047,7 +1045,7 @@ void surface_restorer::restore_rect(const SDL_Rect& dst) const
 		return;
 	}
 	SDL_Rect from = {static_cast<Sint16>(x - rect_.x), static_cast<Sint16>(y - rect_.y), static_cast<Uint16>(w),
-	                 static_cast<Uint16>(h)};
+		static_cast<Uint16>(h)};
 	SDL_Rect to = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
 	SDL_BlitSurface(surface_.get(), &from, target_->get_surface().get(), &to);
 	update_rect(x, y, w, h);
@@ -1122,7 +1120,7 @@ void draw_centered_on_background(surface image, const SDL_Rect& r, const SDL_Col
 	SDL_FillRect(target.get(), &fill, SDL_MapRGBA(target->format, colour.r, colour.g, colour.b, colour.unused));
 	if(!image.null()) {
 		SDL_Rect to = {static_cast<Sint16>(r.x + (r.w - image->w) / 2), static_cast<Sint16>(r.y + (r.h - image->h) / 2),
-		               0, 0};
+			0, 0};
 		SDL_BlitSurface(image.get(), nullptr, target.get(), &to);
 	}
 	update_rect(r);

@@ -51,7 +51,7 @@ protected:
 		for(int y = 0; y < screen_->h; ++y) {
 			for(int x = 0; x < screen_->w; ++x) {
 				p[y * screen_->pitch / 4 + x] =
-				    SDL_MapRGB(screen_->format, static_cast<Uint8>(x), static_cast<Uint8>(y), 77);
+					SDL_MapRGB(screen_->format, static_cast<Uint8>(x), static_cast<Uint8>(y), 77);
 			}
 		}
 		manager_ = std::make_unique<cursor::manager>();
@@ -92,7 +92,7 @@ protected:
 	{
 		Uint8 r, g, b;
 		SDL_GetRGB(static_cast<const Uint32*>(screen_->pixels)[y * screen_->pitch / 4 + x], screen_->format, &r, &g,
-		           &b);
+			&b);
 		return 0xFF000000 | (static_cast<Uint32>(r) << 16) | (static_cast<Uint32>(g) << 8) | b;
 	}
 
@@ -158,10 +158,14 @@ TEST_F(Cursor, ShapesSettersAndDragging)
 		cursor::CURSOR_TYPE to;
 	};
 	const drag_case cases[] = {
-	    {cursor::MOVE, true, cursor::MOVE_DRAG},  {cursor::ATTACK, true, cursor::ATTACK_DRAG},
-	    {cursor::MOVE_DRAG, false, cursor::MOVE}, {cursor::ATTACK_DRAG, false, cursor::ATTACK},
-	    {cursor::SELECT, true, cursor::SELECT},   {cursor::NORMAL, true, cursor::NORMAL},
-	    {cursor::MOVE, false, cursor::MOVE},      {cursor::MOVE_DRAG, true, cursor::MOVE_DRAG},
+		{cursor::MOVE, true, cursor::MOVE_DRAG},
+		{cursor::ATTACK, true, cursor::ATTACK_DRAG},
+		{cursor::MOVE_DRAG, false, cursor::MOVE},
+		{cursor::ATTACK_DRAG, false, cursor::ATTACK},
+		{cursor::SELECT, true, cursor::SELECT},
+		{cursor::NORMAL, true, cursor::NORMAL},
+		{cursor::MOVE, false, cursor::MOVE},
+		{cursor::MOVE_DRAG, true, cursor::MOVE_DRAG},
 	};
 	for(const drag_case& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.from << (c.drag ? " dragged" : " released"));
@@ -260,7 +264,7 @@ TEST_F(Cursor, AMissingColourPictureFallsBackToHardwareCursors)
 	testing::internal::CaptureStderr();
 	cursor::draw(screen_);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "could not load colour cursors. Falling back to hardware cursors\n");
+		"could not load colour cursors. Falling back to hardware cursors\n");
 	EXPECT_FALSE(colour_on);
 	EXPECT_EQ(shown_shape(), cursor::SELECT);
 	const std::vector<Uint32> before = screen_pixels();

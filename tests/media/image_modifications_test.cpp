@@ -67,15 +67,15 @@ TEST_F(Modifications, Flips)
 		std::vector<Uint32> out;
 	};
 	const flip_case cases[] = {
-	    {"~FL(horiz)~FL(horiz)", {A, B, C, D}},
-	    {"~FL(horiz)~FL(vert)", {D, C, B, A}},
-	    {"~FL()", {B, A, D, C}},
-	    {"~FL(vert)", {C, D, A, B}},
-	    {"~FL(horiz,vert)", {D, C, B, A}},
-	    {"~FL(sideways)", {A, B, C, D}},
-	    {"~", {A, B, C, D}},
-	    {"~NOPE(1)~FL()", {B, A, D, C}},
-	    {"~ FL ( vert ) ", {C, D, A, B}},
+		{"~FL(horiz)~FL(horiz)", {A, B, C, D}},
+		{"~FL(horiz)~FL(vert)", {D, C, B, A}},
+		{"~FL()", {B, A, D, C}},
+		{"~FL(vert)", {C, D, A, B}},
+		{"~FL(horiz,vert)", {D, C, B, A}},
+		{"~FL(sideways)", {A, B, C, D}},
+		{"~", {A, B, C, D}},
+		{"~NOPE(1)~FL()", {B, A, D, C}},
+		{"~ FL ( vert ) ", {C, D, A, B}},
 	};
 	captured_log log;
 	for(const flip_case& c : cases) {
@@ -104,18 +104,17 @@ TEST_F(Modifications, TeamColoursFollowTheSideList)
 		Uint32 out;
 	};
 	const tc_case cases[] = {
-	    {"~TC(1,magenta)", blue_mid},  // side 1 plays in colour 2
-	    {"~TC(2,magenta)", green_mid}, // side 2 plays in colour 3
-	    {"~TC(3,magenta)", green_mid}, // beyond the list: the colour range named "3"
-	    {"~TC(0,magenta)", magenta},   {"~TC(-1,magenta)", magenta},
-	    {"~TC(x,magenta)", magenta},   {"~TC(1)", magenta},
-	    {"~RC(magenta>1)", red_mid},   {"~RC(magenta>2)~RC(magenta>1)", red_mid},         // the later one wins
-	    {"~RC(magenta)", magenta},     {"~RC(magenta>FF0000,FFFFFF,000000)", 0xFFFF0000}, // a colour list as the range
+		{"~TC(1,magenta)", blue_mid},  // side 1 plays in colour 2
+		{"~TC(2,magenta)", green_mid}, // side 2 plays in colour 3
+		{"~TC(3,magenta)", green_mid}, // beyond the list: the colour range named "3"
+		{"~TC(0,magenta)", magenta}, {"~TC(-1,magenta)", magenta}, {"~TC(x,magenta)", magenta}, {"~TC(1)", magenta},
+		{"~RC(magenta>1)", red_mid}, {"~RC(magenta>2)~RC(magenta>1)", red_mid},       // the later one wins
+		{"~RC(magenta)", magenta}, {"~RC(magenta>FF0000,FFFFFF,000000)", 0xFFFF0000}, // a colour list as the range
 	};
 	for(const tc_case& c : cases) {
 		SCOPED_TRACE(c.chain);
 		EXPECT_EQ(chain(std::string("sprite.png") + c.chain)[0], c.out)
-		    << std::hex << chain(std::string("sprite.png") + c.chain)[0];
+			<< std::hex << chain(std::string("sprite.png") + c.chain)[0];
 	}
 	// The side list is no part of a picture's identity: what was built stays until a flush.
 	image::set_team_colors();
@@ -133,8 +132,8 @@ TEST_F(Modifications, UnknownColoursAreReportedAndChangeNothing)
 	EXPECT_EQ(chain("sprite.png~RC(nopalette>1)")[0], magenta);
 	EXPECT_EQ(chain("sprite.png~TC(1,nopalette)")[0], magenta);
 	EXPECT_EQ(log.str(), "error display: caught config::error... Invalid color range: nowhere\n"
-	                     "error engine: Invalid team color: nopalette\n"
-	                     "error engine: Invalid team color: nopalette\n");
+						 "error engine: Invalid team color: nopalette\n"
+						 "error engine: Invalid team color: nopalette\n");
 }
 
 TEST_F(Modifications, RecolouringComesBeforeFlippingAndWorksInOnePass)
@@ -198,7 +197,7 @@ TEST_F(Modifications, HexesBeyondThePictureAreBlank)
 	// past any picture SDL can hold at 32 bits a pixel).
 	write("strip.png", coded(100, 100));
 	for(const map_location loc :
-	    {map_location(607, 0), map_location(2, 1), map_location(600, 0), map_location(0, 900)}) {
+		{map_location(607, 0), map_location(2, 1), map_location(600, 0), map_location(0, 900)}) {
 		SCOPED_TRACE(testing::Message() << loc.x << "," << loc.y);
 		const surface hex = image::get_image(image::locator("strip.png", loc, ""));
 		ASSERT_FALSE(hex.null());

@@ -161,14 +161,14 @@ TEST_F(Images, AMissingFileIsReportedOnceUntilAFlush)
 	image::flush_cache();
 	EXPECT_TRUE(image::get_image(missing).null());
 	EXPECT_EQ(log.str(), "error display: could not open image 'nowhere.png'\n"
-	                     "error display: could not open image 'nowhere.png'\n");
+						 "error display: could not open image 'nowhere.png'\n");
 
 	// Without caching every request goes to the disk again.
 	const image::locator other("elsewhere.png");
 	image::get_image(other, image::UNSCALED, false);
 	image::get_image(other, image::UNSCALED, false);
 	EXPECT_NE(log.str().find("'elsewhere.png'\nerror display: could not open image 'elsewhere.png'\n"),
-	          std::string::npos);
+		std::string::npos);
 }
 
 TEST_F(Images, ExistsCountsOnlyTheNameWhileTheLoaderAlsoTriesUnits)
@@ -194,9 +194,8 @@ TEST_F(Images, NamesThatLeaveTheImageFoldersAreRefused)
 	const std::string absolute = root() + "/outside/secret.png";
 	ASSERT_TRUE(std::filesystem::exists(absolute));
 	captured_log log;
-	for(const std::string& name :
-	    {absolute, std::string("../outside/secret.png"), std::string("units/../../../outside/secret.png"),
-	     std::string("..\\outside\\secret.png")}) {
+	for(const std::string& name : {absolute, std::string("../outside/secret.png"),
+			std::string("units/../../../outside/secret.png"), std::string("..\\outside\\secret.png")}) {
 		SCOPED_TRACE(name);
 		EXPECT_TRUE(image::load_from_disk(image::locator(name)).null());
 		EXPECT_TRUE(image::get_image(image::locator(name)).null());

@@ -42,43 +42,43 @@ TEST(PixelOperations, OnePixelTable)
 {
 	const std::map<Uint32, Uint32> to_blue = {{0xFF0000, 0x0000FF}};
 	const one_pixel_case cases[] = {
-	    {"grey of red", [](const surface& s) { return greyscale_surface(s); }, opaque(255, 0, 0), opaque(76, 76, 76)},
-	    {"grey of green", [](const surface& s) { return greyscale_surface(s); }, opaque(0, 255, 0),
-	     opaque(149, 149, 149)},
-	    {"grey of blue", [](const surface& s) { return greyscale_surface(s); }, opaque(0, 0, 255), opaque(28, 28, 28)},
-	    {"grey of white", [](const surface& s) { return greyscale_surface(s); }, opaque(255, 255, 255),
-	     opaque(255, 255, 255)},
-	    {"grey keeps alpha", [](const surface& s) { return greyscale_surface(s); }, 0x40FF0000, 0x404C4C4C},
-	    {"tinted grey of white", [](const surface& s) { return tinted_greyscale_surface(s); }, opaque(255, 255, 255),
-	     opaque(195, 170, 183)},
-	    {"brighten 384 of 200", [](const surface& s) { return brighten_surface(s, 384); }, opaque(200, 100, 0),
-	     opaque(255, 150, 0)},
-	    {"brighten 256 changes nothing", [](const surface& s) { return brighten_surface(s, 256); }, 0x80C86432,
-	     0x80C86432},
-	    {"brighten -5 is black, alpha kept", [](const surface& s) { return brighten_surface(s, -5); }, 0x80C86432,
-	     0x80000000},
-	    {"colour shift floor of red is 8", [](const surface& s) { return adjust_surface_colour(s, 0, 0, 1); },
-	     opaque(0, 0, 0), opaque(8, 0, 1)},
-	    {"colour shift down", [](const surface& s) { return adjust_surface_colour(s, -20, -20, -20); },
-	     opaque(10, 10, 10), opaque(8, 0, 0)},
-	    {"colour shift up stops at 255", [](const surface& s) { return adjust_surface_colour(s, 100, 100, 100); },
-	     opaque(200, 10, 250), opaque(255, 110, 255)},
-	    {"blend half white over black", [](const surface& s) { return blend_surface(s, 0.5, 0xFFFFFFFF); },
-	     opaque(0, 0, 0), opaque(127, 127, 127)},
-	    {"blend half white over white", [](const surface& s) { return blend_surface(s, 0.5, 0xFFFFFFFF); },
-	     opaque(255, 255, 255), opaque(254, 254, 254)},
-	    {"recolour a key", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0x80FF0000, 0x800000FF},
-	    {"recolour leaves the invisible", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0x00FF0000,
-	     0x00FF0000},
-	    {"recolour leaves other colours", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0xFFFE0000,
-	     0xFFFE0000},
-	    {"alpha times 1.5", [](const surface& s) { return adjust_surface_alpha(s, 384); }, 0x80102030, 0xC0102030},
-	    {"alpha times 1.5 stops at 255", [](const surface& s) { return adjust_surface_alpha(s, 384); }, 0xF0102030,
-	     0xFF102030},
-	    {"alpha times negative", [](const surface& s) { return adjust_surface_alpha(s, -1, false); }, 0xF0102030,
-	     0x00102030},
-	    {"alpha plus", [](const surface& s) { return add_surface_alpha(s, 100); }, 0xF0102030, 0xFF102030},
-	    {"alpha minus", [](const surface& s) { return add_surface_alpha(s, -100, false); }, 0x40102030, 0x00102030},
+		{"grey of red", [](const surface& s) { return greyscale_surface(s); }, opaque(255, 0, 0), opaque(76, 76, 76)},
+		{"grey of green", [](const surface& s) { return greyscale_surface(s); }, opaque(0, 255, 0),
+			opaque(149, 149, 149)},
+		{"grey of blue", [](const surface& s) { return greyscale_surface(s); }, opaque(0, 0, 255), opaque(28, 28, 28)},
+		{"grey of white", [](const surface& s) { return greyscale_surface(s); }, opaque(255, 255, 255),
+			opaque(255, 255, 255)},
+		{"grey keeps alpha", [](const surface& s) { return greyscale_surface(s); }, 0x40FF0000, 0x404C4C4C},
+		{"tinted grey of white", [](const surface& s) { return tinted_greyscale_surface(s); }, opaque(255, 255, 255),
+			opaque(195, 170, 183)},
+		{"brighten 384 of 200", [](const surface& s) { return brighten_surface(s, 384); }, opaque(200, 100, 0),
+			opaque(255, 150, 0)},
+		{"brighten 256 changes nothing", [](const surface& s) { return brighten_surface(s, 256); }, 0x80C86432,
+			0x80C86432},
+		{"brighten -5 is black, alpha kept", [](const surface& s) { return brighten_surface(s, -5); }, 0x80C86432,
+			0x80000000},
+		{"colour shift floor of red is 8", [](const surface& s) { return adjust_surface_colour(s, 0, 0, 1); },
+			opaque(0, 0, 0), opaque(8, 0, 1)},
+		{"colour shift down", [](const surface& s) { return adjust_surface_colour(s, -20, -20, -20); },
+			opaque(10, 10, 10), opaque(8, 0, 0)},
+		{"colour shift up stops at 255", [](const surface& s) { return adjust_surface_colour(s, 100, 100, 100); },
+			opaque(200, 10, 250), opaque(255, 110, 255)},
+		{"blend half white over black", [](const surface& s) { return blend_surface(s, 0.5, 0xFFFFFFFF); },
+			opaque(0, 0, 0), opaque(127, 127, 127)},
+		{"blend half white over white", [](const surface& s) { return blend_surface(s, 0.5, 0xFFFFFFFF); },
+			opaque(255, 255, 255), opaque(254, 254, 254)},
+		{"recolour a key", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0x80FF0000, 0x800000FF},
+		{"recolour leaves the invisible", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0x00FF0000,
+			0x00FF0000},
+		{"recolour leaves other colours", [&](const surface& s) { return recolor_surface(s, to_blue); }, 0xFFFE0000,
+			0xFFFE0000},
+		{"alpha times 1.5", [](const surface& s) { return adjust_surface_alpha(s, 384); }, 0x80102030, 0xC0102030},
+		{"alpha times 1.5 stops at 255", [](const surface& s) { return adjust_surface_alpha(s, 384); }, 0xF0102030,
+			0xFF102030},
+		{"alpha times negative", [](const surface& s) { return adjust_surface_alpha(s, -1, false); }, 0xF0102030,
+			0x00102030},
+		{"alpha plus", [](const surface& s) { return add_surface_alpha(s, 100); }, 0xF0102030, 0xFF102030},
+		{"alpha minus", [](const surface& s) { return add_surface_alpha(s, -100, false); }, 0x40102030, 0x00102030},
 	};
 	for(const one_pixel_case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -159,7 +159,7 @@ TEST(PixelOperations, MaskLimitsAlphaOnlyForAMaskOfTheSameWidth)
 	testing::internal::CaptureStderr();
 	const surface unmasked = mask_surface(src, filled_surface(3, 2, 0));
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "Detected an image with bad dimensions :2x2\nIt will not be masked, please use :3x2\n");
+		"Detected an image with bad dimensions :2x2\nIt will not be masked, please use :3x2\n");
 	EXPECT_EQ(argb_of(unmasked), argb_of(src));
 
 	testing::internal::CaptureStderr();
@@ -178,7 +178,7 @@ TEST(PixelOperations, Blurs)
 	// Depth 1 in a row: ends average two pixels, the middle three.
 	const surface row = argb_surface(3, 1, {opaque(90, 0, 0), opaque(0, 90, 0), opaque(0, 0, 90)});
 	EXPECT_EQ(argb_of(blur_surface(row, 1)),
-	          (std::vector<Uint32>{opaque(45, 45, 0), opaque(30, 30, 30), opaque(0, 45, 45)}));
+		(std::vector<Uint32>{opaque(45, 45, 0), opaque(30, 30, 30), opaque(0, 45, 45)}));
 
 	// A one-pixel-wide column: only the vertical pass averages, alpha too.
 	const surface column = argb_surface(1, 3, {0x00000000, 0x90000000, 0x30000000});
@@ -216,7 +216,7 @@ TEST(PixelOperations, ScaleDownOfAnOpaquePictureAndTheBlendedScaler)
 		ASSERT_EQ(p, opaque(253, 253, 253)); // weights of 255, not 256
 	}
 	EXPECT_EQ(argb_of(scale_surface_blended(filled_surface(4, 4, 0x00FFFFFF), 2, 2)),
-	          (std::vector<Uint32>(4, 0x00000000)));
+		(std::vector<Uint32>(4, 0x00000000)));
 	const surface half = scale_surface_blended(argb_surface(2, 1, {opaque(200, 0, 0), 0x00FFFFFF}), 1, 1);
 	EXPECT_EQ(argb_of(half)[0], opaque(200, 0, 0)); // invisible pixels carry no weight
 }
@@ -233,7 +233,7 @@ std::vector<Uint32> reference_scale(const std::vector<Uint32>& src, int sw, int 
 			const int c2 = c + 1 < sw ? c + 1 : c, r2 = r + 1 < sh ? r + 1 : r;
 			const Uint32 fx = static_cast<Uint32>(xpos & 255), fy = static_cast<Uint32>(ypos & 255);
 			Uint32 p[4] = {src[static_cast<std::size_t>(r * sw + c)], src[static_cast<std::size_t>(r * sw + c2)],
-			               src[static_cast<std::size_t>(r2 * sw + c)], src[static_cast<std::size_t>(r2 * sw + c2)]};
+				src[static_cast<std::size_t>(r2 * sw + c)], src[static_cast<std::size_t>(r2 * sw + c2)]};
 			Uint32 n = 0, sum[4] = {0, 0, 0, 0};
 			for(const Uint32 q : p) {
 				if(q >> 24) {
@@ -283,7 +283,7 @@ TEST(PixelOperations, ScaleMatchesThePlainFormulaOnRandomPictures)
 		for(const auto& size : {std::pair<int, int>{7, 5}, {20, 17}, {13, 4}}) {
 			SCOPED_TRACE(testing::Message() << opaque_only << " " << size.first << "x" << size.second);
 			EXPECT_EQ(argb_of(scale_surface(argb_surface(13, 11, src), size.first, size.second)),
-			          reference_scale(src, 13, 11, size.first, size.second));
+				reference_scale(src, 13, 11, size.first, size.second));
 		}
 	}
 }
@@ -303,13 +303,13 @@ TEST(PixelOperations, CutCopiesTheRectangleAndLeavesOutsideBlank)
 	};
 	const Uint32 o = 0xFF000000;
 	const cut_case cases[] = {
-	    {"inside", 1, 1, 2, 2, {o | 5, o | 6, o | 9, o | 10}},
-	    {"over the right and bottom", 3, 3, 2, 2, {o | 15, 0, 0, 0}},
-	    {"left of the source", -1, 0, 2, 2, {0, o | 0, 0, o | 4}},
-	    {"above the source", 0, -1, 2, 2, {0, 0, o | 0, o | 1}},
-	    {"wholly left", -5, 0, 2, 1, {0, 0}},
-	    {"wholly right", 4, 0, 2, 1, {0, 0}},
-	    {"far beyond 16 bits", 40000, 0, 1, 1, {0}},
+		{"inside", 1, 1, 2, 2, {o | 5, o | 6, o | 9, o | 10}},
+		{"over the right and bottom", 3, 3, 2, 2, {o | 15, 0, 0, 0}},
+		{"left of the source", -1, 0, 2, 2, {0, o | 0, 0, o | 4}},
+		{"above the source", 0, -1, 2, 2, {0, 0, o | 0, o | 1}},
+		{"wholly left", -5, 0, 2, 1, {0, 0}},
+		{"wholly right", 4, 0, 2, 1, {0, 0}},
+		{"far beyond 16 bits", 40000, 0, 1, 1, {0}},
 	};
 	for(const cut_case& c : cases) {
 		SCOPED_TRACE(c.name);
