@@ -835,13 +835,20 @@ surface scale_surface(const surface& surf, int w, int h)
 				const Uint32 q0 = row1[col.c], q1 = row1[col.c2], q2 = row2[col.c], q3 = row2[col.c2];
 				if(((q0 & q1 & q2 & q3) >> 24) == 0xFF) {
 					// All four opaque: the average alpha is 255 and always kept.
-					// The weights factor as (255 - fx, fx) x (255 - fy, fy), and two
-					// channels at a time ride in the 32-bit halves of one word.
+					// The weights factor as (255 - fx, fx) x (255 - fy, fy). Across,
+					// the three channels ride in 16-bit lanes of one word (at most
+					// 255 x 255 each); down, red and blue in 32-bit lanes and green
+					// alone (at most 255 x 255 x 255 each).
 					const std::uint64_t a = 255 - fx, b = fx, c = 255 - fy, d = fy;
-					auto rb = [](Uint32 q) { return (std::uint64_t(q & 0x00FF0000) << 16) | (q & 0xFF); };
-					auto g = [](Uint32 q) { return std::uint64_t((q >> 8) & 0xFF); };
-					const std::uint64_t srb = (rb(q0) * a + rb(q1) * b) * c + (rb(q2) * a + rb(q3) * b) * d;
-					const std::uint64_t sg = (g(q0) * a + g(q1) * b) * c + (g(q2) * a + g(q3) * b) * d;
+					auto lanes = [](Uint32 q) {
+						return (std::uint64_t(q & 0x00FF0000) << 16) | (std::uint64_t(q & 0x0000FF00) << 8)
+							   | (q & 0xFF);
+					};
+					const std::uint64_t top = lanes(q0) * a + lanes(q1) * b;
+					const std::uint64_t bottom = lanes(q2) * a + lanes(q3) * b;
+					constexpr std::uint64_t rb_lanes = 0x0000FFFF0000FFFFull;
+					const std::uint64_t srb = (top & rb_lanes) * c + (bottom & rb_lanes) * d;
+					const std::uint64_t sg = ((top >> 16) & 0xFFFF) * c + ((bottom >> 16) & 0xFFFF) * d;
 					*dp = 0xFF000000 | (static_cast<Uint32>(srb >> 48) & 0xFF) << 16
 						  | (static_cast<Uint32>(sg >> 16) & 0xFF) << 8 | (static_cast<Uint32>(srb >> 16) & 0xFF);
 				} else if(((q0 | q1 | q2 | q3) >> 24) == 0) {
