@@ -2,6 +2,8 @@
 
 #include "media/image.hpp"
 #include "media/video.hpp"
+#include "preferences/display.hpp"
+#include "preferences/general.hpp"
 
 #include <array>
 #include <iostream>
@@ -39,8 +41,7 @@ bool colour_cursor_in_use = false;
 surface cursor_buf;
 int cursor_x = -1, cursor_y = -1;
 
-bool own_colour_flag = true;
-colour_preference preference = {[] { return own_colour_flag; }, [](bool on) { own_colour_flag = on; }};
+colour_preference preference = {preferences::use_colour_cursors, preferences::set_colour_cursors};
 
 bool use_colour_cursors()
 {

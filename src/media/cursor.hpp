@@ -69,8 +69,9 @@ private:
 };
 
 /**
- * How the cursor reads and switches off the colour-cursor preference, which
- * lives above this layer. The default keeps a flag of its own, on at start.
+ * How the cursor reads and switches off the colour-cursor preference: by
+ * default preferences::use_colour_cursors and preferences::set_colour_cursors.
+ * Tests install their own.
  */
 struct colour_preference
 {

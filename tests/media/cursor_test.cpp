@@ -7,6 +7,8 @@
 #include "media/video.hpp"
 #include "media_support.hpp"
 #include "pixel_support.hpp"
+#include "preferences/general.hpp"
+#include "preferences/preferences.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,8 @@ protected:
 		// onto the screen, which the pixel comparisons here must not see.
 		SDL_ShowCursor(SDL_DISABLE);
 		cursor::set(cursor::NORMAL);
+		// Losing the focus forgets a colour cursor drawn by an earlier test.
+		cursor::set_focus(false);
 		cursor::set_focus(true);
 		video_.flip();
 		record_.updates.clear();
@@ -96,14 +100,28 @@ protected:
 		return 0xFF000000 | (static_cast<Uint32>(r) << 16) | (static_cast<Uint32>(g) << 8) | b;
 	}
 
+	/**
+	 * The screen's pixels, less those where the dummy driver has SDL draw a
+	 * pointer of its own (from the mouse position, at most 32 x 32).
+	 */
 	std::vector<Uint32> screen_pixels() const
 	{
 		const Uint32* p = static_cast<const Uint32*>(screen_->pixels);
-		return std::vector<Uint32>(p, p + screen_->h * screen_->pitch / 4);
+		const int stride = screen_->pitch / 4;
+		std::vector<Uint32> out(p, p + screen_->h * stride);
+		int mx = 0, my = 0;
+		SDL_GetMouseState(&mx, &my);
+		for(int y = std::max(0, my - 1); y < std::min(screen_->h, my + 33); ++y) {
+			for(int x = std::max(0, mx - 1); x < std::min(screen_->w, mx + 33); ++x) {
+				out[static_cast<std::size_t>(y * stride + x)] = 0;
+			}
+		}
+		return out;
 	}
 
 	bool colour_on = true;
-	cursor::colour_preference_scope preference_{{[this] { return colour_on; }, [this](bool on) { colour_on = on; }}};
+	std::unique_ptr<cursor::colour_preference_scope> preference_ = std::make_unique<cursor::colour_preference_scope>(
+		cursor::colour_preference{[this] { return colour_on; }, [this](bool on) { colour_on = on; }});
 	korvane::test::video_record record_;
 	std::unique_ptr<video_backend_scope> scope_;
 	CVideo video_;
@@ -271,6 +289,33 @@ TEST_F(Cursor, AMissingColourPictureFallsBackToHardwareCursors)
 	cursor::draw(screen_);
 	cursor::undraw(screen_);
 	EXPECT_EQ(screen_pixels(), before);
+}
+
+TEST_F(Cursor, TheColourCursorPreferenceIsReadAndSwitchedOffInTheStore)
+{
+	preference_.reset();
+	const std::string stored = preferences::get("colour_cursors");
+	const bool was_on = preferences::use_colour_cursors();
+	preferences::store_colour_cursors(true);
+	cursor::draw(screen_);
+	EXPECT_EQ(shown_shape(), cursor::NO_CURSOR);
+	cursor::undraw(screen_);
+
+	std::filesystem::remove(root() + "/game/images/cursors/wait.png");
+	cursor::set(cursor::WAIT);
+	testing::internal::CaptureStderr();
+	cursor::draw(screen_);
+	testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(preferences::use_colour_cursors());
+	EXPECT_EQ(preferences::get("colour_cursors"), "no");
+	EXPECT_EQ(shown_shape(), cursor::WAIT);
+
+	preferences::store_colour_cursors(was_on);
+	if(stored.empty()) {
+		preferences::clear("colour_cursors");
+	} else {
+		preferences::set("colour_cursors", stored);
+	}
 }
 
 TEST_F(Cursor, TheInvisibleShapeDrawsNothingAndKeepsColourCursorsOn)
