@@ -182,7 +182,7 @@ bool has_focus()
 
 void draw(surface screen)
 {
-	if(!use_colour_cursors()) {
+	if(!use_colour_cursors() || screen.null()) {
 		return;
 	}
 	if(current_cursor == NUM_CURSORS) {
@@ -250,7 +250,7 @@ void draw(surface screen)
 
 void undraw(surface screen)
 {
-	if(!use_colour_cursors() || cursor_buf.null()) {
+	if(!use_colour_cursors() || cursor_buf.null() || screen.null()) {
 		return;
 	}
 	const shape& s = shapes[current_cursor == NUM_CURSORS ? NORMAL : current_cursor];
