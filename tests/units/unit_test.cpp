@@ -470,3 +470,109 @@ TEST(unit, copies_share_nothing_and_start_without_halos_or_animation)
 }
 
 } // namespace
+
+namespace {
+
+// A recruit of every type of the game data, drawn from a scripted source:
+// gender, the 12 numbers of the name, the random traits, the identifier.
+// The expected values are worked out by hand from the data files.
+struct recruit_case
+{
+	const char* type;
+	int gender_draw;
+	std::vector<int> trait_draws;
+	unit_race::GENDER gender;
+	std::vector<std::string> traits;
+	int hitpoints, max_hitpoints, moves, xp100, xp150;
+	std::vector<int> damages;
+	int blade;
+};
+
+class name_script : public name_random_generator
+{
+public:
+	explicit name_script(const std::vector<int>& v) : values_(v) {}
+	int get_random() override { return values_.at(next_++); }
+
+private:
+	std::vector<int> values_;
+	std::size_t next_ = 0;
+};
+
+TEST(unit, a_recruit_of_each_type_matches_the_data)
+{
+	using G = unit_race::GENDER;
+	const G M = unit_race::MALE, F = unit_race::FEMALE;
+	// Vellish candidates: sturdy, swift, hardy, shrewd, keen, healthy (global), fearless (race).
+	const recruit_case cases[] = {
+		// swift: 20 - 1 (5%, halves toward zero) = 19 max and hit points, then sturdy +1 to the
+		// maximum only; +1 move; goad 4+1. Traits raise maxima after the type's hit points were set.
+		{"Vell Drover", 1, {1, 0}, F, {"swift", "sturdy"}, 19, 20, 6, 20, 30, {5}, 100},
+		// hardy +4 to the maximum (the hit points stay at the type's); shrewd: 42 - 8 (20%) = 34 experience.
+		{"Vell Spearhand", 0, {2, 2}, M, {"hardy", "shrewd"}, 34, 38, 5, 34, 51, {7, 5}, 100},
+		// keen (ranged only: the pike is melee); healthy +1 per level at level 2.
+		{"Vell Pikewarden", 0, {4, 4}, M, {"keen", "healthy"}, 48, 50, 4, 80, 120, {11}, 70},
+		{"Vell Bastion", 0, {5, 5}, M, {"healthy", "fearless"}, 62, 65, 4, 150, 225, {14, 9}, 70},
+		// shrewd: 36 - 7 = 29, 44 at 150%; sturdy on the knife only.
+		{"Vell Slinger", 0, {3, 0}, F, {"shrewd", "sturdy"}, 28, 29, 6, 29, 44, {5, 4}, 100},
+		{"Vell Stonecaster", 1, {6, 4}, M, {"fearless", "keen"}, 40, 40, 6, 90, 135, {9, 4}, 100},
+		// swift: 36 - 2 = 34, hit points cut to it; hardy raises the maximum only.
+		{"Vell Outrider", 0, {1, 1}, M, {"swift", "hardy"}, 34, 38, 9, 45, 68, {6}, 80},
+		// The Ysken have their one trait ("tireless") from the type: nothing is drawn for traits.
+		{"Ysk Husk", 0, {}, M, {"tireless"}, 18, 18, 4, 24, 36, {4}, 60},
+		{"Ysk Hollow", 0, {}, M, {"tireless"}, 30, 30, 4, 44, 66, {7}, 60},
+		{"Ysk Gravewright", 0, {}, M, {"tireless"}, 44, 44, 4, 85, 128, {10}, 60},
+		{"Ysk Barrowlord", 0, {}, M, {"tireless"}, 58, 58, 5, 160, 240, {13, 9}, 60},
+		{"Ysk Drowned", 0, {}, M, {"tireless"}, 30, 30, 5, 44, 66, {7}, 100},
+		// The [advancefrom] of the glimmer lowered the flicker's experience to 36.
+		{"Ysk Flicker", 0, {}, M, {"tireless"}, 22, 22, 7, 36, 54, {5}, 50},
+		{"Ysk Glimmer", 0, {}, M, {"tireless"}, 34, 34, 7, 100, 150, {7, 6}, 50},
+		{"Ysk Mourner", 1, {}, M, {"tireless"}, 26, 26, 5, 48, 72, {6, 3}, 60},
+	};
+	const auto& core = core_unit_data();
+	ASSERT_EQ(core.data.unit_types.size(), std::size(cases));
+	const std::vector<int> name_draws = {5, 9, 2, 14, 7, 1, 0, 3, 8, 6, 4, 10};
+	for(const recruit_case& c : cases) {
+		SCOPED_TRACE(c.type);
+		std::vector<int> script = {c.gender_draw};
+		script.insert(script.end(), name_draws.begin(), name_draws.end());
+		script.insert(script.end(), c.trait_draws.begin(), c.trait_draws.end());
+		script.push_back(4242);
+		scripted_random rng(script);
+		const unit_type& type = core.type(c.type);
+		const unit u(&core.data, nullptr, nullptr, nullptr, nullptr, &type, 1, true, false);
+		EXPECT_TRUE(rng.drew_exactly_the_script());
+
+		EXPECT_EQ(u.gender(), c.gender);
+		// Every type lists both genders or none: the name is drawn as for a male.
+		name_script names(name_draws);
+		const std::string name = type.race_ptr()->generate_name(unit_race::MALE, &names);
+		EXPECT_FALSE(name.empty());
+		EXPECT_EQ(u.user_description(), name);
+		EXPECT_EQ(u.description(), std::string(c.type) + "-4242-" + name);
+
+		std::vector<std::string> traits;
+		for(const config* t : u.get_modifications().get_children("trait")) {
+			traits.push_back((*t)["id"].str());
+		}
+		EXPECT_EQ(traits, c.traits);
+		EXPECT_EQ(u.hitpoints(), c.hitpoints);
+		EXPECT_EQ(u.max_hitpoints(), c.max_hitpoints);
+		EXPECT_EQ(u.total_movement(), c.moves);
+		EXPECT_EQ(u.max_experience(), c.xp100);
+		{
+			experience_modifier_guard faster(150);
+			EXPECT_EQ(u.max_experience(), c.xp150);
+		}
+		std::vector<int> damages;
+		for(const attack_type& a : u.attacks()) {
+			damages.push_back(a.damage());
+		}
+		EXPECT_EQ(damages, c.damages);
+		EXPECT_EQ(u.get_cfg().child("resistance")->get_attribute("blade"), std::to_string(c.blade));
+		EXPECT_EQ(u.is_fearless(), std::count(c.traits.begin(), c.traits.end(), "fearless") == 1);
+		EXPECT_EQ(u.is_healthy(), std::count(c.traits.begin(), c.traits.end(), "healthy") == 1);
+	}
+}
+
+} // namespace
