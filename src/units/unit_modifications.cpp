@@ -3,6 +3,9 @@
 
 #include "units/unit.hpp"
 
+// Unit texts are the game's messages, whichever program shows them.
+#define GETTEXT_DOMAIN "korvane"
+
 #include "base/game_config.hpp"
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
@@ -24,6 +27,12 @@
 const char* const modification_kinds[3] = {"advance", "trait", "object"};
 
 namespace {
+
+/** A message of the game's text domain with its $variables filled. */
+std::string unit_message(const char* msgid, const utils::string_map& symbols)
+{
+	return utils::expand_variables_from_map(_(msgid), symbols);
+}
 
 int saturate(long long v)
 {
@@ -139,7 +148,7 @@ void unit::add_modification(const std::string& kind, const config& mod, bool no_
 			if(per_level && !description.empty()) {
 				utils::string_map symbols;
 				symbols["effect_description"] = description;
-				description = gettext_interpolate(N_("$effect_description per level"), symbols);
+				description = unit_message(N_("$effect_description per level"), symbols);
 			}
 			if(!description.empty()) {
 				effects_description.push_back(description);
@@ -160,7 +169,7 @@ void unit::add_modification(const std::string& kind, const config& mod, bool no_
 			utils::string_map symbols;
 			symbols["trait_name"] = mod["name"];
 			symbols["trait_description"] = text;
-			entry += gettext_interpolate(N_("$trait_name|: $trait_description "), symbols);
+			entry += unit_message(N_("$trait_name|: $trait_description "), symbols);
 		}
 		entry += "\n";
 	} catch(const game::error&) {
@@ -188,7 +197,7 @@ void unit::apply_effect(const config& e, const std::string& apply_to, bool no_ad
 			ERR_NG << "unit of type " << type_id_ << " not found!\n";
 			utils::string_map symbols;
 			symbols["type"] = type_id_;
-			throw game::game_error(gettext_interpolate(N_("Unknown unit type '$type|'"), symbols));
+			throw game::game_error(unit_message(N_("Unknown unit type '$type|'"), symbols));
 		}
 		advance_to(&it->second.get_variation(variation_), false, nullptr);
 	} else if(apply_to == "profile") {
@@ -220,7 +229,7 @@ void unit::apply_effect(const config& e, const std::string& apply_to, bool no_ad
 			utils::string_map symbols;
 			symbols["attack_list"] = join_descriptions(names);
 			symbols["effect_description"] = effect_description;
-			description = gettext_interpolate(N_("$attack_list|: $effect_description"), symbols);
+			description = unit_message(N_("$attack_list|: $effect_description"), symbols);
 		}
 	} else if(apply_to == "hitpoints") {
 		INF_NG << "applying hitpoint mod..." << hitpoints_ << "/" << max_hitpoints_ << "\n";

@@ -4,6 +4,9 @@
 
 #include "units/unit.hpp"
 
+// Unit texts are the game's messages, whichever program shows them.
+#define GETTEXT_DOMAIN "korvane"
+
 #include "base/gettext.hpp"
 #include "base/log.hpp"
 #include "replay/random.hpp"
@@ -19,6 +22,12 @@
 #define INF_NG INF_LOG(lg::log_domain_engine)
 
 namespace {
+
+/** A message of the game's text domain with its $variables filled. */
+std::string unit_message(const char* msgid, const utils::string_map& symbols)
+{
+	return utils::expand_variables_from_map(_(msgid), symbols);
+}
 
 unsigned draw(name_random_generator* generator)
 {
@@ -53,7 +62,7 @@ void unit::generate_traits(bool musthave_only, name_random_generator* generator)
 		ERR_NG << "unit of type " << type_id_ << " not found!\n";
 		utils::string_map symbols;
 		symbols["type"] = type_id_;
-		throw game::game_error(gettext_interpolate(N_("Unknown unit type '$type|'"), symbols));
+		throw game::game_error(unit_message(N_("Unknown unit type '$type|'"), symbols));
 	}
 	const unit_type& type = type_it->second;
 
