@@ -21,7 +21,6 @@
 #include <cstdlib>
 
 #define ERR_NG ERR_LOG(lg::log_domain_engine)
-#define WRN_NG WRN_LOG(lg::log_domain_engine)
 #define INF_NG INF_LOG(lg::log_domain_engine)
 
 const char* const modification_kinds[3] = {"advance", "trait", "object"};
@@ -130,7 +129,7 @@ void unit::add_modification(const std::string& kind, const config& mod, bool no_
 			if(times > max_effect_repetitions) {
 				// Levels come from saves and scenarios; repeating an effect for each
 				// of two billion levels would hang the game and grow the unit.
-				WRN_NG << "effect " << apply_to << " of " << kind << " '" << mod["id"].str() << "' repeated "
+				ERR_NG << "effect " << apply_to << " of " << kind << " '" << mod["id"].str() << "' repeated "
 					   << max_effect_repetitions << " times instead of " << times << "\n";
 				times = max_effect_repetitions;
 			}

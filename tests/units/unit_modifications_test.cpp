@@ -360,4 +360,90 @@ TEST(unit_modifications, merge_effect_values_adds_or_sets)
 	EXPECT_EQ(target["hills"], "1");
 }
 
+// Levels come from saves and scenarios: a "per level" effect must not repeat
+// for each of two billion levels, nor its arithmetic overflow.
+TEST(unit_modifications, per_level_repetitions_are_capped)
+{
+	unit u = make("Ancient");
+	korvane::test::captured_log log;
+	u.add_modification("object", parse("id=horde\n[effect]\napply_to=new_attack\nname=claw\ndamage=1\n"
+									   "times=per level\n[/effect]\n"
+									   "[effect]\napply_to=movement\nincrease=1\ntimes=per level\n[/effect]\n"));
+	EXPECT_EQ(u.attacks().size(), static_cast<std::size_t>(max_effect_repetitions));
+	EXPECT_EQ(u.total_movement(), 5 + max_effect_repetitions);
+	EXPECT_NE(log.str().find("error engine: effect new_attack of object 'horde' repeated 100 times instead of "
+							 "2000000000"),
+		std::string::npos)
+		<< log.str();
+}
+
+TEST(unit_modifications, effect_arithmetic_saturates)
+{
+	// 2000000000 hit points: 200% of them, and a merge of two large numbers.
+	unit u = make("Ancient");
+	u.add_modification("object", parse("[effect]\napply_to=hitpoints\nset_total=200%\nset=300%\n[/effect]\n"));
+	EXPECT_EQ(u.max_hitpoints(), 2147483647);
+	EXPECT_EQ(u.hitpoints(), 2147483647);
+	u.add_modification("object", parse("[effect]\napply_to=hitpoints\nset_total=-300%\n[/effect]\n"));
+	EXPECT_EQ(u.max_hitpoints(), 1);
+
+	config target = parse("grass=2000000000\nhills=-2000000000\n");
+	merge_effect_values(target, parse("grass=2000000000\nhills=-2000000000\n"), true);
+	EXPECT_EQ(target["grass"], "2147483647");
+	EXPECT_EQ(target["hills"], "-2147483648");
+}
+
+// A variation that cannot be made leaves the unit as it was: neither the
+// modification nor the effects before it stay, so no later save carries half
+// of it.
+TEST(unit_modifications, a_failed_variation_changes_nothing)
+{
+	unit u = make();
+	const auto empty = korvane::test::unit_data_from("[units]\n[/units]\n");
+	u.set_game_context(&empty->data, nullptr, nullptr, nullptr, nullptr);
+	config before;
+	u.write(before);
+	const config raise = parse("id=raised\n[effect]\napply_to=movement\nincrease=2\n[/effect]\n"
+							   "[effect]\napply_to=variation\nname=drowned\n[/effect]\n");
+	korvane::test::captured_log log;
+	try {
+		u.add_modification("variation", raise);
+		ADD_FAILURE() << "no error";
+	} catch(const game::game_error& e) {
+		EXPECT_EQ(e.message, "game_error: Unknown unit type 'Tester'");
+	}
+	EXPECT_NE(log.str().find("error engine: unit of type Tester not found!"), std::string::npos) << log.str();
+	EXPECT_EQ(u.total_movement(), 5);
+	EXPECT_EQ(u.variation(), "");
+	EXPECT_TRUE(u.get_modifications().get_children("variation").empty());
+	config after;
+	u.write(after);
+	EXPECT_EQ(before, after);
+}
+
+TEST(unit_modifications, a_variation_remakes_the_unit_from_its_type)
+{
+	const auto& core = korvane::test::core_unit_data();
+	scripted_random rng({8});
+	unit u(&core.data, nullptr, nullptr, nullptr, nullptr, &core.type("Ysk Husk"), 2, false, false);
+	// A slain Vellish unit rises as a husk of the variation its type names.
+	const unit_type& drover = core.type("Vell Drover");
+	config raise;
+	config& e = raise.add_child("effect");
+	e["apply_to"] = "variation";
+	e["name"] = drover.get_cfg()["undead_variation"];
+	u.add_modification("variation", raise);
+	EXPECT_EQ(u.variation(), "vell");
+	EXPECT_EQ(u.max_hitpoints(), 20);
+	EXPECT_EQ(u.hitpoints(), 20);
+	EXPECT_EQ(u.language_name(), core.type("Ysk Husk").get_variation("vell").type_name());
+	EXPECT_EQ(u.get_modifications().get_children("variation").size(), 1u);
+	config written;
+	u.write(written);
+	EXPECT_EQ(written["variation"], "vell");
+	// Applied again, the stored variation does nothing more.
+	u.apply_modifications();
+	EXPECT_EQ(u.max_hitpoints(), 20);
+}
+
 } // namespace
