@@ -180,7 +180,7 @@ private:
 	void release();
 	/** Every member but the drawing state (halos, animation) and the hiding cache. */
 	void assign_from(const unit& u);
-	/** The members assign_from shares with the copy constructor: nodes, lists and texts. */
+	/** The nodes, lists and texts of assign_from. */
 	void copy_from(const unit& u);
 	/** One application of @a effect; @a last makes its description into @a description. */
 	void apply_effect(const config& effect, const std::string& apply_to, bool no_add, bool last,

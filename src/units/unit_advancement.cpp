@@ -44,6 +44,9 @@ void unit::advance_to(const unit_type* t, bool use_traits, name_random_generator
 	}
 	node_.clear_children("male");
 	node_.clear_children("female");
+	// The attacks live in attacks_ and are written from there; a second copy
+	// in the node would only be carried along by every copy of the unit.
+	node_.clear_children("attack");
 
 	advances_to_ = target.advances_to();
 	race_ = target.race_ptr();
