@@ -80,24 +80,29 @@ int main()
 	config node;
 	u.write(node);
 
+	// Alternating, so that a change in the machine's load hits both alike.
 	std::vector<unit> copies;
 	copies.reserve(count);
-	const double copy_unit = best_of(reps, [&] {
-		copies.clear();
-		for(int i = 0; i < count; ++i) {
-			copies.push_back(u);
-		}
-	});
 	std::vector<config> nodes;
 	nodes.reserve(count);
-	const double copy_node = best_of(reps, [&] {
-		nodes.clear();
-		for(int i = 0; i < count; ++i) {
-			nodes.push_back(node);
-		}
-	});
+	double copy_unit = HUGE_VAL, copy_node = HUGE_VAL;
+	for(int r = 0; r < 3 * reps; ++r) {
+		copy_unit = std::min(copy_unit, best_of(1, [&] {
+			copies.clear();
+			for(int i = 0; i < count; ++i) {
+				copies.push_back(u);
+			}
+		}));
+		copy_node = std::min(copy_node, best_of(1, [&] {
+			nodes.clear();
+			for(int i = 0; i < count; ++i) {
+				nodes.push_back(node);
+			}
+		}));
+	}
 
-	std::printf("unit type %s, %d units per run, best of %d runs\n", type.id().c_str(), count, reps);
+	std::printf("unit type %s, %d units per run, best of %d runs (%d for the copies)\n", type.id().c_str(), count, reps,
+		3 * reps);
 	std::printf("create a recruit        %8.2f us per unit\n", create * 1e6 / count);
 	std::printf("copy a unit             %8.2f us per unit\n", copy_unit * 1e6 / count);
 	std::printf("deep-copy its [unit]    %8.2f us per node (%zu attributes, %zu children)\n", copy_node * 1e6 / count,

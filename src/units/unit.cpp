@@ -35,12 +35,16 @@ void replace_children(config& target, const char* tag, const config& with)
 
 } // namespace
 
+config unit::*const unit::base_members[4] = {&unit::base_movement_costs_, &unit::base_defense_, &unit::base_resistance_,
+	&unit::base_abilities_};
+
 // Record: every member empty, zero or false, except where creation says otherwise.
 
 unit::unit(const game_data* gamedata, unit_map* unitmap, const gamemap* map, const gamestatus* status,
 	const std::vector<team>* teams, const unit_type* type, int side, bool use_traits, bool dummy_unit,
 	unit_race::GENDER gender, const std::string& variation)
-	: race_(&no_race())
+	: base_in_node_{true, true, true, true}
+	, race_(&no_race())
 	, variation_(variation)
 	, hitpoints_(0)
 	, max_hitpoints_(0)
@@ -64,6 +68,7 @@ unit::unit(const game_data* gamedata, unit_map* unitmap, const gamemap* map, con
 	, max_attacks_(0)
 	, zoc_(0)
 	, animation_state_(0)
+	, base_attacks_in_attacks_(true)
 	, facing_(map_location::south_east)
 	, value_(0)
 	, flying_(false)
@@ -122,6 +127,7 @@ unit::unit(const unit& u)
 	, base_defense_(u.base_defense_)
 	, base_resistance_(u.base_resistance_)
 	, base_abilities_(u.base_abilities_)
+	, base_in_node_{u.base_in_node_[0], u.base_in_node_[1], u.base_in_node_[2], u.base_in_node_[3]}
 	, advances_to_(u.advances_to_)
 	, type_id_(u.type_id_)
 	, race_(u.race_)
@@ -165,6 +171,7 @@ unit::unit(const unit& u)
 	, ai_special_(u.ai_special_)
 	, attacks_(u.attacks_)
 	, base_attacks_(u.base_attacks_)
+	, base_attacks_in_attacks_(u.base_attacks_in_attacks_)
 	, facing_(u.facing_)
 	, traits_text_(u.traits_text_)
 	, value_(u.value_)
@@ -263,6 +270,8 @@ void unit::copy_from(const unit& u)
 	base_defense_ = u.base_defense_;
 	base_resistance_ = u.base_resistance_;
 	base_abilities_ = u.base_abilities_;
+	std::copy(std::begin(u.base_in_node_), std::end(u.base_in_node_), std::begin(base_in_node_));
+	base_attacks_in_attacks_ = u.base_attacks_in_attacks_;
 	advances_to_ = u.advances_to_;
 	type_id_ = u.type_id_;
 	name_ = u.name_;
@@ -345,10 +354,9 @@ void unit::write(config& cfg) const
 	const std::string y = cfg["y"].str();
 
 	cfg.append(node_);
-	replace_children(cfg, "movement_costs", base_movement_costs_);
-	replace_children(cfg, "defense", base_defense_);
-	replace_children(cfg, "resistance", base_resistance_);
-	replace_children(cfg, "abilities", base_abilities_);
+	for(int i = 0; i < 4; ++i) {
+		replace_children(cfg, base_node_tags[i], base_node(i));
+	}
 
 	cfg["x"] = x;
 	cfg["y"] = y;
@@ -425,7 +433,7 @@ void unit::write(config& cfg) const
 	cfg["zoc"] = std::to_string(zoc_);
 
 	cfg.clear_children("attack");
-	for(const attack_type& a : base_attacks_) {
+	for(const attack_type& a : base_attacks_in_attacks_ ? attacks_ : base_attacks_) {
 		cfg.add_child("attack", a.get_cfg());
 	}
 
@@ -451,11 +459,11 @@ void unit::save_base_state()
 	base_max_hitpoints_ = max_hitpoints_;
 	base_max_experience_ = max_experience_;
 	base_max_moves_ = max_moves_;
-	base_attacks_ = attacks_;
-	config* bases[] = {&base_movement_costs_, &base_defense_, &base_resistance_, &base_abilities_};
+	base_attacks_.clear();
+	base_attacks_in_attacks_ = true;
 	for(int i = 0; i < 4; ++i) {
-		const config* c = node_.child(base_node_tags[i]);
-		*bases[i] = c != nullptr ? *c : config();
+		this->*base_members[i] = config();
+		base_in_node_[i] = true;
 	}
 }
 
@@ -464,13 +472,53 @@ void unit::restore_base_state()
 	max_hitpoints_ = base_max_hitpoints_;
 	max_experience_ = base_max_experience_;
 	max_moves_ = base_max_moves_;
-	attacks_ = base_attacks_;
-	const config* bases[] = {&base_movement_costs_, &base_defense_, &base_resistance_, &base_abilities_};
-	for(const char* tag : base_node_tags) {
-		node_.clear_children(tag);
+	if(!base_attacks_in_attacks_) {
+		attacks_ = std::move(base_attacks_);
+		base_attacks_.clear();
+		base_attacks_in_attacks_ = true;
 	}
 	for(int i = 0; i < 4; ++i) {
-		node_.add_child(base_node_tags[i], *bases[i]);
+		const char* tag = base_node_tags[i];
+		if(base_in_node_[i]) {
+			// The first child is the base already: only what follows it goes.
+			const std::size_t n = node_.get_children(tag).size();
+			for(std::size_t k = n; k > 1; --k) {
+				node_.remove_child(tag, k - 1);
+			}
+			if(n == 0) {
+				node_.add_child(tag);
+			}
+		} else {
+			node_.clear_children(tag);
+			node_.add_child(tag).swap(this->*base_members[i]);
+			base_in_node_[i] = true;
+		}
+	}
+}
+
+const config& unit::base_node(int i) const
+{
+	static const config empty;
+	if(!base_in_node_[i]) {
+		return this->*base_members[i];
+	}
+	const config* c = node_.child(base_node_tags[i]);
+	return c != nullptr ? *c : empty;
+}
+
+void unit::detach_base_node(int i)
+{
+	if(base_in_node_[i]) {
+		this->*base_members[i] = base_node(i);
+		base_in_node_[i] = false;
+	}
+}
+
+void unit::detach_base_attacks()
+{
+	if(base_attacks_in_attacks_) {
+		base_attacks_ = attacks_;
+		base_attacks_in_attacks_ = false;
 	}
 }
 
@@ -542,6 +590,7 @@ void unit::remove_ability_by_id(const std::string& ability)
 	if(abil == nullptr) {
 		return;
 	}
+	detach_base_node(3);
 	for(auto it = abil->ordered_begin(); it != abil->ordered_end();) {
 		if(it.get_child()["id"] == ability) {
 			it = abil->erase(it);

@@ -182,6 +182,12 @@ private:
 	void assign_from(const unit& u);
 	/** The nodes, lists and texts of assign_from. */
 	void copy_from(const unit& u);
+	/** The base value of the @a i-th of movement costs, defense, resistance, abilities. */
+	const config& base_node(int i) const;
+	/** Called before node_'s @a i-th base child changes: the base gets its own copy. */
+	void detach_base_node(int i);
+	/** Called before attacks_ changes. */
+	void detach_base_attacks();
 	/** One application of @a effect; @a last makes its description into @a description. */
 	void apply_effect(const config& effect, const std::string& apply_to, bool no_add, bool last,
 		std::string& description);
@@ -192,6 +198,11 @@ private:
 	config base_defense_;
 	config base_resistance_;
 	config base_abilities_;
+	// Most units carry no modification of these: then the base is the child of
+	// node_ itself and is not kept twice (copying a unit copies it once).
+	bool base_in_node_[4];
+	/** base_movement_costs_, base_defense_, base_resistance_, base_abilities_. */
+	static config unit::*const base_members[4];
 
 	std::vector<std::string> advances_to_;
 	std::string type_id_;
@@ -240,6 +251,7 @@ private:
 
 	std::vector<attack_type> attacks_;
 	std::vector<attack_type> base_attacks_;
+	bool base_attacks_in_attacks_; ///< like base_in_node_
 	map_location::direction facing_;
 
 	translatable_string traits_text_;

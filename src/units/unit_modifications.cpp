@@ -209,12 +209,15 @@ void unit::apply_effect(const config& e, const std::string& apply_to, bool no_ad
 			node_["unit_description"] = desc;
 		}
 	} else if(apply_to == "new_attack") {
+		detach_base_attacks();
 		attacks_.emplace_back(e);
 	} else if(apply_to == "remove_attacks") {
+		detach_base_attacks();
 		attacks_.erase(std::remove_if(attacks_.begin(), attacks_.end(),
 						   [&](const attack_type& a) { return a.matches_filter(e, false); }),
 			attacks_.end());
 	} else if(apply_to == "attack") {
+		detach_base_attacks();
 		std::vector<std::string> names;
 		std::string effect_description;
 		for(attack_type& a : attacks_) {
@@ -301,6 +304,7 @@ void unit::apply_effect(const config& e, const std::string& apply_to, bool no_ad
 			set_state(remove, "");
 		}
 	} else if(apply_to == "movement_costs" || apply_to == "defense" || apply_to == "resistance") {
+		detach_base_node(apply_to == "movement_costs" ? 0 : apply_to == "defense" ? 1 : 2);
 		config* mine = node_.child(apply_to);
 		if(mine == nullptr) {
 			mine = &node_.add_child(apply_to);
@@ -317,6 +321,7 @@ void unit::apply_effect(const config& e, const std::string& apply_to, bool no_ad
 			zoc_ = clamped_atoi(value.c_str());
 		}
 	} else if(apply_to == "new_ability") {
+		detach_base_node(3);
 		config* mine = node_.child("abilities");
 		if(mine == nullptr) {
 			mine = &node_.add_child("abilities");

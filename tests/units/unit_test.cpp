@@ -316,11 +316,23 @@ TEST(unit, base_state_round_trip)
 	u.add_modification("object", object);
 	EXPECT_EQ(u.total_movement(), 7);
 	EXPECT_EQ(u.get_cfg().child("resistance")->get_attribute("blade"), "-10");
+	// The base stays what the type gave, in the written form and in a copy.
+	config written;
+	u.write(written);
+	EXPECT_TRUE(written.child("resistance")->values().empty());
+	const unit copy(u);
+	config copied;
+	copy.write(copied);
+	EXPECT_EQ(written, copied);
 	u.restore_base_state();
 	EXPECT_EQ(u.total_movement(), 5);
 	EXPECT_TRUE(u.get_cfg().child("resistance")->values().empty());
 	u.apply_modifications();
 	EXPECT_EQ(u.total_movement(), 7);
+	EXPECT_EQ(u.get_cfg().child("resistance")->get_attribute("blade"), "-10");
+	config again;
+	u.write(again);
+	EXPECT_EQ(written, again);
 }
 
 // Creation
