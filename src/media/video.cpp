@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "media/image.hpp"
+#include "preferences/display.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -108,7 +109,8 @@ int resize_lock_count = 0;
 
 video_backend backend;
 
-preferences::resolution_hook resolution_setter;
+// Until the preferences window installs its own, a new window size is only stored.
+preferences::resolution_hook resolution_setter = preferences::set_resolution;
 
 } // namespace
 
