@@ -249,6 +249,27 @@ TEST(unit_advancement, experience_bar_colours)
 	game_config::kill_experience = saved;
 }
 
+TEST(unit_advancement, every_last_level_of_the_game_data_has_options)
+{
+	const auto& core = korvane::test::core_unit_data();
+	int last_levels = 0;
+	for(const auto& entry : core.data.unit_types) {
+		const unit_type& t = entry.second;
+		SCOPED_TRACE(entry.first);
+		const config::child_list& options = t.get_cfg().get_children("advancement");
+		if(!t.advances_to().empty()) {
+			EXPECT_TRUE(options.empty());
+			continue;
+		}
+		++last_levels;
+		ASSERT_EQ(options.size(), 2u);
+		EXPECT_EQ((*options[0])["max_times"], "3");
+		EXPECT_EQ((*options[0])["strict_amla"], "yes");
+		EXPECT_EQ((*options[1])["require_amla"], "seasoned,seasoned");
+	}
+	EXPECT_EQ(last_levels, 6);
+}
+
 TEST(unit_advancement, the_game_data_options_of_the_last_level)
 {
 	const auto& core = korvane::test::core_unit_data();
