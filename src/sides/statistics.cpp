@@ -2,6 +2,7 @@
 
 #include "base/lexical_cast.hpp"
 #include "serialization/writer.hpp"
+#include "units/unit.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -175,6 +176,31 @@ void record_unit(count_map side_statistics::*map, int side_statistics::*cost, co
 
 } // namespace
 
+void statistics_recruit_unit(const unit& u)
+{
+	statistics_recruit_unit(u.type_id(), u.side(), u.cost());
+}
+
+void statistics_recall_unit(const unit& u)
+{
+	statistics_recall_unit(u.type_id(), u.side(), u.cost());
+}
+
+void statistics_un_recruit_unit(const unit& u)
+{
+	statistics_un_recruit_unit(u.type_id(), u.side(), u.cost());
+}
+
+void statistics_un_recall_unit(const unit& u)
+{
+	statistics_un_recall_unit(u.type_id(), u.side(), u.cost());
+}
+
+void statistics_advance_unit(const unit& u)
+{
+	statistics_advance_unit(u.type_id(), u.side());
+}
+
 void statistics_recruit_unit(const std::string& type_id, int side, int cost)
 {
 	record_unit(&side_statistics::recruits, &side_statistics::recruit_cost, type_id, side, cost, 1);
@@ -201,6 +227,11 @@ void statistics_advance_unit(const std::string& type_id, int side)
 		return;
 	}
 	bump(statistics_for_side(side).advances, type_id, 1);
+}
+
+attack_statistics::attack_statistics(const unit& attacker, const unit& defender, int a_cth, int d_cth)
+	: attack_statistics(attacker.type_id(), attacker.side(), defender.type_id(), defender.side(), a_cth, d_cth)
+{
 }
 
 attack_statistics::attack_statistics(const std::string& a_type, int a_side, const std::string& d_type, int d_side,

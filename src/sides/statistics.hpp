@@ -9,8 +9,8 @@
 // saturate at the int range. Side numbers start at 1; recording for a lower
 // one records nothing.
 //
-// The recorders take a unit's type id, side and cost as values: the unit
-// record does not offer them yet.
+// The recorders read a unit's type id, side and cost; each has a form that
+// takes those values directly.
 
 #include "base/config.hpp"
 
@@ -22,6 +22,7 @@
 #include <vector>
 
 class config_writer;
+class unit;
 
 /**
  * An ordered map kept as a sorted array: the statistics' maps are small, are
@@ -157,6 +158,15 @@ side_statistics& statistics_for_side(int side);
 /** Zeroes the side's four per-turn counters; the record. */
 side_statistics& statistics_reset_turn(int side);
 
+void statistics_recruit_unit(const unit& u);
+void statistics_recall_unit(const unit& u);
+/** Takes back a recruit (undo). */
+void statistics_un_recruit_unit(const unit& u);
+/** Takes back a recall (undo). */
+void statistics_un_recall_unit(const unit& u);
+/** @a u as it is after advancing. */
+void statistics_advance_unit(const unit& u);
+
 void statistics_recruit_unit(const std::string& type_id, int side, int cost);
 void statistics_recall_unit(const std::string& type_id, int side, int cost);
 void statistics_un_recruit_unit(const std::string& type_id, int side, int cost);
@@ -168,6 +178,7 @@ void statistics_advance_unit(const std::string& type_id, int side);
 class attack_statistics
 {
 public:
+	attack_statistics(const unit& attacker, const unit& defender, int attacker_cth, int defender_cth);
 	attack_statistics(const std::string& attacker_type, int attacker_side, const std::string& defender_type,
 		int defender_side, int attacker_cth, int defender_cth);
 	~attack_statistics();

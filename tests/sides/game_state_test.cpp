@@ -3,6 +3,7 @@
 #include "scenario/variable.hpp"
 #include "serialization/parser.hpp"
 #include "support/scopes.hpp"
+#include "support/unit_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,13 @@ config parse(const std::string& text)
 	config cfg;
 	read_kvl_string(cfg, text);
 	return cfg;
+}
+
+unit make_unit(const std::string& type, int side)
+{
+	const korvane::test::unit_data& core = korvane::test::core_unit_data();
+	korvane::test::scripted_random numbers;
+	return unit(&core.data, nullptr, nullptr, nullptr, nullptr, &core.type(type), side, false, false);
 }
 
 std::vector<int> draws(game_state& s, int n)
@@ -245,7 +253,7 @@ TEST(game_state, copies)
 	s.seed_random(9, 4);
 	s.players["p1"].gold = 40;
 	s.players["p1"].can_recruit.insert("Spearman");
-	s.players["p1"].available_units.emplace_back();
+	s.players["p1"].available_units.push_back(make_unit("Vell Spearhand", 1));
 	s.set_menu_items(parse("[menu_item]\nid=m\n[/menu_item]\n").get_children("menu_item"));
 	s.set_variable("v", "1");
 	s.get_variable_const("absent");
@@ -257,7 +265,8 @@ TEST(game_state, copies)
 	EXPECT_EQ(c.get_random_calls(), 4u);
 	EXPECT_EQ(c.get_random_pool(), s.get_random_pool());
 	EXPECT_EQ(c.players.at("p1").gold, 40);
-	EXPECT_EQ(c.players.at("p1").available_units.size(), 1u);
+	ASSERT_EQ(c.players.at("p1").available_units.size(), 1u);
+	EXPECT_EQ(c.players.at("p1").available_units[0].type_id(), "Vell Spearhand");
 	EXPECT_EQ(c.players.at("p1").can_recruit.count("Spearman"), 1u);
 	ASSERT_EQ(c.menu_items.size(), 1u);
 	EXPECT_NE(c.menu_items.at("m").get(), s.menu_items.at("m").get());

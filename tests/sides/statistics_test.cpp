@@ -3,6 +3,8 @@
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
 #include "support/test_support.hpp"
+#include "support/unit_data.hpp"
+#include "units/unit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,31 @@ TEST_F(statistics_test, a_fight_of_three_strikes_and_one_reply)
 	EXPECT_EQ(statistics_for_side(1).turn_damage_inflicted, 8);
 	EXPECT_EQ(statistics_for_side(2).turn_damage_taken, 0);
 	EXPECT_EQ(statistics_for_side(2).damage_taken, 8);
+}
+
+TEST_F(statistics_test, recorders_read_the_units_type_side_and_cost)
+{
+	const korvane::test::unit_data& core = korvane::test::core_unit_data();
+	korvane::test::scripted_random numbers;
+	const unit spear(&core.data, nullptr, nullptr, nullptr, nullptr, &core.type("Vell Spearhand"), 2, false, false);
+	const unit other(&core.data, nullptr, nullptr, nullptr, nullptr, &core.type("Vell Spearhand"), 1, false, false);
+	statistics_recruit_unit(spear);
+	statistics_recall_unit(spear);
+	statistics_un_recall_unit(spear);
+	statistics_advance_unit(spear);
+	EXPECT_EQ(statistics_for_side(2).recruits.at("Vell Spearhand"), 1);
+	EXPECT_EQ(statistics_for_side(2).recruit_cost, spear.cost());
+	EXPECT_EQ(statistics_for_side(2).recalls.at("Vell Spearhand"), 0);
+	EXPECT_EQ(statistics_for_side(2).advances.at("Vell Spearhand"), 1);
+	statistics_un_recruit_unit(spear);
+	EXPECT_EQ(statistics_for_side(2).recruit_cost, 0);
+	{
+		attack_statistics fight(other, spear, 60, 70);
+		fight.defend_result(strike_kill, 9);
+	}
+	EXPECT_EQ(statistics_for_side(2).killed.at("Vell Spearhand"), 1);
+	EXPECT_EQ(statistics_for_side(1).deaths.at("Vell Spearhand"), 1);
+	EXPECT_EQ(statistics_for_side(2).defends, (battle_table{{70, {{"s1", 1}}}}));
 }
 
 TEST_F(statistics_test, a_fight_is_filed_when_left_by_an_exception_and_without_replies)
