@@ -120,6 +120,15 @@ TEST_F(TooltipTest, popups_stay_on_the_screen)
 	process_tooltips(15, 305);
 	EXPECT_LE(popup().w, 400 + 20);
 	EXPECT_NE(font::find_floating_label(tooltip_label())->text.find('\n'), std::string::npos);
+
+	const int help = video.set_help_string("Moves the selected unit to the hex under the mouse");
+	ASSERT_NE(help, 0);
+	const surface screen = video.get_surface();
+	SDL_FillRect(screen.get(), nullptr, SDL_MapRGB(screen->format, 60, 90, 60));
+	font::draw_floating_labels(screen);
+	korvane::test::save_for_viewing(screen.get(), "tooltip_and_help_line.bmp");
+	font::undraw_floating_labels(screen);
+	video.clear_help_string(help);
 }
 
 TEST_F(TooltipTest, clearing_an_area_removes_its_popup)
