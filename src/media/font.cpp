@@ -48,6 +48,9 @@ std::map<std::pair<int, int>, TTF_Font*> open_fonts;
 // style -> size -> text -> size; bounded by line_size_entries.
 std::map<int, std::map<int, std::unordered_map<std::string, SDL_Rect>>> line_size_cache;
 std::size_t line_size_entries = 0;
+std::size_t line_size_bytes = 0;
+// Long chat lines measured prefix by prefix would otherwise keep megabytes of keys.
+constexpr std::size_t max_line_size_cache_bytes = std::size_t(2) << 20;
 
 /** A decimal number; text that is not one reads as 0, and huge ones stop at the largest unsigned. */
 unsigned read_code_point(const std::string& s)
@@ -239,6 +242,7 @@ void close_all_fonts()
 	code_point_subsets.clear();
 	line_size_cache.clear();
 	line_size_entries = 0;
+	line_size_bytes = 0;
 }
 
 const std::vector<std::string>& get_subset_files()
@@ -510,14 +514,16 @@ SDL_Rect line_size(const std::string& text, int size, int style)
 	SDL_Rect r = {0, 0, static_cast<Uint16>(line.width()), static_cast<Uint16>(line.height())};
 	// Text boxes measure every prefix of every line typed: beyond the bound the
 	// cache starts again rather than grow for the whole run.
-	if(line_size_entries >= max_line_size_cache) {
+	if(line_size_entries >= max_line_size_cache || line_size_bytes + text.size() > max_line_size_cache_bytes) {
 		line_size_cache.clear();
 		line_size_entries = 0;
+		line_size_bytes = 0;
 		line_size_cache[style][size].emplace(text, r);
 	} else {
 		texts.emplace(text, r);
 	}
 	++line_size_entries;
+	line_size_bytes += text.size();
 	return r;
 }
 

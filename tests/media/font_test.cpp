@@ -273,6 +273,13 @@ TEST_F(TextTest, the_size_cache_is_bounded)
 	}
 	EXPECT_LE(font::line_size_cache_size(), font::max_line_size_cache);
 	EXPECT_GT(font::line_size("prefix 5", 12).w, 0);
+
+	// Every prefix of a long line: the keys alone would take 4.5 MB.
+	const std::string line(3000, 'x');
+	for(std::size_t n = 1; n <= line.size(); ++n) {
+		font::line_size(line.substr(0, n), 12);
+	}
+	EXPECT_LT(font::line_size_cache_size(), 1000u);
 }
 
 TEST_F(TextTest, ellipsis)
