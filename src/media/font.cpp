@@ -539,6 +539,18 @@ std::size_t line_size_cache_size()
 
 surface get_rendered_text(const std::string& text, int size, const SDL_Color& colour, int style)
 {
+	// Most texts are one line of one font: hand out the cached image itself.
+	if(text.find('\n') == std::string::npos) {
+		const std::vector<surface>& images = text_cache::find(cached_text(text, size, colour, style)).images();
+		if(images.empty()) {
+			return surface();
+		}
+		if(images.size() == 1) {
+			surface image = images.front();
+			SDL_SetAlpha(image.get(), SDL_SRCALPHA | SDL_RLEACCEL, SDL_ALPHA_OPAQUE);
+			return image;
+		}
+	}
 	struct kept_line
 	{
 		std::vector<surface> images;
