@@ -44,6 +44,12 @@ pool::block_list pool::take()
 	if(chunk == nullptr) {
 		throw std::bad_alloc();
 	}
+	try {
+		chunks_.push_back(chunk);
+	} catch(...) {
+		std::free(chunk);
+		throw;
+	}
 	block_list list;
 	for(std::size_t i = batch_size; i-- > 0;) {
 		free_block* b = reinterpret_cast<free_block*>(chunk + i * step);
@@ -51,6 +57,8 @@ pool::block_list pool::take()
 		list.head = b;
 	}
 	list.count = batch_size;
+	// Only the blocks given out are addressable, never the padding between them.
+	ASAN_POISON_MEMORY_REGION(chunk, chunk_size);
 	return list;
 }
 
@@ -82,6 +90,7 @@ void pool::deallocate(cache& c, void* p)
 	b->next = c.current.head;
 	c.current.head = b;
 	++c.current.count;
+	ASAN_POISON_MEMORY_REGION(b, size_);
 }
 
 } // namespace node_pool_detail
@@ -132,7 +141,7 @@ constexpr auto deallocators = deallocate_table(std::make_index_sequence<size_cla
 
 void* node_pool_allocate_bytes(std::size_t n)
 {
-	if(node_pool_detail::enabled && n > 0 && n <= max_pooled_bytes) {
+	if(n > 0 && n <= max_pooled_bytes) {
 		return allocators[(n - 1) / size_class_step]();
 	}
 	return ::operator new(n);
@@ -140,7 +149,7 @@ void* node_pool_allocate_bytes(std::size_t n)
 
 void node_pool_deallocate_bytes(void* p, std::size_t n) noexcept
 {
-	if(node_pool_detail::enabled && n > 0 && n <= max_pooled_bytes) {
+	if(n > 0 && n <= max_pooled_bytes) {
 		deallocators[(n - 1) / size_class_step](p);
 		return;
 	}

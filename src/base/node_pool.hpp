@@ -5,7 +5,10 @@
 // for the C library's fast bins, which made building and freeing trees spend a
 // third of its time in malloc. Freed nodes go to a process-wide free list per
 // size and are reused; the memory stays with the process.
-// Under AddressSanitizer it is the plain allocator, so that misuse is caught.
+// Under AddressSanitizer free blocks are poisoned, so that the allocator the
+// program ships with is the one tested and a use after free is still caught.
+
+#include <sanitizer/asan_interface.h>
 
 #include <cstddef>
 #include <memory>
@@ -14,18 +17,6 @@
 #include <new>
 
 namespace node_pool_detail {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool enabled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool enabled = false;
-#else
-constexpr bool enabled = true;
-#endif
-#else
-constexpr bool enabled = true;
-#endif
 
 /** Blocks of one size: shared batches of free blocks, and two batches per thread. */
 class pool
@@ -59,6 +50,7 @@ public:
 			if(b == nullptr) {
 				return nullptr;
 			}
+			ASAN_UNPOISON_MEMORY_REGION(b, owner->block_size());
 			current.head = b->next;
 			--current.count;
 			// Freed blocks lie all over the heap: fetch the next one's link early.
@@ -77,6 +69,7 @@ public:
 			b->next = current.head;
 			current.head = b;
 			++current.count;
+			ASAN_POISON_MEMORY_REGION(b, owner->block_size());
 			return true;
 		}
 	};
@@ -97,6 +90,8 @@ public:
 	void deallocate(cache& c, void* p);
 	/** Hands every block of @a c to the shared list; @a c stays usable. */
 	void release(cache& c);
+	/** The bytes of a block given out. */
+	std::size_t block_size() const { return size_; }
 
 private:
 	block_list take();
@@ -105,6 +100,11 @@ private:
 	const std::size_t size_;
 	std::mutex mutex_;
 	std::vector<block_list> batches_;
+	/**
+	 * Every chunk, never freed. Free blocks link each other inside poisoned
+	 * memory, which a leak checker does not read: this keeps them in sight.
+	 */
+	std::vector<char*> chunks_;
 };
 
 /** The pool for blocks of @a Size bytes (one per size, never destroyed). */
@@ -139,7 +139,7 @@ constexpr std::size_t size_class_step = 16;
 /** The block size @a n is served with: rounded up to its size class when pooled. */
 constexpr std::size_t pooled_size(std::size_t n)
 {
-	return enabled && n <= max_pooled_bytes ? (n + size_class_step - 1) / size_class_step * size_class_step : n;
+	return n <= max_pooled_bytes ? (n + size_class_step - 1) / size_class_step * size_class_step : n;
 }
 
 } // namespace node_pool_detail
@@ -165,7 +165,7 @@ public:
 
 	T* allocate(std::size_t n)
 	{
-		if(node_pool_detail::enabled && n == 1) {
+		if(n == 1) {
 			node_pool_detail::pool::cache& c = node_pool_detail::cache_for<sizeof(T)>();
 			if(void* p = c.pop()) {
 				return static_cast<T*>(p);
@@ -177,7 +177,7 @@ public:
 	}
 	void deallocate(T* p, std::size_t n) noexcept
 	{
-		if(node_pool_detail::enabled && n == 1) {
+		if(n == 1) {
 			node_pool_detail::pool::cache& c = node_pool_detail::cache_for<sizeof(T)>();
 			if(c.push(p)) {
 				return;

@@ -5,8 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include <boost/iostreams/filter/gzip.hpp>
-#include <boost/iostreams/filtering_streambuf.hpp>
+#include <zlib.h>
 
 #include "base/config.hpp"
 #include "base/gettext.hpp"
@@ -470,27 +469,58 @@ void read_kvl_string(config& cfg, std::string_view in, std::string* error_log)
 
 void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log)
 {
+	// zlib itself, not a stream filter: it checks each member's length as well
+	// as its checksum. Members may follow each other; anything else after the
+	// last one is an error.
+	z_stream zs{};
+	if(inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) {
+		throw config::error("Invalid or truncated gzip data");
+	}
 	std::string text;
+	bool ok = false;
 	try {
-		boost::iostreams::filtering_streambuf<boost::iostreams::input> filter;
-		filter.push(boost::iostreams::gzip_decompressor(15, 4096));
-		filter.push(in);
-		char buf[65536];
+		std::vector<char> input(65536);
+		char out[65536];
+		bool in_member = false; // input was given to inflate since the last member ended
+		unsigned members = 0;
 		for(;;) {
-			const std::streamsize n = filter.sgetn(buf, sizeof buf);
-			if(n <= 0) {
-				break;
+			if(zs.avail_in == 0) {
+				in.read(input.data(), static_cast<std::streamsize>(input.size()));
+				const std::streamsize got = in.gcount();
+				if(got <= 0) {
+					ok = !in.bad() && !in_member && members > 0;
+					break;
+				}
+				zs.next_in = reinterpret_cast<Bytef*>(input.data());
+				zs.avail_in = static_cast<uInt>(got);
 			}
-			if(text.size() + static_cast<std::size_t>(n) > max_kvl_gz_size) {
+			in_member = true;
+			zs.next_out = reinterpret_cast<Bytef*>(out);
+			zs.avail_out = sizeof out;
+			const int res = inflate(&zs, Z_NO_FLUSH);
+			const std::size_t n = sizeof out - zs.avail_out;
+			if(text.size() + n > max_kvl_gz_size) {
+				cfg.clear();
 				throw config::error("Decompressed data is too large");
 			}
-			text.append(buf, static_cast<std::size_t>(n));
+			text.append(out, n);
+			if(res == Z_STREAM_END) {
+				in_member = false;
+				++members;
+				if(inflateReset(&zs) != Z_OK) {
+					break;
+				}
+			} else if(res != Z_OK && !(res == Z_BUF_ERROR && zs.avail_in == 0)) {
+				break; // not gzip, a bad checksum or length, or corrupt data
+			}
 		}
-	} catch(const boost::iostreams::gzip_error&) {
+	} catch(...) {
+		inflateEnd(&zs);
+		throw;
+	}
+	inflateEnd(&zs);
+	if(!ok) {
 		// Not gzip, corrupt, or cut short: an error, not a shorter document.
-		cfg.clear();
-		throw config::error("Invalid or truncated gzip data");
-	} catch(const std::ios_base::failure&) {
 		cfg.clear();
 		throw config::error("Invalid or truncated gzip data");
 	}

@@ -20,7 +20,7 @@ void read_kvl(config& cfg, std::istream& in, std::string* error_log = nullptr);
 void read_kvl_string(config& cfg, std::string_view in, std::string* error_log = nullptr);
 /**
  * Parses a gzip stream. A stream that is not gzip, is cut short or fails its
- * checksum throws config::error without parsing anything.
+ * checksum or length throws config::error without parsing anything.
  */
 void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log = nullptr);
 

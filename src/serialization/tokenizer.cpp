@@ -248,6 +248,10 @@ void tokenizer::handle_directive()
 			// error at this line instead of letting the conversion escape.
 			token_start_line_ = line_;
 			skip_to_eol();
+			// The token before may be the initial one, which reads as the end
+			// of the input: make it one the parser skips past to the line end.
+			token_.kind = token::token_other;
+			token_.text = std::string_view();
 			throw bad_line_directive();
 		}
 		next_char_plain();

@@ -77,7 +77,10 @@ private:
 class tokenizer
 {
 public:
-	/** A line directive whose number is not a number; the tokenizer has skipped its line. */
+	/**
+	 * A line directive whose number is not a number; the tokenizer has skipped
+	 * its line up to its line feed, and the current token is a token_other.
+	 */
 	struct bad_line_directive
 	{
 	};

@@ -132,7 +132,7 @@ void key_val(std::string& out, const std::string& key, const translatable_string
 	bool first = true;
 	for(translatable_string::walker w(value); !w.eos(); w.next()) {
 		if(!first) {
-			out += " +\n";
+			out += " + \n";
 			out.append(level + 1, '\t');
 		}
 		if(w.translatable()) {

@@ -1,16 +1,17 @@
 #include "base/node_pool.hpp"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
-
-// The pools are off under AddressSanitizer (the tests' usual build), so these
-// tests drive a pool directly.
 
 namespace {
 
@@ -90,17 +91,57 @@ TEST(node_pool, blocks_freed_by_another_thread_come_back)
 
 TEST(node_pool, trees_built_on_one_thread_free_on_another)
 {
-	// What the transport does: a worker builds, the main thread frees.
-	std::vector<void*> blocks;
-	std::thread t([&] {
-		for(int i = 0; i < 5000; ++i) {
-			blocks.push_back(node_pool_allocator<std::array<char, 40>>().allocate(1));
-		}
-	});
-	t.join();
-	for(void* b : blocks) {
-		node_pool_allocator<std::array<char, 40>>().deallocate(static_cast<std::array<char, 40>*>(b), 1);
+	// What the transport does: workers build, the main thread frees, all at
+	// once. What the main thread frees must come back to the workers, or the
+	// pool would grow with every tree.
+	using node = std::array<unsigned char, 43>; // a size nothing else pools
+	constexpr int workers = 2;
+	constexpr int rounds = 20;
+	constexpr std::size_t per_round = 2000;
+	std::mutex m;
+	std::condition_variable changed;
+	std::deque<std::vector<node*>> queue;
+	std::vector<std::thread> threads;
+	for(int w = 0; w < workers; ++w) {
+		threads.emplace_back([&, w] {
+			for(int r = 0; r < rounds; ++r) {
+				std::vector<node*> made;
+				for(std::size_t i = 0; i < per_round; ++i) {
+					node* n = node_pool_allocator<node>().allocate(1);
+					n->fill(static_cast<unsigned char>(w * 100 + r));
+					made.push_back(n);
+				}
+				std::unique_lock<std::mutex> lock(m);
+				changed.wait(lock, [&] { return queue.size() < 2; });
+				queue.push_back(std::move(made));
+				changed.notify_all();
+			}
+		});
 	}
+	std::set<node*> seen;
+	std::size_t damaged = 0;
+	for(int got = 0; got < workers * rounds; ++got) {
+		std::vector<node*> round;
+		{
+			std::unique_lock<std::mutex> lock(m);
+			changed.wait(lock, [&] { return !queue.empty(); });
+			round = std::move(queue.front());
+			queue.pop_front();
+			changed.notify_all();
+		}
+		for(node* n : round) {
+			damaged += (*n)[0] != (*n)[42] || (*n)[1] != (*n)[0];
+			seen.insert(n);
+			node_pool_allocator<node>().deallocate(n, 1);
+		}
+	}
+	for(std::thread& t : threads) {
+		t.join();
+	}
+	EXPECT_EQ(damaged, 0u);
+	// At most six rounds are alive at once (two being built, two queued, one
+	// being freed, and a spare), plus the blocks the threads' caches hold.
+	EXPECT_LE(seen.size(), 6 * per_round + 3 * 2 * pool::batch_size);
 }
 
 TEST(node_pool, byte_blocks_of_every_size_class_are_usable_and_distinct)
@@ -126,3 +167,29 @@ TEST(node_pool, byte_blocks_of_every_size_class_are_usable_and_distinct)
 	});
 	t.join();
 }
+
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+TEST(node_pool, freed_blocks_are_poisoned_under_address_sanitizer)
+{
+	using node = std::array<unsigned char, 56>;
+	node* n = node_pool_allocator<node>().allocate(1);
+	n->fill(1);
+	node_pool_allocator<node>().deallocate(n, 1);
+	EXPECT_TRUE(__asan_address_is_poisoned(n->data()));
+	EXPECT_TRUE(__asan_address_is_poisoned(n->data() + 55));
+	node* again = node_pool_allocator<node>().allocate(1);
+	EXPECT_EQ(again, n); // the last block freed is the first given out
+	EXPECT_EQ(__asan_region_is_poisoned(again->data(), again->size()), nullptr);
+	node_pool_allocator<node>().deallocate(again, 1);
+	EXPECT_DEATH(
+		{
+			volatile unsigned char* p = n->data();
+			p[8] = 2;
+		},
+		"use-after-poison");
+
+	void* bytes = node_pool_allocate_bytes(100);
+	node_pool_deallocate_bytes(bytes, 100);
+	EXPECT_TRUE(__asan_address_is_poisoned(bytes));
+}
+#endif

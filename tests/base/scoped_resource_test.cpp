@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 struct counted
@@ -38,13 +41,25 @@ TEST(scoped_resource, deletes_once_and_gives_up_ownership)
 
 TEST(scoped_resource, closes_files)
 {
-	std::FILE* f = std::tmpfile();
+	// The write end of a pipe: once it is closed, the read end sees what was
+	// written and then the end of the data.
+	int fds[2];
+	ASSERT_EQ(::pipe(fds), 0);
+	ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+	std::FILE* f = ::fdopen(fds[1], "w");
 	ASSERT_NE(f, nullptr);
 	{
 		util::scoped_resource<std::FILE*, util::close_FILE> file(f);
 		EXPECT_GE(std::fputs("x", file), 0);
 	}
+	char buf[4];
+	EXPECT_EQ(::read(fds[0], buf, sizeof buf), 1);
+	EXPECT_EQ(buf[0], 'x');
+	EXPECT_EQ(::read(fds[0], buf, sizeof buf), 0); // not -1 with EAGAIN: no writer is left
+	::close(fds[0]);
+
 	util::scoped_resource<std::FILE*, util::close_FILE> none(nullptr);
+	EXPECT_EQ(none.get(), nullptr);
 }
 
 } // namespace

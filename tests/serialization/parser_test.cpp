@@ -6,6 +6,7 @@
 
 #include "base/config.hpp"
 #include "serialization/loading_hooks.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -201,6 +202,30 @@ TEST(parser, error_log_goes_on)
 		"Found invalid closing tag y for tag x (opened at <unknown>:4) at <unknown>:5\n"
 		"Malformed line directive at <unknown>:6\n");
 
+	// A malformed line directive is skipped with its line wherever it stands.
+	struct row
+	{
+		const char* in;
+		const char* same_as; // the tree read without the directive
+		unsigned line;
+	};
+	const row rows[] = {
+		{"#line abc x\na=1\nb=2\n", "a=1\nb=2\n", 1},
+		{"\xfeline abc x\na=1\nb=2\n", "a=1\nb=2\n", 1},
+		{"a=1\nb=2\n#line abc x", "a=1\nb=2\n", 3},
+		{"a=1\n#line abc x\n", "a=1\n", 2},
+		{"#line abc x", "", 1},
+		{"#line abc x\n", "", 1},
+		{"[e]\n#line abc x\nk=1\n[/e]\nm=2\n", "[e]\nk=1\n[/e]\nm=2\n", 2},
+		{"#line abc x\n[e]\n#line 1 x\nk=1\n[/e]\n", "[e]\nk=1\n[/e]\n", 1},
+	};
+	for(const row& r : rows) {
+		log.clear();
+		read_kvl_string(c, r.in, &log);
+		EXPECT_EQ(c, parse(r.same_as)) << r.in;
+		EXPECT_EQ(log, "Malformed line directive at <unknown>:" + std::to_string(r.line) + "\n") << r.in;
+	}
+
 	// An open tag at the end still throws.
 	log.clear();
 	EXPECT_THROW(read_kvl_string(c, "[a]\n=\n", &log), config::error);
@@ -273,4 +298,52 @@ TEST(parser, gzip_errors)
 	EXPECT_THROW(read_kvl_gz(c, not_gz), config::error);
 	std::istringstream empty("");
 	EXPECT_THROW(read_kvl_gz(c, empty), config::error);
+
+	// The trailer's checksum and length (little-endian, the last eight bytes) are both checked.
+	const std::string good = korvane::test::gzip_of("a=1\n");
+	const std::string second = korvane::test::gzip_of("[t]\nb=2\n[/t]\n");
+	auto flip = [](std::string s, std::size_t from_end) {
+		s[s.size() - from_end] = static_cast<char>(s[s.size() - from_end] ^ 1);
+		return s;
+	};
+	struct row
+	{
+		std::string in;
+		bool ok;
+	};
+	const row rows[] = {
+		{good, true},
+		{good + second, true},
+		{flip(good, 8), false},          // CRC
+		{flip(good, 4), false},          // ISIZE, low byte
+		{flip(good, 1), false},          // ISIZE, high byte
+		{flip(good, 4) + second, false}, // ISIZE of the first of two members
+		{good + flip(second, 2), false},
+		{good + "x", false},
+		{good.substr(0, good.size() - 2), false},
+	};
+	for(std::size_t i = 0; i < std::size(rows); ++i) {
+		std::istringstream in(rows[i].in);
+		c.clear();
+		c["old"] = "x";
+		if(rows[i].ok) {
+			read_kvl_gz(c, in);
+			EXPECT_EQ(c["a"], "1") << i;
+			EXPECT_EQ(c.values().count("old"), 0u) << i;
+		} else {
+			try {
+				read_kvl_gz(c, in);
+				ADD_FAILURE() << "accepted row " << i;
+			} catch(const config::error& e) {
+				EXPECT_EQ(e.message, "Invalid or truncated gzip data") << i;
+			}
+			EXPECT_TRUE(c.empty()) << i;
+		}
+	}
+	std::istringstream two(good + second);
+	read_kvl_gz(c, two);
+	EXPECT_EQ((*c.child("t"))["b"], "2");
+	std::istringstream nothing(korvane::test::gzip_of(""));
+	read_kvl_gz(c, nothing);
+	EXPECT_TRUE(c.empty());
 }

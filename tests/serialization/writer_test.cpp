@@ -121,11 +121,11 @@ TEST(writer, text_domains)
 	std::string domain = "korvane";
 	std::ostringstream out;
 	write_key_val(out, "k", m["k"], 1, domain);
-	EXPECT_EQ(out.str(), "\tk=\"plain \" +\n\t\t_ \"msg\"\n");
+	EXPECT_EQ(out.str(), "\tk=\"plain \" + \n\t\t_ \"msg\"\n");
 	out.str("");
 	m["k"] = ts("plain ") + ts("msg", "d2");
 	write_key_val(out, "k", m["k"], 1, domain);
-	EXPECT_EQ(out.str(), "\tk=\"plain \" +\n\t\t#textdomain d2\n_ \"msg\"\n");
+	EXPECT_EQ(out.str(), "\tk=\"plain \" + \n\t\t#textdomain d2\n_ \"msg\"\n");
 	EXPECT_EQ(read(write(m)), m);
 }
 

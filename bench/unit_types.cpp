@@ -1,0 +1,171 @@
+// Cached movement costs and defense values of a unit type over the hexes of a
+// 100x100 map of the game's own terrains, beside a std::unordered_map filled in
+// advance with the same answers, and the heap allocations of a warm pass.
+
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
+#include "map/map.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
+#include "units/game_data.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <memory>
+#include <new>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+std::atomic<unsigned long> allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t n)
+{
+	++allocations;
+	if(void* p = std::malloc(n ? n : 1)) {
+		return p;
+	}
+	throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+	std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+	std::free(p);
+}
+
+namespace {
+
+const int W = 100, H = 100;
+
+struct code_hash
+{
+	std::size_t operator()(const t_translation::terrain_code& c) const
+	{
+		return std::hash<std::uint64_t>()((std::uint64_t(c.base) << 32) | c.overlay);
+	}
+};
+
+double seconds_since(std::chrono::steady_clock::time_point t)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+/** Runs @a pass @a reps times; the best time in seconds. */
+template<typename F>
+double best_of(int reps, const F& pass)
+{
+	double best = HUGE_VAL;
+	for(int i = 0; i < reps; ++i) {
+		const auto t = std::chrono::steady_clock::now();
+		pass();
+		best = std::min(best, seconds_since(t));
+	}
+	return best;
+}
+
+} // namespace
+
+int main()
+{
+	game_config::data_dir = KORVANE_SOURCE_DIR;
+	config game_cfg;
+	{
+		std::unique_ptr<std::istream> in(preprocess_file("data/"));
+		read_kvl(game_cfg, *in);
+	}
+	const config* units = game_cfg.child("units");
+	if(units == nullptr) {
+		std::fprintf(stderr, "the game data has no [units]\n");
+		return 1;
+	}
+	game_data registry(*units);
+
+	// Every terrain a map may hold, scattered at random.
+	std::vector<std::string> codes;
+	for(const config* t : game_cfg.get_children("terrain")) {
+		const std::string& s = (*t)["string"].str();
+		if(!s.empty() && s[0] != '_') {
+			codes.push_back(s);
+		}
+	}
+	std::mt19937 rng(20261226);
+	std::string body;
+	for(int y = 0; y < H + 2; ++y) {
+		for(int x = 0; x < W + 2; ++x) {
+			body += (x ? ", " : "") + codes[rng() % codes.size()];
+		}
+		body += '\n';
+	}
+	const gamemap map(game_cfg, "border_size=1\nusage=map\n\n" + body);
+	std::vector<t_translation::terrain_code> hexes;
+	for(int x = 0; x < W; ++x) {
+		for(int y = 0; y < H; ++y) {
+			hexes.push_back(map.get_terrain(gamemap::location(x, y)));
+		}
+	}
+
+	const unit_type& type = registry.unit_types.at("Vell Spearhand");
+	const movement_type& mt = type.movement_type();
+
+	std::unordered_map<t_translation::terrain_code, int, code_hash> costs, defense;
+	for(const auto& c : hexes) {
+		costs.emplace(c, mt.movement_cost(map, c));
+		defense.emplace(c, mt.defense_modifier(map, c));
+	}
+
+	// The same answers both ways before the times mean anything.
+	long sum_cached = 0, sum_table = 0;
+	for(const auto& c : hexes) {
+		sum_cached += mt.movement_cost(map, c) + mt.defense_modifier(map, c);
+		sum_table += costs.find(c)->second + defense.find(c)->second;
+	}
+	if(sum_cached != sum_table) {
+		std::fprintf(stderr, "the cached answers differ from the table\n");
+		return 1;
+	}
+
+	const int reps = 50, passes = 20;
+	volatile long sink = 0;
+	const unsigned long before = allocations.load();
+	const double cached = best_of(reps, [&] {
+		long s = 0;
+		for(int p = 0; p < passes; ++p) {
+			for(const auto& c : hexes) {
+				s += mt.movement_cost(map, c) + mt.defense_modifier(map, c);
+			}
+		}
+		sink = s;
+	});
+	const unsigned long warm_allocs = allocations.load() - before;
+	const double table = best_of(reps, [&] {
+		long s = 0;
+		for(int p = 0; p < passes; ++p) {
+			for(const auto& c : hexes) {
+				s += costs.find(c)->second + defense.find(c)->second;
+			}
+		}
+		sink = s;
+	});
+
+	const double lookups = 2.0 * passes * hexes.size();
+	std::printf("map %dx%d of %zu terrain codes (%zu distinct), unit type %s, best of %d runs\n", W, H, codes.size(),
+		costs.size(), type.id().c_str(), reps);
+	std::printf("movement_type cache  %7.3f ms  (%5.2f ns per lookup)\n", cached * 1e3, cached * 1e9 / lookups);
+	std::printf("unordered_map        %7.3f ms  (%5.2f ns per lookup)\n", table * 1e3, table * 1e9 / lookups);
+	std::printf("ratio cache/table    %7.2f (target: at most 2)\n", cached / table);
+	std::printf("heap allocations in %d warm passes: %lu\n", reps * passes, warm_allocs);
+	(void)sink;
+	return warm_allocs == 0 ? 0 : 1;
+}
