@@ -125,7 +125,7 @@ BENCHMARK(BM_rendered_with_sdl_ttf_each_time);
 std::string two_kilobytes()
 {
 	const std::string sentence = "The river ford holds until the third turn, when the cave folk come down from "
-	                             "the passage with torches and nets. ";
+								 "the passage with torches and nets. ";
 	std::string text;
 	while(text.size() < 2048) {
 		text += sentence;
@@ -160,6 +160,18 @@ void BM_word_wrap_2k_cold(benchmark::State& state)
 	state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));
 }
 BENCHMARK(BM_word_wrap_2k_cold);
+
+// A chat line of one 200 KB word: cut into lines in time proportional to its length.
+void BM_word_wrap_huge_word(benchmark::State& state)
+{
+	screen();
+	const std::string word(200000, 'x');
+	for(auto _ : state) {
+		benchmark::DoNotOptimize(word_wrap_text(word, 14, 400));
+	}
+	state.SetBytesProcessed(state.iterations() * static_cast<long>(word.size()));
+}
+BENCHMARK(BM_word_wrap_huge_word);
 
 } // namespace
 

@@ -12,7 +12,7 @@
 namespace font {
 
 std::string::const_iterator read_markup_prefix(std::string::const_iterator begin, std::string::const_iterator end,
-                                               int* size, SDL_Color* colour, int* style)
+	int* size, SDL_Color* colour, int* style)
 {
 	if(size == nullptr || colour == nullptr) {
 		return begin;
@@ -81,7 +81,7 @@ std::string::const_iterator read_markup_prefix(std::string::const_iterator begin
 }
 
 SDL_Rect draw_text(CVideo* gui, const SDL_Rect& area, int size, const SDL_Color& colour, const std::string& txt, int x,
-                   int y, bool use_tooltips, int style)
+	int y, bool use_tooltips, int style)
 {
 	// An empty text still takes a line's height.
 	const std::string text = txt.empty() ? std::string(" ") : txt;
@@ -92,20 +92,20 @@ SDL_Rect draw_text(CVideo* gui, const SDL_Rect& area, int size, const SDL_Color&
 		SDL_Color line_colour = colour;
 		int line_style = style;
 		const std::string::const_iterator start =
-		    read_markup_prefix(line.begin(), line.end(), &line_size, &line_colour, &line_style);
+			read_markup_prefix(line.begin(), line.end(), &line_size, &line_colour, &line_style);
 		if(start == line.end()) {
 			continue;
 		}
 		std::string rest(start, line.end());
 		utils::unescape(rest);
 		const SDL_Rect r =
-		    draw_text_line(gui, area, line_size, line_colour, rest, x, current_y, use_tooltips, line_style);
+			draw_text_line(gui, area, line_size, line_colour, rest, x, current_y, use_tooltips, line_style);
 		width = std::max<int>(width, r.w);
 		current_y += r.h;
 		height += r.h;
 	}
 	return SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(width),
-	                static_cast<Uint16>(height)};
+		static_cast<Uint16>(height)};
 }
 
 SDL_Rect text_area(const std::string& text, int size, int style)
@@ -115,7 +115,7 @@ SDL_Rect text_area(const std::string& text, int size, int style)
 }
 
 SDL_Rect draw_wrapped_text(CVideo* gui, const SDL_Rect& area, int size, const SDL_Color& colour,
-                           const std::string& text, int x, int y, int max_width)
+	const std::string& text, int x, int y, int max_width)
 {
 	const std::string wrapped = word_wrap_text(text, size, max_width, -1, -1);
 	return draw_text(gui, area, size, colour, wrapped, x, y, false, 0);
@@ -174,18 +174,17 @@ bool is_wide(utils::wide_char c)
 
 bool cannot_begin_line(utils::wide_char c)
 {
-	static const utils::wide_char chars[] = {
-	    0x2019, 0x201d, 0x2026, 0x3001, 0x3002, 0x3005, 0x3009, 0x300b, 0x300d, 0x300f, 0x3011, 0x3015, 0x3041,
-	    0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308e, 0x309d, 0x309e, 0x30a1, 0x30a3,
-	    0x30a5, 0x30a7, 0x30a9, 0x30c3, 0x30e3, 0x30e5, 0x30e7, 0x30ee, 0x30f5, 0x30f6, 0x30fb, 0x30fc, 0x30fd,
-	    0x30fe, 0xff01, 0xff09, 0xff0c, 0xff0e, 0xff1a, 0xff1b, 0xff1f, 0xff3d, 0xff5d};
+	static const utils::wide_char chars[] = {0x2019, 0x201d, 0x2026, 0x3001, 0x3002, 0x3005, 0x3009, 0x300b, 0x300d,
+		0x300f, 0x3011, 0x3015, 0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308e, 0x309d,
+		0x309e, 0x30a1, 0x30a3, 0x30a5, 0x30a7, 0x30a9, 0x30c3, 0x30e3, 0x30e5, 0x30e7, 0x30ee, 0x30f5, 0x30f6, 0x30fb,
+		0x30fc, 0x30fd, 0x30fe, 0xff01, 0xff09, 0xff0c, 0xff0e, 0xff1a, 0xff1b, 0xff1f, 0xff3d, 0xff5d};
 	return std::binary_search(std::begin(chars), std::end(chars), c);
 }
 
 bool cannot_end_line(utils::wide_char c)
 {
-	static const utils::wide_char chars[] = {0x2018, 0x201c, 0x3008, 0x300a, 0x300c, 0x300e,
-	                                         0x3010, 0x3014, 0xff08, 0xff3b, 0xff5b};
+	static const utils::wide_char chars[] = {0x2018, 0x201c, 0x3008, 0x300a, 0x300c, 0x300e, 0x3010, 0x3014, 0xff08,
+		0xff3b, 0xff5b};
 	return std::binary_search(std::begin(chars), std::end(chars), c);
 }
 
@@ -203,7 +202,7 @@ bool no_text_yet(const std::string& line, const std::string& prefix)
 
 /** Moves as much of @a word onto @a line as fits in @a max_width (at least one character on an empty line). */
 void split_overlong_word(std::string& line, std::string& word, const std::string& prefix, int size, int style,
-                         int max_width)
+	int max_width)
 {
 	std::string taken;
 	for(utils::utf8_iterator ch(word), end = utils::utf8_iterator::end(word); ch != end; ++ch) {
@@ -220,12 +219,34 @@ void split_overlong_word(std::string& line, std::string& word, const std::string
 	}
 }
 
+/**
+ * The width of @a word, or of a start of it that is already wider than
+ * @a limit: a long word that does not fit is cut anyway, so it need not be
+ * measured whole each time a line is taken from it.
+ */
+int word_width_up_to(const std::string& word, int size, int style, int limit)
+{
+	constexpr std::size_t probe = 256;
+	if(word.size() > probe) {
+		std::size_t cut = probe;
+		while(cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xc0) == 0x80) {
+			++cut;
+		}
+		const int start = line_width(word.substr(0, cut), size, style);
+		if(start > limit) {
+			return start;
+		}
+	}
+	return line_width(word, size, style);
+}
+
 } // namespace
 
 } // namespace font
 
 std::string word_wrap_text(const std::string& unwrapped, int size, int max_width, int max_height, int max_lines)
 {
+	constexpr std::size_t max_word_piece = 4096;
 	VALIDATE(max_width > 0, _("The maximum text width is less than 1."));
 
 	const std::string text = font::valid_utf8_prefix(unwrapped);
@@ -263,7 +284,11 @@ std::string word_wrap_text(const std::string& unwrapped, int size, int max_width
 			} else {
 				utils::wide_char previous = 0;
 				for(; ch != end && *ch != ' ' && *ch != '\n'; ++ch) {
-					if(!current_word.empty() && font::can_break(previous, *ch)) {
+					// A word this long is wider than any line: taking it in
+					// pieces keeps cutting a huge one (a hostile chat line)
+					// from copying and measuring all of it for every line.
+					if(!current_word.empty()
+						&& (font::can_break(previous, *ch) || current_word.size() >= max_word_piece)) {
 						break;
 					}
 					current_word.append(ch.position().first, ch.position().second);
@@ -278,7 +303,7 @@ std::string word_wrap_text(const std::string& unwrapped, int size, int max_width
 			start_of_line = true;
 			end_line = true;
 		} else {
-			const int word_width = font::line_width(current_word, line_size, line_style);
+			const int word_width = font::word_width_up_to(current_word, line_size, line_style, max_width);
 			line_width += word_width;
 			if(line_width <= max_width) {
 				current_line += current_word;
@@ -287,7 +312,7 @@ std::string word_wrap_text(const std::string& unwrapped, int size, int max_width
 			} else {
 				if(word_width > max_width) {
 					font::split_overlong_word(current_line, current_word, line_prefix, line_size, line_style,
-					                          max_width);
+						max_width);
 				}
 				if(current_word == " ") {
 					current_word.clear();

@@ -36,28 +36,28 @@ TEST(markup, prefixes)
 	};
 	const std::string caller = "1,2,3";
 	const std::vector<row> rows = {
-	    {"#word", "255,0,0", 12, 0, "word"},
-	    {"^#word", caller, 12, 0, "#word"},
-	    {"@{|}x", "0,0,0", 12, 0, "x"},
-	    {"*~x", caller, 14, 1, "x"},
-	    {"**x", caller, 16, 0, "x"},
-	    {"`x", caller, 10, 0, "x"},
-	    {"#~x", "255,0,0", 12, 1, "x"},
-	    {"\\#x", "255,0,0", 12, 0, "x"},
-	    {"<0,0,255>blue", "0,0,255", 12, 0, "blue"},
-	    {"<300,0,0>x", "44,0,0", 12, 0, "x"},
-	    {"<255,0,0>*big", "255,0,0", 14, 0, "big"},
-	    {"<9>x", "9,0,0", 12, 0, "x"},
-	    // Without the closing '>' no colour is set and the character after
-	    // the third number is taken in its place.
-	    {"<0,0,255 word", caller, 12, 0, "word"},
-	    {"<0,0,255word", caller, 12, 0, "ord"},
-	    {"<1,2", caller, 12, 0, ""},
-	    {"", caller, 12, 0, ""},
-	    {"plain #text", caller, 12, 0, "plain #text"},
-	    // Sizes stay within what SDL_ttf is asked for.
-	    {std::string(200, '*') + "x", caller, font::max_font_size, 0, "x"},
-	    {std::string(20, '`') + "x", caller, font::min_font_size, 0, "x"},
+		{"#word", "255,0,0", 12, 0, "word"},
+		{"^#word", caller, 12, 0, "#word"},
+		{"@{|}x", "0,0,0", 12, 0, "x"},
+		{"*~x", caller, 14, 1, "x"},
+		{"**x", caller, 16, 0, "x"},
+		{"`x", caller, 10, 0, "x"},
+		{"#~x", "255,0,0", 12, 1, "x"},
+		{"\\#x", "255,0,0", 12, 0, "x"},
+		{"<0,0,255>blue", "0,0,255", 12, 0, "blue"},
+		{"<300,0,0>x", "44,0,0", 12, 0, "x"},
+		{"<255,0,0>*big", "255,0,0", 14, 0, "big"},
+		{"<9>x", "9,0,0", 12, 0, "x"},
+		// Without the closing '>' no colour is set and the character after
+		// the third number is taken in its place.
+		{"<0,0,255 word", caller, 12, 0, "word"},
+		{"<0,0,255word", caller, 12, 0, "ord"},
+		{"<1,2", caller, 12, 0, ""},
+		{"", caller, 12, 0, ""},
+		{"plain #text", caller, 12, 0, "plain #text"},
+		// Sizes stay within what SDL_ttf is asked for.
+		{std::string(200, '*') + "x", caller, font::max_font_size, 0, "x"},
+		{std::string(20, '`') + "x", caller, font::min_font_size, 0, "x"},
 	};
 	for(const row& r : rows) {
 		int size = 12;
@@ -117,13 +117,13 @@ TEST_F(MarkupTest, wrapping)
 		std::string wrapped;
 	};
 	const std::vector<row> rows = {
-	    {"abc def", width("abc ") + 1, "abc \ndef"}, // the space before a moved word stays
-	    {"abc def", width("abc"), "abc\ndef"},       // a space that does not fit is dropped
-	    {"abc def", width("abc def") + 10, "abc def"},
-	    {"abc\n\ndef\n\n", 1000, "abc\n\ndef\n"},                 // blank lines kept, no empty last line
-	    {"a\n#", 1000, "a\n#"},                                   // a lone last markup character is text
-	    {"#abc def ghi", width("abc def") + 2, "#abc def\n#ghi"}, // continuation lines keep the markup
-	    {"", 100, ""},
+		{"abc def", width("abc ") + 1, "abc \ndef"}, // the space before a moved word stays
+		{"abc def", width("abc"), "abc\ndef"},       // a space that does not fit is dropped
+		{"abc def", width("abc def") + 10, "abc def"},
+		{"abc\n\ndef\n\n", 1000, "abc\n\ndef\n"},                 // blank lines kept, no empty last line
+		{"a\n#", 1000, "a\n#"},                                   // a lone last markup character is text
+		{"#abc def ghi", width("abc def") + 2, "#abc def\n#ghi"}, // continuation lines keep the markup
+		{"", 100, ""},
 	};
 	for(const row& r : rows) {
 		EXPECT_EQ(word_wrap_text(r.text, 14, r.max_width), r.wrapped) << r.text;
@@ -169,13 +169,37 @@ TEST_F(MarkupTest, overlong_words_are_cut_at_characters)
 	}
 }
 
+TEST_F(MarkupTest, a_huge_word_is_cut_the_same_way_throughout)
+{
+	std::string word;
+	for(int i = 0; word.size() < 20000; ++i) {
+		word += static_cast<char>('a' + i % 26);
+		if(i % 7 == 0) {
+			word += "\xc3\xa9"; // two-byte characters across the pieces' edges
+		}
+	}
+	const int max = width("abcdefghijklmnop");
+	const std::vector<std::string> lines = utils::split(word_wrap_text(word, 14, max), '\n', 0);
+	std::string joined;
+	for(std::size_t i = 0; i < lines.size(); ++i) {
+		EXPECT_LE(width(lines[i]), max) << i;
+		// Every line but the last is full: one more character would not fit.
+		if(i + 1 < lines.size()) {
+			const std::string next = lines[i + 1].substr(0, (lines[i + 1][0] & 0x80) != 0 ? 2 : 1);
+			EXPECT_GT(width(lines[i] + next), max) << i;
+		}
+		joined += lines[i];
+	}
+	EXPECT_EQ(joined, word);
+}
+
 TEST_F(MarkupTest, japanese_breaks_between_characters_but_not_around_punctuation)
 {
 	// Kana and kanji with ideographic full stops and corner brackets; the
 	// default fonts draw none of them, so each measures by its fallback glyph.
 	const std::string text = "\xe3\x81\x93\xe3\x82\x8c\xe3\x81\xaf\xe3\x80\x8c\xe6\x97\xa5\xe6\x9c\xac\xe3\x80\x8d"
-	                         "\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82\xe3\x81\x82\xe3\x80\x8c\xe3\x81\x84\xe3\x80\x82"
-	                         "\xe3\x81\x86\xe3\x81\x88\xe3\x80\x82\xe3\x81\x8a\xe3\x80\x8c\xe3\x81\x8b";
+							 "\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82\xe3\x81\x82\xe3\x80\x8c\xe3\x81\x84\xe3\x80\x82"
+							 "\xe3\x81\x86\xe3\x81\x88\xe3\x80\x82\xe3\x81\x8a\xe3\x80\x8c\xe3\x81\x8b";
 	const int one = width("\xe3\x81\x93");
 	ASSERT_GT(one, 0);
 	bool wrapped_somewhere = false;
