@@ -20,7 +20,8 @@ std::vector<std::set<int>> label_contexts(1);
 // their fading. They make new surfaces and never touch their input, which may
 // be a cached image shared with others.
 
-template <typename F> surface map_pixels(const surface& s, F f)
+template<typename F>
+surface map_pixels(const surface& s, F f)
 {
 	surface n = make_neutral_surface(s);
 	if(n.null()) {
@@ -108,11 +109,11 @@ void make_images(floating_label& l)
 		l.backdrop = label_scale_alpha(label_blur_alpha(shadow, 2), 1024);
 	} else {
 		l.backdrop =
-		    make_compatible_surface(l.text_image, l.text_image->w + 2 * l.border, l.text_image->h + 2 * l.border);
+			make_compatible_surface(l.text_image, l.text_image->w + 2 * l.border, l.text_image->h + 2 * l.border);
 		if(!l.backdrop.null()) {
 			SDL_FillRect(l.backdrop.get(), nullptr,
-			             SDL_MapRGBA(l.backdrop->format, l.box_colour.r, l.box_colour.g, l.box_colour.b,
-			                         static_cast<Uint8>(l.box_alpha)));
+				SDL_MapRGBA(l.backdrop->format, l.box_colour.r, l.box_colour.g, l.box_colour.b,
+					static_cast<Uint8>(l.box_alpha)));
 		}
 	}
 }
@@ -127,7 +128,7 @@ SDL_Rect label_rect(const floating_label& l)
 	}
 	const int top = static_cast<int>(l.y);
 	return SDL_Rect{static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(l.backdrop->w),
-	                static_cast<Uint16>(l.backdrop->h)};
+		static_cast<Uint16>(l.backdrop->h)};
 }
 
 floating_label* find(int handle)
@@ -139,8 +140,8 @@ floating_label* find(int handle)
 } // namespace
 
 int add_floating_label(const std::string& text, int font_size, const SDL_Color& colour, double x, double y, double dx,
-                       double dy, int lifetime, const SDL_Rect& clip_rect, int alignment, const SDL_Color* box_colour,
-                       int border, int scroll_mode)
+	double dy, int lifetime, const SDL_Rect& clip_rect, int alignment, const SDL_Color* box_colour, int border,
+	int scroll_mode)
 {
 	if(label_contexts.empty()) {
 		return 0;

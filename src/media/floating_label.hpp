@@ -56,8 +56,8 @@ struct floating_label
  * a box with the alpha of its fourth byte, none a soft shadow.
  */
 int add_floating_label(const std::string& text, int font_size, const SDL_Color& colour, double x, double y, double dx,
-                       double dy, int lifetime, const SDL_Rect& clip_rect, int alignment = centre_aligned,
-                       const SDL_Color* box_colour = nullptr, int border = 0, int scroll_mode = fixed_on_screen);
+	double dy, int lifetime, const SDL_Rect& clip_rect, int alignment = centre_aligned,
+	const SDL_Color* box_colour = nullptr, int border = 0, int scroll_mode = fixed_on_screen);
 
 void move_floating_label(int handle, double dx, double dy);
 /** Moves every label that scrolls with the map, in every context. */

@@ -212,7 +212,7 @@ TTF_Font* open_font(int subset, int size)
 	const std::string path = find_font_file(name);
 	if(path.empty()) {
 		ERR_FT << "Failed opening font: '" << (game_config::data_dir.empty() ? "fonts/" + name : name)
-		       << "': No such file or directory\n";
+			   << "': No such file or directory\n";
 		return nullptr;
 	}
 	TTF_Font* font = TTF_OpenFont(path.c_str(), size);
@@ -323,14 +323,14 @@ int text_hash(const std::string& text)
 }
 
 cached_text::cached_text(const std::string& text, int size, const SDL_Color& colour, int style)
-    : hash_(text_hash(text)), size_(size), colour_(colour), style_(style), text_(text)
+	: hash_(text_hash(text)), size_(size), colour_(colour), style_(style), text_(text)
 {
 }
 
 bool cached_text::matches(const cached_text& o) const
 {
-	return hash_ == o.hash_ && size_ == o.size_ && style_ == o.style_ && colors_equal(colour_, o.colour_) &&
-	       text_ == o.text_;
+	return hash_ == o.hash_ && size_ == o.size_ && style_ == o.style_ && colors_equal(colour_, o.colour_)
+		   && text_ == o.text_;
 }
 
 namespace {
@@ -461,7 +461,7 @@ void text_cache::resize(unsigned n)
 {
 	text_cache_state& c = cache();
 	DBG_FT << "Text cache: resize from: " << c.max_size << " to: " << n << " items in cache: " << c.lines.size()
-	       << "\n";
+		   << "\n";
 	while(c.lines.size() > n) {
 		c.lines.pop_back();
 	}
@@ -624,7 +624,7 @@ std::string make_text_ellipsis(const std::string& input, int size, int max_width
 }
 
 SDL_Rect draw_text_line_to_surface(const surface& target, const SDL_Rect& area, int size, const SDL_Color& colour,
-                                   const std::string& text, int x, int y, bool use_tooltips, int style)
+	const std::string& text, int x, int y, bool use_tooltips, int style)
 {
 	const std::string shortened = make_text_ellipsis(text, size, area.w, true);
 
@@ -665,7 +665,7 @@ SDL_Rect draw_text_line_to_surface(const surface& target, const SDL_Rect& area, 
 }
 
 SDL_Rect draw_text_line(CVideo* gui, const SDL_Rect& area, int size, const SDL_Color& colour, const std::string& text,
-                        int x, int y, bool use_tooltips, int style)
+	int x, int y, bool use_tooltips, int style)
 {
 	const surface target = gui == nullptr ? surface() : gui->get_surface();
 	return draw_text_line_to_surface(target, area, size, colour, text, x, y, use_tooltips, style);

@@ -87,7 +87,7 @@ std::size_t code_point_table_size();
 
 // Text colours of the interface. The fourth byte is 0 in all of them.
 extern const SDL_Color colour_text, colour_grey, colour_light_grey, colour_green, colour_red, colour_black,
-    colour_yellow, colour_button_text, colour_title_text, colour_terrain_label, colour_white, colour_disabled;
+	colour_yellow, colour_button_text, colour_title_text, colour_terrain_label, colour_white, colour_disabled;
 
 /** One run of characters drawn with one font subset. */
 struct text_run
@@ -180,10 +180,10 @@ std::string make_text_ellipsis(const std::string& text, int size, int max_width,
  * @a use_tooltips. A null @a target only measures the full text.
  */
 SDL_Rect draw_text_line_to_surface(const surface& target, const SDL_Rect& area, int size, const SDL_Color& colour,
-                                   const std::string& text, int x, int y, bool use_tooltips, int style);
+	const std::string& text, int x, int y, bool use_tooltips, int style);
 /** The same on @a gui's frame buffer; a null @a gui only measures. */
 SDL_Rect draw_text_line(CVideo* gui, const SDL_Rect& area, int size, const SDL_Color& colour, const std::string& text,
-                        int x, int y, bool use_tooltips, int style);
+	int x, int y, bool use_tooltips, int style);
 
 /** @a text's valid UTF-8 start (all of it when valid); logs when something was cut. */
 std::string valid_utf8_prefix(const std::string& text);

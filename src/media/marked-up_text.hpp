@@ -20,18 +20,18 @@ namespace font {
  * within the font sizes SDL_ttf is asked for. Null @a size or @a colour: nothing.
  */
 std::string::const_iterator read_markup_prefix(std::string::const_iterator begin, std::string::const_iterator end,
-                                               int* size, SDL_Color* colour, int* style);
+	int* size, SDL_Color* colour, int* style);
 
 /** Draws marked-up @a text line by line (a null @a gui only measures); returns {x, y, widest, total height}. */
 SDL_Rect draw_text(CVideo* gui, const SDL_Rect& area, int size, const SDL_Color& colour, const std::string& text, int x,
-                   int y, bool use_tooltips = false, int style = 0);
+	int y, bool use_tooltips = false, int style = 0);
 
 /** The size of marked-up @a text, measured without drawing. */
 SDL_Rect text_area(const std::string& text, int size, int style = 0);
 
 /** Wraps with word_wrap_text to @a max_width and draws the result. */
 SDL_Rect draw_wrapped_text(CVideo* gui, const SDL_Rect& area, int size, const SDL_Color& colour,
-                           const std::string& text, int x, int y, int max_width);
+	const std::string& text, int x, int y, int max_width);
 
 /** @a text with the markup of every line removed. */
 std::string strip_markup(const std::string& text);

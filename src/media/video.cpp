@@ -351,7 +351,7 @@ int CVideo::set_help_string(const std::string& text)
 
 	const SDL_Color box = {0, 0, 0, 0x77};
 	help_string_ = font::add_floating_label(text, size, font::colour_text, width() / 2, height(), 0.0, 0.0, -1,
-	                                        screen_area(), font::centre_aligned, &box, 5, font::fixed_on_screen);
+		screen_area(), font::centre_aligned, &box, 5, font::fixed_on_screen);
 	const SDL_Rect r = font::get_floating_label_rect(help_string_);
 	font::move_floating_label(help_string_, 0.0, -static_cast<double>(r.h));
 	return help_string_;

@@ -36,7 +36,7 @@ void show_tip(const tooltip& tip)
 	const std::string wrapped = word_wrap_text(tip.message, font_size, text_width);
 	const SDL_Color box = {0, 0, 0, 128};
 	tip_label = font::add_floating_label(wrapped, font_size, font::colour_text, 0, 0, 0, 0, -1,
-	                                     tip_video->screen_area(), font::left_aligned, &box, 10, font::fixed_on_screen);
+		tip_video->screen_area(), font::left_aligned, &box, 10, font::fixed_on_screen);
 	const SDL_Rect size = font::get_floating_label_rect(tip_label);
 
 	const int y = tip.rect.y > size.h ? tip.rect.y - size.h : tip.rect.y + tip.rect.h;

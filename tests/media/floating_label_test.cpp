@@ -29,17 +29,17 @@ protected:
 		for(int y = 0; y < screen->h; ++y) {
 			for(int x = 0; x < screen->w; ++x) {
 				static_cast<Uint32*>(screen->pixels)[y * (screen->pitch / 4) + x] =
-				    SDL_MapRGB(screen->format, static_cast<Uint8>(x), static_cast<Uint8>(y), static_cast<Uint8>(x ^ y));
+					SDL_MapRGB(screen->format, static_cast<Uint8>(x), static_cast<Uint8>(y), static_cast<Uint8>(x ^ y));
 			}
 		}
 		SDL_UnlockSurface(screen.get());
 	}
 
 	int add(const std::string& text, double x, double y, double dx, double dy, int lifetime,
-	        int alignment = font::centre_aligned, const SDL_Color* box = nullptr, int border = 0)
+		int alignment = font::centre_aligned, const SDL_Color* box = nullptr, int border = 0)
 	{
 		return font::add_floating_label(text, 16, font::colour_white, x, y, dx, dy, lifetime, video.screen_area(),
-		                                alignment, box, border);
+			alignment, box, border);
 	}
 
 	/** The leftmost column that differs between two screen copies; -1 when none. */
@@ -67,13 +67,13 @@ TEST(floating_label_handles, the_first_handle_is_2)
 	// Handles are never reused, so this runs in a fresh process.
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(
-	    {
-		    const int first = font::add_floating_label("a", 12, font::colour_text, 0, 0, 0, 0, 1, SDL_Rect{0, 0, 1, 1});
-		    const int second =
-		        font::add_floating_label("b", 12, font::colour_text, 0, 0, 0, 0, 1, SDL_Rect{0, 0, 1, 1});
-		    std::_Exit(first == 2 && second == 3 ? 0 : 1);
-	    },
-	    testing::ExitedWithCode(0), "");
+		{
+			const int first = font::add_floating_label("a", 12, font::colour_text, 0, 0, 0, 0, 1, SDL_Rect{0, 0, 1, 1});
+			const int second =
+				font::add_floating_label("b", 12, font::colour_text, 0, 0, 0, 0, 1, SDL_Rect{0, 0, 1, 1});
+			std::_Exit(first == 2 && second == 3 ? 0 : 1);
+		},
+		testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LabelTest, moving_labels_fade_and_expire_still_ones_just_expire)
@@ -138,8 +138,8 @@ TEST_F(LabelTest, alignments)
 		ASSERT_GT(w, 0);
 		font::draw_floating_labels(screen);
 		const int expected = alignment == font::left_aligned     ? 500
-		                     : alignment == font::centre_aligned ? 500 - w / 2
-		                                                         : 500 - w;
+							 : alignment == font::centre_aligned ? 500 - w / 2
+																 : 500 - w;
 		EXPECT_EQ(first_changed_column(before), expected) << alignment;
 		font::undraw_floating_labels(screen);
 		font::remove_floating_label(handle);
@@ -150,7 +150,7 @@ TEST_F(LabelTest, contexts_freeze_the_labels_below)
 {
 	const int below = add("below", 100, 100, 2, 0, 10);
 	const int scrolling = font::add_floating_label("map", 16, font::colour_white, 50, 50, 0, 0, -1, video.screen_area(),
-	                                               font::centre_aligned, nullptr, 0, font::scrolls_with_map);
+		font::centre_aligned, nullptr, 0, font::scrolls_with_map);
 	int inner = 0;
 	{
 		const font::floating_label_context dialog;

@@ -36,7 +36,7 @@ struct fixture_fonts
 		std::filesystem::create_symlink(source + "DejaVuSerif.ttf", dir.path() + "/fonts/Serif.ttf");
 		std::filesystem::create_symlink(source + "DejaVuSans.ttf", dir.path() + "/fonts/Alpha.ttf");
 		std::filesystem::copy_file(std::string(KORVANE_FIXTURES_DIR) + "/fonts/fonts.cfg",
-		                           dir.path() + "/data/hardwired/fonts.cfg");
+			dir.path() + "/data/hardwired/fonts.cfg");
 	}
 	temp_dir dir;
 	data_dir_scope data{dir.path()};
@@ -60,11 +60,11 @@ TEST(font_setup, order_then_unordered_by_name_first_subset_wins_missing_files_sh
 		int subset;
 	};
 	const std::vector<row> rows = {
-	    {'A', 0},     {'Z', 0},     {60, 1},  {64, 1},   {91, 2}, {'0', 2},
-	    {7690, 1},    {7680, -1},   {913, 0}, {8212, 2}, {0, 2}, // "abc" reads as 0
-	    {1, -1},                                                 // "1-2-3" is ignored
-	    {4500, -1},                                              // 5000-4000 claims nothing
-	    {0xffff, -1}, {0x10041, 0},                              // above U+FFFF only the low 16 bits count
+		{'A', 0}, {'Z', 0}, {60, 1}, {64, 1}, {91, 2}, {'0', 2}, {7690, 1}, {7680, -1}, {913, 0}, {8212, 2},
+		{0, 2},                     // "abc" reads as 0
+		{1, -1},                    // "1-2-3" is ignored
+		{4500, -1},                 // 5000-4000 claims nothing
+		{0xffff, -1}, {0x10041, 0}, // above U+FFFF only the low 16 bits count
 	};
 	for(const row& r : rows) {
 		EXPECT_EQ(font::get_code_point_subset(r.code_point), r.subset) << r.code_point;
@@ -85,10 +85,10 @@ TEST(font_setup, unreadable_or_empty_set_ups_keep_the_previous_one)
 		bool logged;
 	};
 	const std::vector<row> rows = {
-	    {"[fonts]\n[font]\nname=x.ttf\n", true}, // unclosed tag
-	    {"[other]\n[/other]\n", false},
-	    {"[fonts]\norder=Nowhere.ttf\n[/fonts]\n", false},
-	    {"[fonts]\n[font]\nname=Missing.ttf\ncodepoints=32-126\n[/font]\n[/fonts]\n", false},
+		{"[fonts]\n[font]\nname=x.ttf\n", true}, // unclosed tag
+		{"[other]\n[/other]\n", false},
+		{"[fonts]\norder=Nowhere.ttf\n[/fonts]\n", false},
+		{"[fonts]\n[font]\nname=Missing.ttf\ncodepoints=32-126\n[/font]\n[/fonts]\n", false},
 	};
 	for(const row& r : rows) {
 		temp_dir dir;
@@ -175,7 +175,7 @@ TEST_F(TextTest, empty_and_blank_texts_render_nothing)
 TEST_F(TextTest, mixed_subsets_render_side_by_side)
 {
 	const std::string text = "Ab\xe1\xb8\x80\xe1\xb8\x81"
-	                         "cd"; // Latin, two of the serif range, Latin
+							 "cd"; // Latin, two of the serif range, Latin
 	const std::vector<font::text_run> runs = font::split_into_runs(text);
 	ASSERT_EQ(runs.size(), 3u);
 	EXPECT_EQ(runs[0].subset, 0);
@@ -197,7 +197,7 @@ TEST_F(TextTest, mixed_subsets_render_side_by_side)
 
 	// A character no subset claims stays in the run it falls into.
 	const std::vector<font::text_run> unclaimed = font::split_into_runs("\xe4\xb8\x80"
-	                                                                    "a");
+																		"a");
 	ASSERT_EQ(unclaimed.size(), 1u);
 	EXPECT_EQ(unclaimed[0].subset, 0);
 }
@@ -207,7 +207,7 @@ TEST_F(TextTest, invalid_utf8_keeps_the_runs_before_it)
 	captured_log log;
 	const severity_scope warnings("display", 1);
 	const std::vector<font::text_run> runs = font::split_into_runs("ab\xe1\xb8\x80\xff"
-	                                                               "cd");
+																   "cd");
 	ASSERT_EQ(runs.size(), 1u);
 	EXPECT_EQ(runs[0].utf8, "ab");
 	EXPECT_NE(log.str().find("Invalid UTF-8 string: \"ab"), std::string::npos);
@@ -249,10 +249,10 @@ TEST_F(TextTest, lines_over_4096_pixels_are_measured_but_not_drawn)
 	EXPECT_TRUE(font::get_rendered_text(wide, 24, font::colour_text).null());
 	const SDL_Rect area = rect(0, 0, 10000, 100);
 	const SDL_Rect r =
-	    font::draw_text_line_to_surface(video.get_surface(), area, 24, font::colour_text, wide, 0, 0, false, 0);
+		font::draw_text_line_to_surface(video.get_surface(), area, 24, font::colour_text, wide, 0, 0, false, 0);
 	EXPECT_EQ(r.w, 0);
 	EXPECT_EQ(font::draw_text_line(nullptr, area, 24, font::colour_text, wide, 0, 0, false, 0).w,
-	          font::line_width(wide, 24));
+		font::line_width(wide, 24));
 }
 
 TEST_F(TextTest, composing_leaves_the_cached_images_blending)

@@ -93,9 +93,9 @@ TEST_F(TooltipTest, popups_stay_on_the_screen)
 		const char* where;
 	};
 	const std::vector<row> rows = {
-	    {rect(300, 2, 40, 20), "below"},
-	    {rect(780, 300, 20, 20), "right edge"},
-	    {rect(-30, 300, 60, 20), "left edge"},
+		{rect(300, 2, 40, 20), "below"},
+		{rect(780, 300, 20, 20), "right edge"},
+		{rect(-30, 300, 60, 20), "left edge"},
 	};
 	for(const row& r : rows) {
 		clear_tooltips();
