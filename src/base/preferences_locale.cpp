@@ -1,23 +1,17 @@
 #include "base/preferences_locale.hpp"
 
-namespace preferences {
+#include "preferences/preferences.hpp"
 
-namespace {
-std::string& stored_locale()
-{
-	static std::string value;
-	return value;
-}
-} // namespace
+namespace preferences {
 
 std::string locale()
 {
-	return stored_locale();
+	return get("locale");
 }
 
 void set_locale(const std::string& name)
 {
-	stored_locale() = name;
+	set("locale", name);
 }
 
 } // namespace preferences

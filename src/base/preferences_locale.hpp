@@ -2,8 +2,8 @@
 
 #include <string>
 
-// The "locale" preference, which language selection reads at start-up. It lives here, below the
-// preferences layer, so that the data core can ask for it; that layer keeps it up to date.
+// The "locale" preference, which language selection reads at start-up: the text stored under
+// "locale" in the preferences store.
 namespace preferences {
 
 /** The chosen locale name; empty when the user never chose a language (the system default). */

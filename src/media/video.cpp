@@ -4,6 +4,7 @@
 #include "media/floating_label.hpp"
 #include "media/font.hpp"
 #include "media/image.hpp"
+#include "preferences/display.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -110,7 +111,8 @@ int resize_lock_count = 0;
 
 video_backend backend;
 
-preferences::resolution_hook resolution_setter;
+// Until the preferences window installs its own, a new window size is only stored.
+preferences::resolution_hook resolution_setter = preferences::set_resolution;
 
 } // namespace
 

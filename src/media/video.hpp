@@ -161,8 +161,9 @@ private:
 namespace preferences {
 
 /**
- * Where resize_monitor sends a new window size: the preferences' set_resolution,
- * which lives above this layer and is installed by it. The default does nothing.
+ * Where resize_monitor sends a new window size: the preferences' set_resolution.
+ * The default stores the size (preferences/display.hpp); the display-aware one
+ * above this layer installs itself in its place.
  */
 using resolution_hook = std::function<void(const std::pair<int, int>&)>;
 

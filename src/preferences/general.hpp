@@ -1,0 +1,82 @@
+#pragma once
+
+// Typed getters and setters of the general, display and sound settings over
+// the preferences store. Getters convert the stored text at each call; most
+// setters only store. The sound switches and volume setters, which also act on
+// the audio device, and turbo, which asks the video layer, live with the media
+// layer (media/preferences_media.hpp).
+
+#include <string>
+#include <utility>
+
+namespace preferences {
+
+bool idle_anim();
+void store_idle_anim(bool on);
+int idle_anim_rate();
+void store_idle_anim_rate(int rate);
+
+/** The stored turbo switch alone (preferences::turbo also asks the video layer). */
+bool stored_turbo();
+void store_turbo(bool on);
+double turbo_speed();
+void store_turbo_speed(double speed);
+
+bool fullscreen();
+void store_fullscreen(bool on);
+/** Width and height for the current mode; 1024x768 unless both keys hold text, raised to at least 800x600. */
+std::pair<int, int> resolution();
+
+unsigned int sample_rate();
+unsigned int sound_buffer_size();
+
+/** True only once "yes" has been stored through store_colour_cursors in this run. */
+bool use_colour_cursors();
+void store_colour_cursors(bool on);
+
+bool show_standing_animations();
+bool animate_map();
+bool mouse_scrolling();
+void set_mouse_scrolling(bool on);
+/** 1 to 100, default 50. */
+int scroll_speed();
+void set_scroll_speed(int speed);
+
+bool music_on();
+bool sound_on();
+bool ui_sound_on();
+bool turn_bell();
+bool message_bell();
+int ui_volume();
+int bell_volume();
+int sound_volume();
+int music_volume();
+
+bool grid();
+void store_grid(bool on);
+/** Percent; 100 whenever adjust_gamma is off. */
+int gamma();
+void store_gamma(int gamma);
+bool adjust_gamma();
+void store_adjust_gamma(bool on);
+
+// Values kept in memory only.
+bool show_fps();
+void set_show_fps(bool on);
+/** Milliseconds between frames, 20 at start. */
+int draw_delay();
+void set_draw_delay(int ms);
+
+// Conversions shared by every typed accessor.
+bool get_bool(const std::string& key, bool def);
+/** Writes "yes"/"no". */
+void set_bool(const std::string& key, bool on);
+/** Writes "true"/"false" (turbo, fullscreen and grid). */
+void set_true_false(const std::string& key, bool on);
+int get_int(const std::string& key, int def);
+void set_int(const std::string& key, int value);
+unsigned int get_unsigned(const std::string& key, unsigned int def);
+double get_double(const std::string& key, double def);
+void set_double(const std::string& key, double value);
+
+} // namespace preferences
