@@ -59,6 +59,10 @@ public:
 		++sends;
 		bytes += static_cast<std::uint64_t>(len);
 	}
+	void send_payload(const server_net::shared_payload& payload, server_net::connection conn) override
+	{
+		send_raw_data(payload->data(), static_cast<int>(payload->size()), conn);
+	}
 	void disconnect(server_net::connection) override {}
 	void queue_disconnect(server_net::connection) override {}
 	server_net::pending_stats get_pending_stats() override { return {}; }

@@ -74,6 +74,11 @@ public:
 		// Everything the server sends must be a gzip image.
 		check(len > 0 && buf[0] == 31, "sent bytes are no gzip image");
 	}
+	void send_payload(const server_net::shared_payload& payload, server_net::connection conn) override
+	{
+		check(payload != nullptr, "a null payload");
+		send_raw_data(payload->data(), static_cast<int>(payload->size()), conn);
+	}
 	void disconnect(server_net::connection conn) override
 	{
 		if(conn == 0) {

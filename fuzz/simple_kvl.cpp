@@ -85,7 +85,7 @@ bool no_live_documents()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-	// The parser's error lines (std::cerr) would drown the fuzzer's own output on stderr.
+	// Nothing should reach standard error from here; should anything, it must not drown the fuzzer's own output.
 	static std::ofstream null_stream;
 	std::cerr.rdbuf(null_stream.rdbuf());
 	return 0;

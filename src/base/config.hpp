@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/message_error.hpp"
 #include "base/node_pool.hpp"
 #include "base/tstring.hpp"
 
@@ -28,10 +29,9 @@ class config
 {
 public:
 	/** Bad insertion index, a difference that does not fit, and every KVL parse error. */
-	struct error
+	struct error : message_error
 	{
-		explicit error(std::string msg) : message(std::move(msg)) {}
-		std::string message;
+		explicit error(const std::string& msg) : message_error(msg) {}
 	};
 
 	/** Deepest nesting level the KVL readers and writers accept (the root is level 0). */

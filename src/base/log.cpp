@@ -41,12 +41,20 @@ std::mutex domain_append_mutex;
 std::atomic<bool> timestamps{true};
 std::atomic<std::ostream*> output{&std::cerr};
 std::atomic<int> depth{0};
+// Held while a whole message is written, so that a stream shared by threads
+// (standard error, or a test's string stream) gets lines one after another.
+std::mutex write_mutex;
 
 struct clocks
 {
 	clock_scope::wall_clock wall;
 	clock_scope::tick_clock ticks;
 };
+
+// Worker threads read the clocks while a test may install a scope: the
+// overrides are read and replaced under a lock, taken only while one is set.
+std::mutex clock_mutex;
+std::atomic<bool> clocks_replaced{false};
 
 clocks& clock_overrides()
 {
@@ -56,8 +64,14 @@ clocks& clock_overrides()
 
 std::time_t wall_now()
 {
-	const clocks& c = clock_overrides();
-	return c.wall ? c.wall() : std::time(nullptr);
+	if(clocks_replaced.load(std::memory_order_acquire)) {
+		std::lock_guard<std::mutex> lock(clock_mutex);
+		const clocks& c = clock_overrides();
+		if(c.wall) {
+			return c.wall();
+		}
+	}
+	return std::time(nullptr);
 }
 
 void write_timestamp(std::ostream& out)
@@ -110,6 +124,52 @@ std::ostream& logger::get_stream(const log_domain& domain, bool show_names) cons
 		out << name_ << ' ' << domain.name() << ": ";
 	}
 	return out;
+}
+
+log_line::log_line(const logger& level, const log_domain& domain, bool show_names)
+{
+	if(level.dont_log(domain)) {
+		return;
+	}
+	text_.emplace();
+	if(timestamps.load(std::memory_order_relaxed)) {
+		write_timestamp(*text_);
+	}
+	if(show_names) {
+		*text_ << level.name() << ' ' << domain.name() << ": ";
+	}
+}
+
+log_line::~log_line()
+{
+	try {
+		finish();
+	} catch(...) {
+		// A message that cannot be written is lost; a destructor must not throw.
+	}
+}
+
+std::ostream& log_line::stream()
+{
+	return text_ ? static_cast<std::ostream&>(*text_) : null_stream();
+}
+
+void log_line::finish()
+{
+	if(!text_) {
+		return;
+	}
+	const std::string text = text_->str();
+	text_.reset();
+	write_log_text(text);
+}
+
+void write_log_text(const std::string& text)
+{
+	std::lock_guard<std::mutex> lock(write_mutex);
+	std::ostream& out = *output.load(std::memory_order_acquire);
+	out.write(text.data(), static_cast<std::streamsize>(text.size()));
+	out.flush();
 }
 
 null_streambuf::int_type null_streambuf::overflow(int_type c)
@@ -233,13 +293,33 @@ log_switch_result apply_log_switch(const std::string& arg, std::ostream& err)
 
 std::uint32_t get_ticks()
 {
-	const clocks& c = clock_overrides();
-	if(c.ticks) {
-		return c.ticks();
+	if(clocks_replaced.load(std::memory_order_acquire)) {
+		std::lock_guard<std::mutex> lock(clock_mutex);
+		const clocks& c = clock_overrides();
+		if(c.ticks) {
+			return c.ticks();
+		}
 	}
 	using namespace std::chrono;
 	static const steady_clock::time_point start = steady_clock::now();
 	return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+std::time_t wall_time()
+{
+	return wall_now();
+}
+
+std::chrono::steady_clock::time_point steady_now()
+{
+	if(clocks_replaced.load(std::memory_order_acquire)) {
+		std::lock_guard<std::mutex> lock(clock_mutex);
+		const clocks& c = clock_overrides();
+		if(c.ticks) {
+			return std::chrono::steady_clock::time_point(std::chrono::milliseconds(c.ticks()));
+		}
+	}
+	return std::chrono::steady_clock::now();
 }
 
 output_scope::output_scope(std::ostream& out) : previous_(output.exchange(&out))
@@ -252,28 +332,33 @@ output_scope::~output_scope()
 }
 
 clock_scope::clock_scope(wall_clock wall, tick_clock ticks)
-	: previous_wall_(std::move(clock_overrides().wall))
-	, previous_ticks_(std::move(clock_overrides().ticks))
 {
+	std::lock_guard<std::mutex> lock(clock_mutex);
+	previous_wall_ = std::move(clock_overrides().wall);
+	previous_ticks_ = std::move(clock_overrides().ticks);
 	clock_overrides().wall = std::move(wall);
 	clock_overrides().ticks = std::move(ticks);
+	clocks_replaced.store(clock_overrides().wall || clock_overrides().ticks, std::memory_order_release);
 }
 
 clock_scope::~clock_scope()
 {
+	std::lock_guard<std::mutex> lock(clock_mutex);
 	clock_overrides().wall = std::move(previous_wall_);
 	clock_overrides().ticks = std::move(previous_ticks_);
+	clocks_replaced.store(clock_overrides().wall || clock_overrides().ticks, std::memory_order_release);
 }
 
 scope_logger::scope_logger(const log_domain& domain, const std::string& name)
 	: ticks_(get_ticks())
 	, name_(name)
-	, output_(&logger_debug.get_stream(domain, false))
+	, active_(!logger_debug.dont_log(domain))
 {
 	// The depth counts also when the lines are discarded, so that enabling a
 	// domain mid-scope still indents consistently.
-	write_indent(*output_, depth.load(std::memory_order_relaxed));
-	*output_ << "BEGIN: " << name_ << "\n";
+	log_line line(logger_debug, domain, false);
+	write_indent(line.stream(), depth.load(std::memory_order_relaxed));
+	line.stream() << "BEGIN: " << name_ << "\n";
 	depth.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -281,11 +366,20 @@ scope_logger::~scope_logger()
 {
 	const std::uint32_t end = get_ticks();
 	const int level = depth.fetch_sub(1, std::memory_order_relaxed) - 1;
-	write_indent(*output_, level);
-	if(log_timestamps()) {
-		write_timestamp(*output_);
+	if(!active_) {
+		return;
 	}
-	*output_ << "END: " << name_ << " (took " << (end - ticks_) << "ms)\n";
+	// The timestamp goes after the indent here, so the line is built by hand.
+	std::ostringstream text;
+	write_indent(text, level);
+	if(log_timestamps()) {
+		write_timestamp(text);
+	}
+	text << "END: " << name_ << " (took " << (end - ticks_) << "ms)\n";
+	try {
+		write_log_text(text.str());
+	} catch(...) {
+	}
 }
 
 int scope_depth()

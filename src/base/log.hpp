@@ -6,11 +6,13 @@
 //     ERR_LOG(lg::log_domain_config) << "bad value " << v << "\n";
 // The message carries its own trailing newline.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -62,6 +64,8 @@ public:
 	/**
 	 * The stream for one message: the null stream when filtered; otherwise the log
 	 * output after the timestamp (when on) and, with @a show_names, "<level> <domain>: ".
+	 * Each piece is a write of its own: messages of several threads go through
+	 * log_line (the logging macros) instead.
 	 */
 	std::ostream& get_stream(const log_domain& domain, bool show_names = true) const;
 
@@ -77,6 +81,34 @@ inline constexpr logger logger_error("error", 0);
 inline constexpr logger logger_warning("warning", 1);
 inline constexpr logger logger_info("info", 2);
 inline constexpr logger logger_debug("debug", 3);
+
+/**
+ * One message being built: its timestamp, prefix and pieces go into a buffer,
+ * and the whole text is written to the log output in one write when the
+ * message ends, so that lines of several threads never interleave.
+ */
+class log_line
+{
+public:
+	/** Inactive (everything dropped) when @a level is filtered for @a domain. */
+	log_line(const logger& level, const log_domain& domain, bool show_names = true);
+	/** Writes what finish() has not written yet. */
+	~log_line();
+	log_line(const log_line&) = delete;
+	log_line& operator=(const log_line&) = delete;
+
+	bool active() const { return text_.has_value(); }
+	/** The message's buffer; the null stream once finished or when inactive. */
+	std::ostream& stream();
+	/** Writes the message now, once, and makes the line inactive. */
+	void finish();
+
+private:
+	std::optional<std::ostringstream> text_;
+};
+
+/** Writes @a text to the log output in one write, under the lock that keeps lines whole. */
+void write_log_text(const std::string& text);
 
 /** A stream buffer that accepts every character and keeps none. */
 class null_streambuf : public std::streambuf
@@ -128,8 +160,17 @@ enum class log_switch_result
  */
 log_switch_result apply_log_switch(const std::string& arg, std::ostream& err);
 
-/** Milliseconds since an arbitrary start, wrapping at 2^32 (the scope logger's clock). */
+/** Milliseconds since an arbitrary start, wrapping at 2^32 (the scope logger's and the network layer's clock). */
 std::uint32_t get_ticks();
+
+/** The wall clock: the timestamps of the log and the network layer's pings. */
+std::time_t wall_time();
+
+/**
+ * The monotonic clock of the network worker pool: the steady clock, or, while
+ * a clock_scope replaces the tick counter, that counter's milliseconds.
+ */
+std::chrono::steady_clock::time_point steady_now();
 
 /** Replaces the log output (standard error) for its lifetime; restores the previous one. */
 class output_scope
@@ -144,7 +185,11 @@ private:
 	std::ostream* previous_;
 };
 
-/** Replaces the wall clock (timestamps) and the tick counter for its lifetime (tests). */
+/**
+ * Replaces the wall clock and the tick counter for its lifetime (tests): the
+ * one clock hook of the log, the network layer and its worker pool. Safe to
+ * install while other threads read the clocks.
+ */
 class clock_scope
 {
 public:
@@ -172,7 +217,8 @@ public:
 private:
 	std::uint32_t ticks_;
 	std::string name_;
-	std::ostream* output_;
+	// Whether BEGIN was written: END goes where BEGIN went.
+	bool active_;
 };
 
 /** The current scope nesting depth (shared by all domains). */
@@ -185,9 +231,10 @@ std::stringstream& data_problem_stream();
 
 // A one-pass loop rather than if/else, so that an unbraced "if(x) ERR_LOG(d) << ...;"
 // neither captures a following else nor draws a dangling-else warning.
+// The line is written whole when the loop's step runs, after the statement.
 #define LOG_STREAM(level, domain)                                                                                      \
-	for(bool lg_log_once_ = !(level).dont_log(domain); lg_log_once_; lg_log_once_ = false)                            \
-	(level).get_stream(domain)
+	for(::lg::log_line lg_log_line_((level), (domain)); lg_log_line_.active(); lg_log_line_.finish())                  \
+	lg_log_line_.stream()
 
 #define ERR_LOG(domain) LOG_STREAM(::lg::logger_error, domain)
 #define WRN_LOG(domain) LOG_STREAM(::lg::logger_warning, domain)

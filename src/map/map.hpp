@@ -6,6 +6,7 @@
 // Map text: a KVL header ("usage", "border_size"), a blank line, then the
 // body of t_translation::read_game_map.
 
+#include "base/message_error.hpp"
 #include "map/location.hpp"
 #include "map/terrain.hpp"
 #include "map/terrain_translation.hpp"
@@ -27,10 +28,9 @@ public:
 	enum map_usage { usage_map = 0, usage_mask = 1 };
 
 	/** Map text that cannot be loaded. */
-	struct incorrect_format_exception
+	struct incorrect_format_exception : message_error
 	{
-		explicit incorrect_format_exception(const std::string& msg) : message(msg) {}
-		std::string message;
+		explicit incorrect_format_exception(const std::string& msg) : message_error(msg) {}
 	};
 
 	/** The header the random map generators put before their bodies. */

@@ -4,6 +4,8 @@
 // packed into integers so that codes compare, sort and index as numbers.
 // Text form: the base, optionally "^" and the overlay ("Gg", "Gg^Ff").
 
+#include "base/message_error.hpp"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -88,10 +90,9 @@ struct terrain_match
 };
 
 /** The error of a map body that cannot be read. */
-struct error
+struct error : message_error
 {
-	explicit error(const std::string& msg) : message(msg) {}
-	std::string message;
+	explicit error(const std::string& msg) : message_error(msg) {}
 };
 
 inline constexpr terrain_code OFF_MAP_CODE{literal_layer("_off"), literal_layer("_usr")};

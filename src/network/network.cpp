@@ -17,6 +17,7 @@
 #include <SDL_timer.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <deque>
 #include <map>
@@ -78,6 +79,9 @@ TCPsocket listening_socket = nullptr;
 connection listening_connection = 0;
 SDLNet_SocketSet main_socket_set = nullptr;
 std::unique_ptr<worker_pool_manager> pool_manager;
+// Sockets of closed connections that a worker still held: closed once the
+// pool lets go of them.
+std::set<TCPsocket> closing_sockets;
 
 std::deque<pending_handshake> handshake_queue;
 SDLNet_SocketSet handshake_socket_set = nullptr;
@@ -85,13 +89,35 @@ SDLNet_SocketSet handshake_socket_set = nullptr;
 std::time_t last_ping = 0;
 std::time_t last_ping_check = 0;
 
-clock_scope::wall_clock wall_now = [] { return std::time(nullptr); };
-clock_scope::tick_clock ticks_now = [] { return static_cast<std::uint32_t>(SDL_GetTicks()); };
+// The process's clocks (lg): a clock_scope here replaces them for the log and
+// the worker pool as well.
+std::time_t wall_now()
+{
+	return lg::wall_time();
+}
+
+std::uint32_t ticks_now()
+{
+	return lg::get_ticks();
+}
 unsigned int handshake_timeout_ms = default_handshake_timeout_ms;
 
 bool layer_up()
 {
 	return main_socket_set != nullptr;
+}
+
+// Closes the sockets of closed connections that the pool has let go of now.
+void close_released_sockets()
+{
+	if(!layer_up()) {
+		return;
+	}
+	while(const TCPsocket sock = worker_pool::take_released_socket()) {
+		if(closing_sockets.erase(sock) != 0) {
+			SDLNet_TCP_Close(sock);
+		}
+	}
 }
 
 std::uint32_t read_be32(const unsigned char* b)
@@ -438,7 +464,7 @@ void ping_timeout_check(connection n)
 
 } // namespace
 
-error::error(const std::string& msg, ::network::connection sock) : message(msg), connection(sock)
+error::error(const std::string& msg, ::network::connection sock) : message_error(msg), connection(sock)
 {
 	if(connection != 0) {
 		broken_connections.insert(connection);
@@ -486,6 +512,11 @@ manager::~manager()
 		handshake_socket_set = nullptr;
 	}
 	pool_manager.reset();
+	// Every worker has ended: nothing holds these any longer.
+	for(const TCPsocket sock : closing_sockets) {
+		SDLNet_TCP_Close(sock);
+	}
+	closing_sockets.clear();
 	SDLNet_FreeSocketSet(main_socket_set);
 	main_socket_set = nullptr;
 	polled_connections.clear();
@@ -642,13 +673,12 @@ connection accept_connection()
 	return n;
 }
 
-bool disconnect(connection connection_num, bool force)
+bool disconnect(connection connection_num)
 {
+	close_released_sockets();
 	if(connection_num == 0) {
 		while(!sockets.empty()) {
-			while(!disconnect(sockets.back(), false)) {
-				SDL_Delay(1);
-			}
+			disconnect(sockets.back());
 		}
 		return true;
 	}
@@ -657,15 +687,13 @@ bool disconnect(connection connection_num, bool force)
 		last_ping = 0;
 	}
 
-	// A forced release would have the pool forget a socket that a worker may
-	// still be reading or writing, and closing it here would free it under
-	// that worker; so a held socket is never forced, only retried later.
-	static_cast<void>(force);
+	// A socket a worker still reads or writes cannot be closed under it: the
+	// pool lets go of it when the worker is done, and it is closed then. The
+	// connection is gone at once either way.
 	const auto it = connection_map.find(connection_num);
+	bool close_now = true;
 	if(it != connection_map.end() && layer_up()) {
-		if(!worker_pool::release_socket(it->second.socket, false)) {
-			return false;
-		}
+		close_now = worker_pool::release_socket(it->second.socket);
 	}
 
 	broken_connections.erase(connection_num);
@@ -681,7 +709,11 @@ bool disconnect(connection connection_num, bool force)
 			if(main_socket_set != nullptr) {
 				SDLNet_DelSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(it->second.socket));
 			}
-			SDLNet_TCP_Close(it->second.socket);
+			if(close_now) {
+				SDLNet_TCP_Close(it->second.socket);
+			} else {
+				closing_sockets.insert(it->second.socket);
+			}
 			connection_map.erase(it);
 		}
 		return true;
@@ -703,6 +735,7 @@ void check_error()
 	if(!layer_up()) {
 		return;
 	}
+	close_released_sockets();
 	if(TCPsocket sock = worker_pool::take_failed_socket()) {
 		if(const connection n = connection_of(sock)) {
 			throw error(_("Client disconnected"), n);
@@ -777,13 +810,21 @@ void send_raw_data(const char* buf, int len, connection connection_num)
 	if(len <= 0 || !layer_up()) {
 		return;
 	}
+	send_payload(std::make_shared<const std::string>(buf, static_cast<std::size_t>(len)), connection_num);
+}
+
+void send_payload(const std::shared_ptr<const std::string>& payload, connection connection_num)
+{
+	if(!payload || payload->empty() || !layer_up()) {
+		return;
+	}
 	if(broken_connections.count(connection_num) != 0) {
 		return;
 	}
 	if(connection_num == 0) {
 		const std::vector<connection> all = sockets;
 		for(const connection m : all) {
-			send_raw_data(buf, len, m);
+			send_payload(payload, m);
 		}
 		return;
 	}
@@ -792,7 +833,13 @@ void send_raw_data(const char* buf, int len, connection connection_num)
 		ERR_NW << "Error: socket: " << connection_num << "\tnot found in connection_map. Not sending...\n";
 		return;
 	}
-	worker_pool::queue_raw_data(it->second.socket, buf, static_cast<std::size_t>(len));
+	assert(static_cast<unsigned char>((*payload)[0]) == worker_pool::gzip_first_byte);
+	worker_pool::queue_payload(it->second.socket, payload);
+}
+
+void set_output_budget(std::uint64_t bytes)
+{
+	worker_pool::set_max_total_output(bytes);
 }
 
 connection receive_data(config& cfg, connection connection_num)
@@ -923,7 +970,7 @@ statistics get_receive_stats(connection connection_num)
 	return socket_counters(connection_num).second;
 }
 
-connection_stats::connection_stats(int sent, int received, unsigned int opened_at)
+connection_stats::connection_stats(std::uint64_t sent, std::uint64_t received, unsigned int opened_at)
 	: sent_bytes(sent)
 	, received_bytes(received)
 	, connected_ms(static_cast<int>(ticks_now() - opened_at))
@@ -934,8 +981,7 @@ connection_stats get_connection_stats(connection connection_num)
 {
 	std::uint32_t opened_at = ticks_now();
 	const auto counters = socket_counters(connection_num, &opened_at);
-	return connection_stats(static_cast<int>(counters.first.total_bytes), static_cast<int>(counters.second.total_bytes),
-		opened_at);
+	return connection_stats(counters.first.total_bytes, counters.second.total_bytes, opened_at);
 }
 
 pending_statistics get_pending_stats()
@@ -944,19 +990,14 @@ pending_statistics get_pending_stats()
 }
 
 clock_scope::clock_scope(wall_clock wall, tick_clock ticks, unsigned int handshake_timeout)
-	: previous_wall_(std::move(wall_now))
-	, previous_ticks_(std::move(ticks_now))
+	: clocks_(std::move(wall), std::move(ticks))
 	, previous_handshake_timeout_(handshake_timeout_ms)
 {
-	wall_now = std::move(wall);
-	ticks_now = std::move(ticks);
 	handshake_timeout_ms = handshake_timeout;
 }
 
 clock_scope::~clock_scope()
 {
-	wall_now = std::move(previous_wall_);
-	ticks_now = std::move(previous_ticks_);
 	handshake_timeout_ms = previous_handshake_timeout_;
 }
 

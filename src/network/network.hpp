@@ -13,12 +13,15 @@
 // other thread that touches the tables is the thread of a connect() attempt,
 // and only while the main thread waits for it inside connect().
 
+#include "base/log.hpp"
+#include "base/message_error.hpp"
 #include "network/statistics.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +36,7 @@ namespace network {
 using connection = int;
 
 /** The transport's error: a message (may be empty) and the connection concerned (0 for none). */
-struct error
+struct error : message_error
 {
 	/** Naming a connection marks it broken: nothing is sent to or received from it until disconnected. */
 	explicit error(const std::string& msg = "", ::network::connection sock = 0);
@@ -41,7 +44,6 @@ struct error
 	/** Disconnects the connection named, if any. */
 	void disconnect();
 
-	std::string message;
 	::network::connection connection;
 };
 
@@ -101,11 +103,11 @@ connection connect_blocking(const std::string& host, int port);
 connection accept_connection();
 
 /**
- * Closes a connection (0: every one, waiting for each). False when a worker
- * still holds its socket: the caller tries again later. @a force does not
- * change that: a socket is never closed under a worker that uses it.
+ * Closes a connection (0: every one); always true, never to be retried. The
+ * connection is gone at once; a socket that a worker still reads or writes is
+ * closed once the worker lets go of it, at a later call of this layer.
  */
-bool disconnect(connection connection_num = 0, bool force = false);
+bool disconnect(connection connection_num = 0);
 
 /** The next receive call raises an error with an empty message for this connection. */
 void queue_disconnect(connection connection_num);
@@ -130,6 +132,19 @@ void send_data_all_except(const config& cfg, connection connection_num, bool gzi
 
 /** Queues already encoded gzip bytes (the first byte must be 31); the caller's buffer may go at once. */
 void send_raw_data(const char* buf, int len, connection connection_num);
+
+/**
+ * Queues an encoded gzip payload (the first byte must be 31) without copying
+ * it: every connection it goes to shares the one block.
+ */
+void send_payload(const std::shared_ptr<const std::string>& payload, connection connection_num);
+
+/**
+ * Bytes of output that may wait for all connections together, each shared
+ * payload counted once (0: no limit); past it the connections with the most
+ * waiting are dropped.
+ */
+void set_output_budget(std::uint64_t bytes);
 
 /**
  * Fills @a cfg with the next complete document of that connection (of any
@@ -158,10 +173,10 @@ statistics get_receive_stats(connection connection_num);
 
 struct connection_stats
 {
-	connection_stats(int sent, int received, unsigned int opened_at);
+	connection_stats(std::uint64_t sent, std::uint64_t received, unsigned int opened_at);
 
-	int sent_bytes;
-	int received_bytes;
+	std::uint64_t sent_bytes;
+	std::uint64_t received_bytes;
 	int connected_ms;
 };
 
@@ -177,12 +192,16 @@ pending_statistics get_pending_stats();
  */
 constexpr unsigned int default_handshake_timeout_ms = 10000;
 
-/** Replaces the clocks and the handshake time-out for its lifetime (tests); restores the previous ones. */
+/**
+ * Replaces the clocks and the handshake time-out for its lifetime (tests);
+ * restores the previous ones. The clocks are the process's one clock hook
+ * (lg::clock_scope): the log and the worker pool follow them too.
+ */
 class clock_scope
 {
 public:
-	using wall_clock = std::function<std::time_t()>;
-	using tick_clock = std::function<std::uint32_t()>;
+	using wall_clock = lg::clock_scope::wall_clock;
+	using tick_clock = lg::clock_scope::tick_clock;
 
 	clock_scope(wall_clock wall, tick_clock ticks, unsigned int handshake_timeout_ms = default_handshake_timeout_ms);
 	~clock_scope();
@@ -190,8 +209,7 @@ public:
 	clock_scope& operator=(const clock_scope&) = delete;
 
 private:
-	wall_clock previous_wall_;
-	tick_clock previous_ticks_;
+	lg::clock_scope clocks_;
 	unsigned int previous_handshake_timeout_;
 };
 

@@ -1,12 +1,11 @@
 #include "network/network_worker.hpp"
 
 #include "base/log.hpp"
-#include "network/bounded_gzip.hpp"
+#include "network/frame_coding.hpp"
+#include "network/send_queue.hpp"
 #include "network/socket_io.hpp"
 #include "network/thread.hpp"
-#include "serialization/binary_kvl.hpp"
-#include "serialization/parser.hpp"
-#include "serialization/writer.hpp"
+#include "network/transfer.hpp"
 
 #include <SDL_thread.h>
 
@@ -15,13 +14,12 @@
 #include <cassert>
 #include <chrono>
 #include <deque>
-#include <istream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <new>
 #include <set>
-#include <streambuf>
+#include <unordered_set>
 
 #define DBG_NW DBG_LOG(lg::log_domain_network)
 #define ERR_NW ERR_LOG(lg::log_domain_network)
@@ -29,30 +27,6 @@
 namespace worker_pool {
 
 namespace {
-
-using buffer_ptr = std::unique_ptr<buffer>;
-using clock_type = std::chrono::steady_clock;
-
-// What has arrived of one frame. Touched by the worker that holds its socket,
-// or under pool_mutex while it is parked.
-struct partial_frame
-{
-	unsigned char prefix[4] = {0, 0, 0, 0};
-	std::size_t prefix_have = 0;
-	// L, once the prefix is complete.
-	std::uint32_t length = 0;
-	// Grows as bytes arrive; the first `have` bytes are valid.
-	std::vector<char> body;
-	std::size_t have = 0;
-	// Prefix bytes included.
-	std::size_t received = 0;
-	// The read request, then every byte: the base of the inactivity limit.
-	clock_type::time_point last_activity;
-	// The base of the frame's own deadline, once a byte came.
-	clock_type::time_point first_byte;
-	int fd = -1;
-};
-using frame_ptr = std::unique_ptr<partial_frame>;
 
 // A frame waiting for its socket to become readable again.
 struct parked_frame
@@ -65,130 +39,12 @@ struct parked_frame
 	bool queued = false;
 };
 
-// A frame being written: the rest waits, parked, while the socket takes no more.
-struct outgoing_frame
-{
-	buffer_ptr buf;
-	std::size_t written = 0;
-	// When the frame was taken, then every byte written: the base of the inactivity limit.
-	clock_type::time_point last_progress;
-	int fd = -1;
-	// Parked: told apart from a later socket at the same address.
-	std::uint64_t generation = 0;
-	// Parked and writable (or due for another turn): listed in send_resumes.
-	bool queued = false;
-};
-
-// Output of a socket that has had to wait, from the first write that stopped
-// short until all of it is written: the base of the output deadline.
-struct output_backlog
-{
-	clock_type::time_point since;
-	std::uint64_t sent = 0;
-};
-
-struct schema_pair
-{
-	compression_schema incoming;
-	compression_schema outgoing;
-	// Binary payloads decoded with `incoming` so far. Touched only by the
-	// worker that holds the socket.
-	unsigned binary_received = 0;
-};
-
-// The outgoing buffers in queue order, kept per socket, with the sockets
-// ordered by the sequence number of their oldest buffer: the oldest buffer of
-// an idle socket is found by walking only the busy sockets queued before it,
-// so a burst to every connection (a ping) drains in linear time.
-class send_queue_type
-{
-public:
-	void push(buffer_ptr b)
-	{
-		bytes_ += b->frame.size();
-		++count_;
-		const TCPsocket sock = b->socket;
-		socket_queue& q = queues_[sock];
-		if(q.buffers.empty()) {
-			order_.emplace(next_seq_, sock);
-		}
-		q.bytes += b->frame.size();
-		q.buffers.push_back(entry{next_seq_++, std::move(b)});
-	}
-
-	/** Takes the oldest buffer whose socket passes @a eligible; null when none. */
-	template<typename Pred> buffer_ptr take_first(Pred eligible)
-	{
-		for(auto o = order_.begin(); o != order_.end(); ++o) {
-			if(!eligible(o->second)) {
-				continue;
-			}
-			const auto it = queues_.find(o->second);
-			std::deque<entry>& q = it->second.buffers;
-			assert(it != queues_.end() && !q.empty() && q.front().seq == o->first);
-			buffer_ptr b = std::move(q.front().buf);
-			q.pop_front();
-			order_.erase(o);
-			it->second.bytes -= b->frame.size();
-			if(q.empty()) {
-				queues_.erase(it);
-			} else {
-				order_.emplace(q.front().seq, it->first);
-			}
-			--count_;
-			bytes_ -= b->frame.size();
-			return b;
-		}
-		return nullptr;
-	}
-
-	void drop(TCPsocket sock)
-	{
-		const auto it = queues_.find(sock);
-		if(it == queues_.end()) {
-			return;
-		}
-		order_.erase(std::make_pair(it->second.buffers.front().seq, sock));
-		count_ -= it->second.buffers.size();
-		bytes_ -= it->second.bytes;
-		queues_.erase(it);
-	}
-
-	bool has(TCPsocket sock) const { return queues_.count(sock) != 0; }
-	/** Bytes of the frames queued for @a sock. */
-	std::size_t bytes_of(TCPsocket sock) const
-	{
-		const auto it = queues_.find(sock);
-		return it == queues_.end() ? 0 : it->second.bytes;
-	}
-	std::size_t size() const { return count_; }
-	std::size_t bytes() const { return bytes_; }
-
-private:
-	struct entry
-	{
-		std::uint64_t seq;
-		buffer_ptr buf;
-	};
-	struct socket_queue
-	{
-		std::deque<entry> buffers;
-		std::size_t bytes = 0;
-	};
-	std::map<TCPsocket, socket_queue> queues_;
-	// (sequence number of the socket's oldest buffer, socket), one per socket with buffers.
-	std::set<std::pair<std::uint64_t, TCPsocket>> order_;
-	std::uint64_t next_seq_ = 0;
-	std::size_t count_ = 0;
-	std::size_t bytes_ = 0;
-};
-
 // Scheduling state. There is one shard; every socket and worker belongs to it.
 struct shard
 {
 	threading::mutex pool_mutex;
 	threading::condition work_signal;
-	send_queue_type send_queue;
+	send_queue queued;
 	std::vector<TCPsocket> read_requests;
 	std::map<TCPsocket, socket_status> sockets_locked;
 	int failed_count = 0;
@@ -201,6 +57,8 @@ struct shard
 	// Workers busy with a read job.
 	int reads_active = 0;
 	std::uint64_t next_generation = 0;
+	// Sockets whose release waited for a worker to let go, not yet taken back.
+	std::vector<TCPsocket> released;
 	// Partly written frames; no other frame of their socket starts before they end.
 	std::map<TCPsocket, outgoing_frame> parked_sends;
 	// Sockets of parked sends that may go on, in the order they became writable.
@@ -232,20 +90,6 @@ struct pool_globals
 	threading::mutex inbox_mutex;
 	std::deque<buffer_ptr> inbox;
 
-	threading::mutex schema_mutex;
-	std::map<TCPsocket, std::shared_ptr<schema_pair>> socket_schemas;
-
-	threading::mutex statistics_mutex;
-	std::map<TCPsocket, std::pair<network::statistics, network::statistics>> transfer_statistics;
-
-	std::atomic<unsigned> read_ms{10000};
-	std::atomic<unsigned> write_ms{15000};
-	std::atomic<unsigned> frame_ms{30000};
-	std::atomic<unsigned> min_receive_rate{4096};
-	std::atomic<unsigned> output_ms{30000};
-	std::atomic<unsigned> min_send_rate{4096};
-	std::atomic<std::size_t> max_inflated{100000000};
-	std::atomic<std::size_t> max_output{std::size_t(96) << 20};
 };
 
 pool_globals& globals()
@@ -259,47 +103,10 @@ shard& shard0()
 	return globals().shards[0];
 }
 
-// An input stream over bytes held elsewhere, so decoding needs no copy.
-class memory_streambuf : public std::streambuf
-{
-public:
-	memory_streambuf(const char* data, std::size_t size)
-	{
-		char* p = const_cast<char*>(data);
-		setg(p, p, p + size);
-	}
-};
-
-std::shared_ptr<schema_pair> schemas_for(TCPsocket sock)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.schema_mutex);
-	std::shared_ptr<schema_pair>& entry = g.socket_schemas[sock];
-	if(!entry) {
-		entry = std::make_shared<schema_pair>();
-	}
-	return entry;
-}
-
-bool binary_received_on(TCPsocket sock)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.schema_mutex);
-	const auto it = g.socket_schemas.find(sock);
-	return it != g.socket_schemas.end() && it->second->binary_received > 0;
-}
-
-void forget_schemas(TCPsocket sock)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.schema_mutex);
-	g.socket_schemas.erase(sock);
-}
-
 // Called with pool_mutex held.
 void drop_buffers(shard& sh, TCPsocket sock)
 {
-	sh.send_queue.drop(sock);
+	sh.queued.drop(sock);
 	sh.backlogs.erase(sock);
 	if(sh.parked_sends.erase(sock) != 0) {
 		auto& r = sh.send_resumes;
@@ -326,7 +133,7 @@ void erase_requests(shard& sh, TCPsocket sock)
 bool has_jobs_for(const shard& sh, TCPsocket sock)
 {
 	const auto w = sh.parked_sends.find(sock);
-	if(w != sh.parked_sends.end() ? w->second.queued : sh.send_queue.has(sock)) {
+	if(w != sh.parked_sends.end() ? w->second.queued : sh.queued.has(sock)) {
 		return true;
 	}
 	const auto p = sh.parked.find(sock);
@@ -373,28 +180,16 @@ void spawn_worker(shard& sh, std::uintptr_t index)
 	sh.worker_threads.emplace(key, std::move(t));
 }
 
-void add_received_bytes(TCPsocket sock, std::size_t n)
+// Forgets everything of a socket but its status entry: the handle may be
+// reused for a later socket, so no tables may survive it. pool_mutex held.
+void forget_socket(shard& sh, TCPsocket sock)
 {
-	pool_globals& g = globals();
-	threading::lock l(g.statistics_mutex);
-	g.transfer_statistics[sock].second.add_bytes(static_cast<std::uint32_t>(n));
+	erase_requests(sh, sock);
+	forget_schemas(sock);
+	forget_statistics(sock);
+	drop_buffers(sh, sock);
+	forget_partial(sh, sock);
 }
-
-void add_sent_bytes(TCPsocket sock, std::size_t n)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.statistics_mutex);
-	g.transfer_statistics[sock].first.add_bytes(static_cast<std::uint32_t>(n));
-}
-
-std::uint32_t read_be32(const unsigned char* p)
-{
-	return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-// The first chunk of a frame's body; the buffer then doubles as bytes arrive,
-// so a large length prefix alone commits no memory.
-constexpr std::size_t first_read_chunk = 64 * 1024;
 
 /** Wakes a worker for new work on @a sock unless one holds the socket already; pool_mutex held. */
 void wake_for_locked(shard& sh, TCPsocket sock)
@@ -403,173 +198,6 @@ void wake_for_locked(shard& sh, TCPsocket sock)
 	if(st == status_idle || st == status_failed) {
 		signal_work(sh);
 	}
-}
-
-enum class read_outcome {
-	complete,
-	// Nothing more has arrived.
-	waiting,
-	// The worker has had its share; more may have arrived.
-	more,
-	failed
-};
-
-void note_bytes(partial_frame& f, std::size_t n)
-{
-	const auto now = clock_type::now();
-	if(f.received == 0) {
-		f.first_byte = now;
-	}
-	f.received += n;
-	f.last_activity = now;
-}
-
-/**
- * Reads what has arrived of @a f's frame without waiting, at most about
- * @a budget bytes. May raise std::bad_alloc.
- */
-read_outcome read_available(TCPsocket sock, partial_frame& f, std::size_t budget)
-{
-	std::size_t taken = 0;
-	for(;;) {
-		if(f.prefix_have < 4) {
-			const network::platform::transfer_result r
-				= network::platform::receive_some(sock, f.prefix + f.prefix_have, 4 - f.prefix_have);
-			if(r.count == 0) {
-				return r.closed || r.failed ? read_outcome::failed : read_outcome::waiting;
-			}
-			note_bytes(f, r.count);
-			f.prefix_have += r.count;
-			if(f.prefix_have < 4) {
-				continue;
-			}
-			f.length = read_be32(f.prefix);
-			if(f.length - 1u > max_frame_length - 1u) {
-				return read_outcome::failed;
-			}
-			pool_globals& g = globals();
-			threading::lock l(g.statistics_mutex);
-			g.transfer_statistics[sock].second.start_message(f.length);
-			continue;
-		}
-		if(f.have == f.length) {
-			return read_outcome::complete;
-		}
-		if(taken >= budget) {
-			return read_outcome::more;
-		}
-		if(f.have == f.body.size()) {
-			// Doubling as bytes arrive: a large length prefix alone commits no memory.
-			f.body.resize(std::min<std::size_t>(f.length, std::max(first_read_chunk, f.have * 2)));
-		}
-		const network::platform::transfer_result r
-			= network::platform::receive_some(sock, f.body.data() + f.have, f.body.size() - f.have);
-		if(r.count == 0) {
-			return r.closed || r.failed ? read_outcome::failed : read_outcome::waiting;
-		}
-		add_received_bytes(sock, r.count);
-		note_bytes(f, r.count);
-		f.have += r.count;
-		taken += r.count;
-	}
-}
-
-// When @a f must have made progress: the inactivity limit, and once bytes
-// came the frame's own deadline, whichever is earlier.
-clock_type::time_point frame_due(const partial_frame& f)
-{
-	const pool_globals& g = globals();
-	auto due = f.last_activity + std::chrono::milliseconds(g.read_ms.load());
-	if(f.received > 0) {
-		const unsigned rate = g.min_receive_rate;
-		std::uint64_t allowed = g.frame_ms;
-		if(rate > 0) {
-			allowed += std::uint64_t(f.received) * 1000 / rate;
-		}
-		due = std::min(due, f.first_byte + std::chrono::milliseconds(allowed));
-	}
-	return due;
-}
-
-// Logs why a frame that stopped short is given up.
-void log_expired(const partial_frame& f, clock_type::time_point now)
-{
-	const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - f.last_activity).count();
-	if(silent >= static_cast<long long>(globals().read_ms.load())) {
-		DBG_NW << "no data for " << silent << " ms, dropping the connection\n";
-		return;
-	}
-	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - f.first_byte).count();
-	ERR_NW << "frame not complete after " << took << " ms (" << f.received << " of "
-		   << (f.prefix_have < 4 ? std::string("?") : std::to_string(std::uint64_t(f.length) + 4))
-		   << " bytes), dropping the connection\n";
-}
-
-enum class write_outcome { complete, waiting, more, failed };
-
-/** Writes what the socket takes of @a o's frame now, at most about @a budget bytes; @a sent counts them. */
-write_outcome write_available(TCPsocket sock, outgoing_frame& o, std::size_t budget, std::size_t& sent)
-{
-	const std::vector<char>& frame = o.buf->frame;
-	while(o.written < frame.size()) {
-		if(sent >= budget) {
-			return write_outcome::more;
-		}
-		const std::size_t chunk = std::min(frame.size() - o.written, budget - sent);
-		const network::platform::transfer_result r = network::platform::send_some(sock, frame.data() + o.written, chunk);
-		if(r.count > 0) {
-			add_sent_bytes(sock, r.count);
-			o.written += r.count;
-			sent += r.count;
-			o.last_progress = clock_type::now();
-		}
-		if(r.failed) {
-			return write_outcome::failed;
-		}
-		if(r.count < chunk) {
-			return write_outcome::waiting;
-		}
-	}
-	return write_outcome::complete;
-}
-
-// When a parked send must have made progress: the inactivity limit, and the
-// deadline of the socket's pending output, whichever is earlier.
-clock_type::time_point send_due(const outgoing_frame& o, const output_backlog& b)
-{
-	const pool_globals& g = globals();
-	const unsigned rate = g.min_send_rate;
-	std::uint64_t allowed = g.output_ms;
-	if(rate > 0) {
-		allowed += b.sent * 1000 / rate;
-	}
-	return std::min(o.last_progress + std::chrono::milliseconds(g.write_ms.load()),
-		b.since + std::chrono::milliseconds(allowed));
-}
-
-// Logs why a socket's pending output is given up.
-void log_send_expired(const outgoing_frame& o, const output_backlog& b, clock_type::time_point now)
-{
-	const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - o.last_progress).count();
-	const std::size_t left = o.buf->frame.size() - o.written;
-	if(silent >= static_cast<long long>(globals().write_ms.load())) {
-		ERR_NW << "peer took no data for " << silent << " ms (" << left
-			   << " bytes of a frame left), dropping the connection\n";
-		return;
-	}
-	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - b.since).count();
-	ERR_NW << "output not drained after " << took << " ms (" << b.sent << " bytes sent, " << left
-		   << " bytes of a frame left), dropping the connection\n";
-}
-
-int ms_until(clock_type::time_point t, clock_type::time_point now)
-{
-	if(t <= now) {
-		return 0;
-	}
-	// Rounded up, so a wait never ends just before the moment it waits for.
-	const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - now).count() + 1;
-	return static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
 }
 
 // How long the watcher waits at most; it looks at the table again after that
@@ -590,7 +218,7 @@ bool watch_parked(shard& sh)
 	std::vector<network::platform::watched_descriptor> fds;
 	std::vector<std::pair<TCPsocket, std::uint64_t>> owners;
 	fds.push_back({sh.wakeup.descriptor(), false});
-	const auto now = clock_type::now();
+	const auto now = pool_now();
 	int timeout = watch_interval_ms;
 	bool expired = false;
 	for(auto it = sh.parked.begin(); it != sh.parked.end();) {
@@ -707,7 +335,7 @@ bool take_send_job(shard& sh, TCPsocket& sock, outgoing_frame& out)
 		st->second = status_held;
 		return true;
 	}
-	out.buf = sh.send_queue.take_first([&sh](TCPsocket s) {
+	out.buf = sh.queued.take_first([&sh](TCPsocket s) {
 		const auto st = sh.sockets_locked.find(s);
 		assert(st != sh.sockets_locked.end());
 		return st != sh.sockets_locked.end() && st->second == status_idle && sh.parked_sends.count(s) == 0;
@@ -719,7 +347,7 @@ bool take_send_job(shard& sh, TCPsocket& sock, outgoing_frame& out)
 	out.written = 0;
 	out.fd = -1;
 	out.queued = false;
-	out.last_progress = clock_type::now();
+	out.last_progress = pool_now();
 	sh.sockets_locked[sock] = status_held;
 	return true;
 }
@@ -746,7 +374,7 @@ bool take_read_job(shard& sh, TCPsocket& sock, frame_ptr& frame)
 			sh.parked.erase(p);
 		} else {
 			frame = std::make_unique<partial_frame>();
-			frame->last_activity = clock_type::now();
+			frame->last_activity = pool_now();
 		}
 		st->second = status_held;
 		sock = *it;
@@ -760,7 +388,7 @@ bool take_read_job(shard& sh, TCPsocket& sock, frame_ptr& frame)
 
 limits current_limits()
 {
-	const pool_globals& g = globals();
+	const live_limits& g = live();
 	limits l;
 	l.read_ms = g.read_ms;
 	l.write_ms = g.write_ms;
@@ -770,12 +398,20 @@ limits current_limits()
 	l.min_send_rate = g.min_send_rate;
 	l.max_inflated = g.max_inflated;
 	l.max_output = g.max_output;
+	l.max_total_output = g.max_total_output;
 	return l;
 }
 
-limits_scope::limits_scope(const limits& l) : previous_(current_limits())
+void set_max_total_output(std::uint64_t bytes)
 {
-	pool_globals& g = globals();
+	live().max_total_output = bytes;
+}
+
+namespace {
+
+void install_limits(const limits& l)
+{
+	live_limits& g = live();
 	g.read_ms = l.read_ms;
 	g.write_ms = l.write_ms;
 	g.frame_ms = l.frame_ms;
@@ -784,170 +420,19 @@ limits_scope::limits_scope(const limits& l) : previous_(current_limits())
 	g.min_send_rate = l.min_send_rate;
 	g.max_inflated = l.max_inflated;
 	g.max_output = l.max_output;
+	g.max_total_output = l.max_total_output;
+}
+
+} // namespace
+
+limits_scope::limits_scope(const limits& l) : previous_(current_limits())
+{
+	install_limits(l);
 }
 
 limits_scope::~limits_scope()
 {
-	pool_globals& g = globals();
-	g.read_ms = previous_.read_ms;
-	g.write_ms = previous_.write_ms;
-	g.frame_ms = previous_.frame_ms;
-	g.min_receive_rate = previous_.min_receive_rate;
-	g.output_ms = previous_.output_ms;
-	g.min_send_rate = previous_.min_send_rate;
-	g.max_inflated = previous_.max_inflated;
-	g.max_output = previous_.max_output;
-}
-
-void build_frame(const char* data, std::size_t count, std::vector<char>& out)
-{
-	out.resize(count + 5);
-	const std::uint32_t len = static_cast<std::uint32_t>(count + 1);
-	out[0] = static_cast<char>(len >> 24);
-	out[1] = static_cast<char>(len >> 16);
-	out[2] = static_cast<char>(len >> 8);
-	out[3] = static_cast<char>(len);
-	if(count > 0) {
-		std::copy(data, data + count, out.begin() + 4);
-	}
-	out[count + 4] = 0;
-}
-
-void encode_payload(TCPsocket sock, const config& doc, std::ostringstream& out, bool compress)
-{
-	if(compress) {
-		// The gzip member is complete once the writer is gone.
-		config_writer writer(out, true, "");
-		writer.write(doc);
-	} else {
-		// The queuing thread is the only one that encodes, so the outgoing
-		// table needs the lock only for the lookup.
-		const std::shared_ptr<schema_pair> tables = schemas_for(sock);
-		write_compressed_with_schema(out, doc, tables->outgoing);
-	}
-}
-
-bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
-{
-	if(bytes.empty()) {
-		buf.decode_error = "empty frame";
-		return true;
-	}
-	if(static_cast<unsigned char>(bytes[0]) == gzip_first_byte) {
-		std::string text;
-		std::string error;
-		if(!network::inflate_gzip_member(bytes.data(), bytes.size(), globals().max_inflated, text, error)) {
-			buf.decode_error = error;
-			// On a socket that carries binary payloads this may have been one
-			// whose first byte happened to be 31: its new words are lost.
-			if(binary_received_on(sock)) {
-				ERR_NW << "undecodable payload on a socket with binary word tables: " << error << "\n";
-				return false;
-			}
-			return true;
-		}
-		try {
-			read_kvl_string(buf.message, text);
-		} catch(const config::error& e) {
-			buf.decode_error = e.message;
-		} catch(const std::exception& e) {
-			buf.decode_error = e.what();
-		} catch(...) {
-			buf.decode_error = "malformed message";
-		}
-		if(!buf.decode_error.empty()) {
-			buf.message.clear();
-		}
-		return true;
-	}
-
-	const std::shared_ptr<schema_pair> tables = schemas_for(sock);
-	std::string error;
-	try {
-		// The frame's terminator is not part of the document.
-		memory_streambuf sb(bytes.data(), bytes.size() - 1);
-		std::istream in(&sb);
-		read_compressed_with_schema(buf.message, in, tables->incoming);
-		++tables->binary_received;
-		return true;
-	} catch(const config::error& e) {
-		error = e.message;
-	} catch(const std::exception& e) {
-		error = e.what();
-	} catch(...) {
-		error = "malformed binary message";
-	}
-	ERR_NW << "binary payload failed to decode, dropping the connection: " << error << "\n";
-	buf.decode_error = error;
-	buf.message.clear();
-	return false;
-}
-
-bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool count_statistics,
-	unsigned limit_ms)
-{
-	using clock = std::chrono::steady_clock;
-	const auto limit = std::chrono::milliseconds(limit_ms);
-	auto start = clock::now();
-	while(count > 0) {
-		const network::platform::transfer_result r = network::platform::receive_some(sock, dest, count);
-		if(r.count > 0) {
-			if(count_statistics) {
-				add_received_bytes(sock, r.count);
-			}
-			dest += r.count;
-			count -= r.count;
-			// A limit on silence, not on the whole transfer.
-			start = clock::now();
-			continue;
-		}
-		if(r.closed || r.failed) {
-			return false;
-		}
-		for(;;) {
-			const auto elapsed = clock::now() - start;
-			if(elapsed >= limit) {
-				return false;
-			}
-			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - elapsed).count() + 1;
-			if(network::platform::wait_readable(sock, static_cast<int>(left))
-				!= network::platform::wait_result::interrupted) {
-				break;
-			}
-		}
-	}
-	return true;
-}
-
-socket_status receive_framed(TCPsocket sock, std::vector<char>& out)
-{
-	partial_frame f;
-	f.last_activity = clock_type::now();
-	out.clear();
-	for(;;) {
-		read_outcome r = read_outcome::failed;
-		try {
-			r = read_available(sock, f, std::numeric_limits<std::size_t>::max());
-		} catch(const std::bad_alloc&) {
-			ERR_NW << "out of memory receiving a frame of " << f.length << " bytes\n";
-			return status_failed;
-		}
-		if(r == read_outcome::complete) {
-			out.swap(f.body);
-			return status_idle;
-		}
-		if(r == read_outcome::failed) {
-			return status_failed;
-		}
-		const auto now = clock_type::now();
-		const auto due = frame_due(f);
-		if(due <= now) {
-			log_expired(f, now);
-			return status_failed;
-		}
-		// Whatever the wait returns, the next read tells.
-		network::platform::wait_readable(sock, ms_until(due, now));
-	}
+	install_limits(previous_);
 }
 
 namespace {
@@ -979,7 +464,7 @@ socket_status finish_write(shard& sh, TCPsocket sock, outgoing_frame& job, write
 	}
 	if(written == write_outcome::complete) {
 		job.buf.reset();
-		if(b != sh.backlogs.end() && !sh.send_queue.has(sock)) {
+		if(b != sh.backlogs.end() && !sh.queued.has(sock)) {
 			// Everything is out: the next wait starts a new deadline.
 			sh.backlogs.erase(b);
 		}
@@ -988,7 +473,7 @@ socket_status finish_write(shard& sh, TCPsocket sock, outgoing_frame& job, write
 	if(b == sh.backlogs.end()) {
 		b = sh.backlogs.emplace(sock, output_backlog{turn_start, sent}).first;
 	}
-	const auto now = clock_type::now();
+	const auto now = pool_now();
 	if(send_due(job, b->second) <= now) {
 		log_send_expired(job, b->second, now);
 		sh.backlogs.erase(b);
@@ -1103,18 +588,11 @@ int worker_loop(void* shard_arg)
 		read_outcome outcome = read_outcome::failed;
 		write_outcome written = write_outcome::failed;
 		std::size_t sent = 0;
-		const auto turn_start = clock_type::now();
+		const auto turn_start = pool_now();
 		try {
 			if(job.buf) {
-				if(job.buf->frame.empty()) {
-					const std::string payload = job.buf->encoded.str();
-					build_frame(payload.data(), payload.size(), job.buf->frame);
-					// A frame that waits for its socket keeps one copy of the payload, not two.
-					job.buf->encoded.str(std::string());
-				}
 				if(job.fd < 0) {
-					threading::lock l(g.statistics_mutex);
-					g.transfer_statistics[sock].first.start_message(static_cast<std::uint32_t>(job.buf->frame.size()));
+					start_message(sock, true, static_cast<std::uint32_t>(job.buf->frame_size()));
 					job.fd = network::platform::socket_descriptor(sock);
 				}
 				written = job.fd < 0 ? write_outcome::failed : write_available(sock, job, write_share, sent);
@@ -1125,7 +603,7 @@ int worker_loop(void* shard_arg)
 				}
 				outcome = frame->fd < 0 ? read_outcome::failed : read_available(sock, *frame, read_share);
 				if(outcome == read_outcome::waiting || outcome == read_outcome::more) {
-					const auto now = clock_type::now();
+					const auto now = pool_now();
 					if(frame_due(*frame) <= now) {
 						log_expired(*frame, now);
 						outcome = read_outcome::failed;
@@ -1177,9 +655,17 @@ int worker_loop(void* shard_arg)
 			--sh.reads_active;
 		}
 		const auto it = sh.sockets_locked.find(sock);
+		assert(it != sh.sockets_locked.end());
 		if(it == sh.sockets_locked.end()) {
-			// Released with force while we held it: leave nothing behind.
-			drop_buffers(sh, sock);
+			// A held socket keeps its entry; nothing to record.
+		} else if(it->second == status_closing) {
+			// Released while we held it: the release is carried out now, and the
+			// main thread may close the socket once it takes it back.
+			job.buf.reset();
+			frame.reset();
+			sh.sockets_locked.erase(it);
+			forget_socket(sh, sock);
+			sh.released.push_back(sock);
 		} else {
 			if(job.buf && result == status_idle) {
 				result = finish_write(sh, sock, job, written, sent, turn_start);
@@ -1227,6 +713,89 @@ raw_data_scope::~raw_data_scope()
 
 namespace {
 
+/** pool_mutex held: the bytes of frames waiting for @a sock, a frame partly written included. */
+std::uint64_t waiting_output(const shard& sh, TCPsocket sock)
+{
+	std::uint64_t waiting = sh.queued.bytes_of(sock);
+	const auto p = sh.parked_sends.find(sock);
+	if(p != sh.parked_sends.end() && p->second.buf) {
+		waiting += p->second.buf->frame_size() - p->second.written;
+	}
+	return waiting;
+}
+
+/** pool_mutex held: the bytes of the frames waiting for all sockets, a shared payload counted for each. */
+std::uint64_t waiting_frames(const shard& sh)
+{
+	std::uint64_t bytes = sh.queued.bytes();
+	for(const auto& p : sh.parked_sends) {
+		bytes += p.second.buf->frame_size() - p.second.written;
+	}
+	return bytes;
+}
+
+/** pool_mutex held: the bytes of the payloads waiting for sockets, each counted once. */
+std::uint64_t held_bytes(const shard& sh)
+{
+	std::unordered_set<const std::string*> seen;
+	std::uint64_t bytes = 0;
+	sh.queued.collect_payloads(seen, bytes);
+	for(const auto& p : sh.parked_sends) {
+		if(seen.insert(p.second.buf->payload.get()).second) {
+			bytes += p.second.buf->payload->size();
+		}
+	}
+	return bytes;
+}
+
+/** pool_mutex held: fails an idle socket whose output cannot be held any longer. */
+void fail_for_output(shard& sh, TCPsocket sock, socket_status& status)
+{
+	status = status_failed;
+	++sh.failed_count;
+	erase_requests(sh, sock);
+	drop_buffers(sh, sock);
+}
+
+/**
+ * pool_mutex held: while the output held for all sockets passes the
+ * server-wide limit, fails the idle socket with the most output waiting, as
+ * the per-socket limit would: the slowest readers go, the rest is served.
+ * Sockets a worker holds are looked at again with the next message.
+ */
+void enforce_total_output(shard& sh)
+{
+	const std::uint64_t limit = live().max_total_output;
+	// The frames counted for every receiver are at least what is held: only
+	// past the limit is it worth telling shared payloads apart.
+	if(limit == 0 || waiting_frames(sh) <= limit) {
+		return;
+	}
+	std::uint64_t held = held_bytes(sh);
+	while(held > limit) {
+		std::map<TCPsocket, std::uint64_t> waiting = sh.queued.bytes_by_socket();
+		for(const auto& p : sh.parked_sends) {
+			waiting[p.first] = waiting_output(sh, p.first);
+		}
+		TCPsocket slowest = nullptr;
+		std::uint64_t most = 0;
+		for(const auto& w : waiting) {
+			const auto st = sh.sockets_locked.find(w.first);
+			if(w.second > most && (st == sh.sockets_locked.end() || st->second == status_idle)) {
+				slowest = w.first;
+				most = w.second;
+			}
+		}
+		if(slowest == nullptr) {
+			return;
+		}
+		ERR_NW << "output held for all clients passed " << limit << " bytes (" << held
+			   << " bytes held), dropping the connection with the most waiting (" << most << " bytes)\n";
+		fail_for_output(sh, slowest, sh.sockets_locked.emplace(slowest, status_idle).first->second);
+		held = held_bytes(sh);
+	}
+}
+
 /**
  * pool_mutex held: fails @a sock when more output waits for it than the limit
  * allows, so a client that reads slowly cannot make the server hold an
@@ -1235,15 +804,11 @@ namespace {
  */
 bool output_overflows(shard& sh, TCPsocket sock)
 {
-	const std::size_t limit = globals().max_output;
+	const std::size_t limit = live().max_output;
 	if(limit == 0) {
 		return false;
 	}
-	std::size_t waiting = sh.send_queue.bytes_of(sock);
-	const auto p = sh.parked_sends.find(sock);
-	if(p != sh.parked_sends.end() && p->second.buf) {
-		waiting += p->second.buf->frame.size() - p->second.written;
-	}
+	const std::uint64_t waiting = waiting_output(sh, sock);
 	if(waiting <= limit) {
 		return false;
 	}
@@ -1253,10 +818,7 @@ bool output_overflows(shard& sh, TCPsocket sock)
 	}
 	ERR_NW << "output waiting for a client passed " << limit << " bytes (" << waiting
 		   << " bytes queued), dropping the connection\n";
-	st->second = status_failed;
-	++sh.failed_count;
-	erase_requests(sh, sock);
-	drop_buffers(sh, sock);
+	fail_for_output(sh, sock, st->second);
 	return true;
 }
 
@@ -1264,34 +826,44 @@ bool output_overflows(shard& sh, TCPsocket sock)
 
 void queue_data(TCPsocket sock, const config& doc, bool compress)
 {
-	auto buf = std::make_unique<buffer>(sock);
+	payload_ptr payload;
 	try {
-		encode_payload(sock, doc, buf->encoded, compress);
-	} catch(const config::error& e) {
-		ERR_NW << "could not encode a message: " << e.message << "\n";
-		return;
+		std::ostringstream encoded;
+		encode_payload(sock, doc, encoded, compress);
+		payload = std::make_shared<const std::string>(encoded.str());
 	} catch(const std::exception& e) {
 		ERR_NW << "could not encode a message: " << e.what() << "\n";
 		return;
 	}
-	queue_buffer(sock, buf.release());
+	queue_payload(sock, payload);
 }
 
 void queue_raw_data(TCPsocket sock, const char* data, std::size_t count)
 {
 	assert(count > 0 && static_cast<unsigned char>(data[0]) == gzip_first_byte);
+	queue_payload(sock, std::make_shared<const std::string>(data, count));
+}
+
+void queue_payload(TCPsocket sock, const payload_ptr& payload)
+{
 	auto buf = std::make_unique<buffer>(sock);
-	build_frame(data, count, buf->frame);
+	buf->payload = payload;
 	queue_buffer(sock, buf.release());
 }
 
 void queue_buffer(TCPsocket sock, buffer* buf)
 {
 	buffer_ptr owned(buf);
+	assert(owned->payload);
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
-	sh.send_queue.push(std::move(owned));
+	sh.queued.push(std::move(owned));
 	if(output_overflows(sh, sock)) {
+		return;
+	}
+	enforce_total_output(sh);
+	const auto st = sh.sockets_locked.find(sock);
+	if(st != sh.sockets_locked.end() && st->second == status_failed) {
 		return;
 	}
 	wake_for_locked(sh, sock);
@@ -1371,30 +943,38 @@ bool reads_under_way()
 	});
 }
 
-bool release_socket(TCPsocket sock, bool force)
+bool release_socket(TCPsocket sock)
 {
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
 	erase_requests(sh, sock);
 	const auto it = sh.sockets_locked.find(sock);
-	if(it == sh.sockets_locked.end()) {
-		// The handle may be reused for a later socket: no tables may survive it.
-		forget_schemas(sock);
-		drop_buffers(sh, sock);
-		forget_partial(sh, sock);
-		return true;
-	}
-	if((it->second == status_held || it->second == status_closing) && !force) {
-		// The worker that holds the socket may still need its buffers and tables.
+	if(it != sh.sockets_locked.end() && (it->second == status_held || it->second == status_closing)) {
+		// The worker that holds the socket may still need its buffers and
+		// tables: it carries out the release when it lets go.
 		it->second = status_closing;
 		return false;
 	}
-	sh.sockets_locked.erase(it);
-	forget_schemas(sock);
-	drop_buffers(sh, sock);
+	if(it != sh.sockets_locked.end()) {
+		sh.sockets_locked.erase(it);
+	}
+	// Asked again after the worker let go: the release is done.
+	sh.released.erase(std::remove(sh.released.begin(), sh.released.end(), sock), sh.released.end());
 	// A frame in progress holds no worker: it goes at once.
-	forget_partial(sh, sock);
+	forget_socket(sh, sock);
 	return true;
+}
+
+TCPsocket take_released_socket()
+{
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	if(sh.released.empty()) {
+		return nullptr;
+	}
+	const TCPsocket sock = sh.released.front();
+	sh.released.erase(sh.released.begin());
+	return sock;
 }
 
 TCPsocket take_failed_socket()
@@ -1409,10 +989,7 @@ TCPsocket take_failed_socket()
 			const TCPsocket sock = it->first;
 			--sh.failed_count;
 			sh.sockets_locked.erase(it);
-			erase_requests(sh, sock);
-			drop_buffers(sh, sock);
-			forget_schemas(sock);
-			forget_partial(sh, sock);
+			forget_socket(sh, sock);
 			return sock;
 		}
 	}
@@ -1425,20 +1002,20 @@ network::pending_statistics pending_totals()
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
 	network::pending_statistics res;
-	res.buffer_count = static_cast<int>(sh.send_queue.size());
-	res.byte_count = static_cast<int>(sh.send_queue.bytes());
+	res.buffer_count = sh.queued.size();
+	res.byte_count = sh.queued.bytes();
 	for(const auto& p : sh.parked_sends) {
 		++res.buffer_count;
-		res.byte_count += static_cast<int>(p.second.buf->frame.size() - p.second.written);
+		res.byte_count += p.second.buf->frame_size() - p.second.written;
 	}
 	return res;
 }
 
-std::pair<network::statistics, network::statistics> socket_statistics(TCPsocket sock)
+std::uint64_t held_output_bytes()
 {
-	pool_globals& g = globals();
-	threading::lock l(g.statistics_mutex);
-	return g.transfer_statistics[sock];
+	shard& sh = shard0();
+	threading::lock l(sh.pool_mutex);
+	return held_bytes(sh);
 }
 
 pool_state get_pool_state()
@@ -1451,7 +1028,7 @@ pool_state get_pool_state()
 		res.worker_threads = sh.worker_threads.size();
 		res.idle_workers = sh.idle_workers;
 		res.failed_count = sh.failed_count;
-		res.send_queue = sh.send_queue.size();
+		res.send_queue = sh.queued.size();
 		res.read_requests = sh.read_requests.size();
 		res.partial_frames = sh.parked.size();
 		res.partial_writes = sh.parked_sends.size();
@@ -1470,13 +1047,6 @@ std::optional<socket_status> get_socket_status(TCPsocket sock)
 		return std::nullopt;
 	}
 	return it->second;
-}
-
-bool has_word_tables(TCPsocket sock)
-{
-	pool_globals& g = globals();
-	threading::lock l(g.schema_mutex);
-	return g.socket_schemas.count(sock) != 0;
 }
 
 } // namespace worker_pool
@@ -1535,6 +1105,8 @@ worker_pool_manager::~worker_pool_manager()
 	sh.parked.clear();
 	sh.parked_sends.clear();
 	sh.send_resumes.clear();
+	// The network layer closes the sockets it handed over when the pool stops.
+	sh.released.clear();
 	sh.backlogs.clear();
 	sh.waiting_workers = 0;
 	sh.wakeups_pending = 0;
@@ -1542,8 +1114,5 @@ worker_pool_manager::~worker_pool_manager()
 	sh.failed_count = 0;
 	sh.idle_workers = 0;
 	sh.reads_active = 0;
-	{
-		threading::lock sl(g.statistics_mutex);
-		g.transfer_statistics.clear();
-	}
+	worker_pool::forget_all_statistics();
 }

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,16 +35,24 @@ namespace worker_pool {
 
 enum socket_status { status_idle = 0, status_held = 1, status_failed = 2, status_closing = 3 };
 
-/** One unit of work: an outgoing document or frame, or a received message. */
+/** An outgoing payload: immutable, so that every receiver's buffer may share it. */
+using payload_ptr = std::shared_ptr<const std::string>;
+
+/** One unit of work: an outgoing payload, or a received message. */
 struct buffer
 {
 	explicit buffer(TCPsocket s) : socket(s) {}
 
+	/** Bytes of the outgoing frame on the wire: length prefix, payload and terminator. */
+	std::size_t frame_size() const { return payload ? payload->size() + 5 : 0; }
+
 	TCPsocket socket;
 	config message;
 	std::string decode_error;
-	std::ostringstream encoded;
+	/** The bytes of a received frame. */
 	std::vector<char> frame;
+	/** The payload of an outgoing frame, shared with the other receivers. */
+	payload_ptr payload;
 };
 
 // Never change: peers on both sides of the wire rely on them.
@@ -81,6 +90,12 @@ struct limits
 	 * game's history sent to an observer who joins late.
 	 */
 	std::size_t max_output = std::size_t(96) << 20;
+	/**
+	 * Bytes of output that may be held for all sockets together, each shared
+	 * payload counted once (0: no limit). Past it, the sockets with the most
+	 * output waiting fail until the rest fits.
+	 */
+	std::uint64_t max_total_output = 0;
 };
 
 /** Installs other limits (tests) and restores the previous ones when it ends. */
@@ -98,7 +113,13 @@ private:
 
 limits current_limits();
 
+/** Sets the limit on the output held for all sockets together (0: none), for good. */
+void set_max_total_output(std::uint64_t bytes);
+
 // Frames and payloads.
+
+/** Writes the 4-byte length prefix of the frame of a @a count byte payload to @a out. */
+void write_frame_prefix(std::size_t count, unsigned char* out);
 
 /** @a out becomes the frame of the @a count payload bytes at @a data. */
 void build_frame(const char* data, std::size_t count, std::vector<char>& out);
@@ -146,8 +167,11 @@ private:
 };
 
 void queue_data(TCPsocket sock, const config& doc, bool compress);
-/** Queues an already encoded gzip payload (its first byte must be 31). */
+/** Queues a copy of an already encoded gzip payload (its first byte must be 31). */
 void queue_raw_data(TCPsocket sock, const char* data, std::size_t count);
+/** Queues a gzip payload (its first byte must be 31) without copying it; other sockets may share it. */
+void queue_payload(TCPsocket sock, const payload_ptr& payload);
+/** Queues a buffer holding a payload. */
 void queue_buffer(TCPsocket sock, buffer* buf);
 
 /** Asks for one frame to be read from the socket. */
@@ -171,16 +195,24 @@ TCPsocket take_received_raw(std::vector<char>& bytes);
 bool reads_under_way();
 
 /**
- * Forgets a socket: its requests, queued and received buffers and word
- * tables. False, marking it closing, while a worker holds it (unless @a force).
+ * Forgets a socket: its requests, queued and received buffers, word tables
+ * and counters. True when that is done. False while a worker holds it: the
+ * socket is marked closing, and the worker carries out the release when it
+ * lets go, after which take_released_socket hands the socket back. The
+ * socket must stay open until then.
  */
-bool release_socket(TCPsocket sock, bool force = false);
+bool release_socket(TCPsocket sock);
+
+/** A socket whose release waited for a worker and is done now; null when none. */
+TCPsocket take_released_socket();
 
 /** A socket whose last transfer failed, forgotten as it is returned; null when none. */
 TCPsocket take_failed_socket();
 
 network::pending_statistics pending_totals();
-/** Sending and receiving counters of a socket (zeros for one not seen yet). */
+/** Bytes of the payloads waiting for sockets, each shared payload counted once (those being written aside). */
+std::uint64_t held_output_bytes();
+/** Sending and receiving counters of a socket (zeros for one not seen yet, or forgotten). */
 std::pair<network::statistics, network::statistics> socket_statistics(TCPsocket sock);
 
 // Introspection for tests and metrics.

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace network::platform {
@@ -184,6 +185,48 @@ transfer_result send_some(TCPsocket sock, const void* data, std::size_t len)
 			out.failed = n < 0 && !would_block(errno);
 			break;
 		}
+	}
+	return out;
+}
+
+transfer_result send_pieces(TCPsocket sock, const send_piece* pieces, std::size_t count)
+{
+	transfer_result out;
+	const int fd = socket_descriptor(sock);
+	if(fd < 0) {
+		out.failed = true;
+		return out;
+	}
+	constexpr std::size_t most_pieces = 8;
+	iovec iov[most_pieces];
+	std::size_t first = 0;
+	std::size_t offset = 0;
+	while(first < count) {
+		std::size_t n = 0;
+		for(std::size_t i = first; i < count && n < most_pieces; ++i, ++n) {
+			const std::size_t skip = i == first ? offset : 0;
+			iov[n].iov_base = const_cast<char*>(pieces[i].data + skip);
+			iov[n].iov_len = pieces[i].len - skip;
+		}
+		msghdr msg{};
+		msg.msg_iov = iov;
+		msg.msg_iovlen = n;
+		const ssize_t sent = sendmsg(fd, &msg, MSG_NOSIGNAL);
+		if(sent < 0 && errno == EINTR) {
+			continue;
+		}
+		if(sent <= 0) {
+			out.failed = sent < 0 && !would_block(errno);
+			break;
+		}
+		out.count += static_cast<std::size_t>(sent);
+		std::size_t left = static_cast<std::size_t>(sent);
+		while(first < count && left >= pieces[first].len - offset) {
+			left -= pieces[first].len - offset;
+			++first;
+			offset = 0;
+		}
+		offset += left;
 	}
 	return out;
 }

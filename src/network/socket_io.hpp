@@ -77,6 +77,16 @@ private:
  */
 transfer_result send_some(TCPsocket sock, const void* data, std::size_t len);
 
+/** One piece of what send_pieces sends. */
+struct send_piece
+{
+	const char* data = nullptr;
+	std::size_t len = 0;
+};
+
+/** Sends as much of the pieces, in order, as the socket takes now, in as few system calls as it can. */
+transfer_result send_pieces(TCPsocket sock, const send_piece* pieces, std::size_t count);
+
 /** Reads whatever has arrived, at most @a len bytes. */
 transfer_result receive_some(TCPsocket sock, void* data, std::size_t len);
 

@@ -7,7 +7,7 @@ namespace network {
 /** Byte counters of one direction of one connection. */
 struct statistics
 {
-	std::uint32_t total_bytes = 0;
+	std::uint64_t total_bytes = 0;
 	std::uint32_t message_progress = 0;
 	std::uint32_t message_length = 0;
 
@@ -26,8 +26,9 @@ struct statistics
 /** Outgoing buffers waiting in the worker pool and the bytes of those already framed. */
 struct pending_statistics
 {
-	int buffer_count = 0;
-	int byte_count = 0;
+	std::uint64_t buffer_count = 0;
+	/** A payload shared by several connections counts once for each. */
+	std::uint64_t byte_count = 0;
 };
 
 } // namespace network

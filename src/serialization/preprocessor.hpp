@@ -7,6 +7,8 @@
 // Its output is the text with position marker lines, each beginning with the
 // byte 0xFE: "line <n> <location chain>" and "textdomain <domain>".
 
+#include "base/message_error.hpp"
+
 #include <cstddef>
 #include <iosfwd>
 #include <map>
@@ -39,10 +41,9 @@ using preproc_map = std::map<std::string, preproc_define>;
 struct preproc_config
 {
 	/** An error in the preprocessor language, or a preprocessing run that failed. */
-	struct error
+	struct error : message_error
 	{
-		explicit error(const std::string& msg) : message(msg) {}
-		std::string message;
+		explicit error(const std::string& msg) : message_error(msg) {}
 	};
 };
 

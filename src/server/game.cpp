@@ -299,18 +299,18 @@ std::string game::debug_dump() const
 
 void game::send_data(simple_kvl::document& data, server_net::connection exclude)
 {
-	const simple_kvl::string_span image = data.output_compressed();
+	// One block for every receiver, however many there are.
+	const server_net::shared_payload image = data.shared_compressed();
 	for(const server_net::connection conn : all_game_users()) {
 		if(conn != exclude) {
-			net_->send_raw_data(image.begin(), image.size(), conn);
+			net_->send_payload(image, conn);
 		}
 	}
 }
 
 void game::send_to_one(simple_kvl::document& data, server_net::connection conn)
 {
-	const simple_kvl::string_span image = data.output_compressed();
-	net_->send_raw_data(image.begin(), image.size(), conn);
+	net_->send_payload(data.shared_compressed(), conn);
 }
 
 void game::send_server_message(const std::string& message, server_net::connection conn, simple_kvl::document* doc)

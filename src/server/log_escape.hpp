@@ -21,3 +21,9 @@ constexpr std::size_t max_logged_text = 512;
  */
 std::string log_escape(const std::string& text);
 std::string log_escape(const simple_kvl::string_span& text);
+
+/** Most escaped bytes of input that an error message quotes. */
+constexpr std::size_t max_context_text = 64;
+
+/** The start of @a data escaped as log_escape does, cut to max_context_text escaped bytes (marked "..."). */
+std::string log_escape_context(const char* data, std::size_t size);

@@ -58,6 +58,9 @@ int main(int argc, char** argv)
 	} catch(const std::bad_alloc&) {
 		ERR_SERVER << "Ran out of memory. Aborting.\n";
 		return 12;
+	} catch(const std::exception& e) {
+		ERR_SERVER << "Caught error while server was running. Aborting.: " << e.what() << "\n";
+		return -1;
 	} catch(...) {
 		ERR_SERVER << "Caught unknown error while server was running. Aborting.\n";
 		return -1;

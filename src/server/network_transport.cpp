@@ -27,7 +27,6 @@ server_net::connection network_transport::accept_connection()
 
 server_net::connection network_transport::receive_raw_data(std::vector<char>& buf)
 {
-	retry_closing();
 	try {
 		const server_net::connection conn = network::receive_raw_data(buf);
 		// The frame's terminating byte is no part of the payload.
@@ -59,28 +58,24 @@ void network_transport::send_raw_data(const char* buf, int len, server_net::conn
 	network::send_raw_data(buf, len, conn);
 }
 
+void network_transport::send_payload(const server_net::shared_payload& payload, server_net::connection conn)
+{
+	network::send_payload(payload, conn);
+}
+
+void network_transport::set_output_budget(std::uint64_t bytes)
+{
+	network::set_output_budget(bytes);
+}
+
 void network_transport::disconnect(server_net::connection conn)
 {
-	if(conn == 0) {
-		closing_.clear();
-		network::disconnect(0);
-		return;
-	}
-	if(!network::disconnect(conn)) {
-		closing_.insert(conn);
-	}
+	network::disconnect(conn);
 }
 
 void network_transport::queue_disconnect(server_net::connection conn)
 {
 	network::queue_disconnect(conn);
-}
-
-void network_transport::retry_closing()
-{
-	for(auto it = closing_.begin(); it != closing_.end();) {
-		it = network::disconnect(*it) ? closing_.erase(it) : std::next(it);
-	}
 }
 
 std::string network_transport::ip_address(server_net::connection conn)

@@ -6,7 +6,7 @@
 #include "network/network.hpp"
 #include "server/transport.hpp"
 
-#include <set>
+#include <cstdint>
 
 class network_transport : public server_net::transport
 {
@@ -20,6 +20,8 @@ public:
 	bool reads_under_way() override;
 	void raise_pending_error() override;
 	void send_raw_data(const char* buf, int len, server_net::connection conn) override;
+	void send_payload(const server_net::shared_payload& payload, server_net::connection conn) override;
+	void set_output_budget(std::uint64_t bytes) override;
 	void disconnect(server_net::connection conn) override;
 	void queue_disconnect(server_net::connection conn) override;
 	std::string ip_address(server_net::connection conn) override;
@@ -28,10 +30,6 @@ public:
 	server_net::connection_stats get_connection_stats(server_net::connection conn) override;
 
 private:
-	/** Tries again to close connections whose sockets a worker held. */
-	void retry_closing();
-
 	network::manager manager_;
 	network::server_manager listener_;
-	std::set<server_net::connection> closing_;
 };

@@ -34,8 +34,7 @@ void proxy::received_data(server_net::connection conn, simple_kvl::document& dat
 	if(to == 0) {
 		return;
 	}
-	const simple_kvl::string_span image = data.output_compressed();
-	net_.send_raw_data(image.begin(), image.size(), to);
+	net_.send_payload(data.shared_compressed(), to);
 }
 
 void proxy::disconnect(server_net::connection conn)

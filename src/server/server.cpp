@@ -5,6 +5,7 @@
 #include "serialization/string_utils.hpp"
 #include "server/input_stream.hpp"
 #include "server/lobby.hpp"
+#include "server/log_escape.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -163,16 +164,17 @@ bool server::pass()
 		accept_one();
 		receive_all();
 		end_full_games();
-	} catch(const config::error& e) {
-		WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
-	} catch(const simple_kvl::error& e) {
-		WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
 	} catch(const server_net::error& e) {
 		if(e.message == "shut down") {
 			shut_down();
 			return false;
 		}
 		handle_network_error(e);
+	} catch(const message_error& e) {
+		WRN_CONFIG << "Warning: error in received data: " << e.message << "\n";
+	} catch(const std::exception& e) {
+		// One failed step must not stop every game: the next pass goes on.
+		ERR_SERVER << "error in a pass of the main loop: " << log_escape(std::string(e.what())) << "\n";
 	}
 	++pass_count_;
 	return true;
@@ -191,9 +193,9 @@ void server::send_pings(std::time_t now)
 {
 	simple_kvl::document ping;
 	ping.root().set_attr_dup("ping", std::to_string(static_cast<long long>(now)).c_str());
-	const simple_kvl::string_span image = ping.output_compressed();
+	const server_net::shared_payload image = ping.shared_compressed();
 	for(const auto& p : players_) {
-		net_.send_raw_data(image.begin(), image.size(), p.first);
+		net_.send_payload(image, p.first);
 	}
 	last_ping_ = now;
 }
@@ -299,12 +301,20 @@ void server::receive_round()
 		// are still handled in this pass.
 		try {
 			handle_message(conn, buf);
-		} catch(const config::error& e) {
-			WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
-					   << "): " << e.message << "\n";
-		} catch(const simple_kvl::error& e) {
-			WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
-					   << "): " << e.message << "\n";
+		} catch(const server_net::error&) {
+			// The transport's failures are handled by the pass.
+			throw;
+		} catch(const message_error& e) {
+			// Parse errors quote at most a short escaped piece of the text.
+			if(const std::optional<std::string> more = note_bad_message(conn)) {
+				WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
+						   << "): " << e.message << *more << "\n";
+			}
+		} catch(const std::exception& e) {
+			if(const std::optional<std::string> more = note_bad_message(conn)) {
+				ERR_SERVER << "error handling a message from " << address_of(conn) << " (socket: " << conn
+						   << "), the message is dropped: " << log_escape(std::string(e.what())) << *more << "\n";
+			}
 		}
 	}
 }
@@ -316,7 +326,10 @@ void server::handle_message(server_net::connection conn, std::vector<char>& buf)
 		return;
 	}
 	if(buf.empty()) {
-		std::cerr << "received empty packet\n";
+		if(const std::optional<std::string> more = note_bad_message(conn)) {
+			WRN_CONFIG << "received empty packet from " << address_of(conn) << " (socket: " << conn << ")" << *more
+					   << "\n";
+		}
 		return;
 	}
 	// Not a gzip image: taken as the client leaving its game.
@@ -374,6 +387,25 @@ void server::handle_message(server_net::connection conn, std::vector<char>& buf)
 	if(sample) {
 		metrics_.record_sample(data.root().first_child(), 0, 0);
 	}
+}
+
+std::optional<std::string> server::note_bad_message(server_net::connection conn)
+{
+	// One line a second per connection at most: a stream of bad messages must not flood the log.
+	const std::time_t now = clock_();
+	bad_message_account& b = bad_messages_[conn];
+	if(b.logged && b.logged_at == now) {
+		++b.unlogged;
+		return std::nullopt;
+	}
+	std::string more;
+	if(b.unlogged > 0) {
+		more = " (" + std::to_string(b.unlogged) + " more since the last such line)";
+	}
+	b.logged = true;
+	b.logged_at = now;
+	b.unlogged = 0;
+	return more;
 }
 
 std::size_t& server::inflate_tokens(server_net::connection conn, std::time_t now)
@@ -477,6 +509,7 @@ void server::handle_disconnect(server_net::connection conn, const std::string& i
 		}
 	}
 	inflate_budgets_.erase(conn);
+	bad_messages_.erase(conn);
 	close_connection(conn);
 	DBG_SERVER << "done closing socket...\n";
 }
@@ -513,8 +546,7 @@ void server::process_data(server_net::connection conn, simple_kvl::document& dat
 
 void server::send_document(simple_kvl::document& doc, server_net::connection conn)
 {
-	const simple_kvl::string_span image = doc.output_compressed();
-	net_.send_raw_data(image.begin(), image.size(), conn);
+	net_.send_payload(doc.shared_compressed(), conn);
 }
 
 void server::send_error(server_net::connection conn, const char* text)

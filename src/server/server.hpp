@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,6 +98,8 @@ public:
 	int max_connections() const { return max_connections_; }
 	/** Bytes of history a hosted game may keep for late joiners (0: no limit). */
 	std::size_t max_history_size() const { return max_history_size_; }
+	/** Bytes of output the transport may hold for all connections together (0: no limit). */
+	std::uint64_t max_queued_output() const { return max_queued_output_; }
 	/** Largest text a message of a logged-in user may inflate to, in bytes. */
 	std::size_t max_message_size() const { return max_message_size_; }
 	/**
@@ -131,6 +134,11 @@ private:
 	std::size_t& inflate_tokens(server_net::connection conn, std::time_t now);
 	/** Forgets the budgets that have grown back in full: they are as good as new. */
 	void prune_inflate_budgets(std::time_t now);
+	/**
+	 * Counts a bad message of @a conn: the suffix for its log line ("" or the
+	 * number not logged since), or nothing when a line was written this second.
+	 */
+	std::optional<std::string> note_bad_message(server_net::connection conn);
 	void handle_network_error(const server_net::error& e);
 	void handle_disconnect(server_net::connection conn, const std::string& ip);
 	void close_connection(server_net::connection conn);
@@ -221,6 +229,7 @@ private:
 	int max_connections_;
 	std::size_t max_message_size_;
 	std::size_t max_history_size_;
+	std::uint64_t max_queued_output_ = 0;
 	std::vector<std::string> ban_masks_;
 
 	simple_kvl::document version_request_doc_;
@@ -244,6 +253,14 @@ private:
 	};
 	/** Budgets of inflated text by connection; one that is absent is full. */
 	std::map<server_net::connection, inflate_account> inflate_budgets_;
+	struct bad_message_account
+	{
+		bool logged = false;
+		std::time_t logged_at = 0;
+		int unlogged = 0;
+	};
+	/** When a bad message of each connection was last logged, and how many were not since. */
+	std::map<server_net::connection, bad_message_account> bad_messages_;
 	/** Refused connections, closed after a few passes so that their [error] can go out first. */
 	std::vector<std::pair<server_net::connection, std::uint64_t>> refused_;
 };

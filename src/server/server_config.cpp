@@ -9,6 +9,7 @@
 #include "serialization/string_utils.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -34,6 +35,12 @@ constexpr int min_max_message_size = 64 * 1024;
 // start, each kept compressed. A long game is a few hundred KiB; a nine-side
 // game of 150 turns whose clients send each command alone about 11 MiB.
 constexpr int default_max_history_size = 32 * 1024 * 1024;
+
+// What the network layer may hold for one client at most; the default output
+// budget uses it when histories are not limited.
+constexpr std::uint64_t client_output_limit = std::uint64_t(96) << 20;
+// The network layer watches this many sockets; max_connections 0 means as many.
+constexpr std::uint64_t transport_sockets = 512;
 
 const char* const default_versions_accepted[] = {"1.4*", "1.3.18*", "1.3.19*", "1.3.20*", "test"};
 
@@ -118,6 +125,16 @@ void server::load_config()
 	for(const auto& g : games_) {
 		g->set_max_history_size(max_history_size_);
 	}
+
+	// By default every connection the server holds may be an observer who
+	// joined a game of the largest history at once: honest observers are
+	// never dropped for the budget, and a shared history counts once.
+	const std::uint64_t connections
+		= max_connections_ > 0 ? static_cast<std::uint64_t>(max_connections_) : transport_sockets;
+	const std::uint64_t per_observer = max_history_size_ > 0 ? max_history_size_ : client_output_limit;
+	const long long budget = lexical_cast_default<long long>(config_["max_queued_output"].str(), -1);
+	max_queued_output_ = budget >= 0 ? static_cast<std::uint64_t>(budget) : connections * per_observer;
+	net_.set_output_budget(max_queued_output_);
 
 	versions_accepted_.clear();
 	const std::string& versions = config_["versions_accepted"].str();

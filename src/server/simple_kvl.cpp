@@ -1,6 +1,7 @@
 #include "server/simple_kvl.hpp"
 
 #include "base/lexical_cast.hpp"
+#include "server/log_escape.hpp"
 
 #include <boost/iostreams/device/array.hpp>
 #include <boost/iostreams/filter/gzip.hpp>
@@ -56,14 +57,15 @@ const char* find_closing_quote(const char* p)
 	}
 }
 
-} // namespace
-
-error::error(const char* msg) : message(msg)
+// A parse error with a short escaped piece of the text where it was found:
+// the text is a client's, so it is never written out whole.
+error error_near(const char* what, const char* at)
 {
-	std::cerr << "ERROR: '" << message << "'\n";
+	const std::size_t n = strnlen(at, max_context_text + 1);
+	return error(std::string(what) + " near '" + log_escape_context(at, n) + "'");
 }
 
-error::error(const std::string& msg) : error(msg.c_str()) {}
+} // namespace
 
 // ---- string_span ----
 
@@ -224,8 +226,7 @@ void node::parse(const char*& s, int depth)
 		default: {
 			const char* eq = std::strchr(s, '=');
 			if(eq == nullptr) {
-				std::cerr << "attribute: " << s << "\n";
-				throw error("could not find '=' after attribute");
+				throw error_near("could not find '=' after attribute", s);
 			}
 			const string_span key = span_of(s, eq);
 			s = eq + 1;
@@ -236,16 +237,14 @@ void node::parse(const char*& s, int depth)
 				}
 			}
 			if(*s != '"') {
-				std::cerr << "no quotes for attribute '" << key << "'\n";
-				throw error("did not find quotes around attribute");
+				throw error_near("did not find quotes around attribute", key.begin());
 			}
 			const char* const value_begin = s + 1;
 			const char* open = s;
 			const char* close = find_closing_quote(open + 1);
 			for(;;) {
 				if(close == nullptr) {
-					std::cerr << "ATTR: '" << key << "' (((" << open << ")))\n";
-					throw error("did not find end of attribute");
+					throw error_near("did not find end of attribute", key.begin());
 				}
 				// A '+' later on the closing quote's line continues the value at the next quote.
 				const char* p = close + 1;
@@ -264,8 +263,7 @@ void node::parse(const char*& s, int depth)
 			const string_span value = span_of(value_begin, close);
 			s = close + 1;
 			if(!attrs.empty() && !(attrs.back().key < key)) {
-				std::cerr << "attributes: '" << attrs.back().key << "' < '" << key << "'\n";
-				throw error("attributes not in order");
+				throw error_near("attributes not in order", key.begin());
 			}
 			attrs.push_back(attribute_entry{key, value});
 			break;
@@ -776,6 +774,7 @@ const char* document::output()
 		throw error("document too large");
 	}
 	compressed_buf_ = string_span();
+	shared_image_.reset();
 	// The old buffers stay alive while the clean parts are copied out of them.
 	std::vector<std::unique_ptr<char[]>> old_buffers;
 	old_buffers.swap(buffers_);
@@ -798,8 +797,28 @@ string_span document::output_compressed()
 	string_span image;
 	buffers_.push_back(gzip_text(text, image));
 	compressed_buf_ = image;
+	shared_image_.reset();
 	assert(*compressed_buf_.begin() == 31);
 	return compressed_buf_;
+}
+
+std::shared_ptr<const std::string> document::shared_compressed()
+{
+	const string_span image = output_compressed();
+	if(shared_image_ && shared_image_->data() == image.begin()) {
+		return shared_image_;
+	}
+	auto shared = std::make_shared<const std::string>(image.begin(), static_cast<std::size_t>(image.size()));
+	// The image now lives in the shared block: the document's own copy goes.
+	for(auto b = buffers_.begin(); b != buffers_.end(); ++b) {
+		if(b->get() == image.begin()) {
+			buffers_.erase(b);
+			break;
+		}
+	}
+	shared_image_ = shared;
+	compressed_buf_ = string_span(shared->data(), image.size());
+	return shared;
 }
 
 void document::compress()
@@ -814,7 +833,8 @@ void document::compress()
 		}
 	}
 	buffers_.swap(kept);
-	assert(buffers_.size() == 1);
+	// A shared image is held by shared_image_, not by a buffer.
+	assert(buffers_.size() == (shared_image_ ? 0u : 1u));
 }
 
 std::unique_ptr<document> document::clone()
@@ -828,20 +848,19 @@ std::unique_ptr<document> document::clone()
 
 std::unique_ptr<document> document::clone_compressed()
 {
-	const string_span image = output_compressed();
-	std::unique_ptr<char[]> copy(new char[static_cast<std::size_t>(image.size())]);
-	std::memcpy(copy.get(), image.begin(), static_cast<std::size_t>(image.size()));
+	const std::shared_ptr<const std::string> image = shared_compressed();
 	std::unique_ptr<document> doc(new document);
 	// Parsed from the image on first use, like any compressed document.
 	doc->root_node_.reset();
-	doc->compressed_buf_ = string_span(copy.get(), image.size());
-	doc->buffers_.push_back(std::move(copy));
+	doc->shared_image_ = image;
+	doc->compressed_buf_ = string_span(image->data(), static_cast<int32_t>(image->size()));
 	return doc;
 }
 
 void document::swap(document& o)
 {
 	std::swap(compressed_buf_, o.compressed_buf_);
+	shared_image_.swap(o.shared_image_);
 	std::swap(output_, o.output_);
 	buffers_.swap(o.buffers_);
 	root_node_.swap(o.root_node_);
@@ -856,6 +875,7 @@ void document::swap(document& o)
 void document::clear()
 {
 	compressed_buf_ = string_span();
+	shared_image_.reset();
 	output_ = nullptr;
 	root_node_.reset(new node(*this, nullptr));
 	buffers_.clear();

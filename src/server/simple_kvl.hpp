@@ -5,6 +5,8 @@
 // block copy, and a document that arrived compressed relays its very gzip
 // image while it stays unchanged.
 
+#include "base/message_error.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -15,15 +17,15 @@
 
 namespace simple_kvl {
 
-/** Raised on malformed input. Raising it writes "ERROR: '<message>'" to standard error. */
-class error
+/**
+ * Raised on malformed input. It writes nothing itself: the message may hold
+ * a short escaped piece of the input, and the catcher decides what to log.
+ */
+class error : public message_error
 {
 public:
-	explicit error(const char* msg);
-	explicit error(const std::string& msg);
-
-	/** What was wrong, so that a log can tell an oversized message from a malformed one. */
-	std::string message;
+	explicit error(const char* msg) : message_error(msg) {}
+	explicit error(const std::string& msg) : message_error(msg) {}
 };
 
 /** A view of bytes that it does not own. */
@@ -192,12 +194,21 @@ public:
 	const char* output();
 	/** The gzip image, rebuilt when the tree changed or none exists. */
 	string_span output_compressed();
+	/**
+	 * The gzip image as one immutable block that senders may share: a copy
+	 * made once, after which the document's own image is that block. Rebuilt
+	 * like output_compressed when the tree changed.
+	 */
+	std::shared_ptr<const std::string> shared_compressed();
 	/** Keeps only the gzip image. */
 	void compress();
 
 	/** A new document parsed from a copy of the current text. */
 	std::unique_ptr<document> clone();
-	/** A new document holding only a copy of the gzip image (made now when there is none): nothing is recompressed. */
+	/**
+	 * A new document holding only the gzip image (made now when there is
+	 * none), shared with this one: nothing is recompressed or copied.
+	 */
 	std::unique_ptr<document> clone_compressed();
 	/** Exchanges contents (not the list links); the server swaps only parsed documents. */
 	void swap(document& o);
@@ -212,6 +223,8 @@ private:
 	void parse_root();
 
 	string_span compressed_buf_;
+	// When set, compressed_buf_ is its bytes.
+	std::shared_ptr<const std::string> shared_image_;
 	char* output_;
 	std::vector<std::unique_ptr<char[]>> buffers_;
 	std::unique_ptr<node> root_node_;

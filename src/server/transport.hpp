@@ -5,6 +5,10 @@
 // close. The program runs on the real network layer (network_transport.hpp);
 // the tests run the same server logic on an in-process fake.
 
+#include "base/message_error.hpp"
+
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,26 +18,29 @@ namespace server_net {
 using connection = int;
 
 /** A failure of the transport: a message (may be empty) and the connection it concerns (0 for none). */
-struct error
+struct error : message_error
 {
-	explicit error(const std::string& msg = "", connection conn = 0) : message(msg), connection_num(conn) {}
+	explicit error(const std::string& msg = "", connection conn = 0) : message_error(msg), connection_num(conn) {}
 
-	std::string message;
 	connection connection_num;
 };
+
+/** An immutable gzip image that several sends may share. */
+using shared_payload = std::shared_ptr<const std::string>;
 
 /** Outgoing data still queued in the transport. */
 struct pending_stats
 {
-	int buffers = 0;
-	int bytes = 0;
+	std::uint64_t buffers = 0;
+	/** Bytes waiting, counted once for each connection a shared payload waits for. */
+	std::uint64_t bytes = 0;
 };
 
 /** What one connection has moved so far. */
 struct connection_stats
 {
-	int sent_bytes = 0;
-	int received_bytes = 0;
+	std::uint64_t sent_bytes = 0;
+	std::uint64_t received_bytes = 0;
 	int connected_ms = 0;
 };
 
@@ -61,6 +68,12 @@ public:
 
 	/** Queues a copy of @a len gzip bytes for @a conn (0: every connection); never raises. */
 	virtual void send_raw_data(const char* buf, int len, connection conn) = 0;
+
+	/** Queues a gzip image for @a conn without copying it: every receiver's queue holds the same block. */
+	virtual void send_payload(const shared_payload& payload, connection conn) = 0;
+
+	/** Bytes of output that may wait for all connections together, each shared payload counted once (0: no limit). */
+	virtual void set_output_budget(std::uint64_t bytes) { static_cast<void>(bytes); }
 
 	/** Closes @a conn (0: every connection). */
 	virtual void disconnect(connection conn) = 0;

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,57 @@ TEST_F(log_test, line_format_with_and_without_timestamp)
 	lg::set_log_timestamps(false);
 	ERR_LOG(lg::log_domain_network) << "lost " << 3 << "\n";
 	EXPECT_EQ(out.str(), "error network: lost 3\n");
+}
+
+// Records every write it is given as a piece of its own.
+class piece_buf : public std::streambuf
+{
+public:
+	std::vector<std::string> pieces;
+
+protected:
+	std::streamsize xsputn(const char* s, std::streamsize n) override
+	{
+		pieces.emplace_back(s, static_cast<std::size_t>(n));
+		return n;
+	}
+	int_type overflow(int_type c) override
+	{
+		if(!traits_type::eq_int_type(c, traits_type::eof())) {
+			pieces.emplace_back(1, traits_type::to_char_type(c));
+		}
+		return traits_type::not_eof(c);
+	}
+};
+
+TEST_F(log_test, a_message_reaches_the_output_in_one_write)
+{
+	piece_buf buf;
+	std::ostream stream(&buf);
+	lg::output_scope to(stream);
+	ERR_LOG(lg::log_domain_config) << "bad value " << 42 << " in " << std::string("file") << "\n";
+	ASSERT_EQ(buf.pieces.size(), 1u);
+	EXPECT_EQ(buf.pieces[0], "19700102 03:04:05 error config: bad value 42 in file\n");
+
+	// Lines of several threads on one stream stay whole.
+	buf.pieces.clear();
+	lg::set_log_timestamps(false);
+	std::vector<std::thread> threads;
+	for(int t = 0; t < 4; ++t) {
+		threads.emplace_back([t] {
+			for(int i = 0; i < 200; ++i) {
+				ERR_LOG(lg::log_domain_network) << "thread " << t << " line " << i << "\n";
+			}
+		});
+	}
+	for(std::thread& th : threads) {
+		th.join();
+	}
+	ASSERT_EQ(buf.pieces.size(), 800u);
+	for(const std::string& p : buf.pieces) {
+		EXPECT_EQ(p.compare(0, 22, "error network: thread "), 0) << p;
+		EXPECT_EQ(p.find('\n'), p.size() - 1) << p;
+	}
 }
 
 TEST_F(log_test, filtered_messages_are_not_formatted)

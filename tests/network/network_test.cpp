@@ -585,8 +585,9 @@ TEST_F(network_test, connecting_side_checks_the_reply)
 			EXPECT_TRUE(got.empty());
 		}
 		// The message is in the inbox before its worker lets go of the
-		// socket, so a disconnect right after it may have to be retried.
-		EXPECT_TRUE(wait_until([&] { return network::disconnect(n); }, 1000));
+		// socket: a disconnect right after it is carried out when it does.
+		EXPECT_TRUE(network::disconnect(n));
+		EXPECT_EQ(network::connection_count(), 0);
 	}
 }
 
@@ -671,10 +672,10 @@ TEST_F(network_test, statistics_of_a_transfer)
 	EXPECT_EQ(sent.message_progress, sent.message_length);
 
 	const network::connection_stats both = network::get_connection_stats(lb.client);
-	EXPECT_EQ(both.sent_bytes, static_cast<int>(sent.total_bytes));
-	EXPECT_EQ(both.received_bytes, 0);
+	EXPECT_EQ(both.sent_bytes, sent.total_bytes);
+	EXPECT_EQ(both.received_bytes, 0u);
 	EXPECT_GE(both.connected_ms, 0);
-	EXPECT_EQ(network::get_pending_stats().byte_count, 0);
+	EXPECT_EQ(network::get_pending_stats().byte_count, 0u);
 }
 
 TEST_F(network_test, passwords_stay_out_of_the_log)
@@ -779,11 +780,15 @@ TEST_F(network_test, a_connection_mid_frame_closes_at_once)
 		network::receive_data(got, n);
 		return network::get_receive_stats(n).message_length == frame.size() - 4;
 	}));
-	// The worker that read the prefix lets go of the socket at once; the frame
-	// will never be complete.
-	EXPECT_TRUE(wait_until([&] { return network::disconnect(n); }, 1000));
+	// The frame will never be complete; the disconnect needs no retry, and the
+	// socket is closed at once or, should a worker still hold it, by a later
+	// call of the layer once the worker lets go.
+	EXPECT_TRUE(network::disconnect(n));
 	EXPECT_EQ(network::connection_count(), 0);
-	EXPECT_TRUE(peer->sees_close());
+	EXPECT_TRUE(wait_until([&] {
+		network::check_error();
+		return peer->sees_close(0);
+	}));
 }
 
 TEST_F(network_test, lost_peer_is_reported_with_its_connection)
@@ -1072,7 +1077,7 @@ TEST_F(network_small_pool, peers_that_never_read_do_not_starve_an_honest_peer)
 		EXPECT_TRUE(network::disconnect(s.second));
 	}
 	EXPECT_EQ(network::connection_count(), 2);
-	EXPECT_EQ(network::get_pending_stats().buffer_count, 0);
+	EXPECT_EQ(network::get_pending_stats().buffer_count, 0u);
 }
 
 TEST_F(network_small_pool, a_frame_too_slow_to_finish_drops_its_connection)
@@ -1175,7 +1180,7 @@ TEST(raw_mode, child)
 	}));
 	std::sort(heard.begin(), heard.end());
 	EXPECT_EQ(heard, (std::vector<network::connection>{client, accepted}));
-	EXPECT_EQ(network::get_pending_stats().buffer_count, 0);
+	EXPECT_EQ(network::get_pending_stats().buffer_count, 0u);
 }
 
 } // namespace

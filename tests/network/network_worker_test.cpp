@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -199,36 +200,46 @@ TEST_F(pool_test, a_large_length_prefix_commits_no_memory_up_front)
 
 TEST_F(pool_test, a_silent_peer_fails_the_read_a_trickling_one_does_not)
 {
+	// The pool's time is the test's.
+	std::atomic<std::uint32_t> ticks{500000};
+	lg::clock_scope clock(nullptr, [&ticks] { return ticks.load(); });
 	worker_pool::limits_scope limits(fast_limits(300));
 	worker_pool::raw_data_scope raw(true);
 	worker_pool_manager pool(2, 0);
 
+	// Silent after part of a frame, or before its prefix: failed once 300 ms pass.
 	loopback silent;
-	long long start = now_ms();
 	silent.peer_write(prefix_of(5) + "a");
 	worker_pool::request_receive(silent.pool_side());
-	ASSERT_EQ(take_failed(), silent.pool_side());
-	EXPECT_GE(now_ms() - start, 290);
-
-	// A silent peer before the prefix fails the same way.
+	ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(silent.pool_side()).second.total_bytes == 1; }));
 	loopback mute;
-	start = now_ms();
 	worker_pool::request_receive(mute.pool_side());
-	ASSERT_EQ(take_failed(), mute.pool_side());
-	EXPECT_GE(now_ms() - start, 290);
+	ASSERT_TRUE(wait_until([&] { return worker_pool::is_receiving(mute.pool_side()); }));
+	ticks += 299;
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+	ticks += 1;
+	const TCPsocket first = take_failed();
+	const TCPsocket second = take_failed();
+	EXPECT_TRUE((first == silent.pool_side() && second == mute.pool_side())
+		|| (first == mute.pool_side() && second == silent.pool_side()));
 
+	// A byte every 100 ms: never 300 ms of silence, however long the frame takes.
 	loopback trickle;
-	start = now_ms();
+	const std::uint32_t start = ticks;
 	worker_pool::request_receive(trickle.pool_side());
 	const std::string frame = frame_of("\x1f" "abcd");
 	for(char c : frame) {
+		ticks += 100;
 		trickle.peer_write(std::string(1, c));
-		sleep_ms(100);
+		// Taken by the pool before the clock moves on.
+		ASSERT_TRUE(wait_until([&] {
+			return network::platform::wait_readable(trickle.pool_side(), 0) != network::platform::wait_result::ready;
+		}));
 	}
 	std::vector<char> bytes;
 	ASSERT_EQ(take_raw(bytes), trickle.pool_side());
 	EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("\x1f" "abcd\0", 6));
-	EXPECT_GT(now_ms() - start, 600); // twice the limit in all, never 300 ms of silence
+	EXPECT_EQ(ticks - start, 1000u);
 	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
 }
 
@@ -278,13 +289,38 @@ TEST_F(pool_test, a_reader_that_stalls_fails_the_write_once)
 	std::string payload(4 << 20, 'q');
 	payload[0] = '\x1f';
 	worker_pool::queue_raw_data(s, payload.data(), payload.size());
-	ASSERT_EQ(take_failed(), s);
-	// Reported once; the pool has forgotten the socket.
-	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
-	EXPECT_EQ(worker_pool::get_socket_status(s), std::nullopt);
+	ASSERT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_failed; }));
 	const network::statistics out = worker_pool::socket_statistics(s).first;
 	EXPECT_GT(out.message_progress, 0u);
 	EXPECT_LT(out.message_progress, out.message_length);
+	ASSERT_EQ(worker_pool::take_failed_socket(), s);
+	// Reported once; the pool has forgotten the socket, its counters too.
+	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
+	EXPECT_EQ(worker_pool::get_socket_status(s), std::nullopt);
+	EXPECT_EQ(worker_pool::socket_statistics(s).first.total_bytes, 0u);
+}
+
+TEST_F(pool_test, a_later_socket_at_the_same_address_starts_its_counters_at_zero)
+{
+	worker_pool::limits_scope limits(fast_limits());
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 0);
+	loopback link;
+	const TCPsocket s = link.pool_side();
+	const std::string payload = "\x1f" "counted";
+	worker_pool::queue_raw_data(s, payload.data(), payload.size());
+	EXPECT_EQ(link.peer_read_frame(), frame_of(payload));
+	link.peer_write(frame_of(payload));
+	worker_pool::request_receive(s);
+	std::vector<char> bytes;
+	ASSERT_EQ(take_raw(bytes), s);
+	const auto counters = worker_pool::socket_statistics(s);
+	EXPECT_EQ(counters.first.total_bytes, payload.size() + 5);
+	EXPECT_EQ(counters.second.total_bytes, payload.size() + 1); // the prefix is not counted
+	// Released: the next socket the system gives this handle owes nothing to this one.
+	ASSERT_TRUE(worker_pool::release_socket(s));
+	EXPECT_EQ(worker_pool::socket_statistics(s).first.total_bytes, 0u);
+	EXPECT_EQ(worker_pool::socket_statistics(s).second.total_bytes, 0u);
 }
 
 TEST_F(pool_test, readers_that_stall_hold_no_worker)
@@ -329,7 +365,7 @@ TEST_F(pool_test, readers_that_stall_hold_no_worker)
 	ASSERT_TRUE(wait_until([] { return worker_pool::get_pool_state().partial_writes == 0; }));
 	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 0u);
 	EXPECT_EQ(worker_pool::take_failed_socket(), nullptr);
-	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0);
+	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0u);
 }
 
 TEST_F(pool_test, output_not_drained_in_time_drops_the_connection)
@@ -429,7 +465,7 @@ TEST_F(pool_test, a_failed_socket_keeps_its_queue_until_collected)
 	worker_pool::queue_raw_data(s, payload.data(), payload.size());
 	sleep_ms(50);
 	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 2u);
-	EXPECT_EQ(worker_pool::pending_totals().byte_count, 2 * 8);
+	EXPECT_EQ(worker_pool::pending_totals().byte_count, 2u * 8);
 
 	EXPECT_EQ(worker_pool::take_failed_socket(), s);
 	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 0u);
@@ -486,7 +522,40 @@ TEST_F(pool_test, releasing_a_socket_a_worker_holds)
 	const worker_pool::pool_state st = worker_pool::get_pool_state();
 	EXPECT_EQ(st.partial_writes, 0u);
 	EXPECT_EQ(st.send_queue, 0u);
-	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0);
+	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0u);
+}
+
+TEST_F(pool_test, a_release_asked_while_a_worker_holds_the_socket_is_carried_out_when_it_lets_go)
+{
+	worker_pool::limits_scope limits(fast_limits(3000, 5000));
+	worker_pool::raw_data_scope raw(true);
+	worker_pool_manager pool(1, 0);
+	std::string payload(256 * 1024, 'r');
+	payload[0] = '\x1f';
+	// Whether the worker still holds the socket at the release is a race;
+	// either way nothing is left behind and nobody has to ask twice.
+	int deferred = 0;
+	for(int i = 0; i < 50; ++i) {
+		loopback link;
+		const TCPsocket s = link.pool_side();
+		worker_pool::queue_raw_data(s, payload.data(), payload.size());
+		link.peer_write(frame_of("\x1f" "in"));
+		worker_pool::request_receive(s);
+		if(!worker_pool::release_socket(s)) {
+			++deferred;
+			ASSERT_TRUE(wait_until([&] { return worker_pool::take_released_socket() == s; }));
+		}
+		EXPECT_EQ(worker_pool::get_socket_status(s), std::nullopt);
+		EXPECT_FALSE(worker_pool::is_held(s));
+		EXPECT_FALSE(worker_pool::has_word_tables(s));
+		EXPECT_EQ(worker_pool::socket_statistics(s).first.total_bytes, 0u);
+		EXPECT_EQ(worker_pool::take_released_socket(), nullptr);
+		std::vector<char> bytes;
+		while(worker_pool::take_received_raw(bytes) != nullptr) {
+		}
+	}
+	EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0u);
+	RecordProperty("deferred_releases", deferred);
 }
 
 // Documents whose words outgrow one word table (252 words), so later ones
@@ -704,6 +773,9 @@ TEST_F(pool_test, a_large_frame_arrives_whole_while_others_are_served)
 
 TEST_F(pool_test, a_frame_that_takes_too_long_fails)
 {
+	// The pool's time is the test's: every step of 50 ms is taken at once.
+	std::atomic<std::uint32_t> ticks{100000};
+	lg::clock_scope clock(nullptr, [&ticks] { return ticks.load(); });
 	// Every 1000 bytes received earn a frame one more second.
 	worker_pool::limits l = fast_limits(2000);
 	l.frame_ms = 300;
@@ -723,27 +795,38 @@ TEST_F(pool_test, a_frame_that_takes_too_long_fails)
 	for(const auto& c : cases) {
 		SCOPED_TRACE(c.what);
 		loopback link;
+		const TCPsocket s = link.pool_side();
 		const std::string frame = frame_of("\x1f" + std::string(1195, 'r'));
-		const long long start = now_ms();
-		worker_pool::request_receive(link.pool_side());
+		const std::uint32_t start = ticks;
+		worker_pool::request_receive(s);
+		link.peer_write(frame.substr(0, 4));
+		ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(s).second.message_length == frame.size() - 4; }));
 		bool failed = false;
-		for(std::size_t sent = 0; sent < frame.size() && !failed; sent += c.chunk) {
-			link.peer_write(frame.substr(sent, c.chunk));
-			sleep_ms(50);
-			failed = worker_pool::get_socket_status(link.pool_side()) == worker_pool::status_failed;
+		for(std::size_t sent = 4; sent < frame.size() && !failed; sent += c.chunk) {
+			ticks += 50;
+			const std::string chunk = frame.substr(sent, c.chunk);
+			link.peer_write(chunk);
+			ASSERT_TRUE(wait_until([&] {
+				failed = worker_pool::get_socket_status(s) == worker_pool::status_failed;
+				// Taken, and the worker's turn over: it has looked at the deadline too.
+				return failed
+					|| (worker_pool::socket_statistics(s).second.total_bytes == sent - 4 + chunk.size()
+						&& worker_pool::get_socket_status(s) != worker_pool::status_held);
+			}));
 		}
 		if(!c.completes) {
-			ASSERT_EQ(take_failed(), link.pool_side());
-			EXPECT_GE(now_ms() - start, 290);
-			EXPECT_LT(now_ms() - start, 1500);
-			EXPECT_NE(log_text.str().find("frame not complete after"), std::string::npos) << log_text.str();
+			ASSERT_EQ(take_failed(), s);
+			// The 10 bytes by 300 ms earn the frame 310 ms; at 350 ms it is over,
+			// whether the watcher or the reader of the next byte finds it.
+			EXPECT_EQ(ticks - start, 350u);
+			EXPECT_NE(log_text.str().find("frame not complete after 350 ms ("), std::string::npos) << log_text.str();
 			continue;
 		}
 		std::vector<char> bytes;
-		ASSERT_EQ(take_raw(bytes), link.pool_side());
+		ASSERT_EQ(take_raw(bytes), s);
 		EXPECT_EQ(bytes.size(), frame.size() - 4);
 		// Well past the bare 300 ms.
-		EXPECT_GT(now_ms() - start, 500);
+		EXPECT_GT(ticks - start, 500u);
 	}
 }
 
@@ -814,10 +897,13 @@ TEST_F(pool_test, without_workers_nothing_moves_and_a_second_manager_is_inert)
 		sleep_ms(50);
 		EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 0u);
 		const network::pending_statistics pending = worker_pool::pending_totals();
-		EXPECT_EQ(pending.buffer_count, 2);
-		EXPECT_EQ(pending.byte_count, 9); // a queued document is framed later and counts nothing
+		EXPECT_EQ(pending.buffer_count, 2u);
+		// A document is encoded as it is queued, so its frame counts at once.
+		std::ostringstream encoded;
+		worker_pool::encode_payload(link.pool_side(), doc, encoded, true);
+		EXPECT_EQ(pending.byte_count, 9 + encoded.str().size() + 5);
 		EXPECT_TRUE(worker_pool::release_socket(link.pool_side()));
-		EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0);
+		EXPECT_EQ(worker_pool::pending_totals().buffer_count, 0u);
 	}
 	{
 		worker_pool::raw_data_scope raw(true);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -173,12 +174,14 @@ TEST(preferences_store, no_temporary_is_left_beside_the_file)
 	prefs_sandbox box;
 	preferences::set("scroll", "20");
 	write_preferences();
-	int entries = 0;
+	// The user data tree may hold its folders; only files count here.
+	std::vector<std::string> files;
 	for(const auto& e : std::filesystem::directory_iterator(box.dir().path() + "/userdata")) {
-		(void)e;
-		++entries;
+		if(!e.is_directory()) {
+			files.push_back(e.path().filename().string());
+		}
 	}
-	EXPECT_EQ(entries, 1);
+	EXPECT_EQ(files, std::vector<std::string>{"preferences"});
 }
 
 } // namespace

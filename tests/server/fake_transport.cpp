@@ -69,8 +69,16 @@ server_net::connection fake_transport::receive_raw_data(std::vector<char>& buf)
 	return 0;
 }
 
+void fake_transport::send_payload(const server_net::shared_payload& payload, server_net::connection conn)
+{
+	send_raw_data(payload->data(), static_cast<int>(payload->size()), conn);
+}
+
 void fake_transport::send_raw_data(const char* buf, int len, server_net::connection conn)
 {
+	if(on_send) {
+		on_send();
+	}
 	if(len <= 0) {
 		return;
 	}

@@ -6,7 +6,9 @@
 
 #include "server/transport.hpp"
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -36,12 +38,20 @@ public:
 	server_net::connection receive_raw_data(std::vector<char>& buf) override;
 	void raise_pending_error() override {}
 	void send_raw_data(const char* buf, int len, server_net::connection conn) override;
+	void send_payload(const server_net::shared_payload& payload, server_net::connection conn) override;
 	void disconnect(server_net::connection conn) override;
 	void queue_disconnect(server_net::connection conn) override;
 	std::string ip_address(server_net::connection conn) override;
 	server_net::connection connect_blocking(const std::string& host, int port) override;
 	server_net::pending_stats get_pending_stats() override { return {}; }
 	server_net::connection_stats get_connection_stats(server_net::connection conn) override;
+
+	/** Called by every send before it records anything (tests make it throw). */
+	std::function<void()> on_send;
+
+	void set_output_budget(std::uint64_t bytes) override { output_budget = bytes; }
+	/** The last output budget the server set. */
+	std::uint64_t output_budget = 0;
 
 	/** What get_connection_stats reports for every connection. */
 	server_net::connection_stats stats;

@@ -21,26 +21,43 @@
 namespace korvane::test {
 namespace {
 
+// The server under test is built as this program is.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
+constexpr bool address_sanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
+constexpr bool address_sanitized = true;
 #else
-constexpr bool sanitized = false;
+constexpr bool address_sanitized = false;
 #endif
 #else
-constexpr bool sanitized = false;
+constexpr bool address_sanitized = false;
 #endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool thread_sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool thread_sanitized = true;
+#else
+constexpr bool thread_sanitized = false;
+#endif
+#else
+constexpr bool thread_sanitized = false;
+#endif
+constexpr bool sanitized = address_sanitized || thread_sanitized;
 
 // An honest exchange takes a few 20 ms passes of the main loop. The bounds
 // are far below what a stalled worker or a blocked accept shows (10 s) and
-// leave room for a loaded machine and the sanitizers.
-constexpr long long max_login_ms = 3000;
-constexpr long long max_chat_ms = 1000;
+// leave room for a loaded machine and the sanitizers; ThreadSanitizer slows
+// every memory access of every thread, the most.
+constexpr long long max_login_ms = thread_sanitized ? 8000 : 3000;
+constexpr long long max_chat_ms = thread_sanitized ? 4000 : 1000;
 // Growth of the resident set an attack may cause; the sanitizers keep freed
-// blocks in quarantine, so they see more.
-constexpr long growth_kib = sanitized ? 128 * 1024 : 64 * 1024;
+// blocks in quarantine and shadow what is touched, so they see more.
+constexpr long growth_kib = thread_sanitized ? 256 * 1024 : sanitized ? 128 * 1024 : 64 * 1024;
+// Between the bursts of a flood. The server under ThreadSanitizer handles a
+// tenth of the messages in a second, so its floods are a tenth as dense.
+constexpr int flood_pause_ms = thread_sanitized ? 200 : 20;
 
 // Limits small enough that every case finishes in seconds. Everything comes
 // from 127.0.0.1, so the per-address limits are off unless a case needs them.
@@ -56,7 +73,7 @@ class hostile : public ::testing::Test
 protected:
 	void start(const std::string& extra_config = "", const std::vector<std::string>& extra_args = {})
 	{
-		if(sanitized) {
+		if(address_sanitized) {
 			// Freed blocks go back to the system soon and are not held in a
 			// large quarantine, so the resident set shows what is in use.
 			const char* given = std::getenv("ASAN_OPTIONS");
@@ -320,7 +337,7 @@ std::vector<payload_case> hostile_payloads()
 
 TEST_F(hostile, malformed_payloads_are_dropped)
 {
-	start();
+	start("", {"--log-warning=config"});
 	hostile_peer stranger(port());
 	ASSERT_TRUE(stranger.handshake());
 	hostile_peer mallory(port());
@@ -364,7 +381,8 @@ TEST_F(hostile, streams_of_bad_messages)
 			ASSERT_TRUE(attackers.back()->handshake());
 		}
 		std::string burst;
-		for(int i = 0; i < st.copies; ++i) {
+		const int copies = thread_sanitized ? (st.copies + 9) / 10 : st.copies;
+		for(int i = 0; i < copies; ++i) {
 			burst += st.frame;
 		}
 		{
@@ -373,7 +391,7 @@ TEST_F(hostile, streams_of_bad_messages)
 					for(auto& a : attackers) {
 						a->write(burst);
 					}
-					pause_ms(20);
+					pause_ms(flood_pause_ms);
 				}
 			});
 			pause_ms(300);
@@ -465,7 +483,7 @@ TEST_F(hostile, streams_of_gzip_bombs_from_logged_in_users)
 				for(auto& a : attackers) {
 					a->write(bomb);
 				}
-				pause_ms(20);
+				pause_ms(flood_pause_ms);
 			}
 		});
 		pause_ms(300);
@@ -503,6 +521,90 @@ TEST_F(hostile, games_whose_history_outgrows_its_limit)
 		expect_honest_service("after a game outgrew its history");
 	}
 	expect_memory_bounded("games whose history outgrew its limit");
+}
+
+TEST_F(hostile, a_malformed_megabyte_leaves_one_short_escaped_line)
+{
+	start("", {"--log-warning=config"});
+	hostile_peer mallory(port());
+	ASSERT_TRUE(mallory.log_in("mallory"));
+	const std::size_t before = server_->log().size();
+	// No '=' anywhere: the parser gives up at once on a megabyte of text that
+	// holds a forged log line and a terminal escape.
+	const std::string forged = "\n20261226 12:00:00 error server: forged\x1b[2J\n";
+	ASSERT_TRUE(mallory.send_kvl("[message]\n" + forged + std::string(1 << 20, 'x') + "\n[/message]\n"));
+	ASSERT_TRUE(server_->wait_for_log("could not find '=' after attribute near '")) << server_->log().substr(before);
+	expect_honest_service("after a malformed megabyte");
+	const std::string added = server_->log().substr(before);
+	EXPECT_LT(added.size(), 4096u) << "the text reached the log";
+	EXPECT_EQ(added.find('\x1b'), std::string::npos);
+	EXPECT_EQ(added.find("\n20261226 12:00:00"), std::string::npos) << "a forged line";
+	std::size_t lines = 0;
+	for(std::size_t at = added.find("forged"); at != std::string::npos; at = added.find("forged", at + 1)) {
+		++lines;
+		const std::size_t start_of_line = added.rfind('\n', at) + 1;
+		EXPECT_LE(added.find('\n', at) - start_of_line, 300u);
+	}
+	EXPECT_EQ(lines, 1u) << added;
+}
+
+TEST_F(hostile, late_observers_of_a_long_history_share_one_copy)
+{
+	start("max_message_size=\"33554432\"\n");
+	hostile_peer host(port());
+	ASSERT_TRUE(host.log_in("hoster"));
+	std::uint32_t seed = 777;
+	const auto noise = [&seed](std::size_t n) {
+		std::string out(n, ' ');
+		for(char& ch : out) {
+			seed = seed * 1103515245u + 12345u;
+			ch = "abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> 16) % 36];
+		}
+		return out;
+	};
+	host.send_kvl("[create_game]\nname=\"long\"\n[/create_game]\n");
+	host.send_kvl("id=\"s\"\n[side]\ncontroller=\"human\"\ncurrent_player=\"hoster\"\nside=\"1\"\n[/side]\n");
+	host.send_kvl("[start_game]\n[/start_game]\n");
+	const std::string created = "created game:\t\"long\" (";
+	ASSERT_TRUE(server_->wait_for_log(created));
+	const std::string log = server_->log();
+	const std::size_t id_at = log.find(created) + created.size();
+	const std::string id = log.substr(id_at, log.find(')', id_at) - id_at);
+	const std::string join = "[join]\nid=\"" + id + "\"\nobserve=\"yes\"\n[/join]\n";
+	// Text that hardly compresses: about 20 MiB of history.
+	constexpr int turns = 32;
+	for(int i = 0; i < turns; ++i) {
+		ASSERT_TRUE(host.send_kvl("[turn]\n[command]\n[move]\nx=\"" + noise(1 << 20) + "\"\n[/move]\n[/command]\n[/turn]\n"));
+	}
+	// A first observer reads the whole history: the server holds all of it now.
+	hostile_peer first(port());
+	ASSERT_TRUE(first.log_in("watcher0"));
+	ASSERT_TRUE(first.send_kvl(join));
+	int seen = 0;
+	for(int i = 0; i < 200 && seen < turns; ++i) {
+		const std::string text = first.read_kvl(5000);
+		ASSERT_FALSE(text.empty()) << "after " << seen << " turns\n" << server_->log();
+		seen += text.compare(0, 7, "[turn]\n") == 0 ? 1 : 0;
+	}
+	ASSERT_EQ(seen, turns);
+	const long held = resident_kib(server_->pid());
+
+	// Fifty more join and never read: their queues share the history's blocks.
+	std::vector<std::unique_ptr<hostile_peer>> watchers;
+	for(int i = 1; i <= 50; ++i) {
+		watchers.push_back(std::make_unique<hostile_peer>(port()));
+		ASSERT_TRUE(watchers.back()->log_in("watcher" + std::to_string(i)));
+		ASSERT_TRUE(watchers.back()->send_kvl(join));
+	}
+	EXPECT_TRUE(server_->wait_for_log("as an observer.", 51, 20000));
+	expect_honest_service("with fifty observers queued");
+	pause_ms(500);
+	const long now = resident_kib(server_->pid());
+	std::printf("MEM fifty late observers of %d turns: %ld -> %ld KiB\n", turns, held, now);
+	RecordProperty("late_observers_growth_kib", static_cast<int>(now - held));
+	// A copy per observer would be about a gigabyte.
+	EXPECT_LE(now - held, growth_kib) << "resident with the history " << held << " KiB, with the observers " << now;
+	EXPECT_NE(server_->log().find("as an observer."), std::string::npos);
 }
 
 TEST_F(hostile, floods_of_admin_password_guesses)

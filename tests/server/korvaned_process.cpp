@@ -164,9 +164,7 @@ test_client::test_client(int port) : conn_(network::connect_blocking("127.0.0.1"
 test_client::~test_client()
 {
 	try {
-		while(!network::disconnect(conn_)) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
+		network::disconnect(conn_);
 	} catch(const network::error&) {
 	}
 }

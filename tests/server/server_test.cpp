@@ -2,7 +2,9 @@
 
 #include "server_fixture.hpp"
 
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -218,6 +220,8 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 	passes();
 	now += 20; // the budget of inflated text has grown back
 	net.deliver(d, over);
+	passes();
+	++now; // one line a second per connection
 	net.deliver(d, "[message]\nb=\"1\"\na=\"2\"\n[/message]\n");
 	passes();
 	const strings got = net.take_sent(c);
@@ -227,7 +231,10 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 				  + "): failed to uncompress: the text is larger than 100000 bytes\n"),
 		std::string::npos)
 		<< log.str();
-	EXPECT_NE(log.str().find("(socket: " + std::to_string(d) + "): attributes not in order\n"), std::string::npos)
+	// The reason quotes a short escaped piece of the text where it went wrong.
+	EXPECT_NE(log.str().find("(socket: " + std::to_string(d)
+				  + "): attributes not in order near 'a=\"2\"\\n[/message]\\n'\n"),
+		std::string::npos)
 		<< log.str();
 	// The connection stays and is served.
 	EXPECT_EQ(send(d, "[refresh_lobby]\n[/refresh_lobby]\n").size(), 1u);
@@ -246,13 +253,17 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 							 "40000 bytes, the rest of this connection's budget of inflated text\n"),
 		std::string::npos)
 		<< log.str();
-	EXPECT_NE(log.str().find("(socket: " + std::to_string(d) + "): this connection's budget of inflated text is "
-							 "spent for now\n"),
-		std::string::npos)
-		<< log.str();
+	// The next bad message in the same second is counted, not logged.
+	EXPECT_EQ(log.str().find("spent for now"), std::string::npos) << log.str();
 	++now;
 	EXPECT_EQ(send(d, "[message]\nmessage=\"small\"\n[/message]\n").size(), 0u) << "the chat is relayed, not answered";
 	EXPECT_EQ(net.take_sent(c).size(), 1u) << "a second later there is room for small messages";
+	net.deliver_raw(d, {});
+	passes();
+	EXPECT_NE(log.str().find("received empty packet from 127.0.0.1 (socket: " + std::to_string(d)
+				  + ") (1 more since the last such line)\n"),
+		std::string::npos)
+		<< log.str();
 	// Others have budgets of their own.
 	net.deliver(c, fits);
 	passes();
@@ -264,6 +275,34 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 	passes();
 	EXPECT_TRUE(net.take_sent(e).empty());
 	EXPECT_NE(log.str().find("larger than 65536 bytes"), std::string::npos) << log.str();
+}
+
+TEST_F(server_test, an_exception_of_another_kind_costs_only_its_message)
+{
+	start();
+	const server_net::connection c = login("alice");
+	net.take_sent(c);
+	std::ostringstream log;
+	lg::output_scope to(log);
+	net.on_send = [] { throw std::length_error("vector::_M_range_insert"); };
+	net.deliver(c, "[refresh_lobby]\n[/refresh_lobby]\n");
+	net.deliver(c, "[refresh_lobby]\n[/refresh_lobby]\n");
+	EXPECT_NO_THROW(passes());
+	net.on_send = nullptr;
+	EXPECT_NE(log.str().find("error handling a message from 127.0.0.1 (socket: " + std::to_string(c)
+				  + "), the message is dropped: vector::_M_range_insert\n"),
+		std::string::npos)
+		<< log.str();
+	// The server goes on serving, that user included.
+	EXPECT_EQ(send(c, "[refresh_lobby]\n[/refresh_lobby]\n").size(), 1u);
+	// Outside the handling of a message (greeting a new connection) the pass ends early, and the next goes on.
+	net.on_send = [] { throw std::bad_alloc(); };
+	net.connect();
+	EXPECT_NO_THROW(passes());
+	net.on_send = nullptr;
+	EXPECT_NE(log.str().find("error in a pass of the main loop: std::bad_alloc\n"), std::string::npos) << log.str();
+	EXPECT_EQ(send(c, "[refresh_lobby]\n[/refresh_lobby]\n").size(), 1u);
+	login("bob");
 }
 
 TEST_F(server_test, disconnect_before_login_tells_nobody)
@@ -435,10 +474,33 @@ TEST_F(server_test, the_shipped_configuration_holds_the_defaults)
 	EXPECT_EQ(shipped.login_timeout(), defaults.login_timeout());
 	EXPECT_EQ(shipped.max_message_size(), defaults.max_message_size());
 	EXPECT_EQ(shipped.max_history_size(), defaults.max_history_size());
+	EXPECT_EQ(shipped.max_queued_output(), defaults.max_queued_output());
 	EXPECT_EQ(shipped.admin_password_checks(), defaults.admin_password_checks());
 	EXPECT_EQ(shipped.motd(), "");
 	EXPECT_FALSE(shipped.has_admin_password());
 	EXPECT_TRUE(shipped.redirects().empty());
+}
+
+TEST_F(server_test, the_output_budget_follows_the_connections_and_the_history_limit)
+{
+	const struct
+	{
+		const char* config;
+		std::uint64_t budget;
+	} cases[] = {
+		{"", 480ull * (32u << 20)},
+		{"max_connections=\"10\"\nmax_history_size=\"1000\"\n", 10000},
+		{"max_connections=\"0\"\n", 512ull * (32u << 20)},
+		{"max_history_size=\"0\"\n", 480ull * (96u << 20)},
+		{"max_queued_output=\"123456789012\"\n", 123456789012ull},
+		{"max_queued_output=\"0\"\n", 0},
+	};
+	for(const auto& c : cases) {
+		start(c.config);
+		EXPECT_EQ(srv->max_queued_output(), c.budget) << c.config;
+		EXPECT_EQ(net.output_budget, c.budget) << c.config << " reaches the transport";
+		srv.reset();
+	}
 }
 
 TEST_F(server_test, a_broken_file_keeps_what_was_read_before_the_error)

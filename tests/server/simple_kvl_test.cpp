@@ -33,6 +33,7 @@ std::string out(document& d)
 struct parse_result
 {
 	bool failed;
+	std::string message;
 	std::string stderr_text;
 };
 
@@ -40,12 +41,14 @@ parse_result try_parse(const std::string& text)
 {
 	testing::internal::CaptureStderr();
 	bool failed = false;
+	std::string message;
 	try {
 		document d(text.c_str());
-	} catch(const simple_kvl::error&) {
+	} catch(const simple_kvl::error& e) {
 		failed = true;
+		message = e.message;
 	}
-	return {failed, testing::internal::GetCapturedStderr()};
+	return {failed, message, testing::internal::GetCapturedStderr()};
 }
 
 std::string nested(int levels)
@@ -239,34 +242,42 @@ TEST_F(SimpleKvl, EditsKeepUntouchedTextByteForByte)
 
 TEST_F(SimpleKvl, ParserErrors)
 {
+	// The input is a client's: nothing goes to standard error, and the message
+	// quotes at most a short escaped piece of it.
 	const struct
 	{
-		const char* input;
-		const char* stderr_text;
+		std::string input;
+		std::string message;
 	} cases[] = {
-	    {"b=\"1\"\na=\"2\"\n", "attributes: 'b' < 'a'\nERROR: 'attributes not in order'\n"},
-	    {"a=\"1\"\na=\"2\"\n", "attributes: 'a' < 'a'\nERROR: 'attributes not in order'\n"},
-	    {"a=1\n", "no quotes for attribute 'a'\nERROR: 'did not find quotes around attribute'\n"},
-	    {"a = \"1\"\n", "no quotes for attribute 'a '\nERROR: 'did not find quotes around attribute'\n"},
-	    {"a=\"1\"\"\n", "ATTR: 'a' (((\"1\"\"\n)))\nERROR: 'did not find end of attribute'\n"},
-	    {"a=\"1\nb=\"2\n", "attribute: 2\n\nERROR: 'could not find '=' after attribute'\n"},
-	    {"a=\"1\n", "ATTR: 'a' (((\"1\n)))\nERROR: 'did not find end of attribute'\n"},
-	    {"a=\"1\" +\n", "ERROR: 'did not find quotes after +'\n"},
-	    {"a=\"1\" +\n\"2\n", "ATTR: 'a' (((\"2\n)))\nERROR: 'did not find end of attribute'\n"},
-	    {"a=_ 1\n", "ERROR: 'could not find '\"' after _'\n"},
-	    {"[a]\nxyz\n[/a]\n", "attribute: xyz\n[/a]\n\nERROR: 'could not find '=' after attribute'\n"},
-	    {"[a\n", "ERROR: 'unterminated element'\n"},
-	    {"[a]\n[/a\n", "ERROR: 'end element unterminated'\n"},
-	    {"# comment without newline", "ERROR: 'could not find newline after #'\n"},
-	    {"[a]\n# last", "ERROR: 'could not find newline after #'\n"},
+	    {"b=\"1\"\na=\"2\"\n", "attributes not in order near 'a=\"2\"\\n'"},
+	    {"a=\"1\"\na=\"2\"\n", "attributes not in order near 'a=\"2\"\\n'"},
+	    {"a=1\n", "did not find quotes around attribute near 'a=1\\n'"},
+	    {"a = \"1\"\n", "did not find quotes around attribute near 'a = \"1\"\\n'"},
+	    {"a=\"1\"\"\n", "did not find end of attribute near 'a=\"1\"\"\\n'"},
+	    {"a=\"1\nb=\"2\n", "could not find '=' after attribute near '2\\n'"},
+	    {"a=\"1\n", "did not find end of attribute near 'a=\"1\\n'"},
+	    {"a=\"1\" +\n", "did not find quotes after +"},
+	    {"a=\"1\" +\n\"2\n", "did not find end of attribute near 'a=\"1\" +\\n\"2\\n'"},
+	    {"a=_ 1\n", "could not find '\"' after _"},
+	    {"[a]\nxyz\n[/a]\n", "could not find '=' after attribute near 'xyz\\n[/a]\\n'"},
+	    {"[a\n", "unterminated element"},
+	    {"[a]\n[/a\n", "end element unterminated"},
+	    {"# comment without newline", "could not find newline after #"},
+	    {"[a]\n# last", "could not find newline after #"},
 	    // Carriage returns are not white space: they start a key.
-	    {"a=\"1\"\r\nb=\"2\"\r\n", "attributes: 'a' < '\r\nb'\nERROR: 'attributes not in order'\n"},
-	    {"[a]\r\n[/a]\r\n", "attribute: \r\n[/a]\r\n\nERROR: 'could not find '=' after attribute'\n"},
+	    {"a=\"1\"\r\nb=\"2\"\r\n", "attributes not in order near '\\r\\nb=\"2\"\\r\\n'"},
+	    {"[a]\r\n[/a]\r\n", "could not find '=' after attribute near '\\r\\n[/a]\\r\\n'"},
+	    // A megabyte of hostile text, a forged log line and a terminal escape among it.
+	    {"x\n20261226 12:00:00 error server: forged\x1b[2J" + std::string(1 << 20, 'x'),
+	     "could not find '=' after attribute near 'x\\n20261226 12:00:00 error server: forged\\x1b[2J"
+	         + std::string(16, 'x') + "...'"},
 	};
 	for(const auto& c : cases) {
 		const parse_result r = try_parse(c.input);
-		EXPECT_TRUE(r.failed) << c.input;
-		EXPECT_EQ(r.stderr_text, c.stderr_text) << c.input;
+		EXPECT_TRUE(r.failed) << c.input.substr(0, 40);
+		EXPECT_EQ(r.message, c.message) << c.input.substr(0, 40);
+		EXPECT_LE(r.message.size(), 128u);
+		EXPECT_EQ(r.stderr_text, "") << c.input.substr(0, 40);
 	}
 }
 
@@ -275,7 +286,8 @@ TEST_F(SimpleKvl, NestingLimit)
 	EXPECT_FALSE(try_parse(nested(29)).failed);
 	const parse_result r = try_parse(nested(30));
 	EXPECT_TRUE(r.failed);
-	EXPECT_EQ(r.stderr_text, "ERROR: 'elements nested too deep'\n");
+	EXPECT_EQ(r.message, "elements nested too deep");
+	EXPECT_EQ(r.stderr_text, "");
 	EXPECT_TRUE(try_parse(std::string(100000, '[').c_str()).failed);
 	EXPECT_TRUE(try_parse(nested(5000)).failed);
 }
@@ -511,7 +523,7 @@ TEST_F(SimpleKvl, CompressedForms)
 		const char junk[] = "\x1f\x8b not gzip at all";
 		testing::internal::CaptureStderr();
 		EXPECT_THROW(document(string_span(junk, sizeof(junk) - 1)), simple_kvl::error);
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: 'failed to uncompress'\n");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 		document bad_text("a=1\n", simple_kvl::keep_compressed);
 		testing::internal::CaptureStderr();
 		EXPECT_THROW(bad_text.root(), simple_kvl::error);
@@ -544,11 +556,7 @@ TEST_F(SimpleKvl, GunzipLimit)
 				+ " bytes");
 		}
 		EXPECT_THROW(document{image}, simple_kvl::error);
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: 'failed to uncompress: the text is larger than " +
-		                                                      std::to_string(text.size() - 1) +
-		                                                      " bytes'\n"
-		                                                      "ERROR: 'failed to uncompress: the text is larger than " +
-		                                                      std::to_string(text.size() - 1) + " bytes'\n");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 	}
 	EXPECT_EQ(gunzip(image), text) << "the scope restored the default";
 }
@@ -573,7 +581,7 @@ TEST_F(SimpleKvl, DamagedImages)
 	for(const std::string& d : damaged) {
 		testing::internal::CaptureStderr();
 		EXPECT_THROW(gunzip(string_span(d.data(), static_cast<int32_t>(d.size()))), simple_kvl::error) << d.size();
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: 'failed to uncompress'\n");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 	}
 }
 
