@@ -16,84 +16,6 @@ std::map<int, floating_label> labels;
 int label_id = 1;
 std::vector<std::set<int>> label_contexts(1);
 
-// Alpha operations on the neutral format that labels need for their shadow and
-// their fading. They make new surfaces and never touch their input, which may
-// be a cached image shared with others.
-
-template<typename F>
-surface map_pixels(const surface& s, F f)
-{
-	surface n = make_neutral_surface(s);
-	if(n.null()) {
-		return n;
-	}
-	SDL_LockSurface(n.get());
-	Uint32* pixels = static_cast<Uint32*>(n->pixels);
-	const int pitch = n->pitch / 4;
-	for(int y = 0; y < n->h; ++y) {
-		for(int x = 0; x < n->w; ++x) {
-			Uint32& p = pixels[y * pitch + x];
-			const int alpha = static_cast<int>(p >> 24);
-			p = (p & 0x00ffffff) | (static_cast<Uint32>(std::clamp(f(alpha), 0, 255)) << 24);
-		}
-	}
-	SDL_UnlockSurface(n.get());
-	return n;
-}
-
-surface label_add_alpha(const surface& s, int amount)
-{
-	return map_pixels(s, [amount](int a) { return a + amount; });
-}
-
-surface label_scale_alpha(const surface& s, int amount)
-{
-	amount = std::max(amount, 0);
-	return map_pixels(s, [amount](int a) { return std::min(255, a * amount / 256); });
-}
-
-/** A box blur of @a depth pixels each way, rows then columns, over all four channels. */
-surface label_blur_alpha(const surface& s, int depth)
-{
-	surface n = make_neutral_surface(s);
-	if(n.null() || depth <= 0) {
-		return n;
-	}
-	SDL_LockSurface(n.get());
-	Uint32* pixels = static_cast<Uint32*>(n->pixels);
-	const int pitch = n->pitch / 4;
-	const int w = n->w, h = n->h;
-	std::vector<Uint32> line(static_cast<std::size_t>(std::max(w, h)));
-	auto blur_line = [&](int count, auto at) {
-		for(int i = 0; i < count; ++i) {
-			line[static_cast<std::size_t>(i)] = at(i);
-		}
-		for(int i = 0; i < count; ++i) {
-			unsigned sum[4] = {0, 0, 0, 0};
-			int taken = 0;
-			for(int j = std::max(0, i - depth); j <= std::min(count - 1, i + depth); ++j, ++taken) {
-				const Uint32 p = line[static_cast<std::size_t>(j)];
-				for(int c = 0; c < 4; ++c) {
-					sum[c] += (p >> (8 * c)) & 0xff;
-				}
-			}
-			Uint32 out = 0;
-			for(int c = 0; c < 4; ++c) {
-				out |= (sum[c] / static_cast<unsigned>(taken)) << (8 * c);
-			}
-			at(i) = out;
-		}
-	};
-	for(int y = 0; y < h; ++y) {
-		blur_line(w, [&](int i) -> Uint32& { return pixels[y * pitch + i]; });
-	}
-	for(int x = 0; x < w; ++x) {
-		blur_line(h, [&](int i) -> Uint32& { return pixels[i * pitch + x]; });
-	}
-	SDL_UnlockSurface(n.get());
-	return n;
-}
-
 void make_images(floating_label& l)
 {
 	if(l.images_made) {
@@ -106,7 +28,7 @@ void make_images(floating_label& l)
 	}
 	if(l.box_alpha == 0) {
 		const surface shadow = get_rendered_text(l.text, l.font_size, colour_black, 0);
-		l.backdrop = label_scale_alpha(label_blur_alpha(shadow, 2), 1024);
+		l.backdrop = adjust_surface_alpha(blur_alpha_surface(shadow, 2), 1024, true);
 	} else {
 		l.backdrop =
 			make_compatible_surface(l.text_image, l.text_image->w + 2 * l.border, l.text_image->h + 2 * l.border);
@@ -296,9 +218,9 @@ void undraw_floating_labels(const surface& screen)
 		if(l.frames_left > 0) {
 			--l.frames_left;
 			if(l.fade_step != 0 && (l.dx != 0 || l.dy != 0) && !l.backdrop.null()) {
-				l.backdrop = label_add_alpha(l.backdrop, l.fade_step);
+				l.backdrop = add_surface_alpha(l.backdrop, l.fade_step, false);
 				if(!l.text_image.null()) {
-					l.text_image = label_add_alpha(l.text_image, l.fade_step);
+					l.text_image = add_surface_alpha(l.text_image, l.fade_step, false);
 				}
 			}
 		}

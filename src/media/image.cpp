@@ -1,12 +1,388 @@
 #include "media/image.hpp"
 
+#include "base/binary_paths.hpp"
+#include "base/filesystem.hpp"
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+
+#include <SDL_image.h>
+
+#include <array>
+#include <cassert>
+
+#define ERR_DP ERR_LOG(lg::log_domain_display)
+
 namespace image {
 
 SDL_PixelFormat* pixel_format = nullptr;
+minimap_tile_cache minimap_tiles;
+
+namespace {
+
+struct cache_item
+{
+	bool loaded = false;
+	surface image;
+};
+
+using cache_type_vector = std::vector<cache_item>;
+
+// Process-wide: one set of caches for the program. The index map is never
+// emptied, so an index stays valid for the whole run.
+std::map<locator::value, int> locator_index;
+int next_index = 0;
+std::array<cache_type_vector, NUM_TYPES> caches;
+
+int zoom = tile_size;
+int last_scaled_zoom = 0;
+int red_adjust = 0, green_adjust = 0, blue_adjust = 0;
+
+std::map<surface, surface, bool (*)(const surface&, const surface&)> reversed_images(surface_less);
+std::map<locator, bool> image_existence;
+
+void clear_cache_entries(cache_type_vector& cache)
+{
+	for(cache_item& item : cache) {
+		item.loaded = false;
+		item.image = surface();
+	}
+}
+
+/** Image names from scenario or add-on data must stay inside the data folders. */
+bool leaves_image_folders(const std::string& name)
+{
+	return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || has_parent_component(name);
+}
+
+surface load_file(const std::string& name)
+{
+	const std::string path = get_binary_file_location("images", name);
+	if(path.empty()) {
+		return surface();
+	}
+	return surface(IMG_Load(path.c_str()));
+}
+
+surface get_hex_masked(const locator& loc)
+{
+	const surface image = get_image(loc, UNSCALED, false);
+	const surface mask = get_image(locator(game_config::terrain_mask_image), UNSCALED, true);
+	return mask_surface(image, mask);
+}
+
+surface scale_hex_to_zoom(const locator& loc)
+{
+	const surface hexed = get_image(loc, HEX_MASKED, true);
+	if(zoom == tile_size) {
+		return hexed;
+	}
+	return scale_surface(hexed, zoom, zoom);
+}
+
+surface scale_to_zoom(const locator& loc)
+{
+	assert(zoom != tile_size);
+	const surface res = get_image(loc, UNSCALED, true);
+	if(res.null()) {
+		return surface();
+	}
+	return scale_surface(res, (res->w * zoom) / tile_size, (res->h * zoom) / tile_size);
+}
+
+surface adjusted(const locator& loc)
+{
+	const surface hex = get_image(loc, SCALED_TO_HEX, true);
+	if(red_adjust != 0 || green_adjust != 0 || blue_adjust != 0) {
+		return adjust_surface_colour(hex, red_adjust, green_adjust, blue_adjust);
+	}
+	return hex;
+}
+
+} // namespace
+
+locator::value::value() : type_(NONE) {}
+
+locator::value::value(const std::string& filename, const std::string& modifications)
+	: type_(MODIFIED), filename_(filename), modifications_(modifications)
+{
+}
+
+locator::value::value(const std::string& filename, const map_location& loc, const std::string& modifications)
+	: type_(MODIFIED), filename_(filename), loc_(loc), modifications_(modifications)
+{
+}
+
+bool locator::value::operator==(const value& o) const
+{
+	if(type_ != o.type_) {
+		return false;
+	}
+	switch(type_) {
+	case FILE:
+		return filename_ == o.filename_;
+	case MODIFIED:
+		return filename_ == o.filename_ && loc_ == o.loc_ && modifications_ == o.modifications_;
+	default:
+		return false;
+	}
+}
+
+bool locator::value::operator<(const value& o) const
+{
+	if(type_ != o.type_) {
+		return type_ < o.type_;
+	}
+	switch(type_) {
+	case FILE:
+		return filename_ < o.filename_;
+	case MODIFIED:
+		if(filename_ != o.filename_) {
+			return filename_ < o.filename_;
+		}
+		if(loc_.x != o.loc_.x) {
+			return loc_.x < o.loc_.x;
+		}
+		if(loc_.y != o.loc_.y) {
+			return loc_.y < o.loc_.y;
+		}
+		return modifications_ < o.modifications_;
+	default:
+		return false;
+	}
+}
+
+locator::locator() : index_(-1) {}
+
+locator::locator(const char* filename) : locator(std::string(filename)) {}
+
+locator::locator(const std::string& filename) : index_(-1)
+{
+	val_.type_ = FILE;
+	val_.filename_ = filename;
+	const std::string::size_type tilde = filename.find('~');
+	if(!filename.empty() && tilde != std::string::npos) {
+		val_.modifications_ = filename.substr(tilde);
+		val_.filename_ = filename.substr(0, tilde);
+		val_.type_ = MODIFIED;
+	}
+	assign_index();
+}
+
+locator::locator(const std::string& filename, const std::string& modifications)
+	: index_(-1), val_(filename, modifications)
+{
+	assign_index();
+}
+
+locator::locator(const std::string& filename, const map_location& loc, const std::string& modifications)
+	: index_(-1), val_(filename, loc, modifications)
+{
+	assign_index();
+}
+
+locator::locator(const locator& a, const std::string& modifications) : index_(a.index_), val_(a.val_)
+{
+	if(!modifications.empty()) {
+		val_.modifications_ += modifications;
+		val_.type_ = MODIFIED;
+		assign_index();
+	}
+}
+
+void locator::assign_index()
+{
+	const auto found = locator_index.find(val_);
+	if(found != locator_index.end()) {
+		index_ = found->second;
+		return;
+	}
+	index_ = next_index++;
+	locator_index.emplace(val_, index_);
+	for(cache_type_vector& cache : caches) {
+		cache.emplace_back();
+	}
+}
+
+manager::~manager()
+{
+	flush_cache();
+}
+
+surface get_image(const locator& loc, TYPE type, bool add_to_cache)
+{
+	if(loc.is_void() || type < UNSCALED || type >= NUM_TYPES) {
+		return surface();
+	}
+	// At the tile size two variants are the ones they are derived from.
+	TYPE cache_type = type;
+	if(zoom == tile_size) {
+		if(type == SCALED_TO_HEX) {
+			cache_type = HEX_MASKED;
+		} else if(type == SCALED_TO_ZOOM) {
+			cache_type = UNSCALED;
+		}
+	}
+	const int index = loc.get_index();
+	// Making a picture may make new locators, which grow the caches: entries
+	// are looked up afresh rather than held.
+	auto entry = [&]() -> cache_item* {
+		cache_type_vector& cache = caches[cache_type];
+		return index >= 0 && static_cast<std::size_t>(index) < cache.size() ? &cache[static_cast<std::size_t>(index)]
+																			: nullptr;
+	};
+	if(const cache_item* item = entry(); item != nullptr && item->loaded) {
+		return item->image;
+	}
+	auto store = [&](const surface& image) {
+		if(cache_item* item = entry(); add_to_cache && item != nullptr) {
+			item->loaded = true;
+			item->image = image;
+		}
+	};
+
+	surface res;
+	switch(cache_type) {
+	case UNSCALED:
+		res = loc.get_type() == locator::FILE ? load_from_disk(loc) : load_modified_image(loc);
+		if(res.null()) {
+			store(surface());
+			return surface();
+		}
+		break;
+	case HEX_MASKED:
+		res = get_hex_masked(loc);
+		break;
+	case SCALED_TO_HEX:
+		res = scale_hex_to_zoom(loc);
+		break;
+	case ADJUSTED:
+		res = adjusted(loc);
+		break;
+	case SCALED_TO_ZOOM:
+		res = scale_to_zoom(loc);
+		break;
+	case BRIGHTENED:
+		res = brighten_surface(get_image(loc, ADJUSTED, true), 384);
+		break;
+	case SEMI_BRIGHTENED:
+		res = brighten_surface(get_image(loc, ADJUSTED, true), 320);
+		break;
+	default:
+		return surface();
+	}
+
+	res = create_optimized_surface(res);
+	store(res);
+	return res;
+}
+
+surface load_from_disk(const locator& loc)
+{
+	const std::string& name = loc.get_filename();
+	if(leaves_image_folders(name)) {
+		ERR_DP << "image name '" << name << "' leaves the image folders\n";
+		return surface();
+	}
+	surface res = load_file(name);
+	if(res.null()) {
+		res = load_file("units/" + name);
+	}
+	if(res.null()) {
+		ERR_DP << "could not open image '" << name << "'\n";
+	}
+	return res;
+}
+
+bool exists(const locator& loc)
+{
+	if(loc.get_type() != locator::FILE && loc.get_type() != locator::MODIFIED) {
+		return false;
+	}
+	const auto found = image_existence.find(loc);
+	if(found != image_existence.end()) {
+		return found->second;
+	}
+	const std::string& name = loc.get_filename();
+	const bool found_file = !leaves_image_folders(name) && !get_binary_file_location("images", name).empty();
+	image_existence.emplace(loc, found_file);
+	return found_file;
+}
+
+surface reverse_image(const surface& surf)
+{
+	if(surf.null()) {
+		return surface();
+	}
+	const auto found = reversed_images.find(surf);
+	if(found != reversed_images.end()) {
+		return found->second;
+	}
+	const surface rev = flip_surface_horizontally(surf);
+	if(!rev.null()) {
+		reversed_images.emplace(surf, rev);
+	}
+	return rev;
+}
+
+void set_zoom(int amount)
+{
+	if(amount == zoom) {
+		return;
+	}
+	zoom = amount;
+	clear_cache_entries(caches[ADJUSTED]);
+	clear_cache_entries(caches[BRIGHTENED]);
+	clear_cache_entries(caches[SEMI_BRIGHTENED]);
+	reversed_images.clear();
+	// Back at the tile size, or at the zoom last scaled for, the scaled
+	// pictures are still right (at the tile size they are not used).
+	if(zoom == tile_size || zoom == last_scaled_zoom) {
+		return;
+	}
+	clear_cache_entries(caches[SCALED_TO_HEX]);
+	clear_cache_entries(caches[SCALED_TO_ZOOM]);
+	last_scaled_zoom = zoom;
+}
+
+void set_colour_adjustment(int r, int g, int b)
+{
+	if(r == red_adjust && g == green_adjust && b == blue_adjust) {
+		return;
+	}
+	red_adjust = r;
+	green_adjust = g;
+	blue_adjust = b;
+	clear_cache_entries(caches[ADJUSTED]);
+	clear_cache_entries(caches[BRIGHTENED]);
+	clear_cache_entries(caches[SEMI_BRIGHTENED]);
+	reversed_images.clear();
+}
 
 void set_pixel_format(SDL_PixelFormat* format)
 {
 	pixel_format = format;
+	flush_cache();
+}
+
+void set_image_mask(const std::string&) {}
+
+void flush_cache()
+{
+	for(cache_type_vector& cache : caches) {
+		clear_cache_entries(cache);
+	}
+	minimap_tiles.plain.clear();
+	minimap_tiles.fogged.clear();
+	reversed_images.clear();
+	image_existence.clear();
+}
+
+void set_wm_icon()
+{
+	const surface icon = get_image(locator(game_config::icon), UNSCALED, true);
+	if(!icon.null()) {
+		SDL_WM_SetIcon(icon.get(), nullptr);
+	}
 }
 
 } // namespace image

@@ -1,14 +1,17 @@
 #pragma once
 
 // The vocabulary all drawing code shares: the reference-counted surface holder,
-// the clip-rectangle scope, rectangle and colour helpers, key names, and the
-// three conversions of a surface's pixel format. Main thread only.
+// the clip-rectangle scope, rectangle and colour helpers, key names, the
+// three conversions of a surface's pixel format, the pixel operations and the
+// helpers that save, fill and frame regions of the screen. Main thread only.
 
 #include <SDL.h>
 
+#include <map>
 #include <string>
 
 class config;
+class CVideo;
 
 /**
  * Holds one SDL surface (or none), shared through SDL's own reference count.
@@ -104,3 +107,88 @@ SDL_Color read_rgb(const config& cfg);
 
 /** The SDL key code of a key name as SDL spells it (case-sensitive); SDLK_UNKNOWN when none. */
 SDLKey sdl_keysym_from_name(const std::string& name);
+
+// Pixel operations. Each works on a private neutral copy and never changes its
+// source; an empty source gives an empty result. Fixed-point amounts have
+// eight fractional bits (256 is 1.0).
+
+surface greyscale_surface(const surface& surf);
+surface tinted_greyscale_surface(const surface& surf);
+/** Red, green and blue times @a amount / 256, at most 255; a negative amount counts as 0. */
+surface brighten_surface(const surface& surf, int amount);
+/** Adds the shifts; red stays within 8..255, green and blue within 0..255. */
+surface adjust_surface_colour(const surface& surf, int r, int g, int b);
+/** Moves red, green and blue by @a amount (0 to 1) toward @a colour (a neutral pixel value). */
+surface blend_surface(const surface& surf, double amount, Uint32 colour);
+/** Visible pixels whose 0xRRGGBB is a key take the mapped colour; an empty map gives @a surf itself. */
+surface recolor_surface(const surface& surf, const std::map<Uint32, Uint32>& map_rgb);
+surface flip_surface_horizontally(const surface& surf);
+surface flip_surface_vertically(const surface& surf);
+/** Alpha times @a amount / 256, at most 255; without @a optimize the neutral copy is returned. */
+surface adjust_surface_alpha(const surface& surf, int amount, bool optimize = true);
+/** Alpha plus @a amount within 0..255; without @a optimize the neutral copy is returned. */
+surface add_surface_alpha(const surface& surf, int amount, bool optimize = true);
+
+/**
+ * Each pixel's alpha limited by the mask's, for masks of the source's width;
+ * another width masks nothing and says so. The result is the neutral copy.
+ */
+surface mask_surface(const surface& surf, const surface& mask);
+
+/** Box blur of red, green and blue over 2 x @a depth + 1 pixels (at most 256); the result is opaque. */
+surface blur_surface(const surface& surf, int depth = 1);
+/** As blur_surface, alpha blurred too. */
+surface blur_alpha_surface(const surface& surf, int depth = 1);
+
+/** Bilinear scaling that keeps the edges of sprites sharp; the same size gives @a surf itself. */
+surface scale_surface(const surface& surf, int w, int h);
+/** Area-weighted scaling by alpha; for shrinking maps and bars. */
+surface scale_surface_blended(const surface& surf, int w, int h);
+
+/**
+ * The pixels of @a r in @a surf's own format, unoptimized. Parts of @a r
+ * outside the source (left, above, right or below) stay blank.
+ */
+surface cut_surface(const surface& surf, const SDL_Rect& r);
+/** As above with the rectangle in int, for cuts beyond the 16-bit range. */
+surface cut_surface(const surface& surf, int x, int y, int w, int h);
+
+/** The smallest rectangle that holds every visible pixel; {w, h, 0, 0} for a fully transparent one. */
+SDL_Rect get_non_transparent_portion(const surface& surf);
+
+/** Saves the screen under a rectangle and puts it back, at the latest on destruction. */
+class surface_restorer
+{
+public:
+	surface_restorer();
+	/** Saves the pixels of @a rect, shortened at the right and bottom edges of the screen. */
+	surface_restorer(CVideo* target, const SDL_Rect& rect);
+	~surface_restorer();
+	surface_restorer(const surface_restorer& o) = default;
+	surface_restorer& operator=(const surface_restorer& o) = default;
+
+	/** Blits the saved pixels back and queues their rectangle. */
+	void restore() const;
+	/** Puts back only the saved pixels inside @a dst. */
+	void restore_rect(const SDL_Rect& dst) const;
+	/** Saves the screen under the rectangle anew (nothing for a zero width or height). */
+	void update();
+	/** Forgets the saved pixels without putting them back. */
+	void cancel();
+
+	const SDL_Rect& area() const { return rect_; }
+
+private:
+	CVideo* target_;
+	SDL_Rect rect_;
+	surface surface_;
+};
+
+/** Fills @a rect with @a colour (in the target's format) at @a alpha: 255 writes, 0 does nothing, between blends. */
+void fill_rect_alpha(SDL_Rect& rect, Uint32 colour, Uint8 alpha, const surface& target);
+/** fill_rect_alpha of {x, y, w, h} with the colour mapped to the target and alpha 0 to 1; queues nothing. */
+void draw_tinted_rectangle(int x, int y, int w, int h, Uint8 r, Uint8 g, Uint8 b, double alpha, surface target);
+/** A one-pixel outline in @a colour (the target's format); queues nothing. */
+void draw_rectangle(int x, int y, int w, int h, Uint32 colour, surface target);
+/** Fills @a r with @a colour, draws @a image centred in it, cut at its edges, and queues @a r. */
+void draw_centered_on_background(surface image, const SDL_Rect& r, const SDL_Color& colour, surface target);

@@ -44,10 +44,11 @@ public:
 			unsigned hit = 0;
 			for(unsigned k = 0; k < 8; ++k) {
 				const std::size_t j = i + k;
-				const unsigned holds = static_cast<unsigned>(left_[j] <= l) & static_cast<unsigned>(top_[j] <= t) &
-				                       static_cast<unsigned>(right_[j] >= rt) & static_cast<unsigned>(bottom_[j] >= b);
-				const unsigned held = static_cast<unsigned>(l <= left_[j]) & static_cast<unsigned>(t <= top_[j]) &
-				                      static_cast<unsigned>(rt >= right_[j]) & static_cast<unsigned>(b >= bottom_[j]);
+				const unsigned holds = static_cast<unsigned>(left_[j] <= l) & static_cast<unsigned>(top_[j] <= t)
+									   & static_cast<unsigned>(right_[j] >= rt)
+									   & static_cast<unsigned>(bottom_[j] >= b);
+				const unsigned held = static_cast<unsigned>(l <= left_[j]) & static_cast<unsigned>(t <= top_[j])
+									  & static_cast<unsigned>(rt >= right_[j]) & static_cast<unsigned>(b >= bottom_[j]);
 				hit |= (holds | held) << k;
 			}
 			if(hit != 0) {
@@ -57,8 +58,8 @@ public:
 			}
 		}
 		for(; i < n; ++i) {
-			if((left_[i] <= l && top_[i] <= t && right_[i] >= rt && bottom_[i] >= b) ||
-			   (l <= left_[i] && t <= top_[i] && rt >= right_[i] && b >= bottom_[i])) {
+			if((left_[i] <= l && top_[i] <= t && right_[i] >= rt && bottom_[i] >= b)
+				|| (l <= left_[i] && t <= top_[i] && rt >= right_[i] && b >= bottom_[i])) {
 				merge(i, r);
 				return;
 			}
@@ -453,8 +454,8 @@ resize_lock::~resize_lock()
 
 void resize_monitor::process(events::pump_info& info)
 {
-	if(info.resize_dimensions.first >= 800 && info.resize_dimensions.second >= 600 && resize_lock_count == 0 &&
-	   resolution_setter) {
+	if(info.resize_dimensions.first >= 800 && info.resize_dimensions.second >= 600 && resize_lock_count == 0
+		&& resolution_setter) {
 		resolution_setter(info.resize_dimensions);
 	}
 }

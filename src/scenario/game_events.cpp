@@ -36,6 +36,13 @@ bool fire(const std::string& event, const entity_location& loc1, const entity_lo
 	return pump();
 }
 
+void add_events(const std::vector<config*>& events, const std::string& id)
+{
+	if(installed != nullptr) {
+		installed->add_events(events, id);
+	}
+}
+
 const variable_set* get_state_of_game()
 {
 	return installed != nullptr ? installed->state_of_game() : nullptr;

@@ -11,6 +11,7 @@
 #include "map/location.hpp"
 
 #include <string>
+#include <vector>
 
 class config;
 class variable_set;
@@ -41,6 +42,15 @@ public:
 	virtual bool pump() = 0;
 	/** The game state whose variables the events work on (seen through its variables), or null. */
 	virtual const variable_set* state_of_game() const = 0;
+	/**
+	 * Adds a copy of each [event] node as a handler, unless events were already
+	 * added under @a id in this scenario. Handlers are not built yet: by default nothing.
+	 */
+	virtual void add_events(const std::vector<config*>& events, const std::string& id)
+	{
+		(void)events;
+		(void)id;
+	}
 };
 
 /** Installs an engine for its lifetime and puts the previous one (or none) back. */
@@ -62,6 +72,8 @@ void raise(const std::string& event, const entity_location& loc1, const entity_l
 bool pump();
 /** raise, then pump at once; returns what the pump returned. */
 bool fire(const std::string& event, const entity_location& loc1, const entity_location& loc2, const config& data);
+/** Registers a unit type's [event] nodes once per type id; dropped when no engine is installed. */
+void add_events(const std::vector<config*>& events, const std::string& id);
 /** The game state the events work on, for resolving variables in scenario data; null without an engine. */
 const variable_set* get_state_of_game();
 

@@ -3,17 +3,17 @@
 // The errors of the game's rules and of its save files. Each carries its
 // message in `message` (also given by what()).
 
-#include <stdexcept>
+#include "base/message_error.hpp"
+
 #include <string>
 
 namespace game {
 
 /** The message-carrying error of the game's rules and files. */
-struct error : std::runtime_error
+struct error : message_error
 {
-	error() : std::runtime_error(""), message() {}
-	explicit error(const std::string& msg) : std::runtime_error(msg), message(msg) {}
-	std::string message;
+	error() : message_error("") {}
+	explicit error(const std::string& msg) : message_error(msg) {}
 };
 
 /** A rule met data it cannot accept (an invalid side number in a unit, ...). */

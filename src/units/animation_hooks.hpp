@@ -48,6 +48,25 @@ using initialize_anims_hook = void (*)(animation_list& animations, const config&
 /** The installed hook's work, or nothing without one. */
 void initialize_anims(animation_list& animations, const config& cfg);
 
+/** Adds to a list the animations that a node ([animation] and the older tags) defines. */
+using add_anims_hook = void (*)(animation_list& animations, const config& cfg);
+
+/** The installed hook's work, or nothing without one. */
+void add_anims(animation_list& animations, const config& cfg);
+
+/** Installs the hook for its lifetime; the destructor restores the previous one. */
+class add_anims_hook_scope
+{
+public:
+	explicit add_anims_hook_scope(add_anims_hook hook);
+	~add_anims_hook_scope();
+	add_anims_hook_scope(const add_anims_hook_scope&) = delete;
+	add_anims_hook_scope& operator=(const add_anims_hook_scope&) = delete;
+
+private:
+	add_anims_hook previous_;
+};
+
 /** Installs the hook for its lifetime; the destructor restores the previous one. */
 class animation_hooks_scope
 {

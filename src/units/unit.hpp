@@ -1,23 +1,300 @@
 #pragma once
 
-// One unit on the map. For now only its states ("stoned", "slowed", ...) are
-// held: the unit record itself (type, side, hit points, attacks, its KVL form)
-// comes later and grows here.
+// One unit of a scenario: on the map, on a recall list, stored in a variable,
+// or being recruited or replayed. The unit keeps its whole source node as a
+// pass-through store, so keys it does not model survive a save and a load;
+// what modifications change is kept twice, before (base_*) and after them.
+//
+// Reading a unit from a [unit] node, its rules queries, its filter, checksum
+// and drawing are not built yet; the members they use are here.
 
+#include "base/config.hpp"
+#include "base/tstring.hpp"
+#include "map/location.hpp"
+#include "map/terrain_translation.hpp"
+#include "units/animation_hooks.hpp"
+#include "units/attack_type.hpp"
+#include "units/race.hpp"
+#include "units/unit_type.hpp"
+
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+class gamemap;
+class gamestatus;
+class team;
+class unit_map;
+struct game_data;
+
+/** A colour for the interface (experience bar and reports); the fourth byte is always 0. */
+struct unit_color
+{
+	std::uint8_t r = 0, g = 0, b = 0, unused = 0;
+	bool operator==(const unit_color& o) const { return r == o.r && g == o.g && b == o.b && unused == o.unused; }
+};
 
 class unit
 {
 public:
+	/**
+	 * A new unit of @a type for @a side. @a use_traits gives a personal name and
+	 * random traits; @a dummy_unit takes @a gender as given and does not check the
+	 * side. Draws from the synchronised random source (gender, name, traits,
+	 * identifier, in that order). Throws game::game_error for a side outside the
+	 * installed sides or an unknown type.
+	 */
+	unit(const game_data* gamedata, unit_map* unitmap, const gamemap* map, const gamestatus* status,
+		const std::vector<team>* teams, const unit_type* type, int side, bool use_traits = false,
+		bool dummy_unit = false, unit_race::GENDER gender = unit_race::MALE,
+		const std::string& variation = std::string());
+	/** A copy that shares nothing and starts without halos, animation or hiding cache. */
+	unit(const unit& u);
+	unit& operator=(const unit& u);
+	virtual ~unit();
+
+	// The KVL form
+
+	/** Fills @a cfg (normally a fresh [unit], maybe with the caller's "x" and "y") with the unit. */
+	void write(config& cfg) const;
+	/** Attaches the unit to a running scenario and registers its [event] children. */
+	void set_game_context(const game_data* gamedata, unit_map* unitmap, const gamemap* map, const gamestatus* status,
+		const std::vector<team>* teams);
+	/** The current maxima, attacks and the four terrain/ability nodes become the base values. */
+	void save_base_state();
+	/** The reverse of save_base_state. */
+	void restore_base_state();
+
+	// States
+
 	/** The value of the state @a name, empty when unset. */
 	const std::string& get_state(const std::string& name) const;
 	/** Sets the state @a name; the empty value removes it. */
 	void set_state(const std::string& name, const std::string& value);
-
 	/** Whether the unit is turned to stone: rules skip stoned units in zones of control and enemy tests. */
 	bool is_stoned() const;
 
+	// Type, modifications, abilities
+
+	/** The registry's type for type_id(), or null (an unknown non-empty id is logged). */
+	const unit_type* type() const;
+	/** How many @a kind children of the modifications have exactly the plain "id" @a id. */
+	int modification_count(const std::string& kind, const std::string& id) const;
+	bool has_ability_by_id(const std::string& ability) const;
+	void remove_ability_by_id(const std::string& ability);
+
+	// Small accessors
+
+	const std::string& type_id() const { return type_id_; }
+	int side() const { return side_; }
+	void set_side(int side) { side_ = side; }
+	int cost() const { return value_; }
+	int level() const { return level_; }
+	unit_race::GENDER gender() const { return gender_; }
+	const unit_race* race() const { return race_; }
+	const std::string& name() const { return name_; }
+	const translatable_string& language_name() const { return language_name_; }
+	const std::string& user_description() const { return user_description_; }
+	const std::string& description() const { return description_; }
+	const std::string& variation() const { return variation_; }
+	const std::string& undead_variation() const { return undead_variation_; }
+	int hitpoints() const { return hitpoints_; }
+	int max_hitpoints() const { return max_hitpoints_; }
+	int experience() const { return experience_; }
+	void set_experience(int xp) { experience_ = xp; }
+	/** The experience needed to advance, with the process-wide percentage. */
+	int max_experience() const;
+	int movement_left() const { return moves_; }
+	void set_movement(int moves) { moves_ = moves; }
+	int total_movement() const { return max_moves_; }
+	int attacks_left() const { return attacks_left_; }
+	int max_attacks() const { return max_attacks_; }
+	int zoc() const { return zoc_; }
+	bool flying() const { return flying_; }
+	unit_type::ALIGNMENT alignment() const { return alignment_; }
+	const std::vector<attack_type>& attacks() const { return attacks_; }
+	const std::vector<std::string>& advances_to() const { return advances_to_; }
+	bool can_recruit() const;
+	bool is_fearless() const { return is_fearless_; }
+	bool is_healthy() const { return is_healthy_; }
+	const std::string& image_mods() const { return image_mods_; }
+	/** The trait names joined by ", ". */
+	const translatable_string& traits_description() const { return traits_text_; }
+	const config& get_modifications() const { return modifications_; }
+	/** The pass-through node: everything of the unit's data the record does not model. */
+	const config& get_cfg() const { return node_; }
+	const animation_list& animations() const { return animations_; }
+	int halo_handle() const { return halo_handle_; }
+	int animation_halo_handle() const { return animation_halo_handle_; }
+	bool has_current_animation() const { return current_animation_ != nullptr; }
+	/** For the display layer: the halos and animation it started for this unit. */
+	void set_drawing_state(int halo, int animation_halo, std::unique_ptr<animation_body> animation);
+	/** Remembers a hiding answer (what the visibility queries will do); lists the unit in units_with_cache. */
+	void cache_invisibility(const map_location& loc, bool hidden) const;
+	std::size_t invisibility_cache_size() const { return invisibility_cache_.size(); }
+
+	// Gender and traits
+
+	/** A gender of @a type (one draw when @a random); sets "random_gender" to "no". */
+	unit_race::GENDER generate_gender(const unit_type& type, bool random, name_random_generator* generator = nullptr);
+	/** Adds the type's compulsory traits and, unless @a musthave_only, random ones up to the trait count. */
+	void generate_traits(bool musthave_only = false, name_random_generator* generator = nullptr);
+
+	// Modifications
+
+	/** Applies one modification of @a kind, first storing it unless @a no_add. */
+	void add_modification(const std::string& kind, const config& mod, bool no_add = false);
+	/** Restores the base values and applies every stored modification again. */
+	void apply_modifications();
+	void apply_modifications(const std::string& ignored)
+	{
+		(void)ignored;
+		apply_modifications();
+	}
+	/** The sidebar text of @a kind's modifications, one line each. */
+	const translatable_string& modification_description(const std::string& kind) const;
+	/** Prepares a unit carried over into the next scenario. */
+	void new_scenario();
+	/** Removes the modifications that are not "forever". */
+	void drop_temporary_modifications();
+
+	// Advancement
+
+	/** Turns the unit into @a type (its gender variant and variation), keeping what is the unit's own. */
+	void advance_to(const unit_type* type, bool use_traits = false, name_random_generator* generator = nullptr);
+	/** The [advancement] options the unit can take now, in document order. */
+	std::vector<const config*> available_advancements() const;
+	/** (icon, description) once for each time an available option was taken. */
+	std::vector<std::pair<std::string, std::string>> advancement_icons() const;
+	/** Image -> tooltip for the sidebar's advancement report. */
+	std::map<std::string, std::string> advancement_icon_map() const;
+	/** The colour of the experience bar. */
+	unit_color xp_color() const;
+
 private:
-	std::map<std::string, std::string> states_;
+	/** Everything creation and copying share: the drawing state and caches a unit never shares. */
+	void reset_drawing_state();
+	void release();
+	/** Every member but the drawing state (halos, animation) and the hiding cache. */
+	void assign_from(const unit& u);
+	/** The nodes, lists and texts of assign_from. */
+	void copy_from(const unit& u);
+	/** The base value of the @a i-th of movement costs, defense, resistance, abilities. */
+	const config& base_node(int i) const;
+	/** Called before node_'s @a i-th base child changes: the base gets its own copy. */
+	void detach_base_node(int i);
+	/** Called before attacks_ changes. */
+	void detach_base_attacks();
+	/** One application of @a effect; @a last makes its description into @a description. */
+	void apply_effect(const config& effect, const std::string& apply_to, bool no_add, bool last,
+		std::string& description);
+	std::string preview_effect(const config& effect, const std::string& apply_to) const;
+
+	config node_;
+	config base_movement_costs_;
+	config base_defense_;
+	config base_resistance_;
+	config base_abilities_;
+	// Most units carry no modification of these: then the base is the child of
+	// node_ itself and is not kept twice (copying a unit copies it once).
+	bool base_in_node_[4];
+	/** base_movement_costs_, base_defense_, base_resistance_, base_abilities_. */
+	static config unit::*const base_members[4];
+
+	std::vector<std::string> advances_to_;
+	std::string type_id_;
+	const unit_race* race_;
+	std::string name_;
+	std::string given_description_;
+	std::string user_description_;
+	std::string description_;
+	translatable_string language_name_;
+	std::string undead_variation_;
+	std::string variation_;
+
+	int hitpoints_;
+	int max_hitpoints_, base_max_hitpoints_;
+	int experience_;
+	int max_experience_, base_max_experience_;
+	int level_;
+	unit_type::ALIGNMENT alignment_;
+	std::string flag_rgb_;
+	std::string image_mods_;
+
+	bool unrenamable_;
+	int side_;
+	unit_race::GENDER gender_;
+	int alpha_;
+
+	std::vector<std::string> recruits_;
+
+	int moves_, max_moves_, base_max_moves_;
+	mutable std::map<t_translation::terrain_code, int> movement_cost_cache_;
+
+	bool hold_position_;
+	bool turn_ended_;
+	bool resting_;
+	int attacks_left_;
+	int max_attacks_;
+
+	std::map<std::string, std::string> status_;
+	config variables_;
+
+	int zoc_;
+	int animation_state_;
+	std::vector<std::string> overlays_;
+	std::string role_;
+	std::string ai_special_;
+
+	std::vector<attack_type> attacks_;
+	std::vector<attack_type> base_attacks_;
+	bool base_attacks_in_attacks_; ///< like base_in_node_
+	map_location::direction facing_;
+
+	translatable_string traits_text_;
+	int value_;
+	map_location goto_, interrupted_move_;
+	bool flying_;
+	bool is_fearless_, is_healthy_;
+
+	std::map<std::string, translatable_string> modification_texts_;
+
+	animation_list animations_;
+	std::unique_ptr<animation_body> current_animation_;
+	int next_idle_time_;
+	int frame_start_time_;
+	double draw_offset_;
+	int halo_handle_;
+	int animation_halo_handle_;
+	bool redrawing_;
+	bool hidden_;
+	bool draw_bars_;
+
+	config modifications_;
+
+	const game_data* gamedata_;
+	unit_map* units_;
+	const gamemap* map_;
+	const gamestatus* gamestatus_;
+	const std::vector<team>* teams_;
+
+	mutable std::map<map_location, bool> invisibility_cache_;
 };
+
+/** The units whose hiding cache holds answers (not owned); a destroyed unit leaves it. */
+extern std::vector<const unit*> units_with_cache;
+
+/** The kinds of modification applied again, in their order of application. */
+extern const char* const modification_kinds[3];
+
+/**
+ * Adds (or, unless @a add, sets) each number of @a source to @a target's value
+ * of that key. Saturates at the int limits.
+ */
+void merge_effect_values(config& target, const config& source, bool add);
+
+/** The most times a "per level" effect is repeated: far above any level the data gives. */
+constexpr int max_effect_repetitions = 100;

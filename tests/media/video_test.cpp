@@ -23,8 +23,8 @@ std::string show(const std::vector<SDL_Rect>& rects)
 {
 	std::string s;
 	for(const SDL_Rect& r : rects) {
-		s += "{" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," +
-		     std::to_string(r.h) + "}";
+		s += "{" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + ","
+			 + std::to_string(r.h) + "}";
 	}
 	return s;
 }
@@ -74,11 +74,15 @@ TEST_F(VideoTest, RectanglesAreCutToTheScreenOrDropped)
 		const char* out;
 	};
 	const std::vector<row> rows = {
-	    {rect(10, 20, 30, 40), "{10,20,30,40}"}, {rect(-10, 0, 10, 10), "nothing"},
-	    {rect(0, -10, 10, 10), "nothing"},       {rect(-5, 0, 10, 10), "{0,0,5,10}"},
-	    {rect(-5, -7, 10, 10), "{0,0,5,3}"},     {rect(800, 0, 5, 5), "nothing"},
-	    {rect(0, 600, 5, 5), "nothing"},         {rect(790, 590, 20, 20), "{790,590,10,10}"},
-	    {rect(-100, -100, 1000, 1000), "flip"},
+		{rect(10, 20, 30, 40), "{10,20,30,40}"},
+		{rect(-10, 0, 10, 10), "nothing"},
+		{rect(0, -10, 10, 10), "nothing"},
+		{rect(-5, 0, 10, 10), "{0,0,5,10}"},
+		{rect(-5, -7, 10, 10), "{0,0,5,3}"},
+		{rect(800, 0, 5, 5), "nothing"},
+		{rect(0, 600, 5, 5), "nothing"},
+		{rect(790, 590, 20, 20), "{790,590,10,10}"},
+		{rect(-100, -100, 1000, 1000), "flip"},
 	};
 	for(const row& r : rows) {
 		update_rect(r.in);
@@ -96,13 +100,13 @@ TEST_F(VideoTest, ContainedRectanglesMergeAway)
 		const char* out;
 	};
 	const std::vector<row> rows = {
-	    {{rect(10, 10, 20, 20), rect(10, 10, 20, 20)}, "{10,10,20,20}"},
-	    {{rect(15, 15, 5, 5), rect(10, 10, 20, 20)}, "{10,10,20,20}"},
-	    {{rect(10, 10, 20, 20), rect(15, 15, 5, 5)}, "{10,10,20,20}"},
-	    // A containing one takes the first one's place and empties the later ones.
-	    {{rect(0, 0, 5, 5), rect(100, 100, 5, 5), rect(50, 0, 5, 5), rect(0, 0, 60, 60)},
-	     "{0,0,60,60}{100,100,5,5}{50,0,0,5}"},
-	    {{rect(0, 0, 10, 10), rect(5, 5, 10, 10)}, "{0,0,10,10}{5,5,10,10}"},
+		{{rect(10, 10, 20, 20), rect(10, 10, 20, 20)}, "{10,10,20,20}"},
+		{{rect(15, 15, 5, 5), rect(10, 10, 20, 20)}, "{10,10,20,20}"},
+		{{rect(10, 10, 20, 20), rect(15, 15, 5, 5)}, "{10,10,20,20}"},
+		// A containing one takes the first one's place and empties the later ones.
+		{{rect(0, 0, 5, 5), rect(100, 100, 5, 5), rect(50, 0, 5, 5), rect(0, 0, 60, 60)},
+			"{0,0,60,60}{100,100,5,5}{50,0,0,5}"},
+		{{rect(0, 0, 10, 10), rect(5, 5, 10, 10)}, "{0,0,10,10}{5,5,10,10}"},
 	};
 	for(const row& r : rows) {
 		for(const SDL_Rect& q : r.queued) {
@@ -138,11 +142,11 @@ TEST_F(VideoTest, MoreThanEightyPercentOfTheScreenFlipsTheWholeOfIt)
 		bool flip;
 	};
 	const std::vector<row> rows = {
-	    {{rect(0, 0, 800, 480)}, false},                    // 384,000 pixels
-	    {{rect(0, 0, 800, 480), rect(0, 480, 1, 1)}, true}, // 384,001
-	    {{rect(0, 0, 400, 480), rect(400, 0, 400, 480)}, false},
-	    // Overlap is counted twice: two near-copies of half the screen make all of it.
-	    {{rect(0, 0, 800, 300), rect(0, 1, 800, 300)}, true},
+		{{rect(0, 0, 800, 480)}, false},                    // 384,000 pixels
+		{{rect(0, 0, 800, 480), rect(0, 480, 1, 1)}, true}, // 384,001
+		{{rect(0, 0, 400, 480), rect(400, 0, 400, 480)}, false},
+		// Overlap is counted twice: two near-copies of half the screen make all of it.
+		{{rect(0, 0, 800, 300), rect(0, 1, 800, 300)}, true},
 	};
 	for(const row& r : rows) {
 		for(const SDL_Rect& q : r.queued) {
@@ -394,7 +398,11 @@ TEST(ResizeMonitor, SizesOfAtLeast800x600GoToThePreferencesUnlessLocked)
 		bool applied;
 	};
 	const std::vector<row> rows = {
-	    {{800, 600}, true}, {{799, 600}, false}, {{800, 599}, false}, {{1920, 1080}, true}, {{0, 0}, false},
+		{{800, 600}, true},
+		{{799, 600}, false},
+		{{800, 599}, false},
+		{{1920, 1080}, true},
+		{{0, 0}, false},
 	};
 	for(const row& r : rows) {
 		seen.clear();

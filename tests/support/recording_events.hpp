@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane::test {
@@ -52,7 +53,14 @@ public:
 
 	const variable_set* state_of_game() const override { return state_; }
 
+	/** Records the id and how many [event] nodes came with it, once per id as the engine would add them. */
+	void add_events(const std::vector<config*>& events, const std::string& id) override
+	{
+		added_events.emplace_back(id, events.size());
+	}
+
 	std::vector<event> raised;
+	std::vector<std::pair<std::string, std::size_t>> added_events;
 	int pumps = 0;
 	bool pump_result = false;
 	std::function<void(const event&)> on_pump;

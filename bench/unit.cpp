@@ -1,0 +1,112 @@
+// Making units: a recruit created from its type (gender, name, traits and
+// identifier drawn, modifications applied), and a copy of a unit beside a
+// deep copy of the [unit] node it writes, which holds the same data.
+
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
+#include "replay/random.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
+#include "units/game_data.hpp"
+#include "units/unit.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <istream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+/** Runs @a pass @a reps times; the best time in seconds. */
+template<typename F>
+double best_of(int reps, const F& pass)
+{
+	double best = HUGE_VAL;
+	for(int i = 0; i < reps; ++i) {
+		const auto t = std::chrono::steady_clock::now();
+		pass();
+		best = std::min(best, seconds_since(t));
+	}
+	return best;
+}
+
+} // namespace
+
+int main()
+{
+	game_config::data_dir = KORVANE_SOURCE_DIR;
+	config game_cfg;
+	{
+		std::unique_ptr<std::istream> in(preprocess_file("data/"));
+		read_kvl(game_cfg, *in);
+	}
+	const config* units = game_cfg.child("units");
+	if(units == nullptr) {
+		std::fprintf(stderr, "the game data has no [units]\n");
+		return 1;
+	}
+	game_data registry(*units);
+	const unit_type& type = registry.unit_types.at("Vell Spearhand");
+
+	// Unbound: every draw is a fresh number, as for a recruit of a local game.
+	random_source source;
+	random_source_scope installed(&source);
+
+	const int reps = 20, count = 500;
+	std::vector<unit> made;
+	made.reserve(count);
+	const double create = best_of(reps, [&] {
+		made.clear();
+		for(int i = 0; i < count; ++i) {
+			made.emplace_back(&registry, nullptr, nullptr, nullptr, nullptr, &type, 1, true, false);
+		}
+	});
+
+	// A unit with traits, an object and an advancement taken.
+	unit u = made.front();
+	config object;
+	config& e = object.add_child("effect");
+	e["apply_to"] = "new_ability";
+	e.add_child("abilities").add_child("heals")["id"] = "mend";
+	u.add_modification("object", object);
+	config node;
+	u.write(node);
+
+	// Alternating, so that a change in the machine's load hits both alike.
+	std::vector<unit> copies;
+	copies.reserve(count);
+	std::vector<config> nodes;
+	nodes.reserve(count);
+	double copy_unit = HUGE_VAL, copy_node = HUGE_VAL;
+	for(int r = 0; r < 3 * reps; ++r) {
+		copy_unit = std::min(copy_unit, best_of(1, [&] {
+			copies.clear();
+			for(int i = 0; i < count; ++i) {
+				copies.push_back(u);
+			}
+		}));
+		copy_node = std::min(copy_node, best_of(1, [&] {
+			nodes.clear();
+			for(int i = 0; i < count; ++i) {
+				nodes.push_back(node);
+			}
+		}));
+	}
+
+	std::printf("unit type %s, %d units per run, best of %d runs (%d for the copies)\n", type.id().c_str(), count, reps,
+		3 * reps);
+	std::printf("create a recruit        %8.2f us per unit\n", create * 1e6 / count);
+	std::printf("copy a unit             %8.2f us per unit\n", copy_unit * 1e6 / count);
+	std::printf("deep-copy its [unit]    %8.2f us per node (%zu attributes, %zu children)\n", copy_node * 1e6 / count,
+		node.values().size(), node.child_count());
+	std::printf("ratio unit/node copy    %8.2f (target: at most 2)\n", copy_unit / copy_node);
+	return copy_unit / copy_node <= 2.0 ? 0 : 1;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// Pictures for the media tests: surfaces made from pixel lists, their pixels
+// read back in the neutral format, and PNG files of them.
+
+#include "media/sdl_utils.hpp"
+#include "png_writer.hpp"
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+namespace korvane::test {
+
+/** A neutral w x h surface holding @a argb (0xAARRGGBB, row after row). */
+inline surface argb_surface(int w, int h, const std::vector<Uint32>& argb)
+{
+	surface s(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000));
+	Uint32* p = static_cast<Uint32*>(s->pixels);
+	for(std::size_t i = 0; i < argb.size() && i < static_cast<std::size_t>(w * h); ++i) {
+		p[i] = argb[i];
+	}
+	return s;
+}
+
+/** A w x h surface of one colour. */
+inline surface filled_surface(int w, int h, Uint32 argb)
+{
+	return argb_surface(w, h, std::vector<Uint32>(static_cast<std::size_t>(w * h), argb));
+}
+
+/** The pixels of any surface as 0xAARRGGBB, row after row; empty for none. */
+inline std::vector<Uint32> argb_of(const surface& s)
+{
+	std::vector<Uint32> out;
+	if(s.null()) {
+		return out;
+	}
+	const surface n = make_neutral_surface(s);
+	const Uint32* p = static_cast<const Uint32*>(n->pixels);
+	out.assign(p, p + n->w * n->h);
+	return out;
+}
+
+inline Uint32 pixel_at(const surface& s, int x, int y)
+{
+	return argb_of(s)[static_cast<std::size_t>(y * s->w + x)];
+}
+
+/** The pixels as a picture for the PNG writer. */
+inline placeholders::picture picture_of(const surface& s)
+{
+	placeholders::picture pic(s->w, s->h);
+	pic.argb = argb_of(s);
+	return pic;
+}
+
+/** Writes @a s as a PNG file (tests make their own pictures this way). */
+inline bool save_png(const surface& s, const std::string& path)
+{
+	return placeholders::write_png(path, picture_of(s));
+}
+
+inline bool save_png(const placeholders::picture& pic, const std::string& path)
+{
+	return placeholders::write_png(path, pic);
+}
+
+} // namespace korvane::test

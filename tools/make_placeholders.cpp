@@ -1,0 +1,182 @@
+// Writes the placeholder pictures that the interface itself names: the hex
+// mask of the terrain, the window icon and the mouse cursors, in colour and in
+// black and white. Run at build time with the data folder (data/core) as its
+// argument; the pictures are made here from simple shapes.
+
+#include "png_writer.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using placeholders::picture;
+
+namespace {
+
+constexpr std::uint32_t black = 0xFF000000;
+constexpr std::uint32_t white = 0xFFFFFFFF;
+
+using polygon = std::vector<std::pair<double, double>>;
+
+bool inside(const polygon& poly, double x, double y)
+{
+	bool in = false;
+	for(std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+		const double xi = poly[i].first, yi = poly[i].second;
+		const double xj = poly[j].first, yj = poly[j].second;
+		if((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
+			in = !in;
+		}
+	}
+	return in;
+}
+
+/** Fills the polygons, pixel centres inside; pixels of a shape beside its outside get the outline. */
+void draw_shape(picture& pic, const std::vector<polygon>& shape, std::uint32_t fill, std::uint32_t outline)
+{
+	auto covered = [&](int x, int y) {
+		if(x < 0 || y < 0 || x >= pic.w || y >= pic.h) {
+			return false;
+		}
+		for(const polygon& p : shape) {
+			if(inside(p, x + 0.5, y + 0.5)) {
+				return true;
+			}
+		}
+		return false;
+	};
+	for(int y = 0; y < pic.h; ++y) {
+		for(int x = 0; x < pic.w; ++x) {
+			if(!covered(x, y)) {
+				continue;
+			}
+			const bool edge = !covered(x - 1, y) || !covered(x + 1, y) || !covered(x, y - 1) || !covered(x, y + 1);
+			pic.at(x, y) = edge ? outline : fill;
+		}
+	}
+}
+
+polygon circle(double cx, double cy, double radius)
+{
+	polygon p;
+	for(int i = 0; i < 16; ++i) {
+		const double a = i * 3.14159265358979 / 8;
+		p.emplace_back(cx + radius * std::cos(a), cy + radius * std::sin(a));
+	}
+	return p;
+}
+
+const polygon arrow = {{0, 0}, {0, 17}, {4.5, 13}, {7.5, 20}, {10.5, 19}, {7.5, 12}, {12.5, 12}};
+
+/** The shapes of each cursor; the drag ones point with the spot their hotspot shift names. */
+std::vector<polygon> cursor_shape(const std::string& name)
+{
+	if(name == "normal") {
+		return {arrow};
+	}
+	if(name == "wait") {
+		return {{{1, 0}, {15, 0}, {8, 10}}, {{8, 10}, {15, 20}, {1, 20}}};
+	}
+	if(name == "move") {
+		return {arrow, {{13, 15}, {19, 15}, {19, 23}, {13, 23}}};
+	}
+	if(name == "attack") {
+		return {arrow, {{12, 20}, {22, 10}, {24, 12}, {14, 22}}};
+	}
+	if(name == "select") {
+		return {arrow, circle(18, 18, 4.5)};
+	}
+	if(name == "move_drag") {
+		// A ring around (2, 20) with a trail up and to the right.
+		return {circle(2.5, 20.5, 2.5), {{4, 17}, {14, 4}, {17, 7}, {6, 19}}, {{14, 2}, {20, 2}, {20, 8}}};
+	}
+	if(name == "attack_drag") {
+		return {circle(3.5, 22.5, 3), {{5, 19}, {18, 5}, {20, 7}, {7, 21}}, {{16, 1}, {23, 1}, {23, 8}}};
+	}
+	return {};
+}
+
+std::uint32_t cursor_colour(const std::string& name)
+{
+	if(name == "wait") {
+		return 0xFF5A8CE6;
+	}
+	if(name == "move" || name == "move_drag") {
+		return 0xFF46C83C;
+	}
+	if(name == "attack" || name == "attack_drag") {
+		return 0xFFE03A2A;
+	}
+	if(name == "select") {
+		return 0xFF3CC8D2;
+	}
+	return 0xFFF0C850;
+}
+
+picture hex_mask()
+{
+	picture pic(72, 72);
+	for(int y = 0; y < 72; ++y) {
+		const double indent = 18.0 * std::fabs(y + 0.5 - 36.0) / 36.0;
+		for(int x = 0; x < 72; ++x) {
+			const double xc = x + 0.5;
+			if(xc >= indent && xc <= 72.0 - indent) {
+				pic.at(x, y) = white;
+			}
+		}
+	}
+	return pic;
+}
+
+picture icon()
+{
+	picture pic(32, 32);
+	const polygon hex = {{0, 16}, {8, 2}, {24, 2}, {32, 16}, {24, 30}, {8, 30}};
+	draw_shape(pic, {hex}, 0xFF2E58C8, 0xFF101830);
+	draw_shape(pic,
+		{{{10, 8}, {14, 8}, {14, 24}, {10, 24}}, {{14, 15}, {20, 8}, {24, 8}, {17, 16}, {24, 24}, {20, 24}}},
+		0xFFF0C850, 0xFF5A3A10);
+	return pic;
+}
+
+bool write(const std::filesystem::path& dir, const std::string& name, const picture& pic)
+{
+	std::error_code ec;
+	std::filesystem::create_directories((dir / name).parent_path(), ec);
+	if(ec) {
+		std::cerr << "make_placeholders: cannot create " << (dir / name).parent_path().string() << ": " << ec.message()
+				  << "\n";
+		return false;
+	}
+	return placeholders::write_png((dir / name).string(), pic);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	if(argc != 2) {
+		std::cerr << "usage: make_placeholders <data folder>\n"
+					 "Writes the placeholder pictures into <data folder>/images.\n";
+		return 2;
+	}
+	const std::filesystem::path images = std::filesystem::path(argv[1]) / "images";
+	bool ok = write(images, "terrain/alphamask.png", hex_mask());
+	ok = write(images, "korvane-icon.png", icon()) && ok;
+	for(const char* name : {"normal", "wait", "move", "attack", "select", "move_drag", "attack_drag"}) {
+		const std::vector<polygon> shape = cursor_shape(name);
+		picture colour(32, 32);
+		draw_shape(colour, shape, cursor_colour(name), black);
+		ok = write(images, std::string("cursors/") + name + ".png", colour) && ok;
+		picture bw(32, 32);
+		draw_shape(bw, shape, white, black);
+		ok = write(images, std::string("cursors-bw/") + name + ".png", bw) && ok;
+	}
+	ok = write(images, "cursors-bw/no_cursor.png", picture(32, 32)) && ok;
+	return ok ? 0 : 1;
+}
