@@ -8,13 +8,13 @@
 
 #include "units/unit_queries.hpp"
 
-#include "base/game_config.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "map/map.hpp"
 #include "sides/team.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -371,8 +371,8 @@ team_data calculate_team_data(const team& tm, int side, const unit_map& units)
 	res.upkeep = side_upkeep(units, side);
 	res.villages = static_cast<int>(tm.villages().size());
 	res.expenses = std::max(0, res.upkeep - res.villages);
-	res.net_income = leading_int(tm.base_income_text()) + game_config::base_income + res.villages * tm.village_gold()
-		- res.expenses;
+	const long long net = static_cast<long long>(tm.income()) - res.expenses;
+	res.net_income = static_cast<int>(std::clamp<long long>(net, INT_MIN, INT_MAX));
 	res.gold = tm.gold();
 	res.teamname = tm.team_name();
 	return res;
