@@ -6,7 +6,6 @@
 
 #include "base/color_range.hpp"
 #include "base/gettext.hpp"
-#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "replay/random.hpp"
 #include "scenario/game_events.hpp"
@@ -15,6 +14,8 @@
 #include "sides/team.hpp"
 #include "units/game_data.hpp"
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,9 +33,35 @@ bool are_equal(const translatable_string& a, const translatable_string& b)
 	return a.translatable() == b.translatable() && a.value() == b.value();
 }
 
+/**
+ * The leading integer of a value (after white space, with a sign), @a def when
+ * there is none or it does not fit: what a stream conversion gives, without
+ * building a stream for each of the many numbers of a unit.
+ */
 int read_int(const config& cfg, const char* key, int def)
 {
-	return lexical_cast_default<int>(cfg[key].str(), def);
+	const std::string& text = cfg[key].str();
+	std::size_t i = 0;
+	while(i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+		++i;
+	}
+	bool negative = false;
+	if(i < text.size() && (text[i] == '-' || text[i] == '+')) {
+		negative = text[i] == '-';
+		++i;
+	}
+	if(i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) {
+		return def;
+	}
+	long long value = 0;
+	for(; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+		value = value * 10 + (text[i] - '0');
+		if(value > static_cast<long long>(INT_MAX) + 1) {
+			return def;
+		}
+	}
+	value = negative ? -value : value;
+	return value < INT_MIN || value > INT_MAX ? def : static_cast<int>(value);
 }
 
 bool read_bool(const config& cfg, const char* key, bool def)
