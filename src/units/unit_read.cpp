@@ -14,6 +14,7 @@
 #include "sides/team.hpp"
 #include "units/game_data.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -243,6 +244,7 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 	if(!re_resolve) {
 		attacks_.clear();
 		if(found == nullptr) {
+			attacks_.reserve(cfg.get_children("attack").size());
 			for(const config* a : cfg.get_children("attack")) {
 				attacks_.emplace_back(*a);
 			}
@@ -250,17 +252,21 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 			if(is_empty(node_["unit_description"])) {
 				node_["unit_description"] = found->unit_description();
 			}
-			config merged;
-			for(const config* a : found->get_cfg().get_children("attack")) {
-				merged.add_child("attack", *a);
-			}
-			config own;
-			for(const config* a : cfg.get_children("attack")) {
-				own.add_child("attack", *a);
-			}
-			merged.merge_with(own);
-			for(const config* a : merged.get_children("attack")) {
-				attacks_.emplace_back(*a);
+			// The i-th attack of the node overrides the i-th of the type; the
+			// node's further attacks are added.
+			const auto& theirs = found->get_cfg().get_children("attack");
+			const auto& own = cfg.get_children("attack");
+			attacks_.reserve(std::max(theirs.size(), own.size()));
+			for(std::size_t i = 0; i < theirs.size() || i < own.size(); ++i) {
+				if(i >= theirs.size()) {
+					attacks_.emplace_back(*own[i]);
+				} else if(i >= own.size()) {
+					attacks_.emplace_back(*theirs[i]);
+				} else {
+					config merged = *theirs[i];
+					merged.merge_with(*own[i]);
+					attacks_.emplace_back(merged);
+				}
 			}
 		}
 	}
