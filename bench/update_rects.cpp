@@ -29,7 +29,7 @@ std::vector<SDL_Rect> random_rects(int n, unsigned seed)
 	rects.reserve(static_cast<std::size_t>(n));
 	for(int i = 0; i < n; ++i) {
 		rects.push_back(SDL_Rect{static_cast<Sint16>(x(gen)), static_cast<Sint16>(y(gen)),
-		                         static_cast<Uint16>(size(gen)), static_cast<Uint16>(size(gen))});
+			static_cast<Uint16>(size(gen)), static_cast<Uint16>(size(gen))});
 	}
 	return rects;
 }

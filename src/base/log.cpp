@@ -350,9 +350,7 @@ clock_scope::~clock_scope()
 }
 
 scope_logger::scope_logger(const log_domain& domain, const std::string& name)
-	: ticks_(get_ticks())
-	, name_(name)
-	, active_(!logger_debug.dont_log(domain))
+	: ticks_(get_ticks()), name_(name), active_(!logger_debug.dont_log(domain))
 {
 	// The depth counts also when the lines are discarded, so that enabling a
 	// domain mid-scope still indents consistently.

@@ -46,7 +46,8 @@ bool is_input(Uint8 type)
 }
 
 /** Calls @a f on every handler of the top level; one added meanwhile waits for the next round. */
-template <typename F> void for_each_top_handler(F f)
+template<typename F>
+void for_each_top_handler(F f)
 {
 	if(event_contexts.empty()) {
 		return;
@@ -306,9 +307,9 @@ void pump()
 			cursor::set_focus(true);
 			if(e.button.button == SDL_BUTTON_LEFT) {
 				const int now = info.ticks();
-				if(last_click_seen && now - last_click_time < double_click_time &&
-				   std::abs(e.button.x - last_click_x) <= double_click_distance &&
-				   std::abs(e.button.y - last_click_y) <= double_click_distance) {
+				if(last_click_seen && now - last_click_time < double_click_time
+					&& std::abs(e.button.x - last_click_x) <= double_click_distance
+					&& std::abs(e.button.y - last_click_y) <= double_click_distance) {
 					SDL_Event click;
 					click.type = DOUBLE_CLICK_EVENT;
 					click.user.code = 0;
@@ -371,8 +372,8 @@ void raise_help_string_event(int mousex, int mousey)
 
 namespace {
 
-constexpr Uint8 input_types[] = {SDL_KEYDOWN,       SDL_KEYUP,         SDL_MOUSEBUTTONDOWN,
-                                 SDL_MOUSEBUTTONUP, SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP};
+constexpr Uint8 input_types[] = {SDL_KEYDOWN, SDL_KEYUP, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_JOYBUTTONDOWN,
+	SDL_JOYBUTTONUP};
 
 /** Takes every queued event off SDL's queue; drops those in @a mask and returns how many. */
 int take_events(Uint32 mask, std::vector<SDL_Event>& kept)

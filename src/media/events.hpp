@@ -14,8 +14,8 @@
 namespace events {
 
 /** Event-type bits of key, mouse-button and joystick-button presses and releases. */
-constexpr Uint32 INPUT_MASK = (1u << SDL_KEYDOWN) | (1u << SDL_KEYUP) | (1u << SDL_MOUSEBUTTONDOWN) |
-                              (1u << SDL_MOUSEBUTTONUP) | (1u << SDL_JOYBUTTONDOWN) | (1u << SDL_JOYBUTTONUP);
+constexpr Uint32 INPUT_MASK = (1u << SDL_KEYDOWN) | (1u << SDL_KEYUP) | (1u << SDL_MOUSEBUTTONDOWN)
+							  | (1u << SDL_MOUSEBUTTONUP) | (1u << SDL_JOYBUTTONDOWN) | (1u << SDL_JOYBUTTONUP);
 static_assert(INPUT_MASK == 0xc6c, "event-type bits");
 
 /** A left press close in time and place to the one before; code 0, data1 = x, data2 = y. */

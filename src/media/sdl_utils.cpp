@@ -164,8 +164,8 @@ surface make_neutral_surface(const surface& s)
 		std::cerr << "null neutral surface...\n";
 		return surface();
 	}
-	surface result(is_neutral(s.get()) ? copy_neutral(s)
-	                                   : surface(SDL_ConvertSurface(s.get(), &neutral_format(), SDL_SWSURFACE)));
+	surface result(
+		is_neutral(s.get()) ? copy_neutral(s) : surface(SDL_ConvertSurface(s.get(), &neutral_format(), SDL_SWSURFACE)));
 	if(!result.null()) {
 		SDL_SetAlpha(result.get(), SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
 	}
@@ -202,7 +202,7 @@ surface make_compatible_surface(const surface& s, int width, int height)
 	}
 	const SDL_PixelFormat* f = s->format;
 	return surface(
-	    SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask));
+		SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask));
 }
 
 surface get_surface_portion(const surface& src, SDL_Rect& area)
@@ -226,7 +226,7 @@ surface get_surface_portion(const surface& src, SDL_Rect& area)
 
 	const SDL_PixelFormat* f = src->format;
 	surface dst(
-	    SDL_CreateRGBSurface(SDL_SWSURFACE, area.w, area.h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask));
+		SDL_CreateRGBSurface(SDL_SWSURFACE, area.w, area.h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask));
 	if(dst.null()) {
 		std::cerr << "Could not create a new surface in get_surface_portion()\n";
 		return surface();

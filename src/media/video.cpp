@@ -1,6 +1,8 @@
 #include "media/video.hpp"
 
 #include "base/log.hpp"
+#include "media/floating_label.hpp"
+#include "media/font.hpp"
 #include "media/image.hpp"
 #include "preferences/display.hpp"
 
@@ -42,10 +44,11 @@ public:
 			unsigned hit = 0;
 			for(unsigned k = 0; k < 8; ++k) {
 				const std::size_t j = i + k;
-				const unsigned holds = static_cast<unsigned>(left_[j] <= l) & static_cast<unsigned>(top_[j] <= t) &
-				                       static_cast<unsigned>(right_[j] >= rt) & static_cast<unsigned>(bottom_[j] >= b);
-				const unsigned held = static_cast<unsigned>(l <= left_[j]) & static_cast<unsigned>(t <= top_[j]) &
-				                      static_cast<unsigned>(rt >= right_[j]) & static_cast<unsigned>(b >= bottom_[j]);
+				const unsigned holds = static_cast<unsigned>(left_[j] <= l) & static_cast<unsigned>(top_[j] <= t)
+									   & static_cast<unsigned>(right_[j] >= rt)
+									   & static_cast<unsigned>(bottom_[j] >= b);
+				const unsigned held = static_cast<unsigned>(l <= left_[j]) & static_cast<unsigned>(t <= top_[j])
+									  & static_cast<unsigned>(rt >= right_[j]) & static_cast<unsigned>(b >= bottom_[j]);
 				hit |= (holds | held) << k;
 			}
 			if(hit != 0) {
@@ -55,8 +58,8 @@ public:
 			}
 		}
 		for(; i < n; ++i) {
-			if((left_[i] <= l && top_[i] <= t && right_[i] >= rt && bottom_[i] >= b) ||
-			   (l <= left_[i] && t <= top_[i] && rt >= right_[i] && b >= bottom_[i])) {
+			if((left_[i] <= l && top_[i] <= t && right_[i] >= rt && bottom_[i] >= b)
+				|| (l <= left_[i] && t <= top_[i] && rt >= right_[i] && b >= bottom_[i])) {
 				merge(i, r);
 				return;
 			}
@@ -338,6 +341,38 @@ void CVideo::flip()
 	update_all = false;
 }
 
+int CVideo::set_help_string(const std::string& text)
+{
+	font::remove_floating_label(help_string_);
+
+	// A text too wide even at the smallest size is shown at that size, cut
+	// off at the screen's edges.
+	int size = 18;
+	while(size > font::min_font_size && font::line_width(text, size) > width()) {
+		--size;
+	}
+
+	const SDL_Color box = {0, 0, 0, 0x77};
+	help_string_ = font::add_floating_label(text, size, font::colour_text, width() / 2, height(), 0.0, 0.0, -1,
+		screen_area(), font::centre_aligned, &box, 5, font::fixed_on_screen);
+	const SDL_Rect r = font::get_floating_label_rect(help_string_);
+	font::move_floating_label(help_string_, 0.0, -static_cast<double>(r.h));
+	return help_string_;
+}
+
+void CVideo::clear_help_string(int handle)
+{
+	if(handle == help_string_) {
+		font::remove_floating_label(help_string_);
+		help_string_ = 0;
+	}
+}
+
+void CVideo::clear_all_help_strings()
+{
+	clear_help_string(help_string_);
+}
+
 void CVideo::lock_updates(bool value)
 {
 	if(value) {
@@ -419,8 +454,8 @@ resize_lock::~resize_lock()
 
 void resize_monitor::process(events::pump_info& info)
 {
-	if(info.resize_dimensions.first >= 800 && info.resize_dimensions.second >= 600 && resize_lock_count == 0 &&
-	   resolution_setter) {
+	if(info.resize_dimensions.first >= 800 && info.resize_dimensions.second >= 600 && resize_lock_count == 0
+		&& resolution_setter) {
 		resolution_setter(info.resize_dimensions);
 	}
 }

@@ -971,9 +971,7 @@ statistics get_receive_stats(connection connection_num)
 }
 
 connection_stats::connection_stats(std::uint64_t sent, std::uint64_t received, unsigned int opened_at)
-	: sent_bytes(sent)
-	, received_bytes(received)
-	, connected_ms(static_cast<int>(ticks_now() - opened_at))
+	: sent_bytes(sent), received_bytes(received), connected_ms(static_cast<int>(ticks_now() - opened_at))
 {
 }
 
@@ -990,8 +988,7 @@ pending_statistics get_pending_stats()
 }
 
 clock_scope::clock_scope(wall_clock wall, tick_clock ticks, unsigned int handshake_timeout)
-	: clocks_(std::move(wall), std::move(ticks))
-	, previous_handshake_timeout_(handshake_timeout_ms)
+	: clocks_(std::move(wall), std::move(ticks)), previous_handshake_timeout_(handshake_timeout_ms)
 {
 	handshake_timeout_ms = handshake_timeout;
 }

@@ -89,7 +89,6 @@ struct pool_globals
 
 	threading::mutex inbox_mutex;
 	std::deque<buffer_ptr> inbox;
-
 };
 
 pool_globals& globals()

@@ -36,7 +36,8 @@ public:
 	void push(buffer_ptr b);
 
 	/** Takes the oldest buffer whose socket passes @a eligible; null when none. */
-	template<typename Pred> buffer_ptr take_first(Pred eligible)
+	template<typename Pred>
+	buffer_ptr take_first(Pred eligible)
 	{
 		for(auto o = order_.begin(); o != order_.end(); ++o) {
 			if(eligible(o->second)) {

@@ -105,8 +105,8 @@ read_outcome read_available(TCPsocket sock, partial_frame& f, std::size_t budget
 	std::size_t taken = 0;
 	for(;;) {
 		if(f.prefix_have < 4) {
-			const network::platform::transfer_result r
-				= network::platform::receive_some(sock, f.prefix + f.prefix_have, 4 - f.prefix_have);
+			const network::platform::transfer_result r =
+				network::platform::receive_some(sock, f.prefix + f.prefix_have, 4 - f.prefix_have);
 			if(r.count == 0) {
 				return r.closed || r.failed ? read_outcome::failed : read_outcome::waiting;
 			}
@@ -132,8 +132,8 @@ read_outcome read_available(TCPsocket sock, partial_frame& f, std::size_t budget
 			// Doubling as bytes arrive: a large length prefix alone commits no memory.
 			f.body.resize(std::min<std::size_t>(f.length, std::max(first_read_chunk, f.have * 2)));
 		}
-		const network::platform::transfer_result r
-			= network::platform::receive_some(sock, f.body.data() + f.have, f.body.size() - f.have);
+		const network::platform::transfer_result r =
+			network::platform::receive_some(sock, f.body.data() + f.have, f.body.size() - f.have);
 		if(r.count == 0) {
 			return r.closed || r.failed ? read_outcome::failed : read_outcome::waiting;
 		}
@@ -263,8 +263,7 @@ int ms_until(clock_type::time_point t, clock_type::time_point now)
 	return static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
 }
 
-bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool count_statistics,
-	unsigned limit_ms)
+bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool count_statistics, unsigned limit_ms)
 {
 	using clock = std::chrono::steady_clock;
 	const auto limit = std::chrono::milliseconds(limit_ms);

@@ -64,7 +64,8 @@ struct output_backlog
 	std::uint64_t sent = 0;
 };
 
-enum class read_outcome {
+enum class read_outcome
+{
 	complete,
 	// Nothing more has arrived.
 	waiting,
@@ -73,7 +74,13 @@ enum class read_outcome {
 	failed
 };
 
-enum class write_outcome { complete, waiting, more, failed };
+enum class write_outcome
+{
+	complete,
+	waiting,
+	more,
+	failed
+};
 
 /** The limits in force, read by every transfer; limits_scope and set_max_total_output change them. */
 struct live_limits

@@ -14,7 +14,9 @@ std::string escape_bytes(const char* data, std::size_t size, std::size_t max_in,
 	out.reserve((n < max_out ? n : max_out) + 8);
 	for(std::size_t i = 0; i < n; ++i) {
 		const unsigned char c = static_cast<unsigned char>(data[i]);
-		const std::size_t width = (c == '\\' || c == '\n' || c == '\r' || c == '\t') ? 2 : (c < 0x20 || c == 0x7f) ? 4 : 1;
+		const std::size_t width = (c == '\\' || c == '\n' || c == '\r' || c == '\t') ? 2
+								  : (c < 0x20 || c == 0x7f)                          ? 4
+																					 : 1;
 		if(out.size() + width > max_out) {
 			n = i;
 			break;

@@ -129,8 +129,8 @@ void server::load_config()
 	// By default every connection the server holds may be an observer who
 	// joined a game of the largest history at once: honest observers are
 	// never dropped for the budget, and a shared history counts once.
-	const std::uint64_t connections
-		= max_connections_ > 0 ? static_cast<std::uint64_t>(max_connections_) : transport_sockets;
+	const std::uint64_t connections =
+		max_connections_ > 0 ? static_cast<std::uint64_t>(max_connections_) : transport_sockets;
 	const std::uint64_t per_observer = max_history_size_ > 0 ? max_history_size_ : client_output_limit;
 	const long long budget = lexical_cast_default<long long>(config_["max_queued_output"].str(), -1);
 	max_queued_output_ = budget >= 0 ? static_cast<std::uint64_t>(budget) : connections * per_observer;

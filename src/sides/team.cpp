@@ -34,8 +34,8 @@ team::team(const config& cfg, int gold)
 	shroud_.set_enabled(cfg["shroud"] == "yes");
 	shroud_.read(cfg["shroud_data"].str());
 
-	INF_LOG(lg::log_domain_engine) << "team::team(...): team_name: " << info_.team_name
-								   << ", shroud: " << uses_shroud() << ", fog: " << uses_fog() << ".\n";
+	INF_LOG(lg::log_domain_engine) << "team::team(...): team_name: " << info_.team_name << ", shroud: " << uses_shroud()
+								   << ", fog: " << uses_fog() << ".\n";
 
 	// The caller's gold (carried over, or the scenario's default) wins when it
 	// is more; the text then shows both: "150 (100)".
@@ -79,7 +79,8 @@ int team::income() const
 {
 	// Saved games are outside input: huge per-village gold must not overflow.
 	const long long sum = static_cast<long long>(game_config::base_income)
-		+ static_cast<long long>(villages_.size()) * info_.income_per_village + clamped_atoi(info_.income.c_str());
+						  + static_cast<long long>(villages_.size()) * info_.income_per_village
+						  + clamped_atoi(info_.income.c_str());
 	return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 

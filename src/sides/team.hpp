@@ -107,7 +107,13 @@ public:
 	struct team_info
 	{
 		/** Stored numbers ("human", "ai", "network", "null" in KVL): never change them. */
-		enum CONTROLLER { HUMAN = 0, AI = 1, NETWORK = 2, EMPTY = 3 };
+		enum CONTROLLER
+		{
+			HUMAN = 0,
+			AI = 1,
+			NETWORK = 2,
+			EMPTY = 3
+		};
 
 		explicit team_info(const config& cfg);
 		/** Adds the attributes and the [ai], [ai_memory] and [target] children to @a cfg. */

@@ -53,9 +53,7 @@ const char* controller_name(team::team_info::CONTROLLER c)
 
 } // namespace
 
-team::target::target(const config& cfg) : criteria(cfg), value(leading_double(text(cfg, "value")))
-{
-}
+team::target::target(const config& cfg) : criteria(cfg), value(leading_double(text(cfg, "value"))) {}
 
 team::team_info::team_info(const config& cfg)
 	: name(text(cfg, "name"))

@@ -43,7 +43,7 @@ public:
 		types.push_back(e.type);
 		if(e.type == events::DOUBLE_CLICK_EVENT) {
 			clicks.emplace_back(static_cast<int>(reinterpret_cast<std::intptr_t>(e.user.data1)),
-			                    static_cast<int>(reinterpret_cast<std::intptr_t>(e.user.data2)));
+				static_cast<int>(reinterpret_cast<std::intptr_t>(e.user.data2)));
 		}
 		if(on_event) {
 			on_event(e);
@@ -163,7 +163,11 @@ TEST_F(PumpTest, DoubleClicksNeedLessThan500MsAndAtMostTwoPixels)
 		bool twice;
 	};
 	const std::vector<row> rows = {
-	    {499, 2, 2, true}, {500, 0, 0, false}, {0, 3, 0, false}, {0, 0, 3, false}, {100, -2, -2, true},
+		{499, 2, 2, true},
+		{500, 0, 0, false},
+		{0, 3, 0, false},
+		{0, 0, 3, false},
+		{100, -2, -2, true},
 	};
 	for(const row& c : rows) {
 		events::reset_double_click();
@@ -500,22 +504,16 @@ TEST(EventContexts, HasFocusTable)
 		std::vector<int> order_after;
 	};
 	const std::vector<row> rows = {
-	    {"not competing: always", {true, false, true}, 0, {true, false, true}, 1, true, 0, {0, 1, 2}},
-	    {"no focus yet: the asker takes it", {true, true, true}, -1, {true, true, true}, 2, true, 2, {0, 1, 2}},
-	    {"the focused one", {true, true, false}, 1, {true, true, false}, 1, true, 1, {0, 1, 2}},
-	    {"another holds it", {true, true, false}, 0, {true, true, false}, 1, false, 0, {0, 1, 2}},
-	    {"given up: the last that wants it, the old one to the end",
-	     {true, true, true},
-	     0,
-	     {false, true, true},
-	     2,
-	     true,
-	     2,
-	     {1, 2, 0}},
-	    {"given up to someone else", {true, true, true}, 0, {false, true, true}, 1, false, 2, {1, 2, 0}},
-	    {"given up by the last: no move", {true, true, true}, 2, {true, true, false}, 1, true, 1, {0, 1, 2}},
-	    {"given up, nobody wants it", {true, true, false}, 0, {false, true, false}, 1, true, 1, {1, 2, 0}},
-	    {"given up, nobody else wants it", {true, false, false}, 0, {false, false, false}, 0, true, 0, {0, 1, 2}},
+		{"not competing: always", {true, false, true}, 0, {true, false, true}, 1, true, 0, {0, 1, 2}},
+		{"no focus yet: the asker takes it", {true, true, true}, -1, {true, true, true}, 2, true, 2, {0, 1, 2}},
+		{"the focused one", {true, true, false}, 1, {true, true, false}, 1, true, 1, {0, 1, 2}},
+		{"another holds it", {true, true, false}, 0, {true, true, false}, 1, false, 0, {0, 1, 2}},
+		{"given up: the last that wants it, the old one to the end", {true, true, true}, 0, {false, true, true}, 2,
+			true, 2, {1, 2, 0}},
+		{"given up to someone else", {true, true, true}, 0, {false, true, true}, 1, false, 2, {1, 2, 0}},
+		{"given up by the last: no move", {true, true, true}, 2, {true, true, false}, 1, true, 1, {0, 1, 2}},
+		{"given up, nobody wants it", {true, true, false}, 0, {false, true, false}, 1, true, 1, {1, 2, 0}},
+		{"given up, nobody else wants it", {true, false, false}, 0, {false, false, false}, 0, true, 0, {0, 1, 2}},
 	};
 	for(const row& r : rows) {
 		events::event_context level;
@@ -538,7 +536,7 @@ TEST(EventContexts, HasFocusTable)
 		}
 		for(std::size_t i = 0; i < hs.size(); ++i) {
 			EXPECT_EQ(events::has_focus(hs[i].get(), &key), static_cast<int>(i) == r.focused_after)
-			    << r.name << ": handler " << i;
+				<< r.name << ": handler " << i;
 		}
 		// And the order, as the level hands out its events.
 		std::vector<int> order;

@@ -122,12 +122,12 @@ TEST(Surface, PortionIsShortenedToTheSourceAndWrittenBack)
 		SDL_Rect area_after;
 	};
 	const std::vector<row> rows = {
-	    {rect(790, 590, 20, 20), false, rect(790, 590, 10, 10)},
-	    {rect(800, 0, 5, 5), true, rect(800, 0, 5, 5)},
-	    {rect(0, 600, 5, 5), true, rect(0, 600, 5, 5)},
-	    {rect(-6, 0, 5, 5), true, rect(-6, 0, 5, 5)},
-	    {rect(0, -6, 5, 5), true, rect(0, -6, 5, 5)},
-	    {rect(10, 20, 30, 40), false, rect(10, 20, 30, 40)},
+		{rect(790, 590, 20, 20), false, rect(790, 590, 10, 10)},
+		{rect(800, 0, 5, 5), true, rect(800, 0, 5, 5)},
+		{rect(0, 600, 5, 5), true, rect(0, 600, 5, 5)},
+		{rect(-6, 0, 5, 5), true, rect(-6, 0, 5, 5)},
+		{rect(0, -6, 5, 5), true, rect(0, -6, 5, 5)},
+		{rect(10, 20, 30, 40), false, rect(10, 20, 30, 40)},
 	};
 	surface src(raw_rgb(800, 600));
 	for(const row& r : rows) {
@@ -183,7 +183,7 @@ TEST(Rects, EdgesAndOverlaps)
 		bool in;
 	};
 	for(const row& p :
-	    std::vector<row>{{10, 20, true}, {14, 25, true}, {15, 20, false}, {10, 26, false}, {9, 20, false}}) {
+		std::vector<row>{{10, 20, true}, {14, 25, true}, {15, 20, false}, {10, 26, false}, {9, 20, false}}) {
 		EXPECT_EQ(point_in_rect(p.x, p.y, r), p.in) << p.x << "," << p.y;
 	}
 
@@ -194,11 +194,11 @@ TEST(Rects, EdgesAndOverlaps)
 		SDL_Rect common;
 	};
 	const std::vector<pair_row> pairs = {
-	    {rect(0, 0, 10, 10), rect(10, 0, 5, 5), false, rect(10, 0, 0, 5)},
-	    {rect(0, 0, 10, 10), rect(20, 20, 5, 5), false, rect(20, 20, 0, 0)},
-	    {rect(0, 0, 10, 10), rect(5, 5, 10, 10), true, rect(5, 5, 5, 5)},
-	    {rect(0, 0, 10, 10), rect(2, 2, 0, 4), false, rect(2, 2, 0, 4)},
-	    {rect(-5, -5, 10, 10), rect(0, 0, 10, 10), true, rect(0, 0, 5, 5)},
+		{rect(0, 0, 10, 10), rect(10, 0, 5, 5), false, rect(10, 0, 0, 5)},
+		{rect(0, 0, 10, 10), rect(20, 20, 5, 5), false, rect(20, 20, 0, 0)},
+		{rect(0, 0, 10, 10), rect(5, 5, 10, 10), true, rect(5, 5, 5, 5)},
+		{rect(0, 0, 10, 10), rect(2, 2, 0, 4), false, rect(2, 2, 0, 4)},
+		{rect(-5, -5, 10, 10), rect(0, 0, 10, 10), true, rect(0, 0, 5, 5)},
 	};
 	for(const pair_row& p : pairs) {
 		EXPECT_EQ(rects_overlap(p.a, p.b), p.overlap);

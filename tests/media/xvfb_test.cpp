@@ -101,7 +101,7 @@ protected:
 		const std::size_t before = seen_events->resizes.size();
 		resize_window(w, h);
 		ASSERT_TRUE(pump_until([&] { return seen_events->resizes.size() > before; }))
-		    << "no resize event for " << w << "x" << h;
+			<< "no resize event for " << w << "x" << h;
 		EXPECT_EQ(seen_events->resizes.back(), std::make_pair(w, h));
 	}
 

@@ -221,7 +221,7 @@ TEST_F(pool_test, a_silent_peer_fails_the_read_a_trickling_one_does_not)
 	const TCPsocket first = take_failed();
 	const TCPsocket second = take_failed();
 	EXPECT_TRUE((first == silent.pool_side() && second == mute.pool_side())
-		|| (first == mute.pool_side() && second == silent.pool_side()));
+				|| (first == mute.pool_side() && second == silent.pool_side()));
 
 	// A byte every 100 ms: never 300 ms of silence, however long the frame takes.
 	loopback trickle;
@@ -307,7 +307,8 @@ TEST_F(pool_test, a_later_socket_at_the_same_address_starts_its_counters_at_zero
 	worker_pool_manager pool(1, 0);
 	loopback link;
 	const TCPsocket s = link.pool_side();
-	const std::string payload = "\x1f" "counted";
+	const std::string payload = "\x1f"
+								"counted";
 	worker_pool::queue_raw_data(s, payload.data(), payload.size());
 	EXPECT_EQ(link.peer_read_frame(), frame_of(payload));
 	link.peer_write(frame_of(payload));
@@ -318,7 +319,11 @@ TEST_F(pool_test, a_later_socket_at_the_same_address_starts_its_counters_at_zero
 	EXPECT_EQ(counters.first.total_bytes, payload.size() + 5);
 	EXPECT_EQ(counters.second.total_bytes, payload.size() + 1); // the prefix is not counted
 	// Released: the next socket the system gives this handle owes nothing to this one.
-	ASSERT_TRUE(worker_pool::release_socket(s));
+	// The worker that delivered the frame may not have let go yet; then it
+	// carries the release out itself.
+	if(!worker_pool::release_socket(s)) {
+		ASSERT_TRUE(wait_until([&] { return worker_pool::take_released_socket() == s; }));
+	}
 	EXPECT_EQ(worker_pool::socket_statistics(s).first.total_bytes, 0u);
 	EXPECT_EQ(worker_pool::socket_statistics(s).second.total_bytes, 0u);
 }
@@ -539,7 +544,8 @@ TEST_F(pool_test, a_release_asked_while_a_worker_holds_the_socket_is_carried_out
 		loopback link;
 		const TCPsocket s = link.pool_side();
 		worker_pool::queue_raw_data(s, payload.data(), payload.size());
-		link.peer_write(frame_of("\x1f" "in"));
+		link.peer_write(frame_of("\x1f"
+								 "in"));
 		worker_pool::request_receive(s);
 		if(!worker_pool::release_socket(s)) {
 			++deferred;
@@ -800,7 +806,8 @@ TEST_F(pool_test, a_frame_that_takes_too_long_fails)
 		const std::uint32_t start = ticks;
 		worker_pool::request_receive(s);
 		link.peer_write(frame.substr(0, 4));
-		ASSERT_TRUE(wait_until([&] { return worker_pool::socket_statistics(s).second.message_length == frame.size() - 4; }));
+		ASSERT_TRUE(
+			wait_until([&] { return worker_pool::socket_statistics(s).second.message_length == frame.size() - 4; }));
 		bool failed = false;
 		for(std::size_t sent = 4; sent < frame.size() && !failed; sent += c.chunk) {
 			ticks += 50;
@@ -810,8 +817,8 @@ TEST_F(pool_test, a_frame_that_takes_too_long_fails)
 				failed = worker_pool::get_socket_status(s) == worker_pool::status_failed;
 				// Taken, and the worker's turn over: it has looked at the deadline too.
 				return failed
-					|| (worker_pool::socket_statistics(s).second.total_bytes == sent - 4 + chunk.size()
-						&& worker_pool::get_socket_status(s) != worker_pool::status_held);
+					   || (worker_pool::socket_statistics(s).second.total_bytes == sent - 4 + chunk.size()
+						   && worker_pool::get_socket_status(s) != worker_pool::status_held);
 			}));
 		}
 		if(!c.completes) {

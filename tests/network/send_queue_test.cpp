@@ -167,9 +167,9 @@ TEST_F(pool_bookkeeping, past_the_server_wide_budget_the_slowest_readers_go)
 	EXPECT_EQ(worker_pool::held_output_bytes() - held_before, 2u << 20);
 	EXPECT_EQ(worker_pool::get_pool_state().send_queue, 3u);
 	EXPECT_NE(log_text.str().find("output held for all clients passed 3145728 bytes (4194304 bytes held), "
-	                              "dropping the connection with the most waiting (3145743 bytes)"),
-	          std::string::npos)
-	    << log_text.str();
+								  "dropping the connection with the most waiting (3145743 bytes)"),
+		std::string::npos)
+		<< log_text.str();
 	for(const TCPsocket s : {b, c}) {
 		EXPECT_TRUE(worker_pool::release_socket(s));
 	}

@@ -574,7 +574,8 @@ TEST_F(hostile, late_observers_of_a_long_history_share_one_copy)
 	// Text that hardly compresses: about 20 MiB of history.
 	constexpr int turns = 32;
 	for(int i = 0; i < turns; ++i) {
-		ASSERT_TRUE(host.send_kvl("[turn]\n[command]\n[move]\nx=\"" + noise(1 << 20) + "\"\n[/move]\n[/command]\n[/turn]\n"));
+		ASSERT_TRUE(
+			host.send_kvl("[turn]\n[command]\n[move]\nx=\"" + noise(1 << 20) + "\"\n[/move]\n[/command]\n[/turn]\n"));
 	}
 	// A first observer reads the whole history: the server holds all of it now.
 	hostile_peer first(port());

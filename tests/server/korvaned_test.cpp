@@ -64,8 +64,8 @@ TEST(korvaned, a_configuration_that_cannot_be_read_at_start_is_a_failure)
 	EXPECT_EQ(r.exit_code, 255);
 	EXPECT_TRUE(contains(r.err, "ERROR: Could not preprocess configuration file: '" + dir.path() + "/missing.cfg'"))
 		<< r.err;
-	EXPECT_TRUE(contains(r.err, "Caught error while server was running. Aborting.: cannot open " + dir.path()
-		+ "/missing.cfg\n"))
+	EXPECT_TRUE(contains(r.err,
+		"Caught error while server was running. Aborting.: cannot open " + dir.path() + "/missing.cfg\n"))
 		<< r.err;
 }
 

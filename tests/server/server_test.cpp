@@ -232,8 +232,8 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 		std::string::npos)
 		<< log.str();
 	// The reason quotes a short escaped piece of the text where it went wrong.
-	EXPECT_NE(log.str().find("(socket: " + std::to_string(d)
-				  + "): attributes not in order near 'a=\"2\"\\n[/message]\\n'\n"),
+	EXPECT_NE(
+		log.str().find("(socket: " + std::to_string(d) + "): attributes not in order near 'a=\"2\"\\n[/message]\\n'\n"),
 		std::string::npos)
 		<< log.str();
 	// The connection stays and is served.
@@ -261,7 +261,7 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 	net.deliver_raw(d, {});
 	passes();
 	EXPECT_NE(log.str().find("received empty packet from 127.0.0.1 (socket: " + std::to_string(d)
-				  + ") (1 more since the last such line)\n"),
+							 + ") (1 more since the last such line)\n"),
 		std::string::npos)
 		<< log.str();
 	// Others have budgets of their own.
@@ -290,7 +290,7 @@ TEST_F(server_test, an_exception_of_another_kind_costs_only_its_message)
 	EXPECT_NO_THROW(passes());
 	net.on_send = nullptr;
 	EXPECT_NE(log.str().find("error handling a message from 127.0.0.1 (socket: " + std::to_string(c)
-				  + "), the message is dropped: vector::_M_range_insert\n"),
+							 + "), the message is dropped: vector::_M_range_insert\n"),
 		std::string::npos)
 		<< log.str();
 	// The server goes on serving, that user included.

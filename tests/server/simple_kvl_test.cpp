@@ -249,28 +249,28 @@ TEST_F(SimpleKvl, ParserErrors)
 		std::string input;
 		std::string message;
 	} cases[] = {
-	    {"b=\"1\"\na=\"2\"\n", "attributes not in order near 'a=\"2\"\\n'"},
-	    {"a=\"1\"\na=\"2\"\n", "attributes not in order near 'a=\"2\"\\n'"},
-	    {"a=1\n", "did not find quotes around attribute near 'a=1\\n'"},
-	    {"a = \"1\"\n", "did not find quotes around attribute near 'a = \"1\"\\n'"},
-	    {"a=\"1\"\"\n", "did not find end of attribute near 'a=\"1\"\"\\n'"},
-	    {"a=\"1\nb=\"2\n", "could not find '=' after attribute near '2\\n'"},
-	    {"a=\"1\n", "did not find end of attribute near 'a=\"1\\n'"},
-	    {"a=\"1\" +\n", "did not find quotes after +"},
-	    {"a=\"1\" +\n\"2\n", "did not find end of attribute near 'a=\"1\" +\\n\"2\\n'"},
-	    {"a=_ 1\n", "could not find '\"' after _"},
-	    {"[a]\nxyz\n[/a]\n", "could not find '=' after attribute near 'xyz\\n[/a]\\n'"},
-	    {"[a\n", "unterminated element"},
-	    {"[a]\n[/a\n", "end element unterminated"},
-	    {"# comment without newline", "could not find newline after #"},
-	    {"[a]\n# last", "could not find newline after #"},
-	    // Carriage returns are not white space: they start a key.
-	    {"a=\"1\"\r\nb=\"2\"\r\n", "attributes not in order near '\\r\\nb=\"2\"\\r\\n'"},
-	    {"[a]\r\n[/a]\r\n", "could not find '=' after attribute near '\\r\\n[/a]\\r\\n'"},
-	    // A megabyte of hostile text, a forged log line and a terminal escape among it.
-	    {"x\n20261226 12:00:00 error server: forged\x1b[2J" + std::string(1 << 20, 'x'),
-	     "could not find '=' after attribute near 'x\\n20261226 12:00:00 error server: forged\\x1b[2J"
-	         + std::string(16, 'x') + "...'"},
+		{"b=\"1\"\na=\"2\"\n", "attributes not in order near 'a=\"2\"\\n'"},
+		{"a=\"1\"\na=\"2\"\n", "attributes not in order near 'a=\"2\"\\n'"},
+		{"a=1\n", "did not find quotes around attribute near 'a=1\\n'"},
+		{"a = \"1\"\n", "did not find quotes around attribute near 'a = \"1\"\\n'"},
+		{"a=\"1\"\"\n", "did not find end of attribute near 'a=\"1\"\"\\n'"},
+		{"a=\"1\nb=\"2\n", "could not find '=' after attribute near '2\\n'"},
+		{"a=\"1\n", "did not find end of attribute near 'a=\"1\\n'"},
+		{"a=\"1\" +\n", "did not find quotes after +"},
+		{"a=\"1\" +\n\"2\n", "did not find end of attribute near 'a=\"1\" +\\n\"2\\n'"},
+		{"a=_ 1\n", "could not find '\"' after _"},
+		{"[a]\nxyz\n[/a]\n", "could not find '=' after attribute near 'xyz\\n[/a]\\n'"},
+		{"[a\n", "unterminated element"},
+		{"[a]\n[/a\n", "end element unterminated"},
+		{"# comment without newline", "could not find newline after #"},
+		{"[a]\n# last", "could not find newline after #"},
+		// Carriage returns are not white space: they start a key.
+		{"a=\"1\"\r\nb=\"2\"\r\n", "attributes not in order near '\\r\\nb=\"2\"\\r\\n'"},
+		{"[a]\r\n[/a]\r\n", "could not find '=' after attribute near '\\r\\n[/a]\\r\\n'"},
+		// A megabyte of hostile text, a forged log line and a terminal escape among it.
+		{"x\n20261226 12:00:00 error server: forged\x1b[2J" + std::string(1 << 20, 'x'),
+			"could not find '=' after attribute near 'x\\n20261226 12:00:00 error server: forged\\x1b[2J"
+				+ std::string(16, 'x') + "...'"},
 	};
 	for(const auto& c : cases) {
 		const parse_result r = try_parse(c.input);

@@ -48,9 +48,9 @@ TEST(shroud_map, reads_and_writes_its_text)
 		const char* text;
 		const char* written;
 	} cases[] = {
-		{"11|1", "|1\n"},             // cells before the first column are skipped
-		{"", ""},                     // no columns
-		{"|1x0 2\r\n|", "|10\n|\n"},  // other characters are skipped
+		{"11|1", "|1\n"},            // cells before the first column are skipped
+		{"", ""},                    // no columns
+		{"|1x0 2\r\n|", "|10\n|\n"}, // other characters are skipped
 		{"||", "|\n|\n"},
 	};
 	for(const auto& c : cases) {

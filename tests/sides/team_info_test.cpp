@@ -50,12 +50,15 @@ const reading_case reading_cases[] = {
 			EXPECT_EQ(i.controller, info::HUMAN);
 			EXPECT_TRUE(i.persistent);
 		}},
-	{"another letter case is an AI side", "controller=Human\n", [](const info& i) { EXPECT_EQ(i.controller, info::AI); }},
+	{"another letter case is an AI side", "controller=Human\n",
+		[](const info& i) { EXPECT_EQ(i.controller, info::AI); }},
 	{"network", "controller=network\n", [](const info& i) { EXPECT_EQ(i.controller, info::NETWORK); }},
 	{"null is an empty side", "controller=null\n", [](const info& i) { EXPECT_EQ(i.controller, info::EMPTY); }},
 	{"NULL is an AI side", "controller=NULL\n", [](const info& i) { EXPECT_EQ(i.controller, info::AI); }},
-	{"an unknown word is an AI side", "controller=computer\n", [](const info& i) { EXPECT_EQ(i.controller, info::AI); }},
-	{"persistent yes is not 1", "controller=human\npersistent=yes\n", [](const info& i) { EXPECT_FALSE(i.persistent); }},
+	{"an unknown word is an AI side", "controller=computer\n",
+		[](const info& i) { EXPECT_EQ(i.controller, info::AI); }},
+	{"persistent yes is not 1", "controller=human\npersistent=yes\n",
+		[](const info& i) { EXPECT_FALSE(i.persistent); }},
 	{"persistent true is not 1", "persistent=true\n", [](const info& i) { EXPECT_FALSE(i.persistent); }},
 	{"persistent 1 on an AI side", "controller=ai\npersistent=1\n", [](const info& i) { EXPECT_TRUE(i.persistent); }},
 	{"share_view wins over share_maps", "share_view=yes\nshare_maps=yes\n",
@@ -136,13 +139,19 @@ const reading_case reading_cases[] = {
 		}},
 	{"village_gold defaults to the game's village income", "side=1\n",
 		[](const info& i) { EXPECT_EQ(i.income_per_village, game_config::village_income); }},
-	{"action_bonus_count is strict", "action_bonus_count=4x\n", [](const info& i) { EXPECT_EQ(i.action_bonus_count, 0); }},
+	{"action_bonus_count is strict", "action_bonus_count=4x\n",
+		[](const info& i) { EXPECT_EQ(i.action_bonus_count, 0); }},
 	{"recruit clean-up", "recruit= pike , ,bowman,,pike\n",
-		[](const info& i) { EXPECT_EQ(i.can_recruit, (std::set<std::string>{"bowman", "pike"})); }},
+		[](const info& i) {
+			EXPECT_EQ(i.can_recruit, (std::set<std::string>{"bowman", "pike"}));
+		}},
 	{"own recruitment pattern wins over the general one",
 		"recruitment_pattern=scout\n[ai]\nrecruitment_pattern=fighter\n[/ai]\n",
 		[](const info& i) { EXPECT_EQ(i.recruitment_pattern, (std::vector<std::string>{"scout"})); }},
-	{"enemy list", "enemy=3, 5,,x\n", [](const info& i) { EXPECT_EQ(i.enemies, (std::vector<int>{3, 5, 0})); }},
+	{"enemy list", "enemy=3, 5,,x\n",
+		[](const info& i) {
+			EXPECT_EQ(i.enemies, (std::vector<int>{3, 5, 0}));
+		}},
 	{"flags with defaults", "side=1\n",
 		[](const info& i) {
 			EXPECT_FALSE(i.objectives_changed);

@@ -224,13 +224,13 @@ int two_connections()
 TEST(team_relations, knows_about_side)
 {
 	std::vector<team> list = sides_of({
-		"side=1\nteam_name=vale\nshroud=yes\n",                   // shares maps
-		"side=2\nteam_name=vale\nshroud=yes\n",                   // ally with shroud
-		"side=3\nteam_name=vale\nfog=yes\n",                      // ally with fog only
-		"side=4\nteam_name=moor\n",                               // enemy
-		"side=5\nteam_name=vale\nfog=yes\nshare_view=yes\n",      // shares its view
-		"side=6\nteam_name=vale\n",                               // ally without shroud or fog
-		"side=7\nteam_name=vale\nfog=yes\nshare_maps=no\n",       // shares nothing
+		"side=1\nteam_name=vale\nshroud=yes\n",              // shares maps
+		"side=2\nteam_name=vale\nshroud=yes\n",              // ally with shroud
+		"side=3\nteam_name=vale\nfog=yes\n",                 // ally with fog only
+		"side=4\nteam_name=moor\n",                          // enemy
+		"side=5\nteam_name=vale\nfog=yes\nshare_view=yes\n", // shares its view
+		"side=6\nteam_name=vale\n",                          // ally without shroud or fog
+		"side=7\nteam_name=vale\nfog=yes\nshare_maps=no\n",  // shares nothing
 	});
 	side_list_scope scope(list);
 	auto row = [&](std::size_t viewer) {
@@ -240,15 +240,15 @@ TEST(team_relations, knows_about_side)
 		}
 		return r;
 	};
-	EXPECT_EQ(row(0), "KK.....");  // itself, and allies whose shroud is on
-	EXPECT_EQ(row(5), "KKKKKKK");  // no shroud and no fog: sees everything, enemies too
-	EXPECT_EQ(row(4), "KKK.K.K");  // shares its view: allies with fog or shroud
-	EXPECT_EQ(row(6), "......K");  // shares nothing
+	EXPECT_EQ(row(0), "KK....."); // itself, and allies whose shroud is on
+	EXPECT_EQ(row(5), "KKKKKKK"); // no shroud and no fog: sees everything, enemies too
+	EXPECT_EQ(row(4), "KKK.K.K"); // shares its view: allies with fog or shroud
+	EXPECT_EQ(row(6), "......K"); // shares nothing
 	EXPECT_FALSE(list[0].knows_about_side(99));
 
 	sides::connection_count_scope online(&two_connections);
 	EXPECT_EQ(sides::connection_count(), 2);
-	EXPECT_EQ(row(6), "KKK.KKK");  // a network game: every ally
+	EXPECT_EQ(row(6), "KKK.KKK"); // a network game: every ally
 }
 
 } // namespace

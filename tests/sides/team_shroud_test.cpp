@@ -77,9 +77,9 @@ TEST(team_shroud, allies_see_through_shared_maps_and_views)
 {
 	std::vector<team> list = sides_from_file("three_sides.cfg");
 	ASSERT_EQ(list.size(), 3u);
-	team& maps = list[0];  // shares its maps
-	team& none = list[1];  // shares nothing
-	team& view = list[2];  // shares its view
+	team& maps = list[0]; // shares its maps
+	team& none = list[1]; // shares nothing
+	team& view = list[2]; // shares its view
 	side_list_scope scope(list);
 
 	const loc by_maps(1, 1), by_none(2, 2), by_view(3, 3);

@@ -93,9 +93,10 @@ TEST(team, fog_and_shroud_only_for_exactly_yes)
 
 TEST(team, income_is_base_plus_villages_plus_its_own)
 {
-	team t = side_of("village_gold=2\nincome=1\n"
-					 "[village]\nx=1\ny=1\n[/village]\n[village]\nx=2\ny=1\n[/village]\n[village]\nx=3\ny=1\n[/village]\n",
-		0);
+	team t =
+		side_of("village_gold=2\nincome=1\n"
+				"[village]\nx=1\ny=1\n[/village]\n[village]\nx=2\ny=1\n[/village]\n[village]\nx=3\ny=1\n[/village]\n",
+			0);
 	ASSERT_EQ(game_config::base_income, 2);
 	EXPECT_EQ(t.villages().size(), 3u);
 	EXPECT_EQ(t.income(), 2 + 6 + 1);
@@ -140,7 +141,9 @@ TEST(team, get_village_adds_then_fires_capture)
 	korvane::test::recording_events events;
 	events.pump_result = true;
 	bool owned_when_fired = false;
-	events.on_pump = [&](const korvane::test::recording_events::event&) { owned_when_fired = t.owns_village(loc(5, 6)); };
+	events.on_pump = [&](const korvane::test::recording_events::event&) {
+		owned_when_fired = t.owns_village(loc(5, 6));
+	};
 	EXPECT_TRUE(t.get_village(loc(5, 6)));
 	EXPECT_TRUE(owned_when_fired);
 	ASSERT_EQ(events.raised.size(), 1u);
@@ -181,11 +184,12 @@ TEST(team, objectives_changed_unless_silent)
 
 TEST(team, set_time_of_day_merges_the_blocks_that_apply)
 {
-	team t = side_of("recruitment_pattern=pike\n"
-					 "[ai]\naggression=0.2\n[/ai]\n"
-					 "[ai]\nturns=3-5\ntime_of_day=dusk, night\naggression=0.9\nrecruitment_pattern=scout,bowman\n[/ai]\n"
-					 "[ai]\nturns=5-3\ncaution=0.75\n[/ai]\n"
-					 "[ai]\nturns=1,8-9\ncaution=abc\n[/ai]\n");
+	team t =
+		side_of("recruitment_pattern=pike\n"
+				"[ai]\naggression=0.2\n[/ai]\n"
+				"[ai]\nturns=3-5\ntime_of_day=dusk, night\naggression=0.9\nrecruitment_pattern=scout,bowman\n[/ai]\n"
+				"[ai]\nturns=5-3\ncaution=0.75\n[/ai]\n"
+				"[ai]\nturns=1,8-9\ncaution=abc\n[/ai]\n");
 	EXPECT_DOUBLE_EQ(t.aggression(), 0.0);
 	EXPECT_DOUBLE_EQ(t.caution(), 0.0);
 
