@@ -102,15 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 			installed = std::make_unique<side_list_scope>(w.sides);
 		}
 		try {
-			const unit u = with_context != 0
-				? unit(&w.registry, &units, w.map.get(), nullptr, &w.sides, node, true)
-				: unit(&w.registry, node, true);
+			const unit u = with_context != 0 ? unit(&w.registry, &units, w.map.get(), nullptr, &w.sides, node, true)
+											 : unit(&w.registry, node, true);
 			const std::string first = written(u);
 			config again;
 			u.write(again);
-			const unit v = with_context != 0
-				? unit(&w.registry, &units, w.map.get(), nullptr, &w.sides, again, true)
-				: unit(&w.registry, again, true);
+			const unit v = with_context != 0 ? unit(&w.registry, &units, w.map.get(), nullptr, &w.sides, again, true)
+											 : unit(&w.registry, again, true);
 			check(written(v) == first);
 			check(get_checksum(v) == get_checksum(u));
 			if(with_context != 0) {

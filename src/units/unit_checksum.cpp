@@ -13,8 +13,8 @@ namespace {
 
 const char* const checksum_keys[] = {"advanceto", "alignment", "cost", "experience", "gender", "hitpoints", "id",
 	"ignore_race_traits", "ignore_global_traits", "level", "max_attacks", "max_experience", "max_hitpoints",
-	"max_moves", "movement", "movement_type", "race", "random_traits", "resting", "undead_variation", "upkeep",
-	"value", "zoc"};
+	"max_moves", "movement", "movement_type", "race", "random_traits", "resting", "undead_variation", "upkeep", "value",
+	"zoc"};
 
 const char* const attack_keys[] = {"name", "type", "range", "damage", "number"};
 

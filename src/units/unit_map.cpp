@@ -104,9 +104,7 @@ void unit_map::delete_all()
 }
 
 temp_unit_placement::temp_unit_placement(unit_map& units, const map_location& loc, const unit& u)
-	: units_(units)
-	, loc_(loc)
-	, saved_(units.extract(loc))
+	: units_(units), loc_(loc), saved_(units.extract(loc))
 {
 	units_.insert(std::make_unique<unit_pair>(loc, u));
 }

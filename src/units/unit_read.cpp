@@ -192,8 +192,8 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 	}
 	type_id_.clear();
 
-	const bool re_resolve = (!is_empty(cfg["type"]) && !are_equal(cfg["type"], cfg["id"]))
-		|| !are_equal(cfg["gender_id"], cfg["gender"]);
+	const bool re_resolve =
+		(!is_empty(cfg["type"]) && !are_equal(cfg["type"], cfg["id"])) || !are_equal(cfg["gender_id"], cfg["gender"]);
 	if(re_resolve) {
 		if(!type_known) {
 			utils::string_map symbols;

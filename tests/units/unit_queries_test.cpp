@@ -89,11 +89,9 @@ TEST(unit_queries, costs_and_defense_over_the_terrain_aliases)
 		int cost;
 		int defense;
 	} cases[] = {
-		{"Vell Outrider", "Gg", 1, 60},
-		{"Vell Outrider", "Gd", 1, 60},      // alias of grass
-		{"Vell Outrider", "Hh^Ff", 3, 60},   // worst of hills and forest to enter, best to stand on
-		{"Vell Outrider", "Hd", 2, 60},
-		{"Vell Slinger", "Hh^Ff", 1, 40},
+		{"Vell Outrider", "Gg", 1, 60}, {"Vell Outrider", "Gd", 1, 60}, // alias of grass
+		{"Vell Outrider", "Hh^Ff", 3, 60}, // worst of hills and forest to enter, best to stand on
+		{"Vell Outrider", "Hd", 2, 60}, {"Vell Slinger", "Hh^Ff", 1, 40},
 		{"Vell Spearhand", "Xm", 10000000, 90}, // alias of impassable
 	};
 	for(const auto& c : cases) {
@@ -273,8 +271,9 @@ TEST(unit_queries, upkeep_team_figures_and_leaders)
 
 	std::vector<team> teams = sides({"team_name=vale\nincome=3\nvillage_gold=2\n"
 									 "[village]\nx=1\ny=1\n[/village]\n[village]\nx=2\ny=1\n[/village]\n",
-		std::string("village_gold=2\n") + "[village]\nx=1\ny=2\n[/village]\n[village]\nx=2\ny=2\n[/village]\n"
-			"[village]\nx=3\ny=2\n[/village]\n"});
+		std::string("village_gold=2\n")
+			+ "[village]\nx=1\ny=2\n[/village]\n[village]\nx=2\ny=2\n[/village]\n"
+			  "[village]\nx=3\ny=2\n[/village]\n"});
 	const team_data one = calculate_team_data(teams[0], 1, units);
 	EXPECT_EQ(one.units, 6);
 	EXPECT_EQ(one.upkeep, sum);
@@ -288,8 +287,10 @@ TEST(unit_queries, upkeep_team_figures_and_leaders)
 	EXPECT_EQ(two.expenses, 0) << "never below 0";
 
 	// Two leaders: the one in the lowest column, then row.
-	units.insert(std::make_unique<unit_pair>(map_location(4, 3), from_node("type=Vell Spearhand\nside=2\ncanrecruit=yes\n")));
-	units.insert(std::make_unique<unit_pair>(map_location(4, 1), from_node("type=Vell Spearhand\nside=2\ncanrecruit=yes\n")));
+	units.insert(
+		std::make_unique<unit_pair>(map_location(4, 3), from_node("type=Vell Spearhand\nside=2\ncanrecruit=yes\n")));
+	units.insert(
+		std::make_unique<unit_pair>(map_location(4, 1), from_node("type=Vell Spearhand\nside=2\ncanrecruit=yes\n")));
 	EXPECT_EQ(find_side_leader(2, units)->first, map_location(4, 1));
 	EXPECT_EQ(find_side_leader(1, units)->first, map_location(0, 0));
 	EXPECT_EQ(find_side_leader(3, units), units.end());
@@ -381,8 +382,8 @@ TEST(unit_queries, turn_start_and_end)
 		{true, false, false, true, true},
 	};
 	for(const auto& c : cases) {
-		unit v = from_node(std::string("type=Vell Spearhand\nresting=yes\n") +
-			(c.healthy ? "[modifications]\n[trait]\nid=healthy\n[/trait]\n[/modifications]\n" : ""));
+		unit v = from_node(std::string("type=Vell Spearhand\nresting=yes\n")
+						   + (c.healthy ? "[modifications]\n[trait]\nid=healthy\n[/trait]\n[/modifications]\n" : ""));
 		v.new_turn();
 		v.set_state("slowed", "yes");
 		v.set_interrupted_move(map_location(3, 3));

@@ -235,8 +235,9 @@ TEST(unit_read, unknown_types_leave_defined_gender_and_alignment)
 {
 	const auto& d = core_unit_data();
 	scripted_random rng;
-	const unit u(&d.data, node("id=Nope\ntype=Nope\nrandom_gender=yes\nrandom_traits=no\ngender=female\ngender_id=female\n"
-		"[attack]\nname=claw\n[/attack]\n"));
+	const unit u(&d.data,
+		node("id=Nope\ntype=Nope\nrandom_gender=yes\nrandom_traits=no\ngender=female\ngender_id=female\n"
+			 "[attack]\nname=claw\n[/attack]\n"));
 	EXPECT_EQ(u.gender(), unit_race::MALE);
 	EXPECT_EQ(u.alignment(), unit_type::NEUTRAL);
 	EXPECT_EQ(u.type_id(), "Nope");
