@@ -18,12 +18,6 @@ std::vector<const unit*> units_with_cache;
 
 namespace {
 
-const unit_race& no_race()
-{
-	static const unit_race race;
-	return race;
-}
-
 /** The four nodes kept before modifications, in the order they are written. */
 const char* const base_node_tags[] = {"movement_costs", "defense", "resistance", "abilities"};
 
@@ -38,13 +32,18 @@ void replace_children(config& target, const char* tag, const config& with)
 config unit::*const unit::base_members[4] = {&unit::base_movement_costs_, &unit::base_defense_, &unit::base_resistance_,
 	&unit::base_abilities_};
 
+const unit_race& unit::default_race()
+{
+	static const unit_race race;
+	return race;
+}
+
 // Record: every member empty, zero or false, except where creation says otherwise.
 
-unit::unit(const game_data* gamedata, unit_map* unitmap, const gamemap* map, const gamestatus* status,
-	const std::vector<team>* teams, const unit_type* type, int side, bool use_traits, bool dummy_unit,
-	unit_race::GENDER gender, const std::string& variation)
+unit::unit(blank_tag, const game_data* gamedata, unit_map* unitmap, const gamemap* map, const gamestatus* status,
+	const std::vector<team>* teams, int side, const std::string& variation)
 	: base_in_node_{true, true, true, true}
-	, race_(&no_race())
+	, race_(&default_race())
 	, variation_(variation)
 	, hitpoints_(0)
 	, max_hitpoints_(0)
@@ -87,6 +86,13 @@ unit::unit(const game_data* gamedata, unit_map* unitmap, const gamemap* map, con
 	, map_(map)
 	, gamestatus_(status)
 	, teams_(teams)
+{
+}
+
+unit::unit(const game_data* gamedata, unit_map* unitmap, const gamemap* map, const gamestatus* status,
+	const std::vector<team>* teams, const unit_type* type, int side, bool use_traits, bool dummy_unit,
+	unit_race::GENDER gender, const std::string& variation)
+	: unit(blank_tag(), gamedata, unitmap, map, status, teams, side, variation)
 {
 	// The order of these steps, and of the draws in them, is shared with every
 	// peer and replay that makes the same unit.

@@ -5,13 +5,14 @@
 // pass-through store, so keys it does not model survive a save and a load;
 // what modifications change is kept twice, before (base_*) and after them.
 //
-// Reading a unit from a [unit] node, its rules queries, its filter, checksum
-// and drawing are not built yet; the members they use are here.
+// Its filter, abilities and drawing are not built yet; the members they use
+// are here. Hiding and resistance read no abilities until abilities exist.
 
 #include "base/config.hpp"
 #include "base/tstring.hpp"
 #include "map/location.hpp"
 #include "map/terrain_translation.hpp"
+#include "serialization/string_utils.hpp"
 #include "units/animation_hooks.hpp"
 #include "units/attack_type.hpp"
 #include "units/race.hpp"
@@ -51,6 +52,17 @@ public:
 		const std::vector<team>* teams, const unit_type* type, int side, bool use_traits = false,
 		bool dummy_unit = false, unit_race::GENDER gender = unit_race::MALE,
 		const std::string& variation = std::string());
+	/**
+	 * A unit read from its [unit] node, outside any scenario. Throws
+	 * game::load_game_failed for a node without "id" and "type" and
+	 * game::game_error for a side outside the installed sides or an unknown type
+	 * to become.
+	 */
+	unit(const game_data* gamedata, const config& cfg, bool use_traits = false);
+	/** The same inside a scenario; draws from @a generator when given, else from the synchronised source. */
+	unit(const game_data* gamedata, unit_map* unitmap, const gamemap* map, const gamestatus* status,
+		const std::vector<team>* teams, const config& cfg, bool use_traits = false,
+		name_random_generator* generator = nullptr);
 	/** A copy that shares nothing and starts without halos, animation or hiding cache. */
 	unit(const unit& u);
 	unit& operator=(const unit& u);
@@ -107,12 +119,15 @@ public:
 	void set_experience(int xp) { experience_ = xp; }
 	/** The experience needed to advance, with the process-wide percentage. */
 	int max_experience() const;
-	int movement_left() const { return moves_; }
+	/** 0 while the unit is turned to stone. */
+	int movement_left() const { return is_stoned() ? 0 : moves_; }
 	void set_movement(int moves) { moves_ = moves; }
 	int total_movement() const { return max_moves_; }
 	int attacks_left() const { return attacks_left_; }
 	int max_attacks() const { return max_attacks_; }
 	int zoc() const { return zoc_; }
+	/** Whether the unit exerts a zone of control now (not while turned to stone). */
+	bool emits_zoc() const { return zoc_ != 0 && !is_stoned(); }
 	bool flying() const { return flying_; }
 	unit_type::ALIGNMENT alignment() const { return alignment_; }
 	const std::vector<attack_type>& attacks() const { return attacks_; }
@@ -135,6 +150,46 @@ public:
 	/** Remembers a hiding answer (what the visibility queries will do); lists the unit in units_with_cache. */
 	void cache_invisibility(const map_location& loc, bool hidden) const;
 	std::size_t invisibility_cache_size() const { return invisibility_cache_.size(); }
+
+	// Rules queries
+
+	/** The cost of entering one hex of @a terrain; doubled while slowed; 10000000 when it cannot be entered. */
+	int movement_cost(const t_translation::terrain_code& terrain) const;
+	/** The percentage chance to be hit on @a terrain (lower is better). */
+	int defense_modifier(const t_translation::terrain_code& terrain, int recursion_count = 0) const;
+	/** The percentage of damage of @a damage_name taken (100 = none resisted). */
+	int resistance_against(const std::string& damage_name, bool attacker, const map_location& loc) const;
+	/** The attributes of the first [resistance] child. */
+	utils::string_map base_resistances() const;
+	/** Whether the unit is hidden from its enemies at @a loc. */
+	bool invisible_at(const map_location& loc, const unit_map& units, const std::vector<team>& teams,
+		bool see_all = true) const;
+	/** Empties every unit's hiding cache. */
+	static void clear_visibility_caches();
+	/** The portrait image path. */
+	std::string profile() const;
+	int upkeep() const;
+	/** The refresh at the start of the side's turn. */
+	void new_turn();
+	/** The bookkeeping at the end of the side's turn. */
+	void end_turn();
+	bool hold_position() const { return hold_position_; }
+	void set_hold_position(bool value) { hold_position_ = value; }
+	bool user_end_turn() const { return turn_ended_; }
+	void set_user_end_turn(bool value = true) { turn_ended_ = value; }
+	bool resting() const { return resting_; }
+	void set_resting(bool value) { resting_ = value; }
+	void set_attacks(int left) { attacks_left_ = left < 0 ? 0 : left; }
+	const map_location& get_goto() const { return goto_; }
+	void set_goto(const map_location& loc) { goto_ = loc; }
+	const map_location& get_interrupted_move() const { return interrupted_move_; }
+	void set_interrupted_move(const map_location& loc) { interrupted_move_ = loc; }
+	map_location::direction facing() const { return facing_; }
+	const std::vector<std::string>& overlays() const { return overlays_; }
+	const config& variables() const { return variables_; }
+	const std::string& role() const { return role_; }
+	const std::string& given_description() const { return given_description_; }
+	const std::map<std::string, std::string>& states() const { return status_; }
 
 	// Gender and traits
 
@@ -175,6 +230,21 @@ public:
 	unit_color xp_color() const;
 
 private:
+	struct blank_tag
+	{
+	};
+	/** The record before creation or reading: every member empty, zero or false but these. */
+	unit(blank_tag, const game_data* gamedata, unit_map* unitmap, const gamemap* map, const gamestatus* status,
+		const std::vector<team>* teams, int side, const std::string& variation);
+	/** The race of units whose race the registry lacks. */
+	static const unit_race& default_race();
+	/** Fills a fresh record from its [unit] node. */
+	void read(const config& cfg, bool use_traits, name_random_generator* generator);
+	int movement_cost_internal(const t_translation::terrain_code& terrain, int recursion_count) const;
+	int defense_modifier_internal(const t_translation::terrain_code& terrain, int recursion_count,
+		std::map<t_translation::terrain_code, int>& resolved) const;
+	/** The side's entry of the context's side list, or null for a side the scenario lacks. */
+	const team* own_team(const std::vector<team>& teams) const;
 	/** Everything creation and copying share: the drawing state and caches a unit never shares. */
 	void reset_drawing_state();
 	void release();
@@ -283,6 +353,14 @@ private:
 
 	mutable std::map<map_location, bool> invisibility_cache_;
 };
+
+/** The checksum compared between peers: what the unit is and can do, not where or whose it is. */
+std::string get_checksum(const unit& u);
+
+/** The recall order: higher level first, then the unit closer to advancing. */
+bool compare_unit_level_xp(const unit& a, const unit& b);
+/** Sorts a recall list into the recall order; equal units keep their order. */
+void sort_units(std::vector<unit>& units);
 
 /** The units whose hiding cache holds answers (not owned); a destroyed unit leaves it. */
 extern std::vector<const unit*> units_with_cache;
