@@ -1,6 +1,8 @@
 #include "media/video.hpp"
 
 #include "base/log.hpp"
+#include "media/floating_label.hpp"
+#include "media/font.hpp"
 #include "media/image.hpp"
 #include "preferences/display.hpp"
 
@@ -337,6 +339,38 @@ void CVideo::flip()
 	}
 	update_rects.clear();
 	update_all = false;
+}
+
+int CVideo::set_help_string(const std::string& text)
+{
+	font::remove_floating_label(help_string_);
+
+	// A text too wide even at the smallest size is shown at that size, cut
+	// off at the screen's edges.
+	int size = 18;
+	while(size > font::min_font_size && font::line_width(text, size) > width()) {
+		--size;
+	}
+
+	const SDL_Color box = {0, 0, 0, 0x77};
+	help_string_ = font::add_floating_label(text, size, font::colour_text, width() / 2, height(), 0.0, 0.0, -1,
+		screen_area(), font::centre_aligned, &box, 5, font::fixed_on_screen);
+	const SDL_Rect r = font::get_floating_label_rect(help_string_);
+	font::move_floating_label(help_string_, 0.0, -static_cast<double>(r.h));
+	return help_string_;
+}
+
+void CVideo::clear_help_string(int handle)
+{
+	if(handle == help_string_) {
+		font::remove_floating_label(help_string_);
+		help_string_ = 0;
+	}
+}
+
+void CVideo::clear_all_help_strings()
+{
+	clear_help_string(help_string_);
 }
 
 void CVideo::lock_updates(bool value)

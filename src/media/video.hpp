@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 
 /**
@@ -79,6 +80,15 @@ public:
 	/** Pushes the queued rectangles (or the whole screen) to the screen. */
 	void flip();
 
+	/**
+	 * Shows @a text as the help line, centred on the bottom edge of the screen
+	 * and shrunk from 18 points until it fits; returns the line's label handle.
+	 */
+	int set_help_string(const std::string& text);
+	/** Removes the help line when @a handle is the current one. */
+	void clear_help_string(int handle);
+	void clear_all_help_strings();
+
 	/** Counts advisory update locks up (true) or down (false). */
 	void lock_updates(bool value);
 	bool update_locked() const { return updates_locked_ > 0; }
@@ -89,6 +99,7 @@ private:
 	bool mode_changed_ = false;
 	int bpp_ = 0;
 	bool fake_screen_ = false;
+	int help_string_ = 0;
 	int updates_locked_ = 0;
 };
 

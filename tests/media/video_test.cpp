@@ -3,6 +3,7 @@
 #include "media/image.hpp"
 #include "media_support.hpp"
 #include "support/scopes.hpp"
+#include "text_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -448,6 +449,71 @@ TEST(ResizeMonitor, TheDefaultHookDoesNothingAndScopesRestore)
 		monitor.process(info);
 	}
 	EXPECT_EQ(calls, 1);
+}
+
+} // namespace
+
+namespace {
+
+/** The help line needs fonts as well as a screen. */
+class HelpLineTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(text.loaded);
+		ASSERT_NE(video.set_mode(800, 600, 32, 0), 0);
+		drain_events();
+	}
+	void TearDown() override { video.clear_all_help_strings(); }
+
+	korvane::test::text_env text;
+	CVideo video;
+	font::floating_label_context labels;
+};
+
+TEST_F(HelpLineTest, the_help_line_stands_on_the_bottom_edge_and_shrinks_to_fit)
+{
+	const int handle = video.set_help_string("Recruit a unit");
+	const font::floating_label* label = font::find_floating_label(handle);
+	ASSERT_NE(label, nullptr);
+	EXPECT_EQ(label->font_size, 18);
+	EXPECT_EQ(label->border, 5);
+	EXPECT_EQ(label->box_alpha, 0x77);
+	EXPECT_EQ(label->alignment, font::centre_aligned);
+	const SDL_Rect r = font::get_floating_label_rect(handle);
+	EXPECT_EQ(r.h, font::line_size("Recruit a unit", 18).h + 10);
+	EXPECT_DOUBLE_EQ(label->x, 400);
+	EXPECT_DOUBLE_EQ(label->y, 600 - r.h);
+
+	// A text that fits only smaller is shown at the largest size that fits.
+	std::string longer;
+	while(font::line_width(longer, 18) <= 800) {
+		longer += "Quite a long help text. ";
+	}
+	const int shrunk = video.set_help_string(longer);
+	EXPECT_EQ(font::find_floating_label(handle), nullptr);
+	const int size = font::find_floating_label(shrunk)->font_size;
+	EXPECT_LT(size, 18);
+	EXPECT_LE(font::line_width(longer, size), 800);
+	EXPECT_GT(font::line_width(longer, size + 1), 800);
+
+	// One too wide even at the smallest size is shown at that size, not at 0.
+	const int tiny = video.set_help_string(std::string(3000, 'W'));
+	EXPECT_EQ(font::find_floating_label(tiny)->font_size, font::min_font_size);
+}
+
+TEST_F(HelpLineTest, a_stale_handle_leaves_the_current_help_line)
+{
+	const int first = video.set_help_string("first");
+	const int second = video.set_help_string("second");
+	video.clear_help_string(first);
+	EXPECT_NE(font::find_floating_label(second), nullptr);
+	video.clear_help_string(second);
+	EXPECT_EQ(font::find_floating_label(second), nullptr);
+	const int third = video.set_help_string("third");
+	video.clear_all_help_strings();
+	EXPECT_EQ(font::find_floating_label(third), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,674 @@
+#include "media/font.hpp"
+
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
+#include "base/log.hpp"
+#include "media/marked-up_text.hpp"
+#include "media/video.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
+#include "serialization/string_utils.hpp"
+#include "serialization/unicode.hpp"
+#include "widgets/tooltips.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+
+#define ERR_FT ERR_LOG(lg::log_domain_display)
+#define WRN_FT WRN_LOG(lg::log_domain_display)
+#define INF_FT INF_LOG(lg::log_domain_display)
+#define DBG_FT DBG_LOG(lg::log_domain_display)
+
+namespace font {
+
+const SDL_Color colour_text = {221, 221, 221, 0};
+const SDL_Color colour_grey = {119, 119, 119, 0};
+const SDL_Color colour_light_grey = {187, 187, 187, 0};
+const SDL_Color colour_green = {0, 255, 0, 0};
+const SDL_Color colour_red = {255, 0, 0, 0};
+const SDL_Color colour_black = {0, 0, 0, 0};
+const SDL_Color colour_yellow = {255, 255, 0, 0};
+const SDL_Color colour_button_text = {188, 176, 136, 0};
+const SDL_Color colour_title_text = {188, 176, 136, 0};
+const SDL_Color colour_terrain_label = {107, 140, 255, 0};
+const SDL_Color colour_white = {255, 255, 255, 0};
+// The inverse of a light grey.
+const SDL_Color colour_disabled = {255 - 160, 255 - 160, 255 - 160, 0};
+
+namespace {
+
+std::vector<std::string> subset_files;
+std::vector<int> code_point_subsets;
+std::map<std::pair<int, int>, TTF_Font*> open_fonts;
+
+// style -> size -> text -> size; bounded by line_size_entries.
+std::map<int, std::map<int, std::unordered_map<std::string, SDL_Rect>>> line_size_cache;
+std::size_t line_size_entries = 0;
+std::size_t line_size_bytes = 0;
+// Long chat lines measured prefix by prefix would otherwise keep megabytes of keys.
+constexpr std::size_t max_line_size_cache_bytes = std::size_t(2) << 20;
+
+/** A decimal number; text that is not one reads as 0, and huge ones stop at the largest unsigned. */
+unsigned read_code_point(const std::string& s)
+{
+	unsigned long long v = 0;
+	for(char c : s) {
+		if(c < '0' || c > '9') {
+			break;
+		}
+		v = v * 10 + static_cast<unsigned>(c - '0');
+		if(v > UINT_MAX) {
+			return UINT_MAX;
+		}
+	}
+	return static_cast<unsigned>(v);
+}
+
+/** The first of the candidate paths of a font file that exists; empty when none does. */
+std::string find_font_file(const std::string& name)
+{
+	std::vector<std::string> candidates;
+	if(!game_config::data_dir.empty()) {
+		candidates.push_back(game_config::data_dir + "/fonts/" + name);
+	}
+	candidates.push_back("fonts/" + name);
+	candidates.push_back(name);
+	for(const std::string& c : candidates) {
+		if(file_exists(c)) {
+			return c;
+		}
+	}
+	return std::string();
+}
+
+} // namespace
+
+int clamp_font_size(int size)
+{
+	return std::clamp(size, min_font_size, max_font_size);
+}
+
+manager::manager()
+{
+	if(TTF_Init() == -1) {
+		ERR_FT << "Could not initialize true type fonts\n";
+		throw error();
+	}
+	INF_FT << "Initialized true type fonts\n";
+}
+
+manager::~manager()
+{
+	close_all_fonts();
+	TTF_Quit();
+}
+
+bool add_font_subset(const config& fonts, std::vector<font_subset>& subsets, const std::string& name)
+{
+	const config* font = fonts.find_child("font", "name", translatable_string(name));
+	if(font == nullptr) {
+		return false;
+	}
+	font_subset subset;
+	subset.font_file = name;
+	for(const std::string& item : utils::split((*font)["codepoints"].str())) {
+		const std::vector<std::string> ends = utils::split(item, '-');
+		if(ends.size() == 1) {
+			const unsigned n = read_code_point(ends[0]);
+			subset.ranges.emplace_back(n, n);
+		} else if(ends.size() == 2) {
+			subset.ranges.emplace_back(read_code_point(ends[0]), read_code_point(ends[1]));
+		}
+	}
+	subsets.push_back(std::move(subset));
+	return true;
+}
+
+bool load_font_config(const config& root)
+{
+	const config* fonts = root.child("fonts");
+	if(fonts == nullptr) {
+		return false;
+	}
+	std::set<std::string> unordered;
+	for(const config* f : fonts->get_children("font")) {
+		unordered.insert((*f)["name"].str());
+	}
+	std::vector<font_subset> subsets;
+	for(const std::string& name : utils::split((*fonts)["order"].str())) {
+		add_font_subset(*fonts, subsets, name);
+		unordered.erase(name);
+	}
+	for(const std::string& name : unordered) {
+		add_font_subset(*fonts, subsets, name);
+	}
+	if(subsets.empty()) {
+		return false;
+	}
+	set_font_subsets(subsets);
+	// Entries whose files are all missing leave nothing to draw with.
+	return !subset_files.empty();
+}
+
+bool load_font_config()
+{
+	config cfg;
+	try {
+		scoped_istream stream = preprocess_file("data/hardwired/fonts.cfg");
+		read_kvl(cfg, *stream);
+	} catch(const config::error& e) {
+		ERR_FT << "could not read fonts.cfg:\n" << e.message << "\n";
+		return false;
+	} catch(const preproc_config::error& e) {
+		ERR_FT << "could not read fonts.cfg:\n" << e.message << "\n";
+		return false;
+	}
+	return load_font_config(cfg);
+}
+
+void set_font_subsets(const std::vector<font_subset>& subsets)
+{
+	close_all_fonts();
+	code_point_subsets.reserve(max_code_points);
+	for(const font_subset& s : subsets) {
+		if(find_font_file(s.font_file).empty()) {
+			WRN_FT << "Failed opening font file '" << s.font_file << "': No such file or directory\n";
+			continue;
+		}
+		const int index = static_cast<int>(subset_files.size());
+		subset_files.push_back(s.font_file);
+		for(const auto& range : s.ranges) {
+			// Only 16-bit values are ever looked up, so nothing past them is kept.
+			const std::size_t top = std::min<std::size_t>(std::max(range.first, range.second), max_code_points - 1);
+			if(top >= code_point_subsets.size()) {
+				code_point_subsets.resize(top + 1, -1);
+			}
+			const std::size_t last = std::min<std::size_t>(range.second, max_code_points - 1);
+			for(std::size_t cp = range.first; cp <= last; ++cp) {
+				if(code_point_subsets[cp] < 0) {
+					code_point_subsets[cp] = index;
+				}
+			}
+		}
+	}
+}
+
+TTF_Font* open_font(int subset, int size)
+{
+	size = clamp_font_size(size);
+	const auto key = std::make_pair(subset, size);
+	const auto it = open_fonts.find(key);
+	if(it != open_fonts.end()) {
+		return it->second;
+	}
+	if(subset < 0 || static_cast<std::size_t>(subset) >= subset_files.size()) {
+		return nullptr;
+	}
+	const std::string& name = subset_files[static_cast<std::size_t>(subset)];
+	const std::string path = find_font_file(name);
+	if(path.empty()) {
+		ERR_FT << "Failed opening font: '" << (game_config::data_dir.empty() ? "fonts/" + name : name)
+			   << "': No such file or directory\n";
+		return nullptr;
+	}
+	TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+	if(font == nullptr) {
+		ERR_FT << "Failed opening font: TTF_OpenFont: " << SDL_GetError() << "\n";
+		return nullptr;
+	}
+	TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
+	INF_FT << "Inserting font...\n";
+	open_fonts.emplace(key, font);
+	return font;
+}
+
+int get_max_height(int size)
+{
+	TTF_Font* font = open_font(0, size);
+	return font == nullptr ? 0 : TTF_FontHeight(font);
+}
+
+void close_all_fonts()
+{
+	for(auto& f : open_fonts) {
+		TTF_CloseFont(f.second);
+	}
+	open_fonts.clear();
+	subset_files.clear();
+	code_point_subsets.clear();
+	line_size_cache.clear();
+	line_size_entries = 0;
+	line_size_bytes = 0;
+}
+
+const std::vector<std::string>& get_subset_files()
+{
+	return subset_files;
+}
+
+int get_code_point_subset(unsigned code_point)
+{
+	const std::size_t c = code_point & 0xffff;
+	return c < code_point_subsets.size() ? code_point_subsets[c] : -1;
+}
+
+std::size_t code_point_table_size()
+{
+	return code_point_subsets.size();
+}
+
+std::string valid_utf8_prefix(const std::string& text)
+{
+	std::string::const_iterator good = text.begin();
+	try {
+		for(utils::utf8_iterator ch(text), end = utils::utf8_iterator::end(text); ch != end; ++ch) {
+			good = ch.position().second;
+		}
+		return text;
+	} catch(const utils::invalid_utf8_exception&) {
+		WRN_FT << "Invalid UTF-8 string: \"" << text << "\"\n";
+	}
+	return std::string(text.begin(), good);
+}
+
+std::vector<text_run> split_into_runs(const std::string& text)
+{
+	std::vector<text_run> runs;
+	if(text.empty()) {
+		return runs;
+	}
+	try {
+		utils::utf8_iterator ch(text);
+		const utils::utf8_iterator end = utils::utf8_iterator::end(text);
+		text_run current;
+		current.subset = std::max(get_code_point_subset(*ch), 0);
+		for(; ch != end; ++ch) {
+			const int subset = get_code_point_subset(*ch);
+			if(subset >= 0 && subset != current.subset) {
+				if(!current.utf8.empty()) {
+					current.code_units.push_back(0);
+					runs.push_back(std::move(current));
+				}
+				current = text_run();
+				current.subset = subset;
+			}
+			current.code_units.push_back(static_cast<Uint16>(*ch));
+			current.utf8.append(ch.position().first, ch.position().second);
+		}
+		if(!current.utf8.empty()) {
+			current.code_units.push_back(0);
+			runs.push_back(std::move(current));
+		}
+	} catch(const utils::invalid_utf8_exception&) {
+		WRN_FT << "Invalid UTF-8 string: \"" << text << "\"\n";
+	}
+	return runs;
+}
+
+int text_hash(const std::string& text)
+{
+	std::uint32_t h = 0;
+	for(char ch : text) {
+		const std::int32_t c = static_cast<signed char>(ch);
+		// The right shift is arithmetic on the signed value.
+		const std::uint32_t high = static_cast<std::uint32_t>(static_cast<std::int32_t>(h) >> 23);
+		h = (h << 9) | high;
+		h ^= static_cast<std::uint32_t>(c);
+	}
+	return static_cast<int>(h);
+}
+
+cached_text::cached_text(const std::string& text, int size, const SDL_Color& colour, int style)
+	: hash_(text_hash(text)), size_(size), colour_(colour), style_(style), text_(text)
+{
+}
+
+bool cached_text::matches(const cached_text& o) const
+{
+	return hash_ == o.hash_ && size_ == o.size_ && style_ == o.style_ && colors_equal(colour_, o.colour_)
+		   && text_ == o.text_;
+}
+
+namespace {
+
+/** Sets a font's style for its lifetime, for a shared font that must stay in its normal style. */
+class font_style_setter
+{
+public:
+	font_style_setter(TTF_Font* font, int style) : font_(font), previous_(TTF_GetFontStyle(font))
+	{
+		TTF_SetFontStyle(font_, style);
+	}
+	~font_style_setter() { TTF_SetFontStyle(font_, previous_); }
+	font_style_setter(const font_style_setter&) = delete;
+	font_style_setter& operator=(const font_style_setter&) = delete;
+
+private:
+	TTF_Font* font_;
+	int previous_;
+};
+
+} // namespace
+
+void cached_text::measure()
+{
+	if(!split_) {
+		runs_ = split_into_runs(text_);
+		split_ = true;
+	}
+	width_ = 0;
+	height_ = 0;
+	for(text_run& run : runs_) {
+		TTF_Font* font = open_font(run.subset, size_);
+		if(font == nullptr) {
+			continue;
+		}
+		const font_style_setter style(font, style_);
+		if(run.code_units.empty() || run.code_units.back() != 0) {
+			run.code_units.push_back(0);
+		}
+		int w = 0, h = 0;
+		TTF_SizeUNICODE(font, run.code_units.data(), &w, &h);
+		width_ += w;
+		height_ = std::max(height_, h);
+	}
+}
+
+int cached_text::width()
+{
+	if(width_ == -1) {
+		measure();
+	}
+	return width_;
+}
+
+int cached_text::height()
+{
+	if(width_ == -1) {
+		measure();
+	}
+	return height_;
+}
+
+const std::vector<surface>& cached_text::images()
+{
+	if(rendered_) {
+		return images_;
+	}
+	rendered_ = true;
+	if(width() > 4096) {
+		return images_;
+	}
+	for(text_run& run : runs_) {
+		TTF_Font* font = open_font(run.subset, size_);
+		if(font == nullptr) {
+			continue;
+		}
+		const font_style_setter style(font, style_);
+		surface image(TTF_RenderUNICODE_Blended(font, run.code_units.data(), colour_));
+		if(!image.null()) {
+			images_.push_back(std::move(image));
+		}
+	}
+	return images_;
+}
+
+namespace {
+
+struct text_cache_state
+{
+	std::list<cached_text> lines;
+	unsigned max_size = 50;
+	unsigned long lookups = 0;
+	unsigned long hits = 0;
+};
+
+text_cache_state& cache()
+{
+	static text_cache_state state;
+	return state;
+}
+
+} // namespace
+
+cached_text& text_cache::find(const cached_text& key)
+{
+	text_cache_state& c = cache();
+	auto it = std::find_if(c.lines.begin(), c.lines.end(), [&key](const cached_text& t) { return t.matches(key); });
+	if(it != c.lines.end()) {
+		if(it != c.lines.begin()) {
+			c.lines.splice(c.lines.begin(), c.lines, it);
+		}
+		++c.hits;
+	} else {
+		if(c.lines.size() >= c.max_size && !c.lines.empty()) {
+			c.lines.pop_back();
+		}
+		c.lines.push_front(key);
+	}
+	if(++c.lookups % 1000 == 0) {
+		DBG_FT << "Text cache: " << c.lookups << " lookups, " << (c.hits / 10) << "% hits\n";
+		c.hits = 0;
+	}
+	return c.lines.front();
+}
+
+void text_cache::resize(unsigned n)
+{
+	text_cache_state& c = cache();
+	DBG_FT << "Text cache: resize from: " << c.max_size << " to: " << n << " items in cache: " << c.lines.size()
+		   << "\n";
+	while(c.lines.size() > n) {
+		c.lines.pop_back();
+	}
+	c.max_size = n;
+}
+
+std::size_t text_cache::size()
+{
+	return cache().lines.size();
+}
+
+unsigned text_cache::capacity()
+{
+	return cache().max_size;
+}
+
+bool text_cache::contains(const cached_text& key)
+{
+	const auto& lines = cache().lines;
+	return std::any_of(lines.begin(), lines.end(), [&key](const cached_text& t) { return t.matches(key); });
+}
+
+std::vector<std::string> text_cache::texts()
+{
+	std::vector<std::string> result;
+	for(const cached_text& t : cache().lines) {
+		result.push_back(t.text());
+	}
+	return result;
+}
+
+void text_cache::clear()
+{
+	cache().lines.clear();
+}
+
+void set_text_cache_mode(bool normal)
+{
+	text_cache::resize(normal ? 50 : 1000);
+}
+
+SDL_Rect line_size(const std::string& text, int size, int style)
+{
+	auto& texts = line_size_cache[style][size];
+	const auto it = texts.find(text);
+	if(it != texts.end()) {
+		return it->second;
+	}
+	cached_text line(text, size, colour_black, style);
+	SDL_Rect r = {0, 0, static_cast<Uint16>(line.width()), static_cast<Uint16>(line.height())};
+	// Text boxes measure every prefix of every line typed: beyond the bound the
+	// cache starts again rather than grow for the whole run.
+	if(line_size_entries >= max_line_size_cache || line_size_bytes + text.size() > max_line_size_cache_bytes) {
+		line_size_cache.clear();
+		line_size_entries = 0;
+		line_size_bytes = 0;
+		line_size_cache[style][size].emplace(text, r);
+	} else {
+		texts.emplace(text, r);
+	}
+	++line_size_entries;
+	line_size_bytes += text.size();
+	return r;
+}
+
+int line_width(const std::string& text, int size, int style)
+{
+	return line_size(text, size, style).w;
+}
+
+std::size_t line_size_cache_size()
+{
+	return line_size_entries;
+}
+
+surface get_rendered_text(const std::string& text, int size, const SDL_Color& colour, int style)
+{
+	// Most texts are one line of one font: hand out the cached image itself.
+	if(text.find('\n') == std::string::npos) {
+		const std::vector<surface>& images = text_cache::find(cached_text(text, size, colour, style)).images();
+		if(images.empty()) {
+			return surface();
+		}
+		if(images.size() == 1) {
+			surface image = images.front();
+			SDL_SetAlpha(image.get(), SDL_SRCALPHA | SDL_RLEACCEL, SDL_ALPHA_OPAQUE);
+			return image;
+		}
+	}
+	struct kept_line
+	{
+		std::vector<surface> images;
+	};
+	std::vector<kept_line> lines;
+	int width = 0, height = 0;
+	for(const std::string& line : utils::split(text, '\n', utils::REMOVE_EMPTY)) {
+		cached_text& cached = text_cache::find(cached_text(line, size, colour, style));
+		const std::vector<surface>& images = cached.images();
+		if(images.empty()) {
+			continue;
+		}
+		lines.push_back(kept_line{images});
+		width = std::max(width, cached.width());
+		height += cached.height();
+	}
+	if(lines.empty()) {
+		return surface();
+	}
+	if(lines.size() == 1 && lines.front().images.size() == 1) {
+		surface image = lines.front().images.front();
+		SDL_SetAlpha(image.get(), SDL_SRCALPHA | SDL_RLEACCEL, SDL_ALPHA_OPAQUE);
+		return image;
+	}
+	surface result = make_compatible_surface(lines.front().images.front(), width, height);
+	if(result.null()) {
+		return surface();
+	}
+	int y = 0;
+	for(const kept_line& line : lines) {
+		int x = 0;
+		int tallest = 0;
+		for(const surface& image : line.images) {
+			// The cached images are shared: copy their alpha for this blit, then
+			// let their other holders blend with them again.
+			const Uint32 flags = image->flags & (SDL_SRCALPHA | SDL_RLEACCEL);
+			const Uint8 alpha = image->format->alpha;
+			SDL_SetAlpha(image.get(), 0, 0);
+			SDL_Rect dst = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+			SDL_BlitSurface(image.get(), nullptr, result.get(), &dst);
+			SDL_SetAlpha(image.get(), flags, alpha);
+			x += image->w;
+			tallest = std::max(tallest, image->h);
+		}
+		y += tallest;
+	}
+	return result;
+}
+
+std::string make_text_ellipsis(const std::string& input, int size, int max_width, bool plain)
+{
+	static const std::string ellipsis = "...";
+	const std::string text = valid_utf8_prefix(input);
+	auto measured = [plain](const std::string& s) { return plain ? s : strip_markup(s); };
+
+	if(line_width(measured(text), size) <= max_width) {
+		return text;
+	}
+	if(line_width(ellipsis, size) > max_width) {
+		return std::string();
+	}
+	std::string prefix;
+	for(utils::utf8_iterator ch(text), end = utils::utf8_iterator::end(text); ch != end; ++ch) {
+		const std::string character(ch.position().first, ch.position().second);
+		if(line_width(measured(prefix + character + ellipsis), size) > max_width) {
+			return prefix + ellipsis;
+		}
+		prefix += character;
+	}
+	return text;
+}
+
+SDL_Rect draw_text_line_to_surface(const surface& target, const SDL_Rect& area, int size, const SDL_Color& colour,
+	const std::string& text, int x, int y, bool use_tooltips, int style)
+{
+	const std::string shortened = make_text_ellipsis(text, size, area.w, true);
+
+	if(target.null()) {
+		cached_text& line = text_cache::find(cached_text(text, size, colour, style));
+		return SDL_Rect{0, 0, static_cast<Uint16>(line.width()), static_cast<Uint16>(line.height())};
+	}
+
+	const surface image = get_rendered_text(shortened, size, colour, style);
+	if(image.null()) {
+		return SDL_Rect{0, 0, 0, 0};
+	}
+
+	SDL_Rect dest;
+	dest.x = static_cast<Sint16>(x == -1 ? area.w / 2 - image->w / 2 : x);
+	dest.y = static_cast<Sint16>(y == -1 ? area.h / 2 - image->h / 2 : y);
+	dest.w = static_cast<Uint16>(image->w);
+	dest.h = static_cast<Uint16>(image->h);
+
+	if(line_width(text, size) > area.w) {
+		tooltips_add(dest, text);
+	}
+
+	if(dest.x + dest.w > area.x + area.w) {
+		dest.w = static_cast<Uint16>(std::max(0, area.x + area.w - dest.x));
+	}
+	if(dest.y + dest.h > area.y + area.h) {
+		dest.h = static_cast<Uint16>(std::max(0, area.y + area.h - dest.y));
+	}
+
+	SDL_Rect src = {0, 0, dest.w, dest.h};
+	SDL_BlitSurface(image.get(), &src, target.get(), &dest);
+
+	if(use_tooltips) {
+		tooltips_add(dest, text);
+	}
+	return dest;
+}
+
+SDL_Rect draw_text_line(CVideo* gui, const SDL_Rect& area, int size, const SDL_Color& colour, const std::string& text,
+	int x, int y, bool use_tooltips, int style)
+{
+	const surface target = gui == nullptr ? surface() : gui->get_surface();
+	return draw_text_line_to_surface(target, area, size, colour, text, x, y, use_tooltips, style);
+}
+
+} // namespace font
