@@ -119,7 +119,7 @@ protected:
 		e.motion.y = static_cast<Uint16>(y);
 		return e;
 	}
-	static SDL_Event button(bool down, int x, int y, Uint8 which = SDL_BUTTON_LEFT)
+	static SDL_Event mouse_button(bool down, int x, int y, Uint8 which = SDL_BUTTON_LEFT)
 	{
 		SDL_Event e{};
 		e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -138,7 +138,7 @@ protected:
 		return e;
 	}
 	/** A left click: down and up at one point. */
-	void click(int x, int y) { pump({button(true, x, y), button(false, x, y)}); }
+	void click(int x, int y) { pump({mouse_button(true, x, y), mouse_button(false, x, y)}); }
 
 	text_env text;
 	CVideo video;
