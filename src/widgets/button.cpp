@@ -102,7 +102,10 @@ void button::fit_size()
 		const int room = kind_ == PRESS ? loc.w - horizontal_padding : loc.w - checkbox_horizontal_padding - img_w_;
 		caption_ = font::make_text_ellipsis(caption_, font_size, room);
 	}
-	caption_size_ = font::draw_text(nullptr, screen().screen_area(), font_size, font::colour_button_text, caption_, 0, 0);
+	// An empty label covers nothing (the line height would make arrow buttons tall).
+	caption_size_ = caption_.empty() ? SDL_Rect{0, 0, 0, 0}
+									 : font::draw_text(nullptr, screen().screen_area(), font_size,
+										   font::colour_button_text, caption_, 0, 0);
 	if(fixed) {
 		return;
 	}

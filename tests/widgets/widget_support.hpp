@@ -86,6 +86,18 @@ protected:
 		return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
 	}
 
+	/** Colours within 2 per channel: scaled pictures blend their pixels. */
+	static bool near(Uint32 a, Uint32 b)
+	{
+		for(int shift = 0; shift < 24; shift += 8) {
+			const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+			if(d > 2 || d < -2) {
+				return false;
+			}
+		}
+		return true;
+	}
+
 	/** The bytes of a screen rectangle, to compare before and after. */
 	std::string region(const SDL_Rect& r)
 	{
