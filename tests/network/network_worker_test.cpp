@@ -319,7 +319,11 @@ TEST_F(pool_test, a_later_socket_at_the_same_address_starts_its_counters_at_zero
 	EXPECT_EQ(counters.first.total_bytes, payload.size() + 5);
 	EXPECT_EQ(counters.second.total_bytes, payload.size() + 1); // the prefix is not counted
 	// Released: the next socket the system gives this handle owes nothing to this one.
-	ASSERT_TRUE(worker_pool::release_socket(s));
+	// The worker that delivered the frame may not have let go yet; then it
+	// carries the release out itself.
+	if(!worker_pool::release_socket(s)) {
+		ASSERT_TRUE(wait_until([&] { return worker_pool::take_released_socket() == s; }));
+	}
 	EXPECT_EQ(worker_pool::socket_statistics(s).first.total_bytes, 0u);
 	EXPECT_EQ(worker_pool::socket_statistics(s).second.total_bytes, 0u);
 }
