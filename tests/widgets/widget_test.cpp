@@ -214,3 +214,47 @@ TEST_F(WidgetTest, focus_moves_to_the_widget_that_takes_it)
 }
 
 } // namespace
+
+#include "widgets/button.hpp"
+#include "widgets/label.hpp"
+#include "widgets/progressbar.hpp"
+#include "widgets/scrollbar.hpp"
+#include "widgets/slider.hpp"
+
+namespace {
+
+TEST_F(WidgetTest, a_screen_of_widgets_to_look_at)
+{
+	surface s = video.get_surface();
+	SDL_Rect all = rect(0, 0, 800, 600);
+	SDL_FillRect(s.get(), &all, SDL_MapRGB(s->format, 30, 30, 30));
+	gui::button start(video, "&icons/start.png=Start game");
+	start.set_location(20, 20);
+	gui::button check(video, "Fog of war", gui::button::CHECK);
+	check.set_location(20, 60);
+	check.set_check(true);
+	gui::button off(video, "Disabled");
+	off.set_location(160, 20);
+	off.enable(false);
+	gui::label title(video, "Game settings", 18, font::colour_text, true);
+	title.set_location(20, 100);
+	gui::progress_bar progress(video);
+	progress.set_location(rect(20, 140, 200, 24));
+	progress.set_note("Loading");
+	progress.set_percent(40);
+	gui::slider volume(video);
+	volume.set_location(rect(20, 180, 200, 0));
+	volume.set_min(0);
+	volume.set_max(100);
+	volume.set_value(70);
+	gui::scrollbar bar(video);
+	bar.set_location(rect(260, 20, 12, 200));
+	bar.set_full_size(20);
+	bar.set_shown_size(5);
+	bar.set_position(5);
+	events::raise_draw_event();
+	korvane::test::save_for_viewing(s.get(), "widgets.bmp");
+	EXPECT_TRUE(near(at(start.location().x + 2, start.location().y + 2), korvane::test::colours::button));
+}
+
+} // namespace
