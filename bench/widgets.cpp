@@ -5,7 +5,7 @@
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
-#include "base/game_config.hpp"
+#include "base/filesystem.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/image.hpp"
@@ -15,7 +15,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <istream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {

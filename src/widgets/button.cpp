@@ -1,12 +1,12 @@
 #include "widgets/button.hpp"
 
 #include "base/log.hpp"
-#include "serialization/string_utils.hpp"
 #include "media/font.hpp"
 #include "media/image.hpp"
 #include "media/marked-up_text.hpp"
 #include "media/sound.hpp"
 #include "media/video.hpp"
+#include "serialization/string_utils.hpp"
 
 #include <algorithm>
 
@@ -28,8 +28,8 @@ bool inside(int x, int y, const SDL_Rect& r)
 
 } // namespace
 
-button::button(CVideo& screen, const std::string& label, type kind, std::string image_set,
-	space_consumption spacing, bool join_now)
+button::button(CVideo& screen, const std::string& label, type kind, std::string image_set, space_consumption spacing,
+	bool join_now)
 	: widget(screen, join_now), kind_(kind), caption_(label), width_rule_(spacing)
 {
 	if(image_set.empty()) {
@@ -105,7 +105,7 @@ void button::fit_size()
 	// An empty label covers nothing (the line height would make arrow buttons tall).
 	caption_size_ = caption_.empty() ? SDL_Rect{0, 0, 0, 0}
 									 : font::draw_text(nullptr, screen().screen_area(), font_size,
-										   font::colour_button_text, caption_, 0, 0);
+										 font::colour_button_text, caption_, 0, 0);
 	if(fixed) {
 		return;
 	}
@@ -167,15 +167,20 @@ void button::draw_contents()
 	surface image = img_normal_;
 	int offset = 0;
 	switch(press_state_) {
-	case ACTIVE: image = img_hover_; break;
+	case ACTIVE:
+		image = img_hover_;
+		break;
 	case PRESSED:
 		image = img_pressed_;
 		if(kind_ == PRESS) {
 			offset = 1;
 		}
 		break;
-	case PRESSED_ACTIVE: image = img_pressed_hover_; break;
-	default: break;
+	case PRESSED_ACTIVE:
+		image = img_pressed_hover_;
+		break;
+	default:
+		break;
 	}
 	const SDL_Rect& loc = location();
 	SDL_Rect clip = loc;
@@ -210,10 +215,17 @@ void button::handle_event(const SDL_Event& event)
 	}
 	const state start = press_state_;
 	switch(event.type) {
-	case SDL_MOUSEMOTION: on_motion(event.motion); break;
-	case SDL_MOUSEBUTTONDOWN: on_button_down(event.button); break;
-	case SDL_MOUSEBUTTONUP: on_button_up(event.button); break;
-	default: return;
+	case SDL_MOUSEMOTION:
+		on_motion(event.motion);
+		break;
+	case SDL_MOUSEBUTTONDOWN:
+		on_button_down(event.button);
+		break;
+	case SDL_MOUSEBUTTONUP:
+		on_button_up(event.button);
+		break;
+	default:
+		return;
 	}
 	if(press_state_ != start) {
 		set_dirty();
@@ -256,13 +268,17 @@ void button::on_button_up(const SDL_MouseButtonEvent& event)
 			clicked_ = true;
 		}
 		break;
-	case IMAGE: clicked_ = true; break;
+	case IMAGE:
+		clicked_ = true;
+		break;
 	case CHECK:
 		clicked_ = true;
 		press_state_ = press_state_ == ACTIVE ? PRESSED_ACTIVE : ACTIVE;
 		sound::play_ui_sound("checkbox.wav");
 		break;
-	case TURBO: press_state_ = ACTIVE; break;
+	case TURBO:
+		press_state_ = ACTIVE;
+		break;
 	}
 }
 

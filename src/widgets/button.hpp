@@ -20,9 +20,25 @@ public:
 		error() : std::runtime_error("error initializing button!") {}
 	};
 
-	enum type { PRESS = 0, CHECK = 1, TURBO = 2, IMAGE = 3 };
-	enum state { NORMAL = 1, ACTIVE = 2, PRESSED = 3, PRESSED_ACTIVE = 4 };
-	enum space_consumption { FIT_IMAGE = 0, FIT_CAPTION = 1 };
+	enum type
+	{
+		PRESS = 0,
+		CHECK = 1,
+		TURBO = 2,
+		IMAGE = 3
+	};
+	enum state
+	{
+		NORMAL = 1,
+		ACTIVE = 2,
+		PRESSED = 3,
+		PRESSED_ACTIVE = 4
+	};
+	enum space_consumption
+	{
+		FIT_IMAGE = 0,
+		FIT_CAPTION = 1
+	};
 
 	static constexpr int font_size = 12;
 	static constexpr int horizontal_padding = 12;

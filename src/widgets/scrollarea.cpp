@@ -89,7 +89,7 @@ void scrollarea::process_event()
 void scrollarea::handle_event(const SDL_Event& event)
 {
 	if(hidden() || event.type != SDL_MOUSEBUTTONDOWN
-	   || !point_in_rect(event.button.x, event.button.y, content_area())) {
+		|| !point_in_rect(event.button.x, event.button.y, content_area())) {
 		return;
 	}
 	if(event.button.button == SDL_BUTTON_WHEELDOWN) {

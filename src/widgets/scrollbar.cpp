@@ -219,7 +219,8 @@ void scrollbar::handle_event(const SDL_Event& event)
 		}
 		break;
 	}
-	default: break;
+	default:
+		break;
 	}
 }
 

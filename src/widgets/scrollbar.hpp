@@ -10,7 +10,12 @@ namespace gui {
 class scrollbar : public widget
 {
 public:
-	enum drag_state { NORMAL = 1, ACTIVE = 2, DRAGGED = 3 };
+	enum drag_state
+	{
+		NORMAL = 1,
+		ACTIVE = 2,
+		DRAGGED = 3
+	};
 
 	explicit scrollbar(CVideo& video);
 

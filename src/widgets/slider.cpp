@@ -119,8 +119,7 @@ bool slider::requires_event_focus(const SDL_Event* event) const
 	if(event == nullptr) {
 		return true;
 	}
-	return event->type == SDL_KEYDOWN
-		   && (event->key.keysym.sym == SDLK_LEFT || event->key.keysym.sym == SDLK_RIGHT);
+	return event->type == SDL_KEYDOWN && (event->key.keysym.sym == SDLK_LEFT || event->key.keysym.sym == SDLK_RIGHT);
 }
 
 void slider::handle_event(const SDL_Event& event)
@@ -141,13 +140,15 @@ void slider::handle_event(const SDL_Event& event)
 		break;
 	case SDL_MOUSEBUTTONDOWN:
 		if(event.button.button == SDL_BUTTON_LEFT && !knob_.null()
-		   && point_in_rect(event.button.x, event.button.y, location())) {
+			&& point_in_rect(event.button.x, event.button.y, location())) {
 			grab_state_ = GRABBED;
 			set_focus(true);
 			sound::play_ui_sound(store(value_at(event.button.x)) ? "slider.wav" : "button.wav");
 		}
 		break;
-	case SDL_MOUSEBUTTONUP: grab_state_ = NORMAL; break;
+	case SDL_MOUSEBUTTONUP:
+		grab_state_ = NORMAL;
+		break;
 	case SDL_MOUSEMOTION:
 		if(grab_state_ == NORMAL || grab_state_ == ACTIVE) {
 			grab_state_ = point_in_rect(event.motion.x, event.motion.y, slider_area()) ? ACTIVE : NORMAL;
@@ -158,7 +159,8 @@ void slider::handle_event(const SDL_Event& event)
 			}
 		}
 		break;
-	default: break;
+	default:
+		break;
 	}
 	if(grab_state_ != start) {
 		set_dirty();

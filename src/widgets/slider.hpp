@@ -10,7 +10,13 @@ namespace gui {
 class slider : public widget
 {
 public:
-	enum grab_state { NORMAL = 1, ACTIVE = 2, GRABBED = 3, DRAGGED = 4 };
+	enum grab_state
+	{
+		NORMAL = 1,
+		ACTIVE = 2,
+		GRABBED = 3,
+		DRAGGED = 4
+	};
 
 	explicit slider(CVideo& screen);
 

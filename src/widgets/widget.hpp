@@ -21,7 +21,13 @@ namespace gui {
 class widget : public events::handler
 {
 public:
-	enum state { UNINITIALISED = 0, HIDDEN = 1, DIRTY = 2, DRAWN = 3 };
+	enum state
+	{
+		UNINITIALISED = 0,
+		HIDDEN = 1,
+		DIRTY = 2,
+		DRAWN = 3
+	};
 
 	/** The x and y of a widget that was never placed. */
 	static constexpr int unplaced = -1234;

@@ -29,7 +29,7 @@ TEST_F(ButtonTest, a_push_button_clicks_only_when_pressed_and_released_inside)
 {
 	auto b = make(button::PRESS);
 	const int x = 110, y = 110;
-	EXPECT_EQ(at(x, y) , colours::button);
+	EXPECT_EQ(at(x, y), colours::button);
 	pump({motion(x, y)});
 	EXPECT_EQ(b->press_state(), button::ACTIVE);
 	EXPECT_EQ(at(x, y), colours::button_active);

@@ -43,7 +43,8 @@ TEST_F(GuiLabelTest, a_disabled_label_draws_in_the_disabled_colour)
 	l.enable(false);
 	events::raise_draw_event();
 	bool found = false;
-	const Uint32 want = (Uint32(font::colour_disabled.r) << 16) | (font::colour_disabled.g << 8) | font::colour_disabled.b;
+	const Uint32 want =
+		(Uint32(font::colour_disabled.r) << 16) | (font::colour_disabled.g << 8) | font::colour_disabled.b;
 	for(int y = 50; y < 50 + static_cast<int>(l.height()) && !found; ++y) {
 		for(int x = 50; x < 50 + static_cast<int>(l.width()) && !found; ++x) {
 			found = at(x, y) == want;

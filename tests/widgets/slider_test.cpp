@@ -42,8 +42,12 @@ TEST_F(SliderTest, values_snap_to_the_step_after_the_limits)
 		int lo, hi, step, given, stored;
 	};
 	const row rows[] = {
-		{0, 100, 10, 44, 40}, {0, 100, 10, 45, 50}, {0, 95, 10, 95, 100}, {0, 100, 10, 500, 100},
-		{0, 100, 10, -7, 0}, {0, 100, 1, 37, 37},
+		{0, 100, 10, 44, 40},
+		{0, 100, 10, 45, 50},
+		{0, 95, 10, 95, 100},
+		{0, 100, 10, 500, 100},
+		{0, 100, 10, -7, 0},
+		{0, 100, 1, 37, 37},
 	};
 	for(const row& r : rows) {
 		gui::slider s(video);
