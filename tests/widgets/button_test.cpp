@@ -146,8 +146,8 @@ TEST_F(ButtonTest, captions_and_sizes)
 	EXPECT_EQ(small.height(), 24u);
 	const std::string long_text = "Recruit the whole army at once";
 	button wide(video, long_text);
-	const SDL_Rect text = font::text_area(long_text, button::font_size);
-	EXPECT_EQ(wide.width(), static_cast<unsigned>(text.w + button::horizontal_padding));
+	const SDL_Rect measured = font::text_area(long_text, button::font_size);
+	EXPECT_EQ(wide.width(), static_cast<unsigned>(measured.w + button::horizontal_padding));
 	button fitted(video, "Go", button::PRESS, "", button::FIT_CAPTION);
 	EXPECT_EQ(fitted.width(), static_cast<unsigned>(font::text_area("Go", 12).w + 12));
 
