@@ -43,7 +43,7 @@ void add_events(const std::vector<config*>& events, const std::string& id)
 	}
 }
 
-const variable_set* get_state_of_game()
+game_state* get_state_of_game()
 {
 	return installed != nullptr ? installed->state_of_game() : nullptr;
 }

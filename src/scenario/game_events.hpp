@@ -14,7 +14,7 @@
 #include <vector>
 
 class config;
-class variable_set;
+class game_state;
 
 namespace game_events {
 
@@ -40,8 +40,8 @@ public:
 		const config& data) = 0;
 	/** Runs the queued events; true when a handler that ran reported true. */
 	virtual bool pump() = 0;
-	/** The game state whose variables the events work on (seen through its variables), or null. */
-	virtual const variable_set* state_of_game() const = 0;
+	/** The game state the events work on, or null. */
+	virtual game_state* state_of_game() const = 0;
 	/**
 	 * Adds a copy of each [event] node as a handler, unless events were already
 	 * added under @a id in this scenario. Handlers are not built yet: by default nothing.
@@ -75,6 +75,6 @@ bool fire(const std::string& event, const entity_location& loc1, const entity_lo
 /** Registers a unit type's [event] nodes once per type id; dropped when no engine is installed. */
 void add_events(const std::vector<config*>& events, const std::string& id);
 /** The game state the events work on, for resolving variables in scenario data; null without an engine. */
-const variable_set* get_state_of_game();
+game_state* get_state_of_game();
 
 } // namespace game_events

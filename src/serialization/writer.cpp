@@ -1,6 +1,7 @@
 #include "serialization/writer.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <ostream>
 
 #include <boost/iostreams/filter/gzip.hpp>
@@ -15,6 +16,9 @@ const std::string no_textdomain_in_force("\n");
 namespace {
 
 constexpr unsigned char marker = 0xFE;
+
+// What config_writer collects before it hands its lines to the stream.
+constexpr std::size_t pending_block = 1 << 16;
 
 /** Output collected in memory and handed to the stream in large blocks. */
 class sink
@@ -265,6 +269,11 @@ config_writer::config_writer(std::ostream& out, bool compress, const std::string
 
 config_writer::~config_writer()
 {
+	try {
+		flush();
+	} catch(...) {
+		// a failing stream shows in the caller's own stream state
+	}
 	if(filter_) {
 		try {
 			// Closing the chain writes the gzip trailer.
@@ -275,13 +284,23 @@ config_writer::~config_writer()
 	}
 }
 
+void config_writer::flush() const
+{
+	if(!pending_.empty()) {
+		out_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+		pending_.clear();
+	}
+}
+
 bool config_writer::good() const
 {
+	flush();
 	return out_->good();
 }
 
 void config_writer::write(const config& cfg)
 {
+	flush();
 	write_kvl(*out_, cfg, level_);
 }
 
@@ -290,24 +309,77 @@ void config_writer::write_child(const std::string& key, const config& cfg)
 	if(level_ > config::max_nesting_level) {
 		throw config::error("Too many recursion levels in config write");
 	}
-	write_open_child(*out_, key, level_);
-	write_kvl(*out_, cfg, level_ + 1);
-	write_close_child(*out_, key, level_);
+	open_child(key);
+	flush();
+	write_kvl(*out_, cfg, level_);
+	close_child(key);
 }
 
 void config_writer::write_key_val(const std::string& key, const std::string& value)
 {
-	::write_key_val(*out_, key, translatable_string(value), level_, textdomain_);
+	if(value.empty()) {
+		return;
+	}
+	if(!writable_key(key)) {
+		key_val(pending_, key, translatable_string(std::string_view(value)), level_, textdomain_);
+		return;
+	}
+	write_plain_line(key, value.data(), value.size());
+}
+
+void config_writer::write_key_val(const std::string& key, int value)
+{
+	char digits[16];
+	const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+	if(!writable_key(key)) {
+		key_val(pending_, key, translatable_string(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits))),
+			level_, textdomain_);
+		return;
+	}
+	write_plain_line(key, digits, static_cast<std::size_t>(r.ptr - digits));
+}
+
+// The line key_val writes for a plain value, without building a translatable
+// value first: saves write many small numbers this way.
+void config_writer::write_plain_line(const std::string& key, const char* value, std::size_t size)
+{
+	const char* end = value + size;
+	const bool plain = std::none_of(value, end, [](char c) { return c == '"' || static_cast<unsigned char>(c) == marker; });
+	if(plain) {
+		// One growth of the buffer for the whole line.
+		const std::size_t at = pending_.size();
+		pending_.resize(at + level_ + key.size() + size + 4);
+		char* p = &pending_[at];
+		p = std::fill_n(p, level_, '\t');
+		p = std::copy(key.begin(), key.end(), p);
+		*p++ = '=';
+		*p++ = '"';
+		p = std::copy(value, end, p);
+		*p++ = '"';
+		*p = '\n';
+	} else {
+		pending_.append(level_, '\t');
+		pending_ += key;
+		pending_ += "=\"";
+		append_escaped(pending_, value, end);
+		pending_ += "\"\n";
+	}
+	if(pending_.size() >= pending_block) {
+		flush();
+	}
 }
 
 void config_writer::open_child(const std::string& key)
 {
-	write_open_child(*out_, key, level_);
+	::open_child(pending_, key, level_);
 	++level_;
 }
 
 void config_writer::close_child(const std::string& key)
 {
 	--level_;
-	write_close_child(*out_, key, level_);
+	::close_child(pending_, key, level_);
+	if(pending_.size() >= pending_block) {
+		flush();
+	}
 }

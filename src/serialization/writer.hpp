@@ -34,7 +34,9 @@ std::string escape_quotes(const std::string& str);
 
 /**
  * Writes one document piece by piece, optionally through gzip. The caller keeps
- * the tags balanced. Destroying the writer completes the gzip stream.
+ * the tags balanced. Lines are collected and handed to the stream in large
+ * blocks; good() and destruction hand over what is pending. Destroying the
+ * writer completes the gzip stream.
  */
 class config_writer
 {
@@ -44,7 +46,7 @@ public:
 	config_writer(const config_writer&) = delete;
 	config_writer& operator=(const config_writer&) = delete;
 
-	/** No error flag on the stream in use. */
+	/** No error flag on the stream in use, once what is pending has been handed to it. */
 	bool good() const;
 	/** A whole node at the current level. */
 	void write(const config& cfg);
@@ -52,14 +54,20 @@ public:
 	void write_child(const std::string& key, const config& cfg);
 	/** A plain value at the current level. */
 	void write_key_val(const std::string& key, const std::string& value);
+	/** A number, in decimal, at the current level. */
+	void write_key_val(const std::string& key, int value);
 	void open_child(const std::string& key);
 	void close_child(const std::string& key);
 
 private:
+	void flush() const;
+	void write_plain_line(const std::string& key, const char* value, std::size_t size);
+
 	struct gzip_stream;
 	std::unique_ptr<gzip_stream> filter_;
 	std::ostream* out_;
 	bool compress_;
 	unsigned int level_;
 	std::string textdomain_;
+	mutable std::string pending_;
 };

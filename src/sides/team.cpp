@@ -6,6 +6,7 @@
 #include "scenario/game_events.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/game_error.hpp"
+#include "sides/game_state.hpp"
 #include "sides/network_hooks.hpp"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ team::team(const config& cfg, int gold)
 		}
 	}
 
-	const variable_set* state = game_events::get_state_of_game();
+	const game_state* state = game_events::get_state_of_game();
 	for(const config* v : cfg.get_children("village")) {
 		villages_.insert(map_location::from_config(*v, state));
 	}

@@ -1,7 +1,7 @@
 #include "scenario/game_events.hpp"
 
 #include "base/config.hpp"
-#include "serialization/interpolate.hpp"
+#include "sides/game_state.hpp"
 #include "support/recording_events.hpp"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,7 @@ TEST(game_events, without_an_engine_events_are_dropped)
 
 TEST(game_events, fire_raises_then_pumps_the_installed_engine)
 {
-	utils::string_map vars;
-	const utils::string_map_variable_set state(vars);
+	game_state state;
 	korvane::test::recording_events events(&state);
 	EXPECT_EQ(game_events::get_state_of_game(), &state);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -205,6 +207,24 @@ TEST(writer, config_writer)
 	config back = read(out2.str());
 	EXPECT_EQ((*back.child("s"))["n"], c["n"]);
 	EXPECT_EQ(*back.child("s")->child("k"), c);
+
+	// Lines are handed over in blocks: good() hands over what is pending, and
+	// plain values and numbers are written as write_kvl writes them.
+	std::ostringstream out3;
+	config_writer w(out3, false, "");
+	w.write_key_val("n", -42);
+	w.write_key_val("q", "say \"hi\"");
+	w.write_key_val("empty", "");
+	w.open_child("t");
+	w.write_key_val("z", INT_MIN);
+	w.close_child("t");
+	EXPECT_EQ(out3.str(), "");
+	EXPECT_TRUE(w.good());
+	config expected;
+	expected["q"] = "say \"hi\"";
+	expected["n"] = "-42";
+	expected.add_child("t")["z"] = std::to_string(INT_MIN);
+	EXPECT_EQ(out3.str(), write(expected));
 }
 
 TEST(writer, text_round_trips_random_trees)

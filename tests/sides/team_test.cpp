@@ -5,6 +5,7 @@
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
 #include "sides/game_error.hpp"
+#include "sides/game_state.hpp"
 #include "sides/network_hooks.hpp"
 #include "support/color_registry.hpp"
 #include "support/recording_events.hpp"
@@ -121,8 +122,8 @@ TEST(team, timers_read_as_numbers)
 
 TEST(team, villages_resolve_variables_against_the_event_state)
 {
-	utils::string_map vars{{"col", translatable_string("4")}};
-	const utils::string_map_variable_set state(vars);
+	game_state state;
+	state.set_variable("col", "4");
 	korvane::test::recording_events events(&state);
 	const team t = side_of("[village]\nx=$col\ny=2\n[/village]\n");
 	EXPECT_TRUE(t.owns_village(loc(3, 1)));
@@ -247,8 +248,8 @@ TEST(team, golden_side_read_and_written_back)
 	read_kvl_string(file, korvane::test::slurp(fixture("rich_side.cfg")));
 	ASSERT_NE(file.child("side"), nullptr);
 
-	utils::string_map vars{{"vx", translatable_string("6")}};
-	const utils::string_map_variable_set state(vars);
+	game_state state;
+	state.set_variable("vx", "6");
 	korvane::test::recording_events events(&state);
 
 	team original(*file.child("side"), 80);

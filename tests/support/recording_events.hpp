@@ -27,7 +27,7 @@ public:
 	};
 
 	recording_events() = default;
-	explicit recording_events(const variable_set* state) : state_(state) {}
+	explicit recording_events(game_state* state) : state_(state) {}
 	recording_events(const recording_events&) = delete;
 	recording_events& operator=(const recording_events&) = delete;
 
@@ -51,7 +51,7 @@ public:
 		return pump_result;
 	}
 
-	const variable_set* state_of_game() const override { return state_; }
+	game_state* state_of_game() const override { return state_; }
 
 	/** Records the id and how many [event] nodes came with it, once per id as the engine would add them. */
 	void add_events(const std::vector<config*>& events, const std::string& id) override
@@ -66,7 +66,7 @@ public:
 	std::function<void(const event&)> on_pump;
 
 private:
-	const variable_set* state_ = nullptr;
+	game_state* state_ = nullptr;
 	std::vector<event> queue_;
 	game_events::engine_scope scope_{*this};
 };

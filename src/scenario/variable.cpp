@@ -1,0 +1,307 @@
+#include "scenario/variable.hpp"
+
+#include "base/log.hpp"
+#include "sides/game_state.hpp"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+game_state* repos = nullptr;
+bool filling_in_progress = false;
+
+// A broken calling convention, not bad data: stop with the condition's text.
+void require(bool cond, const char* text)
+{
+	if(!cond) {
+		std::fprintf(stderr, "Assertion failed: %s\n", text);
+		std::abort();
+	}
+}
+
+// The index text of a component: leading blanks, a sign, digits; anything
+// else ends it. Values outside 0..max_variable_index become the maximum.
+std::uint32_t parse_index(const std::string& text)
+{
+	std::size_t i = 0;
+	while(i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+		++i;
+	}
+	bool negative = false;
+	if(i < text.size() && (text[i] == '-' || text[i] == '+')) {
+		negative = text[i] == '-';
+		++i;
+	}
+	unsigned long long value = 0;
+	bool any_digit = false;
+	for(; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+		any_digit = true;
+		if(value <= max_variable_index) {
+			value = value * 10 + static_cast<unsigned>(text[i] - '0');
+		}
+	}
+	if(any_digit && (value > max_variable_index || (negative && value != 0))) {
+		ERR_LOG(lg::log_domain_engine) << "variable_info: index greater than " << max_variable_index << ", truncated\n";
+		return max_variable_index;
+	}
+	return static_cast<std::uint32_t>(value);
+}
+
+struct component
+{
+	std::string tag;
+	std::uint32_t index = 0;
+	bool explicit_index = false;
+};
+
+component parse_component(const std::string& text)
+{
+	component c;
+	const std::size_t open = text.find('[');
+	if(open == std::string::npos) {
+		c.tag = text;
+		return c;
+	}
+	c.tag = text.substr(0, open);
+	c.explicit_index = true;
+	const std::size_t close = text.find(']', open + 1);
+	c.index = parse_index(text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+	return c;
+}
+
+void warn(const char* what, const std::string& name)
+{
+	WRN_LOG(lg::log_domain_engine) << "variable_info: " << what << name << "\n";
+}
+
+// Appends empty @a tag children to @a cfg until it has @a wanted of them,
+// unless that takes the resolution's appends beyond the limit.
+bool append_until(config& cfg, const std::string& tag, std::size_t have, std::size_t wanted, unsigned& appended,
+	const std::string& name)
+{
+	const std::size_t need = wanted - have;
+	if(need > max_variable_appends - appended) {
+		ERR_LOG(lg::log_domain_engine) << "variable_info: creating more than " << max_variable_appends
+									   << " elements for one name, not resolved, " << name << "\n";
+		return false;
+	}
+	for(std::size_t i = 0; i < need; ++i) {
+		cfg.add_child(tag);
+	}
+	appended += static_cast<unsigned>(need);
+	return true;
+}
+
+} // namespace
+
+variable_manager::variable_manager(game_state& repository) : previous_(repos)
+{
+	repos = &repository;
+}
+
+variable_manager::~variable_manager()
+{
+	repos = previous_;
+}
+
+game_state* variable_repository()
+{
+	return repos;
+}
+
+scoped_kvl_variable::scoped_kvl_variable(const std::string& var_name) : variable_name(var_name)
+{
+	require(repos != nullptr, "repos != NULL");
+	repos->scoped_variables.push_back(this);
+}
+
+scoped_kvl_variable::~scoped_kvl_variable()
+{
+	require(repos != nullptr, "repos != NULL");
+	if(filled) {
+		config& vars = repos->variables;
+		vars.clear_children(variable_name);
+		for(const config* saved : saved_value.get_children(variable_name)) {
+			vars.add_child(variable_name, *saved);
+		}
+	}
+	require(!repos->scoped_variables.empty() && repos->scoped_variables.back() == this,
+		"repos->scoped_variables.back() == this");
+	repos->scoped_variables.pop_back();
+}
+
+void scoped_kvl_variable::commit(const config& var_value)
+{
+	config& vars = repos->variables;
+	for(const config* old : vars.get_children(variable_name)) {
+		saved_value.add_child(variable_name, *old);
+	}
+	vars.clear_children(variable_name);
+	vars.add_child(variable_name, var_value);
+	filled = true;
+}
+
+void fill_scoped_variable(const std::string& name)
+{
+	if(filling_in_progress || repos == nullptr) {
+		return;
+	}
+	const std::string first = name.substr(0, name.find('.'));
+	const std::vector<scoped_kvl_variable*>& scopes = repos->scoped_variables;
+	for(auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+		if((*it)->name() != first) {
+			continue;
+		}
+		if(!(*it)->activated()) {
+			struct flag_guard
+			{
+				flag_guard() { filling_in_progress = true; }
+				~flag_guard() { filling_in_progress = false; }
+			} guard;
+			(*it)->fill();
+		}
+		return;
+	}
+}
+
+variable_info::variable_info(const std::string& varname, bool force_valid, variable_kind validation_type)
+	: expected_kind(validation_type)
+{
+	require(repos != nullptr, "repos != NULL");
+	const std::int32_t raw_kind = static_cast<std::int32_t>(validation_type);
+	if(raw_kind < 0 || raw_kind > 2) {
+		expected_kind = variable_kind::any;
+	}
+	fill_scoped_variable(varname);
+
+	target = &repos->variables;
+	leaf_name = varname;
+	unsigned appended = 0;
+
+	// Ends the resolution at a "length" leaf: the count is computed, never stored in the tree.
+	const auto length_step = [&](std::size_t count) {
+		config& temporaries = repos->temporaries;
+		if(expected_kind == variable_kind::array || expected_kind == variable_kind::container) {
+			warn("using reserved KVL variable as wrong type, ", varname);
+			is_valid = force_valid || temporaries.child(varname) != nullptr;
+		} else {
+			temporaries[varname] = std::to_string(count);
+			is_valid = true;
+		}
+		leaf_name = varname;
+		target = &temporaries;
+	};
+
+	std::size_t dot;
+	while((dot = leaf_name.find('.')) != std::string::npos) {
+		const component c = parse_component(leaf_name.substr(0, dot));
+		leaf_name.erase(0, dot + 1);
+		const std::size_t count = target->get_children(c.tag).size();
+		const bool length_leaf = !c.explicit_index && leaf_name == "length";
+		if(c.index < count) {
+			if(length_leaf) {
+				length_step(count);
+				return;
+			}
+		} else if(!force_valid) {
+			if(c.explicit_index) {
+				warn("invalid KVL array index, ", varname);
+				return;
+			}
+			if(!length_leaf) {
+				warn("retrieving member of non-existant KVL container, ", varname);
+				return;
+			}
+			length_step(count);
+			return;
+		} else {
+			if(length_leaf) {
+				length_step(count);
+				return;
+			}
+			if(!append_until(*target, c.tag, count, std::size_t(c.index) + 1, appended, varname)) {
+				return;
+			}
+		}
+		target = target->get_children(c.tag)[c.index];
+	}
+
+	const std::size_t open = leaf_name.find('[');
+	if(open == std::string::npos) {
+		switch(expected_kind) {
+		case variable_kind::scalar:
+			is_valid = force_valid || target->values().count(leaf_name) != 0;
+			break;
+		case variable_kind::array:
+		case variable_kind::container:
+			is_valid = force_valid || target->child(leaf_name) != nullptr;
+			break;
+		default:
+			is_valid = true;
+			break;
+		}
+		return;
+	}
+
+	const component c = parse_component(leaf_name);
+	leaf_name = c.tag;
+	leaf_index = c.index;
+	has_index = true;
+	const std::size_t count = target->get_children(leaf_name).size();
+	if(leaf_index >= count) {
+		if(!force_valid) {
+			warn("invalid KVL array index, ", varname);
+			return;
+		}
+		if(!append_until(*target, leaf_name, count, std::size_t(leaf_index) + 1, appended, varname)) {
+			return;
+		}
+	}
+	switch(expected_kind) {
+	case variable_kind::scalar:
+	case variable_kind::array: {
+		config& element = *target->get_children(leaf_name)[leaf_index];
+		target = &element;
+		if(expected_kind == variable_kind::scalar) {
+			leaf_name = "__value";
+			is_valid = force_valid || element.values().count(leaf_name) != 0;
+		} else {
+			leaf_name = "__array";
+			is_valid = force_valid || element.child(leaf_name) != nullptr;
+		}
+		warn("using explicitly indexed Container as wrong KVL type, ", varname);
+		has_index = false;
+		leaf_index = 0;
+		break;
+	}
+	default:
+		is_valid = true;
+		break;
+	}
+}
+
+translatable_string& variable_info::as_scalar()
+{
+	require(is_valid, "is_valid");
+	return (*target)[leaf_name];
+}
+
+config& variable_info::as_container()
+{
+	require(is_valid, "is_valid");
+	if(has_index) {
+		return *target->get_children(leaf_name)[leaf_index];
+	}
+	if(config* first = target->child(leaf_name)) {
+		return *first;
+	}
+	return target->add_child(leaf_name);
+}
+
+config::child_itors variable_info::as_array()
+{
+	require(is_valid, "is_valid");
+	return target->child_range(leaf_name);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// Variable names of scenario scripts and their resolution against the variable
+// tree of the game state that is installed as the repository.
+//
+// A name addresses an attribute, one child or all children of one tag through
+// dotted components with optional indexes: "a.b[2].c", "list.length",
+// "units[3]". Resolving reads (nothing is made; a miss is logged and the
+// result is invalid) or creates (every missing element on the way is
+// appended).
+
+#include "base/config.hpp"
+
+#include <cstdint>
+#include <string>
+
+class game_state;
+
+/** What kind of variable a name is expected to designate. Values other than the four act as any. */
+enum class variable_kind : std::int32_t
+{
+	scalar = 0,    ///< an attribute
+	array = 1,     ///< all children with one tag
+	container = 2, ///< one child
+	any = 3        ///< no kind check
+};
+
+/** Publishes a game state as the variable repository for its lifetime; puts the previous one (or none) back. */
+class variable_manager
+{
+public:
+	explicit variable_manager(game_state& repository);
+	~variable_manager();
+	variable_manager(const variable_manager&) = delete;
+	variable_manager& operator=(const variable_manager&) = delete;
+
+private:
+	game_state* previous_;
+};
+
+/** The installed repository, or null. */
+game_state* variable_repository();
+
+/**
+ * A variable bound to a value for the time of a scope, produced when a name
+ * first refers to it. Registering puts it on the repository's list of scoped
+ * variables; the end of the scope takes it off and puts back what the
+ * variable held. The kinds that bind units (to a hex, to a recall list) are
+ * not built yet.
+ */
+class scoped_kvl_variable
+{
+public:
+	/** Registers with the installed repository (one must be installed). */
+	explicit scoped_kvl_variable(const std::string& var_name);
+	/** Restores the variable's earlier containers when filled, then unregisters. */
+	virtual ~scoped_kvl_variable();
+	scoped_kvl_variable(const scoped_kvl_variable&) = delete;
+	scoped_kvl_variable& operator=(const scoped_kvl_variable&) = delete;
+
+	/** Produces the value and commits it. */
+	virtual void fill() = 0;
+	/** Makes @a var_value the variable's single container, keeping the earlier ones aside. */
+	void commit(const config& var_value);
+
+	const std::string& name() const { return variable_name; }
+	bool activated() const { return filled; }
+
+private:
+	config saved_value;
+	std::string variable_name;
+	bool filled = false;
+};
+
+/** Fills the innermost scoped variable named like the first component of @a name, unless it is filled. */
+void fill_scoped_variable(const std::string& name);
+
+/** The largest index a name component may carry. */
+constexpr unsigned max_variable_index = 65536;
+/** The most children one creating resolution may append in all. */
+constexpr unsigned max_variable_appends = 65537;
+
+/** One resolution of a variable name; holds nothing beyond that access. */
+class variable_info
+{
+public:
+	/** Resolves @a varname; @a force_valid selects creating mode. A repository must be installed. */
+	variable_info(const std::string& varname, bool force_valid = true,
+		variable_kind validation_type = variable_kind::any);
+
+	/** The attribute leaf_name of target, created empty when absent. Requires is_valid. */
+	translatable_string& as_scalar();
+	/** The indexed child, or the first child leaf_name (appended when none). Requires is_valid. */
+	config& as_container();
+	/** All children leaf_name of target. Requires is_valid. */
+	config::child_itors as_array();
+
+	variable_kind expected_kind;
+	bool is_valid = false;
+	std::string leaf_name;
+	bool has_index = false;
+	std::uint32_t leaf_index = 0;
+	/** Holds the leaf; valid only while the tree is not restructured. */
+	config* target = nullptr;
+};
