@@ -1,7 +1,8 @@
 // Writes the placeholder pictures that the interface itself names: the hex
-// mask of the terrain, the window icon and the mouse cursors, in colour and in
-// black and white. Run at build time with the data folder (data/core) as its
-// argument; the pictures are made here from simple shapes.
+// mask of the terrain, the window icon, the mouse cursors in colour and in
+// black and white, and the flat pictures of buttons, scroll bars and the
+// slider. Run at build time with the data folder (data/core) as its argument;
+// the pictures are made here from simple shapes.
 
 #include "png_writer.hpp"
 
@@ -144,6 +145,41 @@ picture icon()
 	return pic;
 }
 
+/** The pictures of buttons, scroll bars and the slider: each one flat colour, so a blit shows which was used. */
+struct flat_picture
+{
+	const char* name;
+	int w, h;
+	std::uint32_t colour;
+};
+
+const flat_picture button_pictures[] = {
+	{"button", 60, 24, 0xFF3C5A8C},
+	{"button-pressed", 60, 24, 0xFF28406A},
+	{"button-active", 60, 24, 0xFF5078B4},
+	{"checkbox", 16, 16, 0xFF6E6E46},
+	{"checkbox-pressed", 16, 16, 0xFF2E8C3C},
+	{"checkbox-active", 16, 16, 0xFF8C8C5A},
+	{"checkbox-active-pressed", 16, 16, 0xFF3CB450},
+	{"uparrow-button", 12, 12, 0xFF784628},
+	{"uparrow-button-pressed", 12, 12, 0xFF5A321E},
+	{"uparrow-button-active", 12, 12, 0xFF965A32},
+	{"downarrow-button", 12, 12, 0xFF287846},
+	{"downarrow-button-pressed", 12, 12, 0xFF1E5A32},
+	{"downarrow-button-active", 12, 12, 0xFF32965A},
+	{"scrolltop", 12, 4, 0xFFA01E1E},
+	{"scrollmid", 12, 4, 0xFFB43232},
+	{"scrollbottom", 12, 4, 0xFFC84646},
+	{"scrolltop-active", 12, 4, 0xFFE6A01E},
+	{"scrollmid-active", 12, 4, 0xFFF0B432},
+	{"scrollbottom-active", 12, 4, 0xFFFAC846},
+	{"scrollgroove-top", 12, 4, 0xFF323246},
+	{"scrollgroove-mid", 12, 4, 0xFF3C3C50},
+	{"scrollgroove-bottom", 12, 4, 0xFF46465A},
+	{"slider", 10, 16, 0xFF8C64B4},
+	{"slider-selected", 10, 16, 0xFFB48CDC},
+};
+
 bool write(const std::filesystem::path& dir, const std::string& name, const picture& pic)
 {
 	std::error_code ec;
@@ -178,5 +214,8 @@ int main(int argc, char** argv)
 		ok = write(images, std::string("cursors-bw/") + name + ".png", bw) && ok;
 	}
 	ok = write(images, "cursors-bw/no_cursor.png", picture(32, 32)) && ok;
+	for(const flat_picture& p : button_pictures) {
+		ok = write(images, std::string("buttons/") + p.name + ".png", picture(p.w, p.h, p.colour)) && ok;
+	}
 	return ok ? 0 : 1;
 }

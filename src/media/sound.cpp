@@ -7,6 +7,7 @@
 #include "preferences/general.hpp"
 #include "serialization/string_utils.hpp"
 
+#include <functional>
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -439,8 +440,27 @@ void play_timer(const std::string& files, int loop_ticks, int fadein_ticks)
 	play_sound_internal(files, GROUP_TIMER, true, 0, 0, -1, loop_ticks, fadein_ticks);
 }
 
+namespace {
+std::function<void(const std::string&)> ui_sound_listener;
+} // namespace
+
+ui_sound_scope::ui_sound_scope(std::function<void(const std::string&)> listener)
+	: previous_(std::move(ui_sound_listener))
+{
+	ui_sound_listener = std::move(listener);
+}
+
+ui_sound_scope::~ui_sound_scope()
+{
+	ui_sound_listener = std::move(previous_);
+}
+
 void play_ui_sound(const std::string& files)
 {
+	if(ui_sound_listener) {
+		ui_sound_listener(files);
+		return;
+	}
 	play_sound_internal(files, GROUP_UI, preferences::ui_sound_on());
 }
 

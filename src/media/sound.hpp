@@ -7,6 +7,7 @@
 
 #include "media/events.hpp"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,18 @@ void play_bell(const std::string& files);
 /** Plays whatever the preferences say, looping for @a loop_ticks milliseconds. */
 void play_timer(const std::string& files, int loop_ticks, int fadein_ticks);
 void play_ui_sound(const std::string& files);
+/** While it lives, interface sounds go to @a listener instead of the mixer (tests record them). */
+class ui_sound_scope
+{
+public:
+	explicit ui_sound_scope(std::function<void(const std::string&)> listener);
+	~ui_sound_scope();
+	ui_sound_scope(const ui_sound_scope&) = delete;
+	ui_sound_scope& operator=(const ui_sound_scope&) = delete;
+
+private:
+	std::function<void(const std::string&)> previous_;
+};
 /** Halts the source and effect groups and drops their cache entries. */
 void stop_sound();
 /** Halts the bell and timer groups and drops their cache entries. */

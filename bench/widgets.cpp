@@ -1,0 +1,82 @@
+// A draw pass over 200 placed buttons of which 2 are dirty, beside repainting
+// all 200 every pass: what the dirty-state machine saves a widget loop. The
+// buttons use the placeholder pictures and fonts of the data folder on an
+// 800x600 window of the dummy driver.
+
+#include "base/binary_paths.hpp"
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
+#include "media/events.hpp"
+#include "media/font.hpp"
+#include "media/image.hpp"
+#include "media/video.hpp"
+#include "widgets/button.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+struct screen
+{
+	screen()
+	{
+		setenv("SDL_VIDEODRIVER", "dummy", 0);
+		setenv("SDL_AUDIODRIVER", "dummy", 0);
+		game_config::data_dir = KORVANE_SOURCE_DIR;
+		config cfg;
+		cfg.add_child("binary_path")["path"] = "data/core";
+		paths = std::make_unique<binary_paths_manager>(cfg);
+		video.set_mode(800, 600, 32, 0);
+		font::load_font_config();
+		for(int i = 0; i < 200; ++i) {
+			buttons.push_back(std::make_unique<gui::button>(video, "Recruit"));
+			buttons.back()->set_location((i % 10) * 78, (i / 10) * 28);
+		}
+		events::raise_draw_event();
+	}
+
+	CVideo video;
+	font::manager fonts;
+	std::unique_ptr<binary_paths_manager> paths;
+	events::event_context context;
+	std::vector<std::unique_ptr<gui::button>> buttons;
+};
+
+screen& the_screen()
+{
+	static screen s;
+	return s;
+}
+
+void draw_pass_two_dirty(benchmark::State& state)
+{
+	screen& s = the_screen();
+	for(auto _ : state) {
+		s.buttons[17]->set_dirty(true);
+		s.buttons[150]->set_dirty(true);
+		events::raise_draw_event();
+	}
+}
+BENCHMARK(draw_pass_two_dirty);
+
+void repaint_all_200(benchmark::State& state)
+{
+	screen& s = the_screen();
+	for(auto _ : state) {
+		for(auto& b : s.buttons) {
+			b->set_dirty(true);
+		}
+		events::raise_draw_event();
+	}
+}
+BENCHMARK(repaint_all_200);
+
+} // namespace
+
+BENCHMARK_MAIN();
