@@ -1,7 +1,10 @@
 #include "scenario/variable.hpp"
 
 #include "base/log.hpp"
+#include "serialization/interpolate.hpp"
 #include "sides/game_state.hpp"
+#include "units/unit.hpp"
+#include "units/unit_map.hpp"
 
 #include <cctype>
 #include <cstdio>
@@ -304,4 +307,101 @@ config::child_itors variable_info::as_array()
 {
 	require(is_valid, "is_valid");
 	return target->child_range(leaf_name);
+}
+
+// variable_config
+
+namespace {
+const config& empty_node()
+{
+	static const config empty;
+	return empty;
+}
+
+std::string expand(const std::string& text)
+{
+	if(text.find('$') == std::string::npos) {
+		return text;
+	}
+	if(game_state* repo = variable_repository()) {
+		return utils::expand_variables(text, *repo);
+	}
+	return text;
+}
+} // namespace
+
+const config& variable_config::get_config() const
+{
+	return cfg_ != nullptr ? *cfg_ : empty_node();
+}
+
+translatable_string variable_config::get_attribute(const std::string& key) const
+{
+	const translatable_string& raw = get_config()[key];
+	if(raw.str().find('$') == std::string::npos) {
+		return raw;
+	}
+	return translatable_string(expand(raw.str()));
+}
+
+bool variable_config::has_attribute(const std::string& key) const
+{
+	return get_config().values().count(key) != 0;
+}
+
+bool variable_config::has_child(const std::string& tag) const
+{
+	return get_config().child(tag) != nullptr;
+}
+
+variable_config variable_config::child(const std::string& tag) const
+{
+	return variable_config(get_config().child(tag));
+}
+
+std::vector<variable_config> variable_config::get_children(const std::string& tag) const
+{
+	std::vector<variable_config> res;
+	for(const config* c : get_config().get_children(tag)) {
+		res.emplace_back(c);
+	}
+	return res;
+}
+
+namespace {
+void parse_into(const config& from, config& to)
+{
+	for(const auto& [key, value] : from.values()) {
+		to[key] = value.str().find('$') == std::string::npos ? value : translatable_string(expand(value.str()));
+	}
+	for(auto it = from.ordered_begin(); it != from.ordered_end(); ++it) {
+		parse_into(it.get_child(), to.add_child(it.get_key()));
+	}
+}
+} // namespace
+
+config variable_config::get_parsed_config() const
+{
+	config res;
+	parse_into(get_config(), res);
+	return res;
+}
+
+// scoped_xy_unit
+
+scoped_xy_unit::scoped_xy_unit(const std::string& var_name, int x, int y, const unit_map& umap)
+	: scoped_kvl_variable(var_name), x_(x), y_(y), umap_(umap)
+{
+}
+
+void scoped_xy_unit::fill()
+{
+	config record;
+	const auto it = umap_.find(map_location(x_, y_));
+	if(it != umap_.end()) {
+		it->second.write(record);
+		record["x"] = std::to_string(x_ + 1);
+		record["y"] = std::to_string(y_ + 1);
+	}
+	commit(record);
 }

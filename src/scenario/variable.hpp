@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class game_state;
 
@@ -102,4 +103,49 @@ public:
 	std::uint32_t leaf_index = 0;
 	/** Holds the leaf; valid only while the tree is not restructured. */
 	config* target = nullptr;
+};
+
+class unit_map;
+
+/**
+ * A read-only view of a filter node through which attribute values come with
+ * $variables expanded from the installed repository (raw when none is
+ * installed). Copying copies the pointer; the node must outlive the view.
+ */
+class variable_config
+{
+public:
+	explicit variable_config(const config* cfg = nullptr) : cfg_(cfg) {}
+
+	const config& get_config() const;
+	/** The expanded value; empty for an absent key. */
+	translatable_string get_attribute(const std::string& key) const;
+	/** Whether the raw node has the attribute at all, whatever its value. */
+	bool has_attribute(const std::string& key) const;
+	bool has_child(const std::string& tag) const;
+	/** The first child @a tag; a view of nothing when there is none. */
+	variable_config child(const std::string& tag) const;
+	std::vector<variable_config> get_children(const std::string& tag) const;
+	/** A copy of the node with every attribute expanded, children included. */
+	config get_parsed_config() const;
+	bool null() const { return cfg_ == nullptr; }
+
+private:
+	const config* cfg_;
+};
+
+/**
+ * Binds a variable to the record of the unit standing on a hex while the guard
+ * lives (written on first read, with the 1-based "x" and "y"). Only the hex
+ * form exists so far; the recall-list form comes with the event engine.
+ */
+class scoped_xy_unit : public scoped_kvl_variable
+{
+public:
+	scoped_xy_unit(const std::string& var_name, int x, int y, const unit_map& umap);
+	void fill() override;
+
+private:
+	int x_, y_;
+	const unit_map& umap_;
 };

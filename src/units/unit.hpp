@@ -5,7 +5,7 @@
 // pass-through store, so keys it does not model survive a save and a load;
 // what modifications change is kept twice, before (base_*) and after them.
 //
-// Its filter, abilities and drawing are not built yet; the members they use
+// Its abilities and drawing are not built yet; the members they use
 // are here. Hiding and resistance read no abilities until abilities exist.
 
 #include "base/config.hpp"
@@ -29,6 +29,7 @@ class gamemap;
 class gamestatus;
 class team;
 class unit_map;
+class variable_config;
 struct game_data;
 
 /** A colour for the interface (experience bar and reports); the fourth byte is always 0. */
@@ -151,6 +152,11 @@ public:
 	void cache_invisibility(const map_location& loc, bool hidden) const;
 	std::size_t invisibility_cache_size() const { return invisibility_cache_.size(); }
 
+	// Filters
+
+	/** Whether the unit, considered as standing at @a loc, passes @a filter with its [and], [or] and [not]. */
+	bool matches_filter(const variable_config& filter, const map_location& loc, bool use_flat_tod = false) const;
+
 	// Rules queries
 
 	/** The cost of entering one hex of @a terrain; doubled while slowed; 10000000 when it cannot be entered. */
@@ -240,6 +246,9 @@ private:
 	static const unit_race& default_race();
 	/** Fills a fresh record from its [unit] node. */
 	void read(const config& cfg, bool use_traits, name_random_generator* generator);
+	bool matches_filter_unbudgeted(const variable_config& filter, const map_location& loc, bool use_flat_tod) const;
+	/** The node's own tests, without its combinators. */
+	bool internal_matches_filter(const variable_config& filter, const map_location& loc, bool use_flat_tod) const;
 	int movement_cost_internal(const t_translation::terrain_code& terrain, int recursion_count) const;
 	int defense_modifier_internal(const t_translation::terrain_code& terrain, int recursion_count,
 		std::map<t_translation::terrain_code, int>& resolved) const;

@@ -1,0 +1,469 @@
+#include "scenario/terrain_filter.hpp"
+
+#include "base/lexical_cast.hpp"
+#include "base/log.hpp"
+#include "map/astar.hpp"
+#include "map/map.hpp"
+#include "serialization/string_utils.hpp"
+#include "sides/gamestatus.hpp"
+#include "sides/team.hpp"
+#include "units/unit.hpp"
+#include "units/unit_map.hpp"
+
+#include <algorithm>
+
+// filter_budget_scope
+
+namespace {
+int budget_depth = 0;
+unsigned long budget_spent = 0;
+bool budget_exhausted = false;
+} // namespace
+
+unsigned long filter_budget_scope::limit = 20000000;
+
+filter_budget_scope::filter_budget_scope()
+{
+	if(budget_depth++ == 0) {
+		budget_spent = 0;
+		budget_exhausted = false;
+	}
+}
+
+filter_budget_scope::~filter_budget_scope()
+{
+	--budget_depth;
+}
+
+bool filter_budget_scope::charge()
+{
+	if(budget_exhausted) {
+		return false;
+	}
+	if(++budget_spent > limit) {
+		budget_exhausted = true;
+		ERR_LOG(lg::log_domain_engine) << "filter: more than " << limit
+									   << " nested evaluations for one question, failing the rest\n";
+		return false;
+	}
+	return true;
+}
+
+unsigned long filter_budget_scope::spent()
+{
+	return budget_spent;
+}
+
+// Services of the rules the filter reads.
+
+namespace {
+
+const std::vector<map_location::direction>& all_directions()
+{
+	static const std::vector<map_location::direction> dirs = parse_directions("n,ne,se,s,sw,nw");
+	return dirs;
+}
+
+const std::vector<std::pair<int, int>>& default_counts()
+{
+	static const std::vector<std::pair<int, int>> counts = utils::parse_ranges("1-6");
+	return counts;
+}
+
+int village_owner(const map_location& loc, const std::vector<team>& teams)
+{
+	for(std::size_t i = 0; i < teams.size(); ++i) {
+		if(teams[i].owns_village(loc)) {
+			return static_cast<int>(i);
+		}
+	}
+	return -1;
+}
+
+// Illuminating units join with abilities; until then the terrain's light alone counts.
+time_of_day timeofday_at(const gamestatus& status, const map_location& loc, const gamemap& map)
+{
+	int light = 0;
+	if(map.on_board(loc, true)) {
+		light = map.get_terrain_info(loc).light();
+	}
+	return status.get_time_of_day_here(light, loc);
+}
+
+bool in_ranges(int count, const std::vector<std::pair<int, int>>& ranges)
+{
+	for(const auto& r : ranges) {
+		if(r.first <= count && count <= r.second) {
+			return true;
+		}
+	}
+	return false;
+}
+
+map_location stored_location(const config& cfg)
+{
+	return map_location(lexical_cast_default<int>(cfg["x"].str(), 0) - 1,
+		lexical_cast_default<int>(cfg["y"].str(), 0) - 1);
+}
+
+/** The locations "find_in" names; false when the name does not resolve. */
+bool stored_locations(const std::string& name, std::vector<map_location>& out)
+{
+	if(variable_repository() == nullptr) {
+		return false;
+	}
+	variable_info vi(name, false, variable_kind::container);
+	if(!vi.is_valid) {
+		return false;
+	}
+	if(vi.has_index) {
+		out.push_back(stored_location(vi.as_container()));
+	} else {
+		for(auto it = vi.as_array().first; it != vi.as_array().second; ++it) {
+			out.push_back(stored_location(**it));
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+// terrain_filter
+
+terrain_filter::memo_entry::memo_entry(const variable_config& v, const terrain_filter& parent)
+	: view(v), filter(std::make_unique<terrain_filter>(view, parent))
+{
+}
+
+terrain_filter::terrain_filter(const variable_config& node, const gamemap& map, const gamestatus& status,
+	const unit_map& units, bool flat_tod, std::uint32_t max_loop)
+	: node_(node), map_(&map), status_(&status), units_(&units), max_loop_(max_loop), flat_tod_(flat_tod)
+{
+}
+
+terrain_filter::terrain_filter(const variable_config& node, const terrain_filter& parent)
+	: node_(node)
+	, map_(parent.map_)
+	, status_(parent.status_)
+	, units_(parent.units_)
+	, max_loop_(parent.max_loop_)
+	, flat_tod_(parent.flat_tod_)
+{
+}
+
+terrain_filter::terrain_filter(const terrain_filter& other)
+	: xy_pred()
+	, node_(other.node_)
+	, map_(other.map_)
+	, status_(other.status_)
+	, units_(other.units_)
+	, max_loop_(other.max_loop_)
+	, flat_tod_(other.flat_tod_)
+{
+}
+
+terrain_filter& terrain_filter::operator=(const terrain_filter& other)
+{
+	if(this != &other) {
+		cache_ = cache();
+		node_ = other.node_;
+		map_ = other.map_;
+		status_ = other.status_;
+		units_ = other.units_;
+		max_loop_ = other.max_loop_;
+		flat_tod_ = other.flat_tod_;
+	}
+	return *this;
+}
+
+terrain_filter::~terrain_filter() = default;
+
+bool terrain_filter::match_internal(const map_location& loc, bool ignore_xy) const
+{
+	if(!filter_budget_scope::charge()) {
+		return false;
+	}
+	if(node_.has_attribute("terrain")) {
+		if(!cache_.terrain_pattern) {
+			try {
+				cache_.terrain_pattern =
+					std::make_unique<t_translation::terrain_match>(node_.get_attribute("terrain").str());
+			} catch(const std::exception& e) {
+				ERR_LOG(lg::log_domain_engine) << "terrain_filter: bad terrain pattern: " << e.what() << "\n";
+				cache_.terrain_pattern = std::make_unique<t_translation::terrain_match>();
+				cache_.terrain_pattern->is_empty = false;
+			}
+		}
+		const t_translation::terrain_match& pattern = *cache_.terrain_pattern;
+		if(!pattern.terrain.empty()) {
+			const t_translation::terrain_code code = map_->get_terrain_info(map_->get_terrain(loc)).code();
+			if(!t_translation::terrain_matches(code, pattern)) {
+				return false;
+			}
+		} else if(!pattern.is_empty) {
+			return false; // a pattern that could not be read matches nothing
+		}
+	}
+
+	if(!ignore_xy) {
+		if(!loc.matches_range(node_.get_attribute("x").str(), node_.get_attribute("y").str())) {
+			return false;
+		}
+		if(node_.has_attribute("find_in")) {
+			std::vector<map_location> stored;
+			if(!stored_locations(node_.get_attribute("find_in").str(), stored)) {
+				return false;
+			}
+			if(std::find(stored.begin(), stored.end(), loc) == stored.end()) {
+				return false;
+			}
+		}
+	}
+
+	if(node_.has_child("filter")) {
+		const auto u = units_->find(loc);
+		if(u == units_->end() || !u->second.matches_filter(node_.child("filter"), loc, flat_tod_)) {
+			return false;
+		}
+	}
+
+	const std::vector<variable_config> adjacent = node_.get_children("filter_adjacent_location");
+	if(!adjacent.empty()) {
+		map_location adj[6];
+		hex_neighbours(loc, adj);
+		for(std::size_t i = 0; i < adjacent.size(); ++i) {
+			const variable_config& child = adjacent[i];
+			const std::vector<map_location::direction> parsed =
+				child.has_attribute("adjacent") ? parse_directions(child.get_attribute("adjacent").str())
+												: std::vector<map_location::direction>();
+			const std::vector<map_location::direction>& dirs =
+				child.has_attribute("adjacent") ? parsed : all_directions();
+			int count = 0;
+			for(const map_location::direction d : dirs) {
+				const map_location& n = adj[static_cast<int>(d)];
+				if(!map_->on_board(n)) {
+					continue;
+				}
+				bool hit = false;
+				if(cache_.adjacent_matches && i < cache_.adjacent_matches->size()) {
+					hit = (*cache_.adjacent_matches)[i].count(n) != 0;
+				} else {
+					while(cache_.adjacent_memo.size() <= i) {
+						cache_.adjacent_memo.push_back(
+							std::make_unique<memo_entry>(adjacent[cache_.adjacent_memo.size()], *this));
+					}
+					memo_entry& entry = *cache_.adjacent_memo[i];
+					const auto found = entry.results.find(n);
+					if(found != entry.results.end()) {
+						hit = found->second;
+					} else {
+						hit = entry.filter->match_unbudgeted(n);
+						entry.results.emplace(n, hit);
+					}
+				}
+				if(hit) {
+					++count;
+				}
+			}
+			const std::vector<std::pair<int, int>> parsed_counts =
+				child.has_attribute("count") ? utils::parse_ranges(child.get_attribute("count").str())
+											 : std::vector<std::pair<int, int>>();
+			if(!in_ranges(count, child.has_attribute("count") ? parsed_counts : default_counts())) {
+				return false;
+			}
+		}
+	}
+
+	const std::string tod_type = node_.get_attribute("time_of_day").str();
+	const std::string tod_id = node_.get_attribute("time_of_day_id").str();
+	if(!tod_type.empty() || !tod_id.empty()) {
+		const time_of_day tod = flat_tod_ ? status_->get_time_of_day_here(0, loc) : timeofday_at(*status_, loc, *map_);
+		if(!tod_type.empty()) {
+			const std::vector<std::string> kinds = utils::split(tod_type);
+			const char* kind = tod.lawful_bonus < 0 ? "chaotic" : tod.lawful_bonus == 0 ? "neutral" : "lawful";
+			if(std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+				return false;
+			}
+		}
+		if(!tod_id.empty() && tod_id != tod.id) {
+			if(tod_id.find(',') == std::string::npos || tod_id.find(tod.id) == std::string::npos) {
+				return false;
+			}
+			const std::vector<std::string> ids = utils::split(tod_id);
+			if(std::find(ids.begin(), ids.end(), tod.id) == ids.end()) {
+				return false;
+			}
+		}
+	}
+
+	const std::string owner = node_.get_attribute("owner_side").str();
+	if(!owner.empty()) {
+		const int side = lexical_cast_default<int>(owner, 0);
+		static const std::vector<team> no_sides;
+		const std::vector<team>& teams = status_->teams != nullptr ? *status_->teams : no_sides;
+		if(village_owner(loc, teams) != side - 1) {
+			return false;
+		}
+	}
+	return true;
+}
+
+std::size_t terrain_filter::radius() const
+{
+	std::size_t r = lexical_cast_default<unsigned>(node_.get_attribute("radius").str(), 0u);
+	if(r > max_loop_) {
+		ERR_LOG(lg::log_domain_engine) << "terrain_filter: radius greater than " << max_loop_ << ", restricting\n";
+		r = max_loop_;
+	}
+	return r;
+}
+
+bool terrain_filter::match(const map_location& loc) const
+{
+	filter_budget_scope budget;
+	return match_unbudgeted(loc);
+}
+
+bool terrain_filter::match_unbudgeted(const map_location& loc) const
+{
+	if(node_.get_attribute("x").str() == "recall" && node_.get_attribute("y").str() == "recall") {
+		return !map_->on_board(loc);
+	}
+	const std::size_t r = radius();
+	std::set<map_location> hexes;
+	if(node_.has_child("filter_radius")) {
+		const terrain_filter pred(node_.child("filter_radius"), *this);
+		get_tiles_radius(*map_, std::vector<map_location>{loc}, r, hexes, &pred);
+	} else {
+		get_tiles_radius(*map_, std::vector<map_location>{loc}, r, hexes);
+	}
+	std::size_t k = 0;
+	for(const map_location& h : hexes) {
+		bool m = match_internal(h, false);
+		const config& cfg = node_.get_config();
+		for(auto it = cfg.ordered_begin(); it != cfg.ordered_end(); ++it) {
+			const std::string& key = it.get_key();
+			if(key == "and") {
+				if(m) {
+					m = terrain_filter(variable_config(&it.get_child()), *this).match_unbudgeted(h);
+				}
+			} else if(key == "or") {
+				if(!m) {
+					m = terrain_filter(variable_config(&it.get_child()), *this).match_unbudgeted(h);
+				}
+			} else if(key == "not") {
+				if(m) {
+					m = !terrain_filter(variable_config(&it.get_child()), *this).match_unbudgeted(h);
+				}
+			}
+		}
+		if(m) {
+			return true;
+		}
+		if(++k > max_loop_ && k < hexes.size()) {
+			ERR_LOG(lg::log_domain_engine) << "terrain_filter: loop count greater than " << max_loop_ << ", aborting\n";
+			break;
+		}
+	}
+	return false;
+}
+
+void terrain_filter::get_locations(std::set<map_location>& locs) const
+{
+	filter_budget_scope budget;
+	get_locations_unbudgeted(locs);
+}
+
+void terrain_filter::get_locations_unbudgeted(std::set<map_location>& locs) const
+{
+	const std::vector<map_location> listed =
+		parse_location_range(node_.get_attribute("x").str(), node_.get_attribute("y").str(), map_);
+	std::set<map_location> cands(listed.begin(), listed.end());
+	if(cands.empty()) {
+		for(int x = 0; x < map_->width(); ++x) {
+			for(int y = 0; y < map_->height(); ++y) {
+				cands.insert(map_location(x, y));
+			}
+		}
+	}
+	if(node_.has_attribute("find_in")) {
+		std::vector<map_location> stored;
+		std::set<map_location> kept;
+		if(stored_locations(node_.get_attribute("find_in").str(), stored)) {
+			for(const map_location& l : stored) {
+				if(cands.count(l) != 0) {
+					kept.insert(l);
+				}
+			}
+		}
+		cands.swap(kept);
+	}
+
+	const std::vector<variable_config> adjacent = node_.get_children("filter_adjacent_location");
+	if(!adjacent.empty()) {
+		if(!cache_.adjacent_matches) {
+			cache_.adjacent_matches = std::make_unique<std::vector<std::set<map_location>>>();
+		}
+		for(std::size_t i = 0; i < adjacent.size(); ++i) {
+			std::set<map_location> set;
+			terrain_filter(adjacent[i], *this).get_locations_unbudgeted(set);
+			cache_.adjacent_matches->push_back(std::move(set));
+			if(i >= max_loop_ && i + 1 < adjacent.size()) {
+				ERR_LOG(lg::log_domain_engine)
+					<< "terrain_filter: loop count greater than " << max_loop_ << ", aborting\n";
+				break;
+			}
+		}
+	}
+
+	for(auto it = cands.begin(); it != cands.end();) {
+		if(match_internal(*it, true)) {
+			++it;
+		} else {
+			it = cands.erase(it);
+		}
+	}
+
+	const config& cfg = node_.get_config();
+	std::size_t ors = cfg.get_children("or").size();
+	for(auto it = cfg.ordered_begin(); it != cfg.ordered_end(); ++it) {
+		if(cands.empty() && ors == 0) {
+			break;
+		}
+		const std::string& key = it.get_key();
+		if(key != "and" && key != "or" && key != "not") {
+			continue;
+		}
+		std::set<map_location> child;
+		terrain_filter(variable_config(&it.get_child()), *this).get_locations_unbudgeted(child);
+		if(key == "and") {
+			std::set<map_location> both;
+			std::set_intersection(cands.begin(), cands.end(), child.begin(), child.end(),
+				std::inserter(both, both.end()));
+			cands.swap(both);
+		} else if(key == "or") {
+			cands.insert(child.begin(), child.end());
+			--ors;
+		} else {
+			for(const map_location& l : child) {
+				cands.erase(l);
+			}
+		}
+	}
+
+	if(cands.empty()) {
+		return;
+	}
+	const std::size_t r = radius();
+	if(r == 0) {
+		locs.insert(cands.begin(), cands.end());
+		return;
+	}
+	const std::vector<map_location> centres(cands.begin(), cands.end());
+	if(node_.has_child("filter_radius")) {
+		const terrain_filter pred(node_.child("filter_radius"), *this);
+		get_tiles_radius(*map_, centres, r, locs, &pred);
+	} else {
+		get_tiles_radius(*map_, centres, r, locs);
+	}
+}
