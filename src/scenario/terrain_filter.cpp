@@ -49,6 +49,11 @@ bool filter_budget_scope::charge()
 	return true;
 }
 
+bool filter_budget_scope::exhausted()
+{
+	return budget_exhausted;
+}
+
 unsigned long filter_budget_scope::spent()
 {
 	return budget_spent;
@@ -321,7 +326,8 @@ std::size_t terrain_filter::radius() const
 bool terrain_filter::match(const map_location& loc) const
 {
 	filter_budget_scope budget;
-	return match_unbudgeted(loc);
+	const bool m = match_unbudgeted(loc);
+	return m && !filter_budget_scope::exhausted();
 }
 
 bool terrain_filter::match_unbudgeted(const map_location& loc) const
@@ -371,7 +377,11 @@ bool terrain_filter::match_unbudgeted(const map_location& loc) const
 void terrain_filter::get_locations(std::set<map_location>& locs) const
 {
 	filter_budget_scope budget;
-	get_locations_unbudgeted(locs);
+	std::set<map_location> found;
+	get_locations_unbudgeted(found);
+	if(!filter_budget_scope::exhausted()) {
+		locs.insert(found.begin(), found.end());
+	}
 }
 
 void terrain_filter::get_locations_unbudgeted(std::set<map_location>& locs) const

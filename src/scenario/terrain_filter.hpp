@@ -38,6 +38,8 @@ public:
 
 	/** Charges one evaluation; false once the budget is spent. */
 	static bool charge();
+	/** Whether the budget ran out since the outermost scope opened. */
+	static bool exhausted();
 	/** Evaluations charged since the outermost scope opened. */
 	static unsigned long spent();
 	static unsigned long limit;

@@ -51,7 +51,8 @@ bool sides_are_enemies(const std::vector<team>* teams, int side, int n)
 bool unit::matches_filter(const variable_config& filter, const map_location& loc, bool use_flat_tod) const
 {
 	filter_budget_scope budget;
-	return matches_filter_unbudgeted(filter, loc, use_flat_tod);
+	const bool m = matches_filter_unbudgeted(filter, loc, use_flat_tod);
+	return m && !filter_budget_scope::exhausted();
 }
 
 bool unit::matches_filter_unbudgeted(const variable_config& filter, const map_location& loc, bool use_flat_tod) const

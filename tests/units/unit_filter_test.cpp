@@ -1,0 +1,163 @@
+#include "units/unit.hpp"
+
+#include "scenario/terrain_filter.hpp"
+#include "support/filter_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+using korvane::test::filter_scenario;
+
+namespace {
+
+config node(const std::string& kvl)
+{
+	config cfg;
+	read_kvl_string(cfg, kvl);
+	return cfg;
+}
+
+bool matches(const unit& u, const std::string& kvl, const map_location& loc)
+{
+	const config f = node(kvl);
+	return u.matches_filter(variable_config(&f), loc);
+}
+
+/** The names of the units (by 1-based position, recall units as "recall") a filter picks. */
+std::string picked(const filter_scenario& s, const std::string& kvl)
+{
+	std::string res;
+	for(const auto& p : s.units) {
+		if(matches(p.second, kvl, p.first)) {
+			res += (res.empty() ? "" : " ") + std::to_string(p.first.x + 1) + "," + std::to_string(p.first.y + 1);
+		}
+	}
+	for(const unit& u : s.recall) {
+		if(matches(u, kvl, map_location(-1, -1))) {
+			res += (res.empty() ? "" : " ") + std::string("recall");
+		}
+	}
+	return res;
+}
+
+} // namespace
+
+TEST(unit_filter, keys_over_the_scenario)
+{
+	filter_scenario s;
+	struct row
+	{
+		const char* filter;
+		std::string expected;
+	} rows[] = {
+		{"", "1,5 2,2 2,3 3,2 3,3 4,2 5,5 6,4 6,5 7,5 8,1 8,6 recall"},
+		{"description=Tarrow", "2,2"},
+		{"speaker=Morrow", "6,4"},
+		{"type=Vell Slinger", "2,3"},
+		{"type=Vell Slinger , Ysk Hollow", "2,3 6,4"},
+		{"type=Vell Slingers,Other", ""},
+		{"type=Vell", ""},
+		{"type=$wanted_type", "2,3"},
+		{"side=2", "3,3 6,4 6,5 7,5 8,1 8,6"},
+		{"side=0", ""},
+		{"side=two", ""},
+		{"x,y=recall,recall", "recall"},
+		{"x=2", "2,2 2,3"},
+		{"x,y=2-3,2", "2,2 3,2"},
+		{"gender=female", "2,3"},
+		{"gender=Female", "1,5 2,2 3,2 3,3 4,2 5,5 6,4 6,5 7,5 8,1 8,6 recall"},
+		{"canrecruit=yes", "2,2 6,4"},
+		{"role=guard", "2,2"},
+		{"ai_special=guardian", "4,2"},
+		{"level=many", ""},
+		{"find_in=stored", "2,2 recall"},
+		{"find_in=stored[1]", "recall"},
+		{"find_in=nothing_here", ""},
+		{"[filter_location]\nterrain=Hh\n[/filter_location]", ""},
+		{"[filter_location]\nterrain=Gg^Vh\n[/filter_location]", ""},
+		{"[kvl_filter]\nside=1\ncanrecruit=yes\n[/kvl_filter]", "2,2"},
+		{"side=1\n[not]\nx=2\n[/not]", "1,5 3,2 4,2 5,5 recall"},
+		{"side=5\n[or]\ndescription=Morrow\n[/or]", "6,4"},
+		{"[filter_adjacent]\nside=2\n[/filter_adjacent]", "2,2 2,3 3,2 4,2 5,5 6,4 6,5 7,5"},
+		{"[filter_adjacent]\ncount=0\n[/filter_adjacent]", "1,5 8,1 8,6 recall"},
+		{"side=1\n[filter_adjacent]\nis_enemy=yes\ncount=2-6\n[/filter_adjacent]", "5,5"},
+	};
+	for(const row& r : rows) {
+		EXPECT_EQ(picked(s, r.filter), r.expected) << r.filter;
+	}
+}
+
+TEST(unit_filter, combinators_fold_left_and_skip_what_cannot_change)
+{
+	filter_scenario s;
+	const unit& tarrow = s.at(2, 2);
+	// An [or] after passing tests is never run: a budget of one charge shows it.
+	const std::string passing_or = "side=1\n[or]\nside=2\n[/or]\n[or]\nside=2\n[/or]";
+	{
+		filter_budget_scope outer;
+		EXPECT_TRUE(matches(tarrow, passing_or, map_location(1, 1)));
+		EXPECT_EQ(filter_budget_scope::spent(), 1u);
+	}
+	{
+		filter_budget_scope outer;
+		EXPECT_FALSE(
+			matches(tarrow, "side=2\n[and]\n[/and]\n[not]\n[/not]\n[or]\nside=1\n[/or]\n[not]\nrole=guard\n[/not]",
+				map_location(1, 1)));
+		EXPECT_EQ(filter_budget_scope::spent(), 3u) << "own tests, the [or], then the last [not]";
+	}
+}
+
+TEST(unit_filter, this_unit_names_the_neighbour_inside_filter_adjacent)
+{
+	filter_scenario s;
+	const unit& tarrow = s.at(2, 2);
+	// The neighbour under test is "this_unit" inside; the filtered unit after it.
+	EXPECT_TRUE(matches(tarrow,
+		"[filter_adjacent]\ntype=$this_unit.type\nside=2\n[/filter_adjacent]\ndescription=$this_unit.description",
+		map_location(1, 1)));
+	EXPECT_FALSE(matches(tarrow, "[filter_adjacent]\ndescription=$this_unit.id\nside=9\n[/filter_adjacent]",
+		map_location(1, 1)));
+	EXPECT_EQ(s.state.get_variable_const("this_unit.description").str(), "") << "the binding ends with the question";
+}
+
+TEST(unit_filter, vision_against_fog)
+{
+	filter_scenario s;
+	const unit& morrow = s.at(6, 4);
+	const map_location at(5, 3);
+	// Side 1 has fog everywhere: Morrow is in its fog until the hex is cleared.
+	EXPECT_FALSE(matches(morrow, "[filter_vision]\n[/filter_vision]", at));
+	EXPECT_TRUE(matches(morrow, "[filter_vision]\nvisible=no\n[/filter_vision]", at));
+	s.teams[0].clear_fog(at);
+	EXPECT_TRUE(matches(morrow, "[filter_vision]\nviewing_side=1\n[/filter_vision]", at));
+	EXPECT_FALSE(matches(morrow, "[filter_vision]\nviewing_side=\n[/filter_vision]", at)) << "no viewer fails";
+	// Side numbers outside the sides are no viewers, and no side's index is read past the list.
+	EXPECT_FALSE(matches(morrow, "[filter_vision]\nviewing_side=3-40\n[/filter_vision]", at));
+	const unit& tarrow = s.at(2, 2);
+	EXPECT_FALSE(matches(tarrow, "[filter_vision]\nviewing_side=1-2\n[/filter_vision]", map_location(1, 1)));
+	s.teams[0].clear_fog(map_location(1, 1));
+	EXPECT_TRUE(matches(tarrow, "[filter_vision]\nviewing_side=1-2\n[/filter_vision]", map_location(1, 1)));
+}
+
+TEST(unit_filter, location_filter_inside_and_unit_filter_inside_it)
+{
+	filter_scenario s;
+	EXPECT_EQ(picked(s, "[filter_location]\n[filter_adjacent_location]\nterrain=Ww\n[/filter_adjacent_location]\n[/"
+						"filter_location]"),
+		"4,2");
+	EXPECT_EQ(picked(s, "[filter_location]\n[filter]\nside=1\n[/filter]\n[/filter_location]"),
+		"1,5 2,2 2,3 3,2 4,2 5,5");
+}
+
+TEST(unit_filter, nesting_beyond_the_budget_fails_instead_of_running_on)
+{
+	filter_scenario s;
+	std::string deep;
+	for(int i = 0; i < 12; ++i) {
+		deep = "[filter_adjacent]\ncount=0-6\n" + deep + "[/filter_adjacent]\n";
+	}
+	const unsigned long saved = filter_budget_scope::limit;
+	filter_budget_scope::limit = 10000;
+	EXPECT_FALSE(matches(s.at(2, 2), deep, map_location(1, 1)));
+	filter_budget_scope::limit = saved;
+	EXPECT_TRUE(matches(s.at(2, 2), "side=1", map_location(1, 1))) << "the next question starts afresh";
+}
