@@ -1,5 +1,6 @@
 #include "widgets/menu.hpp"
 
+#include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/marked-up_text.hpp"
 #include "media/sound.hpp"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 
 namespace gui {
@@ -167,6 +169,40 @@ void menu::set_heading(const std::vector<std::string>& heading)
 	set_dirty();
 }
 
+void menu::wrap_long_cells()
+{
+	int avail = max_width_ - style_->get_cell_padding() - 2 * style_->get_thickness();
+	if(has_scrollbar()) {
+		avail -= static_cast<int>(bar().width());
+	}
+	if(avail <= 0) {
+		return;
+	}
+	const std::vector<int> widths = column_widths();
+	for(item& row : items_) {
+		int remaining = avail;
+		for(std::size_t i = 0; i < row.fields.size() && i < widths.size(); ++i) {
+			std::string& field = row.fields[i];
+			if(field.empty()) {
+				continue;
+			}
+			// Columns further right than the width leaves room for are not wrapped to nothing.
+			if(remaining < 1) {
+				break;
+			}
+			if(widths[i] > remaining && field[0] != '&') {
+				field = ::word_wrap_text(field, style_->get_font_size(), remaining);
+				break;
+			}
+			remaining -= widths[i] + 5;
+		}
+	}
+	rows_on_screen_cache_ = -1;
+	column_widths_cache_.clear();
+	row_height_cache_ = -1;
+	recompute_size();
+}
+
 void menu::set_max_height(int h)
 {
 	max_height_ = h;
@@ -256,6 +292,52 @@ void menu::move_selection_down(unsigned n)
 	if(!items_.empty()) {
 		set_selection_pos(std::min<unsigned>(selected_pos_ + n, number_of_items() - 1));
 	}
+}
+
+int menu::click_selection()
+{
+	if(!click_made_) {
+		return -1;
+	}
+	click_made_ = false;
+	return static_cast<int>(selected_pos_);
+}
+
+bool menu::double_clicked()
+{
+	const bool result = double_clicked_;
+	double_clicked_ = false;
+	return result;
+}
+
+int menu::item_at(int x, int y) const
+{
+	const SDL_Rect area = content_area();
+	if(x < area.x || y < area.y || x >= area.x + area.w || y >= area.y + area.h) {
+		return -1;
+	}
+	const unsigned first = get_position();
+	const unsigned last = std::min<unsigned>(first + rows_on_screen(), number_of_items());
+	for(unsigned p = first; p < last; ++p) {
+		const SDL_Rect r = row_rect(p);
+		if(y >= r.y && y < r.y + r.h) {
+			return static_cast<int>(items_[p].id);
+		}
+	}
+	return -1;
+}
+
+int menu::column_at(int x) const
+{
+	int left = location().x;
+	const std::vector<int>& widths = column_widths();
+	for(std::size_t i = 0; i < widths.size(); ++i) {
+		if(x >= left && x < left + widths[i]) {
+			return static_cast<int>(i);
+		}
+		left += widths[i];
+	}
+	return -1;
 }
 
 void menu::invalidate_row_at(unsigned pos)
@@ -499,6 +581,49 @@ void menu::handle_event(const SDL_Event& event)
 	}
 	if(event.type == SDL_KEYDOWN && focus(&event)) {
 		handle_key(event.key.keysym.sym);
+		return;
+	}
+	const bool press = event.type == SDL_MOUSEBUTTONDOWN
+					   && (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT);
+	const bool double_click = event.type == events::DOUBLE_CLICK_EVENT;
+	if(!press && !double_click) {
+		return;
+	}
+	const int x = press ? event.button.x : static_cast<int>(reinterpret_cast<std::intptr_t>(event.user.data1));
+	const int y = press ? event.button.y : static_cast<int>(reinterpret_cast<std::intptr_t>(event.user.data2));
+	const int id = item_at(x, y);
+	if(id >= 0) {
+		set_focus(true);
+		set_selection_pos(item_pos_[id], false, false);
+		if(click_selects_) {
+			click_made_ = true;
+		}
+		if(double_click) {
+			if(skip_next_double_click_) {
+				skip_next_double_click_ = false;
+			} else {
+				double_clicked_ = true;
+				last_click_was_double_ = true;
+				if(!silent_) {
+					sound::play_ui_sound("button.wav");
+				}
+			}
+		} else if(last_click_was_double_) {
+			// A third quick press: its double-click event belongs to a click already reported.
+			SDL_Event next;
+			if(SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_EVENTMASK(SDL_USEREVENT)) > 0
+				&& next.type == events::DOUBLE_CLICK_EVENT) {
+				skip_next_double_click_ = true;
+			}
+			last_click_was_double_ = false;
+		}
+	}
+	const SDL_Rect area = content_area();
+	if(sorter_ != nullptr && y >= area.y && y < area.y + static_cast<int>(heading_height())) {
+		const int column = column_at(x);
+		if(column >= 0 && sorter_->column_sortable(column)) {
+			sort_by(column);
+		}
 	}
 }
 

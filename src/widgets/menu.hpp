@@ -4,8 +4,8 @@
 // columns as wide as their widest cell, one selected row, keyboard selection
 // and sorting by heading column.
 //
-// Not yet: mouse selection and double clicks, cell help texts, wrapping of
-// long cells, the shortening of cells cut by a maximum width, and the
+// Not yet: hover selection and the hot heading column, cell help texts, the
+// shortening of cells cut by a maximum width, right-to-left rows, and the
 // image-bordered style (menus default to the plain style until it exists).
 
 #include "media/image.hpp"
@@ -97,6 +97,10 @@ public:
 	~menu() override;
 
 	int selection() const;
+	/** The position a click chose in a click-selects menu, once; -1 otherwise. */
+	int click_selection();
+	bool double_clicked();
+	void set_click_selects(bool value) { click_selects_ = value; }
 	void set_selection_pos(unsigned pos, bool silent = false, bool keep_viewport = false);
 	void move_selection(unsigned id);
 	void move_selection_to(unsigned id, bool silent, bool keep_viewport);
@@ -109,6 +113,8 @@ public:
 	void change_item(int id, int column, const std::string& text);
 	void erase_item(unsigned id);
 	void set_heading(const std::vector<std::string>& heading);
+	/** Wraps the cells that do not fit max_width onto several lines. */
+	void wrap_long_cells();
 	void set_max_height(int h);
 	void set_max_width(int w);
 
@@ -125,6 +131,10 @@ public:
 	const std::vector<int>& column_widths() const;
 	unsigned heading_height() const;
 	unsigned row_height() const;
+	/** The id of the row under the point, or -1. */
+	int item_at(int x, int y) const;
+	/** The column under x, or -1. */
+	int column_at(int x) const;
 
 	void handle_key(SDLKey key);
 	void handle_event(const SDL_Event& event) override;
@@ -166,6 +176,10 @@ private:
 	int sort_column_ = -1;
 	bool sort_reversed_ = false;
 	std::set<int> dirty_rows_;
+	bool click_made_ = false;
+	bool double_clicked_ = false;
+	bool skip_next_double_click_ = false;
+	bool last_click_was_double_ = false;
 };
 
 } // namespace gui

@@ -211,4 +211,79 @@ TEST_F(menu_test, draws_rows_and_selection)
 	EXPECT_LT(norm & 0xFF, 0x10u);
 }
 
+TEST_F(menu_test, wrap_long_cells_stops_where_no_room_is_left)
+{
+	gui::menu probe(video, {"aaaa=bbbbbbbb bbbbbbbb=cccccccc cccccccc"});
+	const std::vector<int> w = probe.column_widths();
+	ASSERT_EQ(w.size(), 3u);
+	// Room for the first column and its gap exactly: nothing left for the others.
+	gui::menu m(video, {"aaaa=bbbbbbbb bbbbbbbb=cccccccc cccccccc"}, false, -1, w[0] + 5 + 8);
+	EXPECT_NO_THROW(m.wrap_long_cells());
+	EXPECT_EQ(fields(m, 0)[1], "bbbbbbbb bbbbbbbb");
+
+	// Room for part of the second column: it wraps, the third is left alone.
+	gui::menu n(video, {"aaaa=bbbbbbbb bbbbbbbb=cccccccc cccccccc"}, false, -1, w[0] + 5 + w[1] / 2 + 8);
+	n.wrap_long_cells();
+	EXPECT_NE(fields(n, 0)[1].find('\n'), std::string::npos);
+	EXPECT_EQ(fields(n, 0)[2], "cccccccc cccccccc");
+}
+
+class flat_style : public gui::menu::style
+{
+public:
+	SDL_Rect item_size(const std::string&) const override { return SDL_Rect{0, 0, 10, 0}; }
+};
+
+TEST_F(menu_test, rows_without_height_all_fit)
+{
+	flat_style style;
+	gui::menu m(video, items(7, "x"), false, -1, -1, nullptr, &style);
+	EXPECT_EQ(m.row_height(), 0u);
+	EXPECT_EQ(m.rows_on_screen(), 7u);
+}
+
+SDL_Event double_click_at(int x, int y)
+{
+	SDL_Event e{};
+	e.type = events::DOUBLE_CLICK_EVENT;
+	e.user.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(x));
+	e.user.data2 = reinterpret_cast<void*>(static_cast<std::intptr_t>(y));
+	return e;
+}
+
+TEST_F(menu_test, triple_click_gives_one_double_click)
+{
+	gui::menu m(video, {"one", "two", "three"});
+	m.set_location(100, 100);
+	const SDL_Rect r = m.row_rect(1);
+	const int x = r.x + 5, y = r.y + r.h / 2;
+	// What the pump delivers for three quick presses.
+	m.handle_event(mouse_button(true, x, y));
+	m.handle_event(mouse_button(true, x, y));
+	m.handle_event(double_click_at(x, y));
+	EXPECT_TRUE(m.double_clicked());
+	SDL_Event pending = double_click_at(x, y);
+	SDL_PushEvent(&pending);
+	m.handle_event(mouse_button(true, x, y));
+	SDL_Event next;
+	ASSERT_EQ(SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_EVENTMASK(SDL_USEREVENT)), 1);
+	m.handle_event(next);
+	EXPECT_FALSE(m.double_clicked());
+	EXPECT_EQ(m.selection(), 1);
+}
+
+TEST_F(menu_test, heading_click_sorts)
+{
+	gui::menu::basic_sorter s;
+	s.add_alphabetic_column(0);
+	gui::menu m(video, {std::string("\x02") + "Name", "beta", "Alpha", "gamma"}, false, -1, -1, &s);
+	m.set_location(100, 100);
+	const SDL_Rect area = m.content_area();
+	m.handle_event(mouse_button(true, area.x + 2, area.y + 2));
+	EXPECT_EQ(fields(m, 0), items{"Alpha"});
+	EXPECT_EQ(m.get_sort_by(), 0);
+	m.handle_event(mouse_button(true, area.x + 2, area.y + 2));
+	EXPECT_EQ(fields(m, 0), items{"gamma"});
+}
+
 } // namespace
