@@ -2,6 +2,8 @@
 // identifier drawn, modifications applied), and a copy of a unit beside a
 // deep copy of the [unit] node it writes, which holds the same data.
 
+#include "bench_support.hpp"
+
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "replay/random.hpp"
@@ -18,36 +20,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t)
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-/** Runs @a pass @a reps times; the best time in seconds. */
-template<typename F>
-double best_of(int reps, const F& pass)
-{
-	double best = HUGE_VAL;
-	for(int i = 0; i < reps; ++i) {
-		const auto t = std::chrono::steady_clock::now();
-		pass();
-		best = std::min(best, seconds_since(t));
-	}
-	return best;
-}
-
-} // namespace
-
 int main()
 {
-	game_config::data_dir = KORVANE_SOURCE_DIR;
-	config game_cfg;
-	{
-		std::unique_ptr<std::istream> in(preprocess_file("data/"));
-		read_kvl(game_cfg, *in);
-	}
+	const config game_cfg = bench::read_game_data();
 	const config* units = game_cfg.child("units");
 	if(units == nullptr) {
 		std::fprintf(stderr, "the game data has no [units]\n");
@@ -63,7 +38,7 @@ int main()
 	const int reps = 20, count = 500;
 	std::vector<unit> made;
 	made.reserve(count);
-	const double create = best_of(reps, [&] {
+	const double create = bench::best_of(reps, [&] {
 		made.clear();
 		for(int i = 0; i < count; ++i) {
 			made.emplace_back(&registry, nullptr, nullptr, nullptr, nullptr, &type, 1, true, false);
@@ -87,13 +62,13 @@ int main()
 	nodes.reserve(count);
 	double copy_unit = HUGE_VAL, copy_node = HUGE_VAL;
 	for(int r = 0; r < 3 * reps; ++r) {
-		copy_unit = std::min(copy_unit, best_of(1, [&] {
+		copy_unit = std::min(copy_unit, bench::best_of(1, [&] {
 			copies.clear();
 			for(int i = 0; i < count; ++i) {
 				copies.push_back(u);
 			}
 		}));
-		copy_node = std::min(copy_node, best_of(1, [&] {
+		copy_node = std::min(copy_node, bench::best_of(1, [&] {
 			nodes.clear();
 			for(int i = 0; i < count; ++i) {
 				nodes.push_back(node);

@@ -2,6 +2,8 @@
 // out and back in, and walking 1,000 units; and reading a unit from its node
 // beside parsing the node's text.
 
+#include "bench_support.hpp"
+
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "replay/random.hpp"
@@ -25,23 +27,6 @@
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point t)
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-template<typename F>
-double best_of(int reps, const F& pass)
-{
-	double best = HUGE_VAL;
-	for(int i = 0; i < reps; ++i) {
-		const auto t = std::chrono::steady_clock::now();
-		pass();
-		best = std::min(best, seconds_since(t));
-	}
-	return best;
-}
-
 struct location_hash
 {
 	std::size_t operator()(const map_location& l) const
@@ -56,12 +41,7 @@ volatile long long sink;
 
 int main()
 {
-	game_config::data_dir = KORVANE_SOURCE_DIR;
-	config game_cfg;
-	{
-		std::unique_ptr<std::istream> in(preprocess_file("data/"));
-		read_kvl(game_cfg, *in);
-	}
+	const config game_cfg = bench::read_game_data();
 	game_data registry(*game_cfg.child("units"));
 	const unit_type& type = registry.unit_types.at("Vell Spearhand");
 	random_source source;
@@ -93,59 +73,59 @@ int main()
 	double move_u = HUGE_VAL, move_o = HUGE_VAL, move_h = HUGE_VAL;
 	double walk_u = HUGE_VAL, walk_o = HUGE_VAL, walk_h = HUGE_VAL;
 	for(int r = 0; r < reps; ++r) {
-		find_u = std::min(find_u, best_of(1, [&] {
+		find_u = std::min(find_u, bench::best_of(1, [&] {
 			long long s = 0;
 			for(const map_location& l : probes) {
 				s += units.find(l)->second.side();
 			}
 			sink = s;
 		}));
-		find_o = std::min(find_o, best_of(1, [&] {
+		find_o = std::min(find_o, bench::best_of(1, [&] {
 			long long s = 0;
 			for(const map_location& l : probes) {
 				s += ordered.find(l)->second->second.side();
 			}
 			sink = s;
 		}));
-		find_h = std::min(find_h, best_of(1, [&] {
+		find_h = std::min(find_h, bench::best_of(1, [&] {
 			long long s = 0;
 			for(const map_location& l : probes) {
 				s += hashed.find(l)->second->second.side();
 			}
 			sink = s;
 		}));
-		move_u = std::min(move_u, best_of(1, [&] {
+		move_u = std::min(move_u, bench::best_of(1, [&] {
 			for(const map_location& l : probes) {
 				units.insert(units.extract(l));
 			}
 		}));
-		move_o = std::min(move_o, best_of(1, [&] {
+		move_o = std::min(move_o, bench::best_of(1, [&] {
 			for(const map_location& l : probes) {
 				auto node = ordered.extract(l);
 				ordered.insert(std::move(node));
 			}
 		}));
-		move_h = std::min(move_h, best_of(1, [&] {
+		move_h = std::min(move_h, bench::best_of(1, [&] {
 			for(const map_location& l : probes) {
 				auto node = hashed.extract(l);
 				hashed.insert(std::move(node));
 			}
 		}));
-		walk_u = std::min(walk_u, best_of(1, [&] {
+		walk_u = std::min(walk_u, bench::best_of(1, [&] {
 			long long s = 0;
 			for(auto it = units.begin(); it != units.end(); ++it) {
 				s += it->second.hitpoints();
 			}
 			sink = s;
 		}));
-		walk_o = std::min(walk_o, best_of(1, [&] {
+		walk_o = std::min(walk_o, bench::best_of(1, [&] {
 			long long s = 0;
 			for(const auto& e : ordered) {
 				s += e.second->second.hitpoints();
 			}
 			sink = s;
 		}));
-		walk_h = std::min(walk_h, best_of(1, [&] {
+		walk_h = std::min(walk_h, bench::best_of(1, [&] {
 			long long s = 0;
 			for(const auto& e : hashed) {
 				s += e.second->second.hitpoints();
@@ -165,13 +145,13 @@ int main()
 	const int nreads = 200;
 	double read_unit = HUGE_VAL, parse_text = HUGE_VAL;
 	for(int r = 0; r < reps; ++r) {
-		read_unit = std::min(read_unit, best_of(1, [&] {
+		read_unit = std::min(read_unit, bench::best_of(1, [&] {
 			for(int i = 0; i < nreads; ++i) {
 				const unit u(&registry, written, true);
 				sink = u.hitpoints();
 			}
 		}));
-		parse_text = std::min(parse_text, best_of(1, [&] {
+		parse_text = std::min(parse_text, bench::best_of(1, [&] {
 			for(int i = 0; i < nreads; ++i) {
 				config c;
 				read_kvl_string(c, text);

@@ -2,6 +2,8 @@
 // 100x100 map of the game's own terrains, beside a std::unordered_map filled in
 // advance with the same answers, and the heap allocations of a warm pass.
 
+#include "bench_support.hpp"
+
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "map/map.hpp"
@@ -57,34 +59,11 @@ struct code_hash
 	}
 };
 
-double seconds_since(std::chrono::steady_clock::time_point t)
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-/** Runs @a pass @a reps times; the best time in seconds. */
-template<typename F>
-double best_of(int reps, const F& pass)
-{
-	double best = HUGE_VAL;
-	for(int i = 0; i < reps; ++i) {
-		const auto t = std::chrono::steady_clock::now();
-		pass();
-		best = std::min(best, seconds_since(t));
-	}
-	return best;
-}
-
 } // namespace
 
 int main()
 {
-	game_config::data_dir = KORVANE_SOURCE_DIR;
-	config game_cfg;
-	{
-		std::unique_ptr<std::istream> in(preprocess_file("data/"));
-		read_kvl(game_cfg, *in);
-	}
+	const config game_cfg = bench::read_game_data();
 	const config* units = game_cfg.child("units");
 	if(units == nullptr) {
 		std::fprintf(stderr, "the game data has no [units]\n");
@@ -139,7 +118,7 @@ int main()
 	const int reps = 50, passes = 20;
 	volatile long sink = 0;
 	const unsigned long before = allocations.load();
-	const double cached = best_of(reps, [&] {
+	const double cached = bench::best_of(reps, [&] {
 		long s = 0;
 		for(int p = 0; p < passes; ++p) {
 			for(const auto& c : hexes) {
@@ -149,7 +128,7 @@ int main()
 		sink = s;
 	});
 	const unsigned long warm_allocs = allocations.load() - before;
-	const double table = best_of(reps, [&] {
+	const double table = bench::best_of(reps, [&] {
 		long s = 0;
 		for(int p = 0; p < passes; ++p) {
 			for(const auto& c : hexes) {

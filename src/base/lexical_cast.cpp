@@ -134,6 +134,26 @@ int clamped_atoi(const char* text)
 	return static_cast<int>(std::min<long>(INT_MAX, std::max<long>(INT_MIN, value)));
 }
 
+leading_integer scan_leading_integer(const std::string& text, unsigned long long limit)
+{
+	leading_integer res;
+	std::size_t i = 0;
+	// The "C" blanks, whatever locale the process has set.
+	while(i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+		++i;
+	}
+	if(i < text.size() && (text[i] == '-' || text[i] == '+')) {
+		res.negative = text[i] == '-';
+		++i;
+	}
+	for(; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+		res.found = true;
+		const unsigned digit = static_cast<unsigned>(text[i] - '0');
+		res.magnitude = limit < digit || res.magnitude > (limit - digit) / 10 ? limit : res.magnitude * 10 + digit;
+	}
+	return res;
+}
+
 namespace {
 
 char ascii_tolower(char c)

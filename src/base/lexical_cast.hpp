@@ -106,6 +106,21 @@ double lexical_cast_default<double, const std::string&>(const std::string& a, do
  */
 int clamped_atoi(const char* text);
 
+/** The integer at the start of a text, as a stream would read it. */
+struct leading_integer
+{
+	bool found = false;              ///< digits came after the blanks and the sign
+	bool negative = false;           ///< a '-' stood before them
+	unsigned long long magnitude = 0; ///< their value, saturated at the scan's limit
+};
+
+/**
+ * Scans blanks, an optional sign and digits at the start of @a text, without
+ * building a stream; the magnitude stops at @a limit, so any length of digits
+ * is safe.
+ */
+leading_integer scan_leading_integer(const std::string& text, unsigned long long limit);
+
 /** ASCII case-insensitive a < b. */
 bool chars_less_insensitive(char a, char b);
 /** ASCII case-insensitive a == b. */

@@ -7,9 +7,9 @@
 #include "preferences/general.hpp"
 #include "serialization/string_utils.hpp"
 
-#include <functional>
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <functional>
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
 #include "scenario/variable.hpp"
 
+#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "sides/game_state.hpp"
 
@@ -25,28 +26,12 @@ void require(bool cond, const char* text)
 // else ends it. Values outside 0..max_variable_index become the maximum.
 std::uint32_t parse_index(const std::string& text)
 {
-	std::size_t i = 0;
-	while(i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-		++i;
-	}
-	bool negative = false;
-	if(i < text.size() && (text[i] == '-' || text[i] == '+')) {
-		negative = text[i] == '-';
-		++i;
-	}
-	unsigned long long value = 0;
-	bool any_digit = false;
-	for(; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-		any_digit = true;
-		if(value <= max_variable_index) {
-			value = value * 10 + static_cast<unsigned>(text[i] - '0');
-		}
-	}
-	if(any_digit && (value > max_variable_index || (negative && value != 0))) {
+	const leading_integer n = scan_leading_integer(text, static_cast<unsigned long long>(max_variable_index) + 1);
+	if(n.found && (n.magnitude > max_variable_index || (n.negative && n.magnitude != 0))) {
 		ERR_LOG(lg::log_domain_engine) << "variable_info: index greater than " << max_variable_index << ", truncated\n";
 		return max_variable_index;
 	}
-	return static_cast<std::uint32_t>(value);
+	return static_cast<std::uint32_t>(n.magnitude);
 }
 
 struct component

@@ -4,6 +4,7 @@
 
 #include "units/unit.hpp"
 
+#include "base/lexical_cast.hpp"
 #include "base/color_range.hpp"
 #include "base/gettext.hpp"
 #include "base/log.hpp"
@@ -41,28 +42,13 @@ bool are_equal(const translatable_string& a, const translatable_string& b)
  */
 int read_int(const config& cfg, const char* key, int def)
 {
-	const std::string& text = cfg[key].str();
-	std::size_t i = 0;
-	while(i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-		++i;
-	}
-	bool negative = false;
-	if(i < text.size() && (text[i] == '-' || text[i] == '+')) {
-		negative = text[i] == '-';
-		++i;
-	}
-	if(i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) {
+	// One past INT_MAX's magnitude still fits INT_MIN; anything larger is no int.
+	const leading_integer n = scan_leading_integer(cfg[key].str(), static_cast<unsigned long long>(INT_MAX) + 2);
+	if(!n.found || n.magnitude > static_cast<unsigned long long>(INT_MAX) + (n.negative ? 1 : 0)) {
 		return def;
 	}
-	long long value = 0;
-	for(; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-		value = value * 10 + (text[i] - '0');
-		if(value > static_cast<long long>(INT_MAX) + 1) {
-			return def;
-		}
-	}
-	value = negative ? -value : value;
-	return value < INT_MIN || value > INT_MAX ? def : static_cast<int>(value);
+	const long long value = n.negative ? -static_cast<long long>(n.magnitude) : static_cast<long long>(n.magnitude);
+	return static_cast<int>(value);
 }
 
 bool read_bool(const config& cfg, const char* key, bool def)

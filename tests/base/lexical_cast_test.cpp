@@ -87,6 +87,34 @@ TEST_P(lexical_cast_test, floating_point_text)
 	EXPECT_THROW((lexical_cast<double, const char*>("")), bad_lexical_cast);
 }
 
+TEST_P(lexical_cast_test, leading_integers_saturate_at_their_limit)
+{
+	struct row
+	{
+		const char* text;
+		bool found;
+		bool negative;
+		unsigned long long magnitude;
+	};
+	const row rows[] = {
+		{"", false, false, 0},
+		{"abc", false, false, 0},
+		{" \t-", false, true, 0},
+		{"  +42x", true, false, 42},
+		{"-7", true, true, 7},
+		{"1000", true, false, 1000},
+		{"1001", true, false, 1000},
+		{"99999999999999999999999999", true, false, 1000},
+		{"007", true, false, 7},
+	};
+	for(const row& r : rows) {
+		const leading_integer n = scan_leading_integer(r.text, 1000);
+		EXPECT_EQ(n.found, r.found) << r.text;
+		EXPECT_EQ(n.negative, r.negative) << r.text;
+		EXPECT_EQ(n.magnitude, r.magnitude) << r.text;
+	}
+}
+
 TEST_P(lexical_cast_test, strict_integers_take_the_whole_text)
 {
 	struct row
