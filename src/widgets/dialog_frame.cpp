@@ -34,8 +34,12 @@ dialog_frame::dimension_measurements::dimension_measurements()
 
 dialog_frame::dialog_frame(CVideo& video, const std::string& title, const style& dialog_style, bool auto_restore,
 	std::vector<button*>* buttons, button* help_button)
-	: title_(title), video_(video), dialog_style_(dialog_style), buttons_(buttons), help_button_(help_button),
-	  auto_restore_(auto_restore)
+	: title_(title)
+	, video_(video)
+	, dialog_style_(dialog_style)
+	, buttons_(buttons)
+	, help_button_(help_button)
+	, auto_restore_(auto_restore)
 {
 	const std::string& p = dialog_style_.panel;
 	top_ = load(p, "-border-top.png");
@@ -203,8 +207,8 @@ void dialog_frame::draw_border()
 
 SDL_Rect dialog_frame::draw_title(CVideo& video)
 {
-	return font::draw_text(&video, video.screen_area(), title_font_size, font::colour_title_text, title_,
-		dim_.title.x, dim_.title.y, false, TTF_STYLE_BOLD);
+	return font::draw_text(&video, video.screen_area(), title_font_size, font::colour_title_text, title_, dim_.title.x,
+		dim_.title.y, false, TTF_STYLE_BOLD);
 }
 
 void dialog_frame::draw()

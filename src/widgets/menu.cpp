@@ -31,8 +31,12 @@ menu::style* menu::default_style = &menu::simple_style;
 
 menu::menu(CVideo& video, const std::vector<std::string>& items, bool click_selects, int max_height, int max_width,
 	const sorter* sorter_obj, style* menu_style, bool join_now)
-	: scrollarea(video, join_now), style_(menu_style != nullptr ? menu_style : default_style),
-	  max_height_(max_height), max_width_(max_width), click_selects_(click_selects), sorter_(sorter_obj)
+	: scrollarea(video, join_now)
+	, style_(menu_style != nullptr ? menu_style : default_style)
+	, max_height_(max_height)
+	, max_width_(max_width)
+	, click_selects_(click_selects)
+	, sorter_(sorter_obj)
 {
 	style_->init();
 	parse_items(items, true);
@@ -687,8 +691,8 @@ void menu::draw_row(unsigned pos, const SDL_Rect& rect, row_type type)
 			font::draw_text(&screen(), clip, style_->get_font_size(), font::colour_text, piece, px,
 				rect.y + (rect.h - size.h) / 2);
 			if(type == heading_row && static_cast<int>(i) == sort_column_) {
-				const surface arrow = image::get_image(
-					sort_reversed_ ? "misc/sort-arrow.png" : "misc/sort-arrow-reverse.png");
+				const surface arrow =
+					image::get_image(sort_reversed_ ? "misc/sort-arrow.png" : "misc/sort-arrow-reverse.png");
 				if(!arrow.null() && arrow->w <= widths[i] && arrow->h <= rect.h) {
 					screen().blit_surface(px + widths[i] - arrow->w, rect.y + rect.h / 2 - arrow->h / 2, arrow);
 				}

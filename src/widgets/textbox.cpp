@@ -14,11 +14,15 @@
 
 namespace gui {
 
-textbox::textbox(CVideo& screen, int width, const std::string& text, bool can_edit, unsigned max_chars,
-	double bg_alpha, double bg_alpha_focused, bool join_now)
-	: scrollarea(screen, join_now), max_chars_(max_chars), chars_(utils::string_to_wstring(text)),
-	  cursor_index_(static_cast<int>(chars_.size())), is_editable_(can_edit), bg_alpha_(bg_alpha),
-	  bg_alpha_focused_(bg_alpha_focused)
+textbox::textbox(CVideo& screen, int width, const std::string& text, bool can_edit, unsigned max_chars, double bg_alpha,
+	double bg_alpha_focused, bool join_now)
+	: scrollarea(screen, join_now)
+	, max_chars_(max_chars)
+	, chars_(utils::string_to_wstring(text))
+	, cursor_index_(static_cast<int>(chars_.size()))
+	, is_editable_(can_edit)
+	, bg_alpha_(bg_alpha)
+	, bg_alpha_focused_(bg_alpha_focused)
 {
 	const int h = font::get_max_height(font_size);
 	set_size(static_cast<unsigned>(std::max(width, 0)), static_cast<unsigned>(h));
@@ -362,8 +366,8 @@ void textbox::handle_key(const SDL_Event& event)
 		} else if(ctrl_own && key == SDLK_c) {
 			if(has_selection()) {
 				const int lo = std::min(sel_anchor_, sel_end_), hi = std::max(sel_anchor_, sel_end_);
-				clipboard_copy(utils::wstring_to_string(chars_.substr(static_cast<std::size_t>(lo),
-					static_cast<std::size_t>(hi - lo))));
+				clipboard_copy(utils::wstring_to_string(
+					chars_.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo))));
 			}
 		} else if(ctrl_own && key == SDLK_v) {
 			erase_selection();
@@ -401,8 +405,8 @@ void textbox::handle_key(const SDL_Event& event)
 void textbox::draw_contents()
 {
 	const SDL_Rect a = content_area();
-	draw_tinted_rectangle(
-		a.x, a.y, a.w, a.h, 0, 0, 0, focus(nullptr) ? bg_alpha_focused_ : bg_alpha_, screen().get_surface());
+	draw_tinted_rectangle(a.x, a.y, a.w, a.h, 0, 0, 0, focus(nullptr) ? bg_alpha_focused_ : bg_alpha_,
+		screen().get_surface());
 	if(rendered_.null()) {
 		refresh_layout(true);
 	}

@@ -1,8 +1,8 @@
 #include "widgets/dialog_frame.hpp"
 
 #include "media/font.hpp"
-#include "widgets/button.hpp"
 #include "widget_support.hpp"
+#include "widgets/button.hpp"
 
 namespace {
 
@@ -60,8 +60,7 @@ TEST_F(dialog_frame_test, layout_table)
 		if(r.screen_w != 800) {
 			ASSERT_NE(video.set_mode(r.screen_w, 768, 32, 0), 0);
 		}
-		gui::dialog_frame f(
-			video, "", gui::dialog_frame::default_style, true, &buttons, r.help ? help.get() : nullptr);
+		gui::dialog_frame f(video, "", gui::dialog_frame::default_style, true, &buttons, r.help ? help.get() : nullptr);
 		const auto dim = f.layout_rect(r.content);
 		EXPECT_EQ(dim.interior.x, r.interior.x) << r.what;
 		EXPECT_EQ(dim.interior.y, r.interior.y) << r.what;

@@ -31,7 +31,8 @@ TEST_F(menu_test, row_syntax)
 		std::vector<std::string> help;
 	};
 	const row rows[] = {
-		{"columns and pieces", "Name=Cost=&units/x.png\x01Text", {"Name", "Cost", "&units/x.png\x01Text"}, {"", "", ""}},
+		{"columns and pieces", "Name=Cost=&units/x.png\x01Text", {"Name", "Cost", "&units/x.png\x01Text"},
+			{"", "", ""}},
 		{"escaped equals", "a\\=b=c", {"a\\=b", "c"}, {"", ""}},
 		{"help text", "Recruit|Hire a unit", {"Recruit"}, {"Hire a unit"}},
 		{"last help part", "a|b|c", {"a"}, {"c"}},

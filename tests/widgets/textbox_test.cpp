@@ -1,9 +1,9 @@
 #include "widgets/textbox.hpp"
 
 #include "media/font.hpp"
+#include "widget_support.hpp"
 #include "widgets/clipboard.hpp"
 #include "widgets/menu.hpp"
-#include "widget_support.hpp"
 
 namespace {
 
