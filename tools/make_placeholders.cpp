@@ -217,5 +217,32 @@ int main(int argc, char** argv)
 	for(const flat_picture& p : button_pictures) {
 		ok = write(images, std::string("buttons/") + p.name + ".png", picture(p.w, p.h, p.colour)) && ok;
 	}
+	// Dialog frames: a 4-pixel border and a 32x32 background tile per panel,
+	// each panel in its own shade so a test can tell them apart.
+	struct panel
+	{
+		const char* name;
+		std::uint32_t border, background;
+	};
+	const panel panels[] = {
+		{"dialogs/opaque", 0xFF8C7846, 0xFF202830},
+		{"dialogs/translucent65", 0xFF7A8C46, 0xA6202830},
+		{"dialogs/translucent54", 0xFF467A8C, 0x8A202830},
+		{"dialogs/menu2", 0xFF5A5A5A, 0xFF303030},
+		{"misc/selection", 0xFFC8B464, 0x40FFFFFF},
+	};
+	for(const panel& p : panels) {
+		const std::string base = p.name;
+		ok = write(images, base + "-border-top.png", picture(8, 4, p.border)) && ok;
+		ok = write(images, base + "-border-bottom.png", picture(8, 4, p.border)) && ok;
+		ok = write(images, base + "-border-left.png", picture(4, 8, p.border)) && ok;
+		ok = write(images, base + "-border-right.png", picture(4, 8, p.border)) && ok;
+		for(const char* corner : {"topleft", "botleft", "topright", "botright"}) {
+			ok = write(images, base + "-border-" + corner + ".png", picture(4, 4, p.border)) && ok;
+		}
+		ok = write(images, base + "-background.png", picture(32, 32, p.background)) && ok;
+	}
+	ok = write(images, "misc/sort-arrow.png", picture(8, 8, 0xFFDCDCDC)) && ok;
+	ok = write(images, "misc/sort-arrow-reverse.png", picture(8, 8, 0xFFB4B4B4)) && ok;
 	return ok ? 0 : 1;
 }

@@ -1,0 +1,101 @@
+// A 1,000-row menu: moving the selection one row per pass (only the two rows
+// involved repaint) beside a full redraw per move, and sorting all rows by a
+// numeric column. Dummy video driver, 800x600, the data folder's fonts.
+
+#include "base/binary_paths.hpp"
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
+#include "media/events.hpp"
+#include "media/font.hpp"
+#include "media/video.hpp"
+#include "widgets/menu.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> rows()
+{
+	std::vector<std::string> out;
+	for(int i = 0; i < 1000; ++i) {
+		out.push_back("Row " + std::to_string((i * 7919) % 1000) + "=" + std::to_string((i * 104729) % 5000));
+	}
+	return out;
+}
+
+struct screen
+{
+	screen()
+	{
+		setenv("SDL_VIDEODRIVER", "dummy", 0);
+		setenv("SDL_AUDIODRIVER", "dummy", 0);
+		game_config::data_dir = KORVANE_SOURCE_DIR;
+		config cfg;
+		cfg.add_child("binary_path")["path"] = "data/core";
+		paths = std::make_unique<binary_paths_manager>(cfg);
+		video.set_mode(800, 600, 32, 0);
+		font::load_font_config();
+		sorter.add_alphabetic_column(0).add_numeric_column(1);
+		list = std::make_unique<gui::menu>(video, rows(), false, -1, -1, &sorter);
+		list->set_location(10, 10);
+		list->draw();
+	}
+
+	CVideo video;
+	font::manager fonts;
+	std::unique_ptr<binary_paths_manager> paths;
+	events::event_context context;
+	gui::menu::basic_sorter sorter;
+	std::unique_ptr<gui::menu> list;
+};
+
+screen& the_screen()
+{
+	static screen s;
+	return s;
+}
+
+void move_selection_dirty_rows(benchmark::State& state)
+{
+	gui::menu& m = *the_screen().list;
+	unsigned pos = 0;
+	for(auto _ : state) {
+		pos = (pos + 1) % 20;
+		m.set_selection_pos(pos, true, true);
+		m.draw();
+	}
+}
+BENCHMARK(move_selection_dirty_rows);
+
+void move_selection_full_redraw(benchmark::State& state)
+{
+	gui::menu& m = *the_screen().list;
+	unsigned pos = 0;
+	for(auto _ : state) {
+		pos = (pos + 1) % 20;
+		m.set_selection_pos(pos, true, true);
+		m.set_dirty();
+		m.draw();
+	}
+}
+BENCHMARK(move_selection_full_redraw);
+
+void sort_1000_rows(benchmark::State& state)
+{
+	gui::menu& m = *the_screen().list;
+	for(auto _ : state) {
+		m.sort_by(1);
+	}
+}
+BENCHMARK(sort_1000_rows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

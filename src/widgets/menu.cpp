@@ -1,0 +1,717 @@
+#include "widgets/menu.hpp"
+
+#include "media/events.hpp"
+#include "media/font.hpp"
+#include "media/marked-up_text.hpp"
+#include "media/sound.hpp"
+#include "media/video.hpp"
+#include "serialization/string_utils.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+
+namespace gui {
+
+namespace {
+constexpr char heading_prefix = 2;
+constexpr char piece_separator = 1;
+
+bool ends_with_image(const std::string& cell)
+{
+	const std::string::size_type last = cell.rfind(piece_separator);
+	const std::string::size_type at = last == std::string::npos ? 0 : last + 1;
+	return at < cell.size() && cell[at] == '&';
+}
+} // namespace
+
+menu::style menu::simple_style;
+menu::style* menu::default_style = &menu::simple_style;
+
+menu::menu(CVideo& video, const std::vector<std::string>& items, bool click_selects, int max_height, int max_width,
+	const sorter* sorter_obj, style* menu_style, bool join_now)
+	: scrollarea(video, join_now)
+	, style_(menu_style != nullptr ? menu_style : default_style)
+	, max_height_(max_height)
+	, max_width_(max_width)
+	, click_selects_(click_selects)
+	, sorter_(sorter_obj)
+{
+	style_->init();
+	parse_items(items, true);
+}
+
+menu::~menu() = default;
+
+void menu::parse_items(const std::vector<std::string>& items, bool keep_empty_columns)
+{
+	const int flags = keep_empty_columns ? 0 : utils::REMOVE_EMPTY;
+	for(const std::string& s : items) {
+		if(!s.empty() && s[0] == heading_prefix) {
+			heading_ = utils::quoted_split(s.substr(1), '=', flags, '\\');
+			continue;
+		}
+		const unsigned id = static_cast<unsigned>(items_.size());
+		item_pos_.push_back(id);
+		item row{utils::quoted_split(s, '=', flags, '\\'), {}, id};
+		if(row.fields.empty()) {
+			row.fields.emplace_back(" ");
+		}
+		if(!row.fields[0].empty() && row.fields[0][0] == '*') {
+			selected_pos_ = id;
+			row.fields[0].erase(0, 1);
+		}
+		items_.push_back(std::move(row));
+	}
+	split_help_texts();
+	if(sort_column_ >= 0) {
+		apply_sort();
+	}
+	recompute_size();
+}
+
+void menu::split_help_texts()
+{
+	for(item& row : items_) {
+		row.help.clear();
+		for(std::string& field : row.fields) {
+			if(field.find('|') == std::string::npos) {
+				row.help.emplace_back();
+				continue;
+			}
+			const std::vector<std::string> parts = utils::split(field, '|', 0);
+			if(parts.size() >= 2) {
+				field = parts.front();
+				row.help.push_back(parts.back());
+			} else {
+				row.help.emplace_back();
+			}
+		}
+	}
+}
+
+void menu::set_items(const std::vector<std::string>& items, bool keep_empty_columns, bool keep_viewport)
+{
+	const bool at_end = has_scrollbar() && get_position() == get_max_position();
+	items_.clear();
+	item_pos_.clear();
+	column_widths_cache_.clear();
+	row_height_cache_ = -1;
+	rows_on_screen_cache_ = -1;
+	if(keep_viewport) {
+		if(selected_pos_ >= items.size()) {
+			selected_pos_ = 0;
+		}
+		parse_items(items, keep_empty_columns);
+		if(at_end) {
+			set_position(get_max_position());
+		}
+	} else {
+		selected_pos_ = 0;
+		parse_items(items, keep_empty_columns);
+		set_position(0);
+	}
+	update_scrollbar();
+	if(!keep_viewport && !click_selects_) {
+		adjust_position(selected_pos_);
+	}
+	set_dirty();
+}
+
+void menu::change_item(int id, int column, const std::string& text)
+{
+	if(id < 0 || column < 0 || static_cast<unsigned>(id) >= items_.size()) {
+		return;
+	}
+	item& row = items_[item_pos_[id]];
+	if(static_cast<unsigned>(column) >= row.fields.size()) {
+		return;
+	}
+	row.fields[column] = text;
+	set_dirty();
+}
+
+void menu::erase_item(unsigned id)
+{
+	const unsigned count = number_of_items();
+	if(id >= count) {
+		return;
+	}
+	const unsigned pos = item_pos_[id];
+	item_pos_.erase(item_pos_.begin() + id);
+	items_.erase(items_.begin() + pos);
+	for(unsigned& p : item_pos_) {
+		if(p > pos) {
+			--p;
+		}
+	}
+	for(item& row : items_) {
+		if(row.id > id) {
+			--row.id;
+		}
+	}
+	check_positions();
+	if(selected_pos_ + 1 >= count) {
+		// The new last row, or none (a position beyond the rows) when the menu is now empty.
+		selected_pos_ = count >= 2 ? count - 2 : count;
+	}
+	rows_on_screen_cache_ = -1;
+	update_scrollbar();
+	if(!click_selects_) {
+		adjust_position(selected_pos_);
+	}
+	set_dirty();
+}
+
+void menu::set_heading(const std::vector<std::string>& heading)
+{
+	heading_ = heading;
+	column_widths_cache_.clear();
+	rows_on_screen_cache_ = -1;
+	heading_height_cache_ = -1;
+	set_dirty();
+}
+
+void menu::wrap_long_cells()
+{
+	int avail = max_width_ - style_->get_cell_padding() - 2 * style_->get_thickness();
+	if(has_scrollbar()) {
+		avail -= static_cast<int>(bar().width());
+	}
+	if(avail <= 0) {
+		return;
+	}
+	const std::vector<int> widths = column_widths();
+	for(item& row : items_) {
+		int remaining = avail;
+		for(std::size_t i = 0; i < row.fields.size() && i < widths.size(); ++i) {
+			std::string& field = row.fields[i];
+			if(field.empty()) {
+				continue;
+			}
+			// Columns further right than the width leaves room for are not wrapped to nothing.
+			if(remaining < 1) {
+				break;
+			}
+			if(widths[i] > remaining && field[0] != '&') {
+				field = ::word_wrap_text(field, style_->get_font_size(), remaining);
+				break;
+			}
+			remaining -= widths[i] + 5;
+		}
+	}
+	rows_on_screen_cache_ = -1;
+	column_widths_cache_.clear();
+	row_height_cache_ = -1;
+	recompute_size();
+}
+
+void menu::set_max_height(int h)
+{
+	max_height_ = h;
+	rows_on_screen_cache_ = -1;
+	recompute_size();
+}
+
+void menu::set_max_width(int w)
+{
+	max_width_ = w;
+	column_widths_cache_.clear();
+	recompute_size();
+}
+
+void menu::rebuild_positions()
+{
+	for(unsigned p = 0; p < items_.size(); ++p) {
+		item_pos_[items_[p].id] = p;
+	}
+	check_positions();
+}
+
+void menu::check_positions() const
+{
+	const std::size_t sz = items_.size();
+	assert(item_pos_.size() == sz);
+	for(unsigned n = 0; n < item_pos_.size(); ++n) {
+		const std::size_t i = item_pos_[n];
+		assert(i < sz && n == items_[i].id);
+		(void)i;
+	}
+	(void)sz;
+}
+
+int menu::selection() const
+{
+	return selected_pos_ < items_.size() ? static_cast<int>(items_[selected_pos_].id) : -1;
+}
+
+void menu::set_selection_pos(unsigned pos, bool silent, bool keep_viewport)
+{
+	if(pos >= items_.size()) {
+		return;
+	}
+	bool moved = false;
+	if(pos != selected_pos_) {
+		invalidate_row_at(selected_pos_);
+		invalidate_row_at(pos);
+		selected_pos_ = pos;
+		moved = true;
+	}
+	if(keep_viewport) {
+		return;
+	}
+	if(!click_selects_) {
+		adjust_position(selected_pos_);
+	}
+	if(!silent_ && !silent && moved) {
+		sound::play_ui_sound("select.wav");
+	}
+}
+
+void menu::move_selection(unsigned id)
+{
+	move_selection_to(id, true, false);
+}
+
+void menu::move_selection_to(unsigned id, bool silent, bool keep_viewport)
+{
+	if(id < item_pos_.size()) {
+		set_selection_pos(item_pos_[id], silent, keep_viewport);
+	}
+}
+
+void menu::reset_selection()
+{
+	set_selection_pos(0, false, false);
+}
+
+void menu::move_selection_up(unsigned n)
+{
+	set_selection_pos(selected_pos_ > n ? selected_pos_ - n : 0);
+}
+
+void menu::move_selection_down(unsigned n)
+{
+	if(!items_.empty()) {
+		set_selection_pos(std::min<unsigned>(selected_pos_ + n, number_of_items() - 1));
+	}
+}
+
+int menu::click_selection()
+{
+	if(!click_made_) {
+		return -1;
+	}
+	click_made_ = false;
+	return static_cast<int>(selected_pos_);
+}
+
+bool menu::double_clicked()
+{
+	const bool result = double_clicked_;
+	double_clicked_ = false;
+	return result;
+}
+
+int menu::item_at(int x, int y) const
+{
+	const SDL_Rect area = content_area();
+	if(x < area.x || y < area.y || x >= area.x + area.w || y >= area.y + area.h) {
+		return -1;
+	}
+	const unsigned first = get_position();
+	const unsigned last = std::min<unsigned>(first + rows_on_screen(), number_of_items());
+	for(unsigned p = first; p < last; ++p) {
+		const SDL_Rect r = row_rect(p);
+		if(y >= r.y && y < r.y + r.h) {
+			return static_cast<int>(items_[p].id);
+		}
+	}
+	return -1;
+}
+
+int menu::column_at(int x) const
+{
+	int left = location().x;
+	const std::vector<int>& widths = column_widths();
+	for(std::size_t i = 0; i < widths.size(); ++i) {
+		if(x >= left && x < left + widths[i]) {
+			return static_cast<int>(i);
+		}
+		left += widths[i];
+	}
+	return -1;
+}
+
+void menu::invalidate_row_at(unsigned pos)
+{
+	if(pos < items_.size()) {
+		dirty_rows_.insert(static_cast<int>(items_[pos].id));
+	}
+}
+
+void menu::sort_by(int column)
+{
+	if(column != sort_column_) {
+		sort_column_ = column;
+		sort_reversed_ = false;
+	} else if(!sort_reversed_) {
+		sort_reversed_ = true;
+	} else {
+		sort_reversed_ = false;
+		sort_column_ = -1;
+	}
+	apply_sort();
+	set_dirty();
+}
+
+void menu::set_sorter(const sorter* s)
+{
+	if(sort_column_ >= 0) {
+		sort_column_ = -1;
+		sort_reversed_ = false;
+		apply_sort();
+		set_dirty();
+	}
+	sorter_ = s;
+	sort_column_ = -1;
+	sort_reversed_ = false;
+}
+
+void menu::apply_sort()
+{
+	if(sorter_ == nullptr || !sorter_->column_sortable(sort_column_)) {
+		return;
+	}
+	const int selected = selection();
+	const int column = sort_column_;
+	const sorter* s = sorter_;
+	std::stable_sort(items_.begin(), items_.end(),
+		[s, column](const item& a, const item& b) { return s->less(column, a, b); });
+	if(sort_reversed_) {
+		std::reverse(items_.begin(), items_.end());
+	}
+	rebuild_positions();
+	if(selected >= 0) {
+		set_selection_pos(item_pos_[selected], true, true);
+	}
+	set_dirty();
+}
+
+void menu::widen_columns(const std::vector<std::string>& row) const
+{
+	for(std::size_t i = 0; i < row.size(); ++i) {
+		const int w = style_->item_size(row[i]).w + (ends_with_image(row[i]) ? 0 : style_->get_cell_padding());
+		if(i >= column_widths_cache_.size()) {
+			column_widths_cache_.push_back(w);
+		} else {
+			column_widths_cache_[i] = std::max(column_widths_cache_[i], w);
+		}
+	}
+}
+
+const std::vector<int>& menu::column_widths() const
+{
+	if(column_widths_cache_.empty()) {
+		widen_columns(heading_);
+		for(const item& row : items_) {
+			widen_columns(row.fields);
+		}
+	}
+	return column_widths_cache_;
+}
+
+unsigned menu::heading_height() const
+{
+	if(heading_height_cache_ < 0) {
+		int h = 0;
+		for(const std::string& cell : heading_) {
+			h = std::max(h, static_cast<int>(style_->item_size(cell).h));
+		}
+		heading_height_cache_ = h;
+	}
+	return std::min(static_cast<unsigned>(heading_height_cache_), static_cast<unsigned>(max_height_));
+}
+
+unsigned menu::row_height() const
+{
+	if(row_height_cache_ < 0) {
+		int h = 0;
+		for(const item& row : items_) {
+			for(const std::string& cell : row.fields) {
+				h = std::max(h, static_cast<int>(style_->item_size(cell).h));
+			}
+		}
+		row_height_cache_ = h;
+	}
+	return static_cast<unsigned>(row_height_cache_);
+}
+
+unsigned menu::rows_on_screen() const
+{
+	if(rows_on_screen_cache_ < 0) {
+		const int limit = max_height_ == -1 ? screen().height() * 66 / 100 : max_height_;
+		const int heading = static_cast<int>(heading_height());
+		const int count = static_cast<int>(items_.size());
+		const int rh = static_cast<int>(row_height());
+		if(count == 0 || limit == heading) {
+			rows_on_screen_cache_ = 0;
+		} else if(rh <= 0) {
+			// Rows without height (no fonts, empty cells) all fit.
+			rows_on_screen_cache_ = count;
+		} else {
+			rows_on_screen_cache_ = std::clamp((limit - heading) / rh, 1, count);
+		}
+	}
+	return static_cast<unsigned>(rows_on_screen_cache_);
+}
+
+SDL_Rect menu::row_rect(unsigned pos) const
+{
+	const unsigned first = get_position();
+	if(pos < first || pos >= first + rows_on_screen() || pos >= items_.size()) {
+		return SDL_Rect{0, 0, 0, 0};
+	}
+	const SDL_Rect area = content_area();
+	const int h = static_cast<int>(row_height());
+	int x = area.x, y = area.y + static_cast<int>(heading_height()) + static_cast<int>(pos - first) * h;
+	int w = area.w, rh = h;
+	const int sw = screen().width(), sh = screen().height();
+	if(x > sw || y > sh) {
+		return SDL_Rect{0, 0, 0, 0};
+	}
+	w = std::max(0, std::min(w, sw - x));
+	rh = std::max(0, std::min(rh, sh - y));
+	return SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(rh)};
+}
+
+void menu::update_scrollbar()
+{
+	set_full_size(number_of_items());
+	set_shown_size(rows_on_screen());
+}
+
+void menu::recompute_size()
+{
+	int h = static_cast<int>(heading_height());
+	const unsigned first = get_position();
+	const unsigned last = std::min<unsigned>(first + rows_on_screen(), number_of_items());
+	for(unsigned p = first; p < last; ++p) {
+		h += static_cast<int>(row_height());
+	}
+	h = std::max(h, static_cast<int>(height()));
+	if(max_height_ > 0) {
+		h = std::min(h, max_height_);
+	}
+	int w = 0;
+	for(int cw : column_widths()) {
+		w += cw;
+	}
+	if(number_of_items() > rows_on_screen()) {
+		w += static_cast<int>(bar().width());
+	}
+	w = std::max(w, static_cast<int>(width()));
+	if(max_width_ > 0 && w > max_width_) {
+		w = max_width_;
+	}
+	update_scrollbar();
+	set_size(static_cast<unsigned>(w), static_cast<unsigned>(h));
+}
+
+void menu::handle_key(SDLKey key)
+{
+	const unsigned count = number_of_items();
+	if(!click_selects_ && count > 0) {
+		const unsigned page = rows_on_screen();
+		switch(key) {
+		case SDLK_UP:
+			set_selection_pos(selected_pos_ > 0 ? selected_pos_ - 1 : 0);
+			break;
+		case SDLK_DOWN:
+			set_selection_pos(std::min(selected_pos_ + 1, count - 1));
+			break;
+		case SDLK_HOME:
+			set_selection_pos(0);
+			break;
+		case SDLK_END:
+			set_selection_pos(count - 1);
+			break;
+		case SDLK_PAGEUP:
+			set_selection_pos(selected_pos_ > page ? selected_pos_ - page : 0);
+			break;
+		case SDLK_PAGEDOWN:
+			set_selection_pos(std::min(selected_pos_ + page, count - 1));
+			break;
+		default:
+			break;
+		}
+	}
+	if(numeric_keys_ && key >= SDLK_1 && key <= SDLK_9) {
+		set_selection_pos(static_cast<unsigned>(key - SDLK_1));
+	}
+}
+
+bool menu::requires_event_focus(const SDL_Event* event) const
+{
+	if(!wants_focus_ || height() == 0 || hidden()) {
+		return false;
+	}
+	if(event == nullptr) {
+		return true;
+	}
+	if(event->type != SDL_KEYDOWN) {
+		return false;
+	}
+	const SDLKey key = event->key.keysym.sym;
+	switch(key) {
+	case SDLK_UP:
+	case SDLK_DOWN:
+	case SDLK_HOME:
+	case SDLK_END:
+	case SDLK_PAGEUP:
+	case SDLK_PAGEDOWN:
+		return !click_selects_;
+	default:
+		return numeric_keys_ && key >= SDLK_1 && key <= SDLK_9;
+	}
+}
+
+void menu::handle_event(const SDL_Event& event)
+{
+	scrollarea::handle_event(event);
+	if(height() == 0 || hidden()) {
+		return;
+	}
+	if(event.type == SDL_KEYDOWN && focus(&event)) {
+		handle_key(event.key.keysym.sym);
+		return;
+	}
+	const bool press = event.type == SDL_MOUSEBUTTONDOWN
+					   && (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT);
+	const bool double_click = event.type == events::DOUBLE_CLICK_EVENT;
+	if(!press && !double_click) {
+		return;
+	}
+	const int x = press ? event.button.x : static_cast<int>(reinterpret_cast<std::intptr_t>(event.user.data1));
+	const int y = press ? event.button.y : static_cast<int>(reinterpret_cast<std::intptr_t>(event.user.data2));
+	const int id = item_at(x, y);
+	if(id >= 0) {
+		set_focus(true);
+		set_selection_pos(item_pos_[id], false, false);
+		if(click_selects_) {
+			click_made_ = true;
+		}
+		if(double_click) {
+			if(skip_next_double_click_) {
+				skip_next_double_click_ = false;
+			} else {
+				double_clicked_ = true;
+				last_click_was_double_ = true;
+				if(!silent_) {
+					sound::play_ui_sound("button.wav");
+				}
+			}
+		} else if(last_click_was_double_) {
+			// A third quick press: its double-click event belongs to a click already reported.
+			SDL_Event next;
+			if(SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_EVENTMASK(SDL_USEREVENT)) > 0
+				&& next.type == events::DOUBLE_CLICK_EVENT) {
+				skip_next_double_click_ = true;
+			}
+			last_click_was_double_ = false;
+		}
+	}
+	const SDL_Rect area = content_area();
+	if(sorter_ != nullptr && y >= area.y && y < area.y + static_cast<int>(heading_height())) {
+		const int column = column_at(x);
+		if(column >= 0 && sorter_->column_sortable(column)) {
+			sort_by(column);
+		}
+	}
+}
+
+void menu::draw()
+{
+	if(hidden()) {
+		return;
+	}
+	if(dirty()) {
+		dirty_rows_.clear();
+		widget::draw();
+		return;
+	}
+	for(int id : dirty_rows_) {
+		if(id >= 0 && static_cast<unsigned>(id) < items_.size()) {
+			const unsigned pos = item_pos_[id];
+			const SDL_Rect r = row_rect(pos);
+			if(r.w == 0 || r.h == 0) {
+				continue;
+			}
+			restore_background(r);
+			style_->draw_row(*this, pos, r, pos == selected_pos_ ? selected_row : normal_row);
+			update_rect(r);
+		}
+	}
+	dirty_rows_.clear();
+}
+
+void menu::draw_contents()
+{
+	const SDL_Rect area = content_area();
+	const SDL_Rect heading{area.x, area.y, area.w, static_cast<Uint16>(heading_height())};
+	style_->draw_row(*this, 0, heading, heading_row);
+	for(unsigned id = 0; id < item_pos_.size(); ++id) {
+		const unsigned pos = item_pos_[id];
+		style_->draw_row(*this, pos, row_rect(pos), pos == selected_pos_ ? selected_row : normal_row);
+	}
+}
+
+void menu::draw_row(unsigned pos, const SDL_Rect& rect, row_type type)
+{
+	const std::vector<std::string>& row = type == heading_row ? heading_ : items_[pos].fields;
+	const std::vector<int>& widths = column_widths();
+	const SDL_Rect area = content_area();
+	int x = rect.x;
+	for(std::size_t i = 0; i < row.size() && i < widths.size(); ++i) {
+		int px = x;
+		int remaining = widths[i];
+		for(const std::string& piece : utils::split(row[i], piece_separator)) {
+			if(piece[0] == '&') {
+				const surface img = style_->get_item_image(piece.substr(1));
+				if(!img.null() && img->w <= screen().width() && rect.y + img->h < screen().height()) {
+					screen().blit_surface(px, rect.y + (rect.h - img->h) / 2, img);
+					remaining -= img->w + 5;
+					px += img->w + 5;
+				}
+				continue;
+			}
+			const SDL_Rect size = font::text_area(piece, style_->get_font_size());
+			const SDL_Rect clip{static_cast<Sint16>(px), area.y, static_cast<Uint16>(std::max(0, remaining)), area.h};
+			font::draw_text(&screen(), clip, style_->get_font_size(), font::colour_text, piece, px,
+				rect.y + (rect.h - size.h) / 2);
+			if(type == heading_row && static_cast<int>(i) == sort_column_) {
+				const surface arrow =
+					image::get_image(sort_reversed_ ? "misc/sort-arrow.png" : "misc/sort-arrow-reverse.png");
+				if(!arrow.null() && arrow->w <= widths[i] && arrow->h <= rect.h) {
+					screen().blit_surface(px + widths[i] - arrow->w, rect.y + rect.h / 2 - arrow->h / 2, arrow);
+				}
+			}
+			px += size.w + 5;
+		}
+		x += widths[i];
+	}
+}
+
+void menu::on_scroll(unsigned)
+{
+	set_dirty();
+}
+
+void menu::lay_out_content(const SDL_Rect& rect)
+{
+	update_scrollbar();
+	bg_register(rect);
+}
+
+} // namespace gui

@@ -1,0 +1,77 @@
+#pragma once
+
+// The one text field of the toolkit: single-line entry, or, wrapped and
+// read-only, the scrolled multi-line chat. The text is rendered into one
+// cached image; pos_x_/pos_y_ hold one entry per cursor position.
+
+#include "serialization/unicode.hpp"
+#include "widgets/scrollarea.hpp"
+
+#include <string>
+#include <vector>
+
+namespace gui {
+
+class textbox : public scrollarea
+{
+public:
+	static constexpr int font_size = 16;
+
+	textbox(CVideo& screen, int width, const std::string& text = "", bool can_edit = true, unsigned max_chars = 256,
+		double bg_alpha = 0.4, double bg_alpha_focused = 0.2, bool join_now = true);
+
+	std::string text() const;
+	void set_text(const std::string& text);
+	void clear();
+	void append(const std::string& text, bool auto_scroll = false);
+	void set_wrapping(bool value);
+	void scroll_to_end();
+	void allow_editing(bool value = true) { is_editable_ = value; }
+	bool can_edit() const { return is_editable_; }
+
+	int cursor() const { return cursor_index_; }
+	/** The selection's ends, -1 when there is none. */
+	int selection_anchor() const { return sel_anchor_; }
+	int selection_end() const { return sel_end_; }
+	/** Pixel x and y of every cursor position. */
+	const std::vector<int>& position_xs() const { return pos_x_; }
+	const std::vector<int>& position_ys() const { return pos_y_; }
+	int line_height() const { return line_h_; }
+	int x_offset() const { return x_offset_; }
+	int y_offset() const { return y_offset_; }
+
+	void set_location(const SDL_Rect& rect) override;
+	using widget::set_location;
+	void handle_event(const SDL_Event& event) override;
+	bool requires_event_focus(const SDL_Event* event = nullptr) const override;
+
+protected:
+	void draw_contents() override;
+	void on_scroll(unsigned position) override;
+	void lay_out_content(const SDL_Rect& rect) override;
+	virtual void on_text_changed(const utils::wide_string& text);
+
+private:
+	surface render_lines(const utils::wide_string& chars);
+	void refresh_layout(bool changed);
+	bool has_selection() const;
+	void erase_selection();
+	void handle_key(const SDL_Event& event);
+
+	unsigned max_chars_;
+	utils::wide_string chars_;
+	int cursor_index_;
+	int sel_anchor_ = -1, sel_end_ = -1;
+	bool dragging_ = false;
+	int x_offset_ = 0;
+	int cursor_x_ = 0;
+	std::vector<int> pos_x_, pos_y_;
+	bool is_editable_;
+	surface rendered_;
+	bool wrap_lines_ = false;
+	int line_h_ = 0;
+	int y_offset_ = 0;
+	double bg_alpha_, bg_alpha_focused_;
+};
+
+} // namespace gui

@@ -1,0 +1,141 @@
+#include "widgets/dialog_frame.hpp"
+
+#include "media/font.hpp"
+#include "widget_support.hpp"
+#include "widgets/button.hpp"
+
+namespace {
+
+using korvane::test::widget_screen;
+
+class dialog_frame_test : public widget_screen
+{
+protected:
+	std::unique_ptr<gui::button> sized_button(unsigned w, unsigned h)
+	{
+		auto b = std::make_unique<gui::button>(video, "x");
+		b->set_size(w, h);
+		return b;
+	}
+};
+
+TEST_F(dialog_frame_test, paddings)
+{
+	gui::dialog_frame plain(video);
+	ASSERT_TRUE(plain.have_border());
+	EXPECT_EQ(plain.top_padding(), 4);
+	EXPECT_EQ(plain.bottom_padding(), 4);
+	gui::dialog_frame titled(video, "Title");
+	EXPECT_EQ(titled.top_padding(), 4 + font::get_max_height(18) + 10);
+
+	auto a = sized_button(80, 30);
+	std::vector<gui::button*> buttons{a.get()};
+	gui::dialog_frame with_buttons(video, "", gui::dialog_frame::default_style, true, &buttons);
+	EXPECT_EQ(with_buttons.bottom_padding(), 30 + 10 + 4);
+}
+
+TEST_F(dialog_frame_test, layout_table)
+{
+	auto a = sized_button(80, 30);
+	auto b = sized_button(100, 30);
+	auto help = sized_button(50, 30);
+	std::vector<gui::button*> buttons{a.get(), b.get()};
+
+	struct row
+	{
+		const char* what;
+		bool help;
+		int screen_w;
+		SDL_Rect content;
+		SDL_Rect interior, row;
+	};
+	const row rows[] = {
+		{"two buttons", false, 800, {100, 100, 300, 200}, {100, 100, 300, 240}, {200, 300, 210, 40}},
+		{"row widens", false, 800, {100, 100, 100, 50}, {100, 100, 210, 90}, {110, 150, 210, 40}},
+		{"with help", true, 800, {100, 100, 100, 50}, {100, 100, 280, 90}, {180, 150, 210, 40}},
+		{"clipped", false, 1024, {100, 100, 2000, 100}, {100, 100, 920, 140}, {1900, 200, 210, 40}},
+		{"left of screen", false, 800, {-50, 100, 300, 100}, {4, 100, 246, 140}, {50, 200, 210, 40}},
+	};
+	for(const row& r : rows) {
+		if(r.screen_w != 800) {
+			ASSERT_NE(video.set_mode(r.screen_w, 768, 32, 0), 0);
+		}
+		gui::dialog_frame f(video, "", gui::dialog_frame::default_style, true, &buttons, r.help ? help.get() : nullptr);
+		const auto dim = f.layout_rect(r.content);
+		EXPECT_EQ(dim.interior.x, r.interior.x) << r.what;
+		EXPECT_EQ(dim.interior.y, r.interior.y) << r.what;
+		EXPECT_EQ(dim.interior.w, r.interior.w) << r.what;
+		EXPECT_EQ(dim.interior.h, r.interior.h) << r.what;
+		EXPECT_EQ(dim.button_row.x, r.row.x) << r.what;
+		EXPECT_EQ(dim.button_row.y, r.row.y) << r.what;
+		EXPECT_EQ(dim.button_row.w, r.row.w) << r.what;
+		EXPECT_EQ(dim.button_row.h, r.row.h) << r.what;
+		EXPECT_EQ(dim.exterior.x, dim.interior.x - 4) << r.what;
+		EXPECT_EQ(dim.exterior.w, dim.interior.w + 8) << r.what;
+	}
+}
+
+TEST_F(dialog_frame_test, draw_places_buttons_and_restores)
+{
+	auto a = sized_button(80, 30);
+	auto b = sized_button(100, 30);
+	auto help = sized_button(50, 30);
+	std::vector<gui::button*> buttons{a.get(), b.get()};
+	const SDL_Rect around{90, 80, 340, 280};
+	const std::string before = region(around);
+	{
+		gui::dialog_frame f(video, "Title", gui::dialog_frame::default_style, true, &buttons, help.get());
+		const auto dim = f.layout(100, 130, 300, 170);
+		f.draw();
+		EXPECT_EQ(a->location().x, 200);
+		EXPECT_EQ(b->location().x, 290);
+		EXPECT_EQ(help->location().x, dim.interior.x + 10);
+		EXPECT_EQ(a->location().y, 300);
+		EXPECT_EQ(at(dim.interior.x + 200, dim.interior.y + 60), 0x202830u);
+		EXPECT_TRUE(near(at(dim.exterior.x + 1, dim.interior.y + 60), 0x8C7846u));
+		EXPECT_TRUE(near(at(dim.interior.x + 1, dim.exterior.y + 1), 0x8C7846u));
+		EXPECT_NE(region(around), before);
+	}
+	EXPECT_EQ(region(around), before);
+}
+
+TEST_F(dialog_frame_test, blur_covers_the_exterior)
+{
+	const SDL_Rect content{200, 200, 100, 100};
+	gui::dialog_frame sharp(video, "", gui::dialog_frame::default_style, false);
+	const auto dim = sharp.layout_rect(content);
+	const Uint32 outside = at(dim.exterior.x - 1, dim.exterior.y + 2);
+	const Uint32 border = at(dim.exterior.x + 1, dim.exterior.y + 2);
+
+	gui::dialog_frame blurred(video, "", gui::dialog_frame::message_style, false);
+	blurred.layout_rect(content);
+	blurred.draw_background();
+	// Under the border (not tiled) the pattern is blurred; outside it is untouched.
+	EXPECT_NE(at(dim.exterior.x + 1, dim.exterior.y + 2), border);
+	EXPECT_EQ(at(dim.exterior.x - 1, dim.exterior.y + 2), outside);
+}
+
+TEST_F(dialog_frame_test, guards_nest_and_send_motion)
+{
+	korvane::test::drain_events();
+	EXPECT_FALSE(gui::in_dialog());
+	{
+		gui::dialog_manager outer;
+		EXPECT_TRUE(gui::in_dialog());
+		{
+			gui::dialog_manager inner;
+			EXPECT_TRUE(gui::in_dialog());
+		}
+		EXPECT_TRUE(gui::in_dialog());
+		SDL_Event e;
+		ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_EVENTMASK(SDL_MOUSEMOTION)), 1);
+		EXPECT_EQ(e.motion.state, 0);
+		EXPECT_EQ(e.motion.xrel, 0);
+		EXPECT_EQ(e.motion.yrel, 0);
+	}
+	EXPECT_FALSE(gui::in_dialog());
+	SDL_Event e;
+	EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_EVENTMASK(SDL_MOUSEMOTION)), 1);
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "widgets/textbox.hpp"
+
+#include "media/font.hpp"
+#include "widget_support.hpp"
+#include "widgets/clipboard.hpp"
+#include "widgets/menu.hpp"
+
+namespace {
+
+using korvane::test::widget_screen;
+
+class textbox_test : public widget_screen
+{
+protected:
+	static SDL_Event typed(SDLKey sym, Uint16 unicode, SDLMod mod = KMOD_NONE)
+	{
+		SDL_Event e = key(sym);
+		e.key.keysym.unicode = unicode;
+		e.key.keysym.mod = mod;
+		return e;
+	}
+	// What a key press means to the box: keys with Shift held come with it in the modifier state.
+	void press(gui::textbox& box, SDL_Event e)
+	{
+		SDL_SetModState(e.key.keysym.mod);
+		box.handle_event(e);
+		SDL_SetModState(KMOD_NONE);
+	}
+};
+
+TEST_F(textbox_test, editing_table)
+{
+	const SDL_Event left = typed(SDLK_LEFT, 0), end_shift = typed(SDLK_END, 0, KMOD_LSHIFT);
+	const SDL_Event x = typed(SDLK_x, 'x'), backspace = typed(SDLK_BACKSPACE, 8), del = typed(SDLK_DELETE, 127);
+	const SDL_Event home = typed(SDLK_HOME, 0), paste = typed(SDLK_v, 'v', KMOD_LCTRL);
+	struct row
+	{
+		const char* what;
+		std::string start;
+		unsigned max_chars;
+		std::string clipboard;
+		std::vector<SDL_Event> keys;
+		std::string text;
+		int cursor;
+	};
+	const row rows[] = {
+		{"select and replace", "abc", 256, "", {left, left, end_shift, x}, "ax", 2},
+		{"backspace at start", "abc", 256, "", {home, backspace}, "abc", 0},
+		{"delete at end", "abc", 256, "", {del}, "abc", 3},
+		{"backspace", "abc", 256, "", {backspace}, "ab", 2},
+		{"delete", "abc", 256, "", {home, del}, "bc", 0},
+		{"paste cut to fit", "abcd", 5, "xyz", {paste}, "abcdx", 5},
+		{"paste into a full box", "abcde", 5, "xyz", {paste}, "abcde", 5},
+		{"paste two lines", "", 256, "one\ntwo", {paste}, "one", 3},
+		{"typing into a full box", "ab", 2, "", {x}, "ab", 2},
+		{"control characters", "ab", 256, "", {typed(SDLK_TAB, 9)}, "ab", 2},
+		{"ctrl-u", "abc", 256, "", {typed(SDLK_u, 'u', KMOD_LCTRL)}, "", 0},
+	};
+	for(const row& r : rows) {
+		gui::textbox box(video, 200, r.start, true, r.max_chars);
+		box.set_location(10, 10);
+		box.set_focus(true);
+		clipboard_copy(r.clipboard.empty() ? "unused" : r.clipboard);
+		for(const SDL_Event& e : r.keys) {
+			press(box, e);
+		}
+		EXPECT_EQ(box.text(), r.text) << r.what;
+		EXPECT_EQ(box.cursor(), r.cursor) << r.what;
+	}
+}
+
+TEST_F(textbox_test, copy_without_selection_keeps_clipboard)
+{
+	gui::textbox box(video, 200, "hello");
+	box.set_location(10, 10);
+	box.set_focus(true);
+	clipboard_copy("before");
+	press(box, typed(SDLK_c, 'c', KMOD_LCTRL));
+	EXPECT_EQ(clipboard_paste(), "before");
+	press(box, typed(SDLK_HOME, 0, KMOD_LSHIFT));
+	press(box, typed(SDLK_c, 'c', KMOD_LCTRL));
+	EXPECT_EQ(clipboard_paste(), "hello");
+}
+
+TEST_F(textbox_test, up_and_down_go_to_the_menu)
+{
+	gui::textbox box(video, 200, "text");
+	box.set_location(100, 100);
+	for(SDLKey k : {SDLK_UP, SDLK_DOWN, SDLK_PAGEUP, SDLK_PAGEDOWN}) {
+		const SDL_Event e = key(k);
+		EXPECT_FALSE(box.requires_event_focus(&e));
+	}
+	const SDL_Event a = key(SDLK_a);
+	EXPECT_TRUE(box.requires_event_focus(&a));
+	gui::textbox read_only(video, 200, "text", false);
+	read_only.set_location(100, 200);
+	EXPECT_FALSE(read_only.requires_event_focus(&a));
+
+	gui::menu m(video, {"one", "two"});
+	m.set_location(100, 300);
+	box.set_location(100, 100);
+	box.set_focus(true);
+	pump({key(SDLK_DOWN)});
+	EXPECT_EQ(m.selection(), 1);
+	EXPECT_EQ(box.text(), "text");
+}
+
+TEST_F(textbox_test, horizontal_scroll_follows_cursor)
+{
+	gui::textbox box(video, 60, std::string(40, 'w'));
+	box.set_location(10, 10);
+	box.set_focus(true);
+	press(box, typed(SDLK_HOME, 0));
+	press(box, typed(SDLK_END, 0));
+	EXPECT_GT(box.x_offset(), 0);
+	press(box, typed(SDLK_HOME, 0));
+	EXPECT_EQ(box.x_offset(), 0);
+}
+
+// One entry per cursor position, wherever the lines break.
+void expect_aligned(const gui::textbox& box, std::size_t chars)
+{
+	ASSERT_EQ(box.position_xs().size(), chars + 1);
+	ASSERT_EQ(box.position_ys().size(), chars + 1);
+	for(std::size_t i = 1; i < box.position_ys().size(); ++i) {
+		EXPECT_GE(box.position_ys()[i], box.position_ys()[i - 1]) << i;
+	}
+}
+
+TEST_F(textbox_test, wrapping_keeps_one_entry_per_position)
+{
+	struct row
+	{
+		const char* what;
+		int width;
+		std::string text;
+	};
+	const row rows[] = {
+		{"words", 80, "one two three four five six"},
+		{"a word wider than the box", 40, "abcdefghijklmnopqrstuvwxyz"},
+		{"characters wider than the box", 1, "WWW W"},
+		{"line breaks", 60, "ab\ncd ef gh\n\nij"},
+	};
+	for(const row& r : rows) {
+		gui::textbox box(video, r.width, "", false);
+		box.set_wrapping(true);
+		box.set_text(r.text);
+		SCOPED_TRACE(r.what);
+		expect_aligned(box, r.text.size());
+		// Every line holds at least one character: no endless breaks.
+		EXPECT_LE(box.position_ys().back(), static_cast<int>(r.text.size()) * box.line_height());
+	}
+}
+
+TEST_F(textbox_test, append_scrolls_when_at_the_end)
+{
+	gui::textbox chat(video, 200, "first", false);
+	chat.set_wrapping(true);
+	chat.set_location(SDL_Rect{10, 10, 200, 60});
+	for(int i = 0; i < 10; ++i) {
+		chat.append("\nline " + std::to_string(i), true);
+	}
+	EXPECT_GT(chat.get_max_position(), 0u);
+	EXPECT_EQ(chat.get_position(), chat.get_max_position());
+	expect_aligned(chat, utils::string_to_wstring(chat.text()).size());
+
+	chat.set_position(0);
+	chat.append("\nlater", true);
+	EXPECT_EQ(chat.get_position(), 0u);
+
+	gui::textbox single(video, 200, "x", false);
+	single.append("a\nb");
+	EXPECT_EQ(single.text(), "x");
+}
+
+} // namespace
