@@ -109,8 +109,8 @@ int clamped_atoi(const char* text);
 /** The integer at the start of a text, as a stream would read it. */
 struct leading_integer
 {
-	bool found = false;              ///< digits came after the blanks and the sign
-	bool negative = false;           ///< a '-' stood before them
+	bool found = false;               ///< digits came after the blanks and the sign
+	bool negative = false;            ///< a '-' stood before them
 	unsigned long long magnitude = 0; ///< their value, saturated at the scan's limit
 };
 

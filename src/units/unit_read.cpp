@@ -4,9 +4,9 @@
 
 #include "units/unit.hpp"
 
-#include "base/lexical_cast.hpp"
 #include "base/color_range.hpp"
 #include "base/gettext.hpp"
+#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "replay/random.hpp"
 #include "scenario/game_events.hpp"
