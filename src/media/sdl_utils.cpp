@@ -718,9 +718,17 @@ surface blur_alpha_surface(const surface& surf, int depth)
 
 namespace {
 
-/** The destination of a scaler and the neutral copy of its source; both empty (and said) on failure. */
+/** The destination of a scaler and the neutral copy of its source; false, with the result in @a early, when there is nothing to scale or it cannot be done. */
 bool scale_setup(const surface& surf, int w, int h, surface& dst, surface& src, surface& early)
 {
+	if(surf.null()) {
+		early = surface();
+		return false;
+	}
+	if(surf->w == w && surf->h == h) {
+		early = surf;
+		return false;
+	}
 	assert(w >= 0);
 	assert(h >= 0);
 	if(w < 0 || h < 0) {
@@ -790,12 +798,6 @@ __attribute__((noinline)) Uint32 scale_edge_pixel(Uint32 q0, Uint32 q1, Uint32 q
 
 surface scale_surface(const surface& surf, int w, int h)
 {
-	if(surf.null()) {
-		return surface();
-	}
-	if(surf->w == w && surf->h == h) {
-		return surf;
-	}
 	surface dst, src, early;
 	if(!scale_setup(surf, w, h, dst, src, early)) {
 		return early;
@@ -866,12 +868,6 @@ surface scale_surface(const surface& surf, int w, int h)
 
 surface scale_surface_blended(const surface& surf, int w, int h)
 {
-	if(surf.null()) {
-		return surface();
-	}
-	if(surf->w == w && surf->h == h) {
-		return surf;
-	}
 	surface dst, src, early;
 	if(!scale_setup(surf, w, h, dst, src, early)) {
 		return early;
