@@ -718,7 +718,10 @@ surface blur_alpha_surface(const surface& surf, int depth)
 
 namespace {
 
-/** The destination of a scaler and the neutral copy of its source; false, with the result in @a early, when there is nothing to scale or it cannot be done. */
+/**
+ * The destination of a scaler and the neutral copy of its source. False, with
+ * the result in @a early, when there is nothing to scale or it cannot be done.
+ */
 bool scale_setup(const surface& surf, int w, int h, surface& dst, surface& src, surface& early)
 {
 	if(surf.null()) {
