@@ -252,6 +252,7 @@ struct config_writer::gzip_stream
 
 config_writer::config_writer(std::ostream& out, bool compress, const std::string& textdomain)
 	: out_(&out)
+	, destination_(&out)
 	, compress_(compress)
 	, level_(0)
 	, textdomain_(textdomain)
@@ -289,6 +290,30 @@ void config_writer::flush() const
 	if(!pending_.empty()) {
 		out_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
 		pending_.clear();
+	}
+}
+
+void config_writer::close()
+{
+	bool failed = false;
+	try {
+		flush();
+		if(filter_) {
+			failed = !out_->good();
+			// Closing the chain writes the gzip trailer.
+			filter_->stream.reset();
+		}
+	} catch(...) {
+		failed = true;
+	}
+	if(filter_) {
+		filter_.reset();
+		out_ = destination_;
+	}
+	if(!failed) {
+		out_->flush();
+	} else {
+		destination_->setstate(std::ios_base::badbit);
 	}
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 class scoped_kvl_variable;
+struct game_data;
 
 /** One player carried over from scenario to scenario. */
 struct player_info
@@ -71,6 +72,14 @@ class game_state : public variable_set, public name_random_generator
 public:
 	/** A new game; the generator is seeded from the C library's generator. */
 	game_state();
+	/**
+	 * The record a save document holds (the root of a save file, a [snapshot]
+	 * or a [store_next_scenario]). With @a show_replay the game is to be watched
+	 * from its start, so the snapshot is not taken: players come from the top
+	 * level and the generator stands at its seed. Errors building units pass to
+	 * the caller.
+	 */
+	game_state(const game_data* data, const config& cfg, bool show_replay = false);
 	/** A copy; temporaries start empty. */
 	game_state(const game_state& state);
 	/** Copies everything but temporaries. */
@@ -96,6 +105,13 @@ public:
 	const config& get_variables() const { return variables; }
 	/** Replaces the variables with a copy of @a vars; logs the old ones when there were any. */
 	void set_variables(const config& vars);
+
+	// Players.
+
+	/** Adds a player per [player] node; nodes without "save_id" are skipped, a known save id keeps the earlier one. */
+	void read_players(const game_data* data, const config::child_list& players);
+	/** The player of @a save_id, or null (with a warning in the "engine" domain). */
+	player_info* get_player(const std::string& save_id);
 
 	// The record's own generator.
 
