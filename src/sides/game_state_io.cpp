@@ -10,6 +10,7 @@
 #include "units/unit.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 
@@ -112,6 +113,9 @@ void write_game(config_writer& out, const game_state& gamestate, write_mode mode
 		out.write_key_val("save_id", save_id);
 		out.write_key_val("name", player.name);
 		out.write_key_val("gold", gold_text(player.gold));
+		// Kept in the text form too: a save made at the start of a scenario must
+		// still add the carried gold when it is loaded.
+		out.write_key_val("gold_add", player.gold_add ? "true" : "false");
 		for(const unit& u : player.available_units) {
 			config new_cfg;
 			u.write(new_cfg);
