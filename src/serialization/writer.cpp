@@ -245,6 +245,26 @@ std::string escape_quotes(const std::string& str)
 	return res;
 }
 
+namespace {
+
+// The compressed bytes go through the caller's stream itself (not its buffer
+// alone), so that a failed write shows in that stream's state.
+struct ostream_sink
+{
+	typedef char char_type;
+	typedef boost::iostreams::sink_tag category;
+
+	std::ostream* out;
+
+	std::streamsize write(const char* s, std::streamsize n)
+	{
+		out->write(s, n);
+		return n;
+	}
+};
+
+} // namespace
+
 struct config_writer::gzip_stream
 {
 	boost::iostreams::filtering_ostream stream;
@@ -263,7 +283,7 @@ config_writer::config_writer(std::ostream& out, bool compress, const std::string
 		filter_->stream.push(io::gzip_compressor(io::gzip_params(io::gzip::default_compression, io::gzip::deflated,
 														   15, 8, io::gzip::default_strategy, "", "", 0),
 			4096));
-		filter_->stream.push(out);
+		filter_->stream.push(ostream_sink{&out});
 		out_ = &filter_->stream;
 	}
 }

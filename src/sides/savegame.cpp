@@ -294,7 +294,9 @@ void load_game_summary(const std::string& name, config& cfg_summary, std::string
 	}
 	static const config empty;
 	const config* snapshot = cfg.child("snapshot");
-	set_summary(cfg_summary, cfg.child("replay") != nullptr, snapshot != nullptr ? *snapshot : empty,
+	// write_game always writes a [replay]; only one that holds something is replay data.
+	const config* replay = cfg.child("replay");
+	set_summary(cfg_summary, replay != nullptr && !replay->empty(), snapshot != nullptr ? *snapshot : empty,
 		cfg.child("replay_start"), leader);
 	for(const char* key : {"label", "campaign_type", "scenario", "campaign", "difficulty", "version"}) {
 		cfg_summary[key] = cfg[key];
