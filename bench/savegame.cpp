@@ -29,9 +29,9 @@ struct fixture
 	config game_cfg;
 	game_data data;
 	game_state state;
-	config tree;       ///< write_game_config of the state
-	std::string text;  ///< the plain save
-	std::string gz;    ///< the compressed save
+	config tree;      ///< write_game_config of the state
+	std::string text; ///< the plain save
+	std::string gz;   ///< the compressed save
 
 	fixture()
 	{

@@ -379,16 +379,14 @@ private:
 };
 
 atomic_ostream::atomic_ostream(const std::string& name)
-	: std::ostream(nullptr)
-	, name_(name)
-	, target_(replaced_file(name))
+	: std::ostream(nullptr), name_(name), target_(replaced_file(name))
 {
 	static std::atomic<unsigned> counter{0};
 	int fd = -1;
 	for(int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
 		// A hidden name, so that listings never show a temporary left by a crash.
 		temp_ = directory_name(target_) + "." + file_name(target_) + ".tmp" + std::to_string(::getpid()) + "."
-			+ std::to_string(counter++);
+				+ std::to_string(counter++);
 		fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 		if(fd < 0 && errno != EEXIST) {
 			break;

@@ -271,11 +271,7 @@ struct config_writer::gzip_stream
 };
 
 config_writer::config_writer(std::ostream& out, bool compress, const std::string& textdomain)
-	: out_(&out)
-	, destination_(&out)
-	, compress_(compress)
-	, level_(0)
-	, textdomain_(textdomain)
+	: out_(&out), destination_(&out), compress_(compress), level_(0), textdomain_(textdomain)
 {
 	if(compress_) {
 		filter_.reset(new gzip_stream);

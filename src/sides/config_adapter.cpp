@@ -73,8 +73,8 @@ int human_side_index(int side_num, const config::child_list& sides)
 	const config& side = *sides[static_cast<std::size_t>(side_num)];
 	const translatable_string& controller = side["controller"];
 	const translatable_string& description = side["description"];
-	const bool client_side = controller.str() == preferences::client_type()
-							 && !description.translatable() && description.value() == preferences::login();
+	const bool client_side = controller.str() == preferences::client_type() && !description.translatable()
+							 && description.value() == preferences::login();
 	if(client_side || is_plain(controller, "human")) {
 		return side_num;
 	}
@@ -86,8 +86,8 @@ void get_player_info(const config& side, game_state& gamestate, const std::strin
 	bool snapshot, bool replay)
 {
 	const translatable_string& controller = side["controller"];
-	const bool persistent = is_plain(controller, "human") || is_plain(controller, "network")
-							|| is_plain(side["persistent"], "1");
+	const bool persistent =
+		is_plain(controller, "human") || is_plain(controller, "network") || is_plain(side["persistent"], "1");
 
 	player_info* player = nullptr;
 	if(persistent) {
@@ -156,8 +156,8 @@ void get_player_info(const config& side, game_state& gamestate, const std::strin
 
 		utils::string_map symbols;
 		symbols["side"] = std::to_string(side_num);
-		VALIDATE(units.count(start_pos) == 0,
-			translatable_string(gettext_interpolate(N_("Duplicate side definition for side '$side|' found."), symbols)));
+		VALIDATE(units.count(start_pos) == 0, translatable_string(gettext_interpolate(
+												  N_("Duplicate side definition for side '$side|' found."), symbols)));
 
 		new_unit.new_turn();
 		units.insert(std::make_unique<unit_pair>(start_pos, new_unit));
@@ -182,8 +182,8 @@ void get_player_info(const config& side, game_state& gamestate, const std::strin
 		if(has_position(*u)) {
 			const map_location loc = map_location::from_config(*u, &gamestate);
 			if(off_map(loc, map)) {
-				throw game::load_game_failed("Invalid starting position " + position_text(loc)
-											 + " for a unit on side " + std::to_string(side_num) + ".");
+				throw game::load_game_failed("Invalid starting position " + position_text(loc) + " for a unit on side "
+											 + std::to_string(side_num) + ".");
 			}
 			if(units.count(loc) != 0) {
 				ERR_ENG << "[unit] trying to overwrite existing unit at " << (loc.x + 1) << "," << (loc.y + 1) << "\n";

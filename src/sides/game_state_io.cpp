@@ -120,8 +120,8 @@ void write_game(config_writer& out, const game_state& gamestate, write_mode mode
 			config new_cfg;
 			u.write(new_cfg);
 			out.write_child("unit", new_cfg);
-			DBG_LOG(lg::log_domain_engine) << "added unit '" << new_cfg["description"].str() << "' to player '"
-										   << player.name << "'\n";
+			DBG_LOG(lg::log_domain_engine)
+				<< "added unit '" << new_cfg["description"].str() << "' to player '" << player.name << "'\n";
 		}
 		out.write_key_val("can_recruit", join_recruits(player.can_recruit));
 		out.close_child("player");
@@ -173,8 +173,8 @@ void write_game_config(const game_state& gamestate, config& cfg, write_mode mode
 		for(const unit& u : player.available_units) {
 			config& unit_cfg = new_cfg.add_child("unit");
 			u.write(unit_cfg);
-			DBG_LOG(lg::log_domain_engine) << "added unit '" << unit_cfg["description"].str() << "' to player '"
-										   << player.name << "'\n";
+			DBG_LOG(lg::log_domain_engine)
+				<< "added unit '" << unit_cfg["description"].str() << "' to player '" << player.name << "'\n";
 		}
 		new_cfg["can_recruit"] = join_recruits(player.can_recruit);
 	}

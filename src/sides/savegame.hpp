@@ -43,7 +43,8 @@ void save_name_to_display(std::string& name);
  */
 bool is_valid_save_name(const std::string& name);
 
-/** Saves @a gamestate under its label (plus ".gz" when compressing) and updates the index. Throws game::save_game_failed. */
+/** Saves @a gamestate under its label (plus ".gz" when compressing) and updates the index. Throws
+ * game::save_game_failed. */
 void save_game(const game_state& gamestate);
 /**
  * A stream on the save @a name (".gz" included when compressed), written to a
@@ -66,8 +67,7 @@ void delete_game(const std::string& name);
 /** Reads the save @a name as listed into @a cfg. Throws game::load_game_failed. */
 void read_save_file(const std::string& name, config& cfg, std::string* error_log = nullptr);
 /** Replaces @a gamestate with the game of the save @a name. Throws game::load_game_failed. */
-void load_game(const game_data* data, const std::string& name, game_state& gamestate,
-	std::string* error_log = nullptr);
+void load_game(const game_data* data, const std::string& name, game_state& gamestate, std::string* error_log = nullptr);
 /** Sets the summary keys of the save @a name in @a cfg_summary. Throws game::load_game_failed. */
 void load_game_summary(const std::string& name, config& cfg_summary, std::string* error_log = nullptr);
 

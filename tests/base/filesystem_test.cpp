@@ -173,8 +173,9 @@ TEST(filesystem, atomic_streams_replace_a_file_only_when_committed)
 		ASSERT_TRUE(out.is_open());
 		out << std::string(200000, 'n'); // larger than the stream's buffer
 		EXPECT_EQ(slurp(file), "old");
-		EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 2); // and a hidden temporary
-	} // dropped uncommitted
+		EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()),
+			2); // and a hidden temporary
+	}           // dropped uncommitted
 	EXPECT_EQ(slurp(file), "old");
 	EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
 	{

@@ -164,8 +164,7 @@ TEST(config_adapter, starting_gold)
 		{"added", "controller=human\nsave_id=p\ngold=40\n", player_info{"p", 30, true, {}, {}}, false, false, 70},
 		{"snapshot", "controller=human\nsave_id=p\ngold=40\n", player_info{"p", 90, true, {}, {}}, true, false, 40},
 		{"replay", "controller=human\nsave_id=p\ngold=40\n", player_info{"p", 90, true, {}, {}}, false, true, 40},
-		{"not persistent", "controller=ai\nsave_id=p\ngold=40\n", player_info{"p", 90, true, {}, {}}, false, false,
-			40},
+		{"not persistent", "controller=ai\nsave_id=p\ngold=40\n", player_info{"p", 90, true, {}, {}}, false, false, 40},
 		{"persistent ai", "controller=ai\npersistent=1\nsave_id=p\ngold=40\n", player_info{"p", 90, false, {}, {}},
 			false, false, 90},
 	};
@@ -203,11 +202,13 @@ TEST(config_adapter, every_failure_and_its_message)
 			"load_game_failed: Invalid starting position (27,3) for the leader of side 1."},
 		{"negative", "[side]\nside=1\nx=-2\ny=3\n" + leader + "[/side]\n",
 			"load_game_failed: Invalid starting position (-2,3) for the leader of side 1."},
-		{"unit off the map", "[side]\nside=1\nno_leader=yes\ncontroller=human\n[unit]\ntype=Vell Slinger\nx=0\ny=3\n"
-							 "[/unit]\n[/side]\n",
+		{"unit off the map",
+			"[side]\nside=1\nno_leader=yes\ncontroller=human\n[unit]\ntype=Vell Slinger\nx=0\ny=3\n"
+			"[/unit]\n[/side]\n",
 			"load_game_failed: Invalid starting position (0,3) for a unit on side 1."},
-		{"recall without a record", "[side]\nside=2\ncontroller=ai\nno_leader=yes\n[unit]\ntype=Vell Slinger\n"
-									"[/unit]\n[/side]\n",
+		{"recall without a record",
+			"[side]\nside=2\ncontroller=ai\nno_leader=yes\n[unit]\ntype=Vell Slinger\n"
+			"[/unit]\n[/side]\n",
 			"load_game_failed: Attempt to create a unit on the recall list for side 2, which does not have a recall "
 			"list."},
 	};
@@ -250,7 +251,7 @@ TEST(config_adapter, leaders_units_and_recall_lists)
 	carried.available_units.push_back(korvane::test::recall_unit("Vell Slinger", "Tamsin"));
 	carried.can_recruit = {"Vell Outrider"};
 	s.build_side("side=1\ncontroller=human\nsave_id=Maren\ntype=Vell Bastion\nrecruit=Vell Spearhand\n"
-				 "[unit]\ntype=Vell Drover\nx=4\ny=9\n[/unit]\n"             // the leader's hex: dropped
+				 "[unit]\ntype=Vell Drover\nx=4\ny=9\n[/unit]\n" // the leader's hex: dropped
 				 "[unit]\ntype=Vell Drover\ndescription=Pip\nx=5\ny=10\n[/unit]\n"
 				 "[unit]\ntype=Vell Slinger\ndescription=Wren\n[/unit]\n",
 		"objectives=\"Hold the ford\"\n");

@@ -80,12 +80,14 @@ TEST_F(game_state_io, what_each_mode_writes)
 	game_state empty;
 	const std::string text = text_of(empty, snapshot_only);
 	// An empty record still has its generator keys, defaults and an empty [variables].
-	EXPECT_EQ(text, "version=\"1.0.0-golden\"\ndifficulty=\"NORMAL\"\nrandom_seed=\"" +
-						std::to_string(empty.get_random_seed()) + "\"\nrandom_calls=\"0\"\n[variables]\n[/variables]\n");
+	EXPECT_EQ(text, "version=\"1.0.0-golden\"\ndifficulty=\"NORMAL\"\nrandom_seed=\""
+						+ std::to_string(empty.get_random_seed())
+						+ "\"\nrandom_calls=\"0\"\n[variables]\n[/variables]\n");
 	config cfg;
 	write_game_config(empty, cfg, snapshot_only);
-	for(const char* key : {"label", "abbrev", "version", "scenario", "next_scenario", "completion", "campaign",
-			"campaign_type", "difficulty", "campaign_define", "campaign_extra_defines", "random_seed", "random_calls"}) {
+	for(const char* key :
+		{"label", "abbrev", "version", "scenario", "next_scenario", "completion", "campaign", "campaign_type",
+			"difficulty", "campaign_define", "campaign_extra_defines", "random_seed", "random_calls"}) {
 		EXPECT_EQ(cfg.values().count(key), 1u) << key;
 	}
 	EXPECT_NE(cfg.child("variables"), nullptr);
@@ -171,8 +173,9 @@ TEST_F(game_state_io, reading_rules)
 				EXPECT_EQ(s.get_random_pool(), 7);
 				EXPECT_EQ(s.get_random_calls(), 0u);
 			}},
-		{"snapshot taken", "random_seed=7\n[player]\nsave_id=top\n[/player]\n[snapshot]\nrandom_calls=3\n"
-						   "[player]\nsave_id=snap\n[/player]\n[/snapshot]\n",
+		{"snapshot taken",
+			"random_seed=7\n[player]\nsave_id=top\n[/player]\n[snapshot]\nrandom_calls=3\n"
+			"[player]\nsave_id=snap\n[/player]\n[/snapshot]\n",
 			false,
 			[](const game_state& s) {
 				EXPECT_EQ(s.players.count("snap"), 1u);
@@ -181,8 +184,9 @@ TEST_F(game_state_io, reading_rules)
 				EXPECT_EQ(s.get_random_pool(), game_random::advance(7, 3));
 				EXPECT_EQ(s.snapshot["random_calls"], "3");
 			}},
-		{"show_replay skips the snapshot", "random_seed=7\n[player]\nsave_id=top\n[/player]\n[snapshot]\n"
-										   "random_calls=3\n[player]\nsave_id=snap\n[/player]\n[/snapshot]\n",
+		{"show_replay skips the snapshot",
+			"random_seed=7\n[player]\nsave_id=top\n[/player]\n[snapshot]\n"
+			"random_calls=3\n[player]\nsave_id=snap\n[/player]\n[/snapshot]\n",
 			true,
 			[](const game_state& s) {
 				EXPECT_EQ(s.players.count("top"), 1u);
@@ -198,15 +202,17 @@ TEST_F(game_state_io, reading_rules)
 			}},
 		{"a bad snapshot call count", "random_seed=9\n[snapshot]\nrandom_calls=-4\n[/snapshot]\n", false,
 			[](const game_state& s) { EXPECT_EQ(s.get_random_calls(), 0u); }},
-		{"save ids", "[player]\nname=nobody\n[/player]\n[player]\nsave_id=a\ngold=5\n[/player]\n"
-					 "[player]\nsave_id=a\ngold=9\n[/player]\n",
+		{"save ids",
+			"[player]\nname=nobody\n[/player]\n[player]\nsave_id=a\ngold=5\n[/player]\n"
+			"[player]\nsave_id=a\ngold=9\n[/player]\n",
 			false,
 			[](const game_state& s) {
 				ASSERT_EQ(s.players.size(), 1u);
 				EXPECT_EQ(s.players.at("a").gold, 5);
 			}},
-		{"player fields", "[player]\nsave_id=p\ngold=12abc\ngold_add=yes\ncan_recruit=\" a, ,b \"\n[/player]\n"
-						  "[player]\nsave_id=q\n[/player]\n",
+		{"player fields",
+			"[player]\nsave_id=p\ngold=12abc\ngold_add=yes\ncan_recruit=\" a, ,b \"\n[/player]\n"
+			"[player]\nsave_id=q\n[/player]\n",
 			false,
 			[](const game_state& s) {
 				const player_info& p = s.players.at("p");
@@ -216,8 +222,9 @@ TEST_F(game_state_io, reading_rules)
 				EXPECT_EQ(s.players.at("q").gold, 0);
 				EXPECT_FALSE(s.players.at("q").gold_add);
 			}},
-		{"lists and copies", "campaign_extra_defines=\"A, ,B\"\n[replay]\nx=1\n[/replay]\n[replay_start]\n"
-							 "y=2\n[/replay_start]\n[variables]\nv=3\n[/variables]\n",
+		{"lists and copies",
+			"campaign_extra_defines=\"A, ,B\"\n[replay]\nx=1\n[/replay]\n[replay_start]\n"
+			"y=2\n[/replay_start]\n[variables]\nv=3\n[/variables]\n",
 			false,
 			[](const game_state& s) {
 				EXPECT_EQ(s.campaign_extra_defines, (std::vector<std::string>{"A", "B"}));
@@ -266,9 +273,9 @@ TEST_F(game_state_io, copy_era_to_snapshot)
 		const char* before;
 		const char* after;
 	} cases[] = {
-		{"[replay_start]\n[era]\nid=e\n[/era]\n[/replay_start]\n", nullptr},           // no snapshot
-		{"[replay_start]\n[/replay_start]\n[snapshot]\n[/snapshot]\n", nullptr},        // no era
-		{"[snapshot]\n[/snapshot]\n", nullptr},                                          // no start
+		{"[replay_start]\n[era]\nid=e\n[/era]\n[/replay_start]\n", nullptr},     // no snapshot
+		{"[replay_start]\n[/replay_start]\n[snapshot]\n[/snapshot]\n", nullptr}, // no era
+		{"[snapshot]\n[/snapshot]\n", nullptr},                                  // no start
 		{"[replay_start]\n[era]\nid=e\n[/era]\n[/replay_start]\n[snapshot]\n[era]\nid=old\n[/era]\n[/snapshot]\n",
 			"[replay_start]\n[era]\nid=e\n[/era]\n[/replay_start]\n[snapshot]\n[era]\nid=old\n[/era]\n[era]\n"
 			"id=e\n[/era]\n[/snapshot]\n"},

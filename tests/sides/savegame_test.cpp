@@ -125,9 +125,21 @@ TEST(save_names, names_that_could_leave_the_folder_are_refused)
 		std::string name;
 		bool valid;
 	} cases[] = {
-		{"My Game", true}, {"a..b", true}, {"Ünï", true}, {".hidden", true}, {"", false}, {".", false},
-		{"..", false}, {"../escape", false}, {"a/b", false}, {"/etc/passwd", false}, {"a\\b", false},
-		{std::string("a\0b", 3), false}, {"tab\there", false}, {"line\n", false}, {"del\x7f", false},
+		{"My Game", true},
+		{"a..b", true},
+		{"Ünï", true},
+		{".hidden", true},
+		{"", false},
+		{".", false},
+		{"..", false},
+		{"../escape", false},
+		{"a/b", false},
+		{"/etc/passwd", false},
+		{"a\\b", false},
+		{std::string("a\0b", 3), false},
+		{"tab\there", false},
+		{"line\n", false},
+		{"del\x7f", false},
 	};
 	for(const auto& c : cases) {
 		EXPECT_EQ(is_valid_save_name(c.name), c.valid) << c.name;
@@ -194,7 +206,7 @@ TEST_F(savegame_test, unreadable_saves_fail_to_load)
 		std::string content;
 		const char* message;
 	} cases[] = {
-		{nullptr, "", "Could not parse file data into config\n"},  // no such file
+		{nullptr, "", "Could not parse file data into config\n"}, // no such file
 		{"Empty", "", "Could not parse file data into config\n"},
 		{"Bad.gz", "label=\"not gzip\"\n", ""},
 		{"Cut.gz", korvane::test::gzip_of("label=\"cut\"\n[a]\n[/a]\n").substr(0, 20), ""},
@@ -447,11 +459,11 @@ TEST_F(savegame_test, index_summaries)
 			{{"turn", "5/20"}, {"snapshot", "yes"}, {"replay", "no"}, {"leader", "Vell Bastion"}, {"map_data", "M"}}},
 		{"no limit", [&](game_state& s) { s.snapshot = parse_kvl("turn_at=5\nturns=-1\n" + side_leader); },
 			{{"turn", "5"}}},
-		{"no turns key", [&](game_state& s) { s.snapshot = parse_kvl("turn_at=7\n" + side_leader); },
-			{{"turn", "7/"}}},
-		{"shrouded", [&](game_state& s) {
-			 s.snapshot = parse_kvl("turn_at=5\nmap_data=M\n[side]\n[/side]\n[side]\nshroud=yes\n[/side]\n");
-		 },
+		{"no turns key", [&](game_state& s) { s.snapshot = parse_kvl("turn_at=7\n" + side_leader); }, {{"turn", "7/"}}},
+		{"shrouded",
+			[&](game_state& s) {
+				s.snapshot = parse_kvl("turn_at=5\nmap_data=M\n[side]\n[/side]\n[side]\nshroud=yes\n[/side]\n");
+			},
 			{{"map_data", ""}, {"leader", ""}}},
 		{"no snapshot sides", [&](game_state& s) { s.snapshot = parse_kvl("turn_at=5\n"); },
 			{{"turn", "-"}, {"snapshot", "no"}, {"map_data", ""}}},
@@ -547,7 +559,10 @@ TEST_F(savegame_test, the_saves_list_is_newest_first_then_plain_before_replays)
 	} files[] = {{"Bravo", 200}, {"Alpha", 300}, {"Bravo_replay", 200}, {"Charlie", 200}, {"Old.gz", 100}};
 	for(const auto& f : files) {
 		const std::string path = box.dir().write(std::string("userdata/saves/") + f.file, "x=1\n");
-		struct utimbuf t{f.when, f.when};
+		struct utimbuf t
+		{
+			f.when, f.when
+		};
 		::utime(path.c_str(), &t);
 	}
 	box.dir().write("userdata/saves/.Alpha.tmp1.2", "half");
@@ -557,8 +572,8 @@ TEST_F(savegame_test, the_saves_list_is_newest_first_then_plain_before_replays)
 	for(const save_info& i : list) {
 		names.push_back(i.name + "@" + std::to_string(i.modification_time));
 	}
-	EXPECT_EQ(names, (std::vector<std::string>{"Alpha@300", "Charlie@200", "Bravo@200", "Bravo replay@200",
-						 "Old.gz@100"}));
+	EXPECT_EQ(names,
+		(std::vector<std::string>{"Alpha@300", "Charlie@200", "Bravo@200", "Bravo replay@200", "Old.gz@100"}));
 	const std::string filter = "Bravo_";
 	ASSERT_EQ(get_saves_list(nullptr, &filter).size(), 1u);
 	EXPECT_EQ(get_saves_list(nullptr, &filter)[0].name, "Bravo replay");

@@ -96,7 +96,8 @@ inline void fill_rich_game_state(game_state& s)
 	config record;
 	write_game_config(s, record, snapshot_only);
 	s.snapshot.append(record);
-	s.starting_pos = parse_kvl("map_data=\"Gg, Ww\"\n[side]\nside=1\ncontroller=human\n[/side]\n[era]\nid=default\n[/era]\n");
+	s.starting_pos =
+		parse_kvl("map_data=\"Gg, Ww\"\n[side]\nside=1\ncontroller=human\n[/side]\n[era]\nid=default\n[/era]\n");
 	statistics_read(parse_kvl(rich_statistics_text()));
 }
 
