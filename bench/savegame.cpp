@@ -1,6 +1,6 @@
 // Saving and loading a 5 MB game state, plain and gzip, beside write_kvl and
 // read_kvl of the same tree in memory (gzip: through the same filter). The
-// state is a long game: a replay of 40,000 commands, a snapshot of four sides
+// state is a long game: a replay of 55,000 commands, a snapshot of four sides
 // with 300 units, a recall list of 60 units and a variable tree. Saves go to
 // a user data tree in the working directory, each to a temporary that is
 // synced and renamed into place, as the game saves. Target: 80 % of the
@@ -40,7 +40,7 @@ struct fixture
 		state.label = "Long Game";
 		state.scenario = "2p_river_ford";
 		state.seed_random(11, 4000);
-		for(int i = 0; i < 40000; ++i) {
+		for(int i = 0; i < 55000; ++i) {
 			config& cmd = state.replay_data.add_child("command");
 			config& move = cmd.add_child("move");
 			move["x"] = std::to_string(i % 26 + 1) + "," + std::to_string((i + 1) % 26 + 1);

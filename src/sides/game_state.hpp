@@ -80,10 +80,14 @@ public:
 	 * the caller.
 	 */
 	game_state(const game_data* data, const config& cfg, bool show_replay = false);
+	/** The same, taking the large parts (snapshot, replay, variables) out of @a cfg instead of copying them. */
+	game_state(const game_data* data, config&& cfg, bool show_replay = false);
 	/** A copy; temporaries start empty. */
 	game_state(const game_state& state);
 	/** Copies everything but temporaries. */
 	game_state& operator=(const game_state& state);
+	/** The same, taking the trees and lists of @a state instead of copying them; @a state is left valid. */
+	game_state& operator=(game_state&& state);
 	~game_state() override;
 
 	// Variables. The names resolve against the installed repository; with none
@@ -161,6 +165,11 @@ public:
 	mutable config temporaries;
 
 private:
+	/** The reading constructors' work; the large parts of @a cfg are swapped out of it. */
+	void read(const game_data* data, config& cfg, bool show_replay);
+	/** Replaces the variables with @a vars, taking its content; logs the old ones as set_variables does. */
+	void take_variables(config& vars);
+
 	std::int32_t random_seed;
 	std::int32_t random_pool;
 	std::uint32_t random_calls;

@@ -221,28 +221,46 @@ void copy_era_to_snapshot(config& cfg)
 }
 
 game_state::game_state(const game_data* data, const config& cfg, bool show_replay)
-	: label(cfg["label"].str())
-	, version(cfg["version"].str())
-	, campaign_type(cfg["campaign_type"].str())
-	, campaign_define(cfg["campaign_define"].str())
-	, campaign_extra_defines(utils::split(cfg["campaign_extra_defines"].str()))
-	, campaign(cfg["campaign"].str())
-	, abbrev(cfg["abbrev"].str())
-	, scenario(cfg["scenario"].str())
-	, next_scenario(cfg["next_scenario"].str())
-	, completion(cfg["completion"].str())
-	, difficulty(cfg["difficulty"].str())
-	, random_seed(read_seed(cfg))
-	, random_pool(random_seed)
+	: random_seed(42)
+	, random_pool(42)
 	, random_calls(0)
 {
+	config copy = cfg;
+	read(data, copy, show_replay);
+}
+
+game_state::game_state(const game_data* data, config&& cfg, bool show_replay)
+	: random_seed(42)
+	, random_pool(42)
+	, random_calls(0)
+{
+	read(data, cfg, show_replay);
+}
+
+void game_state::read(const game_data* data, config& cfg, bool show_replay)
+{
+	label = cfg["label"].str();
+	version = cfg["version"].str();
+	campaign_type = cfg["campaign_type"].str();
+	campaign_define = cfg["campaign_define"].str();
+	campaign_extra_defines = utils::split(cfg["campaign_extra_defines"].str());
+	campaign = cfg["campaign"].str();
+	abbrev = cfg["abbrev"].str();
+	scenario = cfg["scenario"].str();
+	next_scenario = cfg["next_scenario"].str();
+	completion = cfg["completion"].str();
+	difficulty = cfg["difficulty"].str();
+	random_seed = read_seed(cfg);
+	random_pool = random_seed;
+	random_calls = 0;
+
 	LOG_SCOPE(lg::log_domain_general, "read_game");
 
-	const config* snap = cfg.child("snapshot");
+	config* snap = cfg.child("snapshot");
 	if(snap != nullptr && !snap->empty() && !show_replay) {
-		snapshot = *snap;
 		seed_random(random_seed, read_calls(*snap));
 		read_players(data, snap->get_children("player"));
+		snapshot.swap(*snap);
 	} else {
 		read_players(data, cfg.get_children("player"));
 	}
@@ -257,16 +275,16 @@ game_state::game_state(const game_data* data, const config& cfg, bool show_repla
 		campaign_type = "scenario";
 	}
 
-	if(const config* vars = cfg.child("variables")) {
-		set_variables(*vars);
+	if(config* vars = cfg.child("variables")) {
+		take_variables(*vars);
 	}
 	set_menu_items(cfg.get_children("menu_item"));
 
-	if(const config* replay = cfg.child("replay")) {
-		replay_data = *replay;
+	if(config* replay = cfg.child("replay")) {
+		replay_data.swap(*replay);
 	}
-	if(const config* start = cfg.child("replay_start")) {
-		starting_pos = *start;
+	if(config* start = cfg.child("replay_start")) {
+		starting_pos.swap(*start);
 	}
 	if(const config* stats = cfg.child("statistics")) {
 		statistics_clear();

@@ -277,7 +277,8 @@ void load_game(const game_data* data, const std::string& name, game_state& games
 	config cfg;
 	read_save_file(name, cfg, error_log);
 	copy_era_to_snapshot(cfg);
-	gamestate = game_state(data, cfg, false);
+	// A save can be large: its trees are moved, not copied, into the record.
+	gamestate = game_state(data, std::move(cfg), false);
 }
 
 void load_game_summary(const std::string& name, config& cfg_summary, std::string* error_log)

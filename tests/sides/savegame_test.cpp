@@ -73,7 +73,11 @@ class savegame_test : public ::testing::Test
 {
 protected:
 	void SetUp() override { statistics_clear(); }
-	void TearDown() override { statistics_clear(); }
+	void TearDown() override
+	{
+		statistics_clear();
+		preferences::clear("compress_saves");
+	}
 
 	std::string saves() const { return box.dir().path() + "/userdata/saves"; }
 	std::string index_file() const { return box.dir().path() + "/userdata/save_index"; }
