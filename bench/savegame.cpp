@@ -205,14 +205,14 @@ void read_kvl_gzip(benchmark::State& st)
 	st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * f.text.size()));
 }
 
-BENCHMARK(save_plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(write_kvl_plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(save_gzip)->Unit(benchmark::kMillisecond);
-BENCHMARK(write_kvl_gzip)->Unit(benchmark::kMillisecond);
-BENCHMARK(load_plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(read_kvl_plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(load_gzip)->Unit(benchmark::kMillisecond);
-BENCHMARK(read_kvl_gzip)->Unit(benchmark::kMillisecond);
+BENCHMARK(save_plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(write_kvl_plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(save_gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(write_kvl_gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(load_plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(read_kvl_plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(load_gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(read_kvl_gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "map/map.hpp"
 #include "map/terrain_translation.hpp"
+#include "replay/random.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
 #include "sides/config_adapter.hpp"
@@ -51,8 +52,14 @@ struct environment
 		data.set_config(*game_cfg.child("units"));
 		game_config::data_dir.clear();
 		// A user data tree of our own in a fresh folder.
-		char dir[] = "/tmp/fuzz_savegame_XXXXXX";
-		if(::mkdtemp(dir) == nullptr || ::chdir(dir) != 0) {
+		// In memory when the system offers it: every save is synced to disk.
+		char shm[] = "/dev/shm/fuzz_savegame_XXXXXX";
+		char tmp[] = "/tmp/fuzz_savegame_XXXXXX";
+		const char* dir = ::mkdtemp(shm);
+		if(dir == nullptr) {
+			dir = ::mkdtemp(tmp);
+		}
+		if(dir == nullptr || ::chdir(dir) != 0) {
 			std::abort();
 		}
 		get_saves_dir();
@@ -94,6 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		std::ofstream out(get_saves_dir() + "/" + name, std::ios::binary | std::ios::trunc);
 		out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
 	}
+	// Units made with traits draw from the synchronised source, as in a game.
+	std::srand(1);
+	random_source source;
+	config draws;
+	source.set_command(&draws);
+	random_source_scope scope(&source);
 	try {
 		config cfg;
 		read_save_file(name, cfg);
