@@ -38,14 +38,30 @@ map_location hex(int i)
 void record(replay& r, int i)
 {
 	switch(i % 8) {
-	case 0: r.add_movement(hex(i), hex(i + 1)); break;
-	case 1: r.add_attack(hex(i), hex(i + 1), 1, 0); break;
-	case 2: r.add_recruit(i % 5, hex(i)); break;
-	case 3: r.add_rename("Tamsin", hex(i)); break;
-	case 4: r.end_turn(); break;
-	case 5: r.add_choice(i % 3); break;
-	case 6: r.add_event("moveto", hex(i)); break;
-	default: r.add_movement(hex(i + 2), hex(i)); break;
+	case 0:
+		r.add_movement(hex(i), hex(i + 1));
+		break;
+	case 1:
+		r.add_attack(hex(i), hex(i + 1), 1, 0);
+		break;
+	case 2:
+		r.add_recruit(i % 5, hex(i));
+		break;
+	case 3:
+		r.add_rename("Tamsin", hex(i));
+		break;
+	case 4:
+		r.end_turn();
+		break;
+	case 5:
+		r.add_choice(i % 3);
+		break;
+	case 6:
+		r.add_event("moveto", hex(i));
+		break;
+	default:
+		r.add_movement(hex(i + 2), hex(i));
+		break;
 	}
 }
 
@@ -66,7 +82,9 @@ void build_plain(config& root, int i, config*& bound)
 		return a;
 	};
 	switch(i % 8) {
-	case 0: pair("move"); break;
+	case 0:
+		pair("move");
+		break;
 	case 1: {
 		config& a = pair("attack");
 		a["weapon"] = std::to_string(1);
@@ -86,8 +104,12 @@ void build_plain(config& root, int i, config*& bound)
 		a["name"] = "Tamsin";
 		break;
 	}
-	case 4: cmd.add_child("end_turn"); break;
-	case 5: cmd.add_child("choose")["value"] = std::to_string(i % 3); break;
+	case 4:
+		cmd.add_child("end_turn");
+		break;
+	case 5:
+		cmd.add_child("choose")["value"] = std::to_string(i % 3);
+		break;
 	case 6: {
 		cmd["undo"] = "no";
 		config& a = cmd.add_child("fire_event");
@@ -95,7 +117,9 @@ void build_plain(config& root, int i, config*& bound)
 		write_loc(a.add_child("source"), hex(i));
 		break;
 	}
-	default: pair("move"); break;
+	default:
+		pair("move");
+		break;
 	}
 	// A rename binds no random context: its numbers go to the command before.
 	if(i % 8 != 3) {
@@ -158,7 +182,6 @@ int main()
 	});
 	std::printf("read back %lld numbers: %.2f million/s (target >= 5); std::vector<int>: %.1f million/s\n",
 		numbers_read, numbers_read / t_read / 1e6, numbers_read / t_vector / 1e6);
-
 
 	const double t_record = bench::best_of(reps, [] {
 		replay r;

@@ -45,8 +45,16 @@ public:
 		explicit error(const std::string& msg) : message_error(msg) {}
 	};
 
-	enum append_mode { append_plain = 0, append_sent = 1 };
-	enum unsent_mode { unsent_all = 0, unsent_non_undoable = 1 };
+	enum append_mode
+	{
+		append_plain = 0,
+		append_sent = 1
+	};
+	enum unsent_mode
+	{
+		unsent_all = 0,
+		unsent_non_undoable = 1
+	};
 
 	/** The message of the most recent replay error (play control shows it too). */
 	static std::string last_error_text;

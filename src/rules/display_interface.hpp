@@ -13,7 +13,11 @@ class display_interface
 {
 public:
 	/** How a chat line is shown: the speaker between "<" ">" or between "*" marks. */
-	enum chat_message_type { MESSAGE_PUBLIC, MESSAGE_PRIVATE };
+	enum chat_message_type
+	{
+		MESSAGE_PUBLIC,
+		MESSAGE_PRIVATE
+	};
 
 	display_interface() = default;
 	display_interface(const display_interface&) = delete;

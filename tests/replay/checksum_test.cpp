@@ -231,7 +231,7 @@ const verify_case verify_cases[] = {
 		},
 		[](const two_units& u) {
 			return std::vector<std::string>{"ERROR IN FIELD 'hitpoints' for unit at 2,3 data source: '5' local: '"
-				+ hitpoints_of(u) + "'\n(SYNC VERIFICATION FAILED)\n"};
+											+ hitpoints_of(u) + "'\n(SYNC VERIFICATION FAILED)\n"};
 		}},
 	{"fields in their order, translatability counts", false,
 		[](const two_units& u) {
@@ -242,9 +242,10 @@ const verify_case verify_cases[] = {
 			return c;
 		},
 		[](const two_units& u) {
-			return std::vector<std::string>{"ERROR IN FIELD 'type' for unit at 3,3 data source: 'Ghost' local: '"
-				+ listed(u, 2, 2)["type"].str() + "'\nERROR IN FIELD 'experience' for unit at 3,3 data source: '"
-				+ listed(u, 2, 2)["experience"].str() + "' local: '" + listed(u, 2, 2)["experience"].str()
+			return std::vector<std::string>{
+				"ERROR IN FIELD 'type' for unit at 3,3 data source: 'Ghost' local: '" + listed(u, 2, 2)["type"].str()
+				+ "'\nERROR IN FIELD 'experience' for unit at 3,3 data source: '" + listed(u, 2, 2)["experience"].str()
+				+ "' local: '" + listed(u, 2, 2)["experience"].str()
 				+ "'\nERROR IN FIELD 'side' for unit at 3,3 data source: '1' local: '2'\n"
 				  "(SYNC VERIFICATION FAILED)\n"};
 		}},

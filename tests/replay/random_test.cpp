@@ -75,8 +75,8 @@ struct random_case
 const random_case random_cases[] = {
 	{"reuse then append", {"17", "5"}, "d d d", "17 5 1000", {"17", "5", "1000"}},
 	{"empty command appends", {}, "d d", "1000 1001", {"1000", "1001"}},
-	{"unreadable values read as 0", {"x", nullptr, "", "-5", "2147483648", "99999999999999999999"},
-		"d d d d d d", "0 0 0 0 0 0", {"x", "", "", "-5", "2147483648", "99999999999999999999"}},
+	{"unreadable values read as 0", {"x", nullptr, "", "-5", "2147483648", "99999999999999999999"}, "d d d d d d",
+		"0 0 0 0 0 0", {"x", "", "", "-5", "2147483648", "99999999999999999999"}},
 	{"leading number and blanks", {"12abc", " 7", "+3", "2147483647"}, "d d d d", "12 7 3 2147483647",
 		{"12abc", " 7", "+3", "2147483647"}},
 	{"no results before a draw", {"4"}, "r sx r", "- -", {"4"}},
@@ -108,8 +108,12 @@ TEST(random_source, script_table)
 		for(std::string step; script >> step;) {
 			std::string out;
 			switch(step[0]) {
-			case 'd': out = std::to_string(get_random()); break;
-			case 'b': source.set_command(&command); break;
+			case 'd':
+				out = std::to_string(get_random());
+				break;
+			case 'b':
+				source.set_command(&command);
+				break;
 			case 'r': {
 				const config* res = get_random_results();
 				out = res == nullptr ? "-" : res->values().begin()->first;

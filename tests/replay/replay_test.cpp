@@ -341,8 +341,8 @@ const undo_case undo_cases[] = {
 	{"renames of a recall go with it", record_recall_rename_speak, "recall rename@3,3 speak", "speak"},
 	{"nothing undoable", record_nothing_undoable, "speak clear_labels move:sent", "speak clear_labels move:sent"},
 	{"a checksum check goes with its recruit", record_recruit_with_checksum, "move recruit -", "move"},
-	{"event answers go with their move", record_move_with_event_answers, "end_turn move choose speak input random_number -",
-		"end_turn speak"},
+	{"event answers go with their move", record_move_with_event_answers,
+		"end_turn move choose speak input random_number -", "end_turn speak"},
 	{"answers are never undone alone", record_answers_only, "speak choose random_number", "speak choose random_number"},
 	{"other undo values are undoable", record_other_undo_values, "move recruit attack:sent", "move attack:sent"},
 };
@@ -420,8 +420,8 @@ TEST(replay, append_commands_with_a_speak_in_the_middle)
 		EXPECT_EQ(r.command_count(), 4u);
 		EXPECT_EQ(r.get_position(), 3u); // just past the [speak]; the [attack] lies beyond
 		EXPECT_EQ(r.get_message_locations(), (std::vector<int>{2}));
-		EXPECT_EQ(summary(r), mode == replay::append_sent ? "start move:sent speak:sent attack:sent"
-														  : "start move speak attack");
+		EXPECT_EQ(summary(r),
+			mode == replay::append_sent ? "start move:sent speak:sent attack:sent" : "start move speak attack");
 	}
 	replay r;
 	r.append_commands(parsed("[command]\n[move]\n[/move]\n[/command]\n"), replay::append_plain);
