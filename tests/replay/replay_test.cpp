@@ -333,6 +333,14 @@ void record_other_undo_values(replay& r)
 		replay::append_plain);
 }
 
+void record_translatable_mark(replay& r)
+{
+	r.add_movement(map_location(0, 0), map_location(0, 1));
+	r.add_disband(0);
+	// A translatable "no" is not the plain mark.
+	(*r.command_list().back())["undo"] = translatable_string("no", "korvane");
+}
+
 const undo_case undo_cases[] = {
 	{"a rename follows its unit back", record_move_rename_speak, "move rename@2,2 rename@5,5 speak",
 		"rename@1,1 rename@5,5 speak"},
@@ -345,6 +353,7 @@ const undo_case undo_cases[] = {
 		"end_turn move choose speak input random_number -", "end_turn speak"},
 	{"answers are never undone alone", record_answers_only, "speak choose random_number", "speak choose random_number"},
 	{"other undo values are undoable", record_other_undo_values, "move recruit attack:sent", "move attack:sent"},
+	{"a translatable mark is no mark", record_translatable_mark, "move disband", "move"},
 };
 
 TEST(replay_undo, table)
