@@ -307,6 +307,11 @@ config& replay::add_location_pair(const std::string& tag, const map_location& fr
 
 void replay::append_commands(const config& cfg, append_mode mode)
 {
+	if(&cfg == &commands) {
+		// Appending to the list being read would move it under the loop.
+		append_commands(config(cfg), mode);
+		return;
+	}
 	for(const config* received : cfg.get_children("command")) {
 		config& cmd = commands.add_child("command", *received);
 		if(cmd.child("speak") != nullptr) {

@@ -435,6 +435,8 @@ TEST(replay, append_commands_with_a_speak_in_the_middle)
 	replay r;
 	r.append_commands(parsed("[command]\n[move]\n[/move]\n[/command]\n"), replay::append_plain);
 	EXPECT_EQ(r.get_position(), 0u);
+	r.append_commands(r.get_commands(), replay::append_plain); // its own list: read before it grows
+	EXPECT_EQ(summary(r), "move move");
 }
 
 TEST(replay, throw_error_logs_remembers_and_throws_unless_ignored)
