@@ -28,7 +28,7 @@ namespace {
 
 const game_data* registry()
 {
-	return &korvane::test::core_unit_data().data;
+	return &korvane::test::save_unit_data().data;
 }
 
 std::string text_of(const game_state& s, write_mode mode = full, bool compress = false)
@@ -118,7 +118,7 @@ TEST_F(game_state_io, players_and_menu_items_in_text_and_config_form)
 	write_game_config(s, cfg, snapshot_only);
 	const config& maren = *cfg.find_child("player", "save_id", translatable_string("Maren"));
 	EXPECT_EQ(maren["gold_add"], "true");
-	EXPECT_EQ(maren["can_recruit"], "Vell Slinger,Vell Spearhand");
+	EXPECT_EQ(maren["can_recruit"], "Test Pikeman,Test Slinger");
 	EXPECT_EQ(maren.get_children("unit").size(), 2u);
 	EXPECT_NE(log.str().find("added unit 'Oswy' to player 'Maren'\n"), std::string::npos);
 	// The config form keeps the description translatable; the text form writes its text.

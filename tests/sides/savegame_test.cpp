@@ -40,7 +40,7 @@ namespace {
 
 const game_data* registry()
 {
-	return &korvane::test::core_unit_data().data;
+	return &korvane::test::save_unit_data().data;
 }
 
 /** Every entry of a directory, hidden ones included. */
@@ -486,9 +486,9 @@ TEST_F(savegame_test, index_summaries)
 		{"a recall-list leader",
 			[&](game_state& s) {
 				s.snapshot = parse_kvl(side_leader);
-				s.players["P"].available_units.push_back(korvane::test::recall_unit("Vell Pikewarden", "Maren", true));
+				s.players["P"].available_units.push_back(korvane::test::recall_unit("Test Pikeman", "Maren", true, registry()));
 			},
-			{{"leader", "Vell Pikewarden"}, {"turn", "/"}}},
+			{{"leader", "Test Pikeman"}, {"turn", "/"}}},
 	};
 	for(const row& r : rows) {
 		SCOPED_TRACE(r.name);

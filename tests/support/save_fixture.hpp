@@ -11,9 +11,11 @@
 #include "sides/game_state.hpp"
 #include "sides/game_state_io.hpp"
 #include "sides/statistics.hpp"
+#include "support/test_support.hpp"
 #include "support/unit_data.hpp"
 #include "units/unit.hpp"
 
+#include <memory>
 #include <string>
 
 namespace korvane::test {
@@ -38,8 +40,16 @@ inline config parse_kvl(const std::string& text)
 	return cfg;
 }
 
-/** A recall-list unit read from a short [unit] node, with no random draws. */
-inline unit recall_unit(const std::string& type, const std::string& name, bool leader = false)
+/** The unit types of the save tests (tests/fixtures/saves/units.cfg), read once. */
+inline const unit_data& save_unit_data()
+{
+	static const std::unique_ptr<unit_data> data = unit_data_from(slurp(KORVANE_FIXTURES_DIR "/saves/units.cfg"));
+	return *data;
+}
+
+/** A recall-list unit read from a short [unit] node, with no random draws; the game's own types by default. */
+inline unit recall_unit(const std::string& type, const std::string& name, bool leader = false,
+	const game_data* types = &core_unit_data().data)
 {
 	config cfg = parse_kvl("random_traits=no\nrandom_gender=no\ngender=male\n");
 	cfg["type"] = type;
@@ -47,16 +57,16 @@ inline unit recall_unit(const std::string& type, const std::string& name, bool l
 	if(leader) {
 		cfg["canrecruit"] = "yes";
 	}
-	return unit(&core_unit_data().data, cfg, false);
+	return unit(types, cfg, false);
 }
 
 inline const char* rich_statistics_text()
 {
 	return "mid_scenario=true\n[scenario]\nscenario=\"The Ford Watch\"\n[team]\nrecruit_cost=28\n"
-		   "[recruits]\nVell Spearhand=2\n[/recruits]\n[/team]\n[/scenario]\n";
+		   "[recruits]\nTest Slinger=2\n[/recruits]\n[/team]\n[/scenario]\n";
 }
 
-/** The state; also fills the statistics. The snapshot holds the running version: set it first. */
+/** The state, its units of the save tests' types; also fills the statistics. The snapshot holds the running version: set it first. */
 inline void fill_rich_game_state(game_state& s)
 {
 	s.label = "Ford Watch Turn 5";
@@ -81,9 +91,10 @@ inline void fill_rich_game_state(game_state& s)
 	player_info& maren = s.players["Maren"];
 	maren.name = "Maren";
 	maren.gold = 77;
-	maren.available_units.push_back(recall_unit("Vell Spearhand", "Oswy"));
-	maren.available_units.push_back(recall_unit("Vell Pikewarden", "Maren", true));
-	maren.can_recruit = {"Vell Slinger", "Vell Spearhand"};
+	const game_data* types = &save_unit_data().data;
+	maren.available_units.push_back(recall_unit("Test Slinger", "Oswy", false, types));
+	maren.available_units.push_back(recall_unit("Test Pikeman", "Maren", true, types));
+	maren.can_recruit = {"Test Pikeman", "Test Slinger"};
 	player_info& ally = s.players["Brisk"];
 	ally.name = "Brisk";
 	ally.gold = -1;
@@ -91,7 +102,7 @@ inline void fill_rich_game_state(game_state& s)
 	s.replay_data = parse_kvl("[command]\n[move]\nx=4,5\ny=9,9\n[/move]\n[/command]\n[command]\n"
 							  "[end_turn]\n[/end_turn]\n[/command]\n");
 	s.snapshot = parse_kvl("turn_at=5\nturns=20\nrandom_calls=17\nmap_data=\"Gg, Gg\"\n[side]\nside=1\n"
-						   "controller=human\n[unit]\nid=Vell Pikewarden\ncanrecruit=yes\n[/unit]\n[/side]\n");
+						   "controller=human\n[unit]\nid=Test Pikeman\ncanrecruit=yes\n[/unit]\n[/side]\n");
 	// An in-game save's snapshot also holds the record itself, without replay and snapshot.
 	config record;
 	write_game_config(s, record, snapshot_only);
