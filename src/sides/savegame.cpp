@@ -136,7 +136,8 @@ void save_name_to_display(std::string& name)
 
 bool is_valid_save_name(const std::string& name)
 {
-	if(name.empty() || name == "." || name == "..") {
+	// A leading dot would also hide the save from the list (temporaries are hidden so).
+	if(name.empty() || name[0] == '.') {
 		return false;
 	}
 	return std::none_of(name.begin(), name.end(), [](char ch) {

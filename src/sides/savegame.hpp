@@ -38,8 +38,9 @@ void save_name_to_file(std::string& name);
 /** The display form of a file name: underscores become spaces. */
 void save_name_to_display(std::string& name);
 /**
- * Whether @a name may name a file of the saves directory: not empty, not "."
- * or "..", and without '/', '\\', NUL or other control characters.
+ * Whether @a name may name a file of the saves directory: not empty, not
+ * beginning with '.' (no "..", no hidden file), and without '/', '\\', NUL or
+ * other control characters.
  */
 bool is_valid_save_name(const std::string& name);
 
