@@ -221,18 +221,14 @@ void copy_era_to_snapshot(config& cfg)
 }
 
 game_state::game_state(const game_data* data, const config& cfg, bool show_replay)
-	: random_seed(42)
-	, random_pool(42)
-	, random_calls(0)
+	: random_seed(42), random_pool(42), random_calls(0)
 {
 	config copy = cfg;
 	read(data, copy, show_replay);
 }
 
 game_state::game_state(const game_data* data, config&& cfg, bool show_replay)
-	: random_seed(42)
-	, random_pool(42)
-	, random_calls(0)
+	: random_seed(42), random_pool(42), random_calls(0)
 {
 	read(data, cfg, show_replay);
 }

@@ -487,7 +487,8 @@ TEST_F(savegame_test, index_summaries)
 		{"a recall-list leader",
 			[&](game_state& s) {
 				s.snapshot = parse_kvl(side_leader);
-				s.players["P"].available_units.push_back(korvane::test::recall_unit("Test Pikeman", "Maren", true, registry()));
+				s.players["P"].available_units.push_back(
+					korvane::test::recall_unit("Test Pikeman", "Maren", true, registry()));
 			},
 			{{"leader", "Test Pikeman"}, {"turn", "/"}}},
 	};

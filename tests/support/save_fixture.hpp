@@ -66,7 +66,8 @@ inline const char* rich_statistics_text()
 		   "[recruits]\nTest Slinger=2\n[/recruits]\n[/team]\n[/scenario]\n";
 }
 
-/** The state, its units of the save tests' types; also fills the statistics. The snapshot holds the running version: set it first. */
+/** The state, its units of the save tests' types; also fills the statistics. The snapshot holds the running version:
+ * set it first. */
 inline void fill_rich_game_state(game_state& s)
 {
 	s.label = "Ford Watch Turn 5";
