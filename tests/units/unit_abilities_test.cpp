@@ -1,6 +1,7 @@
 #include "units/unit_abilities.hpp"
 
 #include "rules/actions.hpp"
+#include "scenario/terrain_filter.hpp"
 #include "support/ability_board.hpp"
 #include "units/attack_type.hpp"
 #include "units/unit_queries.hpp"
@@ -384,4 +385,93 @@ TEST(unit_abilities, names_skip_active_on_and_tooltips_apply_it)
 	lone.set_combat_context_from_unit(f.d_at, map_location(), f.b.at(f.d_at), true);
 	EXPECT_TRUE(lone.get_special_bool("slow"));
 	EXPECT_EQ(lone.other_attack(), nullptr);
+}
+
+// The game's own units
+
+TEST(unit_abilities, data_leadership_by_level)
+{
+	ability_board b;
+	const std::vector<map_location> adj = around(centre);
+	const unit& bastion = b.put_type(centre, 1, "Vell Bastion"); // level 3
+	const struct
+	{
+		const char* type;
+		int side;
+		int bonus; ///< 0: none reaches it
+	} rows[] = {{"Vell Drover", 1, 75}, {"Vell Spearhand", 1, 50}, {"Vell Pikewarden", 1, 25}, {"Vell Bastion", 1, 0},
+		{"Ysk Husk", 2, 0}, {"Vell Outrider", 3, 0}};
+	for(std::size_t i = 0; i < 6; ++i) {
+		SCOPED_TRACE(rows[i].type);
+		const unit& u = b.put_type(adj[i], rows[i].side, rows[i].type);
+		const ability_list list = u.active_abilities("leadership", adj[i]);
+		if(rows[i].bonus == 0) {
+			EXPECT_TRUE(list.empty());
+		} else {
+			EXPECT_EQ(list.highest("value"), std::make_pair(rows[i].bonus, centre));
+		}
+	}
+	EXPECT_FALSE(bastion.has_active_ability("leadership", centre)) << "not its own";
+}
+
+TEST(unit_abilities, data_resistance_ability_as_attacker_and_defender)
+{
+	ability_board b;
+	const unit& pw = b.put_type(centre, 1, "Vell Pikewarden");
+	// Plated: blade 70 (30 resisted), pierce 80, impact 90. Brace adds 20 while defending, to 50 at most.
+	EXPECT_EQ(pw.resistance_against("blade", true, centre), 70);
+	EXPECT_EQ(pw.resistance_against("blade", false, centre), 50);
+	EXPECT_EQ(pw.resistance_against("pierce", false, centre), 60);
+	EXPECT_EQ(pw.resistance_against("impact", false, centre), 90);
+	// One plain [resistance] without "max_value" caps at 0 resisted.
+	const unit& p = b.put(map_location(6, 6), 1, abilities("[resistance]\nadd=30\n[/resistance]\n"));
+	EXPECT_EQ(p.resistance_against("blade", false, map_location(6, 6)), 100);
+	const unit& q = b.put(map_location(6, 4), 1,
+		abilities("[resistance]\nadd=30\nmax_value=100\napply_to=blade,fire\n[/resistance]\n"));
+	EXPECT_EQ(q.resistance_against("fire", true, map_location(6, 4)), 70);
+	EXPECT_EQ(q.resistance_against("ire", true, map_location(6, 4)), 100) << "a part of a listed type is not it";
+}
+
+TEST(unit_abilities, data_hiding_unit_is_seen_only_by_an_adjacent_visible_enemy)
+{
+	ability_board b;
+	const map_location forest(1, 5), beside(2, 5), far(6, 6);
+	ASSERT_TRUE(hexes_adjacent(forest, beside));
+	b.put_type(forest, 1, "Vell Slinger"); // thicket: hides in forest
+	b.at(forest).new_turn();
+	const unit& s = b.at(forest);
+	EXPECT_TRUE(s.invisible_at(forest, b.units, b.teams, true));
+	EXPECT_FALSE(s.invisible_at(far, b.units, b.teams, true)) << "on grass it does not hide";
+	b.put_type(beside, 2, "Ysk Husk");
+	unit::clear_visibility_caches();
+	EXPECT_FALSE(s.invisible_at(forest, b.units, b.teams, true));
+	// Without seeing all: the enemy stands in the slinger's own side's fog, so it reveals nothing.
+	EXPECT_TRUE(s.invisible_at(forest, b.units, b.teams, false));
+	b.teams[0].clear_fog(beside);
+	EXPECT_FALSE(s.invisible_at(forest, b.units, b.teams, false));
+	// Side 2 sees it only while its Husk stands beside it.
+	EXPECT_NE(find_visible_unit(b.units, forest, *b.map, b.teams, 2), b.units.end());
+	b.units.erase(beside);
+	unit::clear_visibility_caches();
+	EXPECT_EQ(find_visible_unit(b.units, forest, *b.map, b.teams, 2), b.units.end());
+	unit::clear_visibility_caches();
+}
+
+TEST(unit_abilities, hiding_filters_that_ask_about_hiding_again_end)
+{
+	ability_board b;
+	const map_location one(3, 3), two(3, 4);
+	// Each hides while its neighbour is seen by side 2: the neighbour's answer asks the first again.
+	const std::string hides = abilities("[hides]\n[filter]\n[filter_vision]\nviewing_side=2\n[/filter_vision]\n"
+										"[filter_adjacent]\n[filter_vision]\nviewing_side=2\n[/filter_vision]\n"
+										"[/filter_adjacent]\n[/filter]\n[/hides]\n");
+	b.put(one, 1, hides);
+	b.put(two, 1, hides);
+	b.at(one).new_turn();
+	b.at(two).new_turn();
+	const bool first = b.at(one).invisible_at(one, b.units, b.teams, true);
+	EXPECT_TRUE(first) << "inside its own question the unit is not hidden, so both count as seen";
+	EXPECT_EQ(b.at(one).invisible_at(one, b.units, b.teams, false), first);
+	EXPECT_FALSE(filter_budget_scope::exhausted());
+	unit::clear_visibility_caches();
 }
