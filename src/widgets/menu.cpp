@@ -852,7 +852,9 @@ void menu::draw_row(unsigned pos, const SDL_Rect& rect, row_type type)
 					image::get_image(sort_reversed_ ? "misc/sort-arrow.png" : "misc/sort-arrow-reverse.png");
 				if(!arrow.null() && arrow->w <= column_w && arrow->h <= rect.h) {
 					const int ax = rtl ? x : x + column_w - arrow->w;
-					screen().blit_surface(ax, rect.y + rect.h / 2 - arrow->h / 2, arrow);
+					if(ax >= area_left && ax + arrow->w <= area_right) {
+						screen().blit_surface(ax, rect.y + rect.h / 2 - arrow->h / 2, arrow);
+					}
 				}
 			}
 			remaining -= size.w + 5;

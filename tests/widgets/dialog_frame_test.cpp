@@ -3,6 +3,9 @@
 #include "media/font.hpp"
 #include "widget_support.hpp"
 #include "widgets/button.hpp"
+#include "widgets/menu.hpp"
+
+#include <cstdlib>
 
 namespace {
 
@@ -136,6 +139,45 @@ TEST_F(dialog_frame_test, guards_nest_and_send_motion)
 	EXPECT_FALSE(gui::in_dialog());
 	SDL_Event e;
 	EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_EVENTMASK(SDL_MOUSEMOTION)), 1);
+}
+
+TEST_F(dialog_frame_test, a_menu_in_a_blurred_frame)
+{
+	gui::button ok(video, "OK"), cancel(video, "Cancel");
+	std::vector<gui::button*> buttons{&ok, &cancel};
+	std::vector<std::string> rows{std::string("\x02") + "Unit=Cost=Moves"};
+	const char* names[] = {"Spearman", "Archer", "Horseman of the far plains", "Scout", "Healer", "Sentry"};
+	for(int i = 0; i < 24; ++i) {
+		rows.push_back(std::string(i == 2 ? "*" : "") + "&misc/sort-arrow.png\x01" + names[i % 6] + "="
+					   + std::to_string(10 + i * 3) + "=" + std::to_string(4 + i % 3));
+	}
+	gui::menu::basic_sorter sorter;
+	sorter.add_alphabetic_column(0).add_numeric_column(1).add_numeric_column(2);
+	gui::menu m(video, rows, false, 200, 300, &sorter);
+
+	m.sort_by(2);
+	gui::dialog_frame f(video, "Recruit", gui::dialog_frame::message_style, true, &buttons);
+	const auto dim = f.layout(150, 150, static_cast<int>(m.width()), static_cast<int>(m.height()));
+	const std::string before_beside = region(SDL_Rect{static_cast<Sint16>(dim.exterior.x + dim.exterior.w),
+		static_cast<Sint16>(dim.interior.y + dim.title.h), 200, static_cast<Uint16>(m.heading_height())});
+	f.draw();
+	m.set_location(dim.interior.x, dim.interior.y + dim.title.h);
+	events::raise_draw_event();
+
+	// Rows, title and buttons share the interior without overlapping.
+	const SDL_Rect first = m.row_rect(m.get_position());
+	EXPECT_GE(first.y, dim.interior.y + dim.title.h);
+	EXPECT_LE(static_cast<int>(m.location().y + m.height()), dim.button_row.y);
+	EXPECT_LE(static_cast<int>(m.location().x + m.width()), dim.interior.x + dim.interior.w);
+	EXPECT_EQ(ok.location().y, dim.button_row.y);
+	EXPECT_LE(static_cast<int>(cancel.location().x + cancel.width()), dim.interior.x + dim.interior.w);
+	// The sort arrow of a column cut off by the maximum width is not drawn beside the menu.
+	const SDL_Rect beside{static_cast<Sint16>(dim.exterior.x + dim.exterior.w), static_cast<Sint16>(m.location().y),
+		200, static_cast<Uint16>(m.heading_height())};
+	EXPECT_EQ(region(beside), before_beside);
+	if(const char* dir = std::getenv("KORVANE_SCREENSHOT_DIR")) {
+		SDL_SaveBMP(video.get_surface().get(), (std::string(dir) + "/dialog_menu.bmp").c_str());
+	}
 }
 
 } // namespace
