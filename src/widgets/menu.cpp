@@ -59,6 +59,8 @@ void menu::parse_items(const std::vector<std::string>& items, bool keep_empty_co
 	for(const std::string& s : items) {
 		if(!s.empty() && s[0] == heading_prefix) {
 			heading_ = utils::quoted_split(s.substr(1), '=', flags, '\\');
+			// A new heading may be taller or shorter than the one it replaces.
+			heading_height_cache_ = -1;
 			continue;
 		}
 		const unsigned id = static_cast<unsigned>(items_.size());

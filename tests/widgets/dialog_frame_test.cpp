@@ -78,6 +78,26 @@ TEST_F(dialog_frame_test, layout_table)
 	}
 }
 
+TEST_F(dialog_frame_test, title_above_the_content)
+{
+	gui::dialog_frame untitled(video);
+	const auto plain = untitled.layout(100, 200, 300, 100);
+	gui::dialog_frame titled(video, "Recruit");
+	const auto dim = titled.layout(100, 200, 300, 100);
+	ASSERT_GT(dim.title.h, 0);
+	EXPECT_EQ(dim.interior.y, 200 - dim.title.h);
+	EXPECT_EQ(dim.interior.h, plain.interior.h + dim.title.h);
+	EXPECT_EQ(dim.title.x, 110);
+	EXPECT_EQ(dim.title.y, dim.interior.y + 5);
+	EXPECT_EQ(dim.interior.w, 300);
+
+	// A title wider than the content widens the frame.
+	gui::dialog_frame wide(video, "A title much wider than the little content below it");
+	const auto w = wide.layout(100, 200, 40, 40);
+	EXPECT_EQ(w.interior.w, w.title.w);
+	EXPECT_GT(w.interior.w, 40);
+}
+
 TEST_F(dialog_frame_test, draw_places_buttons_and_restores)
 {
 	auto a = sized_button(80, 30);

@@ -78,6 +78,13 @@ TEST_F(menu_test, star_heading_and_removed_empty_columns)
 
 	m.set_items({"="}, false);
 	EXPECT_EQ(fields(m, 0), items{" "});
+
+	// A heading that arrives with new rows is measured anew.
+	gui::menu late(video, {"a"});
+	EXPECT_EQ(late.heading_height(), 0u);
+	late.set_items({std::string("\x02") + "Name", "a"});
+	EXPECT_GT(late.heading_height(), 0u);
+	EXPECT_EQ(late.number_of_items(), 1u);
 }
 
 gui::menu::item make(unsigned id, std::vector<std::string> f)
