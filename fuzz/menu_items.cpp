@@ -9,12 +9,15 @@
 // Nothing may crash or hang, the menu's id table stays whole and a text box
 // keeps one cursor position per character.
 
+#include "base/binary_paths.hpp"
+#include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "base/log.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/video.hpp"
 #include "serialization/unicode.hpp"
+#include "widgets/button.hpp"
 #include "widgets/clipboard.hpp"
 #include "widgets/menu.hpp"
 #include "widgets/textbox.hpp"
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,22 +35,46 @@
 
 namespace {
 
-struct screen
+/** Runs before SDL starts: no window, no sound device. */
+struct dummy_driver
 {
-	screen()
+	dummy_driver()
 	{
 		setenv("SDL_VIDEODRIVER", "dummy", 1);
 		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		// The data directory is the source tree, where the configure step linked the fonts.
+		// The data directory is the source tree, where the configure step linked the
+		// fonts and the main build wrote the placeholder pictures.
 		game_config::data_dir = std::filesystem::path(__FILE__).parent_path().parent_path().string();
+	}
+};
+
+config core_path()
+{
+	config cfg;
+	cfg.add_child("binary_path")["path"] = "data/core";
+	return cfg;
+}
+
+struct screen : dummy_driver
+{
+	screen()
+	{
 		if(video.set_mode(800, 600, 32, 0) == 0) {
 			std::abort();
 		}
 		font::load_font_config();
+		try {
+			gui::menu probe(video, {"probe"});
+		} catch(const gui::button::error&) {
+			std::fprintf(stderr,
+				"fuzz_menu_items: no scroll bar pictures in data/core: build the main project first\n");
+			std::abort();
+		}
 	}
 	lg::output_scope quiet{lg::null_stream()};
 	CVideo video;
 	font::manager fonts;
+	binary_paths_manager paths{core_path()};
 	events::event_context context;
 };
 
