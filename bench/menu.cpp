@@ -1,6 +1,7 @@
 // A 1,000-row menu: hovering down its rows one mouse move per pass (only the
 // two rows involved repaint) beside a full redraw per move, and sorting all
-// rows by a numeric column. Dummy video driver, 800x600, the data folder's fonts.
+// rows by a numeric column. Dummy video driver at 1024x768 (about 25 rows on
+// screen), the data folder's fonts.
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
@@ -40,7 +41,7 @@ struct screen
 		config cfg;
 		cfg.add_child("binary_path")["path"] = "data/core";
 		paths = std::make_unique<binary_paths_manager>(cfg);
-		video.set_mode(800, 600, 32, 0);
+		video.set_mode(1024, 768, 32, 0);
 		font::load_font_config();
 		sorter.add_alphabetic_column(0).add_numeric_column(1);
 		list = std::make_unique<gui::menu>(video, rows(), true, -1, -1, &sorter);
