@@ -827,7 +827,7 @@ void menu::draw_row(unsigned pos, const SDL_Rect& rect, row_type type)
 					limit = std::min(max_width_, rtl ? edge - rect.x : rect.x + rect.w - edge);
 				}
 				if(!img.null() && img->w <= limit && rect.y + img->h < sh) {
-					const int ix = rtl ? edge - img->w - 5 : edge;
+					const int ix = rtl ? edge - img->w : edge;
 					screen().blit_surface(ix, rect.y + (rect.h - img->h) / 2, img);
 					remaining -= img->w + 5;
 					edge += rtl ? -(img->w + 5) : img->w + 5;
