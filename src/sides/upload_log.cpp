@@ -46,21 +46,32 @@ template<typename StopFile> void start_upload(StopFile stop_file)
 	installed_hooks.start(stop_file());
 }
 
-// A type id as a tag the KVL writer keeps: ids may hold blanks ("Vell
-// Drover"), and the writer drops a child whose tag is not one word.
+// A type id as a tag. Ids may hold blanks ("Vell Drover") and are written as
+// they are; only what would end the tag or the line is replaced.
 std::string type_tag(const std::string& id)
 {
 	std::string tag = id;
 	for(char& c : tag) {
-		const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-		if(!word) {
+		if(static_cast<unsigned char>(c) < 0x20 || c == '[' || c == ']' || c == '/' || c == '+') {
 			c = '_';
 		}
 	}
-	if(tag.empty() || tag == "_") {
-		tag = "unknown";
+	return tag.empty() ? std::string("_") : tag;
+}
+
+// The summary's format has tags our own reader does not take ("special-unit",
+// type ids with blanks): it is written line by line, without the tag check
+// of write_kvl, which would drop those children.
+void write_summary(std::ostream& out, const config& cfg, unsigned level, std::string& textdomain)
+{
+	for(const auto& [key, value] : cfg.values()) {
+		write_key_val(out, key, value, level, textdomain);
 	}
-	return tag;
+	for(const auto& [tag, child] : cfg.all_children()) {
+		write_open_child(out, tag, level);
+		write_summary(out, child, level + 1, textdomain);
+		write_close_child(out, tag, level);
+	}
 }
 
 } // namespace
@@ -111,7 +122,8 @@ upload_log::~upload_log()
 			record["id"] = preferences::upload_id();
 			record["serial"] = std::to_string(lg::wall_time()) + file_name(file_path);
 			std::ostringstream text;
-			write_kvl(text, record);
+			std::string textdomain = no_textdomain_in_force;
+			write_summary(text, record, 0, textdomain);
 			// Written whole or not at all: the upload thread must never find
 			// half a summary.
 			write_file(file_path, text.str());
