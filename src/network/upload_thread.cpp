@@ -117,12 +117,12 @@ void upload_pass(upload_thread_state& state, const upload_settings& settings, co
 	// Only our own numbered summaries: nothing else in the folder is ever sent.
 	std::vector<std::string> names;
 	get_files_in_dir(settings.folder, &names, nullptr, bare_names);
-	names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !is_numbered_file_name(n); }),
+	names.erase(
+		std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !is_numbered_file_name(n); }),
 		names.end());
 	// Number order: a nine-digit name comes after every eight-digit one.
-	std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-		return a.size() != b.size() ? a.size() < b.size() : a < b;
-	});
+	std::sort(names.begin(), names.end(),
+		[](const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
 	if(names.empty() || !state.consent.load()) {
 		return;
 	}
@@ -132,8 +132,8 @@ void upload_pass(upload_thread_state& state, const upload_settings& settings, co
 		DBG_NW << "upload: could not resolve " << settings.host << "\n";
 		return;
 	}
-	const std::string host_header = settings.port == 80 ? settings.host
-														: settings.host + ":" + std::to_string(settings.port);
+	const std::string host_header =
+		settings.port == 80 ? settings.host : settings.host + ":" + std::to_string(settings.port);
 	const std::string stop_name = file_name(stop_file);
 
 	for(const std::string& name : names) {
@@ -218,8 +218,8 @@ int upload_thread(void* p)
 	return 0;
 }
 
-bool start_upload_thread(
-	upload_thread_state& state, const std::string& stop_file, const upload_settings& settings, bool consent)
+bool start_upload_thread(upload_thread_state& state, const std::string& stop_file, const upload_settings& settings,
+	bool consent)
 {
 	threading::lock l(state.mutex);
 	state.consent = consent;

@@ -64,8 +64,8 @@ int upload_thread(void* state);
  * Starts a pass that stops at @a stop_file, unless one runs, there is no
  * consent or no host. True when a thread was started.
  */
-bool start_upload_thread(
-	upload_thread_state& state, const std::string& stop_file, const upload_settings& settings, bool consent);
+bool start_upload_thread(upload_thread_state& state, const std::string& stop_file, const upload_settings& settings,
+	bool consent);
 /** Whether a pass runs now. */
 bool upload_thread_running(upload_thread_state& state);
 /** Ends a running pass within one wait's bound and joins it. */

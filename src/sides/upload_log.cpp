@@ -38,7 +38,8 @@ bool upload_running()
 
 // Starts a pass only with the player's consent and when none runs. The stop
 // file is made only then: making it may trim the folder.
-template<typename StopFile> void start_upload(StopFile stop_file)
+template<typename StopFile>
+void start_upload(StopFile stop_file)
 {
 	if(!preferences::upload_log() || !installed_hooks.start || upload_running()) {
 		return;
@@ -245,7 +246,7 @@ void upload_log::quit(int turn)
 bool upload_log::game_finished(const config* game)
 {
 	return game != nullptr
-		&& (game->child("victory") != nullptr || game->child("defeat") != nullptr || game->child("quit") != nullptr);
+		   && (game->child("victory") != nullptr || game->child("defeat") != nullptr || game->child("quit") != nullptr);
 }
 
 permission_dialog_request upload_log::permission_dialog_texts()

@@ -80,7 +80,8 @@ class upload_log
 public:
 	/** Trims the upload folder to 100 files and takes the next number; starts an upload pass when agreed. */
 	explicit upload_log(bool enabled);
-	/** Writes the finished records (unless disabled, empty or in debug mode), then starts an upload pass when agreed. */
+	/** Writes the finished records (unless disabled, empty or in debug mode), then starts an upload pass when agreed.
+	 */
 	~upload_log();
 	upload_log(const upload_log&) = delete;
 	upload_log& operator=(const upload_log&) = delete;

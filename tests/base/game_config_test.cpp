@@ -141,7 +141,8 @@ TEST_F(game_config_test, upload_server_settings)
 		const char* port;
 		int expected;
 	};
-	for(const row& r : {row{"8080", 8080}, row{"", 80}, row{"0", 80}, row{"70000", 80}, row{"-1", 80}, row{"web", 80}}) {
+	for(const row& r :
+		{row{"8080", 8080}, row{"", 80}, row{"0", 80}, row{"70000", 80}, row{"-1", 80}, row{"web", 80}}) {
 		SCOPED_TRACE(r.port);
 		config cfg;
 		cfg["upload_host"] = "stats.example.org";

@@ -60,8 +60,8 @@ struct upload_folder
 std::string request_for(int port, const std::string& body)
 {
 	return "POST /upload.cgi HTTP/1.1\nHost: 127.0.0.1:" + std::to_string(port)
-		+ "\nUser-Agent: Korvane 1.4.1\nContent-Type: text/plain\nContent-length: " + std::to_string(body.size())
-		+ "\n\n" + body;
+		   + "\nUser-Agent: Korvane 1.4.1\nContent-Type: text/plain\nContent-length: " + std::to_string(body.size())
+		   + "\n\n" + body;
 }
 
 TEST(upload_thread, posts_each_summary_in_name_order_with_the_exact_bytes)

@@ -47,8 +47,7 @@ struct debug_scope
 struct upload_texts_scope
 {
 	upload_texts_scope(const std::string& domain, const std::string& url)
-		: saved_domain(game_config::upload_domain)
-		, saved_url(game_config::upload_results_url)
+		: saved_domain(game_config::upload_domain), saved_url(game_config::upload_results_url)
 	{
 		game_config::upload_domain = domain;
 		game_config::upload_results_url = url;
@@ -136,9 +135,9 @@ struct recording_thread
 	std::vector<std::string> starts;
 	std::vector<bool> consents;
 	int stops = 0;
-	upload_thread_hooks_scope scope{upload_thread_hooks{[this] { return running; },
-		[this](const std::string& f) { starts.push_back(f); }, [this] { ++stops; },
-		[this](bool agreed) { consents.push_back(agreed); }}};
+	upload_thread_hooks_scope scope{
+		upload_thread_hooks{[this] { return running; }, [this](const std::string& f) { starts.push_back(f); },
+			[this] { ++stops; }, [this](bool agreed) { consents.push_back(agreed); }}};
 };
 
 TEST(upload_log, golden_summary_of_a_won_scenario)
@@ -401,14 +400,14 @@ TEST(upload_log, consent_dialog_text_and_answer)
 							   " \n"
 							   "`Summaries are stored here: \n"
 							   "`~"
-		+ upload_dir()
-		+ "\n"
-		  " \n"
-		  "`You can view the results at:\n"
-		  "`~http://stats.example.org/results?id="
-		+ id
-		+ "\n"
-		  " \n";
+							   + upload_dir()
+							   + "\n"
+								 " \n"
+								 "`You can view the results at:\n"
+								 "`~http://stats.example.org/results?id="
+							   + id
+							   + "\n"
+								 " \n";
 	EXPECT_EQ(asked[0].message, golden);
 }
 
@@ -428,9 +427,7 @@ struct real_thread
 	upload_thread_state state;
 	upload_settings settings;
 	upload_thread_hooks_scope scope{upload_thread_hooks{[this] { return upload_thread_running(state); },
-		[this](const std::string& stop) {
-			start_upload_thread(state, stop, settings, preferences::upload_log());
-		},
+		[this](const std::string& stop) { start_upload_thread(state, stop, settings, preferences::upload_log()); },
 		[this] { stop_upload_thread(state); }, [this](bool agreed) { set_upload_consent(state, agreed); }}};
 
 	explicit real_thread(const http_stand_in& peer)

@@ -55,8 +55,7 @@ bool request_complete(const std::string& got)
 } // namespace
 
 http_stand_in::http_stand_in(std::vector<answer> script, answer otherwise)
-	: script_(std::move(script))
-	, otherwise_(otherwise)
+	: script_(std::move(script)), otherwise_(otherwise)
 {
 	listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if(listener_ < 0) {

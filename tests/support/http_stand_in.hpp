@@ -20,12 +20,12 @@ class http_stand_in
 public:
 	enum class answer
 	{
-		ok_200, ///< "HTTP/1.1 200 OK"
+		ok_200,                ///< "HTTP/1.1 200 OK"
 		no_content_204_http10, ///< "HTTP/1.0 204 No Content"
-		found_302, ///< "HTTP/1.1 302 Found"
+		found_302,             ///< "HTTP/1.1 302 Found"
 		five_bytes_then_close, ///< "HTTP/" and the connection closes
-		silence, ///< reads the request and never answers
-		close_at_once, ///< closes as soon as it accepts
+		silence,               ///< reads the request and never answers
+		close_at_once,         ///< closes as soon as it accepts
 	};
 
 	/** Answers the n-th connection with script[n], later ones with @a otherwise. */
