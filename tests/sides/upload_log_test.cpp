@@ -364,6 +364,22 @@ TEST(upload_log, folder_is_trimmed_to_the_newest_hundred)
 	EXPECT_EQ(left.back(), "readme");
 }
 
+TEST(upload_log, no_number_left_writes_nothing)
+{
+	prefs_sandbox box;
+	// A stray eight-character name is no summary; the highest number leaves none after it.
+	box.dir().write("userdata/upload/abcdefgh", "x");
+	box.dir().write("userdata/upload/2147483647", "x");
+	scenario s;
+	{
+		upload_log log(true);
+		EXPECT_EQ(log.path(), "");
+		s.start(log);
+		log.victory(2, 0);
+	}
+	EXPECT_EQ(summaries(), (std::vector<std::string>{"2147483647", "abcdefgh"}));
+}
+
 TEST(upload_log, consent_dialog_text_and_answer)
 {
 	prefs_sandbox box;
