@@ -106,6 +106,12 @@ double lexical_cast_default<double, const std::string&>(const std::string& a, do
  */
 int clamped_atoi(const char* text);
 
+/**
+ * Reads like the C library's atof in the "C" locale, whatever locale the
+ * process has set: the number at the start of @a text, 0 if there is none.
+ */
+double c_locale_atof(const char* text);
+
 /** The integer at the start of a text, as a stream would read it. */
 struct leading_integer
 {

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -136,7 +138,8 @@ void fill_scoped_variable(const std::string& name)
 	if(filling_in_progress || repos == nullptr) {
 		return;
 	}
-	const std::string first = name.substr(0, name.find('.'));
+	// Only '.' ends the first component: "unit[0].x" names "unit[0]", which no scope has.
+	const std::string_view first = std::string_view(name).substr(0, name.find('.'));
 	const std::vector<scoped_kvl_variable*>& scopes = repos->scoped_variables;
 	for(auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
 		if((*it)->name() != first) {
@@ -302,17 +305,6 @@ const config& empty_node()
 	static const config empty;
 	return empty;
 }
-
-std::string expand(const std::string& text)
-{
-	if(text.find('$') == std::string::npos) {
-		return text;
-	}
-	if(game_state* repo = variable_repository()) {
-		return utils::expand_variables(text, *repo);
-	}
-	return text;
-}
 } // namespace
 
 const config& variable_config::get_config() const
@@ -320,13 +312,30 @@ const config& variable_config::get_config() const
 	return cfg_ != nullptr ? *cfg_ : empty_node();
 }
 
+namespace {
+// The expansion of @a text when a reference changes it. The text is a copy:
+// a reference may fill a scoped variable, which restructures the variables,
+// and the value read may live there.
+bool expand_changed(std::string text, game_state& repo, std::string& out)
+{
+	// Expansion only ever changes a text that holds a '$'.
+	if(text.find('$') == std::string::npos) {
+		return false;
+	}
+	out = utils::expand_variables(text, repo);
+	return out != text;
+}
+} // namespace
+
 translatable_string variable_config::get_attribute(const std::string& key) const
 {
 	const translatable_string& raw = get_config()[key];
-	if(raw.str().find('$') == std::string::npos) {
+	game_state* repo = variable_repository();
+	std::string expanded;
+	if(repo == nullptr || !expand_changed(raw.str(), *repo, expanded)) {
 		return raw;
 	}
-	return translatable_string(expand(raw.str()));
+	return translatable_string(std::move(expanded));
 }
 
 bool variable_config::has_attribute(const std::string& key) const
@@ -354,39 +363,80 @@ std::vector<variable_config> variable_config::get_children(const std::string& ta
 }
 
 namespace {
-void parse_into(const config& from, config& to)
+void expand_in_place(config& node, game_state& repo)
 {
-	for(const auto& [key, value] : from.values()) {
-		to[key] = value.str().find('$') == std::string::npos ? value : translatable_string(expand(value.str()));
+	std::vector<std::pair<std::string, std::string>> changed;
+	std::string expanded;
+	for(const auto& entry : node.values()) {
+		if(expand_changed(entry.second.str(), repo, expanded)) {
+			changed.emplace_back(entry.first, std::move(expanded));
+		}
 	}
-	for(auto it = from.ordered_begin(); it != from.ordered_end(); ++it) {
-		parse_into(it.get_child(), to.add_child(it.get_key()));
+	for(auto& c : changed) {
+		node[c.first] = translatable_string(std::move(c.second));
+	}
+	for(auto it = node.ordered_begin(); it != node.ordered_end(); ++it) {
+		expand_in_place(it.get_child(), repo);
 	}
 }
 } // namespace
 
-config variable_config::get_parsed_config() const
+config variable_config::expanded_copy() const
 {
-	config res;
-	parse_into(get_config(), res);
+	// Copied first, then expanded: the copy is out of reach of the scoped
+	// variables that expanding may fill.
+	config res = get_config();
+	if(game_state* repo = variable_repository()) {
+		expand_in_place(res, *repo);
+	}
 	return res;
 }
 
 // scoped_xy_unit
 
-scoped_xy_unit::scoped_xy_unit(const std::string& var_name, int x, int y, const unit_map& umap)
-	: scoped_kvl_variable(var_name), x_(x), y_(y), umap_(umap)
+scoped_xy_unit::scoped_xy_unit(const std::string& var_name, const map_location& hex, const unit_map& searched_units)
+	: scoped_kvl_variable(var_name), hex_(hex), searched_units_(searched_units)
 {
 }
 
 void scoped_xy_unit::fill()
 {
-	config record;
-	const auto it = umap_.find(map_location(x_, y_));
-	if(it != umap_.end()) {
-		it->second.write(record);
-		record["x"] = std::to_string(x_ + 1);
-		record["y"] = std::to_string(y_ + 1);
+	const auto it = searched_units_.find(hex_);
+	if(it == searched_units_.end()) {
+		ERR_LOG(lg::log_domain_engine) << "failed to auto-store $" << name() << " at (" << hex_.x << "," << hex_.y
+									   << ")\n";
+		return;
 	}
+	config record;
+	it->second.write(record);
+	record["x"] = std::to_string(hex_.x + 1);
+	record["y"] = std::to_string(hex_.y + 1);
+	commit(record);
+}
+
+// scoped_recall_unit
+
+scoped_recall_unit::scoped_recall_unit(const std::string& var_name, const std::string& player_id, unsigned recall_index)
+	: scoped_kvl_variable(var_name), player_id_(player_id), recall_index_(recall_index)
+{
+}
+
+void scoped_recall_unit::fill()
+{
+	const auto player = repos->players.find(player_id_);
+	if(player == repos->players.end()) {
+		ERR_LOG(lg::log_domain_engine) << "failed to auto-store $" << name() << " for player: " << player_id_ << "\n";
+		return;
+	}
+	const std::vector<unit>& recall_list = player->second.available_units;
+	if(recall_index_ >= recall_list.size()) {
+		ERR_LOG(lg::log_domain_engine) << "failed to auto-store $" << name() << " for player: " << player_id_
+									   << " at recall index: " << recall_index_ << "\n";
+		return;
+	}
+	config record;
+	recall_list[recall_index_].write(record);
+	record["x"] = "recall";
+	record["y"] = "recall";
 	commit(record);
 }

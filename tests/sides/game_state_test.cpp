@@ -189,14 +189,21 @@ TEST_F(game_state_vars, large_indexes_are_cut_and_one_resolution_appends_a_bound
 	EXPECT_NE(log.str().find("index greater than 65536, truncated"), std::string::npos);
 	state.variables.clear();
 
-	// Two large indexes in one name would append 65537 * 65537 elements.
-	state.get_variable("a[65536].b[65536].c") = "x";
+	// Three large indexes in one name would append 65537^3 elements; one
+	// resolution appends at most two times 65537, then the name goes to the
+	// temporaries.
+	const std::string name = "a[65536].b[65536].c[65536].d";
+	state.get_variable(name) = "x";
+	const config& last_a = *state.variables.get_children("a").back();
 	EXPECT_EQ(state.variables.get_children("a").size(), 65537u);
-	EXPECT_EQ(state.variables.get_children("a").back()->child_count(), 0u);
-	EXPECT_NE(log.str().find("elements for one name, not resolved, a[65536].b[65536].c"), std::string::npos);
-	state.get_variable_cfg("b[65536].c[1]")["k"] = "v";
-	state.add_variable_cfg("e[65536].f[65536]", parse("k=v\n"));
-	EXPECT_EQ(state.variables.get_children("b").back()->child_count(), 0u);
+	EXPECT_EQ(last_a.get_children("b").size(), 65537u);
+	EXPECT_EQ(last_a.get_children("b").back()->child_count(), 0u);
+	EXPECT_NE(log.str().find("elements for one name, not resolved, " + name), std::string::npos);
+	EXPECT_EQ(state.temporaries[name], "x");
+	state.get_variable_cfg("b[65536].c[65536].d[1]")["k"] = "v";
+	state.add_variable_cfg("e[65536].f[65536].g[65536]", parse("k=v\n"));
+	EXPECT_EQ(state.variables.get_children("b").back()->get_children("c").back()->child_count(), 0u);
+	EXPECT_EQ(state.variables.get_children("e").back()->get_children("f").back()->child_count(), 0u);
 }
 
 TEST_F(game_state_vars, replacing_variables_logs_the_old_ones)
