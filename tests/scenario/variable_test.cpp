@@ -109,7 +109,8 @@ TEST_F(variable_test, resolution_table)
 		{"a[3]z.k", reading, variable_kind::scalar, false, "", "k", false, 0, "", 2, "invalid KVL array index"},
 		{"a[3]z.k", creating, variable_kind::scalar, true, "a[3]", "k", false, 0, "[a]\n[/a]\n[a]\n[/a]\n", 4, ""},
 		// Three largest indexes: the appends stop at two times 65537.
-		{"a[65536].b[65536].c[65536].d", creating, variable_kind::scalar, false, "a[65536].b[65536]", "d", false, 0, nullptr, 65537,
+		{"a[65536].b[65536].c[65536].d", creating, variable_kind::scalar, false, "a[65536].b[65536]", "d", false, 0,
+			nullptr, 65537,
 			"error engine: variable_info: creating more than 131074 elements for one name, not resolved, "
 			"a[65536].b[65536].c[65536].d\n"},
 	};
@@ -119,8 +120,7 @@ TEST_F(variable_test, resolution_table)
 		captured_log one;
 		variable_info info(c.name, c.create, c.kind);
 		EXPECT_EQ(info.is_valid, c.valid) << c.name;
-		const config* target =
-			std::string(c.target) == "#" ? &state.temporaries : node_at(state.variables, c.target);
+		const config* target = std::string(c.target) == "#" ? &state.temporaries : node_at(state.variables, c.target);
 		EXPECT_EQ(info.target, target) << c.name;
 		EXPECT_EQ(info.leaf_name, c.leaf) << c.name;
 		EXPECT_EQ(info.has_index, c.has_index) << c.name;
@@ -299,8 +299,7 @@ TEST_F(scoped_unit_test, a_unit_is_written_only_when_a_name_reaches_it_and_the_o
 		EXPECT_EQ(s.state.variables.get_children("unit").size(), 2u);
 		EXPECT_EQ(s.state.get_variable_const("unit[1].id"), "older");
 		EXPECT_FALSE(scope.activated());
-		EXPECT_EQ(variable_config(&node)["text"].str(),
-			"Tarrow has " + std::to_string(tarrow.hitpoints()) + " at 2,2");
+		EXPECT_EQ(variable_config(&node)["text"].str(), "Tarrow has " + std::to_string(tarrow.hitpoints()) + " at 2,2");
 		EXPECT_TRUE(scope.activated());
 		ASSERT_EQ(s.state.variables.get_children("unit").size(), 1u);
 		config written;
@@ -358,8 +357,8 @@ TEST_F(scoped_unit_test, recall_units)
 		EXPECT_EQ(s.state.get_variable_const("this_unit.x"), "");
 		EXPECT_EQ(s.state.get_variable_const("other.x"), "");
 	}
-	EXPECT_EQ(log.str(), "error engine: failed to auto-store $this_unit for player: p1 at recall index: " + past_end +
-							 "\nerror engine: failed to auto-store $other for player: p9\n");
+	EXPECT_EQ(log.str(), "error engine: failed to auto-store $this_unit for player: p1 at recall index: " + past_end
+							 + "\nerror engine: failed to auto-store $other for player: p9\n");
 }
 
 TEST(variable_manager, installs_and_restores)
