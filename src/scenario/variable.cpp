@@ -66,23 +66,65 @@ void warn(const char* what, const std::string& name)
 	WRN_LOG(lg::log_domain_engine) << "variable_info: " << what << name << "\n";
 }
 
-// Appends empty @a tag children to @a cfg until it has @a wanted of them,
-// unless that takes the resolution's appends beyond the limit.
-bool append_until(config& cfg, const std::string& tag, std::size_t have, std::size_t wanted, unsigned& appended,
-	const std::string& name)
+// What one creating resolution appended. Before its first append it has only
+// descended into nodes that existed; afterwards only into nodes it made. So
+// everything it made lies inside the children of that first append, and
+// taking those away undoes all of it.
+class append_log
 {
-	const std::size_t need = wanted - have;
-	if(need > max_variable_appends - appended) {
-		ERR_LOG(lg::log_domain_engine) << "variable_info: creating more than " << max_variable_appends
-									   << " elements for one name, not resolved, " << name << "\n";
-		return false;
+public:
+	/**
+	 * Appends empty @a tag children to @a cfg until it has @a wanted of them;
+	 * false, with the tree as it was before the resolution, when that takes
+	 * the resolution beyond its limit.
+	 */
+	bool append_until(config& cfg, const std::string& tag, std::size_t have, std::size_t wanted, unsigned depth,
+		const std::string& name)
+	{
+		const std::size_t need = wanted - have;
+		if(need > max_variable_appends - count_) {
+			ERR_LOG(lg::log_domain_engine) << "variable_info: creating more than " << max_variable_appends
+										   << " elements for one name, not resolved, " << name << "\n";
+			undo();
+			return false;
+		}
+		// Deeper trees could not be saved, and would exhaust the stack when destroyed.
+		if(need != 0 && depth > max_variable_depth) {
+			ERR_LOG(lg::log_domain_engine) << "variable_info: creating elements deeper than " << max_variable_depth
+										   << " levels, not resolved, " << name << "\n";
+			undo();
+			return false;
+		}
+		if(first_parent_ == nullptr && need != 0) {
+			first_parent_ = &cfg;
+			first_tag_ = tag;
+			first_have_ = have;
+		}
+		for(std::size_t i = 0; i < need; ++i) {
+			cfg.add_child(tag);
+		}
+		count_ += static_cast<unsigned>(need);
+		return true;
 	}
-	for(std::size_t i = 0; i < need; ++i) {
-		cfg.add_child(tag);
+
+private:
+	void undo()
+	{
+		if(first_parent_ == nullptr) {
+			return;
+		}
+		// The appended children are the last ones, so each goes in constant time.
+		for(std::size_t n = first_parent_->get_children(first_tag_).size(); n > first_have_; --n) {
+			first_parent_->remove_child(first_tag_, n - 1);
+		}
+		first_parent_ = nullptr;
 	}
-	appended += static_cast<unsigned>(need);
-	return true;
-}
+
+	unsigned count_ = 0;
+	config* first_parent_ = nullptr;
+	std::string first_tag_;
+	std::size_t first_have_ = 0;
+};
 
 } // namespace
 
@@ -169,7 +211,7 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 
 	target = &repos->variables;
 	leaf_name = varname;
-	unsigned appended = 0;
+	append_log appended;
 
 	// Ends the resolution at a "length" leaf: the count is computed, never stored in the tree.
 	const auto length_step = [&](std::size_t count) {
@@ -185,12 +227,21 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 		target = &temporaries;
 	};
 
+	// The rest of the name after the components walked so far; leaf_name is
+	// set only at the end, so a long name costs linear time.
+	const std::string_view whole(varname);
+	std::size_t rest = 0;
+	const auto refused = [&] {
+		target = &repos->temporaries;
+		leaf_name = varname;
+	};
+	unsigned depth = 0; // of target below the variables
 	std::size_t dot;
-	while((dot = leaf_name.find('.')) != std::string::npos) {
-		const component c = parse_component(leaf_name.substr(0, dot));
-		leaf_name.erase(0, dot + 1);
+	while((dot = whole.find('.', rest)) != std::string_view::npos) {
+		const component c = parse_component(std::string(whole.substr(rest, dot - rest)));
+		rest = dot + 1;
 		const std::size_t count = target->get_children(c.tag).size();
-		const bool length_leaf = !c.explicit_index && leaf_name == "length";
+		const bool length_leaf = !c.explicit_index && whole.substr(rest) == "length";
 		if(c.index < count) {
 			if(length_leaf) {
 				length_step(count);
@@ -199,10 +250,12 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 		} else if(!force_valid) {
 			if(c.explicit_index) {
 				warn("invalid KVL array index, ", varname);
+				leaf_name = std::string(whole.substr(rest));
 				return;
 			}
 			if(!length_leaf) {
 				warn("retrieving member of non-existant KVL container, ", varname);
+				leaf_name = std::string(whole.substr(rest));
 				return;
 			}
 			length_step(count);
@@ -212,12 +265,15 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 				length_step(count);
 				return;
 			}
-			if(!append_until(*target, c.tag, count, std::size_t(c.index) + 1, appended, varname)) {
+			if(!appended.append_until(*target, c.tag, count, std::size_t(c.index) + 1, depth + 1, varname)) {
+				refused();
 				return;
 			}
 		}
 		target = target->get_children(c.tag)[c.index];
+		++depth;
 	}
+	leaf_name = std::string(whole.substr(rest));
 
 	const std::size_t open = leaf_name.find('[');
 	if(open == std::string::npos) {
@@ -246,7 +302,8 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 			warn("invalid KVL array index, ", varname);
 			return;
 		}
-		if(!append_until(*target, leaf_name, count, std::size_t(leaf_index) + 1, appended, varname)) {
+		if(!appended.append_until(*target, leaf_name, count, std::size_t(leaf_index) + 1, depth + 1, varname)) {
+			refused();
 			return;
 		}
 	}

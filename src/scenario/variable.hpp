@@ -86,6 +86,13 @@ constexpr unsigned max_variable_index = 65536;
  */
 constexpr unsigned max_variable_appends = 2 * (max_variable_index + 1);
 
+/**
+ * The deepest level below the variables at which a resolution creates
+ * children: half of what saves can nest, which leaves room for the records
+ * stored there and for the save around them.
+ */
+constexpr unsigned max_variable_depth = config::max_nesting_level / 2;
+
 /** One resolution of a variable name; holds nothing beyond that access. */
 class variable_info
 {

@@ -108,9 +108,10 @@ TEST_F(variable_test, resolution_table)
 		{"a[1]z.k", reading, variable_kind::scalar, true, "a[1]", "k", false, 0, "", 2, ""},
 		{"a[3]z.k", reading, variable_kind::scalar, false, "", "k", false, 0, "", 2, "invalid KVL array index"},
 		{"a[3]z.k", creating, variable_kind::scalar, true, "a[3]", "k", false, 0, "[a]\n[/a]\n[a]\n[/a]\n", 4, ""},
-		// Three largest indexes: the appends stop at two times 65537.
-		{"a[65536].b[65536].c[65536].d", creating, variable_kind::scalar, false, "a[65536].b[65536]", "d", false, 0,
-			nullptr, 65537,
+		// Three largest indexes: the appends stop at two times 65537, and what
+		// was appended is taken back.
+		{"a[65536].b[65536].c[65536].d", creating, variable_kind::scalar, false, "#", "a[65536].b[65536].c[65536].d",
+			false, 0, "", 2,
 			"error engine: variable_info: creating more than 131074 elements for one name, not resolved, "
 			"a[65536].b[65536].c[65536].d\n"},
 	};
@@ -155,6 +156,38 @@ TEST_F(variable_test, lengths_are_computed_into_the_temporaries)
 	created.as_scalar() = "z";
 	EXPECT_EQ(state.get_variable_const("a[1].b[1].c"), "z");
 	EXPECT_EQ(state.get_variable_const("a[1].b.length"), "2");
+}
+
+TEST_F(variable_test, creating_stops_at_the_depth_limit_and_takes_back_what_it_made)
+{
+	std::string name;
+	for(unsigned i = 0; i < max_variable_depth; ++i) {
+		name += "d.";
+	}
+	variable_info deepest(name + "x", true, variable_kind::scalar);
+	EXPECT_TRUE(deepest.is_valid);
+	unsigned depth = 0;
+	for(const config* c = &state.variables; (c = c->child("d")) != nullptr;) {
+		++depth;
+	}
+	EXPECT_EQ(depth, max_variable_depth);
+
+	state.variables = parse("[d]\n[/d]\n");
+	variable_info deeper(name + "d.x", true, variable_kind::scalar);
+	variable_info indexed(name + "x[0]", true, variable_kind::container);
+	EXPECT_FALSE(deeper.is_valid);
+	EXPECT_FALSE(indexed.is_valid);
+	EXPECT_EQ(state.variables, parse("[d]\n[/d]\n"));
+	EXPECT_NE(log.str().find("creating elements deeper than 500 levels, not resolved"), std::string::npos);
+
+	// A name of a million components is refused as quickly, in both modes.
+	std::string huge;
+	for(int i = 0; i < 1000000; ++i) {
+		huge += "e.";
+	}
+	EXPECT_FALSE(variable_info(huge + "x", true, variable_kind::scalar).is_valid);
+	EXPECT_FALSE(variable_info(huge + "x", false, variable_kind::scalar).is_valid);
+	EXPECT_EQ(state.variables, parse("[d]\n[/d]\n"));
 }
 
 TEST_F(variable_test, accessors)
