@@ -61,8 +61,9 @@ void read_variable(benchmark::State& st)
 	game_state state;
 	state.variables = army_tree();
 	variable_manager manager(state);
+	const std::string name = "army[2].leader.hitpoints";
 	for(auto _ : st) {
-		benchmark::DoNotOptimize(&state.get_variable_const("army[2].leader.hitpoints"));
+		benchmark::DoNotOptimize(&state.get_variable_const(name));
 	}
 }
 BENCHMARK(read_variable);
@@ -117,7 +118,13 @@ void fill_array_by_index(benchmark::State& st)
 	}
 	st.SetComplexityN(n);
 }
-BENCHMARK(fill_array_by_index)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(fill_array_by_index)
+	->Arg(1000)
+	->Arg(4000)
+	->Arg(16000)
+	->Arg(64000)
+	->Unit(benchmark::kMillisecond)
+	->Complexity();
 
 } // namespace
 

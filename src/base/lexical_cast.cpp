@@ -143,7 +143,7 @@ double c_locale_atof(const char* text)
 	return strtod_l(text, nullptr, loc);
 }
 
-leading_integer scan_leading_integer(const std::string& text, unsigned long long limit)
+leading_integer scan_leading_integer(std::string_view text, unsigned long long limit)
 {
 	leading_integer res;
 	std::size_t i = 0;

@@ -16,6 +16,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 /** The conversion failed. Thrown by value, caught by type; carries nothing. */
 class bad_lexical_cast
@@ -125,7 +126,7 @@ struct leading_integer
  * building a stream; the magnitude stops at @a limit, so any length of digits
  * is safe.
  */
-leading_integer scan_leading_integer(const std::string& text, unsigned long long limit);
+leading_integer scan_leading_integer(std::string_view text, unsigned long long limit);
 
 /** ASCII case-insensitive a < b. */
 bool chars_less_insensitive(char a, char b);

@@ -29,7 +29,7 @@ void require(bool cond, const char* text)
 
 // The index text of a component: leading blanks, a sign, digits; anything
 // else ends it. Values outside 0..max_variable_index become the maximum.
-std::uint32_t parse_index(const std::string& text)
+std::uint32_t parse_index(std::string_view text)
 {
 	const leading_integer n = scan_leading_integer(text, static_cast<unsigned long long>(max_variable_index) + 1);
 	if(n.found && (n.magnitude > max_variable_index || (n.negative && n.magnitude != 0))) {
@@ -41,23 +41,27 @@ std::uint32_t parse_index(const std::string& text)
 
 struct component
 {
-	std::string tag;
+	std::string_view tag;
 	std::uint32_t index = 0;
 	bool explicit_index = false;
 };
 
-component parse_component(const std::string& text)
+component parse_component(std::string_view text)
 {
 	component c;
-	const std::size_t open = text.find('[');
-	if(open == std::string::npos) {
+	// Components are short: a plain loop beats a library search here.
+	std::size_t open = 0;
+	while(open < text.size() && text[open] != '[') {
+		++open;
+	}
+	if(open == text.size()) {
 		c.tag = text;
 		return c;
 	}
 	c.tag = text.substr(0, open);
 	c.explicit_index = true;
 	const std::size_t close = text.find(']', open + 1);
-	c.index = parse_index(text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+	c.index = parse_index(text.substr(open + 1, close == std::string_view::npos ? close : close - open - 1));
 	return c;
 }
 
@@ -78,7 +82,7 @@ public:
 	 * false, with the tree as it was before the resolution, when that takes
 	 * the resolution beyond its limit.
 	 */
-	bool append_until(config& cfg, const std::string& tag, std::size_t have, std::size_t wanted, unsigned depth,
+	bool append_until(config& cfg, std::string_view tag, std::size_t have, std::size_t wanted, unsigned depth,
 		const std::string& name)
 	{
 		const std::size_t need = wanted - have;
@@ -177,7 +181,7 @@ void scoped_kvl_variable::commit(const config& var_value)
 
 void fill_scoped_variable(const std::string& name)
 {
-	if(filling_in_progress || repos == nullptr) {
+	if(filling_in_progress || repos == nullptr || repos->scoped_variables.empty()) {
 		return;
 	}
 	// Only '.' ends the first component: "unit[0].x" names "unit[0]", which no scope has.
@@ -210,7 +214,6 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 	fill_scoped_variable(varname);
 
 	target = &repos->variables;
-	leaf_name = varname;
 	append_log appended;
 
 	// Ends the resolution at a "length" leaf: the count is computed, never stored in the tree.
@@ -236,11 +239,18 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 		leaf_name = varname;
 	};
 	unsigned depth = 0; // of target below the variables
+	const auto next_dot = [&whole](std::size_t from) {
+		while(from < whole.size() && whole[from] != '.') {
+			++from;
+		}
+		return from;
+	};
 	std::size_t dot;
-	while((dot = whole.find('.', rest)) != std::string_view::npos) {
-		const component c = parse_component(std::string(whole.substr(rest, dot - rest)));
+	while((dot = next_dot(rest)) != whole.size()) {
+		const component c = parse_component(whole.substr(rest, dot - rest));
 		rest = dot + 1;
-		const std::size_t count = target->get_children(c.tag).size();
+		const config::child_list* children = &target->get_children(c.tag);
+		const std::size_t count = children->size();
 		const bool length_leaf = !c.explicit_index && whole.substr(rest) == "length";
 		if(c.index < count) {
 			if(length_leaf) {
@@ -269,18 +279,24 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 				refused();
 				return;
 			}
+			children = &target->get_children(c.tag);
 		}
-		target = target->get_children(c.tag)[c.index];
+		target = (*children)[c.index];
 		++depth;
 	}
 	leaf_name = std::string(whole.substr(rest));
 
-	const std::size_t open = leaf_name.find('[');
-	if(open == std::string::npos) {
+	if(leaf_name.find('[') == std::string::npos) {
 		switch(expected_kind) {
-		case variable_kind::scalar:
-			is_valid = force_valid || target->values().count(leaf_name) != 0;
+		case variable_kind::scalar: {
+			// Kept for as_scalar, which then needs no second search.
+			const auto found = target->values().find(leaf_name);
+			if(found != target->values().end()) {
+				scalar_ = const_cast<translatable_string*>(&found->second);
+			}
+			is_valid = force_valid || scalar_ != nullptr;
 			break;
+		}
 		case variable_kind::array:
 		case variable_kind::container:
 			is_valid = force_valid || target->child(leaf_name) != nullptr;
@@ -293,7 +309,7 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 	}
 
 	const component c = parse_component(leaf_name);
-	leaf_name = c.tag;
+	leaf_name = std::string(c.tag);
 	leaf_index = c.index;
 	has_index = true;
 	const std::size_t count = target->get_children(leaf_name).size();
@@ -333,7 +349,7 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 translatable_string& variable_info::as_scalar()
 {
 	require(is_valid, "is_valid");
-	return (*target)[leaf_name];
+	return scalar_ != nullptr ? *scalar_ : (*target)[leaf_name];
 }
 
 config& variable_info::as_container()

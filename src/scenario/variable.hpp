@@ -115,6 +115,10 @@ public:
 	std::uint32_t leaf_index = 0;
 	/** Holds the leaf; valid only while the tree is not restructured. */
 	config* target = nullptr;
+
+private:
+	/** The scalar leaf when it was there already. */
+	translatable_string* scalar_ = nullptr;
 };
 
 class unit_map;

@@ -66,7 +66,7 @@ translatable_string decimal(std::int32_t v)
 std::int64_t range_bound(std::string_view text)
 {
 	constexpr unsigned long long limit = 1ull << 31;
-	const leading_integer n = scan_leading_integer(std::string(text), limit);
+	const leading_integer n = scan_leading_integer(text, limit);
 	if(!n.found) {
 		return 0;
 	}
