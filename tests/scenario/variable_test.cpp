@@ -394,6 +394,19 @@ TEST_F(scoped_unit_test, recall_units)
 							 + "\nerror engine: failed to auto-store $other for player: p9\n");
 }
 
+TEST_F(variable_test, copies_of_the_game_state_leave_the_scopes_where_they_are)
+{
+	const game_state before(state);
+	recorded_scope scope("unit", parse("id=bound\n"));
+	const game_state copy(state);
+	EXPECT_TRUE(copy.scoped_variables.empty());
+	// A state saved earlier put back while a scope lives: the scope stays
+	// registered, fills and ends in order.
+	state = before;
+	EXPECT_EQ(state.scoped_variables.size(), 1u);
+	EXPECT_EQ(state.get_variable_const("unit.id"), "bound");
+}
+
 TEST(variable_manager, installs_and_restores)
 {
 	EXPECT_EQ(variable_repository(), nullptr);
