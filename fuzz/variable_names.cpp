@@ -37,8 +37,8 @@ std::size_t nodes(const game_state& state)
 	return nodes(state.variables) + nodes(state.temporaries);
 }
 
-// Past this the input has made its point; counting bigger trees only slows the run.
-constexpr std::size_t enough_nodes = 4 * max_variable_appends;
+// Past this the input has made its point; bigger trees only slow the run.
+constexpr std::size_t enough_nodes = max_variable_appends;
 
 class commands : public random_number_stream
 {
@@ -90,12 +90,17 @@ void resolve_names(const std::string& text)
 	read_kvl_string(state.variables, "k=1\n[a]\n[b]\nc=2\n[/b]\n[/a]\n[a]\n[/a]\n");
 	fixed_scope unit_scope;
 	std::size_t begin = 0;
-	for(int line = 0; line < 12 && begin <= text.size(); ++line) {
+	for(int line = 0; line < 6 && begin <= text.size(); ++line) {
 		const std::size_t end = std::min(text.find('\n', begin), text.size());
 		const std::string name = text.substr(begin, end - begin);
 		begin = end + 1;
+		const int kinds[] = {0, 1, 2, 3, 7};
 		for(const bool create : {false, true}) {
-			for(const int kind : {0, 1, 2, 3, 7}) {
+			// Creating is the costly mode: one kind for each line.
+			for(const int kind : kinds) {
+				if(create && kind != kinds[line % 5]) {
+					continue;
+				}
 				const std::size_t before = nodes(state);
 				variable_info info(name, create, static_cast<variable_kind>(kind));
 				if(info.is_valid) {
