@@ -173,6 +173,30 @@ TEST_F(variable_actions_test, the_time_stamp_reads_the_tick_counter)
 	EXPECT_EQ(state.get_variable_const("v"), "-1");
 }
 
+TEST_F(variable_actions_test, a_reference_that_fills_a_scoped_variable_under_the_target_is_safe)
+{
+	struct bound_unit : scoped_kvl_variable
+	{
+		bound_unit() : scoped_kvl_variable("unit") {}
+		void fill() override { commit(parse("x=9\n")); }
+	};
+	state.variables = parse("[unit]\nx=old\n[/unit]\n");
+	{
+		bound_unit scope;
+		// unit[0] does not fill the scope; $unit.x and to_variable=unit.x do,
+		// replacing the [unit] that holds the target.
+		set("name=unit[0].x\nvalue=$unit.x\nadd=1");
+		EXPECT_EQ(state.get_variable_const("unit.x"), "10");
+	}
+	EXPECT_EQ(state.variables, parse("[unit]\nx=old\n[/unit]\n"));
+	{
+		bound_unit scope;
+		set("name=unit[0].x\nto_variable=unit.x\nmultiply=3");
+		EXPECT_EQ(state.get_variable_const("unit.x"), "27");
+	}
+	EXPECT_EQ(state.variables, parse("[unit]\nx=old\n[/unit]\n"));
+}
+
 TEST(choose_from_value_list, every_value_is_reached_in_order)
 {
 	const struct
