@@ -8,6 +8,7 @@
 #include "base/config.hpp"
 #include "base/log.hpp"
 #include "replay/random.hpp"
+#include "replay/replay.hpp"
 #include "scenario/variable.hpp"
 #include "scenario/variable_actions.hpp"
 #include "serialization/parser.hpp"
@@ -39,27 +40,6 @@ std::size_t nodes(const game_state& state)
 
 // Past this the input has made its point; bigger trees only slow the run.
 constexpr std::size_t enough_nodes = max_variable_appends;
-
-class commands : public random_number_stream
-{
-public:
-	bool at_end() const override { return position >= list.get_children("command").size(); }
-	const config* next_command() override
-	{
-		const config::child_list& all = list.get_children("command");
-		return position < all.size() ? all[position++] : nullptr;
-	}
-	void add_random_number(const std::string& value) override
-	{
-		list.add_child("command").add_child("random_number")["value"] = value;
-		position = list.get_children("command").size();
-	}
-	void throw_error(const std::string&) override { ++errors; }
-
-	config list;
-	std::size_t position = 0;
-	int errors = 0;
-};
 
 class fixed_scope : public scoped_kvl_variable
 {
@@ -136,57 +116,57 @@ void resolve_names(const std::string& text)
 	}
 }
 
+void run(const config& actions, game_state& state, std::size_t check_limit)
+{
+	variable_manager manager(state);
+	fixed_scope unit_scope;
+	for(auto it = actions.ordered_begin(); it != actions.ordered_end(); ++it) {
+		const std::size_t before = nodes(state);
+		const variable_config view(&it.get_child());
+		if(it.get_key() == "set_variable") {
+			handle_set_variable(view);
+		} else if(it.get_key() == "clear_variable") {
+			handle_clear_variable(view);
+		}
+		check_growth(before, state, 2);
+		if(nodes(state) > check_limit) {
+			return;
+		}
+	}
+}
+
 void run_actions(const config& actions)
 {
-	config bound;
-	random_source source;
-	source.set_command(&bound);
-	random_source_scope installed(&source);
+	recorder = replay();
+	int fresh = 0;
+	fresh_random_scope numbers([&fresh] { return fresh++ * 7919; });
+	random_source_scope installed(&recorder);
 	lg::clock_scope clock([] { return std::time_t(0); }, [] { return std::uint32_t(4321); });
 
 	game_state live;
 	live.seed_random(7);
-	commands recorded;
-	{
-		variable_manager manager(live);
-		fixed_scope unit_scope;
-		for(auto it = actions.ordered_begin(); it != actions.ordered_end(); ++it) {
-			const std::size_t before = nodes(live);
-			const variable_config view(&it.get_child());
-			if(it.get_key() == "set_variable") {
-				handle_set_variable(view, recorded);
-			} else if(it.get_key() == "clear_variable") {
-				handle_clear_variable(view);
-			}
-			check_growth(before, live, 2);
-			if(nodes(live) > enough_nodes) {
-				return;
-			}
-		}
+	run(actions, live, enough_nodes);
+	if(nodes(live) > enough_nodes) {
+		return;
 	}
 
+	// What live play chose comes back on replay.
 	game_state replayed;
 	replayed.seed_random(7);
-	commands replay;
-	replay.list = recorded.list;
+	replay played(recorder.get_commands());
 	{
-		variable_manager manager(replayed);
-		fixed_scope unit_scope;
-		for(auto it = actions.ordered_begin(); it != actions.ordered_end(); ++it) {
-			const variable_config view(&it.get_child());
-			if(it.get_key() == "set_variable") {
-				handle_set_variable(view, replay);
-			} else if(it.get_key() == "clear_variable") {
-				handle_clear_variable(view);
-			}
+		replay_source_scope playing(played);
+		try {
+			run(actions, replayed, static_cast<std::size_t>(-1));
+		} catch(const replay::error&) {
+			std::abort();
 		}
 	}
-	// What live play chose comes back on replay.
-	if(replay.errors != 0 || replayed.variables != live.variables) {
+	if(!played.at_end() || replayed.variables != live.variables) {
 		std::abort();
 	}
+	recorder = replay();
 }
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -4,6 +4,7 @@
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "replay/random.hpp"
+#include "replay/replay.hpp"
 #include "scenario/variable.hpp"
 #include "sides/game_state.hpp"
 
@@ -14,8 +15,6 @@
 #include <limits>
 #include <string_view>
 #include <utility>
-
-random_number_stream::~random_number_stream() = default;
 
 namespace {
 
@@ -118,11 +117,11 @@ void for_each_item(std::string_view list, const F& f)
 }
 
 // The value of the [random_number] that live play recorded here, read from
-// the next command; false (after reporting the replay error) when it is not
-// there.
-bool recorded_random_number(random_number_stream& numbers, translatable_string& value)
+// the next command of @a source; false (after reporting the replay error)
+// when it is not there.
+bool recorded_random_number(replay& source, translatable_string& value)
 {
-	while(const config* command = numbers.next_command()) {
+	while(const config* command = source.next_command()) {
 		if(const config* number = command->child("random_number")) {
 			value = (*number)["value"];
 			return true;
@@ -133,7 +132,7 @@ bool recorded_random_number(random_number_stream& numbers, translatable_string& 
 			break;
 		}
 	}
-	numbers.throw_error("random_number expected but none found\n");
+	replay::throw_error("random_number expected but none found\n");
 	return false;
 }
 
@@ -165,7 +164,7 @@ std::string choose_from_value_list(const std::string& list, const std::function<
 	return chosen;
 }
 
-bool handle_set_variable(const variable_config& cfg, random_number_stream& numbers)
+bool handle_set_variable(const variable_config& cfg)
 {
 	game_state& state = repository();
 	const std::string name = cfg["name"].str();
@@ -230,13 +229,14 @@ bool handle_set_variable(const variable_config& cfg, random_number_stream& numbe
 	}
 	const std::string random = cfg["random"].str();
 	if(!random.empty()) {
-		if(numbers.at_end()) {
+		replay& stream = get_replay_source();
+		if(stream.at_end()) {
 			const std::string chosen = choose_from_value_list(random, [] { return get_random(); });
 			assign(translatable_string(chosen));
-			numbers.add_random_number(chosen);
+			recorder.add_random_number(chosen);
 		} else {
 			translatable_string recorded;
-			if(recorded_random_number(numbers, recorded)) {
+			if(recorded_random_number(stream, recorded)) {
 				assign(recorded);
 			}
 		}

@@ -1,7 +1,9 @@
 #include "scenario/variable_actions.hpp"
 
+#include "base/game_config.hpp"
 #include "base/log.hpp"
 #include "replay/random.hpp"
+#include "replay/replay.hpp"
 #include "scenario/variable.hpp"
 #include "serialization/parser.hpp"
 #include "sides/game_state.hpp"
@@ -11,7 +13,6 @@
 
 #include <clocale>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,34 +28,31 @@ config parse(const std::string& text)
 	return cfg;
 }
 
-// A command stream over a list of [command] nodes: live play at its end,
-// replay before it.
-class command_list : public random_number_stream
+// The global recorder emptied for a test, and given its commands back after it.
+class recorder_scope
 {
 public:
-	bool at_end() const override { return position >= commands.get_children("command").size(); }
-	const config* next_command() override
-	{
-		const config::child_list& list = commands.get_children("command");
-		return position < list.size() ? list[position++] : nullptr;
-	}
-	void add_random_number(const std::string& value) override
-	{
-		commands.add_child("command").add_child("random_number")["value"] = value;
-		position = commands.get_children("command").size();
-	}
-	void throw_error(const std::string& message) override
-	{
-		errors.push_back(message);
-		if(!ignore_errors) {
-			throw std::runtime_error(message);
-		}
-	}
+	recorder_scope() : saved_(recorder) { recorder = replay(); }
+	~recorder_scope() { recorder = saved_; }
+	recorder_scope(const recorder_scope&) = delete;
+	recorder_scope& operator=(const recorder_scope&) = delete;
 
-	config commands;
-	std::size_t position = 0;
-	bool ignore_errors = false;
-	std::vector<std::string> errors;
+private:
+	replay saved_;
+};
+
+// Sets one of the game's switches for a test and restores it.
+class switch_scope
+{
+public:
+	switch_scope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+	~switch_scope() { flag_ = saved_; }
+	switch_scope(const switch_scope&) = delete;
+	switch_scope& operator=(const switch_scope&) = delete;
+
+private:
+	bool& flag_;
+	bool saved_;
 };
 
 class variable_actions_test : public ::testing::Test
@@ -63,14 +61,15 @@ protected:
 	bool set(const std::string& attributes)
 	{
 		const config cfg = parse(attributes);
-		return handle_set_variable(variable_config(&cfg), stream);
+		return handle_set_variable(variable_config(&cfg));
 	}
 
 	game_state state;
 	variable_manager manager{state};
 	severity_scope errors{"engine", 0};
 	captured_log log;
-	command_list stream;
+	recorder_scope empty_recorder;
+	switch_scope errors_raised{game_config::ignore_replay_errors, false};
 };
 
 TEST_F(variable_actions_test, set_variable_operations)
@@ -153,12 +152,12 @@ TEST_F(variable_actions_test, literal_keeps_a_translatable_value_and_value_keeps
 {
 	config cfg = parse("name=v\n");
 	cfg["literal"] = translatable_string("Hello", "korvane");
-	handle_set_variable(variable_config(&cfg), stream);
+	handle_set_variable(variable_config(&cfg));
 	EXPECT_TRUE(state.get_variable_const("v").translatable());
 
 	cfg = parse("name=w\n");
 	cfg["value"] = translatable_string("Hello", "korvane");
-	handle_set_variable(variable_config(&cfg), stream);
+	handle_set_variable(variable_config(&cfg));
 	EXPECT_TRUE(state.get_variable_const("w").translatable());
 }
 
@@ -236,78 +235,80 @@ TEST(choose_from_value_list, every_value_is_reached_in_order)
 
 TEST_F(variable_actions_test, random_is_recorded_live_and_read_back_on_replay)
 {
-	random_source source;
-	config bound = parse("[random]\nvalue=4\n[/random]\n[random]\nvalue=2\n[/random]\n");
-	source.set_command(&bound);
-	random_source_scope installed(&source);
+	int fresh_calls = 0;
+	const int fresh[] = {4, 2};
+	fresh_random_scope numbers([&] { return fresh[fresh_calls++ % 2]; });
+	random_source_scope installed(&recorder);
 
 	set("name=v\nrandom=1..6");
 	set("name=w\nrandom=a,b,c");
 	EXPECT_EQ(state.get_variable_const("v"), "5");
 	EXPECT_EQ(state.get_variable_const("w"), "c");
-	EXPECT_EQ(stream.commands, parse("[command]\n[random_number]\nvalue=5\n[/random_number]\n[/command]\n"
-									 "[command]\n[random_number]\nvalue=c\n[/random_number]\n[/command]\n"));
+	// The second number was drawn under the command the first choice made.
+	EXPECT_EQ(recorder.get_commands(),
+		parse("[command]\n[random_number]\nvalue=5\n[/random_number]\n[random]\nvalue=2\n[/random]\n[/command]\n"
+			  "[command]\n[random_number]\nvalue=c\n[/random_number]\n[/command]\n"));
+	EXPECT_TRUE(recorder.at_end());
 
-	// Replayed elsewhere: the recorded choices come back, and no number is drawn.
-	command_list replayed;
-	replayed.commands = stream.commands;
+	// Replayed: the recorded choices come back, and no number is drawn or recorded.
+	replay played(recorder.get_commands());
+	replay_source_scope playing(played);
 	state.variables.clear();
-	const config v = parse("name=v\nrandom=1..6000");
-	const config w = parse("name=w\nrandom=x,y");
-	handle_set_variable(variable_config(&v), replayed);
-	handle_set_variable(variable_config(&w), replayed);
+	set("name=v\nrandom=1..6000");
+	set("name=w\nrandom=x,y");
 	EXPECT_EQ(state.get_variable_const("v"), "5");
 	EXPECT_EQ(state.get_variable_const("w"), "c");
-	EXPECT_EQ(replayed.position, 2u);
-	EXPECT_EQ(bound.get_children("random").size(), 2u);
+	EXPECT_EQ(played.get_position(), 2u);
+	EXPECT_EQ(fresh_calls, 2);
+	EXPECT_EQ(recorder.command_count(), 2u);
 	EXPECT_EQ(log.str(), "");
 }
 
 TEST_F(variable_actions_test, a_replay_without_the_recorded_number_raises)
 {
-	const config action = parse("name=v\nvalue=old\nrandom=1..6");
+	const std::string action = "name=v\nvalue=old\nrandom=1..6";
+	const std::string start = "[command]\n[start]\n[/start]\n[/command]\n";
+	const std::string move = "[command]\n[move]\n[/move]\n[/command]\n";
+	const std::string number = "[command]\n[random_number]\nvalue=3\n[/random_number]\n[/command]\n";
 	const struct
 	{
-		const char* commands;
-		std::size_t read; // commands taken
-		const char* value;
+		std::string commands;
+		unsigned read;     // commands taken
+		const char* value; // or null for the error
 	} cases[] = {
 		// The [start] of the scenario was recorded before its start event's number.
-		{"[command]\n[start]\n[/start]\n[/command]\n[command]\n[random_number]\nvalue=3\n[/random_number]\n[/"
-		 "command]\n",
-			2, "3"},
-		{"[command]\n[move]\n[/move]\n[/command]\n", 1, nullptr},
-		{"[command]\n[start]\n[/start]\n[/command]\n", 1, nullptr},
-		{"[command]\n[start]\n[/start]\n[/command]\n[command]\n[move]\n[/move]\n[/"
-		 "command]\n[command]\n[random_number]\n"
-		 "value=3\n[/random_number]\n[/command]\n",
-			2, nullptr},
+		{start + number, 2, "3"},
+		{number, 1, "3"},
+		{move + number, 1, nullptr},
+		{start, 1, nullptr},
+		{start + move + number, 2, nullptr},
 	};
 	for(const auto& c : cases) {
-		command_list replayed;
-		replayed.commands = parse(c.commands);
+		replay played(parse(c.commands));
+		replay_source_scope playing(played);
 		if(c.value != nullptr) {
-			EXPECT_TRUE(handle_set_variable(variable_config(&action), replayed));
+			EXPECT_TRUE(set(action));
 			EXPECT_EQ(state.get_variable_const("v"), c.value);
 		} else {
 			try {
-				handle_set_variable(variable_config(&action), replayed);
+				set(action);
 				ADD_FAILURE() << c.commands;
-			} catch(const std::runtime_error& e) {
-				EXPECT_STREQ(e.what(), "random_number expected but none found\n");
+			} catch(const replay::error& e) {
+				EXPECT_EQ(e.message, "random_number expected but none found\n");
 			}
 		}
-		EXPECT_EQ(replayed.position, c.read) << c.commands;
+		EXPECT_EQ(played.get_position(), c.read) << c.commands;
 	}
+	EXPECT_NE(log.str().find("error replay: random_number expected but none found\n"), std::string::npos);
 
 	// With replay errors ignored the value stays and the action goes on.
-	command_list ignoring;
-	ignoring.commands = parse("[command]\n[move]\n[/move]\n[/command]\n");
-	ignoring.ignore_errors = true;
-	const config more = parse("name=v\nvalue=old\nrandom=1..6\nrand=7..7");
-	EXPECT_TRUE(handle_set_variable(variable_config(&more), ignoring));
-	EXPECT_EQ(ignoring.errors, std::vector<std::string>{"random_number expected but none found\n"});
+	switch_scope ignored(game_config::ignore_replay_errors, true);
+	replay played(parse(move));
+	replay_source_scope playing(played);
+	EXPECT_TRUE(set("name=v\nvalue=old\nrandom=1..6\nrand=7..7"));
 	EXPECT_EQ(state.get_variable_const("v"), "7");
+	EXPECT_EQ(replay::last_error_text, "random_number expected but none found\n");
+	EXPECT_TRUE(recorder.is_empty());
 }
 
 TEST_F(variable_actions_test, rand_continues_the_saved_sequence_and_records_nothing)
@@ -326,7 +327,7 @@ TEST_F(variable_actions_test, rand_continues_the_saved_sequence_and_records_noth
 	for(int i = 1; i < 3; ++i) {
 		EXPECT_EQ(std::to_string(loaded.get_random()), drawn[i]);
 	}
-	EXPECT_TRUE(stream.commands.empty());
+	EXPECT_TRUE(recorder.is_empty());
 }
 
 TEST_F(variable_actions_test, clear_variable)
