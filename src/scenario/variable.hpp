@@ -1,13 +1,17 @@
 #pragma once
 
 // Variable names of scenario scripts and their resolution against the variable
-// tree of the game state that is installed as the repository.
+// tree of the game state that is installed as the repository; the views
+// through which scenario data is read with its $-references expanded; and
+// variables bound for the time of a scope ("unit", "second_unit",
+// "this_unit"), written only when a name first reaches them.
 //
 // A name addresses an attribute, one child or all children of one tag through
 // dotted components with optional indexes: "a.b[2].c", "list.length",
 // "units[3]". Resolving reads (nothing is made; a miss is logged and the
 // result is invalid) or creates (every missing element on the way is
-// appended).
+// appended, within the bounds below; a name beyond them is refused and the
+// tree left as it was). Main thread only.
 
 #include "base/config.hpp"
 #include "map/location.hpp"
