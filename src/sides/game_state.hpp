@@ -82,9 +82,9 @@ public:
 	game_state(const game_data* data, const config& cfg, bool show_replay = false);
 	/** The same, taking the large parts (snapshot, replay, variables) out of @a cfg instead of copying them. */
 	game_state(const game_data* data, config&& cfg, bool show_replay = false);
-	/** A copy; temporaries start empty. */
+	/** A copy; temporaries and scoped variables start empty. */
 	game_state(const game_state& state);
-	/** Copies everything but temporaries. */
+	/** Copies everything but temporaries and scoped variables (the scopes stay registered where they are). */
 	game_state& operator=(const game_state& state);
 	/** The same, taking the trees and lists of @a state instead of copying them; @a state is left valid. */
 	game_state& operator=(game_state&& state);
@@ -147,7 +147,7 @@ public:
 
 	/** By save id. */
 	std::map<std::string, player_info> players;
-	/** The live scoped variables in order of registration; not owned. */
+	/** The live scoped variables in order of registration; not owned, never copied. */
 	std::vector<scoped_kvl_variable*> scoped_variables;
 	/** By item id; never null. */
 	std::map<std::string, std::unique_ptr<kvl_menu_item>> menu_items;
