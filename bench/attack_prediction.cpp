@@ -44,7 +44,7 @@ struct bench_case
 int main()
 {
 	bench_case cases[] = {
-		{"one round", side(38, 42, 3, 7, 60), side(45, 45, 2, 11, 50), 50.0},
+		{"one round, kills", side(18, 42, 3, 7, 60), side(20, 45, 2, 11, 50), 50.0},
 		{"one round, nobody dies", side(48, 48, 2, 5, 60), side(52, 52, 3, 4, 50), 50.0},
 		{"berserk 30 rounds", side(36, 40, 1, 5, 40), side(42, 42, 1, 4, 50), 10.0},
 		{"drain and slow", side(30, 46, 3, 7, 60), side(41, 41, 3, 9, 50), 0.0},
