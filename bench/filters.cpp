@@ -30,6 +30,9 @@ config kvl(const std::string& text)
 	return c;
 }
 
+// Read once: the hand-written predicate should not parse its terrain per unit.
+const t_translation::terrain_code hills = t_translation::read_terrain_code("Hh");
+
 } // namespace
 
 int main()
@@ -87,6 +90,8 @@ int main()
 		const char* filter;
 		bool (*hand)(const unit&, const map_location&, const gamemap&, const unit_map&);
 	} cases[] = {
+		{"no keys (the floor)", "",
+			[](const unit&, const map_location&, const gamemap&, const unit_map&) { return true; }},
 		{"type list", "type=Vell Slinger,Ysk Hollow",
 			[](const unit& u, const map_location&, const gamemap&, const unit_map&) {
 				return u.type_id() == "Vell Slinger" || u.type_id() == "Ysk Hollow";
@@ -95,7 +100,7 @@ int main()
 			[](const unit& u, const map_location&, const gamemap&, const unit_map&) { return u.side() == 2; }},
 		{"[filter_location] terrain", "[filter_location]\nterrain=Hh\n[/filter_location]",
 			[](const unit&, const map_location& l, const gamemap& m, const unit_map&) {
-				return m.get_terrain_info(l).code() == t_translation::read_terrain_code("Hh");
+				return m.get_terrain_info(l).code() == hills;
 			}},
 		{"[filter_adjacent] count", "[filter_adjacent]\nside=2\ncount=2-6\n[/filter_adjacent]",
 			[](const unit&, const map_location& l, const gamemap&, const unit_map& um) {
@@ -109,7 +114,14 @@ int main()
 				return n >= 2;
 			}},
 	};
-	std::printf("unit filters over %zu units (units per second)\n", units.size());
+	// Walked through a plain list: dereferencing a unit_map iterator copies the
+	// unit, which would cost far more than either kind of question.
+	std::vector<std::pair<map_location, const unit*>> walk;
+	for(auto it = units.begin(); it != units.end(); ++it) {
+		walk.emplace_back(it->first, &it->second);
+	}
+	std::printf("unit filters over %zu units (units per second; ratio = filter time / hand time)\n", walk.size());
+	bool agree = true;
 	for(const unit_case& c : cases) {
 		const config f = kvl(c.filter);
 		const variable_config view(&f);
@@ -117,22 +129,27 @@ int main()
 		const double filtered = bench::best_of(5, [&] {
 			hits = 0;
 			for(int rep = 0; rep < 20; ++rep) {
-				for(const auto& p : units) {
-					hits += p.second.matches_filter(view, p.first);
+				for(const auto& p : walk) {
+					hits += p.second->matches_filter(view, p.first);
 				}
 			}
 		});
 		const double hand = bench::best_of(5, [&] {
 			hand_hits = 0;
 			for(int rep = 0; rep < 20; ++rep) {
-				for(const auto& p : units) {
-					hand_hits += c.hand(p.second, p.first, map, units);
+				for(const auto& p : walk) {
+					hand_hits += c.hand(*p.second, p.first, map, units);
 				}
 			}
 		});
-		const double n = 20.0 * units.size();
+		agree = agree && hits == hand_hits;
+		const double n = 20.0 * walk.size();
 		std::printf("  %-28s filter %12.0f  hand %12.0f  ratio %6.1fx  (%d/%d matches)\n", c.name, n / filtered,
 			n / hand, filtered / hand, hits, hand_hits);
+	}
+
+	if(!agree) {
+		std::printf("  the filters and the hand-written predicates disagree\n");
 	}
 
 	const config lf = kvl("radius=2\n[filter_adjacent_location]\nterrain=Hh\ncount=3-6\n[/filter_adjacent_location]");
@@ -156,5 +173,5 @@ int main()
 	std::printf("location filter on %dx%d, radius 2 with [filter_adjacent_location]:\n", map.width(), map.height());
 	std::printf("  get_locations %.4f s (%zu hexes), match on every hex %.4f s (%zu hexes), %.1fx faster\n", by_set,
 		set_size, by_match, match_size, by_match / by_set);
-	return 0;
+	return agree && set_size == match_size ? 0 : 1;
 }

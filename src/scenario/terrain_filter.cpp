@@ -4,6 +4,7 @@
 #include "base/log.hpp"
 #include "map/astar.hpp"
 #include "map/map.hpp"
+#include "rules/actions.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
@@ -73,26 +74,6 @@ const std::vector<std::pair<int, int>>& default_counts()
 {
 	static const std::vector<std::pair<int, int>> counts = utils::parse_ranges("1-6");
 	return counts;
-}
-
-int village_owner(const map_location& loc, const std::vector<team>& teams)
-{
-	for(std::size_t i = 0; i < teams.size(); ++i) {
-		if(teams[i].owns_village(loc)) {
-			return static_cast<int>(i);
-		}
-	}
-	return -1;
-}
-
-// Illuminating units join with abilities; until then the terrain's light alone counts.
-time_of_day timeofday_at(const gamestatus& status, const map_location& loc, const gamemap& map)
-{
-	int light = 0;
-	if(map.on_board(loc, true)) {
-		light = map.get_terrain_info(loc).light();
-	}
-	return status.get_time_of_day_here(light, loc);
 }
 
 bool in_ranges(int count, const std::vector<std::pair<int, int>>& ranges)
@@ -282,7 +263,8 @@ bool terrain_filter::match_internal(const map_location& loc, bool ignore_xy) con
 	const std::string tod_type = node_.get_attribute("time_of_day").str();
 	const std::string tod_id = node_.get_attribute("time_of_day_id").str();
 	if(!tod_type.empty() || !tod_id.empty()) {
-		const time_of_day tod = flat_tod_ ? status_->get_time_of_day_here(0, loc) : timeofday_at(*status_, loc, *map_);
+		const time_of_day tod =
+			flat_tod_ ? status_->get_time_of_day_here(0, loc) : timeofday_at(*status_, *units_, loc, *map_);
 		if(!tod_type.empty()) {
 			const std::vector<std::string> kinds = utils::split(tod_type);
 			const char* kind = tod.lawful_bonus < 0 ? "chaotic" : tod.lawful_bonus == 0 ? "neutral" : "lawful";

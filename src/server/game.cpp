@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
 #include <sstream>
 
 #define ERR_GAME ERR_LOG(lg::log_domain_server)
@@ -914,7 +913,7 @@ bool game::process_turn(simple_kvl::document& data, server_net::connection sende
 				const std::string text = "Removing illegal command from: " + sender_name
 					+ ". Current player is: " + (cur == nullptr ? std::string("(unfound) ") : cur->name()) + ".";
 				if(count_notice(sender)) {
-					std::cerr << "ILLEGAL COMMAND: (((" << log_escape(std::string(data.output())) << ")))\n";
+					ERR_GAME << "ILLEGAL COMMAND: (((" << log_escape(std::string(data.output())) << ")))\n";
 					LOG_GAME << log_escape(text) << "\n";
 					send_and_record_server_message(text + "\n");
 				} else {

@@ -78,8 +78,7 @@ bool attack_type::matches_filter(const config& filter, bool self) const
 		return false;
 	}
 	if(!self && !special.empty()) {
-		const config* specials = cfg_.child("specials");
-		return specials != nullptr && !specials->get_children(special).empty();
+		return get_special_bool(special, true);
 	}
 	return true;
 }

@@ -1,14 +1,24 @@
 #pragma once
 
 // One weapon of a unit or unit type, with its own copy of the [attack] node
-// whose [specials] child holds the weapon specials. Binding an attack to a
-// fight and testing whether its specials are in force are not built yet.
+// whose [specials] child holds the weapon specials, and the fight it is bound
+// to while its specials are asked about.
 
 #include "base/config.hpp"
 #include "base/tstring.hpp"
+#include "map/location.hpp"
 #include "units/animation_hooks.hpp"
+#include "units/unit_abilities.hpp"
 
 #include <string>
+#include <vector>
+
+class gamemap;
+class gamestatus;
+class team;
+class unit;
+class unit_map;
+struct game_data;
 
 class attack_type
 {
@@ -48,7 +58,51 @@ public:
 	/** Whether a special of any tag has exactly this (untranslatable) "id". */
 	bool has_special(const std::string& special) const;
 
+	// Weapon specials in a fight. Bind the attack first; a copy stays bound to the same fight.
+
+	/**
+	 * Binds the attack to a fight: both hexes always mean attacker and
+	 * defender; @a is_attacker tells whose weapon this is; @a other_attack is
+	 * the opposing weapon, null when it faces none. Nothing is owned.
+	 */
+	void set_combat_context(const map_location& attacker_loc, const map_location& defender_loc,
+		const game_data* gamedata, const unit_map* units, const gamemap* map, const gamestatus* status,
+		const std::vector<team>* teams, bool is_attacker, const attack_type* other_attack);
+	/** The same with the game context of @a u and no opposing weapon (dialogs and reports). */
+	void set_combat_context_from_unit(const map_location& attacker_loc, const map_location& defender_loc, const unit& u,
+		bool is_attacker);
+	/** Whether "apply_to" lets @a node reach the attack's owner. */
+	bool special_affects_self(const config& node) const;
+	/** Whether "apply_to" lets @a node reach the owner's opponent. */
+	bool special_affects_opponent(const config& node) const;
+	/** Whether this attack's special @a node is in force in the bound fight, for its owner or (@a self clear) the
+	 * opponent. */
+	bool special_active(const config& node, bool self, bool ignore_active_on = false) const;
+	/** The specials of @a tag in force for the owner: the attack's own, then the opposing weapon's. */
+	ability_list get_specials(const std::string& tag) const;
+	/** Whether get_specials would be non-empty; with @a simple_check, whether the attack has one of @a tag at all. */
+	bool get_special_bool(const std::string& tag, bool simple_check = false) const;
+	/** The special names, joined by ","; without @a force, the inactive name where a special is not in force. */
+	std::string weapon_specials(bool force = false) const;
+	/** Name and description of each special, the inactive ones unless @a force. */
+	std::vector<std::string> special_tooltips(bool force = false) const;
+
+	const map_location& attacker_loc() const { return attacker_loc_; }
+	const map_location& defender_loc() const { return defender_loc_; }
+	bool is_attacker() const { return is_attacker_; }
+	const attack_type* other_attack() const { return other_attack_; }
+
 private:
+	map_location attacker_loc_;
+	map_location defender_loc_;
+	bool is_attacker_ = false;
+	const game_data* game_data_ = nullptr;
+	const unit_map* unitmap_ = nullptr;
+	const gamemap* map_ = nullptr;
+	const gamestatus* game_status_ = nullptr;
+	const std::vector<team>* teams_ = nullptr;
+	const attack_type* other_attack_ = nullptr;
+
 	config cfg_;
 	animation_list animation_;
 	translatable_string description_;

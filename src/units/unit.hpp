@@ -5,8 +5,7 @@
 // pass-through store, so keys it does not model survive a save and a load;
 // what modifications change is kept twice, before (base_*) and after them.
 //
-// Its abilities and drawing are not built yet; the members they use
-// are here. Hiding and resistance read no abilities until abilities exist.
+// Its drawing is not built yet; the members it uses are here.
 
 #include "base/config.hpp"
 #include "base/tstring.hpp"
@@ -16,6 +15,7 @@
 #include "units/animation_hooks.hpp"
 #include "units/attack_type.hpp"
 #include "units/race.hpp"
+#include "units/unit_abilities.hpp"
 #include "units/unit_type.hpp"
 
 #include <cstdint>
@@ -98,6 +98,31 @@ public:
 	int modification_count(const std::string& kind, const std::string& id) const;
 	bool has_ability_by_id(const std::string& ability) const;
 	void remove_ability_by_id(const std::string& ability);
+
+	// Abilities in force (the unit considered as standing at loc, which need not be its hex)
+
+	/** Whether [abilities] has a child tagged @a tag; no filter is tested. */
+	bool has_ability_type(const std::string& tag) const;
+	/** Whether an ability of the unit reaches neighbours through an [affect_adjacent]. */
+	bool abilities_affect_adjacent() const;
+	/** Whether the owner benefits from its own ability @a node ("affect_self", [filter_self]). */
+	bool ability_affects_self(const std::string& tag, const config& node, const map_location& loc) const;
+	/** Whether the unit's ability @a node is in force at all ([filter], [filter_adjacent], [filter_adjacent_location]).
+	 */
+	bool ability_active(const std::string& tag, const config& node, const map_location& loc) const;
+	/**
+	 * Whether the ability @a node of the neighbour lying in direction @a dir
+	 * (0 to 5, from this unit) reaches this unit standing at @a loc.
+	 */
+	bool ability_affects_adjacent(const std::string& tag, const config& node, int dir, const map_location& loc) const;
+	/** The abilities of @a tag in force for the unit: its own first, then the neighbours' from north clockwise. */
+	ability_list active_abilities(const std::string& tag, const map_location& loc) const;
+	/** Whether active_abilities would be non-empty; stops at the first. */
+	bool has_active_ability(const std::string& tag, const map_location& loc) const;
+	/** Name and description of each named ability, tag by tag in byte order. */
+	std::vector<std::string> ability_tooltips() const;
+	/** The same, with the inactive texts for abilities not in force at @a loc. */
+	std::vector<std::string> ability_tooltips_at(const map_location& loc) const;
 
 	// Small accessors
 
@@ -236,6 +261,9 @@ public:
 	unit_color xp_color() const;
 
 private:
+	// Binding a weapon to its unit's fight copies the unit's game context.
+	friend class attack_type;
+
 	struct blank_tag
 	{
 	};

@@ -1,10 +1,6 @@
 // The questions the rules ask a unit (terrain costs, defense, resistance,
 // hiding), the figures of a side's units, the recall order and the refresh
 // at the start and end of a side's turn.
-//
-// Abilities are not evaluated yet: a unit hides when its own [abilities]
-// holds a [hides] (its conditions not tested), and resistance abilities do
-// not count.
 
 #include "units/unit_queries.hpp"
 
@@ -162,17 +158,26 @@ int unit::defense_modifier_internal(const t_translation::terrain_code& t, int d,
 
 int unit::resistance_against(const std::string& damage_name, bool attacker, const map_location& loc) const
 {
-	(void)attacker;
-	(void)loc;
-	int res = 0;
+	long long res = 0;
 	for(const config* r : node_.get_children("resistance")) {
 		const translatable_string& v = (*r)[damage_name];
 		if(!v.empty()) {
-			res = 100 - leading_int(v.str());
+			res = 100 - static_cast<long long>(leading_int(v.str()));
 			break;
 		}
 	}
-	return 100 - res;
+	const ability_list all = active_abilities("resistance", loc);
+	ability_list list;
+	for(const ability_list::entry& e : all) {
+		if(resistance_filter_matches(*e.first, attacker, damage_name)) {
+			list.push_back(*e.first, e.second);
+		}
+	}
+	if(!list.empty()) {
+		const int base = static_cast<int>(std::clamp<long long>(res, INT_MIN, INT_MAX));
+		res = std::min(ability_effect(list, base, false).composite_value, list.highest("max_value", 0).first);
+	}
+	return static_cast<int>(std::clamp<long long>(100 - res, INT_MIN, INT_MAX));
 }
 
 utils::string_map unit::base_resistances() const
@@ -223,11 +228,22 @@ bool unit::invisible_at(const map_location& loc, const unit_map& units, const st
 			return it->second;
 		}
 	}
+	// The "hides" ability's own filters may ask whether this unit is hidden
+	// here again (a [filter_vision], a neighbour's filter): inside, it is not.
+	static std::vector<std::pair<const unit*, map_location>> asking;
+	const std::pair<const unit*, map_location> question(this, loc);
+	if(std::find(asking.begin(), asking.end(), question) != asking.end()) {
+		return false;
+	}
 	bool hidden = false;
 	if(utils::parse_bool(get_state("hides"), false)) {
-		if(const config* abil = node_.child("abilities")) {
-			hidden = abil->child("hides") != nullptr;
-		}
+		asking.push_back(question);
+		struct pop
+		{
+			std::vector<std::pair<const unit*, map_location>>& v;
+			~pop() { v.pop_back(); }
+		} done{asking};
+		hidden = has_active_ability("hides", loc);
 	}
 	const team* own = own_team(teams);
 	if(hidden && own != nullptr) {

@@ -136,7 +136,10 @@ TEST(terrain_filter, time_of_day_and_owner)
 	filter_scenario s("[time]\nid=dusk\nlawful_bonus=-25\n[/time]\n");
 	const config chaotic = node("time_of_day=chaotic\nx,y=2,2");
 	EXPECT_EQ(by_set(s, chaotic).size(), 1u);
-	EXPECT_EQ(by_set(s, node("time_of_day=lawful, neutral")).size(), 0u);
+	// The Glimmer's lantern at 8,6 lifts its hex and the neighbours on the board to neutral.
+	const std::set<map_location> lit = {map_location(6, 5), map_location(7, 4), map_location(7, 5)};
+	EXPECT_EQ(by_set(s, node("time_of_day=lawful, neutral")), lit);
+	EXPECT_EQ(by_match(s, node("time_of_day=lawful, neutral"), true).size(), 0u) << "flat: no lantern";
 	EXPECT_EQ(by_set(s, node("time_of_day_id=dawn,dusk\nx,y=1,1")).size(), 1u);
 	EXPECT_EQ(by_set(s, node("time_of_day_id= dusk\nx,y=1,1")).size(), 0u);
 	EXPECT_EQ(by_match(s, chaotic, true).size(), 1u);

@@ -114,10 +114,15 @@ TEST_F(game_relay_test, out_of_turn_commands_are_stripped_with_one_bounded_notic
 	text += "[command]\n[label]\ntext=\"here\"\n[/label]\n[/command]\n";
 	text += "[command]\n[speak]\nmessage=\"hi\"\nside=\"7\"\nteam_name=\"\"\n[/speak]\n[/command]\n[/turn]\n";
 	const std::size_t history_before = history();
-	testing::internal::CaptureStderr();
-	net.deliver(bob, text);
-	passes();
-	const std::string err = testing::internal::GetCapturedStderr();
+	std::ostringstream log;
+	std::string err;
+	{
+		// The dump goes through the log, not straight to standard error.
+		lg::output_scope to(log);
+		net.deliver(bob, text);
+		passes();
+		err = log.str();
+	}
 
 	const std::string notice = server_message("Removing illegal command from: bob. Current player is: alice.\n");
 	const strings to_alice = got(alice);
@@ -144,12 +149,16 @@ TEST_F(game_relay_test, out_of_turn_commands_are_stripped_with_one_bounded_notic
 	// Flooding with illegal commands grows neither the history nor the log without end.
 	drain();
 	const std::size_t before = history();
-	testing::internal::CaptureStderr();
-	for(int i = 0; i < 40; ++i) {
-		net.deliver(carol, "[turn]\n[command]\n[move]\nx=\"1\"\n[/move]\n[/command]\n[/turn]\n");
+	std::string flood_err;
+	{
+		log.str("");
+		lg::output_scope to(log);
+		for(int i = 0; i < 40; ++i) {
+			net.deliver(carol, "[turn]\n[command]\n[move]\nx=\"1\"\n[/move]\n[/command]\n[/turn]\n");
+		}
+		passes();
+		flood_err = log.str();
 	}
-	passes();
-	const std::string flood_err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(history(), before + game::max_recorded_notices);
 	EXPECT_EQ(got(alice).size(), static_cast<std::size_t>(game::max_recorded_notices));
 	EXPECT_EQ(got(carol).size(), 40u) << "the sender is still told every time";

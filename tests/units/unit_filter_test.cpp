@@ -161,3 +161,27 @@ TEST(unit_filter, nesting_beyond_the_budget_fails_instead_of_running_on)
 	filter_budget_scope::limit = saved;
 	EXPECT_TRUE(matches(s.at(2, 2), "side=1", map_location(1, 1))) << "the next question starts afresh";
 }
+
+TEST(unit_filter, a_side_outside_the_side_list_has_no_enemies_and_no_viewers)
+{
+	filter_scenario s;
+	const map_location at(6, 3); // 7,4: beside Morrow and u9 of side 2
+	for(const int side : {0, 3, 7, -1}) {
+		SCOPED_TRACE(side);
+		unit stray(s.at(2, 3));
+		stray.set_side(side);
+		s.units.insert(std::make_unique<unit_pair>(at, stray));
+		const unit& u = s.units.find(at)->second;
+		EXPECT_FALSE(matches(u, "[filter_adjacent]\nis_enemy=yes\n[/filter_adjacent]", at));
+		EXPECT_TRUE(matches(u, "[filter_adjacent]\nis_enemy=no\nside=2\n[/filter_adjacent]", at));
+		EXPECT_FALSE(matches(u, "[filter_vision]\n[/filter_vision]", at)) << "enemies of no side view nothing";
+		EXPECT_FALSE(matches(u, "[filter_vision]\nvisible=no\n[/filter_vision]", at));
+		EXPECT_TRUE(matches(u, "[filter_vision]\nviewing_side=2\n[/filter_vision]", at));
+		// Seen from a neighbour of a real side, the stray is no enemy either.
+		EXPECT_FALSE(
+			matches(s.at(6, 4), "[filter_adjacent]\nis_enemy=yes\nx,y=7,4\n[/filter_adjacent]", map_location(5, 3)));
+		EXPECT_TRUE(
+			matches(s.at(6, 4), "[filter_adjacent]\nis_enemy=no\nx,y=7,4\n[/filter_adjacent]", map_location(5, 3)));
+		s.units.extract(at);
+	}
+}

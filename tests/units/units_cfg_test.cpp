@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <istream>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -204,3 +205,48 @@ TEST_F(units_cfg, races_name_their_units)
 }
 
 } // namespace
+
+TEST_F(units_cfg, abilities_and_specials_are_the_kinds_the_rules_ask_for)
+{
+	const std::set<std::string> ability_tags = {"illuminates", "heals", "regenerate", "leadership", "resistance",
+		"hides", "skirmisher", "teleport"};
+	const std::set<std::string> special_ids = {"plague", "stones", "berserk", "slow", "backstab", "poison", "drains",
+		"charge", "magical", "marksman", "firststrike"};
+	std::map<std::string, std::set<std::string>> used_by_race;
+	const auto named = [](const config& c) {
+		EXPECT_FALSE(c["name"].empty());
+		EXPECT_TRUE(c["description"].translatable());
+		EXPECT_EQ(c["name"].str().find('{'), std::string::npos) << "a macro argument left unexpanded";
+		EXPECT_EQ(c["description"].str().find('{'), std::string::npos);
+	};
+	for(const auto& entry : data_.unit_types) {
+		const unit_type& t = entry.second;
+		SCOPED_TRACE(entry.first);
+		if(const config* abil = t.get_cfg().child("abilities")) {
+			for(auto it = abil->ordered_begin(); it != abil->ordered_end(); ++it) {
+				EXPECT_EQ(ability_tags.count(it.get_key()), 1u) << it.get_key();
+				named(it.get_child());
+				used_by_race[t.race()].insert(it.get_key());
+			}
+		}
+		for(const attack_type& a : t.attacks()) {
+			if(const config* sp = a.get_cfg().child("specials")) {
+				for(auto it = sp->ordered_begin(); it != sp->ordered_end(); ++it) {
+					EXPECT_EQ(special_ids.count(it.get_child()["id"].str()), 1u) << it.get_child()["id"].str();
+					EXPECT_TRUE(a.has_special(it.get_child()["id"].str()));
+					named(it.get_child());
+					used_by_race[t.race()].insert(it.get_child()["id"].str());
+				}
+			}
+		}
+	}
+	for(const auto& [race, kinds] : used_by_race) {
+		EXPECT_GE(kinds.size(), 6u) << race;
+	}
+	EXPECT_EQ(used_by_race.size(), 2u);
+	// A level 0 unit next to the level 3 Bastion is mustered by 75%, a level 2 one by 25%.
+	const config& bastion = *data_.unit_types.at("Vell Bastion").get_cfg().child("abilities");
+	ASSERT_EQ(bastion.get_children("leadership").size(), 3u);
+	EXPECT_EQ((*bastion.get_children("leadership")[2])["value"].str(), "75");
+	EXPECT_EQ((*data_.unit_types.at("Vell Drover").get_cfg().child("abilities")->child("heals"))["value"].str(), "4");
+}

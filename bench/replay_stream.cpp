@@ -1,0 +1,240 @@
+// The command stream: recording 50,000 mixed commands with 4 draws each beside
+// building the same nodes with plain config calls (target: within 1.5x);
+// reading every number back beside a std::vector<int> (target: 5 million
+// numbers a second); and one undo at the end of a 50,000-command stream
+// (target: under 0.1 ms).
+
+#include "bench_support.hpp"
+
+#include "base/config.hpp"
+#include "map/location.hpp"
+#include "replay/random.hpp"
+#include "replay/replay.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int command_count = 50000;
+constexpr int draws = 4;
+
+volatile long long sink;
+
+int fresh()
+{
+	return std::rand() & 0x7fffffff;
+}
+
+map_location hex(int i)
+{
+	return map_location(i % 40, (i / 40) % 40);
+}
+
+/** One command of each common kind in turn, as play records them. */
+void record(replay& r, int i)
+{
+	switch(i % 8) {
+	case 0:
+		r.add_movement(hex(i), hex(i + 1));
+		break;
+	case 1:
+		r.add_attack(hex(i), hex(i + 1), 1, 0);
+		break;
+	case 2:
+		r.add_recruit(i % 5, hex(i));
+		break;
+	case 3:
+		r.add_rename("Tamsin", hex(i));
+		break;
+	case 4:
+		r.end_turn();
+		break;
+	case 5:
+		r.add_choice(i % 3);
+		break;
+	case 6:
+		r.add_event("moveto", hex(i));
+		break;
+	default:
+		r.add_movement(hex(i + 2), hex(i));
+		break;
+	}
+}
+
+void write_loc(config& cfg, const map_location& l)
+{
+	cfg["x"] = std::to_string(l.x + 1);
+	cfg["y"] = std::to_string(l.y + 1);
+}
+
+/** The same nodes as record() and its draws, built with plain config calls. */
+void build_plain(config& root, int i, config*& bound)
+{
+	config& cmd = root.add_child("command");
+	auto pair = [&](const char* tag) -> config& {
+		config& a = cmd.add_child(tag);
+		write_loc(a.add_child("source"), hex(i));
+		write_loc(a.add_child("destination"), hex(i + 1));
+		return a;
+	};
+	switch(i % 8) {
+	case 0:
+		pair("move");
+		break;
+	case 1: {
+		config& a = pair("attack");
+		a["weapon"] = std::to_string(1);
+		a["defender_weapon"] = std::to_string(0);
+		break;
+	}
+	case 2: {
+		config& a = cmd.add_child("recruit");
+		a["value"] = std::to_string(i % 5);
+		write_loc(a, hex(i));
+		break;
+	}
+	case 3: {
+		cmd["async"] = "yes";
+		config& a = cmd.add_child("rename");
+		write_loc(a, hex(i));
+		a["name"] = "Tamsin";
+		break;
+	}
+	case 4:
+		cmd.add_child("end_turn");
+		break;
+	case 5:
+		cmd.add_child("choose")["value"] = std::to_string(i % 3);
+		break;
+	case 6: {
+		cmd["undo"] = "no";
+		config& a = cmd.add_child("fire_event");
+		a["raise"] = "moveto";
+		write_loc(a.add_child("source"), hex(i));
+		break;
+	}
+	default:
+		pair("move");
+		break;
+	}
+	// A rename binds no random context: its numbers go to the command before.
+	if(i % 8 != 3) {
+		bound = &cmd;
+	}
+	for(int d = 0; d < draws; ++d) {
+		bound->add_child("random")["value"] = std::to_string(fresh());
+	}
+}
+
+/** Every stored number of the stream read back in order; the count, and the best time. */
+double read_back(replay& stream, int reps, long long& numbers_read)
+{
+	return bench::best_of(reps, [&] {
+		stream.rewind();
+		random_source_scope installed(&stream);
+		long long sum = 0, n = 0;
+		while(config* cmd = stream.next_command()) {
+			const std::size_t stored = cmd->get_children("random").size();
+			for(std::size_t d = 0; d < stored; ++d) {
+				sum += get_random();
+				++n;
+			}
+		}
+		sink = sum;
+		numbers_read = n;
+	});
+}
+
+} // namespace
+
+int main()
+{
+	fresh_random_scope numbers(fresh);
+	const int reps = 5;
+	// The stream to read back is recorded first, into memory no other tree has
+	// used yet, and read again after the recording runs below have freed their
+	// trees, when its nodes lie among reused blocks all over the heap.
+	replay stream;
+	{
+		random_source_scope installed(&stream);
+		stream.add_start();
+		for(int i = 0; i < command_count; ++i) {
+			record(stream, i);
+			for(int d = 0; d < draws; ++d) {
+				get_random();
+			}
+		}
+	}
+	long long numbers_read = 0;
+	const double t_read = read_back(stream, reps, numbers_read);
+	std::vector<int> plain_numbers(static_cast<std::size_t>(numbers_read));
+	std::iota(plain_numbers.begin(), plain_numbers.end(), 0);
+	const double t_vector = bench::best_of(reps, [&] {
+		long long sum = 0;
+		for(std::size_t i = 0; i < plain_numbers.size(); ++i) {
+			sum += plain_numbers[i];
+			sink = sum;
+		}
+	});
+	std::printf("read back %lld numbers: %.2f million/s (target >= 5); std::vector<int>: %.1f million/s\n",
+		numbers_read, numbers_read / t_read / 1e6, numbers_read / t_vector / 1e6);
+
+	const double t_record = bench::best_of(reps, [] {
+		replay r;
+		random_source_scope installed(&r);
+		r.add_start();
+		for(int i = 0; i < command_count; ++i) {
+			record(r, i);
+			for(int d = 0; d < draws; ++d) {
+				get_random();
+			}
+		}
+		sink = static_cast<long long>(r.command_count());
+	});
+	const double t_plain = bench::best_of(reps, [] {
+		config root;
+		config* bound = &root.add_child("command");
+		for(int i = 0; i < command_count; ++i) {
+			build_plain(root, i, bound);
+		}
+		sink = static_cast<long long>(root.child_count());
+	});
+	std::printf("record %d commands, %d draws each: %.2f ms; plain config calls: %.2f ms; ratio %.2f (target <= 1.5)\n",
+		command_count, draws, t_record * 1e3, t_plain * 1e3, t_record / t_plain);
+
+	{
+		replay churned;
+		random_source_scope installed(&churned);
+		churned.add_start();
+		for(int i = 0; i < command_count; ++i) {
+			record(churned, i);
+			for(int d = 0; d < draws; ++d) {
+				get_random();
+			}
+		}
+		long long n = 0;
+		const double t = read_back(churned, reps, n);
+		std::printf("read back %lld numbers of a stream recorded among freed trees: %.2f million/s\n", n, n / t / 1e6);
+	}
+
+	// One undo of a move with a rename and a chat message after it, as a player
+	// does it at the end of a long game; the move is recorded again between undos.
+	stream.seek_end();
+	const int undos = 1000;
+	double worst = 0, total = 0;
+	for(int i = 0; i < undos; ++i) {
+		stream.add_movement(hex(i), hex(i + 1));
+		stream.add_rename("Tamsin", hex(i + 1));
+		stream.speak(config());
+		const double t = bench::best_of(1, [&] { stream.undo(); });
+		total += t;
+		worst = std::max(worst, t);
+	}
+	std::printf("undo at the end of %zu commands: %.4f ms mean, %.4f ms worst (target < 0.1 ms)\n",
+		stream.command_count(), total / undos * 1e3, worst * 1e3);
+	return 0;
+}

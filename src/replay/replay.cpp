@@ -1,0 +1,472 @@
+#include "replay/replay.hpp"
+
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "replay/checksum.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+replay recorder;
+replay* replay_source = nullptr;
+std::string replay::last_error_text;
+
+namespace {
+
+/** Children that any command may carry beside (or instead of) its action. */
+bool is_bookkeeping_tag(const std::string& tag)
+{
+	return tag == "random" || tag == "checksum" || tag == "verify";
+}
+
+/** The tag of the command's action child; empty for a command without one. */
+const std::string& action_tag(const config& command)
+{
+	static const std::string none;
+	for(const auto& child : command.all_children()) {
+		if(!is_bookkeeping_tag(child.key)) {
+			return child.key;
+		}
+	}
+	return none;
+}
+
+/**
+ * A command that exists only because of the action recorded before it: a
+ * checksum check after a recruitment, a random context, or the answers of the
+ * events the action raised. It is never undone alone.
+ */
+bool belongs_to_previous(const config& command)
+{
+	const std::string& tag = action_tag(command);
+	return tag.empty() || tag == "choose" || tag == "input" || tag == "random_number";
+}
+
+bool passed_over_by_undo(const config& command)
+{
+	return command["undo"] == "no" || command["async"] == "yes" || command["sent"] == "yes";
+}
+
+std::string decimal(int value)
+{
+	return std::to_string(value);
+}
+
+} // namespace
+
+replay::replay() = default;
+
+replay::replay(const config& cfg) : commands(cfg) {}
+
+replay::replay(const replay& other) : random_source(), save_state(other.save_state)
+{
+	copy_from(other);
+}
+
+replay& replay::operator=(const replay& other)
+{
+	if(this != &other) {
+		save_state = other.save_state;
+		copy_from(other);
+	}
+	return *this;
+}
+
+void replay::copy_from(const replay& other)
+{
+	commands = other.commands;
+	position = other.position;
+	skip = other.skip;
+	message_locations = other.message_locations;
+
+	// The pointers name nodes of the other stream: take the same commands of
+	// this copy, so that neither stream writes into the other.
+	const config::child_list& theirs = other.command_list();
+	const config::child_list& ours = command_list();
+	auto counterpart = [&](const config* node) -> config* {
+		if(node == nullptr) {
+			return nullptr;
+		}
+		const auto it = std::find(theirs.begin(), theirs.end(), node);
+		return it != theirs.end() ? ours[static_cast<std::size_t>(it - theirs.begin())] : nullptr;
+	};
+	current = counterpart(other.current);
+	random_source::operator=(other);
+	if(config* bound = other.command()) {
+		// A context outside the other stream's commands is the caller's node: keep it.
+		config* mine = counterpart(bound);
+		move_binding(mine != nullptr ? mine : bound);
+	}
+}
+
+unsigned replay::step_back()
+{
+	if(position > 0) {
+		--position;
+	}
+	return position;
+}
+
+void replay::seek_end()
+{
+	position = static_cast<unsigned>(command_count());
+	current = nullptr;
+	set_command(nullptr);
+}
+
+config* replay::next_command()
+{
+	const config::child_list& cmds = command_list();
+	if(position >= cmds.size()) {
+		return nullptr;
+	}
+	INF_LOG(lg::log_domain_replay) << "up to replay action " << position + 1 << "/" << cmds.size() << "\n";
+	current = cmds[position];
+	set_command(current);
+	++position;
+	return current;
+}
+
+void replay::set_save_info(const game_state& save)
+{
+	save_state = save;
+}
+
+void replay::set_save_info_completion(const std::string& completion)
+{
+	save_state.completion = completion;
+}
+
+config& replay::add_command(bool update_random_context)
+{
+	position = static_cast<unsigned>(command_count()) + 1;
+	config& cmd = commands.add_child("command");
+	current = &cmd;
+	if(update_random_context) {
+		set_command(&cmd);
+	}
+	return cmd;
+}
+
+void replay::ensure_random_context()
+{
+	if(command() != nullptr || is_empty()) {
+		return;
+	}
+	if(position < command_count()) {
+		set_command(command_list()[position]);
+	} else {
+		add_command(true);
+	}
+}
+
+void replay::add_message_location()
+{
+	message_locations.push_back(static_cast<int>(position) - 1);
+}
+
+void replay::add_start()
+{
+	add_command(true).add_child("start");
+}
+
+void replay::speak(const config& message)
+{
+	config& cmd = add_command(false);
+	cmd["undo"] = "no";
+	cmd.add_child("speak", message);
+	add_message_location();
+}
+
+void replay::add_label(const label_writer* label)
+{
+	if(label == nullptr) {
+		std::fputs("src/replay/replay.cpp: Assertion failed: label\n", stderr);
+		std::abort();
+	}
+	config& cmd = add_command(false);
+	cmd["undo"] = "no";
+	label->write(cmd.add_child("label"));
+}
+
+void replay::add_clear_labels(const std::string& team_name)
+{
+	config& cmd = add_command(false);
+	cmd["undo"] = "no";
+	cmd.add_child("clear_labels")["team_name"] = team_name;
+}
+
+void replay::add_rename(const std::string& name, const map_location& loc)
+{
+	config& cmd = add_command(false);
+	cmd["async"] = "yes";
+	config& rename = cmd.add_child("rename");
+	loc.write(rename);
+	rename["name"] = name;
+}
+
+void replay::end_turn()
+{
+	add_command(true).add_child("end_turn");
+}
+
+void replay::add_recruit(int value, const map_location& loc)
+{
+	loc.write(*add_value("recruit", value).child("recruit"));
+}
+
+void replay::add_recall(int value, const map_location& loc)
+{
+	loc.write(*add_value("recall", value).child("recall"));
+}
+
+void replay::add_disband(int value)
+{
+	add_value("disband", value);
+}
+
+void replay::add_countdown_update(int value, int team)
+{
+	(*add_value("countdown_update", value).child("countdown_update"))["team"] = decimal(team);
+}
+
+void replay::add_movement(const map_location& from, const map_location& to)
+{
+	add_location_pair("move", from, to);
+}
+
+void replay::add_attack(const map_location& a, const map_location& b, int att_weapon, int def_weapon)
+{
+	config& cmd = add_location_pair("attack", a, b);
+	config& attack = *cmd.child("attack");
+	attack["weapon"] = decimal(att_weapon);
+	attack["defender_weapon"] = decimal(def_weapon);
+	add_unit_checksum(a, cmd);
+	add_unit_checksum(b, cmd);
+}
+
+void replay::add_event(const std::string& name, const map_location& loc)
+{
+	config& cmd = add_command(true);
+	cmd["undo"] = "no";
+	config& ev = cmd.add_child("fire_event");
+	ev["raise"] = name;
+	if(loc.x >= 0 && loc.y >= 0) {
+		loc.write(ev.add_child("source"));
+	}
+}
+
+void replay::add_advancement(const map_location& loc)
+{
+	config& cmd = add_command(false);
+	cmd["undo"] = "no";
+	loc.write(cmd.add_child("advance_unit"));
+}
+
+void replay::add_choice(int index)
+{
+	add_value("choose", index);
+}
+
+void replay::add_text_input(const std::string& text)
+{
+	add_command(true).add_child("input")["text"] = text;
+}
+
+void replay::add_random_number(const std::string& value)
+{
+	add_command(true).add_child("random_number")["value"] = value;
+}
+
+void replay::add_checksum_check(const map_location& loc)
+{
+	if(!game_config::checksum_debug) {
+		return;
+	}
+	add_unit_checksum(loc, add_command(true));
+}
+
+config& replay::add_value(const std::string& tag, int value)
+{
+	config& cmd = add_command(true);
+	cmd.add_child(tag)["value"] = decimal(value);
+	return cmd;
+}
+
+config& replay::add_location_pair(const std::string& tag, const map_location& from, const map_location& to)
+{
+	config& cmd = add_command(true);
+	config& action = cmd.add_child(tag);
+	from.write(action.add_child("source"));
+	to.write(action.add_child("destination"));
+	return cmd;
+}
+
+void replay::append_commands(const config& cfg, append_mode mode)
+{
+	if(&cfg == &commands) {
+		// Appending to the list being read would move it under the loop.
+		append_commands(config(cfg), mode);
+		return;
+	}
+	for(const config* received : cfg.get_children("command")) {
+		config& cmd = commands.add_child("command", *received);
+		if(cmd.child("speak") != nullptr) {
+			position = static_cast<unsigned>(command_count());
+			message_locations.push_back(static_cast<int>(command_count()) - 1);
+		}
+		if(mode == append_sent) {
+			cmd["sent"] = "yes";
+		}
+	}
+}
+
+config replay::get_unsent_commands(int first, int end, unsent_mode mode)
+{
+	config res;
+	const config::child_list& cmds = command_list();
+	// The range comes from the caller's bookkeeping of what it sent: keep it inside the list.
+	const int count = static_cast<int>(cmds.size());
+	first = std::max(first, 0);
+	end = std::min(end, count);
+	for(int i = first; i < end; ++i) {
+		config& cmd = *cmds[static_cast<std::size_t>(i)];
+		if(mode == unsent_non_undoable && cmd["undo"] != "no") {
+			continue;
+		}
+		if(cmd["sent"] == "yes") {
+			continue;
+		}
+		res.add_child("command", cmd);
+		if(mode == unsent_non_undoable) {
+			cmd["sent"] = "yes";
+		}
+	}
+	return res;
+}
+
+void replay::remove_command(int index)
+{
+	const config::child_list& cmds = command_list();
+	if(index < 0 || static_cast<std::size_t>(index) >= cmds.size()) {
+		return;
+	}
+	const config* removed = cmds[static_cast<std::size_t>(index)];
+	if(current == removed) {
+		current = nullptr;
+	}
+	if(command() == removed) {
+		set_command(nullptr);
+	}
+	commands.remove_child("command", static_cast<std::size_t>(index));
+
+	// A chat message that is removed leaves the chat log's list; the ones after it move down.
+	auto it = message_locations.end();
+	while(it != message_locations.begin() && *(it - 1) >= index) {
+		--it;
+		if(*it == index) {
+			it = message_locations.erase(it);
+		} else {
+			--*it;
+		}
+	}
+}
+
+void replay::undo()
+{
+	const config::child_list& cmds = command_list();
+	std::vector<int> async_cmds; // newest first
+	std::vector<int> followers;  // newest first
+	int found = -1;
+	for(int i = static_cast<int>(cmds.size()) - 1; i >= 0; --i) {
+		const config& cmd = *cmds[static_cast<std::size_t>(i)];
+		if(passed_over_by_undo(cmd)) {
+			if(cmd["async"] == "yes") {
+				async_cmds.push_back(i);
+			}
+			continue;
+		}
+		if(belongs_to_previous(cmd)) {
+			followers.push_back(i);
+			continue;
+		}
+		found = i;
+		break;
+	}
+
+	if(found >= 0) {
+		std::vector<int> removals = followers;
+		const config& action = *cmds[static_cast<std::size_t>(found)];
+		if(const config* move = action.child("move")) {
+			const config* dst = move->child("destination");
+			const config* src = move->child("source");
+			const map_location to = dst != nullptr ? map_location::from_config(*dst) : map_location();
+			const map_location from = src != nullptr ? map_location::from_config(*src) : map_location();
+			for(int i : async_cmds) {
+				config* rename = cmds[static_cast<std::size_t>(i)]->child("rename");
+				if(rename != nullptr && map_location::from_config(*rename) == to) {
+					from.write(*rename);
+				}
+			}
+		} else {
+			const config* placed = action.child("recruit");
+			if(placed == nullptr) {
+				placed = action.child("recall");
+			}
+			if(placed != nullptr) {
+				const map_location loc = map_location::from_config(*placed);
+				for(int i : async_cmds) {
+					const config* rename = cmds[static_cast<std::size_t>(i)]->child("rename");
+					if(rename != nullptr && map_location::from_config(*rename) == loc) {
+						removals.push_back(i);
+					}
+				}
+			}
+		}
+		// Newest first, so that every index still names its command when its turn comes.
+		std::sort(removals.begin(), removals.end(), std::greater<int>());
+		for(int i : removals) {
+			remove_command(i);
+		}
+		remove_command(found);
+	}
+	current = nullptr;
+	set_command(nullptr);
+}
+
+void replay::reset()
+{
+	message_locations.clear();
+	commands = config();
+	position = 0;
+	current = nullptr;
+	set_command(nullptr);
+	skip = false;
+}
+
+void replay::throw_error(const std::string& message)
+{
+	ERR_LOG(lg::log_domain_replay) << message;
+	last_error_text = message;
+	if(!game_config::ignore_replay_errors) {
+		throw error(message);
+	}
+}
+
+replay& get_replay_source()
+{
+	return replay_source != nullptr ? *replay_source : recorder;
+}
+
+replay_source_scope::replay_source_scope(replay& source) : previous_(replay_source)
+{
+	replay_source = &source;
+}
+
+replay_source_scope::~replay_source_scope()
+{
+	replay_source = previous_;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the engine asks of the map display, which it does not link. The game's
+// display implements it and is passed where the rules and the replay take a
+// display; a null display (the server, headless runs) draws nothing. Every
+// operation does nothing by default, so an implementation overrides only what
+// it shows. Later work adds the operations it needs here.
+
+#include <ctime>
+#include <string>
+
+class display_interface
+{
+public:
+	/** How a chat line is shown: the speaker between "<" ">" or between "*" marks. */
+	enum chat_message_type
+	{
+		MESSAGE_PUBLIC,
+		MESSAGE_PRIVATE
+	};
+
+	display_interface() = default;
+	display_interface(const display_interface&) = delete;
+	display_interface& operator=(const display_interface&) = delete;
+	virtual ~display_interface() = default;
+
+	/**
+	 * Adds a line to the chat area. A @a side above 0 colours the speaker in
+	 * that side's colour; @a bell sounds unless the player turned it off.
+	 */
+	virtual void add_chat_message(std::time_t /*time*/, const std::string& /*speaker*/, int /*side*/,
+		const std::string& /*message*/, chat_message_type /*type*/, bool /*bell*/)
+	{
+	}
+};
