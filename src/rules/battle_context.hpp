@@ -1,12 +1,30 @@
 #pragma once
 
-// The numbers of one prospective fight. Building them from units, weapons
-// and the map, and choosing weapons, are not built yet: the record of one
-// side is filled by its owner for now.
+// Everything known about one prospective fight: the numbers of both sides
+// (hit points, chance to hit, damage, blows, rounds and the specials that act
+// on hits) and, on demand, the predicted outcome of both. Building one also
+// chooses the weapons that are not given.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class attack_type;
+class combatant;
+class gamemap;
+class gamestatus;
+class team;
+class unit;
+class unit_map;
+struct game_data;
+struct map_location;
+
+/**
+ * The damage of @a base at @a multiplier / @a divisor, never below 1: exact
+ * halves round towards the base damage, other fractions to the nearest
+ * integer. Computed in 64 bits; a result beyond int is the largest int.
+ */
+int round_damage(int base, int multiplier, int divisor);
 
 class battle_context
 {
@@ -60,5 +78,68 @@ public:
 
 		/** Type a plague victim becomes; empty when the weapon does not plague. */
 		std::string plague_type;
+
+		/** No weapon, nobody's numbers: for records filled by hand. */
+		unit_stats() = default;
+		/**
+		 * The numbers of @a u at @a u_loc with its weapon @a u_attack_num (-1:
+		 * none) against @a opp at @a opp_loc with @a opp_weapon (null: none).
+		 * Binds both weapons to this fight. The index must be below the
+		 * unit's number of attacks.
+		 */
+		unit_stats(const unit& u, const map_location& u_loc, int u_attack_num, bool attacking, const unit& opp,
+			const map_location& opp_loc, const attack_type* opp_weapon, const unit_map& units,
+			const std::vector<team>& teams, const gamestatus& status, const gamemap& map, const game_data& gamedata);
 	};
+
+	/**
+	 * The fight of the unit at @a attacker_loc against the one at
+	 * @a defender_loc, both of which must hold units. A weapon index of -1
+	 * lets the fight choose: the attacker's best weapon with harm weight
+	 * 1 - @a aggression, the defender's best answer to it. @a prev_def is an
+	 * earlier prediction of the defender in a chain of attacks, or null.
+	 * Throws tkvl_exception for a weapon index beyond a unit's attacks.
+	 */
+	battle_context(const gamemap& map, const std::vector<team>& teams, const unit_map& units, const gamestatus& status,
+		const game_data& gamedata, const map_location& attacker_loc, const map_location& defender_loc,
+		int attacker_weapon = -1, int defender_weapon = -1, double aggression = 0.0,
+		const combatant* prev_def = nullptr);
+	/** A fight from ready numbers; predictions are computed when asked for. */
+	battle_context(const unit_stats& att, const unit_stats& def);
+	battle_context(const battle_context& other);
+	battle_context& operator=(const battle_context& other);
+	~battle_context();
+
+	const unit_stats& get_attacker_stats() const { return *attacker_stats_; }
+	const unit_stats& get_defender_stats() const { return *defender_stats_; }
+
+	/**
+	 * The predicted outcome of the attacker, computed with the defender's on
+	 * first use (the defender's from @a prev_def when given); later calls
+	 * return the same predictions whatever they pass.
+	 */
+	const combatant& get_attacker_combatant(const combatant* prev_def = nullptr);
+	const combatant& get_defender_combatant(const combatant* prev_def = nullptr);
+
+	/** Whether this fight is better for the attacker than @a that one. */
+	bool better_attack(battle_context& that, double harm_weight);
+
+	/**
+	 * Whether fight A (@a us_a against @a them_a) is better for "us" than
+	 * fight B: kills first, then average hit points. Equal fights give false.
+	 */
+	static bool better_combat(const combatant& us_a, const combatant& them_a, const combatant& us_b,
+		const combatant& them_b, double harm_weight);
+
+private:
+	struct fight_context;
+
+	int choose_attacker_weapon(const fight_context& ctx, double harm_weight, int& defender_weapon,
+		const combatant* prev_def);
+	int choose_defender_weapon(const fight_context& ctx, unsigned attacker_weapon, const combatant* prev_def);
+
+	std::unique_ptr<unit_stats> attacker_stats_;
+	std::unique_ptr<unit_stats> defender_stats_;
+	std::unique_ptr<combatant> attacker_combatant_;
+	std::unique_ptr<combatant> defender_combatant_;
 };
