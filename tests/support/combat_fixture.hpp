@@ -11,13 +11,13 @@
 #include "sides/game_state.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
+#include "support/filter_fixture.hpp"
 #include "support/scopes.hpp"
 #include "support/unit_data.hpp"
 #include "units/game_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
-#include <fstream>
 #include <istream>
 #include <memory>
 #include <string>
@@ -38,17 +38,6 @@ inline config read_combat_fixture(const std::string& name)
 	std::unique_ptr<std::istream> in(preprocess_file(KORVANE_SOURCE_DIR "/tests/fixtures/combat/" + name, &defines));
 	config cfg;
 	read_kvl(cfg, *in);
-	return cfg;
-}
-
-inline const config& combat_terrain_cfg()
-{
-	static const config cfg = [] {
-		config c;
-		std::ifstream in(KORVANE_SOURCE_DIR "/data/core/terrain.cfg");
-		read_kvl(c, in);
-		return c;
-	}();
 	return cfg;
 }
 
@@ -77,7 +66,7 @@ struct combat_fixture
 	{
 		data.set_config(*units_cfg.child("units"));
 		scenario = *read_combat_fixture("scenario.cfg").child("scenario");
-		map = std::make_unique<gamemap>(combat_terrain_cfg(), scenario["map_data"].str());
+		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
 		for(const config* s : scenario.get_children("side")) {
 			teams.emplace_back(*s, 100);
 		}
