@@ -1,13 +1,16 @@
 // The exact fight prediction beside 10,000 fights drawn strike by strike
 // (the answer a sampling prediction would give): one-round, 30-round berserk
 // and drain/slow fights. Targets: the prediction at least 50x faster than the
-// draws for one round, 10x for berserk.
+// draws for one round, 10x for berserk. Then a whole fight built on the
+// combat tests' board, choosing among 3 x 3 weapons: target under 200 us.
 
 #include "bench_support.hpp"
 
 #include "rules/attack_prediction.hpp"
 
-#include "../tests/support/strike_loop.hpp"
+#include "rules/battle_context.hpp"
+#include "support/combat_fixture.hpp"
+#include "support/strike_loop.hpp"
 
 #include <cstdio>
 #include <string>
@@ -76,5 +79,24 @@ int main()
 			c.target > 0 && ratio < c.target ? " MISSED" : "");
 		keep = sink;
 	}
+
+	// Three melee weapons (plain, draining, slowing) against three melee answers.
+	korvane::test::combat_fixture f(korvane::test::combat_fixture::dusk);
+	f.place("Orrin Champion", 1, 3, 3);
+	f.place("Orrin Duelist", 2, 4, 3);
+	const map_location att(2, 2), def(3, 2);
+	constexpr int fights_built = 200;
+	double sink = 0.0;
+	const double built = bench::best_of(5, [&] {
+		for(int i = 0; i < fights_built; ++i) {
+			battle_context bc(*f.map, f.teams, f.units, *f.status, f.data, att, def);
+			sink += bc.get_attacker_stats().attack_num + bc.get_defender_stats().attack_num;
+		}
+	}) / fights_built;
+	keep = sink;
+	battle_context chosen(*f.map, f.teams, f.units, *f.status, f.data, att, def);
+	std::printf("\nbattle_context choosing among 3 x 3 weapons: %.1f us (target 200 us)%s; chose %d against %d\n",
+		built * 1e6, built * 1e6 > 200 ? " MISSED" : "", chosen.get_attacker_stats().attack_num,
+		chosen.get_defender_stats().attack_num);
 	return 0;
 }

@@ -414,7 +414,9 @@ void combatant::recompute_swarm_hit_chances()
 	if(summary[0].empty() || stats.swarm_min == stats.swarm_max) {
 		return;
 	}
-	hit_chances_.assign(stats.swarm_max, 0.0);
+	// Limits the wrong way round give more blows below full hit points.
+	const unsigned int most = std::max(stats.swarm_min, stats.swarm_max);
+	hit_chances_.assign(most, 0.0);
 
 	double alive = 1.0 - summary[0][0];
 	if(!summary[1].empty()) {
@@ -433,7 +435,7 @@ void combatant::recompute_swarm_hit_chances()
 		}
 		const double blows =
 			stats.swarm_min + h * (static_cast<double>(stats.swarm_max) - stats.swarm_min) / stats.max_hp;
-		for(unsigned int j = 0; j < stats.swarm_max && j < blows; ++j) {
+		for(unsigned int j = 0; j < most && j < blows; ++j) {
 			hit_chances_[j] += stats.chance_to_hit * prob / 100.0 / alive;
 		}
 	}

@@ -242,6 +242,22 @@ TEST(Combatant, SwarmAfterAnEarlierFightUsesTheChanceOfHavingTheHitPoints)
 		EXPECT_NEAR(s2.hit_chances()[j], expected[j], 1e-12) << "blow " << j;
 	}
 
+	// Limits the wrong way round (3 blows at 0 hit points, 1 at full): 10 hit
+	// points give 1 blow, 5 give 2.
+	stats odd = side(10, 1, 5, 50);
+	odd.swarm = true;
+	odd.swarm_min = 3;
+	const stats foe5 = side(30, 1, 5, 50);
+	combatant o_foe(foe5), o1(odd);
+	o_foe.fight(o1);
+	expect_dist(o1.hp_dist, {{10, 0.5}, {5, 0.5}});
+	combatant o_next(foe2), o2(odd, &o1);
+	o_next.fight(o2);
+	ASSERT_EQ(o2.hit_chances().size(), 3u);
+	EXPECT_NEAR(o2.hit_chances()[0], 0.5, 1e-12);
+	EXPECT_NEAR(o2.hit_chances()[1], 0.25, 1e-12);
+	EXPECT_EQ(o2.hit_chances()[2], 0.0);
+
 	// Certainly dead after the earlier fight: every chance stays 0, no NaN.
 	combatant killer(foe3), s3(swarm);
 	killer.fight(s3);
