@@ -128,7 +128,7 @@ TEST(UnitStats, SwarmBlowsFollowHitPointsBetweenTheLimits)
 		arena f(combat_fixture::dusk);
 		f.place("Orrin Swarmling", 1, 3, 3, "hitpoints=" + std::to_string(c.hp) + "\n");
 		f.place("Orrin Warden", 2, 4, 3);
-		const stats& s = f.fight(3, 3, 4, 3, c.weapon).get_attacker_stats();
+		const stats s = f.fight(3, 3, 4, 3, c.weapon).get_attacker_stats();
 		EXPECT_TRUE(s.swarm);
 		EXPECT_EQ(s.num_blows, c.blows) << "weapon " << c.weapon << " at " << c.hp;
 		EXPECT_EQ(s.swarm_min, c.lo);
@@ -138,7 +138,7 @@ TEST(UnitStats, SwarmBlowsFollowHitPointsBetweenTheLimits)
 	arena f(combat_fixture::dusk);
 	f.place("Orrin Swarmling", 1, 3, 3, "hitpoints=20\n");
 	f.place("Orrin Warden", 2, 4, 3);
-	const stats& plain = f.fight(3, 3, 4, 3, 2).get_attacker_stats();
+	const stats plain = f.fight(3, 3, 4, 3, 2).get_attacker_stats();
 	EXPECT_FALSE(plain.swarm);
 	EXPECT_EQ(plain.num_blows, 2u);
 	EXPECT_EQ(plain.swarm_min, 2u);
@@ -184,7 +184,7 @@ TEST(UnitStats, DrainPoisonAndPlagueAreRefusedWhereTheyCannotTakeHold)
 		const int ax = 3;
 		const int ay = c.tx == 2 ? 2 : 3;
 		f.place(c.attacker, 1, ax, ay);
-		const stats& s = f.fight(ax, ay, c.tx, c.ty, c.weapon).get_attacker_stats();
+		const stats s = f.fight(ax, ay, c.tx, c.ty, c.weapon).get_attacker_stats();
 		EXPECT_EQ(s.drains, c.drains) << c.what;
 		EXPECT_EQ(s.poisons, c.poisons) << c.what;
 		EXPECT_EQ(s.plagues, c.plagues) << c.what;
@@ -235,14 +235,14 @@ TEST(UnitStats, BackstabAndChanceToHitSpecials)
 	f.place("Orrin Nightblade", 1, 3, 3);
 	f.place("Orrin Warden", 2, 4, 3);
 	{
-		const stats& s = f.fight(3, 3, 4, 3, 1).get_attacker_stats();
+		const stats s = f.fight(3, 3, 4, 3, 1).get_attacker_stats();
 		EXPECT_FALSE(s.backstab_pos);
 		EXPECT_EQ(s.damage, 4);
 	}
 	// 4,3 has the attacker on its north-west; its south-east neighbour is 5,4.
 	f.place("Orrin Warden", 3, 5, 4);
 	{
-		const stats& s = f.fight(3, 3, 4, 3, 1).get_attacker_stats();
+		const stats s = f.fight(3, 3, 4, 3, 1).get_attacker_stats();
 		EXPECT_TRUE(s.backstab_pos);
 		EXPECT_EQ(s.damage, 8);
 		// Backstab position counts only for the attacker.
