@@ -86,6 +86,12 @@ private:
 	};
 
 	unsigned int rows_, cols_;
+	// Deaths carried in from an earlier fight, per plane: a stoning
+	// correction must not bring those back. B's lie in row dead_row_,
+	// A's in column dead_col_.
+	unsigned int dead_row_, dead_col_;
+	double b_dead_before_[NUM_PLANES] = {};
+	double a_dead_before_[NUM_PLANES] = {};
 	std::unique_ptr<double[]> plane_[NUM_PLANES];
 	unsigned int row_floor_[NUM_PLANES];
 	unsigned int col_floor_[NUM_PLANES];
@@ -93,7 +99,7 @@ private:
 
 outcome_matrix::outcome_matrix(unsigned int a_max, unsigned int b_max, bool a_slows, bool b_slows, unsigned int a_hp,
 	unsigned int b_hp, const std::vector<double> a_summary[2], const std::vector<double> b_summary[2])
-	: rows_(a_max + 1), cols_(b_max + 1)
+	: rows_(a_max + 1), cols_(b_max + 1), dead_row_(std::min(a_hp, a_max)), dead_col_(std::min(b_hp, b_max))
 {
 	// A side that starts outside its own distribution is taken at its top.
 	a_hp = std::min(a_hp, a_max);
@@ -139,11 +145,13 @@ outcome_matrix::outcome_matrix(unsigned int a_max, unsigned int b_max, bool a_sl
 		for(std::size_t c = 0; c < n; ++c) {
 			val(NEITHER_SLOWED, a_hp, static_cast<unsigned int>(c)) = b_summary[0][c];
 		}
+		b_dead_before_[NEITHER_SLOWED] = val(NEITHER_SLOWED, a_hp, 0);
 		if(!b_summary[1].empty()) {
 			const std::size_t n1 = std::min<std::size_t>(b_summary[1].size(), cols_);
 			for(std::size_t c = 0; c < n1; ++c) {
 				val(B_SLOWED, a_hp, static_cast<unsigned int>(c)) = b_summary[1][c];
 			}
+			b_dead_before_[B_SLOWED] = val(B_SLOWED, a_hp, 0);
 		}
 	} else {
 		// A comes from an earlier fight: its outcomes fill column b_hp.
@@ -154,11 +162,13 @@ outcome_matrix::outcome_matrix(unsigned int a_max, unsigned int b_max, bool a_sl
 		for(std::size_t r = 0; r < n; ++r) {
 			val(NEITHER_SLOWED, static_cast<unsigned int>(r), b_hp) = a_summary[0][r];
 		}
+		a_dead_before_[NEITHER_SLOWED] = val(NEITHER_SLOWED, 0, b_hp);
 		if(!a_summary[1].empty()) {
 			const std::size_t n1 = std::min<std::size_t>(a_summary[1].size(), rows_);
 			for(std::size_t r = 0; r < n1; ++r) {
 				val(A_SLOWED, static_cast<unsigned int>(r), b_hp) = a_summary[1][r];
 			}
+			a_dead_before_[A_SLOWED] = val(A_SLOWED, 0, b_hp);
 		}
 	}
 }
@@ -247,6 +257,8 @@ double outcome_matrix::finished_probability() const
 	return prob;
 }
 
+// Dead cells are never struck again, so the deaths carried in from an
+// earlier fight still lie where they started and are left dead.
 void outcome_matrix::stone_correction_b(unsigned int a_damage, unsigned int a_slow_damage, unsigned int b_hp)
 {
 	for(unsigned int p = 0; p < NUM_PLANES; ++p) {
@@ -258,7 +270,10 @@ void outcome_matrix::stone_correction_b(unsigned int a_damage, unsigned int a_sl
 		if(b_hp > d) {
 			const unsigned int to_col = std::min(b_hp - d, cols_ - 1);
 			for(unsigned int r = 0; r < rows_; ++r) {
-				xfer(p, p, r, to_col, r, 0, 1.0);
+				double& dead = val(p, r, 0);
+				const double stoned = r == dead_row_ ? dead - b_dead_before_[p] : dead;
+				val(p, r, to_col) += stoned;
+				dead -= stoned;
 			}
 		}
 	}
@@ -274,7 +289,10 @@ void outcome_matrix::stone_correction_a(unsigned int b_damage, unsigned int b_sl
 		if(a_hp > d) {
 			const unsigned int to_row = std::min(a_hp - d, rows_ - 1);
 			for(unsigned int c = 0; c < cols_; ++c) {
-				xfer(p, p, to_row, c, 0, c, 1.0);
+				double& dead = val(p, 0, c);
+				const double stoned = c == dead_col_ ? dead - a_dead_before_[p] : dead;
+				val(p, to_row, c) += stoned;
+				dead -= stoned;
 			}
 		}
 	}
@@ -462,9 +480,8 @@ void combatant::predict_single_blow_fight(combatant& opp)
 	const unsigned int a_damage = damage_step(stats.damage);
 	const unsigned int b_damage = damage_step(opp.stats.damage);
 
-	// B's result from A's blow. A side that starts at 0 hit points never
-	// strikes, as in the general method.
-	const bool a_strikes = hit_chances_.size() == 1 && (!summary[0].empty() || stats.hp > 0);
+	// B's result from A's blow.
+	const bool a_strikes = hit_chances_.size() == 1;
 	if(opp.summary[0].empty()) {
 		std::vector<double>& dist = opp.summary[0];
 		dist.assign(opp.stats.hp + 1, 0.0);
@@ -556,7 +573,10 @@ void combatant::fight(combatant& opp)
 
 	const bool plain = rounds == 1 && !stats.slows && !opp.stats.slows && !stats.drains && !opp.stats.drains
 					   && !stats.stones && !opp.stats.stones && summary[1].empty() && opp.summary[1].empty();
-	if(plain && hit_chances_.size() <= 1 && opp.hit_chances_.size() <= 1) {
+	// The single-blow method lets A strike unconditionally: only for an A
+	// that is certainly alive. One that starts dead, or may have died in an
+	// earlier fight, goes to the general method, which lets the dead rest.
+	if(plain && hit_chances_.size() <= 1 && opp.hit_chances_.size() <= 1 && lowest_possible_hp() > 0) {
 		predict_single_blow_fight(opp);
 	} else if(plain) {
 		// In 64 bits: a product wrapped to a small value would pick this

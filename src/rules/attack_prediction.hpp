@@ -23,6 +23,7 @@ public:
 	combatant(battle_context::unit_stats&&, const combatant* = nullptr) = delete;
 	/** A copy of @a that bound to @a u instead of its own stats. */
 	combatant(const combatant& that, const battle_context::unit_stats& u);
+	combatant(const combatant&, battle_context::unit_stats&&) = delete;
 	combatant(const combatant&) = delete;
 	combatant& operator=(const combatant&) = delete;
 	~combatant();

@@ -47,7 +47,7 @@ double weapon_rating(const battle_context::unit_stats& s, double weight)
 std::string hex_text(const map_location& loc)
 {
 	std::ostringstream out;
-	out << loc.x + 1 << "," << loc.y + 1;
+	out << loc;
 	return out.str();
 }
 

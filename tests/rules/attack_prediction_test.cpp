@@ -168,6 +168,29 @@ TEST(Combatant, StonedUnitTookOneHitAndLives)
 	}
 }
 
+TEST(Combatant, StoningDoesNotRaiseTheDeadOfAnEarlierFight)
+{
+	// The first attacker kills B with 0.5; the second stones whatever lives.
+	const stats killer = side(10, 1, 10, 50);
+	const stats b = side(10, 1, 2, 50);
+	stats stoner = side(10, 1, 3, 100);
+	stoner.stones = true;
+	combatant c1(killer), b1(b);
+	c1.fight(b1);
+	combatant c2(stoner), b2(b, &b1);
+	c2.fight(b2);
+	expect_dist(b2.hp_dist, {{0, 0.5}, {7, 0.5}});
+	expect_dist(c2.hp_dist, {{10, 1.0}});
+	// The same with B striking first: it lies in the matrix's other start.
+	stats first = b;
+	first.firststrike = true;
+	combatant c3(killer), b3(first);
+	c3.fight(b3);
+	combatant c4(stoner), b4(first, &b3);
+	c4.fight(b4);
+	expect_dist(b4.hp_dist, {{0, 0.5}, {7, 0.5}});
+}
+
 TEST(Combatant, SideWithoutBlowsMovesNothing)
 {
 	const fight_result r = predict(side(10, 0, 0, 0), side(10, 3, 4, 50));
@@ -330,11 +353,13 @@ TEST(Combatant, CopyBoundToOtherStatsKeepsTheOutcome)
 // rules: a drainer heals by half the hit points it took, a stoning hit leaves
 // the victim at its starting hit points less one hit, a side already slowed
 // at the start cannot be slowed, and berserk rounds stop after the first
-// round at whose end a side is dead (or stoned) with 0.99 or more.
+// round at whose end a side is dead (or stoned) with 0.99 or more. A
+// defender chained from an earlier fight starts from that fight's outcome.
 class fight_enumeration
 {
 public:
-	fight_enumeration(const stats& att, const stats& def)
+	fight_enumeration(const stats& att, const stats& def, const std::vector<double>* def_start = nullptr)
+		: def_start_(def_start)
 	{
 		const bool swapped = def.firststrike && !att.firststrike;
 		s_[0] = swapped ? &def : &att;
@@ -343,6 +368,9 @@ public:
 		for(int i = 0; i < 2; ++i) {
 			cap_[i] = s_[i]->drains ? s_[i]->max_hp : s_[i]->hp;
 			slows_[i] = s_[i]->slows && !s_[1 - i]->is_slowed;
+		}
+		if(def_start_) {
+			cap_[1 - attacker_index_] = static_cast<unsigned>(def_start_->size() - 1);
 		}
 		const unsigned blows = std::max(s_[0]->num_blows, s_[1]->num_blows);
 		for(unsigned b = 0; b < blows; ++b) {
@@ -363,8 +391,16 @@ public:
 			dist[0].assign(cap_[0] + 1, 0.0);
 			dist[1].assign(cap_[1] + 1, 0.0);
 			double decided = 0.0;
-			state st{{s_[0]->hp, s_[1]->hp}, {false, false}, false};
-			walk(st, 0, n, 1.0, dist, decided);
+			if(def_start_) {
+				for(std::size_t h = 0; h < def_start_->size(); ++h) {
+					state st{{s_[0]->hp, s_[1]->hp}, {false, false}, false};
+					st.hp[1 - attacker_index_] = static_cast<unsigned>(h);
+					walk(st, 0, n, (*def_start_)[h], dist, decided);
+				}
+			} else {
+				state st{{s_[0]->hp, s_[1]->hp}, {false, false}, false};
+				walk(st, 0, n, 1.0, dist, decided);
+			}
 			if(std::fabs(decided - 0.99) < 1e-9) {
 				return false;
 			}
@@ -433,6 +469,7 @@ private:
 		walk(hit, step + 1, rounds, prob * p, dist, decided);
 	}
 
+	const std::vector<double>* def_start_;
 	const stats* s_[2];
 	int attacker_index_;
 	unsigned cap_[2];
@@ -474,6 +511,50 @@ stats random_side(std::mt19937& gen)
 	return s;
 }
 
+bool same_dist(const std::vector<double>& got, const std::vector<double>& want)
+{
+	for(std::size_t h = 0; h < std::max(got.size(), want.size()); ++h) {
+		const double g = h < got.size() ? got[h] : 0.0;
+		const double w = h < want.size() ? want[h] : 0.0;
+		if(std::fabs(g - w) > 1e-9) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// A second attacker on a defender that an earlier fight left wounded or
+// dead (not slowed nor stoned: those outcomes carry a state the hit points
+// do not show), through both starts of the matrix: the defender struck
+// first, or striking first itself.
+TEST(Combatant, ChainedFightsEqualExactEnumeration)
+{
+	std::mt19937 gen(2828);
+	int compared = 0;
+	for(int n = 0; n < 2000; ++n) {
+		stats first = random_side(gen);
+		first.slows = first.stones = false;
+		first.hp = std::max(first.hp, 1u);
+		stats d = random_side(gen);
+		d.hp = std::max(d.hp, 1u);
+		const stats second = random_side(gen);
+		combatant c1(first), d1(d);
+		c1.fight(d1);
+		std::vector<double> att, def;
+		if(!fight_enumeration(second, d, &d1.hp_dist).run(att, def)) {
+			continue;
+		}
+		++compared;
+		combatant c2(second), d2(d, &d1);
+		c2.fight(d2);
+		ASSERT_TRUE(same_dist(c2.hp_dist, att)) << "case " << n << "\nfirst " << describe(first) << "\ndefender "
+												<< describe(d) << "\nsecond " << describe(second);
+		ASSERT_TRUE(same_dist(d2.hp_dist, def)) << "case " << n << "\nfirst " << describe(first) << "\ndefender "
+												<< describe(d) << "\nsecond " << describe(second);
+	}
+	EXPECT_GT(compared, 1900);
+}
+
 TEST(Combatant, SmallFightsEqualExactEnumeration)
 {
 	std::mt19937 gen(28);
@@ -487,18 +568,10 @@ TEST(Combatant, SmallFightsEqualExactEnumeration)
 		}
 		++compared;
 		const fight_result r = predict(a, d);
-		const auto same = [](const std::vector<double>& got, const std::vector<double>& want) {
-			for(std::size_t h = 0; h < std::max(got.size(), want.size()); ++h) {
-				const double g = h < got.size() ? got[h] : 0.0;
-				const double w = h < want.size() ? want[h] : 0.0;
-				if(std::fabs(g - w) > 1e-9) {
-					return false;
-				}
-			}
-			return true;
-		};
-		ASSERT_TRUE(same(r.att, att)) << "case " << n << "\nattacker " << describe(a) << "\ndefender " << describe(d);
-		ASSERT_TRUE(same(r.def, def)) << "case " << n << "\nattacker " << describe(a) << "\ndefender " << describe(d);
+		ASSERT_TRUE(same_dist(r.att, att))
+			<< "case " << n << "\nattacker " << describe(a) << "\ndefender " << describe(d);
+		ASSERT_TRUE(same_dist(r.def, def))
+			<< "case " << n << "\nattacker " << describe(a) << "\ndefender " << describe(d);
 		double total = 0.0;
 		for(const double p : r.att) {
 			total += p;
