@@ -83,7 +83,7 @@ bool unit::matches_filter_unbudgeted(const variable_config& filter, const map_lo
 		assert(units_ != NULL);
 		std::optional<scoped_xy_unit> this_unit;
 		if(variable_repository() != nullptr) {
-			this_unit.emplace("this_unit", loc.x, loc.y, *units_);
+			this_unit.emplace("this_unit", loc, *units_);
 		}
 		m = internal_matches_filter(filter, loc, use_flat_tod);
 	} else {
@@ -244,7 +244,7 @@ bool unit::internal_matches_filter(const variable_config& filter, const map_loca
 		config written;
 		write(written);
 		for(const variable_config& f : kvl_filters) {
-			if(!written.matches(f.get_parsed_config())) {
+			if(!written.matches(f.expanded_copy())) {
 				return false;
 			}
 		}
