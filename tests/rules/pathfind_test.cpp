@@ -17,30 +17,14 @@ namespace {
 using korvane::test::path_scenario;
 typedef map_location loc;
 
-/** Map text of a board given as rows of terrain codes, with a ring of grass around it. */
 std::string board(const std::vector<std::vector<std::string>>& rows)
 {
-	const std::size_t w = rows.front().size();
-	std::ostringstream out;
-	out << "border_size=1\nusage=map\n\n";
-	auto line = [&](const std::vector<std::string>* r) {
-		out << "Gg";
-		for(std::size_t x = 0; x < w; ++x) {
-			out << ", " << (r != nullptr ? (*r)[x] : "Gg");
-		}
-		out << ", Gg\n";
-	};
-	line(nullptr);
-	for(const auto& r : rows) {
-		line(&r);
-	}
-	line(nullptr);
-	return out.str();
+	return korvane::test::board_text(rows);
 }
 
 std::string plain_board(int w, int h)
 {
-	return board(std::vector<std::vector<std::string>>(h, std::vector<std::string>(w, "Gg")));
+	return korvane::test::plain_board_text(w, h);
 }
 
 const double no_path = 42424242.0;

@@ -33,6 +33,33 @@ inline std::string data_map_text(const std::string& name)
 	return out.str();
 }
 
+/** Map text of a board given as rows of terrain codes, with a ring of grass around it. */
+inline std::string board_text(const std::vector<std::vector<std::string>>& rows)
+{
+	const std::size_t w = rows.front().size();
+	std::ostringstream out;
+	out << "border_size=1\nusage=map\n\n";
+	auto line = [&](const std::vector<std::string>* r) {
+		out << "Gg";
+		for(std::size_t x = 0; x < w; ++x) {
+			out << ", " << (r != nullptr ? (*r)[x] : "Gg");
+		}
+		out << ", Gg\n";
+	};
+	line(nullptr);
+	for(const auto& r : rows) {
+		line(&r);
+	}
+	line(nullptr);
+	return out.str();
+}
+
+/** A board of grass alone. */
+inline std::string plain_board_text(int w, int h)
+{
+	return board_text(std::vector<std::vector<std::string>>(h, std::vector<std::string>(w, "Gg")));
+}
+
 struct path_scenario
 {
 	scripted_random rng;
