@@ -4,6 +4,7 @@
 
 #include "map/location.hpp"
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -72,4 +73,6 @@ struct paths
 
 	/** One entry per reachable hex, the unit's own included. */
 	std::map<map_location, route> routes;
+	/** How often the search replaced an entry by a better one: its wasted work, for measuring. */
+	std::size_t replacements = 0;
 };

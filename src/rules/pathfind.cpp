@@ -36,7 +36,8 @@ class route_finder
 public:
 	route_finder(const gamemap& map, const unit_map& units, const unit& u, const map_location& start,
 		const std::vector<team>& teams, const team& current, bool force_ignore_zoc, bool allow_teleport,
-		const team& viewing_team, bool see_all, bool ignore_units, std::map<map_location, paths::route>& routes)
+		const team& viewing_team, bool see_all, bool ignore_units, std::map<map_location, paths::route>& routes,
+		std::size_t& replacements)
 		: map_(map)
 		, units_(units)
 		, unit_(u)
@@ -50,6 +51,7 @@ public:
 		, ignore_units_(ignore_units)
 		, total_movement_(u.total_movement())
 		, routes_(routes)
+		, replacements_(replacements)
 	{
 		if(allow_teleport_) {
 			collect_teleports();
@@ -94,6 +96,7 @@ private:
 	const bool ignore_units_;
 	const int total_movement_;
 	std::map<map_location, paths::route>& routes_;
+	std::size_t& replacements_;
 	std::vector<map_location> teleports_;
 	std::vector<frame> stack_;
 };
@@ -199,6 +202,9 @@ void route_finder::step()
 	r.steps.push_back(loc);
 	r.move_left = clamp_to_int(turn_part + new_moves);
 	const bool go_on = r.move_left > 0;
+	if(existing != routes_.end()) {
+		++replacements_;
+	}
 	routes_[c] = std::move(r);
 	if(go_on) {
 		push(c, new_moves, new_turns, false);
@@ -249,7 +255,7 @@ paths::paths(const gamemap& map, const unit_map& units, const map_location& loc,
 	}
 	routes[loc].move_left = u.movement_left();
 	route_finder finder(map, units, u, loc, teams, *current, force_ignore_zoc, allow_teleport, viewing_team, see_all,
-		ignore_units, routes);
+		ignore_units, routes, replacements);
 	finder.run(u.movement_left(), additional_turns);
 }
 
