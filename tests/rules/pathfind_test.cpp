@@ -239,27 +239,27 @@ TEST(paths, a_hidden_enemy_neither_blocks_nor_holds_a_zone)
 
 TEST(paths, teleport_between_own_free_villages)
 {
-	// Villages at (0,0), (6,0) and (6,3); side 2 owns the first two and (6,3),
-	// where a unit stands.
-	path_scenario s(
-		board({{"Gg^Vh", "Gg", "Gg", "Gg", "Gg", "Gg", "Gg^Vh", "Gg"}, {"Gg", "Gg", "Gg", "Gg", "Gg", "Gg", "Gg", "Gg"},
-			{"Gg", "Gg", "Gg", "Gg", "Gg", "Gg", "Gg", "Gg"}, {"Gg", "Gg", "Gg", "Gg", "Gg", "Gg", "Gg^Vh", "Gg"}}));
-	for(const loc& v : {loc(0, 0), loc(6, 0), loc(6, 3)}) {
+	// Side 2 holds three villages of the data map; a unit stands on (2,3).
+	path_scenario s(korvane::test::data_map_text("2p_river_ford.map"));
+	const loc home(1, 0), far(8, 5), taken(2, 3);
+	for(const loc& v : {home, far, taken}) {
+		ASSERT_TRUE(s.map->is_village(v)) << v;
 		s.teams[1].get_village(v);
 	}
-	s.place("Ysk Barrowlord", 2, loc(0, 0), "moves=1");
-	s.place("Ysk Husk", 2, loc(6, 3));
-	const paths walk(*s.map, s.units, loc(0, 0), s.teams, false, false, s.teams[1]);
-	EXPECT_EQ(walk.routes.count(loc(6, 0)), 0u);
-	const paths tele(*s.map, s.units, loc(0, 0), s.teams, false, true, s.teams[1]);
-	ASSERT_EQ(tele.routes.count(loc(6, 0)), 1u);
-	EXPECT_EQ(tele.routes.at(loc(6, 0)).move_left, 0);
-	EXPECT_EQ(tele.routes.at(loc(6, 0)).steps, (std::vector<loc>{loc(0, 0)}));
-	EXPECT_EQ(tele.routes.count(loc(6, 3)), 0u) << "an occupied village is no target";
+	s.place("Ysk Barrowlord", 2, home, "moves=1");
+	s.place("Ysk Husk", 2, taken);
+	const paths walk(*s.map, s.units, home, s.teams, false, false, s.teams[1]);
+	EXPECT_EQ(walk.routes.count(far), 0u);
+	const paths tele(*s.map, s.units, home, s.teams, false, true, s.teams[1]);
+	ASSERT_EQ(tele.routes.count(far), 1u);
+	EXPECT_EQ(tele.routes.at(far).move_left, 0);
+	EXPECT_EQ(tele.routes.at(far).steps, (std::vector<loc>{home}));
+	EXPECT_EQ(tele.routes.count(taken), 0u) << "an occupied village is no target";
 
 	// With a turn more, the search goes on from the far village.
-	const paths later(*s.map, s.units, loc(0, 0), s.teams, false, true, s.teams[1], 1);
-	EXPECT_EQ(later.routes.at(loc(7, 0)).move_left, 4);
+	const paths later(*s.map, s.units, home, s.teams, false, true, s.teams[1], 1);
+	EXPECT_EQ(later.routes.at(loc(8, 4)).move_left, 4);
+	EXPECT_EQ(later.routes.at(loc(8, 4)).steps, (std::vector<loc>{home, far}));
 }
 
 TEST(paths, extra_turns_and_the_units_own_hex)
