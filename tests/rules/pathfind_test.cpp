@@ -410,6 +410,111 @@ TEST(paths, random_maps_agree_with_a_best_first_search_and_a_star)
 	}
 }
 
+/** The search written as recursion, step by step as the rule reads: the order of the explicit stack's reference. */
+struct recursive_search
+{
+	const path_scenario& s;
+	const unit& u;
+	const loc start;
+	const team& viewer;
+	bool teleport;
+	std::map<loc, paths::route> routes;
+
+	bool sees(const loc& l) const { return find_visible_unit(s.units, l, *s.map, s.teams, viewer) != s.units.end(); }
+
+	void find(const loc& l, int m, int t, bool starting)
+	{
+		const team& current = s.teams[u.side() - 1];
+		const int total = u.total_movement();
+		std::vector<loc> candidates(6);
+		hex_neighbours(l, candidates.data());
+		if(teleport && s.map->is_village(l) && current.owns_village(l) && (starting || !sees(l))) {
+			for(const loc& v : current.villages()) {
+				if(!(viewer.is_enemy(u.side()) && viewer.fogged(v)) && !sees(v)) {
+					candidates.push_back(v);
+				}
+			}
+		}
+		for(const loc& c : candidates) {
+			if(!s.map->on_board(c) || c == start) {
+				continue;
+			}
+			const int cost = u.movement_cost(s.map->get_terrain(c));
+			int nm = m - cost, nt = t;
+			if(cost > m) {
+				if(t < 1 || cost > total) {
+					continue;
+				}
+				nt = t - 1;
+				nm = total - cost;
+			}
+			const int old = routes.count(c) != 0 ? routes[c].move_left : -1;
+			if(old >= nt * total + nm) {
+				continue;
+			}
+			const auto other = find_visible_unit(s.units, c, *s.map, s.teams, viewer);
+			if(other != s.units.end() && current.is_enemy(other->second.side())) {
+				continue;
+			}
+			if(nm > 0 && enemy_zoc(*s.map, s.units, s.teams, c, viewer, u.side())
+				&& !u.has_active_ability("skirmisher", c)) {
+				if(old >= nt * total) {
+					continue;
+				}
+				nm = 0;
+			}
+			paths::route r;
+			r.steps = routes[l].steps;
+			r.steps.push_back(l);
+			r.move_left = nt * total + nm;
+			routes[c] = r;
+			if(r.move_left > 0) {
+				find(c, nm, nt, false);
+			}
+		}
+	}
+};
+
+TEST(paths, the_explicit_stack_keeps_the_order_of_recursion_ties_included)
+{
+	const char* terrains[] = {"Gg", "Gg", "Hh", "Gg^Ff", "Gg^Vh", "Ww", "Mm"};
+	std::mt19937 rng(7);
+	for(int round = 0; round < 40; ++round) {
+		const int w = 5 + static_cast<int>(rng() % 6), h = 5 + static_cast<int>(rng() % 6);
+		std::vector<std::vector<std::string>> rows(h, std::vector<std::string>(w));
+		for(auto& r : rows) {
+			for(auto& c : r) {
+				c = terrains[rng() % 7];
+			}
+		}
+		path_scenario s(board(rows));
+		for(const loc& v : s.map->villages()) {
+			if(rng() % 2 == 0) {
+				s.teams[0].get_village(v);
+			}
+		}
+		const loc start(static_cast<int>(rng() % w), static_cast<int>(rng() % h));
+		const unit& u = s.place(round % 2 == 0 ? "Vell Spearhand" : "Vell Outrider", 1, start);
+		for(int i = 0; i < 4; ++i) {
+			const loc e(static_cast<int>(rng() % w), static_cast<int>(rng() % h));
+			if(s.units.find(e) == s.units.end()) {
+				s.place(i % 3 == 0 ? "Vell Slinger" : "Ysk Hollow", i % 3 == 0 ? 1 : 2, e);
+			}
+		}
+		const int turns = static_cast<int>(rng() % 3);
+		recursive_search r{s, u, start, s.teams[0], true, {}};
+		r.routes[start].move_left = u.movement_left();
+		r.find(start, u.movement_left(), turns, true);
+		const paths p(*s.map, s.units, start, s.teams, false, true, s.teams[0], turns);
+		ASSERT_EQ(p.routes.size(), r.routes.size()) << "round " << round;
+		for(const auto& e : r.routes) {
+			const paths::route& mine = p.routes.at(e.first);
+			EXPECT_EQ(mine.move_left, e.second.move_left) << "round " << round << " at " << e.first;
+			EXPECT_EQ(mine.steps, e.second.steps) << "round " << round << " at " << e.first;
+		}
+	}
+}
+
 // Turns of a route
 
 TEST(route_turns_to_complete, waypoints_zones_and_failures)
