@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+class config;
+
 class display_interface
 {
 public:
@@ -32,4 +34,17 @@ public:
 		const std::string& /*message*/, chat_message_type /*type*/, bool /*bell*/)
 	{
 	}
+
+	/** Whether screen updates are locked (a replay runs unseen): nothing is shown meanwhile. */
+	virtual bool update_locked() const { return false; }
+
+	/** Drops the cached minimap picture and marks the minimap for redrawing. */
+	virtual void recalculate_minimap() {}
+	/** Marks every hex and panel for redrawing. */
+	virtual void invalidate_all() {}
+	/** Builds every terrain tile again from the current map. */
+	virtual void rebuild_all() {}
+
+	/** Appends one [item] child per item overlay of the map, with "x", "y" (1-based), "image" and "halo". */
+	virtual void write_overlays(config& /*cfg*/) const {}
 };
