@@ -24,7 +24,7 @@ using korvane::test::logging_event;
 
 std::string append(const std::string& mark)
 {
-	return "[set_variable]\nname=log\nvalue=\"$log|" + mark + "\"\n[/set_variable]\n";
+	return "[set_variable]\nname=log\nvalue=\"$log||" + mark + "\"\n[/set_variable]\n";
 }
 
 std::string event(const std::string& name, const std::string& body, const std::string& keys = "")

@@ -5,6 +5,7 @@
 #include "rules/end_level_exception.hpp"
 #include "rules/sound_hooks.hpp"
 #include "serialization/parser.hpp"
+#include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
 #include "support/event_fixture.hpp"
 #include "support/recording_events.hpp"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,7 +83,7 @@ TEST(game_events, without_a_display_events_are_dropped_and_the_pump_does_nothing
 struct fired
 {
 	std::string name;
-	int x1, y1, x2, y2;
+	int x1 = -999, y1 = -999, x2 = -999, y2 = -999;
 };
 
 struct table_case
@@ -95,8 +97,8 @@ struct table_case
 TEST(game_events, event_tables)
 {
 	const std::string spawn_two = "[event]\nname=go\n[event]\nname=n\n" +
-		std::string("[set_variable]\nname=log\nvalue=\"$log|x\"\n[/set_variable]\n[/event]\n") +
-		"[event]\nname=n\n[set_variable]\nname=log\nvalue=\"$log|y\"\n[/set_variable]\n[/event]\n[/event]\n";
+		std::string("[set_variable]\nname=log\nvalue=\"$log||x\"\n[/set_variable]\n[/event]\n") +
+		"[event]\nname=n\n[set_variable]\nname=log\nvalue=\"$log||y\"\n[/set_variable]\n[/event]\n[/event]\n";
 	const std::vector<table_case> cases = {
 		{"same names run in document order", logging_event("go", "a") + logging_event("go", "b"), {{"go"}},
 			"|a|b"},
@@ -110,7 +112,7 @@ TEST(game_events, event_tables)
 			{{"a"}, {"b"}}, "|a|b"},
 		{"a staged handler answers only later events",
 			"[event]\nname=go\nfirst_time_only=no\n" + logging_event("go", "b") +
-				"[set_variable]\nname=log\nvalue=\"$log|a\"\n[/set_variable]\n[/event]\n",
+				"[set_variable]\nname=log\nvalue=\"$log||a\"\n[/set_variable]\n[/event]\n",
 			{{"go"}, {"go"}}, "|a|a|b"},
 		{"two staged handlers of one name: the later staged first", spawn_two, {{"go"}, {"n"}}, "|y|x"},
 		{"x1 to y2 are 1-based", logging_event("go", "$x1,$y1,$x2,$y2"), {{"go", 2, 3, 4, 5}}, "|2,3,4,5"},
@@ -152,7 +154,7 @@ struct filter_case
 {
 	const char* what;
 	std::string filters;
-	int x1, y1, x2, y2;
+	int x1 = -999, y1 = -999, x2 = -999, y2 = -999;
 	std::string id1;
 	std::string weapons;
 	bool runs;
@@ -316,7 +318,9 @@ TEST(game_events, saved_events_read_by_a_new_manager_behave_alike)
 	EXPECT_EQ(saved.get_children("event")[0]->get_attribute("name"), "again");
 	EXPECT_EQ(saved.get_children("event")[1]->get_attribute("name"), "recruit");
 
-	event_scenario loaded(saved.debug());
+	std::ostringstream text;
+	write_kvl(text, saved);
+	event_scenario loaded(text.str());
 	loaded.own_state = carried;
 	loaded.own_state.set_variable("log", translatable_string());
 	config unit_events;

@@ -19,7 +19,7 @@ namespace korvane::test {
 /** An [event] named @a name whose action appends "|" and @a mark to the variable "log"; @a extra goes inside. */
 inline std::string logging_event(const std::string& name, const std::string& mark, const std::string& extra = "")
 {
-	return "[event]\nname=\"" + name + "\"\n" + extra + "[set_variable]\nname=log\nvalue=\"$log|" + mark +
+	return "[event]\nname=\"" + name + "\"\n" + extra + "[set_variable]\nname=log\nvalue=\"$log||" + mark +
 		"\"\n[/set_variable]\n[/event]\n";
 }
 
