@@ -13,6 +13,7 @@
 #include <array>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace game_events {
@@ -188,7 +189,11 @@ bool handle_event_command(event_handler& handler, const queued_event& ev, const 
 
 	for(const auto& child : list.get_config().all_children()) {
 		const variable_config cfg(&child.cfg);
-		LOG_SCOPE(lg::log_domain_engine, "handle_event_command");
+		// The scope writes only at debug level; not made otherwise, as it costs an allocation per action.
+		std::optional<lg::scope_logger> scope;
+		if(!lg::logger_debug.dont_log(lg::log_domain_engine)) {
+			scope.emplace(lg::log_domain_engine, "handle_event_command");
+		}
 		INF_LOG(lg::log_domain_engine) << "handling command: '" << child.key << "'\n";
 
 		// A few actions stop short of their end (logged by them): no closing line then.

@@ -9,8 +9,8 @@
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
+#include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -102,17 +102,17 @@ private:
 
 void set_location_variables(game_state& state, const queued_event& ev)
 {
-	char buf[16];
+	// Plain top-level names: written in place, as set_variable would, without resolving them.
 	const auto put = [&](const char* name, int value) {
-		std::snprintf(buf, sizeof buf, "%d", value);
-		state.set_variable(name, translatable_string(buf));
+		char buf[16];
+		// Values near the int limits (hostile saves) must not overflow.
+		const auto end = std::to_chars(buf, buf + sizeof buf, value == INT_MAX ? value : value + 1).ptr;
+		state.variables[name] = translatable_string(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 	};
-	// Values near the int limits (hostile saves) must not overflow.
-	const auto one_based = [](int v) { return v == INT_MAX ? v : v + 1; };
-	put("x1", one_based(ev.loc1.x));
-	put("y1", one_based(ev.loc1.y));
-	put("x2", one_based(ev.loc2.x));
-	put("y2", one_based(ev.loc2.y));
+	put("x1", ev.loc1.x);
+	put("y1", ev.loc1.y);
+	put("x2", ev.loc2.x);
+	put("y2", ev.loc2.y);
 }
 
 /** Whether the unit at @a u (may be end) passes the [filter]-like children @a tag; marks it filtered. */

@@ -10,6 +10,7 @@
 #include "support/event_fixture.hpp"
 #include "support/recording_events.hpp"
 #include "support/scopes.hpp"
+#include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +385,40 @@ TEST(game_events, deprecation_notices_wait_while_updates_are_locked)
 	game_events::show_deprecation_messages();
 	ASSERT_EQ(display.chat.size(), 1u);
 	EXPECT_EQ(display.chat[0].message, "kept");
+}
+
+TEST(game_events, a_scenario_plays_through_its_events)
+{
+	korvane::test::filter_scenario board;
+	event_scenario s(korvane::test::slurp(KORVANE_FIXTURES_DIR "/events/ford_watch.cfg"), board);
+	game_events::fire("start");
+	ASSERT_EQ(s.state->menu_items.count("x"), 1u);
+	EXPECT_EQ(s.state->menu_items.at("x")->description.str(), "Call the ferryman");
+	EXPECT_TRUE(game_events::conditional_passed(
+		&board.units, variable_config(&s.state->menu_items.at("x")->show_if)));
+
+	EXPECT_TRUE(s.fire_at("menu item x", 3, 4));
+	EXPECT_EQ(s.state->get_variable_const("called").str(), "3,4");
+	game_events::fire("turn 1");
+	game_events::fire("turn 1");
+	EXPECT_EQ(s.state->get_variable_const("turns_seen").str(), "2");
+
+	EXPECT_TRUE(s.fire_at("moveto", 2, 2, 3, 2, "Tarrow"));
+	EXPECT_EQ(s.state->get_variable_const("moved").str(), "Tarrow");
+	EXPECT_FALSE(s.fire_at("moveto", 6, 4, 6, 3, "Morrow")) << "side 2 is filtered out";
+
+	config weapons;
+	weapons.add_child("first")["weapon"] = "spear";
+	EXPECT_TRUE(s.fire_at("attack", 2, 2, 6, 4, "Tarrow", weapons));
+	EXPECT_EQ(s.state->get_variable_const("strikes").str(), "3");
+
+	try {
+		s.fire_at("capture", 2, 2);
+		ADD_FAILURE() << "the capture ends the scenario";
+	} catch(const end_level_exception& e) {
+		EXPECT_EQ(e.result, level_result::victory);
+		EXPECT_EQ(e.carryover_percentage, 40);
+	}
 }
 
 TEST(game_events, config_locations_and_config_location)
