@@ -113,15 +113,14 @@ BENCHMARK(dispatch_table);
 int dispatch_chain_of(const std::string& tag)
 {
 	// The plain form: one comparison per name, in the dispatch order.
-	static const char* const names[] = {"command", "allow_undo", "remove_shroud", "place_shroud", "teleport",
-		"unstone", "allow_recruit", "disallow_recruit", "set_recruit", "music", "sound", "colour_adjust", "delay",
-		"scroll", "scroll_to", "scroll_to_unit", "gold", "modify_side", "store_side", "store_gold", "modify_turns",
-		"store_turns", "move_unit_fake", "objectives", "set_variable", "if", "while", "role", "removeitem",
-		"unit_overlay", "remove_unit_overlay", "hide_unit", "unhide_unit", "item", "sound_source",
-		"remove_sound_source", "terrain", "terrain_mask", "unit", "recall", "object", "print", "deprecated_message",
-		"debug_message", "message", "kill", "event", "set_menu_item", "store_unit", "unstore_unit",
-		"store_starting_location", "store_villages", "store_locations", "capture_village", "clear_variable",
-		"endlevel", "redraw", "animate_unit", "label"};
+	static const char* const names[] = {"command", "allow_undo", "remove_shroud", "place_shroud", "teleport", "unstone",
+		"allow_recruit", "disallow_recruit", "set_recruit", "music", "sound", "colour_adjust", "delay", "scroll",
+		"scroll_to", "scroll_to_unit", "gold", "modify_side", "store_side", "store_gold", "modify_turns", "store_turns",
+		"move_unit_fake", "objectives", "set_variable", "if", "while", "role", "removeitem", "unit_overlay",
+		"remove_unit_overlay", "hide_unit", "unhide_unit", "item", "sound_source", "remove_sound_source", "terrain",
+		"terrain_mask", "unit", "recall", "object", "print", "deprecated_message", "debug_message", "message", "kill",
+		"event", "set_menu_item", "store_unit", "unstore_unit", "store_starting_location", "store_villages",
+		"store_locations", "capture_village", "clear_variable", "endlevel", "redraw", "animate_unit", "label"};
 	int i = 0;
 	for(const char* n : names) {
 		if(tag == n) {

@@ -25,8 +25,8 @@ void nested_fire()
 {
 	if(game_events::state().pump_depth < 4 && nested_fires_left > 0) {
 		--nested_fires_left;
-		game_events::fire("die", game_events::entity_location(1, 1, "Tarrow"),
-			game_events::entity_location(5, 3), config());
+		game_events::fire("die", game_events::entity_location(1, 1, "Tarrow"), game_events::entity_location(5, 3),
+			config());
 	}
 }
 

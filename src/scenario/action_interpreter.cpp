@@ -59,8 +59,7 @@ T& require(T* p, const char* what)
 }
 
 /** Runs every @a tag child of @a element as a nested list; false when one of them met [allow_undo]. */
-bool run_children(event_handler& handler, const queued_event& ev, const variable_config& element,
-	const char* tag)
+bool run_children(event_handler& handler, const queued_event& ev, const variable_config& element, const char* tag)
 {
 	bool result = true;
 	for(const config* c : element.get_config().get_children(tag)) {

@@ -115,9 +115,9 @@ void set_location_variables(game_state& state, const queued_event& ev)
 	put("y2", ev.loc2.y);
 }
 
-/** Whether the unit at @a u (may be end) passes the [filter]-like children @a tag; marks it filtered. */
-bool unit_filters_pass(const std::vector<variable_config>& filters, const unit_map& units,
-	unit_map::const_iterator u, const map_location& loc, bool& filtered)
+/** Whether the unit at @a u (may be end) passes every one of @a filters; a non-empty one marks it filtered. */
+bool unit_filters_pass(const std::vector<variable_config>& filters, const unit_map& units, unit_map::const_iterator u,
+	const map_location& loc, bool& filtered)
 {
 	if(filters.empty()) {
 		return true;
@@ -170,10 +170,10 @@ bool entity_location::matches_unit(const unit& u) const
 event_handler::event_handler(const config& event_cfg) : event_handler(event_cfg, nullptr) {}
 
 event_handler::event_handler(const config& event_cfg, std::shared_ptr<const config> owned)
-	: name(event_cfg["name"].str()),
-	  first_time_only(utils::parse_bool(event_cfg["first_time_only"].str(), true)),
-	  cfg(&event_cfg),
-	  owned_(std::move(owned))
+	: name(event_cfg["name"].str())
+	, first_time_only(utils::parse_bool(event_cfg["first_time_only"].str(), true))
+	, cfg(&event_cfg)
+	, owned_(std::move(owned))
 {
 }
 
@@ -355,8 +355,8 @@ bool process_event(event_handler& handler, const queued_event& ev)
 	if(!unit_filters_pass(handler.cfg.get_children("filter"), units, unit1, ev.loc1, filtered1)) {
 		return false;
 	}
-	if(!special_filters_pass(
-		   handler.cfg.get_children("special_filter"), unit1 != units.end(), ev.data.child("first"), filtered1)) {
+	if(!special_filters_pass(handler.cfg.get_children("special_filter"), unit1 != units.end(), ev.data.child("first"),
+		   filtered1)) {
 		return false;
 	}
 	if(!unit_filters_pass(handler.cfg.get_children("filter_second"), units, unit2, ev.loc2, filtered2)) {

@@ -129,7 +129,8 @@ struct engine_state
 /** The module state (empty, all pointers null, before the first manager). */
 engine_state& state();
 
-/** A pump nested deeper than this drops the waiting events: handlers that raise each other cannot overflow the stack. */
+/** A pump nested deeper than this drops the waiting events: handlers that raise each other cannot overflow the stack.
+ */
 constexpr int max_pump_depth = 100;
 
 /**

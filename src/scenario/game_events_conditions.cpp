@@ -41,10 +41,10 @@ bool variable_matches(const game_state& gs, const variable_config& cmp)
 		boolean_equal,
 		contains
 	};
-	static const std::pair<const char*, kind> tests[] = {{"equals", text_equal},
-		{"numerical_equals", number_equal}, {"not_equals", text_differs}, {"numerical_not_equals", number_differs},
-		{"greater_than", greater}, {"less_than", less}, {"greater_than_equal_to", greater_equal},
-		{"less_than_equal_to", less_equal}, {"boolean_equals", boolean_equal}, {"contains", contains}};
+	static const std::pair<const char*, kind> tests[] = {{"equals", text_equal}, {"numerical_equals", number_equal},
+		{"not_equals", text_differs}, {"numerical_not_equals", number_differs}, {"greater_than", greater},
+		{"less_than", less}, {"greater_than_equal_to", greater_equal}, {"less_than_equal_to", less_equal},
+		{"boolean_equals", boolean_equal}, {"contains", contains}};
 
 	for(const auto& test : tests) {
 		if(raw[test.first].empty()) {

@@ -47,15 +47,16 @@ TEST(action_interpreter, the_dispatch_follows_the_tag_order)
 		"unit_overlay", "remove_unit_overlay", "hide_unit", "unhide_unit", "item", "sound_source",
 		"remove_sound_source", "terrain", "terrain_mask", "unit", "recall", "object", "print", "deprecated_message",
 		"debug_message", "message", "kill", "event", "set_menu_item", "store_unit", "unstore_unit",
-		"store_starting_location", "store_villages", "store_locations", "capture_village", "clear_variable",
-		"endlevel", "redraw", "animate_unit", "label"};
+		"store_starting_location", "store_villages", "store_locations", "capture_village", "clear_variable", "endlevel",
+		"redraw", "animate_unit", "label"};
 	ASSERT_EQ(names.size(), 59u);
 	ASSERT_EQ(game_events::action_tag_count, 59);
 	for(std::size_t i = 0; i < names.size(); ++i) {
 		EXPECT_EQ(static_cast<std::size_t>(game_events::action_for_tag(names[i])), i) << names[i];
 		EXPECT_EQ(game_events::tag_of_action(static_cast<game_events::action_tag>(i)), names[i]);
 	}
-	for(const char* other : {"", "foo", "If", "set_variable ", "unit2", "remove_sound_source_x", "abcdefghijklmnopqrstuvwxyz"}) {
+	for(const char* other :
+		{"", "foo", "If", "set_variable ", "unit2", "remove_sound_source_x", "abcdefghijklmnopqrstuvwxyz"}) {
 		EXPECT_EQ(game_events::action_for_tag(other), game_events::action_tag::unknown) << other;
 	}
 }
@@ -87,24 +88,25 @@ TEST(action_interpreter, control_actions)
 		{"command runs its children", "[command]\n" + append("a") + append("b") + "[/command]\n", true, "|a|b"},
 		{"allow_undo inside command", "[command]\n" + undo + "[/command]\n" + append("a"), false, "|a"},
 		{"if: two then, in order",
-			"[if]\n" + yes + "[then]\n" + append("a") + "[/then]\n[then]\n" + append("b") +
-				"[/then]\n[else]\n" + append("x") + "[/else]\n[/if]\n",
+			"[if]\n" + yes + "[then]\n" + append("a") + "[/then]\n[then]\n" + append("b") + "[/then]\n[else]\n"
+				+ append("x") + "[/else]\n[/if]\n",
 			true, "|a|b"},
-		{"if: else when it fails", "[if]\n" + no + "[then]\n" + append("x") + "[/then]\n[else]\n" + append("e") +
-			"[/else]\n[do]\n" + append("d") + "[/do]\n[/if]\n", true, "|e"},
+		{"if: else when it fails",
+			"[if]\n" + no + "[then]\n" + append("x") + "[/then]\n[else]\n" + append("e") + "[/else]\n[do]\n"
+				+ append("d") + "[/do]\n[/if]\n",
+			true, "|e"},
 		{"if without then does nothing", "[if]\n" + yes + "[/if]\n" + append("a"), true, "|a"},
 		{"allow_undo in the branch taken", "[if]\n" + yes + "[then]\n" + undo + "[/then]\n[/if]\n", false, ""},
 		{"allow_undo in the branch not taken", "[if]\n" + no + "[then]\n" + undo + "[/then]\n[/if]\n", true, ""},
 		{"while ends when its do changes the condition",
 			"[while]\n[variable]\nname=n\nless_than=3\n[/variable]\n[do]\n[set_variable]\nname=n\nadd=1\n[/"
-			"set_variable]\n" +
-				append("$n") + "[/do]\n[else]\n" + append("x") + "[/else]\n[/while]\n",
+			"set_variable]\n"
+				+ append("$n") + "[/do]\n[else]\n" + append("x") + "[/else]\n[/while]\n",
 			true, "|1|2|3"},
 		{"unknown tags are ignored", "[foo]\n" + undo + "[/foo]\n" + append("a"), true, "|a"},
-		{"later actions are recognised and do nothing", "[kill]\n[/kill]\n[message]\n[/message]\n" + append("a"),
-			true, "|a"},
-		{"clear_variable", append("a") + "[clear_variable]\nname=log\n[/clear_variable]\n" + append("b"), true,
-			"|b"},
+		{"later actions are recognised and do nothing", "[kill]\n[/kill]\n[message]\n[/message]\n" + append("a"), true,
+			"|a"},
+		{"clear_variable", append("a") + "[clear_variable]\nname=log\n[/clear_variable]\n" + append("b"), true, "|b"},
 	};
 	for(const run_case& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -206,11 +208,11 @@ TEST(action_interpreter, endlevel_results)
 
 TEST(action_interpreter, set_menu_item_sets_only_what_it_is_given)
 {
-	event_scenario s(event("set",
-						 "[set_menu_item]\nid=x\nimage=a.png\ndescription=First\nneeds_select=yes\n[show_if]\nk=1\n[/"
-						 "show_if]\n[/set_menu_item]\n") +
-		event("keep", "[set_menu_item]\nid=x\n[filter_location]\nx=1\n[/filter_location]\n[/set_menu_item]\n") +
-		event("clear", "[set_menu_item]\nid=x\nimage=\n[/set_menu_item]\n"));
+	event_scenario s(
+		event("set", "[set_menu_item]\nid=x\nimage=a.png\ndescription=First\nneeds_select=yes\n[show_if]\nk=1\n[/"
+					 "show_if]\n[/set_menu_item]\n")
+		+ event("keep", "[set_menu_item]\nid=x\n[filter_location]\nx=1\n[/filter_location]\n[/set_menu_item]\n")
+		+ event("clear", "[set_menu_item]\nid=x\nimage=\n[/set_menu_item]\n"));
 	game_events::fire("set");
 	ASSERT_EQ(s.state->menu_items.count("x"), 1u);
 	const kvl_menu_item& item = *s.state->menu_items.at("x");
@@ -238,10 +240,10 @@ std::string set_command(const std::string& id, const std::string& command)
 
 TEST(action_interpreter, menu_item_commands_set_replaced_and_emptied)
 {
-	event_scenario s(event("empty", set_command("m", "")) + event("first", set_command("m", append("one"))) +
-		event("replace", set_command("m", append("two"))) + event("two_at_once",
-		set_command("m", append("kept")) + set_command("m", append("lost"))) +
-		event("blank", set_command("m", "")));
+	event_scenario s(event("empty", set_command("m", "")) + event("first", set_command("m", append("one")))
+					 + event("replace", set_command("m", append("two")))
+					 + event("two_at_once", set_command("m", append("kept")) + set_command("m", append("lost")))
+					 + event("blank", set_command("m", "")));
 	const auto choose = [] { return game_events::fire("menu item m"); };
 
 	game_events::fire("empty");
@@ -310,8 +312,9 @@ TEST(action_interpreter, staged_handlers_and_commands_end_with_their_scenario)
 {
 	{
 		korvane::test::filter_scenario board;
-		event_scenario s(event("go", logging_event("later", "stale") + set_command("m", append("stale")) +
-			"[endlevel]\n[/endlevel]\n"), board);
+		event_scenario s(event("go", logging_event("later", "stale") + set_command("m", append("stale"))
+										 + "[endlevel]\n[/endlevel]\n"),
+			board);
 		EXPECT_THROW(game_events::fire("go"), end_level_exception);
 		EXPECT_EQ(game_events::state().new_handlers.size(), 1u);
 		EXPECT_EQ(game_events::state().menu_item_command_changes.size(), 1u);
@@ -327,8 +330,8 @@ TEST(action_interpreter, staged_handlers_and_commands_end_with_their_scenario)
 
 TEST(action_interpreter, a_handler_staged_by_a_menu_item_outlives_the_command_it_came_from)
 {
-	event_scenario s(event("setup", set_command("m", logging_event("spawned", "s", "first_time_only=no\n"))) +
-		event("replace", set_command("m", append("new")), "first_time_only=no\n"));
+	event_scenario s(event("setup", set_command("m", logging_event("spawned", "s", "first_time_only=no\n")))
+					 + event("replace", set_command("m", append("new")), "first_time_only=no\n"));
 	game_events::fire("setup");
 	game_events::fire("menu item m");
 	game_events::fire("replace");

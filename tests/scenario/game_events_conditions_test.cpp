@@ -123,8 +123,8 @@ TEST(conditions, have_unit_and_have_location)
 	// A unit at 0 hit points counts as gone.
 	config fallen;
 	read_kvl_string(fallen, "type=Vell Slinger\nside=2\ndescription=Fallen\nhitpoints=0\nrandom_traits=no\n");
-	const unit u(&korvane::test::core_unit_data().data, &board.units, board.map.get(), board.status.get(),
-		&board.teams, fallen);
+	const unit u(&korvane::test::core_unit_data().data, &board.units, board.map.get(), board.status.get(), &board.teams,
+		fallen);
 	board.units.insert(std::make_unique<unit_pair>(map_location(4, 0), u));
 	ASSERT_EQ(board.units.find(map_location(4, 0))->second.hitpoints(), 0);
 	EXPECT_FALSE(passes("[have_unit]\ndescription=Fallen\n[/have_unit]\n", &board.units));

@@ -97,34 +97,31 @@ struct table_case
 
 TEST(game_events, event_tables)
 {
-	const std::string spawn_two = "[event]\nname=go\n[event]\nname=n\n" +
-		std::string("[set_variable]\nname=log\nvalue=\"$log||x\"\n[/set_variable]\n[/event]\n") +
-		"[event]\nname=n\n[set_variable]\nname=log\nvalue=\"$log||y\"\n[/set_variable]\n[/event]\n[/event]\n";
+	const std::string spawn_two =
+		"[event]\nname=go\n[event]\nname=n\n"
+		+ std::string("[set_variable]\nname=log\nvalue=\"$log||x\"\n[/set_variable]\n[/event]\n")
+		+ "[event]\nname=n\n[set_variable]\nname=log\nvalue=\"$log||y\"\n[/set_variable]\n[/event]\n[/event]\n";
 	const std::vector<table_case> cases = {
-		{"same names run in document order", logging_event("go", "a") + logging_event("go", "b"), {{"go"}},
-			"|a|b"},
+		{"same names run in document order", logging_event("go", "a") + logging_event("go", "b"), {{"go"}}, "|a|b"},
 		{"a handler runs once by default", logging_event("go", "a"), {{"go"}, {"go"}}, "|a"},
-		{"first_time_only=no keeps it", logging_event("go", "a", "first_time_only=no\n"), {{"go"}, {"go"}},
-			"|a|a"},
-		{"names are whole texts", logging_event("go,stop", "a") + logging_event(" go", "b"), {{"go"}, {"stop"}},
-			""},
+		{"first_time_only=no keeps it", logging_event("go", "a", "first_time_only=no\n"), {{"go"}, {"go"}}, "|a|a"},
+		{"names are whole texts", logging_event("go,stop", "a") + logging_event(" go", "b"), {{"go"}, {"stop"}}, ""},
 		{"an empty name answers the empty event", logging_event("", "a"), {{"go"}, {""}}, "|a"},
 		{"handlers of several events in raising order", logging_event("b", "b") + logging_event("a", "a"),
 			{{"a"}, {"b"}}, "|a|b"},
 		{"a staged handler answers only later events",
-			"[event]\nname=go\nfirst_time_only=no\n" + logging_event("go", "b") +
-				"[set_variable]\nname=log\nvalue=\"$log||a\"\n[/set_variable]\n[/event]\n",
+			"[event]\nname=go\nfirst_time_only=no\n" + logging_event("go", "b")
+				+ "[set_variable]\nname=log\nvalue=\"$log||a\"\n[/set_variable]\n[/event]\n",
 			{{"go"}, {"go"}}, "|a|a|b"},
 		{"two staged handlers of one name: the later staged first", spawn_two, {{"go"}, {"n"}}, "|y|x"},
 		{"x1 to y2 are 1-based", logging_event("go", "$x1,$y1,$x2,$y2"), {{"go", 2, 3, 4, 5}}, "|2,3,4,5"},
 		{"the null location publishes -999", logging_event("go", "$x1,$y1"), {{"go", -999, -999, -999, -999}},
 			"|-999,-999"},
-		{"an event without handlers leaves x1 to y2",
-			logging_event("go", "$x1", "first_time_only=no\n"), {{"go", 4, 1}, {"other", 7, 7}, {"go", 5, 1}},
-			"|4|5"},
+		{"an event without handlers leaves x1 to y2", logging_event("go", "$x1", "first_time_only=no\n"),
+			{{"go", 4, 1}, {"other", 7, 7}, {"go", 5, 1}}, "|4|5"},
 		{"x1 set by one handler is seen by the next",
-			"[event]\nname=go\n[set_variable]\nname=x1\nvalue=9\n[/set_variable]\n[/event]\n" +
-				logging_event("go", "$x1"),
+			"[event]\nname=go\n[set_variable]\nname=x1\nvalue=9\n[/set_variable]\n[/event]\n"
+				+ logging_event("go", "$x1"),
 			{{"go", 2, 2}}, "|9"},
 	};
 	for(const table_case& c : cases) {
@@ -139,8 +136,8 @@ TEST(game_events, event_tables)
 
 TEST(game_events, the_pump_reports_whether_a_handler_ran_without_allow_undo)
 {
-	event_scenario s(logging_event("undoable", "u", "[allow_undo]\n[/allow_undo]\nfirst_time_only=no\n") +
-		logging_event("final", "f", "first_time_only=no\n"));
+	event_scenario s(logging_event("undoable", "u", "[allow_undo]\n[/allow_undo]\nfirst_time_only=no\n")
+					 + logging_event("final", "f", "first_time_only=no\n"));
 	EXPECT_FALSE(game_events::fire("undoable"));
 	EXPECT_FALSE(game_events::fire("nothing"));
 	EXPECT_TRUE(game_events::fire("final"));
@@ -170,27 +167,25 @@ TEST(game_events, the_four_filter_kinds_and_the_unit_meant)
 		{"[filter] matches", "[filter]\nside=1\n[/filter]\n", 2, 2, 6, 4, "", "", true},
 		{"[filter] fails", "[filter]\nside=2\n[/filter]\n", 2, 2, 6, 4, "", "", false},
 		{"[filter] without a unit", "[filter]\n[/filter]\n", 5, 1, 6, 4, "", "", false},
-		{"two [filter]s must both match", "[filter]\nside=1\n[/filter]\n[filter]\ndescription=Keth\n[/filter]\n", 2,
-			2, 6, 4, "", "", false},
+		{"two [filter]s must both match", "[filter]\nside=1\n[/filter]\n[filter]\ndescription=Keth\n[/filter]\n", 2, 2,
+			6, 4, "", "", false},
 		{"[filter_second] matches", "[filter_second]\ndescription=Morrow\n[/filter_second]\n", 2, 2, 6, 4, "", "",
 			true},
 		{"[filter_second] fails", "[filter_second]\nside=1\n[/filter_second]\n", 2, 2, 6, 4, "", "", false},
-		{"[special_filter] accepts the weapon", "[special_filter]\nweapon=sword\n[/special_filter]\n", 2, 2, 6, 4,
-			"", sword, true},
-		{"[special_filter] refuses", "[special_filter]\nweapon=axe\n[/special_filter]\n", 2, 2, 6, 4, "", sword,
-			false},
+		{"[special_filter] accepts the weapon", "[special_filter]\nweapon=sword\n[/special_filter]\n", 2, 2, 6, 4, "",
+			sword, true},
+		{"[special_filter] refuses", "[special_filter]\nweapon=axe\n[/special_filter]\n", 2, 2, 6, 4, "", sword, false},
 		{"one of two [special_filter]s suffices",
 			"[special_filter]\nweapon=axe\n[/special_filter]\n[special_filter]\nweapon=sword\n[/special_filter]\n", 2,
 			2, 6, 4, "", sword, true},
 		{"[special_filter] without a unit", "[special_filter]\n[/special_filter]\n", 5, 1, 6, 4, "", sword, false},
 		{"[special_filter] without weapons", "[special_filter]\n[/special_filter]\n", 2, 2, 6, 4, "", "", false},
-		{"[special_filter] with [or]",
-			"[special_filter]\nweapon=axe\n[or]\nweapon=sword\n[/or]\n[/special_filter]\n", 2, 2, 6, 4, "", sword,
-			true},
-		{"[special_filter_second] reads [second]",
-			"[special_filter_second]\nweapon=bow\n[/special_filter_second]\n", 2, 2, 6, 4, "", sword, true},
-		{"[special_filter_second] refuses",
-			"[special_filter_second]\nweapon=sword\n[/special_filter_second]\n", 2, 2, 6, 4, "", sword, false},
+		{"[special_filter] with [or]", "[special_filter]\nweapon=axe\n[or]\nweapon=sword\n[/or]\n[/special_filter]\n",
+			2, 2, 6, 4, "", sword, true},
+		{"[special_filter_second] reads [second]", "[special_filter_second]\nweapon=bow\n[/special_filter_second]\n", 2,
+			2, 6, 4, "", sword, true},
+		{"[special_filter_second] refuses", "[special_filter_second]\nweapon=sword\n[/special_filter_second]\n", 2, 2,
+			6, 4, "", sword, false},
 		{"the unit meant stands there", "[filter]\nside=1\n[/filter]\n", 2, 2, 6, 4, "Tarrow", "", true},
 		{"a replaced unit fails its id", "[filter]\nside=1\n[/filter]\n", 2, 2, 6, 4, "Someone", "", false},
 		{"the id counts only with a filter", "", 2, 2, 6, 4, "Someone", "", true},
@@ -232,8 +227,8 @@ TEST(game_events, select_is_remembered_only_when_a_handler_ran)
 
 TEST(game_events, a_nested_pump_runs_before_the_outer_handler_goes_on)
 {
-	event_scenario s(logging_event("outer", "a") + logging_event("outer", "c") + logging_event("inner", "b") +
-		logging_event("waiting", "w"));
+	event_scenario s(logging_event("outer", "a") + logging_event("outer", "c") + logging_event("inner", "b")
+					 + logging_event("waiting", "w"));
 	int commits = 0;
 	hook_scope hook([&] {
 		if(++commits == 1) {
@@ -259,8 +254,8 @@ TEST(game_events, a_first_time_only_handler_that_raises_its_own_event_runs_once)
 
 TEST(game_events, events_raising_each_other_stop_at_the_depth_limit)
 {
-	event_scenario s(logging_event("capture", "1", "first_time_only=no\n") +
-		logging_event("capture", "2", "first_time_only=no\n"));
+	event_scenario s(
+		logging_event("capture", "1", "first_time_only=no\n") + logging_event("capture", "2", "first_time_only=no\n"));
 	hook_scope hook([] { game_events::fire("capture"); });
 	korvane::test::captured_log log;
 	EXPECT_TRUE(game_events::fire("capture"));
@@ -300,8 +295,8 @@ TEST(game_events, add_events_adds_once_per_key_and_outlives_no_manager)
 
 TEST(game_events, saved_events_read_by_a_new_manager_behave_alike)
 {
-	const std::string events = logging_event("once", "o") + logging_event("again", "g", "first_time_only=no\n") +
-		"used_items=\"b,a\"\n";
+	const std::string events =
+		logging_event("once", "o") + logging_event("again", "g", "first_time_only=no\n") + "used_items=\"b,a\"\n";
 	config saved;
 	game_state carried;
 	{
@@ -394,8 +389,7 @@ TEST(game_events, a_scenario_plays_through_its_events)
 	game_events::fire("start");
 	ASSERT_EQ(s.state->menu_items.count("x"), 1u);
 	EXPECT_EQ(s.state->menu_items.at("x")->description.str(), "Call the ferryman");
-	EXPECT_TRUE(game_events::conditional_passed(
-		&board.units, variable_config(&s.state->menu_items.at("x")->show_if)));
+	EXPECT_TRUE(game_events::conditional_passed(&board.units, variable_config(&s.state->menu_items.at("x")->show_if)));
 
 	EXPECT_TRUE(s.fire_at("menu item x", 3, 4));
 	EXPECT_EQ(s.state->get_variable_const("called").str(), "3,4");

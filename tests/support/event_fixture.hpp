@@ -19,8 +19,8 @@ namespace korvane::test {
 /** An [event] named @a name whose action appends "|" and @a mark to the variable "log"; @a extra goes inside. */
 inline std::string logging_event(const std::string& name, const std::string& mark, const std::string& extra = "")
 {
-	return "[event]\nname=\"" + name + "\"\n" + extra + "[set_variable]\nname=log\nvalue=\"$log||" + mark +
-		"\"\n[/set_variable]\n[/event]\n";
+	return "[event]\nname=\"" + name + "\"\n" + extra + "[set_variable]\nname=log\nvalue=\"$log||" + mark
+		   + "\"\n[/set_variable]\n[/event]\n";
 }
 
 struct event_scenario
@@ -29,8 +29,8 @@ struct event_scenario
 	explicit event_scenario(const std::string& kvl, bool with_display = true)
 	{
 		read_kvl_string(scenario, kvl);
-		events = std::make_unique<game_events::manager>(scenario, with_display ? &display : nullptr, nullptr,
-			nullptr, nullptr, &own_state, nullptr, nullptr);
+		events = std::make_unique<game_events::manager>(scenario, with_display ? &display : nullptr, nullptr, nullptr,
+			nullptr, &own_state, nullptr, nullptr);
 		state = &own_state;
 	}
 
@@ -38,8 +38,8 @@ struct event_scenario
 	event_scenario(const std::string& kvl, filter_scenario& board)
 	{
 		read_kvl_string(scenario, kvl);
-		events = std::make_unique<game_events::manager>(scenario, &display, board.map.get(), &board.units,
-			&board.teams, &board.state, board.status.get(), &core_unit_data().data);
+		events = std::make_unique<game_events::manager>(scenario, &display, board.map.get(), &board.units, &board.teams,
+			&board.state, board.status.get(), &core_unit_data().data);
 		state = &board.state;
 	}
 
