@@ -337,6 +337,28 @@ TEST(game_events, saved_events_read_by_a_new_manager_behave_alike)
 	EXPECT_TRUE(empty_save.values().count("unit_kvl_ids"));
 }
 
+TEST(game_events, a_handler_that_changed_terrain_redraws_and_saves_carry_the_items)
+{
+	event_scenario s(logging_event("go", "a", "first_time_only=no\n"));
+	game_events::event_handler& h = game_events::state().event_handlers.begin()->second;
+	h.rebuild_screen = true;
+	const game_events::queued_event ev(
+		"go", entity_location(map_location::null_location), entity_location(map_location::null_location), config());
+	EXPECT_TRUE(game_events::process_event(h, ev));
+	EXPECT_FALSE(h.rebuild_screen);
+	EXPECT_EQ(s.display.minimap_recalculations, 1);
+	EXPECT_EQ(s.display.full_invalidations, 1);
+	EXPECT_EQ(s.display.terrain_rebuilds, 1);
+
+	config& item = s.display.overlays.add_child("item");
+	item["x"] = "3";
+	item["image"] = "ferry.png";
+	config saved;
+	game_events::write_events(saved);
+	ASSERT_NE(saved.child("item"), nullptr);
+	EXPECT_EQ(saved.child("item")->get_attribute("image"), "ferry.png");
+}
+
 TEST(game_events, deprecation_notices_show_once_with_their_count)
 {
 	event_scenario s(logging_event("go", "a"));
