@@ -342,8 +342,8 @@ TEST(game_events, a_handler_that_changed_terrain_redraws_and_saves_carry_the_ite
 	event_scenario s(logging_event("go", "a", "first_time_only=no\n"));
 	game_events::event_handler& h = game_events::state().event_handlers.begin()->second;
 	h.rebuild_screen = true;
-	const game_events::queued_event ev(
-		"go", entity_location(map_location::null_location), entity_location(map_location::null_location), config());
+	const game_events::queued_event ev("go", entity_location(map_location::null_location),
+		entity_location(map_location::null_location), config());
 	EXPECT_TRUE(game_events::process_event(h, ev));
 	EXPECT_FALSE(h.rebuild_screen);
 	EXPECT_EQ(s.display.minimap_recalculations, 1);
