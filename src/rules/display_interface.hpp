@@ -79,6 +79,18 @@ public:
 
 	/** Whether screen updates are locked (a replay runs unseen): nothing is shown meanwhile. */
 	virtual bool update_locked() const { return false; }
+	/** Takes (@a lock true) or releases one update lock; the screen is updated again once every lock is released. */
+	virtual void lock_updates(bool /*lock*/) {}
+
+	// Map labels
+
+	/** Puts @a text on @a loc for the sides of @a team_name (empty: everyone); an empty text removes the label. */
+	virtual void set_label(const map_location& /*loc*/, const std::string& /*text*/, const std::string& /*team_name*/,
+		const std::string& /*colour*/)
+	{
+	}
+	/** Removes the labels of @a team_name (empty: the labels for everyone). */
+	virtual void clear_labels(const std::string& /*team_name*/) {}
 	/** Builds every terrain tile again from the current map. */
 	virtual void rebuild_all() {}
 	/** Appends one [item] child per item overlay of the map, with "x", "y" (1-based), "image" and "halo". */

@@ -138,6 +138,10 @@ public:
 	const std::string& name() const { return name_; }
 	const translatable_string& language_name() const { return language_name_; }
 	const std::string& user_description() const { return user_description_; }
+	/** The name the player gave (or the generated one); ignored for unrenamable units by callers that check. */
+	void set_user_description(const std::string& name) { user_description_ = name; }
+	/** Whether the player may not rename the unit (scenario characters). */
+	bool unrenamable() const { return unrenamable_; }
 	const std::string& description() const { return description_; }
 	const std::string& variation() const { return variation_; }
 	const std::string& undead_variation() const { return undead_variation_; }

@@ -1,0 +1,47 @@
+#pragma once
+
+// Playing a command stream back into the game: a loaded save continuing its
+// replay, the replay viewer, a peer's turn, and a [message] dialog catching up
+// to its recorded answer. Every command is carried out by the rules live play
+// uses, its random numbers coming from the command itself, so that every
+// machine comes to the same result.
+//
+// Recruit, recall, move and attack are not carried out yet (their rules are
+// not in the engine yet): such a command is reported as unrecognized. A
+// [choose] served to a waiting unit removes it from the queue without
+// advancing it yet.
+// Main thread only.
+
+#include <string>
+#include <vector>
+
+class display_interface;
+class game_state;
+class gamemap;
+class gamestatus;
+class replay;
+class team;
+class unit_map;
+struct game_data;
+
+/**
+ * Plays @a source (a peer's turn), or the recorder when null, from its
+ * position on, for the side numbered @a team_num (1-based). Installs the
+ * source as the replay source and the random generator, and locks screen
+ * updates while skipping; all of it is put back on return and on exceptions.
+ * True when an [end_turn] was played; false at the end of the data. Throws
+ * replay::error for a command that does not fit the local game (unless replay
+ * errors are ignored) and end_level_exception when the scenario ended.
+ */
+bool do_replay(display_interface* disp, const gamemap& map, const game_data& gameinfo, unit_map& units,
+	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game,
+	replay* source = nullptr);
+
+/**
+ * The loop of do_replay on the current replay source, installing nothing.
+ * With a @a stop_tag, returns false before the first command holding a child
+ * of that name, which the source then hands out again.
+ */
+bool replay_interpreter(display_interface* disp, const gamemap& map, const game_data& gameinfo, unit_map& units,
+	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game,
+	const std::string& stop_tag);

@@ -1,0 +1,309 @@
+#include "replay/replay_interpreter.hpp"
+
+#include "base/config.hpp"
+#include "base/game_config.hpp"
+#include "replay/replay.hpp"
+#include "serialization/parser.hpp"
+#include "support/event_fixture.hpp"
+#include "support/recording_display.hpp"
+#include "support/replay_board.hpp"
+#include "support/scopes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::test::replay_board;
+
+/** The engine's display that also keeps labels and update locks. */
+class label_display : public korvane::test::recording_display
+{
+public:
+	struct label
+	{
+		map_location loc;
+		std::string text, team_name, colour;
+	};
+	void set_label(const map_location& loc, const std::string& text, const std::string& team_name,
+		const std::string& colour) override
+	{
+		labels.push_back({loc, text, team_name, colour});
+	}
+	void clear_labels(const std::string& team_name) override { cleared.push_back(team_name); }
+	void lock_updates(bool lock) override
+	{
+		locks += lock ? 1 : -1;
+		max_locks = std::max(max_locks, locks);
+	}
+	bool update_locked() const override { return locks > 0; }
+	int viewing_side() const override { return viewing; }
+
+	std::vector<label> labels;
+	std::vector<std::string> cleared;
+	int locks = 0;
+	int max_locks = 0;
+	int viewing = 0;
+};
+
+class ignore_errors_scope
+{
+public:
+	explicit ignore_errors_scope(bool on) : saved_(game_config::ignore_replay_errors)
+	{
+		game_config::ignore_replay_errors = on;
+	}
+	~ignore_errors_scope() { game_config::ignore_replay_errors = saved_; }
+	ignore_errors_scope(const ignore_errors_scope&) = delete;
+	ignore_errors_scope& operator=(const ignore_errors_scope&) = delete;
+
+private:
+	bool saved_;
+};
+
+/** A stream of the [command]s in @a commands_kvl. */
+replay stream(const std::string& commands_kvl)
+{
+	config cfg;
+	read_kvl_string(cfg, commands_kvl);
+	return replay(cfg);
+}
+
+std::string cmd(const std::string& body)
+{
+	return "[command]\n" + body + "[/command]\n";
+}
+
+struct interpreter_test : ::testing::Test
+{
+	label_display display;
+	std::unique_ptr<replay_board> board;
+	ignore_errors_scope errors{false};
+
+	void SetUp() override
+	{
+		recorder.reset();
+		replay::last_error_text.clear();
+		board = std::make_unique<replay_board>(&display,
+			korvane::test::logging_event("custom", "custom $x1,$y1", "first_time_only=no\n")
+				+ korvane::test::logging_event("new turn", "nt"));
+	}
+	void TearDown() override { recorder.reset(); }
+
+	/** Plays @a r as the recorder (a save's stream) for @a side. */
+	bool play_recorded(const replay& r, int side = 1)
+	{
+		recorder = r;
+		return do_replay(&display, *board->map, board->data(), board->units, board->teams, side, *board->status,
+			board->state);
+	}
+	/** Plays @a r as a received turn. */
+	bool play_received(replay& r, int side = 1)
+	{
+		return do_replay(&display, *board->map, board->data(), board->units, board->teams, side, *board->status,
+			board->state, &r);
+	}
+	/** The message of the replay error playing @a r as the recorder throws, or "" when none. */
+	std::string error_of(const replay& r, int side = 1)
+	{
+		try {
+			play_recorded(r, side);
+		} catch(const replay::error& e) {
+			return e.message;
+		}
+		return std::string();
+	}
+	std::string log() const { return board->state.get_variable_const("log").str(); }
+};
+
+TEST_F(interpreter_test, end_turn_is_the_only_true_and_the_stream_stops_after_it)
+{
+	const replay r =
+		stream(cmd("[start]\n[/start]\n") + cmd("") + cmd("[end_turn]\n[/end_turn]\n") + cmd("[start]\n[/start]\n"));
+	EXPECT_TRUE(play_recorded(r));
+	EXPECT_EQ(recorder.get_position(), 3u);
+	EXPECT_FALSE(play_recorded(recorder));
+	EXPECT_TRUE(recorder.at_end());
+	EXPECT_EQ(replay_source, nullptr);
+}
+
+TEST_F(interpreter_test, stop_tag_leaves_the_command_to_be_handed_out_again)
+{
+	recorder =
+		stream(cmd("[start]\n[/start]\n") + cmd("[choose]\nvalue=1\n[/choose]\n") + cmd("[end_turn]\n[/end_turn]\n"));
+	EXPECT_FALSE(replay_interpreter(&display, *board->map, board->data(), board->units, board->teams, 1, *board->status,
+		board->state, "choose"));
+	config* next = recorder.next_command();
+	ASSERT_NE(next, nullptr);
+	EXPECT_NE(next->child("choose"), nullptr);
+}
+
+TEST_F(interpreter_test, unrecognized_commands_and_the_first_tag_wins)
+{
+	const std::string only_random = cmd("[random]\nvalue=7\n[/random]\n");
+	EXPECT_EQ(error_of(stream(only_random)).rfind("unrecognized action:\n[random]", 0), 0u);
+	// [start] comes before [speak]: neither says anything.
+	EXPECT_EQ(error_of(stream(cmd("[start]\n[/start]\n[speak]\nmessage=hi\n[/speak]\n"))), "");
+	EXPECT_TRUE(display.chat.empty());
+	// Errors ignored: the broken command is skipped and the rest still runs.
+	ignore_errors_scope ignore(true);
+	EXPECT_TRUE(play_recorded(stream(only_random + cmd("[end_turn]\n[/end_turn]\n"))));
+	EXPECT_EQ(replay::last_error_text.rfind("unrecognized action:\n", 0), 0u);
+}
+
+TEST_F(interpreter_test, speak_visibility_and_skipping)
+{
+	struct row
+	{
+		std::string description, team_name;
+		bool skip;
+		bool shown, located;
+	};
+	const std::vector<row> rows = {
+		{"Ana", "", false, true, true},
+		{"Ana", "north", false, true, true},
+		{"Ana", "south", false, false, false},
+		{"Ana", "", true, false, true},
+		{"whisper: Ana", "north", true, true, true},
+	};
+	for(const row& c : rows) {
+		SCOPED_TRACE(c.description + "/" + c.team_name);
+		display.chat.clear();
+		replay r = stream(cmd("[start]\n[/start]\n")
+						  + cmd("[speak]\ndescription=\"" + c.description + "\"\nmessage=hello\nside=2\nteam_name=\""
+								+ c.team_name + "\"\n[/speak]\n"));
+		r.set_skip(c.skip);
+		EXPECT_FALSE(play_received(r));
+		ASSERT_EQ(display.chat.size(), c.shown ? 1u : 0u);
+		EXPECT_EQ(r.get_message_locations(), c.located ? std::vector<int>{1} : std::vector<int>{});
+		if(c.shown) {
+			EXPECT_EQ(display.chat[0].speaker, c.description);
+			EXPECT_EQ(display.chat[0].side, 2);
+			EXPECT_EQ(display.chat[0].message, "hello");
+			EXPECT_EQ(display.chat[0].type,
+				c.team_name.empty() ? display_interface::MESSAGE_PUBLIC : display_interface::MESSAGE_PRIVATE);
+		}
+	}
+}
+
+TEST_F(interpreter_test, labels_expand_variables)
+{
+	board->state.set_variable("where", "Ford");
+	EXPECT_FALSE(
+		play_recorded(stream(cmd("[label]\nx=3\ny=4\ntext=\"$where\"\nteam_name=north\ncolour=\"1,2,3\"\n[/label]\n")
+							 + cmd("[clear_labels]\nteam_name=south\n[/clear_labels]\n"))));
+	ASSERT_EQ(display.labels.size(), 1u);
+	EXPECT_EQ(display.labels[0].loc, map_location(2, 3));
+	EXPECT_EQ(display.labels[0].text, "Ford");
+	EXPECT_EQ(display.labels[0].team_name, "north");
+	EXPECT_EQ(display.labels[0].colour, "1,2,3");
+	EXPECT_EQ(display.cleared, std::vector<std::string>{"south"});
+}
+
+TEST_F(interpreter_test, rename)
+{
+	EXPECT_FALSE(play_recorded(stream(
+		cmd("[rename]\nx=4\ny=4\nname=Quill\n[/rename]\n") + cmd("[rename]\nx=8\ny=8\nname=Nobody\n[/rename]\n"))));
+	ASSERT_NE(board->at(4, 4), nullptr);
+	EXPECT_EQ(board->at(4, 4)->user_description(), "Quill");
+
+	const replay locked = stream(cmd("[rename]\nx=2\ny=1\nname=Quill\n[/rename]\n"));
+	EXPECT_EQ(error_of(locked), "renaming unrenamable unit Hadra\n");
+	ignore_errors_scope ignore(true);
+	play_recorded(locked);
+	EXPECT_NE(board->at(2, 1)->user_description(), "Quill");
+}
+
+TEST_F(interpreter_test, disband_indexes_the_sorted_recall_list)
+{
+	const std::vector<unit>& recall = board->state.get_player("north")->available_units;
+	EXPECT_FALSE(play_recorded(stream(cmd("[disband]\nvalue=0\n[/disband]\n"))));
+	ASSERT_EQ(recall.size(), 2u);
+	for(const unit& u : recall) {
+		EXPECT_NE(u.description(), "Veteran");
+	}
+
+	struct row
+	{
+		std::string value;
+		int side;
+	};
+	for(const row& c : std::vector<row>{{"2", 1}, {"-1", 1}, {"0", 2}}) {
+		SCOPED_TRACE(c.value);
+		EXPECT_EQ(error_of(stream(cmd("[disband]\nvalue=" + c.value + "\n[/disband]\n")), c.side), "illegal disband\n");
+	}
+	EXPECT_EQ(recall.size(), 2u);
+}
+
+TEST_F(interpreter_test, countdown_update_checks_the_side)
+{
+	EXPECT_FALSE(play_recorded(stream(cmd("[countdown_update]\nvalue=900\nteam=2\n[/countdown_update]\n"))));
+	EXPECT_EQ(board->teams[1].countdown_time(), 900);
+	for(const std::string team : {"0", "3", ""}) {
+		SCOPED_TRACE(team);
+		const std::string msg =
+			error_of(stream(cmd("[countdown_update]\nvalue=5\nteam=\"" + team + "\"\n[/countdown_update]\n")), 2);
+		EXPECT_EQ(msg.rfind("Illegal countdown update \nReceived update for :", 0), 0u) << msg;
+		EXPECT_NE(msg.find(" Current user :2\n Updated value :5"), std::string::npos) << msg;
+	}
+	EXPECT_EQ(board->teams[1].countdown_time(), 900);
+}
+
+TEST_F(interpreter_test, fire_event)
+{
+	// A turn event is the turn loop's: the variables are set, nothing fires.
+	EXPECT_FALSE(play_recorded(stream(
+		cmd("[fire_event]\nraise=new turn\n[set_variable]\nname=flag\nvalue=up\n[/set_variable]\n[/fire_event]\n"))));
+	EXPECT_EQ(board->state.get_variable_const("flag").str(), "up");
+	EXPECT_EQ(log(), "");
+
+	EXPECT_FALSE(
+		play_recorded(stream(cmd("[fire_event]\nraise=custom\n[source]\nx=3\ny=5\n[/source]\n[/fire_event]\n"))));
+	EXPECT_EQ(log(), "|custom 3,5");
+
+	// From a peer, [set_variable] is left out: the game never records one.
+	replay peer = stream(cmd("[fire_event]\nraise=custom\n[set_variable]\nname=flag\nvalue=down\n[/set_variable]\n"
+							 "[source]\nx=1\ny=2\n[/source]\n[/fire_event]\n"));
+	EXPECT_FALSE(play_received(peer));
+	EXPECT_EQ(board->state.get_variable_const("flag").str(), "up");
+	EXPECT_EQ(log(), "|custom 3,5|custom 1,2");
+}
+
+TEST_F(interpreter_test, waiting_advancement)
+{
+	const std::string advance = cmd("[advance_unit]\nx=4\ny=4\n[/advance_unit]\n");
+	EXPECT_EQ(error_of(stream(advance)), "promotion expected, but none found\n");
+
+	// A [choose] is the waiting unit's, also under the stop tag "choose"; a
+	// command without one in between runs and the unit keeps waiting.
+	recorder = stream(advance + cmd("[start]\n[/start]\n") + cmd("[choose]\nvalue=0\n[/choose]\n")
+					  + cmd("[choose]\nvalue=0\n[/choose]\n"));
+	EXPECT_FALSE(replay_interpreter(&display, *board->map, board->data(), board->units, board->teams, 1, *board->status,
+		board->state, "choose"));
+	EXPECT_EQ(recorder.get_position(), 3u);
+
+	ignore_errors_scope ignore(true);
+	EXPECT_FALSE(play_recorded(stream(advance)));
+	EXPECT_EQ(replay::last_error_text, "promotion expected, but none found\n");
+}
+
+TEST_F(interpreter_test, do_replay_restores_its_scopes_on_errors)
+{
+	replay peer = stream(cmd("[start]\n[/start]\n") + cmd("[rename]\nx=2\ny=1\nname=X\n[/rename]\n"));
+	peer.set_skip(true);
+	EXPECT_THROW(play_received(peer), replay::error);
+	EXPECT_EQ(replay_source, nullptr);
+	EXPECT_EQ(display.max_locks, 1);
+	EXPECT_EQ(display.locks, 0);
+	EXPECT_EQ(display.minimap_recalculations, 0);
+
+	peer.set_skip(false);
+	peer.rewind();
+	EXPECT_THROW(play_received(peer), replay::error);
+	EXPECT_EQ(display.max_locks, 1);
+	EXPECT_EQ(display.minimap_recalculations, 1);
+}
+
+} // namespace
