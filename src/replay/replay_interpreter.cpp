@@ -291,7 +291,8 @@ void interpreter::rename(const config& child)
 	const map_location loc = location_of(child);
 	const unit_map::iterator u = units.find(loc);
 	if(u == units.end()) {
-		WRN_LOG(log_replay) << "attempt to rename unit at location: " << loc << ", where none exists (anymore).\n";
+		WRN_LOG(log_replay) << "attempt to rename unit at location: " << location_text(loc)
+							<< ", where none exists (anymore).\n";
 		return;
 	}
 	if(u->second.unrenamable()) {

@@ -86,6 +86,8 @@ struct interpreter_test : ::testing::Test
 	{
 		recorder.reset();
 		replay::last_error_text.clear();
+		// The old board's scopes must be gone before the new one installs its own.
+		board.reset();
 		board = std::make_unique<replay_board>(&display,
 			korvane::test::logging_event("custom", "custom $x1,$y1", "first_time_only=no\n")
 				+ korvane::test::logging_event("new turn", "nt"));

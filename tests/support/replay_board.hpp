@@ -17,6 +17,7 @@
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -52,7 +53,7 @@ struct replay_board
 		const auto& d = core_unit_data();
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
 		for(const config* s : scenario.get_children("side")) {
-			teams.emplace_back(*s, 100);
+			teams.emplace_back(*s, std::atoi((*s)["gold"].c_str()));
 		}
 		sides = std::make_unique<side_list_scope>(teams);
 		for(std::size_t i = 0; i < teams.size(); ++i) {
