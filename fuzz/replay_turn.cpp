@@ -1,0 +1,54 @@
+// Arbitrary [turn] documents replayed as a peer's turn on the replay tests'
+// board, with replay errors thrown and with them ignored: every command kind,
+// broken locations, indexes and children, nested stop tags and [verify].
+
+#include "base/config.hpp"
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "replay/replay.hpp"
+#include "replay/replay_interpreter.hpp"
+#include "rules/display_interface.hpp"
+#include "rules/end_level_exception.hpp"
+#include "serialization/parser.hpp"
+#include "support/replay_board.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+	if(size < 1 || size > 8192) {
+		return 0;
+	}
+	static const bool quiet = [] {
+		lg::set_log_timestamps(false);
+		lg::set_log_domain_severity("replay", -1);
+		lg::set_log_domain_severity("engine", -1);
+		return true;
+	}();
+	(void)quiet;
+
+	config doc;
+	try {
+		read_kvl_string(doc, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+	} catch(const config::error&) {
+		return 0;
+	}
+	const config* turn = doc.child("turn");
+	replay received(turn != nullptr ? *turn : doc);
+	received.set_skip((data[0] & 2) != 0);
+
+	display_interface disp;
+	korvane::test::replay_board board(&disp);
+	game_config::ignore_replay_errors = (data[0] & 1) != 0;
+	const int side = 1 + ((data[0] >> 2) & 1);
+	try {
+		do_replay(&disp, *board.map, board.data(), board.units, board.teams, side, *board.status, board.state,
+			&received);
+	} catch(const replay::error&) {
+	} catch(const end_level_exception&) {
+	}
+	game_config::ignore_replay_errors = false;
+	return 0;
+}
