@@ -9,6 +9,9 @@
 #include <ctime>
 #include <string>
 
+class config;
+struct map_location;
+
 class display_interface
 {
 public:
@@ -30,6 +33,33 @@ public:
 	 */
 	virtual void add_chat_message(std::time_t /*time*/, const std::string& /*speaker*/, int /*side*/,
 		const std::string& /*message*/, chat_message_type /*type*/, bool /*bell*/)
+	{
+	}
+
+	/** Whether screen updates are locked (a replay runs unseen): nothing is shown meanwhile. */
+	virtual bool update_locked() const { return false; }
+
+	/** Drops the cached minimap picture and marks the minimap for redrawing. */
+	virtual void recalculate_minimap() {}
+	/** Marks every hex and panel for redrawing. */
+	virtual void invalidate_all() {}
+	/** Builds every terrain tile again from the current map. */
+	virtual void rebuild_all() {}
+
+	/** Appends one [item] child per item overlay of the map, with "x", "y" (1-based), "image" and "halo". */
+	virtual void write_overlays(config& /*cfg*/) const {}
+
+	/** Marks one hex, and the hexes its unit's picture overlaps, for redrawing. */
+	virtual void invalidate(const map_location& /*loc*/) {}
+	/** Redraws what has been invalidated; @a update puts the frame on screen. */
+	virtual void draw(bool /*update*/, bool /*force*/) {}
+	/** Puts the drawn frame on the screen. */
+	virtual void update_display() {}
+	/** Makes the next draw refresh the side status reports. */
+	virtual void refresh_status_reports() {}
+	/** Shows @a text floating over @a loc in the given colour, when floating labels are on. */
+	virtual void float_label(const map_location& /*loc*/, const std::string& /*text*/, int /*red*/, int /*green*/,
+		int /*blue*/)
 	{
 	}
 };
