@@ -3,6 +3,7 @@
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "base/gettext.hpp"
+#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "preferences/general.hpp"
 #include "replay/random.hpp"
@@ -16,7 +17,6 @@
 #include "units/unit.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -64,30 +64,6 @@ void add_experience(unit& u, int award)
 
 } // namespace
 
-int read_recorded_number(const std::string& text)
-{
-	std::size_t i = 0;
-	while(i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-		++i;
-	}
-	bool negative = false;
-	if(i < text.size() && (text[i] == '-' || text[i] == '+')) {
-		negative = text[i] == '-';
-		++i;
-	}
-	std::int64_t value = 0;
-	for(; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-		value = value * 10 + (text[i] - '0');
-		if(value > static_cast<std::int64_t>(INT_MAX) + 1) {
-			value = static_cast<std::int64_t>(INT_MAX) + 1;
-		}
-	}
-	if(negative) {
-		value = -value;
-	}
-	return static_cast<int>(std::max<std::int64_t>(INT_MIN, std::min<std::int64_t>(INT_MAX, value)));
-}
-
 attack::attack(display_interface* gui, const gamemap& map, std::vector<team>& teams, map_location attacker,
 	map_location defender, int attack_with, int defend_with, unit_map& units, const gamestatus& state,
 	const game_data& info, bool update_display)
@@ -126,7 +102,7 @@ attack::attack(display_interface* gui, const gamemap& map, std::vector<team>& te
 	if(static_cast<std::size_t>(attack_with_) < a.attacks().size()) {
 		const std::string& text = a.attacks()[attack_with_].get_cfg()["movement_used"].str();
 		if(!text.empty()) {
-			used = read_recorded_number(text);
+			used = clamped_atoi(text.c_str());
 		}
 	}
 	const std::int64_t moves = static_cast<std::int64_t>(a.movement_left()) - used;
@@ -231,9 +207,9 @@ bool attack::strike(bool attacker_strikes, attack_statistics& stats)
 
 	const config* results = get_random_results();
 	if(results != nullptr) {
-		const int rec_chance = clamp_chance(read_recorded_number((*results)["chance"].str()));
+		const int rec_chance = clamp_chance(clamped_atoi((*results)["chance"].c_str()));
 		const bool rec_hits = (*results)["hits"].str() == "yes";
-		const int rec_damage = std::max(0, read_recorded_number((*results)["damage"].str()));
+		const int rec_damage = std::max(0, clamped_atoi((*results)["damage"].c_str()));
 		if(rec_chance != chance) {
 			errbuf_ << prefix << label(a_, attacker_) << " vs " << label(d_, defender_)
 					<< (attacker_strikes ? ": chance to hit defender is inconsistent. Data source: "

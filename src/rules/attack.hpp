@@ -108,10 +108,3 @@ private:
 	bool out_of_sync_ = false;
 	std::unique_ptr<end_level_exception> delayed_exception_;
 };
-
-/**
- * A recorded "chance" or "damage" read the way atoi reads a text (leading
- * blanks, a sign, digits; 0 when there are none), saturated at the int range
- * instead of overflowing.
- */
-int read_recorded_number(const std::string& text);
