@@ -8,8 +8,10 @@
 #include "preferences/general.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
+#include "rules/actions.hpp"
 #include "rules/command_disabler.hpp"
 #include "rules/display_interface.hpp"
+#include "rules/unit_animator.hpp"
 #include "scenario/game_events.hpp"
 #include "sides/statistics.hpp"
 #include "sides/team.hpp"
@@ -25,16 +27,6 @@ namespace {
 
 const lg::log_domain& log_engine = lg::log_domain_engine;
 
-// The fight animations and the fog recalculation come with the unit display
-// and the movement rules; until they are installed a fight shows no
-// animation and leaves the fog to the next full recalculation.
-void animate_strike(const map_location&, const map_location&, int, const attack_type*, const attack_type*, int,
-	const std::string&)
-{
-}
-void animate_death(const map_location&, const unit&, const attack_type*, const attack_type*, const unit*) {}
-void recalculate_side_fog(int) {}
-
 game_events::entity_location place_of(const unit_pair& p)
 {
 	return game_events::entity_location(p.first, p.second.description());
@@ -49,6 +41,12 @@ const std::string& weapon_id(const attack_type* weapon)
 {
 	static const std::string none = "none";
 	return weapon != nullptr ? weapon->id() : none;
+}
+
+/** The weapon @a index of @a u, or null: handlers may have replaced the unit the fight numbers point into. */
+const attack_type* weapon_of(const unit& u, int index)
+{
+	return index >= 0 && static_cast<std::size_t>(index) < u.attacks().size() ? &u.attacks()[index] : nullptr;
 }
 
 int clamp_chance(int chance)
@@ -256,7 +254,9 @@ bool attack::strike(bool attacker_strikes, attack_statistics& stats)
 			}
 		}
 		const attack_type* target_weapon = attacker_strikes ? d_stats_->weapon : a_stats_->weapon;
-		animate_strike(striker_loc, target_loc, damage, s_stats.weapon, target_weapon, swing_, text);
+		if(s_stats.weapon != nullptr) {
+			unit_display::unit_attack(striker_loc, target_loc, damage, *s_stats.weapon, target_weapon, swing_, text);
+		}
 	}
 
 	bool dies = target->second.take_hit(damage);
@@ -266,7 +266,7 @@ bool attack::strike(bool attacker_strikes, attack_statistics& stats)
 	if(attacker_strikes) {
 		stats.attack_result(outcome, attacker_damage_);
 	} else if(dies) {
-		animate_death(attacker_, a_->second, a_stats_->weapon, d_stats_->weapon, &d_->second);
+		unit_display::unit_die(attacker_, a_->second, a_stats_->weapon, d_stats_->weapon, &d_->second);
 	}
 
 	if(results != nullptr) {
@@ -410,9 +410,9 @@ void attack::fire_event(const std::string& name)
 		return;
 	}
 	if(update_display_) {
-		recalculate_side_fog(attacker_side - 1);
-		recalculate_side_fog(defender_side - 1);
-		gui_->recalculate_minimap();
+		recalculate_fog(map_, units_, teams_, attacker_side - 1);
+		recalculate_fog(map_, units_, teams_, defender_side - 1);
+		gui_->rebuild_minimap();
 		gui_->update_display();
 	}
 	fire_event("attack_end");
@@ -467,7 +467,7 @@ void attack::defender_dies()
 	}
 	const bool attacker_gone = !matches(killer, units_, attacker_loc);
 	if(attacker_gone) {
-		animate_death(death_loc, dead->second, nullptr, d_stats_->weapon, nullptr);
+		unit_display::unit_die(death_loc, dead->second, nullptr, weapon_of(dead->second, d_stats_->attack_num), nullptr);
 		units_.erase(dead);
 		refresh_fight();
 	} else {
@@ -475,7 +475,7 @@ void attack::defender_dies()
 		dead = units_.find(death_loc);
 		killer = units_.find(attacker_loc);
 		if(dead != units_.end() && killer != units_.end()) {
-			animate_death(death_loc, dead->second, a_stats_->weapon, d_stats_->weapon, &killer->second);
+			unit_display::unit_die(death_loc, dead->second, a_stats_->weapon, d_stats_->weapon, &killer->second);
 		}
 	}
 
@@ -493,9 +493,9 @@ void attack::defender_dies()
 		refresh_fight();
 		plague(*a_stats_, killer->second.side(), death_loc, undead_variation, true);
 		if(update_display_) {
-			recalculate_side_fog(defender_side - 1);
+			recalculate_fog(map_, units_, teams_, defender_side - 1);
 			gui_->invalidate_all();
-			gui_->recalculate_minimap();
+			gui_->rebuild_minimap();
 			gui_->draw(true, false);
 		}
 	}
@@ -528,9 +528,9 @@ void attack::attacker_dies()
 		// The fight numbers are not rebuilt first: the defender's plague is that of its weapon in the fight.
 		plague(*d_stats_, d_->second.side(), death_loc, undead_variation, false);
 		if(update_display_) {
-			recalculate_side_fog(attacker_side - 1);
+			recalculate_fog(map_, units_, teams_, attacker_side - 1);
 			gui_->invalidate_all();
-			gui_->recalculate_minimap();
+			gui_->rebuild_minimap();
 			gui_->draw(true, false);
 		}
 	}

@@ -1,27 +1,24 @@
 #pragma once
 
-// Keeps the player's commands off while a rule runs that pumps events of its
-// own (animations of a fight): the command layer reads commands_disabled()
-// and refuses commands while it is above 0.
+// While a rule runs (a move, a recruit, a fight), the player's commands must
+// wait: the command layer asks commands_disabled() before it acts.
 
-namespace command_lock {
-
-/** How many command_disabler scopes are alive. */
-inline int disabled_count = 0;
-
-inline bool commands_disabled()
-{
-	return disabled_count > 0;
+namespace command_disabler_detail {
+inline int count = 0;
 }
 
-} // namespace command_lock
+/** The number of command_disabler scopes alive; commands run only at 0. */
+inline int commands_disabled()
+{
+	return command_disabler_detail::count;
+}
 
-/** Disables the player's commands for its lifetime. */
+/** Disables the player's commands for its lifetime. Scopes nest. */
 class command_disabler
 {
 public:
-	command_disabler() { ++command_lock::disabled_count; }
-	~command_disabler() { --command_lock::disabled_count; }
+	command_disabler() { ++command_disabler_detail::count; }
+	~command_disabler() { --command_disabler_detail::count; }
 	command_disabler(const command_disabler&) = delete;
 	command_disabler& operator=(const command_disabler&) = delete;
 };

@@ -369,7 +369,7 @@ TEST(AttackEvents, OrderAndDataOfAWholeFight)
 	// Survivors: each gets its opponent's level.
 	EXPECT_EQ(f.at(3, 3).experience(), 1);
 	EXPECT_EQ(f.at(4, 3).experience(), 1);
-	EXPECT_EQ(command_lock::disabled_count, 0);
+	EXPECT_EQ(commands_disabled(), 0);
 }
 
 TEST(AttackEvents, DefenderWithoutWeaponAndKills)
