@@ -4,6 +4,7 @@
 // "defender_weapon"; every difference must end as replay::error, never as a
 // crash or an overflow.
 
+#include "base/lexical_cast.hpp"
 #include "replay/replay.hpp"
 #include "rules/attack.hpp"
 #include "serialization/parser.hpp"
