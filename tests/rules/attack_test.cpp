@@ -5,6 +5,7 @@
 #include "replay/replay.hpp"
 #include "rules/attack_prediction.hpp"
 #include "rules/command_disabler.hpp"
+#include "rules/unit_animator.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/string_utils.hpp"
 #include "serialization/writer.hpp"
@@ -788,5 +789,38 @@ TEST(AttackMonteCarlo, AgreesWithThePrediction)
 		for(const auto& o : outliers(pd, cd)) {
 			ADD_FAILURE() << c.name << ", defender at " << o;
 		}
+	}
+}
+
+// The strike animation plays only when the display is updated; the death
+// animation of an attacker killed by the defender plays either way.
+TEST(AttackRules, AnimationsThroughTheAnimator)
+{
+	struct counting_animator : unit_animator
+	{
+		void unit_attack(const map_location&, const map_location&, int, const attack_type&, const attack_type*, int,
+			const std::string&) override
+		{
+			++strikes;
+		}
+		void unit_die(const map_location& loc, unit&, const attack_type*, const attack_type*, unit* winner) override
+		{
+			deaths.push_back(loc);
+			EXPECT_NE(winner, nullptr);
+		}
+		int strikes = 0;
+		std::vector<map_location> deaths;
+	};
+	for(const bool update : {false, true}) {
+		counting_animator anim;
+		unit_animator_scope installed(anim);
+		korvane::test::recording_display gui;
+		combat_fixture f;
+		f.place("Orrin Warden", 1, 3, 3, "hitpoints=2");
+		f.place("Orrin Warden", 2, 4, 3);
+		bound_command cmd(random_command({95, 10}));
+		korvane::test::fight(f, 3, 3, 4, 3, 0, 0, &gui, update);
+		EXPECT_EQ(anim.strikes, update ? 2 : 0);
+		EXPECT_EQ(anim.deaths, std::vector<map_location>{map_location(2, 2)});
 	}
 }
