@@ -41,8 +41,8 @@ void advance_unit(const game_data& info, unit_map& units, const map_location& lo
 
 	if(units.count(loc) == 0) {
 		// A handler removed the unit: there is nothing left to advance.
-		ERR_LOG(lg::log_domain_engine) << "the unit at " << loc << " left its hex while advancing to "
-									   << advance_to << "; not advanced\n";
+		ERR_LOG(lg::log_domain_engine) << "the unit at " << loc << " left its hex while advancing to " << advance_to
+									   << "; not advanced\n";
 		return;
 	}
 	units.replace(std::make_unique<unit_pair>(loc, advanced));

@@ -109,8 +109,8 @@ attack::attack(display_interface* gui, const gamemap& map, std::vector<team>& te
 	d_->second.set_resting(false);
 	a.set_state("hides", "");
 
-	bc_ = std::make_unique<battle_context>(
-		map_, teams_, units_, state_, info_, attacker_, defender_, attack_with_, defend_with_, 0.0);
+	bc_ = std::make_unique<battle_context>(map_, teams_, units_, state_, info_, attacker_, defender_, attack_with_,
+		defend_with_, 0.0);
 	a_stats_ = &bc_->get_attacker_stats();
 	d_stats_ = &bc_->get_defender_stats();
 	a_weapon_id_ = weapon_id(a_stats_->weapon);
@@ -151,10 +151,10 @@ void attack::fight(attack_statistics& stats)
 	{
 		const attack_type* dw = d_stats_->weapon;
 		INF_LOG(log_engine) << "Fight: (" << attacker_ << ") vs (" << defender_ << ") ATT: " << a_stats_->weapon->name()
-						<< " " << attacker_damage_ << "-" << n_attacks_ << "(" << attacker_cth_ << "%) vs DEF: "
-						<< (dw != nullptr ? dw->name() : std::string("none")) << " " << defender_damage_ << "-"
-						<< n_defends_ << "(" << defender_cth_ << "%)"
-						<< (defender_first ? " defender first-strike" : "") << "\n";
+							<< " " << attacker_damage_ << "-" << n_attacks_ << "(" << attacker_cth_
+							<< "%) vs DEF: " << (dw != nullptr ? dw->name() : std::string("none")) << " "
+							<< defender_damage_ << "-" << n_defends_ << "(" << defender_cth_ << "%)"
+							<< (defender_first ? " defender first-strike" : "") << "\n";
 	}
 
 	while(n_attacks_ > 0 || n_defends_ > 0) {
@@ -261,7 +261,7 @@ bool attack::strike(bool attacker_strikes, attack_statistics& stats)
 
 	bool dies = target->second.take_hit(damage);
 	INF_LOG(log_engine) << (attacker_strikes ? "defender took " : "attacker took ") << damage
-					<< (dies ? " and died" : "") << "\n";
+						<< (dies ? " and died" : "") << "\n";
 	const strike_result outcome = hits ? (dies ? strike_kill : strike_hit) : strike_miss;
 	if(attacker_strikes) {
 		stats.attack_result(outcome, attacker_damage_);
@@ -389,11 +389,10 @@ void attack::fire_event(const std::string& name)
 		}
 		if(d_ != units_.end()) {
 			second["weapon"] = d_stats_ == nullptr || d_stats_->weapon == nullptr ? std::string("none")
-							   : a_ == units_.end()							   ? std::string("invalid")
-																			   : d_weapon_id_;
+							   : a_ == units_.end()                               ? std::string("invalid")
+																				  : d_weapon_id_;
 		}
-		fire_keeping_end(
-			name, game_events::entity_location(attacker_), game_events::entity_location(defender_), data);
+		fire_keeping_end(name, game_events::entity_location(attacker_), game_events::entity_location(defender_), data);
 		find_units();
 		return;
 	}
@@ -467,7 +466,8 @@ void attack::defender_dies()
 	}
 	const bool attacker_gone = !matches(killer, units_, attacker_loc);
 	if(attacker_gone) {
-		unit_display::unit_die(death_loc, dead->second, nullptr, weapon_of(dead->second, d_stats_->attack_num), nullptr);
+		unit_display::unit_die(death_loc, dead->second, nullptr, weapon_of(dead->second, d_stats_->attack_num),
+			nullptr);
 		units_.erase(dead);
 		refresh_fight();
 	} else {

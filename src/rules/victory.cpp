@@ -62,8 +62,8 @@ void check_victory(unit_map& units, std::vector<team>& teams, display_interface*
 		if(side < 1 || static_cast<std::size_t>(side) > teams.size()) {
 			// Units get their sides checked when they are made; a leader of no
 			// side cannot win or lose anything.
-			ERR_LOG(lg::log_domain_engine) << "leader at " << i->first << " belongs to side " << side
-										   << ", which does not exist; ignored\n";
+			ERR_LOG(lg::log_domain_engine)
+				<< "leader at " << i->first << " belongs to side " << side << ", which does not exist; ignored\n";
 			continue;
 		}
 		seen_leaders.push_back(side);
@@ -115,6 +115,6 @@ void check_victory(unit_map& units, std::vector<team>& teams, display_interface*
 	}
 
 	INF_LOG(lg::log_domain_engine) << "throwing end level exception...\n";
-	throw end_level_exception(found_player ? level_result::victory : level_result::defeat, true,
-		carryover_percentage_, carryover_add_);
+	throw end_level_exception(found_player ? level_result::victory : level_result::defeat, true, carryover_percentage_,
+		carryover_add_);
 }

@@ -54,7 +54,7 @@ TEST(Advancement, EventsStatisticsAndEncounteredUnitsInOrder)
 		const unit& u = f.at(3, 3);
 		const int advances = statistics_sum_counts(statistics_for_side(1).advances);
 		seen.push_back(e.name + " " + u.type_id() + " " + std::to_string(advances) + " "
-			+ std::to_string(preferences::encountered_units().count("Orrin Captain")));
+					   + std::to_string(preferences::encountered_units().count("Orrin Captain")));
 		if(e.name == "advance") {
 			EXPECT_EQ(e.loc1, map_location(2, 2));
 			EXPECT_EQ(map_location(e.loc2), map_location::null_location);

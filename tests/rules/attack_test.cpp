@@ -84,8 +84,8 @@ config run_golden(const config& fight_cfg)
 		bound_command cmd(random_command(values), 11);
 		const int ax = std::stoi(a["x"].str()), ay = std::stoi(a["y"].str());
 		const int dx = std::stoi(d["x"].str()), dy = std::stoi(d["y"].str());
-		korvane::test::fight(
-			f, ax, ay, dx, dy, std::stoi(fight_cfg["weapon"].str()), std::stoi(fight_cfg["defender_weapon"].str()));
+		korvane::test::fight(f, ax, ay, dx, dy, std::stoi(fight_cfg["weapon"].str()),
+			std::stoi(fight_cfg["defender_weapon"].str()));
 		const auto at = f.units.find(map_location(ax - 1, ay - 1));
 		if(at != f.units.end()) {
 			out.add_child("attacker", unit_summary(at->second));
@@ -264,7 +264,7 @@ TEST(AttackOutOfSync, TheRecordWinsAndOneErrorListsEveryDifference)
 			<< r.error;
 		EXPECT_NE(r.error.find("the data source says the hit did 0 damage, while in-game calculations show the hit "
 							   "doing "
-				+ std::to_string(hit)),
+							   + std::to_string(hit)),
 			std::string::npos)
 			<< r.error;
 		EXPECT_EQ(r.attacker_hp, 40 - hit);
@@ -354,8 +354,8 @@ TEST(AttackEvents, OrderAndDataOfAWholeFight)
 	recording_events ev;
 	bound_command cmd(random_command({95, 10, 95, 95}));
 	korvane::test::fight(f, 3, 3, 4, 3, 0, 0);
-	EXPECT_EQ(names(ev), (strings{"attack", "attacker_misses", "defender_hits", "attacker_misses", "defender_misses",
-							 "attack_end"}));
+	EXPECT_EQ(names(ev),
+		(strings{"attack", "attacker_misses", "defender_hits", "attacker_misses", "defender_misses", "attack_end"}));
 	const auto& first = ev.raised.front();
 	EXPECT_EQ(first.loc1, map_location(2, 2));
 	EXPECT_EQ(first.loc1.id, f.at(3, 3).description());
@@ -629,14 +629,14 @@ TEST(AttackRules, AttacksMovementAndExperience)
 		std::vector<int> values;
 		int moves, attacks, attacker_xp;
 	} cases[] = {
-		{"no movement_used: all movement spent", "Orrin Warden", "", "Orrin Warden", "", 0, {95, 95, 95, 95, 95, 95}, 0, 0, 1},
-		{"movement_used 0 keeps it", "Orrin Skirmisher", "", "Orrin Warden", "", 0, {95, 95, 95, 95, 95, 95}, 5, 0,
-			1},
-		{"movement_used 2", "Orrin Skirmisher", "", "Orrin Warden", "", 1, {95, 95, 95, 95, 95, 95}, 3, 0, 1},
-		{"movement_used not a number counts 0", "Orrin Skirmisher", "", "Orrin Warden", "", 2,
-			{95, 95, 95, 95, 95, 95}, 5, 0, 1},
-		{"stoned attacker keeps none", "Orrin Warden", "[status]\nstoned=yes\n[/status]", "Orrin Warden", "", 0, {95, 95, 95, 95, 95, 95}, 0,
+		{"no movement_used: all movement spent", "Orrin Warden", "", "Orrin Warden", "", 0, {95, 95, 95, 95, 95, 95}, 0,
 			0, 1},
+		{"movement_used 0 keeps it", "Orrin Skirmisher", "", "Orrin Warden", "", 0, {95, 95, 95, 95, 95, 95}, 5, 0, 1},
+		{"movement_used 2", "Orrin Skirmisher", "", "Orrin Warden", "", 1, {95, 95, 95, 95, 95, 95}, 3, 0, 1},
+		{"movement_used not a number counts 0", "Orrin Skirmisher", "", "Orrin Warden", "", 2, {95, 95, 95, 95, 95, 95},
+			5, 0, 1},
+		{"stoned attacker keeps none", "Orrin Warden", "[status]\nstoned=yes\n[/status]", "Orrin Warden", "", 0,
+			{95, 95, 95, 95, 95, 95}, 0, 0, 1},
 		{"killing level 0 awards 4", "Orrin Warden", "", "Orrin Whelp", "hitpoints=1", 0, {10}, 0, 0, 4},
 		{"killing level 2 awards 16", "Orrin Warden", "", "Orrin Captain", "hitpoints=1", 0, {10}, 0, 0, 16},
 		{"surviving a level 2 awards 2", "Orrin Warden", "", "Orrin Captain", "", 0, {95, 95, 95, 95, 95, 95}, 0, 0, 2},
