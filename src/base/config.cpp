@@ -332,9 +332,8 @@ config::config(const config& cfg) : values_(cfg.values_)
 
 config::config(const config& cfg, std::initializer_list<std::string_view> skipped) : values_(cfg.values_)
 {
-	auto kept = [&skipped](std::string_view tag) {
-		return std::find(skipped.begin(), skipped.end(), tag) == skipped.end();
-	};
+	auto kept = [&skipped](
+					std::string_view tag) { return std::find(skipped.begin(), skipped.end(), tag) == skipped.end(); };
 	ordered_.reserve(cfg.ordered_.size());
 	try {
 		for(const auto& entry : cfg.children_) {

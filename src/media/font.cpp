@@ -488,8 +488,7 @@ namespace {
 
 /** The cached line matching the parts, moved to the front; else a new one made by @a add at the front. */
 template<typename Add>
-cached_text& find_line(
-	int hash, const std::string& text, int size, const SDL_Color& colour, int style, const Add& add)
+cached_text& find_line(int hash, const std::string& text, int size, const SDL_Color& colour, int style, const Add& add)
 {
 	text_cache_state& c = cache();
 	auto it = std::find_if(c.lines.begin(), c.lines.end(),
@@ -522,9 +521,8 @@ cached_text& text_cache::find(const cached_text& key)
 
 cached_text& text_cache::find(const std::string& text, int size, const SDL_Color& colour, int style)
 {
-	return find_line(text_hash(text), text, size, colour, style, [&](std::list<cached_text>& lines) {
-		lines.emplace_front(text, size, colour, style);
-	});
+	return find_line(text_hash(text), text, size, colour, style,
+		[&](std::list<cached_text>& lines) { lines.emplace_front(text, size, colour, style); });
 }
 
 void text_cache::resize(unsigned n)

@@ -203,8 +203,7 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 	}
 	type_id_.clear();
 
-	const bool re_resolve =
-		(!is_empty(type) && !are_equal(type, id)) || !are_equal(cfg["gender_id"], gender_value);
+	const bool re_resolve = (!is_empty(type) && !are_equal(type, id)) || !are_equal(cfg["gender_id"], gender_value);
 	if(re_resolve) {
 		if(!type_known) {
 			utils::string_map symbols;

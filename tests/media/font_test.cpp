@@ -61,9 +61,9 @@ TEST(font_setup, order_then_unordered_by_name_first_subset_wins_missing_files_sh
 	};
 	const std::vector<row> rows = {
 		{'A', 0}, {'Z', 0}, {60, 1}, {64, 1}, {91, 2}, {'0', 2}, {7690, 1}, {7680, -1}, {913, 0}, {8212, 2},
-		{0, 2},                     // "abc" reads as 0
-		{1, -1},                    // "1-2-3" is ignored
-		{4500, -1},                 // 5000-4000 claims nothing
+		{0, 2},                                     // "abc" reads as 0
+		{1, -1},                                    // "1-2-3" is ignored
+		{4500, -1},                                 // 5000-4000 claims nothing
 		{0xffff, -1}, {0x10041, -1}, {0x1003c, -1}, // beyond U+FFFF is beyond every subset, whatever the low bits
 	};
 	for(const row& r : rows) {
@@ -221,7 +221,8 @@ TEST_F(TextTest, lines_wider_than_a_rectangle_keep_their_width)
 	// Measured whole, it is wider than any area: shortened, with a tooltip.
 	EXPECT_EQ(font::make_text_ellipsis(wide, 72, 400, true).substr(0, 1), "W");
 	EXPECT_LT(font::line_width(font::make_text_ellipsis(wide, 72, 400, true), 72), 401);
-	EXPECT_EQ(font::draw_text_line(nullptr, rect(0, 0, 800, 600), 72, font::colour_text, wide, 0, 0, false, 0).w, 65535);
+	EXPECT_EQ(font::draw_text_line(nullptr, rect(0, 0, 800, 600), 72, font::colour_text, wide, 0, 0, false, 0).w,
+		65535);
 }
 
 TEST_F(TextTest, invalid_utf8_keeps_the_runs_before_it)
