@@ -1,6 +1,7 @@
-// A 1,000-row menu: moving the selection one row per pass (only the two rows
-// involved repaint) beside a full redraw per move, and sorting all rows by a
-// numeric column. Dummy video driver, 800x600, the data folder's fonts.
+// A 1,000-row menu: hovering down its rows one mouse move per pass (only the
+// two rows involved repaint) beside a full redraw per move, and sorting all
+// rows by a numeric column. Dummy video driver at 1024x768 (about 25 rows on
+// screen), the data folder's fonts.
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
@@ -40,12 +41,20 @@ struct screen
 		config cfg;
 		cfg.add_child("binary_path")["path"] = "data/core";
 		paths = std::make_unique<binary_paths_manager>(cfg);
-		video.set_mode(800, 600, 32, 0);
+		video.set_mode(1024, 768, 32, 0);
 		font::load_font_config();
 		sorter.add_alphabetic_column(0).add_numeric_column(1);
-		list = std::make_unique<gui::menu>(video, rows(), false, -1, -1, &sorter);
+		list = std::make_unique<gui::menu>(video, rows(), true, -1, -1, &sorter);
 		list->set_location(10, 10);
 		list->draw();
+		for(unsigned p = 0; p < list->rows_on_screen(); ++p) {
+			const SDL_Rect r = list->row_rect(p);
+			SDL_Event e{};
+			e.type = SDL_MOUSEMOTION;
+			e.motion.x = static_cast<Uint16>(r.x + 5);
+			e.motion.y = static_cast<Uint16>(r.y + r.h / 2);
+			moves.push_back(e);
+		}
 	}
 
 	CVideo video;
@@ -54,6 +63,8 @@ struct screen
 	events::event_context context;
 	gui::menu::basic_sorter sorter;
 	std::unique_ptr<gui::menu> list;
+	/** A mouse motion over each row on screen, top to bottom. */
+	std::vector<SDL_Event> moves;
 };
 
 screen& the_screen()
@@ -62,30 +73,30 @@ screen& the_screen()
 	return s;
 }
 
-void move_selection_dirty_rows(benchmark::State& state)
+void hover_dirty_rows(benchmark::State& state)
 {
-	gui::menu& m = *the_screen().list;
-	unsigned pos = 0;
+	screen& s = the_screen();
+	std::size_t i = 0;
 	for(auto _ : state) {
-		pos = (pos + 1) % 20;
-		m.set_selection_pos(pos, true, true);
-		m.draw();
+		s.list->handle_event(s.moves[i]);
+		s.list->draw();
+		i = (i + 1) % s.moves.size();
 	}
 }
-BENCHMARK(move_selection_dirty_rows);
+BENCHMARK(hover_dirty_rows);
 
-void move_selection_full_redraw(benchmark::State& state)
+void hover_full_redraw(benchmark::State& state)
 {
-	gui::menu& m = *the_screen().list;
-	unsigned pos = 0;
+	screen& s = the_screen();
+	std::size_t i = 0;
 	for(auto _ : state) {
-		pos = (pos + 1) % 20;
-		m.set_selection_pos(pos, true, true);
-		m.set_dirty();
-		m.draw();
+		s.list->handle_event(s.moves[i]);
+		s.list->set_dirty();
+		s.list->draw();
+		i = (i + 1) % s.moves.size();
 	}
 }
-BENCHMARK(move_selection_full_redraw);
+BENCHMARK(hover_full_redraw);
 
 void sort_1000_rows(benchmark::State& state)
 {

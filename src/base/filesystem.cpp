@@ -508,6 +508,11 @@ std::string next_numbered_file(const std::string& dir, unsigned int maximum)
 	return dir + "/" + number;
 }
 
+bool is_numbered_file_name(const std::string& name)
+{
+	return is_own_numbered_name(name);
+}
+
 bool has_parent_component(const std::string& name)
 {
 	std::string::size_type start = 0;

@@ -158,6 +158,8 @@ bool delete_directory(const std::string& path);
  * numbered files are counted and removed. "" when the numbers have run out.
  */
 std::string next_numbered_file(const std::string& dir, unsigned int maximum);
+/** Whether a plain file name is one that next_numbered_file makes and counts. */
+bool is_numbered_file_name(const std::string& name);
 
 /** Whether a component of @a name, split at '/' and '\\', is "..": the name may climb out of its folder. */
 bool has_parent_component(const std::string& name);

@@ -43,6 +43,9 @@ std::vector<std::string> foot_speed_prefix;
 std::vector<rgb_color> defense_color_scale;
 std::vector<server_info> server_list;
 
+std::string upload_host, upload_domain, upload_results_url;
+int upload_port = 80;
+
 std::string version = "1.4.1";
 std::string revision;
 std::string linger_image = "terrain/darken-linger.png";
@@ -146,6 +149,14 @@ void load_config(const config* cfg)
 	server_list.clear();
 	for(const config* s : v.get_children("server")) {
 		server_list.push_back(server_info{(*s)["name"].str(), (*s)["address"].str()});
+	}
+
+	upload_host = v["upload_host"].str();
+	upload_domain = v["upload_domain"].str();
+	upload_results_url = v["upload_results_url"].str();
+	upload_port = lexical_cast_default<int>(v["upload_port"], 80);
+	if(upload_port < 1 || upload_port > 65535) {
+		upload_port = 80;
 	}
 }
 

@@ -47,6 +47,14 @@ struct server_info
 };
 extern std::vector<server_info> server_list;
 
+/**
+ * The statistics server that game summaries go to, and the site the consent
+ * dialog names; with no host nothing is ever sent.
+ */
+extern std::string upload_host, upload_domain, upload_results_url;
+/** 80 unless the game data sets a port from 1 to 65535. */
+extern int upload_port;
+
 // Texts the game data does not set.
 extern std::string version;
 extern std::string revision;

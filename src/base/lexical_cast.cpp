@@ -134,7 +134,16 @@ int clamped_atoi(const char* text)
 	return static_cast<int>(std::min<long>(INT_MAX, std::max<long>(INT_MIN, value)));
 }
 
-leading_integer scan_leading_integer(const std::string& text, unsigned long long limit)
+double c_locale_atof(const char* text)
+{
+	const locale_t loc = lexical_cast_detail::c_numeric_locale();
+	if(text == nullptr || loc == static_cast<locale_t>(nullptr)) {
+		return 0.0;
+	}
+	return strtod_l(text, nullptr, loc);
+}
+
+leading_integer scan_leading_integer(std::string_view text, unsigned long long limit)
 {
 	leading_integer res;
 	std::size_t i = 0;

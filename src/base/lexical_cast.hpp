@@ -16,6 +16,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 /** The conversion failed. Thrown by value, caught by type; carries nothing. */
@@ -113,6 +114,12 @@ double lexical_cast_default<double, const std::string&>(const std::string& a, do
  */
 int clamped_atoi(const char* text);
 
+/**
+ * Reads like the C library's atof in the "C" locale, whatever locale the
+ * process has set: the number at the start of @a text, 0 if there is none.
+ */
+double c_locale_atof(const char* text);
+
 /** The integer at the start of a text, as a stream would read it. */
 struct leading_integer
 {
@@ -126,7 +133,7 @@ struct leading_integer
  * building a stream; the magnitude stops at @a limit, so any length of digits
  * is safe.
  */
-leading_integer scan_leading_integer(const std::string& text, unsigned long long limit);
+leading_integer scan_leading_integer(std::string_view text, unsigned long long limit);
 
 /** ASCII case-insensitive a < b. */
 bool chars_less_insensitive(char a, char b);

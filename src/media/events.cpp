@@ -24,6 +24,8 @@ int last_click_x = -1;
 int last_click_y = -1;
 int last_click_time = -1;
 
+system_event_hook system_hook = nullptr;
+
 int removal_depth = 0;
 int input_blockers = 0;
 
@@ -266,6 +268,13 @@ pump_monitor::~pump_monitor()
 	pump_monitors.erase(std::remove(pump_monitors.begin(), pump_monitors.end(), this), pump_monitors.end());
 }
 
+system_event_hook set_system_event_hook(system_event_hook hook)
+{
+	const system_event_hook previous = system_hook;
+	system_hook = hook;
+	return previous;
+}
+
 void pump()
 {
 	SDL_PumpEvents();
@@ -330,6 +339,11 @@ void pump()
 			break;
 		case SDL_VIDEOEXPOSE:
 			update_whole_screen();
+			break;
+		case SDL_SYSWMEVENT:
+			if(system_hook != nullptr) {
+				system_hook(e);
+			}
 			break;
 		default:
 			break;

@@ -170,4 +170,12 @@ private:
 /** Forgets the last left press, so that the next one starts afresh (a new run, or a test). */
 void reset_double_click();
 
+/**
+ * Called by the pump with each window-system event (SDL_SYSWMEVENT) before the
+ * handlers see it; the clipboard answers other programs' requests there. Null
+ * for none. Returns the hook it replaces.
+ */
+using system_event_hook = void (*)(const SDL_Event& event);
+system_event_hook set_system_event_hook(system_event_hook hook);
+
 } // namespace events

@@ -2,6 +2,7 @@
 
 #include "base/config.hpp"
 #include "base/lexical_cast.hpp"
+#include "base/log.hpp"
 #include "preferences/preferences.hpp"
 #include "serialization/string_utils.hpp"
 
@@ -254,6 +255,27 @@ bool adjust_gamma()
 void store_adjust_gamma(bool on)
 {
 	set_bool("adjust_gamma", on);
+}
+
+bool upload_log()
+{
+	return get_bool("upload_log", false);
+}
+
+void set_upload_log(bool on)
+{
+	set_bool("upload_log", on);
+}
+
+std::string upload_id()
+{
+	std::string id = get("upload_id");
+	if(id.empty()) {
+		std::srand(static_cast<unsigned>(lg::wall_time()));
+		id = std::to_string(std::rand()) + std::to_string(lg::get_ticks());
+		set("upload_id", id);
+	}
+	return id;
 }
 
 bool show_fps()

@@ -60,6 +60,17 @@ void store_gamma(int gamma);
 bool adjust_gamma();
 void store_adjust_gamma(bool on);
 
+// Statistics summaries.
+/** The player's consent to send game summaries: "upload_log", false when unset. */
+bool upload_log();
+/** Stores the consent as "yes" or "no". */
+void set_upload_log(bool on);
+/**
+ * The player's upload id ("upload_id"). Made on first use from the C library's
+ * generator, seeded with the wall clock, and the milliseconds since start; stored.
+ */
+std::string upload_id();
+
 // Values kept in memory only.
 bool show_fps();
 void set_show_fps(bool on);

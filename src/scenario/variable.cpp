@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -27,7 +29,7 @@ void require(bool cond, const char* text)
 
 // The index text of a component: leading blanks, a sign, digits; anything
 // else ends it. Values outside 0..max_variable_index become the maximum.
-std::uint32_t parse_index(const std::string& text)
+std::uint32_t parse_index(std::string_view text)
 {
 	const leading_integer n = scan_leading_integer(text, static_cast<unsigned long long>(max_variable_index) + 1);
 	if(n.found && (n.magnitude > max_variable_index || (n.negative && n.magnitude != 0))) {
@@ -39,23 +41,27 @@ std::uint32_t parse_index(const std::string& text)
 
 struct component
 {
-	std::string tag;
+	std::string_view tag;
 	std::uint32_t index = 0;
 	bool explicit_index = false;
 };
 
-component parse_component(const std::string& text)
+component parse_component(std::string_view text)
 {
 	component c;
-	const std::size_t open = text.find('[');
-	if(open == std::string::npos) {
+	// Components are short: a plain loop beats a library search here.
+	std::size_t open = 0;
+	while(open < text.size() && text[open] != '[') {
+		++open;
+	}
+	if(open == text.size()) {
 		c.tag = text;
 		return c;
 	}
 	c.tag = text.substr(0, open);
 	c.explicit_index = true;
 	const std::size_t close = text.find(']', open + 1);
-	c.index = parse_index(text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+	c.index = parse_index(text.substr(open + 1, close == std::string_view::npos ? close : close - open - 1));
 	return c;
 }
 
@@ -64,23 +70,65 @@ void warn(const char* what, const std::string& name)
 	WRN_LOG(lg::log_domain_engine) << "variable_info: " << what << name << "\n";
 }
 
-// Appends empty @a tag children to @a cfg until it has @a wanted of them,
-// unless that takes the resolution's appends beyond the limit.
-bool append_until(config& cfg, const std::string& tag, std::size_t have, std::size_t wanted, unsigned& appended,
-	const std::string& name)
+// What one creating resolution appended. Before its first append it has only
+// descended into nodes that existed; afterwards only into nodes it made. So
+// everything it made lies inside the children of that first append, and
+// taking those away undoes all of it.
+class append_log
 {
-	const std::size_t need = wanted - have;
-	if(need > max_variable_appends - appended) {
-		ERR_LOG(lg::log_domain_engine) << "variable_info: creating more than " << max_variable_appends
-									   << " elements for one name, not resolved, " << name << "\n";
-		return false;
+public:
+	/**
+	 * Appends empty @a tag children to @a cfg until it has @a wanted of them;
+	 * false, with the tree as it was before the resolution, when that takes
+	 * the resolution beyond its limit.
+	 */
+	bool append_until(config& cfg, std::string_view tag, std::size_t have, std::size_t wanted, unsigned depth,
+		const std::string& name)
+	{
+		const std::size_t need = wanted - have;
+		if(need > max_variable_appends - count_) {
+			ERR_LOG(lg::log_domain_engine) << "variable_info: creating more than " << max_variable_appends
+										   << " elements for one name, not resolved, " << name << "\n";
+			undo();
+			return false;
+		}
+		// Deeper trees could not be saved, and would exhaust the stack when destroyed.
+		if(need != 0 && depth > max_variable_depth) {
+			ERR_LOG(lg::log_domain_engine) << "variable_info: creating elements deeper than " << max_variable_depth
+										   << " levels, not resolved, " << name << "\n";
+			undo();
+			return false;
+		}
+		if(first_parent_ == nullptr && need != 0) {
+			first_parent_ = &cfg;
+			first_tag_ = tag;
+			first_have_ = have;
+		}
+		for(std::size_t i = 0; i < need; ++i) {
+			cfg.add_child(tag);
+		}
+		count_ += static_cast<unsigned>(need);
+		return true;
 	}
-	for(std::size_t i = 0; i < need; ++i) {
-		cfg.add_child(tag);
+
+private:
+	void undo()
+	{
+		if(first_parent_ == nullptr) {
+			return;
+		}
+		// The appended children are the last ones, so each goes in constant time.
+		for(std::size_t n = first_parent_->get_children(first_tag_).size(); n > first_have_; --n) {
+			first_parent_->remove_child(first_tag_, n - 1);
+		}
+		first_parent_ = nullptr;
 	}
-	appended += static_cast<unsigned>(need);
-	return true;
-}
+
+	unsigned count_ = 0;
+	config* first_parent_ = nullptr;
+	std::string first_tag_;
+	std::size_t first_have_ = 0;
+};
 
 } // namespace
 
@@ -133,10 +181,11 @@ void scoped_kvl_variable::commit(const config& var_value)
 
 void fill_scoped_variable(const std::string& name)
 {
-	if(filling_in_progress || repos == nullptr) {
+	if(filling_in_progress || repos == nullptr || repos->scoped_variables.empty()) {
 		return;
 	}
-	const std::string first = name.substr(0, name.find('.'));
+	// Only '.' ends the first component: "unit[0].x" names "unit[0]", which no scope has.
+	const std::string_view first = std::string_view(name).substr(0, name.find('.'));
 	const std::vector<scoped_kvl_variable*>& scopes = repos->scoped_variables;
 	for(auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
 		if((*it)->name() != first) {
@@ -165,8 +214,7 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 	fill_scoped_variable(varname);
 
 	target = &repos->variables;
-	leaf_name = varname;
-	unsigned appended = 0;
+	append_log appended;
 
 	// Ends the resolution at a "length" leaf: the count is computed, never stored in the tree.
 	const auto length_step = [&](std::size_t count) {
@@ -182,12 +230,28 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 		target = &temporaries;
 	};
 
+	// The rest of the name after the components walked so far; leaf_name is
+	// set only at the end, so a long name costs linear time.
+	const std::string_view whole(varname);
+	std::size_t rest = 0;
+	const auto refused = [&] {
+		target = &repos->temporaries;
+		leaf_name = varname;
+	};
+	unsigned depth = 0; // of target below the variables
+	const auto next_dot = [&whole](std::size_t from) {
+		while(from < whole.size() && whole[from] != '.') {
+			++from;
+		}
+		return from;
+	};
 	std::size_t dot;
-	while((dot = leaf_name.find('.')) != std::string::npos) {
-		const component c = parse_component(leaf_name.substr(0, dot));
-		leaf_name.erase(0, dot + 1);
-		const std::size_t count = target->get_children(c.tag).size();
-		const bool length_leaf = !c.explicit_index && leaf_name == "length";
+	while((dot = next_dot(rest)) != whole.size()) {
+		const component c = parse_component(whole.substr(rest, dot - rest));
+		rest = dot + 1;
+		const config::child_list* children = &target->get_children(c.tag);
+		const std::size_t count = children->size();
+		const bool length_leaf = !c.explicit_index && whole.substr(rest) == "length";
 		if(c.index < count) {
 			if(length_leaf) {
 				length_step(count);
@@ -196,10 +260,12 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 		} else if(!force_valid) {
 			if(c.explicit_index) {
 				warn("invalid KVL array index, ", varname);
+				leaf_name = std::string(whole.substr(rest));
 				return;
 			}
 			if(!length_leaf) {
 				warn("retrieving member of non-existant KVL container, ", varname);
+				leaf_name = std::string(whole.substr(rest));
 				return;
 			}
 			length_step(count);
@@ -209,19 +275,28 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 				length_step(count);
 				return;
 			}
-			if(!append_until(*target, c.tag, count, std::size_t(c.index) + 1, appended, varname)) {
+			if(!appended.append_until(*target, c.tag, count, std::size_t(c.index) + 1, depth + 1, varname)) {
+				refused();
 				return;
 			}
+			children = &target->get_children(c.tag);
 		}
-		target = target->get_children(c.tag)[c.index];
+		target = (*children)[c.index];
+		++depth;
 	}
+	leaf_name = std::string(whole.substr(rest));
 
-	const std::size_t open = leaf_name.find('[');
-	if(open == std::string::npos) {
+	if(leaf_name.find('[') == std::string::npos) {
 		switch(expected_kind) {
-		case variable_kind::scalar:
-			is_valid = force_valid || target->values().count(leaf_name) != 0;
+		case variable_kind::scalar: {
+			// Kept for as_scalar, which then needs no second search.
+			const auto found = target->values().find(leaf_name);
+			if(found != target->values().end()) {
+				scalar_ = const_cast<translatable_string*>(&found->second);
+			}
+			is_valid = force_valid || scalar_ != nullptr;
 			break;
+		}
 		case variable_kind::array:
 		case variable_kind::container:
 			is_valid = force_valid || target->child(leaf_name) != nullptr;
@@ -234,7 +309,7 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 	}
 
 	const component c = parse_component(leaf_name);
-	leaf_name = c.tag;
+	leaf_name = std::string(c.tag);
 	leaf_index = c.index;
 	has_index = true;
 	const std::size_t count = target->get_children(leaf_name).size();
@@ -243,7 +318,8 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 			warn("invalid KVL array index, ", varname);
 			return;
 		}
-		if(!append_until(*target, leaf_name, count, std::size_t(leaf_index) + 1, appended, varname)) {
+		if(!appended.append_until(*target, leaf_name, count, std::size_t(leaf_index) + 1, depth + 1, varname)) {
+			refused();
 			return;
 		}
 	}
@@ -273,7 +349,7 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 translatable_string& variable_info::as_scalar()
 {
 	require(is_valid, "is_valid");
-	return (*target)[leaf_name];
+	return scalar_ != nullptr ? *scalar_ : (*target)[leaf_name];
 }
 
 config& variable_info::as_container()
@@ -302,17 +378,6 @@ const config& empty_node()
 	static const config empty;
 	return empty;
 }
-
-std::string expand(const std::string& text)
-{
-	if(text.find('$') == std::string::npos) {
-		return text;
-	}
-	if(game_state* repo = variable_repository()) {
-		return utils::expand_variables(text, *repo);
-	}
-	return text;
-}
 } // namespace
 
 const config& variable_config::get_config() const
@@ -320,13 +385,30 @@ const config& variable_config::get_config() const
 	return cfg_ != nullptr ? *cfg_ : empty_node();
 }
 
+namespace {
+// The expansion of @a text when a reference changes it. The text is a copy:
+// a reference may fill a scoped variable, which restructures the variables,
+// and the value read may live there.
+bool expand_changed(std::string text, game_state& repo, std::string& out)
+{
+	// Expansion only ever changes a text that holds a '$'.
+	if(text.find('$') == std::string::npos) {
+		return false;
+	}
+	out = utils::expand_variables(text, repo);
+	return out != text;
+}
+} // namespace
+
 translatable_string variable_config::get_attribute(const std::string& key) const
 {
 	const translatable_string& raw = get_config()[key];
-	if(raw.str().find('$') == std::string::npos) {
+	game_state* repo = variable_repository();
+	std::string expanded;
+	if(repo == nullptr || !expand_changed(raw.str(), *repo, expanded)) {
 		return raw;
 	}
-	return translatable_string(expand(raw.str()));
+	return translatable_string(std::move(expanded));
 }
 
 bool variable_config::has_attribute(const std::string& key) const
@@ -354,39 +436,80 @@ std::vector<variable_config> variable_config::get_children(const std::string& ta
 }
 
 namespace {
-void parse_into(const config& from, config& to)
+void expand_in_place(config& node, game_state& repo)
 {
-	for(const auto& [key, value] : from.values()) {
-		to[key] = value.str().find('$') == std::string::npos ? value : translatable_string(expand(value.str()));
+	std::vector<std::pair<std::string, std::string>> changed;
+	std::string expanded;
+	for(const auto& entry : node.values()) {
+		if(expand_changed(entry.second.str(), repo, expanded)) {
+			changed.emplace_back(entry.first, std::move(expanded));
+		}
 	}
-	for(auto it = from.ordered_begin(); it != from.ordered_end(); ++it) {
-		parse_into(it.get_child(), to.add_child(it.get_key()));
+	for(auto& c : changed) {
+		node[c.first] = translatable_string(std::move(c.second));
+	}
+	for(auto it = node.ordered_begin(); it != node.ordered_end(); ++it) {
+		expand_in_place(it.get_child(), repo);
 	}
 }
 } // namespace
 
-config variable_config::get_parsed_config() const
+config variable_config::expanded_copy() const
 {
-	config res;
-	parse_into(get_config(), res);
+	// Copied first, then expanded: the copy is out of reach of the scoped
+	// variables that expanding may fill.
+	config res = get_config();
+	if(game_state* repo = variable_repository()) {
+		expand_in_place(res, *repo);
+	}
 	return res;
 }
 
 // scoped_xy_unit
 
-scoped_xy_unit::scoped_xy_unit(const std::string& var_name, int x, int y, const unit_map& umap)
-	: scoped_kvl_variable(var_name), x_(x), y_(y), umap_(umap)
+scoped_xy_unit::scoped_xy_unit(const std::string& var_name, const map_location& hex, const unit_map& searched_units)
+	: scoped_kvl_variable(var_name), hex_(hex), searched_units_(searched_units)
 {
 }
 
 void scoped_xy_unit::fill()
 {
-	config record;
-	const auto it = umap_.find(map_location(x_, y_));
-	if(it != umap_.end()) {
-		it->second.write(record);
-		record["x"] = std::to_string(x_ + 1);
-		record["y"] = std::to_string(y_ + 1);
+	const auto it = searched_units_.find(hex_);
+	if(it == searched_units_.end()) {
+		ERR_LOG(lg::log_domain_engine) << "failed to auto-store $" << name() << " at (" << hex_.x << "," << hex_.y
+									   << ")\n";
+		return;
 	}
+	config record;
+	it->second.write(record);
+	record["x"] = std::to_string(hex_.x + 1);
+	record["y"] = std::to_string(hex_.y + 1);
+	commit(record);
+}
+
+// scoped_recall_unit
+
+scoped_recall_unit::scoped_recall_unit(const std::string& var_name, const std::string& player_id, unsigned recall_index)
+	: scoped_kvl_variable(var_name), player_id_(player_id), recall_index_(recall_index)
+{
+}
+
+void scoped_recall_unit::fill()
+{
+	const auto player = repos->players.find(player_id_);
+	if(player == repos->players.end()) {
+		ERR_LOG(lg::log_domain_engine) << "failed to auto-store $" << name() << " for player: " << player_id_ << "\n";
+		return;
+	}
+	const std::vector<unit>& recall_list = player->second.available_units;
+	if(recall_index_ >= recall_list.size()) {
+		ERR_LOG(lg::log_domain_engine) << "failed to auto-store $" << name() << " for player: " << player_id_
+									   << " at recall index: " << recall_index_ << "\n";
+		return;
+	}
+	config record;
+	recall_list[recall_index_].write(record);
+	record["x"] = "recall";
+	record["y"] = "recall";
 	commit(record);
 }

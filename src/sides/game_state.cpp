@@ -114,7 +114,6 @@ game_state& game_state::operator=(const game_state& state)
 	random_pool = state.random_pool;
 	random_calls = state.random_calls;
 	players = state.players;
-	scoped_variables = state.scoped_variables;
 	clear_menu_items();
 	for(const auto& item : state.menu_items) {
 		menu_items.emplace(item.first, std::make_unique<kvl_menu_item>(*item.second));

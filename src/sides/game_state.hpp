@@ -71,9 +71,9 @@ class game_state : public variable_set, public name_random_generator
 public:
 	/** A new game; the generator is seeded from the C library's generator. */
 	game_state();
-	/** A copy; temporaries start empty. */
+	/** A copy; temporaries and scoped variables start empty. */
 	game_state(const game_state& state);
-	/** Copies everything but temporaries. */
+	/** Copies everything but temporaries and scoped variables (the scopes stay registered where they are). */
 	game_state& operator=(const game_state& state);
 	~game_state() override;
 
@@ -127,7 +127,7 @@ public:
 
 	/** By save id. */
 	std::map<std::string, player_info> players;
-	/** The live scoped variables in order of registration; not owned. */
+	/** The live scoped variables in order of registration; not owned, never copied. */
 	std::vector<scoped_kvl_variable*> scoped_variables;
 	/** By item id; never null. */
 	std::map<std::string, std::unique_ptr<kvl_menu_item>> menu_items;

@@ -37,6 +37,24 @@ bool in_list(const std::string& value, const std::string& wanted)
 	return std::find(parts.begin(), parts.end(), wanted) != parts.end();
 }
 
+/**
+ * lexical_cast_default to int for the numbers filters compare; plain digits
+ * (the usual case) are read without a string stream, which would cost more
+ * than the rest of a one-key filter.
+ */
+int filter_number(const std::string& text, int def)
+{
+	if(!text.empty() && text.size() <= 9
+		&& std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+		int v = 0;
+		for(const char c : text) {
+			v = v * 10 + (c - '0');
+		}
+		return v;
+	}
+	return lexical_cast_default<int>(text, def);
+}
+
 /** The side with number @a n is an enemy of @a side; false for either outside the sides. */
 bool sides_are_enemies(const std::vector<team>* teams, int side, int n)
 {
@@ -65,7 +83,7 @@ bool unit::matches_filter_unbudgeted(const variable_config& filter, const map_lo
 		assert(units_ != NULL);
 		std::optional<scoped_xy_unit> this_unit;
 		if(variable_repository() != nullptr) {
-			this_unit.emplace("this_unit", loc.x, loc.y, *units_);
+			this_unit.emplace("this_unit", loc, *units_);
 		}
 		m = internal_matches_filter(filter, loc, use_flat_tod);
 	} else {
@@ -180,7 +198,11 @@ bool unit::internal_matches_filter(const variable_config& filter, const map_loca
 		}
 	}
 
-	if(!side.empty() && lexical_cast_default<unsigned>(side, 0u) != static_cast<unsigned>(side_)) {
+	const bool plain_side = !side.empty() && side.size() <= 9
+							&& std::all_of(side.begin(), side.end(), [](char c) { return c >= '0' && c <= '9'; });
+	const unsigned wanted_side =
+		plain_side ? static_cast<unsigned>(filter_number(side, 0)) : lexical_cast_default<unsigned>(side, 0u);
+	if(!side.empty() && wanted_side != static_cast<unsigned>(side_)) {
 		if(!in_list(side, std::to_string(side_))) {
 			return false;
 		}
@@ -201,18 +223,18 @@ bool unit::internal_matches_filter(const variable_config& filter, const map_loca
 		&& utils::parse_bool(canrecruit, false) != utils::parse_bool(node_["canrecruit"].str(), false)) {
 		return false;
 	}
-	if(!level.empty() && lexical_cast_default<int>(level, -1) != level_) {
+	if(!level.empty() && filter_number(level, -1) != level_) {
 		return false;
 	}
 	if(!defense.empty()) {
 		assert(map_ != NULL);
-		if(lexical_cast_default<int>(defense, -1) != defense_modifier(map_->get_terrain(loc), 0)) {
+		if(filter_number(defense, -1) != defense_modifier(map_->get_terrain(loc), 0)) {
 			return false;
 		}
 	}
 	if(!movement.empty()) {
 		assert(map_ != NULL);
-		if(lexical_cast_default<int>(movement, -1) != movement_cost(map_->get_terrain(loc))) {
+		if(filter_number(movement, -1) != movement_cost(map_->get_terrain(loc))) {
 			return false;
 		}
 	}
@@ -222,7 +244,7 @@ bool unit::internal_matches_filter(const variable_config& filter, const map_loca
 		config written;
 		write(written);
 		for(const variable_config& f : kvl_filters) {
-			if(!written.matches(f.get_parsed_config())) {
+			if(!written.matches(f.expanded_copy())) {
 				return false;
 			}
 		}

@@ -1,8 +1,10 @@
 #include "widgets/menu.hpp"
 
+#include "base/language.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/marked-up_text.hpp"
+#include "media/sdl_utils.hpp"
 #include "media/sound.hpp"
 #include "media/video.hpp"
 #include "serialization/string_utils.hpp"
@@ -11,6 +13,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace gui {
 
@@ -42,7 +45,13 @@ menu::menu(CVideo& video, const std::vector<std::string>& items, bool click_sele
 	parse_items(items, true);
 }
 
-menu::~menu() = default;
+menu::~menu()
+{
+	// A closed menu must not leave its cell's help line behind.
+	if(help_label_ != -1) {
+		screen().clear_help_string(help_label_);
+	}
+}
 
 void menu::parse_items(const std::vector<std::string>& items, bool keep_empty_columns)
 {
@@ -50,6 +59,8 @@ void menu::parse_items(const std::vector<std::string>& items, bool keep_empty_co
 	for(const std::string& s : items) {
 		if(!s.empty() && s[0] == heading_prefix) {
 			heading_ = utils::quoted_split(s.substr(1), '=', flags, '\\');
+			// A new heading may be taller or shorter than the one it replaces.
+			heading_height_cache_ = -1;
 			continue;
 		}
 		const unsigned id = static_cast<unsigned>(items_.size());
@@ -96,6 +107,7 @@ void menu::set_items(const std::vector<std::string>& items, bool keep_empty_colu
 	const bool at_end = has_scrollbar() && get_position() == get_max_position();
 	items_.clear();
 	item_pos_.clear();
+	drop_row_rects();
 	column_widths_cache_.clear();
 	row_height_cache_ = -1;
 	rows_on_screen_cache_ = -1;
@@ -161,6 +173,7 @@ void menu::erase_item(unsigned id)
 	if(!click_selects_) {
 		adjust_position(selected_pos_);
 	}
+	drop_row_rects();
 	set_dirty();
 }
 
@@ -170,6 +183,7 @@ void menu::set_heading(const std::vector<std::string>& heading)
 	column_widths_cache_.clear();
 	rows_on_screen_cache_ = -1;
 	heading_height_cache_ = -1;
+	drop_row_rects();
 	set_dirty();
 }
 
@@ -201,6 +215,7 @@ void menu::wrap_long_cells()
 			remaining -= widths[i] + 5;
 		}
 	}
+	drop_row_rects();
 	rows_on_screen_cache_ = -1;
 	column_widths_cache_.clear();
 	row_height_cache_ = -1;
@@ -211,6 +226,7 @@ void menu::set_max_height(int h)
 {
 	max_height_ = h;
 	rows_on_screen_cache_ = -1;
+	drop_row_rects();
 	recompute_size();
 }
 
@@ -218,6 +234,7 @@ void menu::set_max_width(int w)
 {
 	max_width_ = w;
 	column_widths_cache_.clear();
+	drop_row_rects();
 	recompute_size();
 }
 
@@ -298,6 +315,13 @@ void menu::move_selection_down(unsigned n)
 	}
 }
 
+void menu::show_selection()
+{
+	if(!click_selects_) {
+		adjust_position(selected_pos_);
+	}
+}
+
 int menu::click_selection()
 {
 	if(!click_made_) {
@@ -344,10 +368,34 @@ int menu::column_at(int x) const
 	return -1;
 }
 
+int menu::heading_column_at(int x, int y) const
+{
+	const SDL_Rect area = content_area();
+	if(y < area.y || y >= area.y + static_cast<int>(heading_height())) {
+		return -1;
+	}
+	return column_at(x);
+}
+
+void menu::invalidate_row(unsigned id)
+{
+	if(id < items_.size()) {
+		dirty_rows_.insert(static_cast<int>(id));
+	}
+}
+
 void menu::invalidate_row_at(unsigned pos)
 {
 	if(pos < items_.size()) {
 		dirty_rows_.insert(static_cast<int>(items_[pos].id));
+	}
+}
+
+void menu::clear_row(unsigned id)
+{
+	const SDL_Rect r = item_rect(id);
+	if(r.w > 0) {
+		restore_background(r);
 	}
 }
 
@@ -363,6 +411,7 @@ void menu::sort_by(int column)
 		sort_column_ = -1;
 	}
 	apply_sort();
+	drop_row_rects();
 	set_dirty();
 }
 
@@ -372,6 +421,7 @@ void menu::set_sorter(const sorter* s)
 		sort_column_ = -1;
 		sort_reversed_ = false;
 		apply_sort();
+		drop_row_rects();
 		set_dirty();
 	}
 	sorter_ = s;
@@ -395,6 +445,13 @@ void menu::apply_sort()
 	rebuild_positions();
 	if(selected >= 0) {
 		set_selection_pos(item_pos_[selected], true, true);
+	}
+	// The row under the mouse may be another one now: its help text is shown.
+	if(help_cell_.first >= 0) {
+		help_cell_ = {-2, -2};
+		int mx = 0, my = 0;
+		SDL_GetMouseState(&mx, &my);
+		process_help_string(mx, my);
 	}
 	set_dirty();
 }
@@ -473,17 +530,34 @@ SDL_Rect menu::row_rect(unsigned pos) const
 	if(pos < first || pos >= first + rows_on_screen() || pos >= items_.size()) {
 		return SDL_Rect{0, 0, 0, 0};
 	}
+	if(first != row_rects_first_) {
+		row_rects_.clear();
+		row_rects_first_ = first;
+	}
+	const auto cached = row_rects_.find(pos);
+	if(cached != row_rects_.end()) {
+		return cached->second;
+	}
 	const SDL_Rect area = content_area();
 	const int h = static_cast<int>(row_height());
-	int x = area.x, y = area.y + static_cast<int>(heading_height()) + static_cast<int>(pos - first) * h;
-	int w = area.w, rh = h;
+	const int x = area.x, y = area.y + static_cast<int>(heading_height()) + static_cast<int>(pos - first) * h;
 	const int sw = screen().width(), sh = screen().height();
-	if(x > sw || y > sh) {
-		return SDL_Rect{0, 0, 0, 0};
+	SDL_Rect r{0, 0, 0, 0};
+	if(x <= sw && y <= sh) {
+		const int w = std::max(0, std::min(static_cast<int>(area.w), sw - x));
+		const int rh = std::max(0, std::min(h, sh - y));
+		r = SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(rh)};
 	}
-	w = std::max(0, std::min(w, sw - x));
-	rh = std::max(0, std::min(rh, sh - y));
-	return SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(rh)};
+	// A menu that was never placed sits at -1234: nothing worth keeping.
+	if(area.x > 0 && area.y > 0) {
+		row_rects_.emplace(pos, r);
+	}
+	return r;
+}
+
+SDL_Rect menu::item_rect(unsigned id) const
+{
+	return id < item_pos_.size() ? row_rect(item_pos_[id]) : SDL_Rect{0, 0, 0, 0};
 }
 
 void menu::update_scrollbar()
@@ -504,6 +578,7 @@ void menu::recompute_size()
 	if(max_height_ > 0) {
 		h = std::min(h, max_height_);
 	}
+	ellipsis_ = false;
 	int w = 0;
 	for(int cw : column_widths()) {
 		w += cw;
@@ -513,6 +588,7 @@ void menu::recompute_size()
 	}
 	w = std::max(w, static_cast<int>(width()));
 	if(max_width_ > 0 && w > max_width_) {
+		ellipsis_ = true;
 		w = max_width_;
 	}
 	update_scrollbar();
@@ -587,6 +663,26 @@ void menu::handle_event(const SDL_Event& event)
 		handle_key(event.key.keysym.sym);
 		return;
 	}
+	if(event.type == SDL_MOUSEMOTION) {
+		const int x = event.motion.x, y = event.motion.y;
+		if(click_selects_) {
+			// Hovering selects: the row under the mouse is the one a click would choose.
+			const int id = item_at(x, y);
+			if((id < 0) != mouse_outside_) {
+				mouse_outside_ = id < 0;
+				invalidate_row_at(selected_pos_);
+			}
+			if(id >= 0) {
+				set_selection_pos(item_pos_[id], false, false);
+			}
+		}
+		const int hot = heading_column_at(x, y);
+		if(hot != hot_heading_column_) {
+			hot_heading_column_ = hot;
+			invalidate_heading();
+		}
+		return;
+	}
 	const bool press = event.type == SDL_MOUSEBUTTONDOWN
 					   && (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT);
 	const bool double_click = event.type == events::DOUBLE_CLICK_EVENT;
@@ -631,6 +727,32 @@ void menu::handle_event(const SDL_Event& event)
 	}
 }
 
+menu::row_type menu::type_at(unsigned pos) const
+{
+	return pos == selected_pos_ && !mouse_outside_ ? selected_row : normal_row;
+}
+
+void menu::repaint(int id)
+{
+	SDL_Rect r{0, 0, 0, 0};
+	unsigned pos = 0;
+	row_type type = heading_row;
+	if(id < 0) {
+		const SDL_Rect area = content_area();
+		r = SDL_Rect{area.x, area.y, area.w, static_cast<Uint16>(heading_height())};
+	} else if(static_cast<unsigned>(id) < items_.size()) {
+		pos = item_pos_[id];
+		r = row_rect(pos);
+		type = type_at(pos);
+	}
+	if(r.w == 0 || r.h == 0) {
+		return;
+	}
+	restore_background(r);
+	style_->draw_row(*this, pos, r, type);
+	update_rect(r);
+}
+
 void menu::draw()
 {
 	if(hidden()) {
@@ -641,16 +763,18 @@ void menu::draw()
 		widget::draw();
 		return;
 	}
-	for(int id : dirty_rows_) {
-		if(id >= 0 && static_cast<unsigned>(id) < items_.size()) {
-			const unsigned pos = item_pos_[id];
-			const SDL_Rect r = row_rect(pos);
-			if(r.w == 0 || r.h == 0) {
-				continue;
-			}
-			restore_background(r);
-			style_->draw_row(*this, pos, r, pos == selected_pos_ ? selected_row : normal_row);
-			update_rect(r);
+	if(dirty_rows_.empty()) {
+		return;
+	}
+	{
+		surface target = screen().get_surface();
+		std::optional<clip_rect_setter> clip;
+		const std::optional<SDL_Rect> clip_to = clip_area();
+		if(clip_to && !target.null()) {
+			clip.emplace(target, *clip_to);
+		}
+		for(int id : dirty_rows_) {
+			repaint(id);
 		}
 	}
 	dirty_rows_.clear();
@@ -663,7 +787,7 @@ void menu::draw_contents()
 	style_->draw_row(*this, 0, heading, heading_row);
 	for(unsigned id = 0; id < item_pos_.size(); ++id) {
 		const unsigned pos = item_pos_[id];
-		style_->draw_row(*this, pos, row_rect(pos), pos == selected_pos_ ? selected_row : normal_row);
+		style_->draw_row(*this, pos, row_rect(pos), type_at(pos));
 	}
 }
 
@@ -672,44 +796,108 @@ void menu::draw_row(unsigned pos, const SDL_Rect& rect, row_type type)
 	const std::vector<std::string>& row = type == heading_row ? heading_ : items_[pos].fields;
 	const std::vector<int>& widths = column_widths();
 	const SDL_Rect area = content_area();
-	int x = rect.x;
+	const bool rtl = current_language_rtl();
+	const int sw = screen().width(), sh = screen().height();
+	const int thickness = style_->get_thickness();
+	surface target = screen().get_surface();
+	// Nothing is painted beside the menu: text cut by a maximum width stops at its edge.
+	const int area_left = area.x, area_right = area.x + area.w;
+
+	int x = rtl ? rect.x + rect.w : rect.x;
 	for(std::size_t i = 0; i < row.size() && i < widths.size(); ++i) {
-		int px = x;
-		int remaining = widths[i];
+		const int column_w = widths[i];
+		if(rtl) {
+			x -= column_w;
+		}
+		if(type == heading_row && static_cast<int>(i) == hot_heading_column_) {
+			const int left = std::max(x, static_cast<int>(rect.x));
+			const int right = std::min(x + column_w, rect.x + rect.w);
+			if(right > left) {
+				draw_tinted_rectangle(left, rect.y, right - left, rect.h, 255, 255, 255, 0.3, target);
+			}
+		}
+		// Pieces go from the column's start: its left edge, or its right edge right to left.
+		int edge = rtl ? x + column_w : x;
+		int remaining = column_w;
 		for(const std::string& piece : utils::split(row[i], piece_separator)) {
 			if(piece[0] == '&') {
 				const surface img = style_->get_item_image(piece.substr(1));
-				if(!img.null() && img->w <= screen().width() && rect.y + img->h < screen().height()) {
-					screen().blit_surface(px, rect.y + (rect.h - img->h) / 2, img);
+				int limit = sw;
+				if(max_width_ >= 0) {
+					limit = std::min(max_width_, rtl ? edge - rect.x : rect.x + rect.w - edge);
+				}
+				if(!img.null() && img->w <= limit && rect.y + img->h < sh) {
+					const int ix = rtl ? edge - img->w : edge;
+					screen().blit_surface(ix, rect.y + (rect.h - img->h) / 2, img);
 					remaining -= img->w + 5;
-					px += img->w + 5;
+					edge += rtl ? -(img->w + 5) : img->w + 5;
 				}
 				continue;
 			}
+			std::string shown = piece;
+			if(ellipsis_ && piece.find_first_of("\r\n") == std::string::npos) {
+				const int used = rtl ? rect.x + rect.w - edge : edge - rect.x;
+				shown = font::make_text_ellipsis(piece, style_->get_font_size(), area.w - used - 2 * thickness);
+			}
 			const SDL_Rect size = font::text_area(piece, style_->get_font_size());
-			const SDL_Rect clip{static_cast<Sint16>(px), area.y, static_cast<Uint16>(std::max(0, remaining)), area.h};
-			font::draw_text(&screen(), clip, style_->get_font_size(), font::colour_text, piece, px,
-				rect.y + (rect.h - size.h) / 2);
+			const SDL_Rect shown_size = shown == piece ? size : font::text_area(shown, style_->get_font_size());
+			const int tx = rtl ? edge - shown_size.w : edge;
+			const int clip_l = std::max(rtl ? edge - std::max(0, remaining) : edge, area_left);
+			const int clip_r = std::min(rtl ? edge : edge + std::max(0, remaining), area_right);
+			if(clip_r > clip_l) {
+				const SDL_Rect clip{static_cast<Sint16>(clip_l), area.y, static_cast<Uint16>(clip_r - clip_l), area.h};
+				font::draw_text(&screen(), clip, style_->get_font_size(), font::colour_text, shown, tx,
+					rect.y + (rect.h - size.h) / 2);
+			}
 			if(type == heading_row && static_cast<int>(i) == sort_column_) {
 				const surface arrow =
 					image::get_image(sort_reversed_ ? "misc/sort-arrow.png" : "misc/sort-arrow-reverse.png");
-				if(!arrow.null() && arrow->w <= widths[i] && arrow->h <= rect.h) {
-					screen().blit_surface(px + widths[i] - arrow->w, rect.y + rect.h / 2 - arrow->h / 2, arrow);
+				if(!arrow.null() && arrow->w <= column_w && arrow->h <= rect.h) {
+					const int ax = rtl ? x : x + column_w - arrow->w;
+					if(ax >= area_left && ax + arrow->w <= area_right) {
+						screen().blit_surface(ax, rect.y + rect.h / 2 - arrow->h / 2, arrow);
+					}
 				}
 			}
-			px += size.w + 5;
+			remaining -= size.w + 5;
+			edge += rtl ? -(size.w + 5) : size.w + 5;
 		}
-		x += widths[i];
+		if(!rtl) {
+			x += column_w;
+		}
 	}
+}
+
+void menu::process_help_string(int mousex, int mousey)
+{
+	const int column = hidden() ? -1 : column_at(mousex);
+	const int id = hidden() ? -1 : item_at(mousex, mousey);
+	if(std::make_pair(id, column) == help_cell_) {
+		return;
+	}
+	if(help_label_ != -1) {
+		screen().clear_help_string(help_label_);
+		help_label_ = -1;
+	}
+	if(id >= 0 && column >= 0) {
+		const item& row = items_[item_pos_[id]];
+		const std::size_t c = static_cast<std::size_t>(column);
+		if(c < row.help.size() && !row.help[c].empty()) {
+			help_label_ = screen().set_help_string(row.help[c]);
+		}
+	}
+	help_cell_ = {id, column};
 }
 
 void menu::on_scroll(unsigned)
 {
+	drop_row_rects();
 	set_dirty();
 }
 
 void menu::lay_out_content(const SDL_Rect& rect)
 {
+	drop_row_rects();
 	update_scrollbar();
 	bg_register(rect);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 // The list widget: a scrollable table of rows under an optional heading, with
-// columns as wide as their widest cell, one selected row, keyboard selection
-// and sorting by heading column.
+// columns as wide as their widest cell, one selected row, keyboard and mouse
+// selection, sorting by heading column and a help text per cell shown in the
+// screen's help line. Selection and hover changes repaint single rows.
 //
-// Not yet: hover selection and the hot heading column, cell help texts, the
-// shortening of cells cut by a maximum width, right-to-left rows, and the
-// image-bordered style (menus default to the plain style until it exists).
+// Not yet: the image-bordered style; menus default to the plain style through
+// default_style until it exists.
 
 #include "media/image.hpp"
 #include "widgets/scrollarea.hpp"
@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gui {
@@ -107,6 +108,8 @@ public:
 	void reset_selection();
 	void move_selection_up(unsigned n);
 	void move_selection_down(unsigned n);
+	/** Scrolls the selected row into view, unless a click selects. */
+	void show_selection();
 	void set_numeric_keypress_selection(bool value) { numeric_keys_ = value; }
 
 	void set_items(const std::vector<std::string>& items, bool keep_empty_columns = true, bool keep_viewport = false);
@@ -128,6 +131,7 @@ public:
 
 	unsigned rows_on_screen() const;
 	SDL_Rect row_rect(unsigned pos) const;
+	SDL_Rect item_rect(unsigned id) const;
 	const std::vector<int>& column_widths() const;
 	unsigned heading_height() const;
 	unsigned row_height() const;
@@ -135,10 +139,25 @@ public:
 	int item_at(int x, int y) const;
 	/** The column under x, or -1. */
 	int column_at(int x) const;
+	/** The column under x when y lies in the heading band, else -1. */
+	int heading_column_at(int x, int y) const;
+	/** The heading column under the mouse (painted highlighted), or -1. */
+	int hot_heading_column() const { return hot_heading_column_; }
+	/** Whether the menu was cut to its maximum width, so long one-line texts end in "...". */
+	bool shortens_cells() const { return ellipsis_; }
+	/** The help-line label the menu put up for the cell under the mouse, or -1. */
+	int help_label() const { return help_label_; }
+	void update_scrollbar();
+
+	void invalidate_row(unsigned id);
+	void invalidate_row_at(unsigned pos);
+	void invalidate_heading() { dirty_rows_.insert(-1); }
+	void clear_row(unsigned id);
 
 	void handle_key(SDLKey key);
 	void handle_event(const SDL_Event& event) override;
 	bool requires_event_focus(const SDL_Event* event = nullptr) const override;
+	void process_help_string(int mousex, int mousey) override;
 	void draw() override;
 
 	virtual void draw_row(unsigned pos, const SDL_Rect& rect, row_type type);
@@ -155,9 +174,11 @@ private:
 	void rebuild_positions();
 	void check_positions() const;
 	void recompute_size();
-	void update_scrollbar();
 	void widen_columns(const std::vector<std::string>& row) const;
-	void invalidate_row_at(unsigned pos);
+	void drop_row_rects() { row_rects_.clear(); }
+	row_type type_at(unsigned pos) const;
+	/** Paints one row (or the heading, -1) alone over its saved background. */
+	void repaint(int id);
 
 	style* style_;
 	bool silent_ = false;
@@ -168,9 +189,15 @@ private:
 	std::vector<unsigned> item_pos_;
 	std::vector<std::string> heading_;
 	mutable int heading_height_cache_ = -1;
+	std::pair<int, int> help_cell_{-1, -1};
+	int help_label_ = -1;
 	mutable std::vector<int> column_widths_cache_;
 	unsigned selected_pos_ = 0;
 	bool click_selects_;
+	bool mouse_outside_ = false;
+	// Row rectangles of the scroll position they were computed for.
+	mutable std::map<unsigned, SDL_Rect> row_rects_;
+	mutable unsigned row_rects_first_ = 0;
 	bool numeric_keys_ = true;
 	const sorter* sorter_;
 	int sort_column_ = -1;
@@ -180,6 +207,8 @@ private:
 	bool double_clicked_ = false;
 	bool skip_next_double_click_ = false;
 	bool last_click_was_double_ = false;
+	bool ellipsis_ = false;
+	int hot_heading_column_ = -1;
 };
 
 } // namespace gui

@@ -13,7 +13,8 @@ public:
 	scrollarea(CVideo& video, bool join_now = true);
 
 	unsigned get_position() const { return bar_.get_position(); }
-	unsigned get_max_position() const { return content_size_ - view_size_; }
+	/** The last first-shown position; 0 when everything fits. */
+	unsigned get_max_position() const { return content_size_ > view_size_ ? content_size_ - view_size_ : 0; }
 	void set_position(unsigned pos) { bar_.set_position(pos); }
 	void move_position(int delta) { bar_.move_position(delta); }
 	void adjust_position(unsigned pos) { bar_.adjust_position(pos); }

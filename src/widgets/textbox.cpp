@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #define WRN_DP WRN_LOG(lg::log_domain_display)
+#define DBG_G DBG_LOG(lg::log_domain_general)
 
 namespace gui {
 
@@ -298,8 +299,11 @@ void textbox::handle_event(const SDL_Event& event)
 	if(!is_editable_) {
 		return;
 	}
-	if(!focus(&event)) {
-		if(event.type == SDL_MOUSEMOTION && point_in_rect(event.motion.x, event.motion.y, area)) {
+	// Every box answers yes for a mouse motion (only keys are competed for):
+	// whether it holds the focus is asked without the event.
+	const bool motion = event.type == SDL_MOUSEMOTION;
+	if(!focus(motion ? nullptr : &event)) {
+		if(motion && point_in_rect(event.motion.x, event.motion.y, area)) {
 			events::focus_handler(this);
 		}
 		return;
@@ -341,6 +345,11 @@ void textbox::handle_key(const SDL_Event& event)
 			sel_anchor_ = old_cursor;
 		}
 		sel_end_ = cursor_index_;
+	}
+
+	const bool deletion = key == SDLK_BACKSPACE || key == SDLK_DELETE || (key == SDLK_u && ctrl_state);
+	if(!navigation && !deletion && event.key.keysym.unicode != 0) {
+		DBG_G << "Char: " << event.key.keysym.unicode << ", c = " << key << "\n";
 	}
 
 	if(!navigation) {

@@ -27,6 +27,10 @@ protected:
 		game_config::foot_speed_prefix.clear();
 		game_config::defense_color_scale.clear();
 		game_config::server_list.clear();
+		game_config::upload_host.clear();
+		game_config::upload_domain.clear();
+		game_config::upload_results_url.clear();
+		game_config::upload_port = 80;
 	}
 
 private:
@@ -130,6 +134,25 @@ TEST_F(game_config_test, bad_defense_scale_throws_after_the_earlier_constants)
 	EXPECT_EQ(game_config::flag_rgb, "flag_blue");
 }
 
+TEST_F(game_config_test, upload_server_settings)
+{
+	struct row
+	{
+		const char* port;
+		int expected;
+	};
+	for(const row& r :
+		{row{"8080", 8080}, row{"", 80}, row{"0", 80}, row{"70000", 80}, row{"-1", 80}, row{"web", 80}}) {
+		SCOPED_TRACE(r.port);
+		config cfg;
+		cfg["upload_host"] = "stats.example.org";
+		cfg["upload_port"] = r.port;
+		game_config::load_config(&cfg);
+		EXPECT_EQ(game_config::upload_host, "stats.example.org");
+		EXPECT_EQ(game_config::upload_port, r.expected);
+	}
+}
+
 // The shipped data: its [game_config] matches the built-in constants and defines the nine sides.
 TEST_F(game_config_test, shipped_game_config)
 {
@@ -149,6 +172,9 @@ TEST_F(game_config_test, shipped_game_config)
 	EXPECT_EQ(game_config::flag_rgb, "flag_green");
 	EXPECT_EQ(game_config::defense_color_scale.size(), 9u);
 	EXPECT_FALSE(game_config::server_list.empty());
+	// Nothing is sent anywhere until a statistics server is set.
+	EXPECT_EQ(game_config::upload_host, "");
+	EXPECT_EQ(game_config::upload_port, 80);
 
 	for(int side = 1; side <= 9; ++side) {
 		const std::string id = std::to_string(side);

@@ -1,12 +1,15 @@
 #include "preferences/general.hpp"
 
 #include "base/config.hpp"
+#include "base/log.hpp"
 #include "preferences/display.hpp"
 #include "preferences/preferences.hpp"
 #include "support/preferences_sandbox.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
@@ -137,6 +140,27 @@ TEST(general_settings, colour_cursors_cache_and_memory_values)
 	EXPECT_EQ(preferences::get_prefs().values().count("draw_delay"), 0u);
 	preferences::set_draw_delay(20);
 	preferences::set_show_fps(false);
+}
+
+TEST(general_settings, upload_consent_and_id)
+{
+	prefs_sandbox box;
+	EXPECT_FALSE(preferences::upload_log());
+	preferences::set_upload_log(true);
+	EXPECT_EQ(preferences::get("upload_log"), "yes");
+	EXPECT_TRUE(preferences::upload_log());
+	preferences::set_upload_log(false);
+	EXPECT_EQ(preferences::get("upload_log"), "no");
+
+	// One number of the generator seeded with the wall clock, then the milliseconds since start.
+	lg::clock_scope clocks([] { return std::time_t(1700000000); }, [] { return std::uint32_t(65400); });
+	std::srand(1700000000);
+	const std::string expected = std::to_string(std::rand()) + "65400";
+	const std::string id = preferences::upload_id();
+	EXPECT_EQ(id, expected);
+	EXPECT_EQ(preferences::get("upload_id"), id);
+	std::srand(1);
+	EXPECT_EQ(preferences::upload_id(), id) << "made once";
 }
 
 } // namespace

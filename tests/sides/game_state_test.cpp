@@ -189,14 +189,25 @@ TEST_F(game_state_vars, large_indexes_are_cut_and_one_resolution_appends_a_bound
 	EXPECT_NE(log.str().find("index greater than 65536, truncated"), std::string::npos);
 	state.variables.clear();
 
-	// Two large indexes in one name would append 65537 * 65537 elements.
-	state.get_variable("a[65536].b[65536].c") = "x";
-	EXPECT_EQ(state.variables.get_children("a").size(), 65537u);
-	EXPECT_EQ(state.variables.get_children("a").back()->child_count(), 0u);
-	EXPECT_NE(log.str().find("elements for one name, not resolved, a[65536].b[65536].c"), std::string::npos);
-	state.get_variable_cfg("b[65536].c[1]")["k"] = "v";
-	state.add_variable_cfg("e[65536].f[65536]", parse("k=v\n"));
-	EXPECT_EQ(state.variables.get_children("b").back()->child_count(), 0u);
+	// Three large indexes in one name would append 65537^3 elements; one
+	// resolution appends at most two times 65537, else it takes back what it
+	// appended and the name goes to the temporaries.
+	const std::string name = "b[2].c[65536].d[65536].e[65536].f";
+	state.variables = parse("[b]\n[/b]\n");
+	state.get_variable(name) = "x";
+	EXPECT_EQ(state.variables, parse("[b]\n[/b]\n"));
+	EXPECT_NE(log.str().find("elements for one name, not resolved, " + name), std::string::npos);
+	EXPECT_EQ(state.temporaries[name], "x");
+	EXPECT_EQ(state.get_variable(name), "x");
+	state.get_variable_cfg("b[65536].c[65536].d[1]")["k"] = "v";
+	state.add_variable_cfg("e[65536].f[65536].g[65536]", parse("k=v\n"));
+	EXPECT_EQ(state.variables, parse("[b]\n[/b]\n"));
+	EXPECT_EQ(state.temporaries.child("e[65536].f[65536].g[65536]")->get_attribute("k"), "v");
+
+	// Two fit.
+	state.get_variable("a[65536].b[65536].c") = "y";
+	EXPECT_EQ(state.get_variable_const("a[65536].b[65536].c"), "y");
+	EXPECT_EQ(state.get_variable_const("a[65536].b.length"), "65537");
 }
 
 TEST_F(game_state_vars, replacing_variables_logs_the_old_ones)

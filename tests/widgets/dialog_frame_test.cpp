@@ -3,6 +3,9 @@
 #include "media/font.hpp"
 #include "widget_support.hpp"
 #include "widgets/button.hpp"
+#include "widgets/menu.hpp"
+
+#include <cstdlib>
 
 namespace {
 
@@ -75,6 +78,26 @@ TEST_F(dialog_frame_test, layout_table)
 	}
 }
 
+TEST_F(dialog_frame_test, title_above_the_content)
+{
+	gui::dialog_frame untitled(video);
+	const auto plain = untitled.layout(100, 200, 300, 100);
+	gui::dialog_frame titled(video, "Recruit");
+	const auto dim = titled.layout(100, 200, 300, 100);
+	ASSERT_GT(dim.title.h, 0);
+	EXPECT_EQ(dim.interior.y, 200 - dim.title.h);
+	EXPECT_EQ(dim.interior.h, plain.interior.h + dim.title.h);
+	EXPECT_EQ(dim.title.x, 110);
+	EXPECT_EQ(dim.title.y, dim.interior.y + 5);
+	EXPECT_EQ(dim.interior.w, 300);
+
+	// A title wider than the content widens the frame.
+	gui::dialog_frame wide(video, "A title much wider than the little content below it");
+	const auto w = wide.layout(100, 200, 40, 40);
+	EXPECT_EQ(w.interior.w, w.title.w);
+	EXPECT_GT(w.interior.w, 40);
+}
+
 TEST_F(dialog_frame_test, draw_places_buttons_and_restores)
 {
 	auto a = sized_button(80, 30);
@@ -136,6 +159,45 @@ TEST_F(dialog_frame_test, guards_nest_and_send_motion)
 	EXPECT_FALSE(gui::in_dialog());
 	SDL_Event e;
 	EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_EVENTMASK(SDL_MOUSEMOTION)), 1);
+}
+
+TEST_F(dialog_frame_test, a_menu_in_a_blurred_frame)
+{
+	gui::button ok(video, "OK"), cancel(video, "Cancel");
+	std::vector<gui::button*> buttons{&ok, &cancel};
+	std::vector<std::string> rows{std::string("\x02") + "Unit=Cost=Moves"};
+	const char* names[] = {"Spearman", "Archer", "Horseman of the far plains", "Scout", "Healer", "Sentry"};
+	for(int i = 0; i < 24; ++i) {
+		rows.push_back(std::string(i == 2 ? "*" : "") + "&misc/sort-arrow.png\x01" + names[i % 6] + "="
+					   + std::to_string(10 + i * 3) + "=" + std::to_string(4 + i % 3));
+	}
+	gui::menu::basic_sorter sorter;
+	sorter.add_alphabetic_column(0).add_numeric_column(1).add_numeric_column(2);
+	gui::menu m(video, rows, false, 200, 300, &sorter);
+
+	m.sort_by(2);
+	gui::dialog_frame f(video, "Recruit", gui::dialog_frame::message_style, true, &buttons);
+	const auto dim = f.layout(150, 150, static_cast<int>(m.width()), static_cast<int>(m.height()));
+	const std::string before_beside = region(SDL_Rect{static_cast<Sint16>(dim.exterior.x + dim.exterior.w),
+		static_cast<Sint16>(dim.interior.y + dim.title.h), 200, static_cast<Uint16>(m.heading_height())});
+	f.draw();
+	m.set_location(dim.interior.x, dim.interior.y + dim.title.h);
+	events::raise_draw_event();
+
+	// Rows, title and buttons share the interior without overlapping.
+	const SDL_Rect first = m.row_rect(m.get_position());
+	EXPECT_GE(first.y, dim.interior.y + dim.title.h);
+	EXPECT_LE(static_cast<int>(m.location().y + m.height()), dim.button_row.y);
+	EXPECT_LE(static_cast<int>(m.location().x + m.width()), dim.interior.x + dim.interior.w);
+	EXPECT_EQ(ok.location().y, dim.button_row.y);
+	EXPECT_LE(static_cast<int>(cancel.location().x + cancel.width()), dim.interior.x + dim.interior.w);
+	// The sort arrow of a column cut off by the maximum width is not drawn beside the menu.
+	const SDL_Rect beside{static_cast<Sint16>(dim.exterior.x + dim.exterior.w), static_cast<Sint16>(m.location().y),
+		200, static_cast<Uint16>(m.heading_height())};
+	EXPECT_EQ(region(beside), before_beside);
+	if(const char* dir = std::getenv("KORVANE_SCREENSHOT_DIR")) {
+		SDL_SaveBMP(video.get_surface().get(), (std::string(dir) + "/dialog_menu.bmp").c_str());
+	}
 }
 
 } // namespace

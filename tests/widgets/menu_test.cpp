@@ -1,6 +1,10 @@
 #include "widgets/menu.hpp"
 
+#include "media/floating_label.hpp"
 #include "widget_support.hpp"
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -10,6 +14,22 @@ using items = std::vector<std::string>;
 class menu_test : public widget_screen
 {
 protected:
+	void black_screen()
+	{
+		surface s = video.get_surface();
+		SDL_FillRect(s.get(), nullptr, 0);
+	}
+	/** The blue of the selected row's tint at the right end of a row (where no text is). */
+	int tint(const gui::menu& m, unsigned pos)
+	{
+		return static_cast<int>(at(row_end(m, pos), m.row_rect(pos).y + 1) & 0xFF);
+	}
+	int row_end(const gui::menu& m, unsigned pos) { return m.row_rect(pos).x + m.row_rect(pos).w - 2; }
+	std::string help_text(const gui::menu& m)
+	{
+		const font::floating_label* label = font::find_floating_label(m.help_label());
+		return label == nullptr ? std::string() : label->text;
+	}
 	std::vector<std::string> fields(const gui::menu& m, unsigned pos) { return m.item_at_position(pos).fields; }
 	std::vector<int> ids(const gui::menu& m)
 	{
@@ -58,6 +78,13 @@ TEST_F(menu_test, star_heading_and_removed_empty_columns)
 
 	m.set_items({"="}, false);
 	EXPECT_EQ(fields(m, 0), items{" "});
+
+	// A heading that arrives with new rows is measured anew.
+	gui::menu late(video, {"a"});
+	EXPECT_EQ(late.heading_height(), 0u);
+	late.set_items({std::string("\x02") + "Name", "a"});
+	EXPECT_GT(late.heading_height(), 0u);
+	EXPECT_EQ(late.number_of_items(), 1u);
 }
 
 gui::menu::item make(unsigned id, std::vector<std::string> f)
@@ -285,6 +312,171 @@ TEST_F(menu_test, heading_click_sorts)
 	EXPECT_EQ(m.get_sort_by(), 0);
 	m.handle_event(mouse_button(true, area.x + 2, area.y + 2));
 	EXPECT_EQ(fields(m, 0), items{"gamma"});
+}
+
+TEST_F(menu_test, hovering_selects_in_click_selects_menus)
+{
+	black_screen();
+	gui::menu m(video, {"one", "two", "three"}, true);
+	m.set_location(100, 100);
+	m.draw();
+	sounds.clear();
+	const SDL_Rect r2 = m.row_rect(2);
+	m.handle_event(motion(r2.x + 5, r2.y + 2));
+	EXPECT_EQ(m.selection(), 2);
+	EXPECT_EQ(sounds, std::vector<std::string>{"select.wav"});
+	// Only the two rows involved repaint: a mark on the third stays.
+	const SDL_Rect r1 = m.row_rect(1);
+	surface s = video.get_surface();
+	SDL_Rect mark{static_cast<Sint16>(r1.x + r1.w - 3), static_cast<Sint16>(r1.y + 1), 2, 2};
+	SDL_FillRect(s.get(), &mark, SDL_MapRGB(s->format, 255, 0, 0));
+	m.draw();
+	EXPECT_GT(tint(m, 2), 0x40);
+	EXPECT_LT(tint(m, 0), 0x10);
+	EXPECT_EQ(at(mark.x, mark.y), 0xFF0000u);
+
+	// With the mouse over no row no row looks selected; the selection stays.
+	m.handle_event(motion(10, 10));
+	m.draw();
+	EXPECT_LT(tint(m, 2), 0x10);
+	EXPECT_EQ(m.selection(), 2);
+	EXPECT_EQ(sounds.size(), 1u);
+
+	gui::menu plain(video, {"one", "two"});
+	plain.set_location(300, 100);
+	const SDL_Rect p1 = plain.row_rect(1);
+	plain.handle_event(motion(p1.x + 5, p1.y + 2));
+	EXPECT_EQ(plain.selection(), 0);
+}
+
+TEST_F(menu_test, heading_under_the_mouse_and_sort_arrows)
+{
+	black_screen();
+	gui::menu::basic_sorter s;
+	s.add_alphabetic_column(0).add_numeric_column(1);
+	gui::menu m(video, {std::string("\x02") + "Name=Cost", "alpha=10", "beta=20"}, false, -1, -1, &s);
+	m.set_location(100, 100);
+	m.draw();
+	const SDL_Rect area = m.content_area();
+	const std::vector<int> w = m.column_widths();
+	const int mid = area.y + static_cast<int>(m.heading_height()) / 2;
+	const int col0_end = area.x + w[0] - 2, col1_end = area.x + w[0] + w[1] - 2;
+	const Uint32 plain_heading = at(col1_end, area.y + 1);
+
+	m.handle_event(motion(area.x + w[0] + 2, area.y + 2));
+	EXPECT_EQ(m.hot_heading_column(), 1);
+	m.draw();
+	EXPECT_GT(at(col1_end, area.y + 1) & 0xFF, (plain_heading & 0xFF) + 0x30);
+	EXPECT_EQ(at(col0_end, area.y + 1), plain_heading);
+	m.handle_event(motion(area.x + w[0] + 2, area.y + static_cast<int>(m.heading_height()) + 2));
+	EXPECT_EQ(m.hot_heading_column(), -1);
+	m.draw();
+	EXPECT_EQ(at(col1_end, area.y + 1), plain_heading);
+
+	// The sorted column's heading ends in its arrow: one picture per direction.
+	m.sort_by(1);
+	m.draw();
+	EXPECT_TRUE(near(at(col1_end, mid), 0xB4B4B4));
+	EXPECT_FALSE(near(at(col0_end, mid), 0xB4B4B4));
+	m.sort_by(1);
+	m.draw();
+	EXPECT_TRUE(near(at(col1_end, mid), 0xDCDCDC));
+	m.sort_by(1);
+	m.draw();
+	EXPECT_EQ(at(col1_end, mid), plain_heading);
+
+	if(const char* dir = std::getenv("KORVANE_SCREENSHOT_DIR")) {
+		m.sort_by(0);
+		m.draw();
+		SDL_SaveBMP(video.get_surface().get(), (std::string(dir) + "/menu.bmp").c_str());
+	}
+}
+
+TEST_F(menu_test, cell_help_in_the_help_line)
+{
+	gui::menu::basic_sorter s;
+	s.add_alphabetic_column(0);
+	auto m = std::make_unique<gui::menu>(video, std::vector<std::string>{"Recruit|Hire a unit=10", "a|b|c=20"}, false,
+		-1, -1, &s);
+	m->set_location(100, 100);
+	const SDL_Rect r0 = m->row_rect(0), r1 = m->row_rect(1);
+	const int col1 = r0.x + m->column_widths()[0] + 2;
+	struct row
+	{
+		int x, y;
+		std::string help;
+	};
+	const row rows[] = {
+		{r0.x + 2, r0.y + 2, "Hire a unit"},
+		{col1, r0.y + 2, ""},
+		{r1.x + 2, r1.y + 2, "c"},
+		{10, 10, ""},
+	};
+	for(const row& r : rows) {
+		m->process_help_string(r.x, r.y);
+		EXPECT_EQ(help_text(*m), r.help) << r.x << "," << r.y;
+		EXPECT_EQ(m->help_label() != -1, !r.help.empty());
+	}
+
+	// After a sort the help follows the row now under the mouse.
+	SDL_WarpMouse(static_cast<Uint16>(r0.x + 2), static_cast<Uint16>(r0.y + 2));
+	m->process_help_string(r0.x + 2, r0.y + 2);
+	EXPECT_EQ(help_text(*m), "Hire a unit");
+	m->sort_by(0);
+	EXPECT_EQ(help_text(*m), "c");
+
+	// A menu that goes takes its help line with it.
+	const int label = m->help_label();
+	m.reset();
+	EXPECT_EQ(font::find_floating_label(label), nullptr);
+	korvane::test::drain_events();
+}
+
+TEST_F(menu_test, cut_to_max_width_shortens_one_line_texts)
+{
+	black_screen();
+	const std::string longer = "A rather long line that never fits";
+	gui::menu m(video, {longer, "two\nlines that are long as well"}, false, -1, 120);
+	EXPECT_TRUE(m.shortens_cells());
+	EXPECT_EQ(m.width(), 120u);
+	m.set_location(100, 100);
+	m.draw();
+	// The text ends in "..." at the menu's edge and nothing is painted beside it.
+	const SDL_Rect right_of{220, 100, 200, static_cast<Uint16>(m.height())};
+	surface s = video.get_surface();
+	SDL_Rect blank = right_of;
+	SDL_FillRect(s.get(), &blank, 0);
+	const std::string empty = region(right_of);
+	m.set_dirty();
+	m.draw();
+	EXPECT_EQ(region(right_of), empty);
+	bool text_near_edge = false;
+	const SDL_Rect r0 = m.row_rect(0);
+	for(int x = 190; x < 220; ++x) {
+		for(int y = r0.y; y < r0.y + r0.h; ++y) {
+			text_near_edge = text_near_edge || at(x, y) > 0x808080u;
+		}
+	}
+	EXPECT_TRUE(text_near_edge);
+
+	gui::menu wide(video, {longer});
+	EXPECT_FALSE(wide.shortens_cells());
+}
+
+TEST_F(menu_test, row_rectangles_follow_the_scroll_position)
+{
+	gui::menu m(video, items(100, "row"), false, 120);
+	m.set_location(100, 100);
+	const SDL_Rect first = m.row_rect(0);
+	ASSERT_GT(first.h, 0);
+	EXPECT_EQ(m.row_rect(1).y, first.y + first.h);
+	// Scrolled, before the scroll area has told the menu: no stale rectangles.
+	m.set_position(10);
+	EXPECT_EQ(m.row_rect(0).h, 0);
+	EXPECT_EQ(m.row_rect(10).y, first.y);
+	EXPECT_EQ(m.item_at(first.x + 2, first.y + 2), 10);
+	EXPECT_EQ(m.item_rect(10).y, first.y);
+	EXPECT_EQ(m.item_rect(500).h, 0);
 }
 
 } // namespace

@@ -42,8 +42,11 @@ TEST_F(ScrollareaTest, the_bar_shows_only_when_the_content_does_not_fit)
 	EXPECT_FALSE(area.has_scrollbar());
 	EXPECT_TRUE(area.bar().hidden());
 	EXPECT_EQ(area.content.w, 200);
+	// Content shorter than the view has nowhere to scroll (no wrap-around).
+	EXPECT_EQ(area.get_max_position(), 0u);
 
 	area.set_full_size(20);
+	EXPECT_EQ(area.get_max_position(), 15u);
 	EXPECT_TRUE(area.has_scrollbar());
 	EXPECT_FALSE(area.bar().hidden());
 	EXPECT_EQ(area.content.w, 188);

@@ -173,4 +173,44 @@ TEST_F(textbox_test, append_scrolls_when_at_the_end)
 	EXPECT_EQ(single.text(), "x");
 }
 
+TEST_F(textbox_test, read_only_box_scrolls_but_takes_no_keys)
+{
+	surface screen = video.get_surface();
+	SDL_FillRect(screen.get(), nullptr, 0);
+	gui::textbox box(video, 200, "", false);
+	box.set_wrapping(true);
+	box.set_text("one\ntwo\nthree\nfour\nfive\nsix");
+	box.set_location(SDL_Rect{10, 10, 200, 40});
+	box.set_focus(true);
+	press(box, typed(SDLK_x, 'x'));
+	press(box, typed(SDLK_BACKSPACE, 8));
+	EXPECT_EQ(box.text(), "one\ntwo\nthree\nfour\nfive\nsix");
+	box.draw();
+	// No cursor at the box's left edge, where an editable box draws it.
+	EXPECT_NE(at(10, 10 + box.line_height() / 2), 0xFFFFFFu);
+	pump({mouse_button(true, 50, 20, SDL_BUTTON_WHEELDOWN)});
+	EXPECT_GT(box.y_offset(), 0);
+
+	gui::textbox editable(video, 200, "");
+	editable.set_location(10, 100);
+	editable.draw();
+	EXPECT_EQ(at(10, 102), 0xFFFFFFu);
+}
+
+TEST_F(textbox_test, mouse_over_an_unfocused_box_takes_the_focus)
+{
+	gui::textbox first(video, 200, "first"), second(video, 200, "second");
+	first.set_location(10, 10);
+	second.set_location(10, 100);
+	first.set_focus(true);
+	pump({key(SDLK_END)});
+	ASSERT_TRUE(first.focus(nullptr));
+	ASSERT_FALSE(second.focus(nullptr));
+	pump({motion(20, 105)});
+	EXPECT_TRUE(second.focus(nullptr));
+	pump({typed(SDLK_x, 'x')});
+	EXPECT_EQ(second.text(), "secondx");
+	EXPECT_EQ(first.text(), "first");
+}
+
 } // namespace

@@ -1,0 +1,131 @@
+// Scenario variables: reading army[2].leader.hitpoints and expanding a
+// 100-character text with three references, each beside the same work done
+// with a std::unordered_map of whole names (the target is within 10 times of
+// it); and filling an array by index, which stays linear in its length.
+
+#include "base/config.hpp"
+#include "scenario/variable.hpp"
+#include "serialization/interpolate.hpp"
+#include "serialization/parser.hpp"
+#include "sides/game_state.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+config army_tree()
+{
+	config c;
+	std::ifstream in(KORVANE_SOURCE_DIR "/tests/fixtures/variables/army.cfg");
+	read_kvl(c, in);
+	return c;
+}
+
+// The same values under their whole names.
+void flatten(const config& node, const std::string& prefix, std::unordered_map<std::string, translatable_string>& out)
+{
+	for(const auto& entry : node.values()) {
+		out.emplace(prefix + entry.first, entry.second);
+	}
+	for(const auto& list : node.child_lists()) {
+		for(std::size_t i = 0; i < list.second.size(); ++i) {
+			flatten(*list.second[i], prefix + list.first + "[" + std::to_string(i) + "].", out);
+		}
+	}
+}
+
+class map_variable_set : public variable_set
+{
+public:
+	explicit map_variable_set(const std::unordered_map<std::string, translatable_string>& values) : values_(values) {}
+	const translatable_string& get_variable_const(const std::string& id) const override
+	{
+		static const translatable_string empty;
+		const auto it = values_.find(id);
+		return it == values_.end() ? empty : it->second;
+	}
+
+private:
+	const std::unordered_map<std::string, translatable_string>& values_;
+};
+
+const char* const text = "The company $army[2].name holds the ford with $army[2].leader.hitpoints hitpoints, "
+						 "$turns_left turns to go.";
+
+void read_variable(benchmark::State& st)
+{
+	game_state state;
+	state.variables = army_tree();
+	variable_manager manager(state);
+	const std::string name = "army[2].leader.hitpoints";
+	for(auto _ : st) {
+		benchmark::DoNotOptimize(&state.get_variable_const(name));
+	}
+}
+BENCHMARK(read_variable);
+
+void read_unordered_map(benchmark::State& st)
+{
+	std::unordered_map<std::string, translatable_string> values;
+	flatten(army_tree(), "", values);
+	const std::string name = "army[2].leader.hitpoints";
+	for(auto _ : st) {
+		benchmark::DoNotOptimize(&values.find(name)->second);
+	}
+}
+BENCHMARK(read_unordered_map);
+
+void expand_text(benchmark::State& st)
+{
+	game_state state;
+	state.variables = army_tree();
+	variable_manager manager(state);
+	config node;
+	node["message"] = text;
+	const variable_config view(&node);
+	for(auto _ : st) {
+		benchmark::DoNotOptimize(view["message"]);
+	}
+}
+BENCHMARK(expand_text);
+
+void expand_text_unordered_map(benchmark::State& st)
+{
+	std::unordered_map<std::string, translatable_string> values;
+	flatten(army_tree(), "", values);
+	const map_variable_set set(values);
+	const std::string message = text;
+	for(auto _ : st) {
+		benchmark::DoNotOptimize(utils::expand_variables(message, set));
+	}
+}
+BENCHMARK(expand_text_unordered_map);
+
+void fill_array_by_index(benchmark::State& st)
+{
+	const int n = static_cast<int>(st.range(0));
+	for(auto _ : st) {
+		game_state state;
+		variable_manager manager(state);
+		for(int i = 0; i < n; ++i) {
+			state.set_variable("list[" + std::to_string(i) + "].value", std::to_string(i));
+		}
+		benchmark::DoNotOptimize(state.variables.child_count());
+	}
+	st.SetComplexityN(n);
+}
+BENCHMARK(fill_array_by_index)
+	->Arg(1000)
+	->Arg(4000)
+	->Arg(16000)
+	->Arg(64000)
+	->Unit(benchmark::kMillisecond)
+	->Complexity();
+
+} // namespace
+
+BENCHMARK_MAIN();
