@@ -306,8 +306,14 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 	} else {
 		animations_ = found->animations();
 	}
-	for(const char* tag : animation_tags) {
-		node_.clear_children(tag);
+	// Most nodes have none of them: one walk over the few children says so.
+	const bool has_animations = std::any_of(node_.ordered_begin(), node_.ordered_end(), [](const auto& child) {
+		return std::find(std::begin(animation_tags), std::end(animation_tags), child.key) != std::end(animation_tags);
+	});
+	if(has_animations) {
+		for(const char* tag : animation_tags) {
+			node_.clear_children(tag);
+		}
 	}
 
 	if(!re_resolve) {
