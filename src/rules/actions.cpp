@@ -40,6 +40,63 @@ time_of_day timeofday_at(const gamestatus& status, const unit_map& units, const 
 	return status.get_time_of_day_here(lighten + darken, loc);
 }
 
+int combat_modifier(const gamestatus& status, const unit_map& units, const map_location& loc, int alignment,
+	bool is_fearless, const gamemap& map)
+{
+	int bonus = timeofday_at(status, units, loc, map).lawful_bonus;
+	if(alignment == unit_type::NEUTRAL) {
+		bonus = 0;
+	} else if(alignment == unit_type::CHAOTIC) {
+		bonus = -bonus;
+	}
+	if(is_fearless) {
+		bonus = std::max(bonus, 0);
+	}
+	return bonus;
+}
+
+map_location under_leadership(const unit_map& units, const map_location& loc, int* bonus)
+{
+	const unit_map::const_iterator u = units.find(loc);
+	if(u == units.end()) {
+		return map_location::null_location;
+	}
+	const std::pair<int, map_location> best = u->second.active_abilities("leadership", loc).highest("value", 0);
+	if(bonus) {
+		*bonus = best.first;
+	}
+	return best.second;
+}
+
+bool backstab_check(const map_location& attacker_loc, const map_location& defender_loc, const unit_map& units,
+	const std::vector<team>& teams)
+{
+	const unit_map::const_iterator defender = units.find(defender_loc);
+	if(defender == units.end()) {
+		return false;
+	}
+	map_location adj[6];
+	hex_neighbours(defender_loc, adj);
+	int i = 0;
+	while(i < 6 && adj[i] != attacker_loc) {
+		++i;
+	}
+	if(i == 6) {
+		return false;
+	}
+	const unit_map::const_iterator opp = units.find(adj[(i + 3) % 6]);
+	if(opp == units.end() || opp->second.is_stoned()) {
+		return false;
+	}
+	// Side numbers are 1-based; 0 or less wraps past the end of the list like any number beyond it.
+	const std::size_t defender_index = static_cast<std::size_t>(static_cast<unsigned>(defender->second.side()) - 1u);
+	const std::size_t opp_index = static_cast<std::size_t>(static_cast<unsigned>(opp->second.side()) - 1u);
+	if(defender_index >= teams.size() || opp_index >= teams.size()) {
+		return true;
+	}
+	return teams[defender_index].is_enemy(opp->second.side());
+}
+
 int village_owner(const map_location& loc, const std::vector<team>& teams)
 {
 	for(std::size_t i = 0; i < teams.size(); ++i) {

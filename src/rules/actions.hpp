@@ -1,17 +1,25 @@
 #pragma once
 
-// What the rules answer about the board outside a fight: the time of day a
-// unit feels at a hex and who owns a village. Capturing villages and the
-// combat modifiers come with the combat and movement rules.
+// What the rules answer about the board: the time of day a unit feels at a
+// hex, who owns a village, and the modifiers of a fight there (the hour's
+// bonus by alignment, leadership, backstab position), and the rules between
+// fights: moving along a route, clearing shroud and fog, villages, recruiting
+// and healing at turn start.
 
 #include "map/location.hpp"
 #include "sides/gamestatus.hpp"
+#include "units/unit.hpp"
+#include "units/unit_map.hpp"
 
+#include <deque>
+#include <set>
+#include <string>
 #include <vector>
 
+class display_interface;
 class gamemap;
+class replay;
 class team;
-class unit_map;
 
 /**
  * The time of day at @a loc as units feel it: the schedule's (or the time
@@ -20,5 +28,107 @@ class unit_map;
  */
 time_of_day timeofday_at(const gamestatus& status, const unit_map& units, const map_location& loc, const gamemap& map);
 
+/**
+ * The percentage by which the hour at @a loc raises (or lowers) the damage of
+ * a unit of @a alignment (0 lawful, 1 neutral, 2 chaotic; anything else counts
+ * as lawful); a fearless unit never takes a penalty. Leadership is not included.
+ */
+int combat_modifier(const gamestatus& status, const unit_map& units, const map_location& loc, int alignment,
+	bool is_fearless, const gamemap& map);
+
+/**
+ * The best "leadership" in force for the unit at @a loc. Returns the hex of
+ * the unit it comes from, or the null location when none does; then
+ * @a bonus (when given) is 0, or left alone when no unit stands at @a loc.
+ */
+map_location under_leadership(const unit_map& units, const map_location& loc, int* bonus = nullptr);
+
+/**
+ * Whether the attacker at @a attacker_loc stands in backstab position against
+ * the defender at @a defender_loc: a unit that is not stoned and hostile to the
+ * defender stands on the hex opposite the attacker. A side number outside
+ * @a teams counts as hostile.
+ */
+bool backstab_check(const map_location& attacker_loc, const map_location& defender_loc, const unit_map& units,
+	const std::vector<team>& teams);
+
 /** The 0-based index of the first side owning the village at @a loc, or -1. */
 int village_owner(const map_location& loc, const std::vector<team>& teams);
+
+/**
+ * Captures the village at @a loc for the side with 0-based @a team_index (at
+ * or beyond the number of sides: nobody). A side without a leader only takes
+ * it from its enemies, leaving it neutral. Sets @a time_bonus to 1 when the
+ * capture grants the action time bonus. True when the "capture" event ran a
+ * handler.
+ */
+bool get_village(const map_location& loc, display_interface* disp, std::vector<team>& teams, std::size_t team_index,
+	const unit_map& units, int* time_bonus = nullptr);
+
+// Fog and shroud.
+
+/**
+ * Clears the shroud and fog of side @a team_index (0-based) over what the unit
+ * at @a loc reaches with its current moves, and the hexes around that. With
+ * @a known_units and @a seen_units (then @a stoned_units too), puts the hexes
+ * of units it newly revealed into the sighted sets; hidden enemies and units
+ * in @a known_units are left out. True when a hex was newly cleared.
+ */
+bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_location& loc, std::vector<team>& teams,
+	int team_index, const std::set<map_location>* known_units = nullptr, std::set<map_location>* seen_units = nullptr,
+	std::set<map_location>* stoned_units = nullptr);
+
+/**
+ * Fogs the whole map of side @a team_index again and clears it from every unit
+ * of the side at its full moves. A bad index (scenario data can name one) is
+ * logged and changes nothing.
+ */
+void recalculate_fog(const gamemap& map, unit_map& units, std::vector<team>& teams, int team_index);
+
+/** Clears shroud and fog from every unit of the side, then the fog again and the labels. True when a unit cleared a
+ * hex. */
+bool clear_shroud(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
+	int team_index);
+
+/** One undoable action of the human side. */
+struct undo_entry
+{
+	undo_entry(const std::vector<map_location>& walked, int moves_before, int owner_before,
+		const map_location& recall_loc, int recall, const unit& after, int bonus = 0)
+		: steps(walked)
+		, moves_at_start(moves_before)
+		, village_owner_before(owner_before)
+		, recall_location(recall_loc)
+		, recall_index(recall)
+		, unit_after(after)
+		, time_bonus(bonus)
+	{
+	}
+
+	/** The hexes walked: start first, destination last. */
+	std::vector<map_location> steps;
+	int moves_at_start;
+	/** The 0-based side that owned the destination village before, or -1. */
+	int village_owner_before;
+	/** The null location for a move. */
+	map_location recall_location;
+	/** -1 for a move, -2 for a recruit, 0 or more for a recall. */
+	int recall_index;
+	/** The unit at the destination after the move. */
+	unit unit_after;
+	/** 1 when capturing the village granted the action time bonus. */
+	int time_bonus;
+
+	bool is_recall() const { return recall_index >= 0; }
+	bool is_recruit() const { return recall_index == -2; }
+};
+
+typedef std::deque<undo_entry> undo_stack;
+
+/**
+ * Clears the shroud and fog that the moves kept in @a undos still owe (from
+ * each hex they walked), before the stack is emptied; recruits and recalls
+ * owe nothing.
+ */
+void apply_shroud_changes(undo_stack& undos, display_interface* disp, const gamemap& map, unit_map& units,
+	std::vector<team>& teams, int team_index);

@@ -6,6 +6,9 @@
 // operation does nothing by default, so an implementation overrides only what
 // it shows. Later work adds the operations it needs here.
 
+#include "map/location.hpp"
+
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -32,4 +35,43 @@ public:
 		const std::string& /*message*/, chat_message_type /*type*/, bool /*bell*/)
 	{
 	}
+
+	// The map
+
+	/** Redraws what was invalidated; @a update puts the frame on the screen, @a force redraws all. */
+	virtual void draw(bool /*update*/ = true, bool /*force*/ = false) {}
+	/** Marks @a loc, and the hexes the units on and around it overlap, for redraw. */
+	virtual void invalidate(const map_location& /*loc*/) {}
+	/** Marks every hex and panel for redraw. */
+	virtual void invalidate_all() {}
+	/** Puts the drawn frame on the screen. */
+	virtual void update_display() {}
+	/** Drops the cached minimap image and marks the minimap for redraw. */
+	virtual void rebuild_minimap() {}
+	/** The 0-based index of the side whose view is shown. */
+	virtual int viewing_side() const { return 0; }
+	/** Shows or hides each map label by the current shroud and fog. */
+	virtual void recalculate_labels_shroud() {}
+
+	// Texts over the map
+
+	/** Shows @a text in the middle of the map area for a while, in @a rgb (0xRRGGBB). */
+	virtual void announce(const std::string& /*text*/, std::uint32_t /*rgb*/) {}
+	/** Shows @a text floating over @a loc, when floating labels are on. */
+	virtual void float_label(const map_location& /*loc*/, const std::string& /*text*/, int /*red*/, int /*green*/,
+		int /*blue*/)
+	{
+	}
+
+	// Reports
+
+	/** Makes the next draw refresh the sidebar's unit reports. */
+	virtual void refresh_unit_reports() {}
+	/** Makes the next draw refresh the side status reports. */
+	virtual void refresh_status_reports() {}
+
+	// Keys
+
+	/** The printable name of the key bound to "continue" (resume an interrupted move); empty when none is. */
+	virtual std::string continue_key_name() const { return std::string(); }
 };

@@ -2,41 +2,32 @@
 
 namespace {
 
-initialize_anims_hook current_hook = nullptr;
-add_anims_hook current_add_hook = nullptr;
+animation_hooks headless;
+animation_hooks* current = nullptr;
 
 } // namespace
 
+animation_hooks& current_animation_hooks()
+{
+	return current != nullptr ? *current : headless;
+}
+
 void initialize_anims(animation_list& animations, const config& cfg)
 {
-	if(current_hook != nullptr) {
-		current_hook(animations, cfg);
-	}
-}
-
-animation_hooks_scope::animation_hooks_scope(initialize_anims_hook hook) : previous_(current_hook)
-{
-	current_hook = hook;
-}
-
-animation_hooks_scope::~animation_hooks_scope()
-{
-	current_hook = previous_;
+	current_animation_hooks().initialize_anims(animations, cfg);
 }
 
 void add_anims(animation_list& animations, const config& cfg)
 {
-	if(current_add_hook != nullptr) {
-		current_add_hook(animations, cfg);
-	}
+	current_animation_hooks().add_anims(animations, cfg);
 }
 
-add_anims_hook_scope::add_anims_hook_scope(add_anims_hook hook) : previous_(current_add_hook)
+animation_hooks_scope::animation_hooks_scope(animation_hooks& hooks) : previous_(current)
 {
-	current_add_hook = hook;
+	current = &hooks;
 }
 
-add_anims_hook_scope::~add_anims_hook_scope()
+animation_hooks_scope::~animation_hooks_scope()
 {
-	current_add_hook = previous_;
+	current = previous_;
 }

@@ -6,7 +6,6 @@
 #include "serialization/string_utils.hpp"
 #include "sides/team.hpp"
 #include "units/game_data.hpp"
-#include "units/halo_hooks.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -308,14 +307,7 @@ void unit::copy_from(const unit& u)
 
 void unit::release()
 {
-	if(halo_handle_ != 0) {
-		halo_hooks::remove(halo_handle_);
-		halo_handle_ = 0;
-	}
-	if(animation_halo_handle_ != 0) {
-		halo_hooks::remove(animation_halo_handle_);
-		animation_halo_handle_ = 0;
-	}
+	clear_haloes();
 	current_animation_.reset();
 	const auto it = std::find(units_with_cache.begin(), units_with_cache.end(), this);
 	if(it != units_with_cache.end()) {

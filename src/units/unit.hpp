@@ -5,7 +5,8 @@
 // pass-through store, so keys it does not model survive a save and a load;
 // what modifications change is kept twice, before (base_*) and after them.
 //
-// Its drawing is not built yet; the members it uses are here.
+// Its animation state is kept here; drawing it (redraw_unit, still_image) comes
+// with the display layer, which reaches the unit through its animation hooks.
 
 #include "base/config.hpp"
 #include "base/tstring.hpp"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,7 +149,9 @@ public:
 	int max_experience() const;
 	/** 0 while the unit is turned to stone. */
 	int movement_left() const { return is_stoned() ? 0 : moves_; }
-	void set_movement(int moves) { moves_ = moves; }
+	/** The moves left become @a moves, at most the total and 0 below 1; the unit no longer holds or has ended its turn.
+	 */
+	void set_movement(int moves);
 	int total_movement() const { return max_moves_; }
 	int attacks_left() const { return attacks_left_; }
 	int max_attacks() const { return max_attacks_; }
@@ -161,7 +165,6 @@ public:
 	bool can_recruit() const;
 	bool is_fearless() const { return is_fearless_; }
 	bool is_healthy() const { return is_healthy_; }
-	const std::string& image_mods() const { return image_mods_; }
 	/** The trait names joined by ", ". */
 	const translatable_string& traits_description() const { return traits_text_; }
 	const config& get_modifications() const { return modifications_; }
@@ -216,6 +219,8 @@ public:
 	const map_location& get_interrupted_move() const { return interrupted_move_; }
 	void set_interrupted_move(const map_location& loc) { interrupted_move_ = loc; }
 	map_location::direction facing() const { return facing_; }
+	/** Turns the unit; ndirections (none) leaves it as it is. */
+	void set_facing(map_location::direction dir);
 	const std::vector<std::string>& overlays() const { return overlays_; }
 	const config& variables() const { return variables_; }
 	const std::string& role() const { return role_; }
@@ -260,6 +265,64 @@ public:
 	/** The colour of the experience bar. */
 	unit_color xp_color() const;
 
+	// Hit points
+
+	/**
+	 * Adds @a amount (may be negative) to the hit points of a unit below its
+	 * maximum, at most up to it; in any case the unit is left with 1 at least.
+	 */
+	void heal(int amount);
+
+	// Animation state
+
+	/** What the running animation is (stored in animation_state_). */
+	enum STATE
+	{
+		ANIM_STANDING = 0,  ///< the standing animation, or none
+		ANIM_TRANSIENT = 1, ///< a selected or idle animation; the unit stands again after it
+		ANIM_SEQUENCE = 2   ///< one step of a move, fight, death, heal or recruit; its callers end it
+	};
+
+	/**
+	 * Plays a copy of @a animation (one of animations(), or any other) at @a loc
+	 * from @a start_time (INT_MAX: its begin time) toward the hex the unit faces;
+	 * none makes the unit stand. Schedules the next idle animation.
+	 */
+	void start_animation(int start_time, const map_location& loc, const animation_body* animation, bool with_bars,
+		bool cycles, const std::string& text, std::uint32_t text_color, STATE state);
+	/** The standing animation ("_disabled_" when standing animations are off); without one the unit stands still. */
+	void set_standing(const map_location& loc, bool with_bars = true);
+	/** The animation of a selected unit, once. */
+	void set_selecting(const map_location& loc);
+	/** An idle animation, once; the unit stands when it has none. */
+	void set_idling(const map_location& loc);
+	/**
+	 * The best fitting of animations() for @a event, picked at random (the C
+	 * library's generator) among equals; null when none fits.
+	 */
+	const animation_body* choose_animation(const map_location& loc, const std::string& event, int value = 0,
+		animation_body::hit_type hit = animation_body::NO_HIT, const attack_type* attack = nullptr,
+		const attack_type* secondary_attack = nullptr, int swing_num = 0) const;
+	/** The hexes around @a loc that the unit's picture may cover; never @a loc. */
+	std::set<map_location> overlaps(const map_location& loc) const;
+	/** The modifications of the unit's image: its side's colours, then its own. */
+	std::string image_mods() const;
+	/** The colour of the hit-point bar. */
+	unit_color hp_color() const;
+	/** Takes the unit's halo and its animation's halo off the display. */
+	void clear_haloes();
+	/** A hidden unit is not drawn; hiding takes its halos off. */
+	void set_hidden(bool hidden);
+	bool get_hidden() const { return hidden_; }
+	int animation_state() const { return animation_state_; }
+	/** The running animation, or null. */
+	const animation_body* current_animation() const { return current_animation_.get(); }
+	/** Clock time of the next idle animation; INT_MAX: never. */
+	int next_idle_time() const { return next_idle_time_; }
+	int frame_start_time() const { return frame_start_time_; }
+	double draw_offset() const { return draw_offset_; }
+	bool draw_bars() const { return draw_bars_; }
+
 private:
 	// Binding a weapon to its unit's fight copies the unit's game context.
 	friend class attack_type;
@@ -284,6 +347,8 @@ private:
 	const team* own_team(const std::vector<team>& teams) const;
 	/** Everything creation and copying share: the drawing state and caches a unit never shares. */
 	void reset_drawing_state();
+	/** After starting an animation (or standing without one): when the next idle one is due. */
+	void schedule_idle();
 	void release();
 	/** Every member but the drawing state (halos, animation) and the hiding cache. */
 	void assign_from(const unit& u);

@@ -278,22 +278,27 @@ namespace {
 
 template<typename Map, typename It>
 It find_visible(Map& units, const map_location& loc, const gamemap& map, const std::vector<team>& teams,
-	int viewing_side, bool see_all)
+	const team* viewer, bool see_all)
 {
 	It u = units.find(loc);
-	if(map.on_board(loc) && !see_all && u != units.end()) {
-		if(viewing_side < 1 || static_cast<std::size_t>(viewing_side) > teams.size()) {
-			return u;
-		}
-		const team& viewer = teams[static_cast<std::size_t>(viewing_side) - 1];
-		if(viewer.fogged(loc)) {
+	if(map.on_board(loc) && !see_all && u != units.end() && viewer != nullptr) {
+		if(viewer->fogged(loc)) {
 			return units.end();
 		}
-		if(viewer.is_enemy(u->second.side()) && u->second.invisible_at(loc, units, teams, true)) {
+		if(viewer->is_enemy(u->second.side()) && u->second.invisible_at(loc, units, teams, true)) {
 			return units.end();
 		}
 	}
 	return u;
+}
+
+/** The side list's entry of @a viewing_side, or null (a viewer beyond the list sees everything). */
+const team* viewer_of(const std::vector<team>& teams, int viewing_side)
+{
+	if(viewing_side < 1 || static_cast<std::size_t>(viewing_side) > teams.size()) {
+		return nullptr;
+	}
+	return &teams[static_cast<std::size_t>(viewing_side) - 1];
 }
 
 } // namespace
@@ -301,13 +306,20 @@ It find_visible(Map& units, const map_location& loc, const gamemap& map, const s
 unit_map::iterator find_visible_unit(unit_map& units, const map_location& loc, const gamemap& map,
 	const std::vector<team>& teams, int viewing_side, bool see_all)
 {
-	return find_visible<unit_map, unit_map::iterator>(units, loc, map, teams, viewing_side, see_all);
+	return find_visible<unit_map, unit_map::iterator>(units, loc, map, teams, viewer_of(teams, viewing_side), see_all);
 }
 
 unit_map::const_iterator find_visible_unit(const unit_map& units, const map_location& loc, const gamemap& map,
 	const std::vector<team>& teams, int viewing_side, bool see_all)
 {
-	return find_visible<const unit_map, unit_map::const_iterator>(units, loc, map, teams, viewing_side, see_all);
+	return find_visible<const unit_map, unit_map::const_iterator>(units, loc, map, teams,
+		viewer_of(teams, viewing_side), see_all);
+}
+
+unit_map::const_iterator find_visible_unit(const unit_map& units, const map_location& loc, const gamemap& map,
+	const std::vector<team>& teams, const team& viewer, bool see_all)
+{
+	return find_visible<const unit_map, unit_map::const_iterator>(units, loc, map, teams, &viewer, see_all);
 }
 
 // Portrait and upkeep

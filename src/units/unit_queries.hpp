@@ -16,6 +16,9 @@ unit_map::iterator find_visible_unit(unit_map& units, const map_location& loc, c
 	const std::vector<team>& teams, int viewing_side, bool see_all = false);
 unit_map::const_iterator find_visible_unit(const unit_map& units, const map_location& loc, const gamemap& map,
 	const std::vector<team>& teams, int viewing_side, bool see_all = false);
+/** The same for a viewer given as a side (the route searches' viewing side). */
+unit_map::const_iterator find_visible_unit(const unit_map& units, const map_location& loc, const gamemap& map,
+	const std::vector<team>& teams, const team& viewer, bool see_all = false);
 
 /** The first leader of @a side in hex order, or end. */
 unit_map::iterator find_side_leader(int side, unit_map& units);

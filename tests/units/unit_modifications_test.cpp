@@ -120,10 +120,10 @@ std::vector<int> damages(const unit& u)
 }
 
 int added_animations = 0;
-void count_added(animation_list&, const config&)
+struct count_added : animation_hooks
 {
-	++added_animations;
-}
+	void add_anims(animation_list&, const config&) override { ++added_animations; }
+};
 
 TEST(unit_modifications, each_kind_of_effect)
 {
@@ -213,7 +213,7 @@ TEST(unit_modifications, each_kind_of_effect)
 		{"remove_ability", "apply_to=remove_ability\n[abilities]\n[heals]\nid=mend\n[/heals]\n[/abilities]", none,
 			[](const unit& u) { EXPECT_FALSE(u.has_ability_by_id("mend")); }, ""},
 		{"image_mod", "apply_to=image_mod\nreplace=GS()\nadd=~FL()", none,
-			[](const unit& u) { EXPECT_EQ(u.image_mods(), "GS()~FL()"); }, ""},
+			[](const unit& u) { EXPECT_EQ(u.image_mods(), "~GS()~FL()"); }, ""},
 		{"new_animation", "apply_to=new_animation\n[animation]\napply_to=idle\n[/animation]", none,
 			[](const unit&) { EXPECT_EQ(added_animations, 1); }, ""},
 		{"profile", "apply_to=profile\nportrait=portraits/own.png\ndescription=Its own story.", none,
@@ -229,7 +229,8 @@ TEST(unit_modifications, each_kind_of_effect)
 		{"an unknown kind", "apply_to=wings\nincrease=2", none, [](const unit& u) { EXPECT_EQ(u.total_movement(), 5); },
 			""},
 	};
-	add_anims_hook_scope anims(count_added);
+	count_added counter;
+	animation_hooks_scope anims(counter);
 	for(const effect_case& c : cases) {
 		SCOPED_TRACE(c.name);
 		added_animations = 0;

@@ -9,7 +9,7 @@
 #include "support/scopes.hpp"
 #include "support/test_support.hpp"
 #include "support/unit_data.hpp"
-#include "units/halo_hooks.hpp"
+#include "units/animation_hooks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -409,10 +409,10 @@ TEST(unit, identifier_is_cut_to_79_characters)
 // Copying and destruction
 
 std::vector<int> removed_halos;
-void record_halo_removal(int handle)
+struct record_halo_removal : animation_hooks
 {
-	removed_halos.push_back(handle);
-}
+	void remove_halo(int handle) override { removed_halos.push_back(handle); }
+};
 
 struct fake_animation : animation_body
 {
@@ -422,7 +422,8 @@ struct fake_animation : animation_body
 TEST(unit, copies_share_nothing_and_start_without_halos_or_animation)
 {
 	removed_halos.clear();
-	halo_hooks::scope hook(record_halo_removal);
+	record_halo_removal recorder;
+	animation_hooks_scope hook(recorder);
 	scripted_random rng;
 	unit source = make(tiny(), "Test Leader");
 	source.set_drawing_state(5, 6, std::make_unique<fake_animation>());

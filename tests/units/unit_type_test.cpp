@@ -434,18 +434,22 @@ struct counted_animation : animation_body
 	std::unique_ptr<animation_body> clone() const override { return std::make_unique<counted_animation>(*this); }
 };
 int animation_requests = 0;
-void fill_animations(animation_list& anims, const config&)
+struct fill_animations : animation_hooks
 {
-	++animation_requests;
-	anims.emplace_back(std::make_unique<counted_animation>());
-}
+	void initialize_anims(animation_list& anims, const config&) override
+	{
+		++animation_requests;
+		anims.emplace_back(std::make_unique<counted_animation>());
+	}
+};
 
 TEST_F(unit_type_test, animations_come_from_the_hook_once)
 {
 	const unit_type t = build("id=x\nalignment=lawful");
 	EXPECT_TRUE(t.animations().empty()); // no display layer installed
 
-	animation_hooks_scope hook(fill_animations);
+	fill_animations filler;
+	animation_hooks_scope hook(filler);
 	animation_requests = 0;
 	EXPECT_EQ(t.animations().size(), 1u);
 	EXPECT_EQ(t.animations().size(), 1u);

@@ -1,0 +1,197 @@
+// Clearing shroud and fog: the hexes a unit reaches with its moves, and the
+// hexes next to them.
+
+#include "base/log.hpp"
+#include "map/map.hpp"
+#include "map/pathfind.hpp"
+#include "rules/actions.hpp"
+#include "rules/display_interface.hpp"
+#include "rules/pathfind.hpp"
+#include "scenario/game_events.hpp"
+#include "sides/team.hpp"
+
+namespace {
+
+/** Clears @a loc in both maps (both are always tried); true when either changed. */
+bool clear_both(team& t, const map_location& loc)
+{
+	const bool shroud = t.clear_shroud(loc);
+	const bool fog = t.clear_fog(loc);
+	return shroud || fog;
+}
+
+/** Runs @a f with the unit at its full moves, restoring them after. */
+template<typename F>
+void at_full_moves(unit& u, F f)
+{
+	const int moves = u.movement_left();
+	u.set_movement(u.total_movement());
+	try {
+		f();
+	} catch(...) {
+		u.set_movement(moves);
+		throw;
+	}
+	u.set_movement(moves);
+}
+
+/** Clears from every unit of the side at its full moves; true when any hex was newly cleared. */
+bool clear_from_side_units(const gamemap& map, unit_map& units, std::vector<team>& teams, int team_index)
+{
+	bool result = false;
+	const int side = team_index + 1;
+	for(auto it = units.begin(); it != units.end(); ++it) {
+		if(it->second.side() != side) {
+			continue;
+		}
+		const map_location loc = it->first;
+		at_full_moves(it->second, [&] { result |= clear_shroud_unit(map, units, loc, teams, team_index); });
+	}
+	return result;
+}
+
+} // namespace
+
+bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_location& loc, std::vector<team>& teams,
+	int team_index, const std::set<map_location>* known_units, std::set<map_location>* seen_units,
+	std::set<map_location>* stoned_units)
+{
+	const auto u = units.find(loc);
+	if(u == units.end() || team_index < 0 || static_cast<std::size_t>(team_index) >= teams.size()) {
+		return false;
+	}
+	team& t = teams[static_cast<std::size_t>(team_index)];
+	std::vector<map_location> cleared;
+	const int w = map.width();
+	const int h = map.height();
+
+	auto process = [&](const map_location& x) {
+		if(!clear_both(t, x)) {
+			return;
+		}
+		// The corners of the border ring that no hex of the map touches go
+		// with the map hex beside them, so the frame is not left dark there.
+		if(x.x == 0 && x.y == h - 1) {
+			clear_both(t, map_location(-1, h));
+		} else if(w % 2 == 1 && x.x == w - 1 && x.y == h - 1) {
+			clear_both(t, map_location(w, h));
+		} else if(w % 2 == 0 && x.x == w - 1 && x.y == 0) {
+			clear_both(t, map_location(w, -1));
+		}
+		cleared.push_back(x);
+	};
+
+	auto visit = [&](const map_location& r) {
+		map_location hexes[7];
+		hex_neighbours(r, hexes);
+		hexes[6] = r;
+		const bool inside = map.on_board(r);
+		for(const map_location& x : hexes) {
+			if(inside || map.on_board(x, true)) {
+				process(x);
+			}
+		}
+	};
+
+	if(u->second.is_stoned()) {
+		visit(loc);
+	} else {
+		const paths reach(map, units, loc, teams, true, false, t, 0, false, true);
+		for(const auto& r : reach.routes) {
+			visit(r.first);
+		}
+	}
+
+	if(known_units != nullptr && seen_units != nullptr) {
+		for(const map_location& x : cleared) {
+			const auto v = units.find(x);
+			if(v == units.end()) {
+				continue;
+			}
+			if(v->second.invisible_at(x, units, teams, true) && t.is_enemy(v->second.side())) {
+				continue;
+			}
+			if(known_units->count(x) != 0 || x == loc) {
+				continue;
+			}
+			if(v->second.is_stoned()) {
+				if(stoned_units != nullptr) {
+					stoned_units->insert(x);
+				}
+			} else {
+				seen_units->insert(x);
+			}
+		}
+	}
+	return !cleared.empty();
+}
+
+void recalculate_fog(const gamemap& map, unit_map& units, std::vector<team>& teams, int team_index)
+{
+	if(team_index < 0 || static_cast<std::size_t>(team_index) >= teams.size()) {
+		// Scenario data reaches here ([redraw] with a side that is no number):
+		// a bad side changes nothing rather than stopping the game.
+		ERR_LOG(lg::log_domain_engine) << "recalculate_fog: no side with index " << team_index << " among "
+									   << teams.size() << " sides\n";
+		return;
+	}
+	teams[static_cast<std::size_t>(team_index)].refog();
+	clear_from_side_units(map, units, teams, team_index);
+	game_events::pump();
+}
+
+bool clear_shroud(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
+	int team_index)
+{
+	if(team_index < 0 || static_cast<std::size_t>(team_index) >= teams.size()) {
+		return false;
+	}
+	const team& t = teams[static_cast<std::size_t>(team_index)];
+	if(!t.uses_shroud() && !t.uses_fog()) {
+		return false;
+	}
+	const bool result = clear_from_side_units(map, units, teams, team_index);
+	game_events::pump();
+	if(t.uses_fog()) {
+		recalculate_fog(map, units, teams, team_index);
+	}
+	if(disp != nullptr) {
+		disp->recalculate_labels_shroud();
+	}
+	return result;
+}
+
+void apply_shroud_changes(undo_stack& undos, display_interface* disp, const gamemap& map, unit_map& units,
+	std::vector<team>& teams, int team_index)
+{
+	if(team_index < 0 || static_cast<std::size_t>(team_index) >= teams.size()) {
+		return;
+	}
+	const team& t = teams[static_cast<std::size_t>(team_index)];
+	if(!t.uses_shroud() && !t.uses_fog()) {
+		return;
+	}
+	for(undo_entry& entry : undos) {
+		INF_LOG(lg::log_domain_engine) << "Turning an undo...\n";
+		if(entry.is_recall() || entry.is_recruit()) {
+			continue;
+		}
+		unit& copy = entry.unit_after;
+		at_full_moves(copy, [&] {
+			for(const map_location& step : entry.steps) {
+				const temp_unit_placement placed(units, step, copy);
+				clear_shroud_unit(map, units, step, teams, team_index);
+				game_events::pump();
+			}
+		});
+	}
+	if(disp != nullptr) {
+		disp->refresh_unit_reports();
+		disp->refresh_status_reports();
+		clear_shroud(disp, map, units, teams, team_index);
+		disp->rebuild_minimap();
+		disp->invalidate_all();
+	} else {
+		recalculate_fog(map, units, teams, team_index);
+	}
+}

@@ -1,0 +1,402 @@
+#include "rules/pathfind.hpp"
+
+#include "base/gettext.hpp"
+#include "base/kvl_exception.hpp"
+#include "map/map.hpp"
+#include "sides/team.hpp"
+#include "units/unit.hpp"
+#include "units/unit_map.hpp"
+#include "units/unit_queries.hpp"
+
+#include <cassert>
+#include <climits>
+#include <cstdint>
+#include <iostream>
+#include <set>
+
+namespace {
+
+/** The side list's entry for a 1-based side number, or null beyond the list. */
+const team* side_team(const std::vector<team>& teams, int side)
+{
+	if(side < 1 || static_cast<std::size_t>(side) > teams.size()) {
+		return nullptr;
+	}
+	return &teams[static_cast<std::size_t>(side) - 1];
+}
+
+int clamp_to_int(std::int64_t v)
+{
+	return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+}
+
+/** The search of the paths constructor: what every step of it reads. */
+class route_finder
+{
+public:
+	route_finder(const gamemap& map, const unit_map& units, const unit& u, const map_location& start,
+		const std::vector<team>& teams, const team& current, bool force_ignore_zoc, bool allow_teleport,
+		const team& viewing_team, bool see_all, bool ignore_units, std::map<map_location, paths::route>& routes,
+		std::size_t& replacements)
+		: map_(map)
+		, units_(units)
+		, unit_(u)
+		, start_(start)
+		, teams_(teams)
+		, current_(current)
+		, force_ignore_zoc_(force_ignore_zoc)
+		, allow_teleport_(allow_teleport)
+		, viewing_team_(viewing_team)
+		, see_all_(see_all)
+		, ignore_units_(ignore_units)
+		, total_movement_(u.total_movement())
+		, routes_(routes)
+		, replacements_(replacements)
+	{
+		if(allow_teleport_) {
+			collect_teleports();
+		}
+	}
+
+	void run(int moves, int turns);
+
+private:
+	/** One hex being searched from; what the recursive form kept on the call stack. */
+	struct frame
+	{
+		map_location loc;
+		map_location adjacent[6];
+		int moves;
+		int turns;
+		bool teleports;
+		std::size_t next;
+	};
+
+	bool sees_unit(const map_location& loc) const
+	{
+		return find_visible_unit(units_, loc, map_, teams_, viewing_team_, see_all_) != units_.end();
+	}
+	/** The villages a teleport leads to; the same from every village it starts on. */
+	void collect_teleports();
+	bool teleports_from(const map_location& loc, bool starting_pos) const;
+	void push(const map_location& loc, int moves, int turns, bool starting_pos);
+	/** Tries the next candidate of the top frame; may push a frame for it. */
+	void step();
+
+	const gamemap& map_;
+	const unit_map& units_;
+	const unit& unit_;
+	const map_location start_;
+	const std::vector<team>& teams_;
+	const team& current_;
+	const bool force_ignore_zoc_;
+	const bool allow_teleport_;
+	const team& viewing_team_;
+	const bool see_all_;
+	const bool ignore_units_;
+	const int total_movement_;
+	std::map<map_location, paths::route>& routes_;
+	std::size_t& replacements_;
+	std::vector<map_location> teleports_;
+	std::vector<frame> stack_;
+};
+
+void route_finder::collect_teleports()
+{
+	const bool hide_fogged = !see_all_ && viewing_team_.is_enemy(unit_.side());
+	for(const map_location& v : current_.villages()) {
+		if(hide_fogged && viewing_team_.fogged(v)) {
+			continue;
+		}
+		if(!ignore_units_ && sees_unit(v)) {
+			continue;
+		}
+		teleports_.push_back(v);
+	}
+}
+
+bool route_finder::teleports_from(const map_location& loc, bool starting_pos) const
+{
+	return allow_teleport_ && map_.on_board(loc) && map_.is_village(loc) && current_.owns_village(loc)
+		   && (starting_pos || ignore_units_ || !sees_unit(loc));
+}
+
+void route_finder::push(const map_location& loc, int moves, int turns, bool starting_pos)
+{
+	frame f;
+	f.loc = loc;
+	hex_neighbours(loc, f.adjacent);
+	f.moves = moves;
+	f.turns = turns;
+	f.teleports = teleports_from(loc, starting_pos);
+	f.next = 0;
+	stack_.push_back(f);
+}
+
+void route_finder::run(int moves, int turns)
+{
+	// Depth-first in candidate order, with an explicit stack: a large movement
+	// makes the search as deep as the map has hexes.
+	push(start_, moves, turns, true);
+	while(!stack_.empty()) {
+		step();
+	}
+}
+
+void route_finder::step()
+{
+	frame& f = stack_.back();
+	const std::size_t count = 6 + (f.teleports ? teleports_.size() : 0);
+	if(f.next >= count) {
+		stack_.pop_back();
+		return;
+	}
+	const std::size_t i = f.next++;
+	const map_location loc = f.loc;
+	const map_location c = i < 6 ? f.adjacent[i] : teleports_[i - 6];
+	const int moves = f.moves;
+	const int turns = f.turns;
+
+	// The unit's own hex keeps the entry it starts with: coming back to it with
+	// further turns would score turns the unit never spent there.
+	if(c == start_ || !map_.on_board(c)) {
+		return;
+	}
+	const int cost = unit_.movement_cost(map_.get_terrain(c));
+	int new_moves;
+	int new_turns = turns;
+	if(cost <= moves) {
+		new_moves = moves - cost;
+	} else {
+		if(turns < 1 || cost > total_movement_) {
+			return;
+		}
+		new_turns = turns - 1;
+		new_moves = total_movement_ - cost;
+	}
+	const std::int64_t turn_part = static_cast<std::int64_t>(new_turns) * total_movement_;
+	const auto existing = routes_.find(c);
+	const std::int64_t old = existing == routes_.end() ? -1 : existing->second.move_left;
+	if(old >= turn_part + new_moves) {
+		return;
+	}
+	if(!ignore_units_) {
+		const auto other = find_visible_unit(units_, c, map_, teams_, viewing_team_, see_all_);
+		if(other != units_.end() && current_.is_enemy(other->second.side())) {
+			return;
+		}
+		if(!force_ignore_zoc_ && new_moves > 0
+			&& enemy_zoc(map_, units_, teams_, c, viewing_team_, unit_.side(), see_all_)
+			&& !unit_.has_active_ability("skirmisher", c)) {
+			if(old >= turn_part) {
+				return;
+			}
+			new_moves = 0;
+		}
+	}
+
+	const std::vector<map_location>& before = routes_[loc].steps;
+	paths::route r;
+	r.steps.reserve(before.size() + 1);
+	r.steps = before;
+	r.steps.push_back(loc);
+	r.move_left = clamp_to_int(turn_part + new_moves);
+	const bool go_on = r.move_left > 0;
+	if(existing != routes_.end()) {
+		++replacements_;
+	}
+	routes_[c] = std::move(r);
+	if(go_on) {
+		push(c, new_moves, new_turns, false);
+	}
+}
+
+bool find_vacant(const gamemap& map, const unit_map& units, const map_location& loc, int depth, vacancy_kind vacancy,
+	std::set<map_location>& visited, map_location& found)
+{
+	if(!visited.insert(loc).second) {
+		return false;
+	}
+	if(map.on_board(loc) && units.find(loc) == units.end() && (vacancy == vacancy_any || map.is_castle(loc))) {
+		found = loc;
+		return true;
+	}
+	if(depth == 0) {
+		return false;
+	}
+	map_location adj[6];
+	hex_neighbours(loc, adj);
+	for(const map_location& n : adj) {
+		if(!map.on_board(n) || (vacancy == vacancy_castle && !map.is_castle(n))) {
+			continue;
+		}
+		if(find_vacant(map, units, n, depth - 1, vacancy, visited, found)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+paths::paths(const gamemap& map, const unit_map& units, const map_location& loc, const std::vector<team>& teams,
+	bool force_ignore_zoc, bool allow_teleport, const team& viewing_team, int additional_turns, bool see_all,
+	bool ignore_units)
+{
+	const auto it = units.find(loc);
+	if(it == units.end()) {
+		std::cerr << "unit not found\n";
+		return;
+	}
+	const unit& u = it->second;
+	const team* current = side_team(teams, u.side());
+	if(current == nullptr) {
+		return;
+	}
+	routes[loc].move_left = u.movement_left();
+	route_finder finder(map, units, u, loc, teams, *current, force_ignore_zoc, allow_teleport, viewing_team, see_all,
+		ignore_units, routes, replacements);
+	finder.run(u.movement_left(), additional_turns);
+}
+
+map_location find_vacant_tile(const gamemap& map, const unit_map& units, const map_location& loc, vacancy_kind vacancy)
+{
+	// A hex first met along a long branch is not searched again from a shorter
+	// one in the same depth; the next depth starts afresh.
+	for(int depth = 1; depth < 50; ++depth) {
+		std::set<map_location> visited;
+		map_location found;
+		if(find_vacant(map, units, loc, depth, vacancy, visited, found) && map.on_board(found)) {
+			return found;
+		}
+	}
+	return map_location();
+}
+
+bool enemy_zoc(const gamemap& map, const unit_map& units, const std::vector<team>& teams, const map_location& loc,
+	const team& viewing_team, int side, bool see_all)
+{
+	const team* own = side_team(teams, side);
+	if(own == nullptr) {
+		return false;
+	}
+	map_location adj[6];
+	hex_neighbours(loc, adj);
+	for(const map_location& n : adj) {
+		const auto it = find_visible_unit(units, n, map, teams, viewing_team, see_all);
+		if(it == units.end()) {
+			continue;
+		}
+		const unit& other = it->second;
+		if(other.side() != side && own->is_enemy(other.side()) && other.emits_zoc()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+int route_turns_to_complete(const unit& u, paths::route& rt, const team& viewing_team, const unit_map& units,
+	const std::vector<team>& teams, const gamemap& map)
+{
+	if(rt.steps.empty()) {
+		return 0;
+	}
+	const team* own = side_team(teams, u.side());
+	int movement = u.movement_left();
+	int turns = 0;
+	bool zoc = false;
+	for(std::size_t i = 0; i < rt.steps.size(); ++i) {
+		const map_location& here = rt.steps[i];
+		const bool last_step = i + 1 == rt.steps.size();
+		int move_cost = 0;
+		if(!last_step) {
+			// A route from a replay may leave the map: it cannot be walked.
+			if(!map.on_board(rt.steps[i + 1])) {
+				return -1;
+			}
+			move_cost = u.movement_cost(map.get_terrain(rt.steps[i + 1]));
+		}
+		if(last_step || zoc || move_cost > movement) {
+			// A unit without a side of the list captures nothing.
+			const bool capture =
+				own != nullptr && map.on_board(here) && map.is_village(here)
+				&& (!own->owns_village(here) || (viewing_team.is_enemy(u.side()) && viewing_team.fogged(here)));
+			++turns;
+			paths::route::waypoint& w = rt.turn_waypoints[here];
+			w.turns = turns;
+			w.zoc = zoc;
+			w.capture = capture;
+			w.invisible = u.invisible_at(here, units, teams, false);
+			if(last_step) {
+				return turns;
+			}
+			movement = u.total_movement();
+			if(move_cost > movement) {
+				return -1;
+			}
+		}
+		if(enemy_zoc(map, units, teams, rt.steps[i + 1], viewing_team, u.side(), false)
+			&& !u.has_active_ability("skirmisher", rt.steps[i + 1])) {
+			zoc = true;
+			movement = 0;
+		} else {
+			zoc = false;
+			movement -= move_cost;
+		}
+	}
+	return turns;
+}
+
+shortest_path_calculator::shortest_path_calculator(const unit& u, const team& t, const unit_map& units,
+	const std::vector<team>& teams, const gamemap& map)
+	: unit_(u)
+	, viewing_team_(t)
+	, units_(units)
+	, teams_(teams)
+	, map_(map)
+	, movement_left_(u.movement_left())
+	, total_movement_(u.total_movement())
+{
+}
+
+double shortest_path_calculator::cost(const map_location& /*src*/, const map_location& loc, const double so_far,
+	const bool is_dst) const
+{
+	assert(map_.on_board(loc));
+	if(!map_.on_board(loc) || viewing_team_.shrouded(loc)) {
+		return getNoPathValue();
+	}
+	const int base_cost = unit_.movement_cost(map_.get_terrain(loc));
+	VALIDATE(base_cost >= 1, _("Terrain with a movement cost less than 1 encountered."));
+	if(base_cost > total_movement_) {
+		return getNoPathValue();
+	}
+	const team* own = side_team(teams_, unit_.side());
+	const auto other = find_visible_unit(units_, loc, map_, teams_, viewing_team_, false);
+	if(other != units_.end() && own != nullptr && own->is_enemy(other->second.side())) {
+		return getNoPathValue();
+	}
+	std::int64_t remaining = movement_left_ - static_cast<std::int64_t>(so_far);
+	if(remaining < 0) {
+		// An exact multiple of the total leaves a whole turn.
+		remaining = total_movement_ - ((-remaining) % total_movement_);
+	}
+	const std::int64_t waste = remaining < base_cost ? remaining : 0;
+	if(is_dst) {
+		return static_cast<double>(waste + base_cost);
+	}
+	if(enemy_zoc(map_, units_, teams_, loc, viewing_team_, unit_.side(), false)
+		&& !unit_.has_active_ability("skirmisher", loc)) {
+		return static_cast<double>(waste + total_movement_);
+	}
+	return static_cast<double>(waste + base_cost);
+}
+
+emergency_path_calculator::emergency_path_calculator(const unit& u, const gamemap& map) : unit_(u), map_(map) {}
+
+double emergency_path_calculator::cost(const map_location& /*src*/, const map_location& loc, const double /*so_far*/,
+	const bool /*is_dst*/) const
+{
+	assert(map_.on_board(loc));
+	return static_cast<double>(unit_.movement_cost(map_.get_terrain(loc)));
+}
