@@ -27,14 +27,9 @@ namespace {
 
 const lg::log_domain& log_engine = lg::log_domain_engine;
 
-game_events::entity_location place_of(const unit_pair& p)
-{
-	return game_events::entity_location(p.first, p.second.description());
-}
-
 bool matches(const unit_map::iterator& it, unit_map& units, const game_events::entity_location& place)
 {
-	return it != units.end() && it->second.description() == place.id;
+	return it != units.end() && place.matches_unit(it->second);
 }
 
 const std::string& weapon_id(const attack_type* weapon)
@@ -451,8 +446,8 @@ void attack::defender_dies()
 	if(gui_ != nullptr) {
 		gui_->invalidate(attacker_);
 	}
-	const game_events::entity_location death_loc = place_of(d_.get());
-	const game_events::entity_location attacker_loc = place_of(a_.get());
+	const game_events::entity_location death_loc = game_events::entity_location::from_unit(d_.get());
+	const game_events::entity_location attacker_loc = game_events::entity_location::from_unit(a_.get());
 	const std::string undead_variation = d_->second.undead_variation();
 	const int defender_side = d_->second.side();
 
@@ -509,8 +504,8 @@ void attack::attacker_dies()
 		gui_->invalidate(defender_);
 	}
 	const std::string undead_variation = a_->second.undead_variation();
-	const game_events::entity_location death_loc = place_of(a_.get());
-	const game_events::entity_location defender_loc = place_of(d_.get());
+	const game_events::entity_location death_loc = game_events::entity_location::from_unit(a_.get());
+	const game_events::entity_location defender_loc = game_events::entity_location::from_unit(d_.get());
 	const int attacker_side = a_->second.side();
 
 	fire_event("attack_end");
