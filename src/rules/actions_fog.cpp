@@ -25,14 +25,19 @@ template<typename F>
 void at_full_moves(unit& u, F f)
 {
 	const int moves = u.movement_left();
+	const bool hold = u.hold_position();
+	const auto restore = [&] {
+		u.set_movement(moves);
+		u.set_hold_position(hold);
+	};
 	u.set_movement(u.total_movement());
 	try {
 		f();
 	} catch(...) {
-		u.set_movement(moves);
+		restore();
 		throw;
 	}
-	u.set_movement(moves);
+	restore();
 }
 
 /** Clears from every unit of the side at its full moves; true when any hex was newly cleared. */
