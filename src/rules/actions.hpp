@@ -147,7 +147,8 @@ void apply_shroud_changes(undo_stack& undos, display_interface* disp, const game
 std::string recruit_unit(const gamemap& map, int side, unit_map& units, unit& u, map_location& recruit_location,
 	bool show = false, bool need_castle = true, bool full_movement = false, bool scenario_recall = false);
 
-/** Whether a recruit can go from the leader at @a leader_loc onto the castle hex @a loc (at most 100 castle steps). */
+/** Whether a recruit can go from the leader at @a leader_loc onto the castle hex @a loc (a route of under 100 castle
+ * steps). */
 bool castle_connected(const gamemap& map, const map_location& leader_loc, const map_location& loc);
 
 /** Step costs that admit castle hexes only. */
