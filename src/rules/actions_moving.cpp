@@ -139,13 +139,32 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 		const bool passing_village = map.is_village(hex) && !t.owns_village(hex) && i + 1 != route.size();
 		if(should_clear_shroud && uses_maps && occupant == units.end() && !passing_village) {
 			DBG_LOG(lg::log_domain_engine) << "checking for units from " << (hex.x + 1) << "," << (hex.y + 1) << "\n";
-			unit looker = u;
-			looker.set_movement(looker.total_movement());
+			// The unit itself looks from the hex, at its full moves, and goes
+			// back: the same as a copy standing there, without copying it.
 			bool cleared = false;
 			{
-				const temp_unit_placement placed(units, hex, looker);
-				cleared =
-					clear_shroud_unit(map, units, hex, teams, team_index, &known_units, &sighted, &stoned_sighted);
+				const int moves = u.movement_left();
+				const bool hold = u.hold_position();
+				std::unique_ptr<unit_pair> looker = units.extract(route.front());
+				looker->first = hex;
+				looker->second.set_movement(looker->second.total_movement());
+				units.insert(std::move(looker));
+				try {
+					cleared =
+						clear_shroud_unit(map, units, hex, teams, team_index, &known_units, &sighted, &stoned_sighted);
+				} catch(...) {
+					looker = units.extract(hex);
+					looker->first = route.front();
+					units.insert(std::move(looker));
+					u.set_movement(moves);
+					u.set_hold_position(hold);
+					throw;
+				}
+				looker = units.extract(hex);
+				looker->first = route.front();
+				units.insert(std::move(looker));
+				u.set_movement(moves);
+				u.set_hold_position(hold);
 			}
 			if(t.auto_shroud_updates() && cleared) {
 				clear_undo = true;

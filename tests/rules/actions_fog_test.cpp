@@ -105,9 +105,11 @@ TEST(clear_shroud_unit, reports_new_units_but_not_known_hidden_or_itself)
 }
 
 // The reference: plain Dijkstra over terrain costs with the full moves, units ignored.
-hexes reference_clearing(const path_scenario& s, const unit& u, const loc& start)
+hexes neighbourhood(const path_scenario& s, const std::map<loc, int>& reached);
+
+hexes reference_clearing(const path_scenario& s, const unit& u, const loc& start, bool stoned = false)
 {
-	std::map<loc, int> best{{start, u.total_movement()}};
+	std::map<loc, int> best{{start, stoned ? 0 : u.total_movement()}};
 	std::priority_queue<std::pair<int, loc>> open;
 	open.push({u.total_movement(), start});
 	while(!open.empty()) {
@@ -131,9 +133,15 @@ hexes reference_clearing(const path_scenario& s, const unit& u, const loc& start
 			open.push({left, c});
 		}
 	}
+	return neighbourhood(s, best);
+}
+
+/** The reached hexes, their neighbours and the border corners that go with them. */
+hexes neighbourhood(const path_scenario& s, const std::map<loc, int>& reached)
+{
 	hexes out;
 	const int w = s.map->width(), h = s.map->height();
-	for(const auto& r : best) {
+	for(const auto& r : reached) {
 		for(const loc& x : around(r.first)) {
 			out.insert(x);
 			if(x.x == 0 && x.y == h - 1) {
@@ -170,8 +178,23 @@ TEST(clear_shroud_unit, random_maps_clear_a_plain_dijkstra_reach_and_its_neighbo
 				s.place("Ysk Hollow", 2, e);
 			}
 		}
+		if(round % 4 == 0) {
+			u.set_state("stoned", "yes");
+		}
 		clear_shroud_unit(*s.map, s.units, start, s.teams, 0);
-		ASSERT_EQ(clear_fog_cells(s), reference_clearing(s, u, start)) << "round " << round;
+		const hexes cleared = clear_fog_cells(s);
+		if(round % 4 == 0) {
+			ASSERT_EQ(cleared, reference_clearing(s, u, start, true)) << "round " << round;
+			continue;
+		}
+		ASSERT_EQ(cleared, reference_clearing(s, u, start)) << "round " << round;
+		// The same hexes as the unit's reachable hexes with units and zones ignored.
+		const paths reach(*s.map, s.units, start, s.teams, true, false, s.teams[0], 0, false, true);
+		std::map<loc, int> from_paths;
+		for(const auto& r : reach.routes) {
+			from_paths[r.first] = 0;
+		}
+		ASSERT_EQ(neighbourhood(s, from_paths), cleared) << "round " << round;
 	}
 }
 
