@@ -1,6 +1,7 @@
 #include "rules/actions.hpp"
 
 #include "support/path_scenario.hpp"
+#include "support/recording_display.hpp"
 #include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,36 @@ TEST(clear_shroud, answers_the_unit_pass_even_though_fog_is_cleared_again)
 	// A side that uses neither map clears nothing.
 	s.place("Ysk Husk", 2, loc(7, 7));
 	EXPECT_FALSE(clear_shroud(nullptr, *s.map, s.units, s.teams, 1));
+}
+
+} // namespace
+
+namespace {
+
+TEST(apply_shroud_changes, clears_from_moves_kept_for_undo_and_skips_recruits_and_recalls)
+{
+	path_scenario s(korvane::test::plain_board_text(30, 5),
+		"[side]\nside=1\nshroud=yes\n[/side]\n[side]\nside=2\n[/side]\n");
+	unit& u = s.place("Vell Spearhand", 1, loc(0, 2), "moves=0");
+	const unit copy = u;
+	undo_stack undos;
+	undos.push_back(undo_entry({loc(10, 2), loc(11, 2)}, 5, -1, map_location::null_location, -1, copy));
+	undos.push_back(undo_entry({loc(25, 2)}, 5, -1, map_location::null_location, -2, copy));
+	undos.push_back(undo_entry({loc(20, 2)}, 5, -1, loc(20, 2), 0, copy));
+	korvane::test::recording_display disp;
+	apply_shroud_changes(undos, &disp, *s.map, s.units, s.teams, 0);
+	// Full moves (5) from both steps of the move; nothing from the recruit or the recall.
+	EXPECT_FALSE(s.teams[0].shrouded(loc(17, 2)));
+	EXPECT_TRUE(s.teams[0].shrouded(loc(18, 2)));
+	EXPECT_TRUE(s.teams[0].shrouded(loc(25, 2)));
+	EXPECT_TRUE(s.teams[0].shrouded(loc(20, 2)));
+	EXPECT_EQ(undos[0].unit_after.movement_left(), 0);
+	EXPECT_EQ(s.units.size(), 1u);
+	EXPECT_EQ(disp.invalidate_alls, 1);
+	EXPECT_EQ(disp.minimap_rebuilds, 1);
+	EXPECT_EQ(disp.unit_report_refreshes, 1);
+	EXPECT_EQ(disp.status_report_refreshes, 1);
+	EXPECT_EQ(disp.label_recalculations, 1);
 }
 
 } // namespace
