@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -266,67 +267,188 @@ std::string read_file(const std::string& name)
 	return out.str();
 }
 
-void write_file(const std::string& name, const std::string& data)
+namespace {
+
+/** The file a write to @a name replaces: what a symbolic link points at, not the link. */
+std::string replaced_file(const std::string& name)
 {
-	// Write beside the target, then rename over it: a crash or a full disk
-	// leaves either the old file or the new one, never a part of one.
-	std::string target = name;
-	{
-		// Replace what a symbolic link points at, not the link.
-		struct stat st;
-		if(::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-			if(char* real = ::realpath(name.c_str(), nullptr)) {
-				target = real;
-				std::free(real);
-			}
+	struct stat st;
+	if(::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+		if(char* real = ::realpath(name.c_str(), nullptr)) {
+			std::string res = real;
+			std::free(real);
+			return res;
 		}
 	}
+	return name;
+}
 
+} // namespace
+
+class atomic_ostream::file_buffer : public std::streambuf
+{
+public:
+	explicit file_buffer(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+	~file_buffer() override { close(); }
+	file_buffer(const file_buffer&) = delete;
+	file_buffer& operator=(const file_buffer&) = delete;
+
+	bool ok() const { return ok_; }
+	bool is_open() const { return fd_ >= 0; }
+
+	/** Hands over the buffer, syncs and closes; false when anything failed since the start. */
+	bool finish()
+	{
+		drain();
+		if(fd_ >= 0 && ok_ && ::fsync(fd_) != 0) {
+			ok_ = false;
+		}
+		if(!close()) {
+			ok_ = false;
+		}
+		return ok_;
+	}
+
+	bool close()
+	{
+		if(fd_ < 0) {
+			return true;
+		}
+		const bool closed = ::close(fd_) == 0;
+		fd_ = -1;
+		return closed;
+	}
+
+protected:
+	int_type overflow(int_type ch) override
+	{
+		if(!drain()) {
+			return traits_type::eof();
+		}
+		if(!traits_type::eq_int_type(ch, traits_type::eof())) {
+			*pptr() = traits_type::to_char_type(ch);
+			pbump(1);
+		}
+		return traits_type::not_eof(ch);
+	}
+
+	int sync() override { return drain() ? 0 : -1; }
+
+	std::streamsize xsputn(const char* s, std::streamsize n) override
+	{
+		if(n >= static_cast<std::streamsize>(sizeof buf_)) {
+			// Large blocks go straight to the file.
+			if(!drain() || !write_all(s, static_cast<std::size_t>(n))) {
+				return 0;
+			}
+			return n;
+		}
+		return std::streambuf::xsputn(s, n);
+	}
+
+private:
+	bool drain()
+	{
+		const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+		setp(buf_, buf_ + sizeof buf_);
+		return n == 0 ? ok_ : write_all(buf_, n);
+	}
+
+	bool write_all(const char* data, std::size_t size)
+	{
+		if(fd_ < 0) {
+			ok_ = false;
+		}
+		for(std::size_t pos = 0; ok_ && pos < size;) {
+			const ssize_t n = ::write(fd_, data + pos, size - pos);
+			if(n < 0 && errno == EINTR) {
+				continue;
+			}
+			if(n <= 0) {
+				ok_ = false;
+				break;
+			}
+			pos += static_cast<std::size_t>(n);
+		}
+		return ok_;
+	}
+
+	int fd_;
+	bool ok_ = true;
+	char buf_[65536];
+};
+
+atomic_ostream::atomic_ostream(const std::string& name)
+	: std::ostream(nullptr), name_(name), target_(replaced_file(name))
+{
 	static std::atomic<unsigned> counter{0};
-	std::string temp;
 	int fd = -1;
 	for(int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
 		// A hidden name, so that listings never show a temporary left by a crash.
-		temp = directory_name(target) + "." + file_name(target) + ".tmp" + std::to_string(::getpid()) + "."
-			+ std::to_string(counter++);
-		fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		temp_ = directory_name(target_) + "." + file_name(target_) + ".tmp" + std::to_string(::getpid()) + "."
+				+ std::to_string(counter++);
+		fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 		if(fd < 0 && errno != EEXIST) {
 			break;
 		}
 	}
 	if(fd < 0) {
-		throw io_exception("Could not open file for writing: '" + name + "'");
+		ERR_FS << "could not open a temporary file for " << name << "\n";
+		temp_.clear();
+		setstate(std::ios_base::failbit);
+		return;
 	}
+	INF_FS << "streaming " << name << " for writing.\n";
 
 	// Keep the permissions of the file being replaced.
 	struct stat old_st;
-	if(::stat(target.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
+	if(::stat(target_.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
 		::fchmod(fd, old_st.st_mode & 07777);
 	}
+	buffer_ = std::make_unique<file_buffer>(fd);
+	rdbuf(buffer_.get());
+}
 
-	bool ok = true;
-	for(std::size_t pos = 0; ok && pos < data.size();) {
-		const std::size_t block = std::min<std::size_t>(4096, data.size() - pos);
-		const ssize_t n = ::write(fd, data.data() + pos, block);
-		if(n < 0 && errno == EINTR) {
-			continue;
-		}
-		if(n <= 0) {
-			ok = false;
-			break;
-		}
-		pos += static_cast<std::size_t>(n);
+atomic_ostream::~atomic_ostream()
+{
+	if(buffer_ && buffer_->is_open()) {
+		buffer_->close();
+		::unlink(temp_.c_str());
 	}
-	if(ok && ::fsync(fd) != 0) {
-		ok = false;
+}
+
+bool atomic_ostream::is_open() const
+{
+	return buffer_ && buffer_->is_open();
+}
+
+bool atomic_ostream::ok() const
+{
+	return buffer_ && buffer_->ok() && !bad();
+}
+
+void atomic_ostream::commit()
+{
+	if(!is_open()) {
+		throw io_exception("Could not open file for writing: '" + name_ + "'");
 	}
-	if(::close(fd) != 0) {
-		ok = false;
+	const bool written = !bad() && buffer_->finish();
+	if(!written || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+		::unlink(temp_.c_str());
+		setstate(std::ios_base::badbit);
+		throw io_exception("Error writing to file: '" + name_ + "'");
 	}
-	if(!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-		::unlink(temp.c_str());
-		throw io_exception("Error writing to file: '" + name + "'");
+}
+
+void write_file(const std::string& name, const std::string& data)
+{
+	// A crash or a full disk leaves either the old file or the new one, never a part of one.
+	atomic_ostream out(name);
+	if(!out.is_open()) {
+		throw io_exception("Could not open file for writing: '" + name + "'");
 	}
+	out.write(data.data(), static_cast<std::streamsize>(data.size()));
+	out.commit();
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <exception>
 #include <iosfwd>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,42 @@ bool make_directory(const std::string& path);
 std::istream* istream_file(const std::string& name);
 /** A new binary output stream, truncating; never null, the caller tests its state. */
 std::ostream* ostream_file(const std::string& name);
+
+/**
+ * An output stream that replaces a file only when it is complete: the data goes
+ * to a hidden temporary beside the file, and commit() makes it the file. An
+ * uncommitted stream removes its temporary when destroyed, so the old file
+ * stays whole and listings never show a part of the new one. Permissions of
+ * the file being replaced are kept; a symbolic link is replaced at its target.
+ */
+class atomic_ostream : public std::ostream
+{
+public:
+	/** Fails (the stream's failbit set, is_open() false) when no temporary can be made. */
+	explicit atomic_ostream(const std::string& name);
+	~atomic_ostream() override;
+	atomic_ostream(const atomic_ostream&) = delete;
+	atomic_ostream& operator=(const atomic_ostream&) = delete;
+
+	bool is_open() const;
+	/** Whether every byte so far reached the temporary. */
+	bool ok() const;
+	/**
+	 * Hands over what is buffered, syncs and closes the temporary and renames it
+	 * over the file. Throws io_exception when anything of that, or an earlier
+	 * write, failed; the temporary is then removed and the file left as it was.
+	 */
+	void commit();
+	/** The file the stream replaces. */
+	const std::string& name() const { return name_; }
+
+private:
+	class file_buffer;
+	std::unique_ptr<file_buffer> buffer_;
+	std::string name_;
+	std::string target_;
+	std::string temp_;
+};
 
 /** The whole content of a file; "" when it is missing, unreadable or empty. */
 std::string read_file(const std::string& name);

@@ -298,4 +298,35 @@ void set_draw_delay(int ms)
 	delay = ms;
 }
 
+bool compress_saves()
+{
+	return get_bool("compress_saves", true);
+}
+
+std::string client_type()
+{
+	return get("client_type") == "ai" ? "ai" : "human";
+}
+
+std::string login()
+{
+	const std::string res = get("login");
+	if(!res.empty()) {
+		return res;
+	}
+	if(const char* user = std::getenv("USER"); user != nullptr && *user != '\0') {
+		return user;
+	}
+	return "player";
+}
+
+std::string theme(bool no_video_surface)
+{
+	if(no_video_surface) {
+		return "null";
+	}
+	const std::string res = get("theme");
+	return res.empty() ? "Default" : res;
+}
+
 } // namespace preferences

@@ -78,6 +78,20 @@ void set_show_fps(bool on);
 int draw_delay();
 void set_draw_delay(int ms);
 
+// What the game's saves and sides read.
+
+/** "compress_saves", default true: saves are written gzip-compressed. */
+bool compress_saves();
+/** "ai" when the stored "client_type" is "ai", else "human". */
+std::string client_type();
+/** "login"; when unset, the environment variable USER, else "player". */
+std::string login();
+/**
+ * "null" when the program runs without a video surface (the caller passes the
+ * video layer's answer), else "theme", "Default" when that is empty.
+ */
+std::string theme(bool no_video_surface);
+
 // Conversions shared by every typed accessor.
 bool get_bool(const std::string& key, bool def);
 /** Writes "yes"/"no". */

@@ -245,16 +245,33 @@ std::string escape_quotes(const std::string& str)
 	return res;
 }
 
+namespace {
+
+// The compressed bytes go through the caller's stream itself (not its buffer
+// alone), so that a failed write shows in that stream's state.
+struct ostream_sink
+{
+	typedef char char_type;
+	typedef boost::iostreams::sink_tag category;
+
+	std::ostream* out;
+
+	std::streamsize write(const char* s, std::streamsize n)
+	{
+		out->write(s, n);
+		return n;
+	}
+};
+
+} // namespace
+
 struct config_writer::gzip_stream
 {
 	boost::iostreams::filtering_ostream stream;
 };
 
 config_writer::config_writer(std::ostream& out, bool compress, const std::string& textdomain)
-	: out_(&out)
-	, compress_(compress)
-	, level_(0)
-	, textdomain_(textdomain)
+	: out_(&out), destination_(&out), compress_(compress), level_(0), textdomain_(textdomain)
 {
 	if(compress_) {
 		filter_.reset(new gzip_stream);
@@ -262,7 +279,7 @@ config_writer::config_writer(std::ostream& out, bool compress, const std::string
 		filter_->stream.push(io::gzip_compressor(io::gzip_params(io::gzip::default_compression, io::gzip::deflated,
 														   15, 8, io::gzip::default_strategy, "", "", 0),
 			4096));
-		filter_->stream.push(out);
+		filter_->stream.push(ostream_sink{&out});
 		out_ = &filter_->stream;
 	}
 }
@@ -289,6 +306,30 @@ void config_writer::flush() const
 	if(!pending_.empty()) {
 		out_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
 		pending_.clear();
+	}
+}
+
+void config_writer::close()
+{
+	bool failed = false;
+	try {
+		flush();
+		if(filter_) {
+			failed = !out_->good();
+			// Closing the chain writes the gzip trailer.
+			filter_->stream.reset();
+		}
+	} catch(...) {
+		failed = true;
+	}
+	if(filter_) {
+		filter_.reset();
+		out_ = destination_;
+	}
+	if(!failed) {
+		out_->flush();
+	} else {
+		destination_->setstate(std::ios_base::badbit);
 	}
 }
 

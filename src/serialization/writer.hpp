@@ -48,6 +48,13 @@ public:
 
 	/** No error flag on the stream in use, once what is pending has been handed to it. */
 	bool good() const;
+	/**
+	 * Hands everything to the caller's stream and, when compressing, ends the
+	 * gzip stream. A failure shows in good(). Nothing may be written after it.
+	 */
+	void close();
+	/** The caller's stream (not the gzip filter in front of it). */
+	std::ostream& destination() const { return *destination_; }
 	/** A whole node at the current level. */
 	void write(const config& cfg);
 	/** [key], the node one level deeper, [/key]. */
@@ -66,6 +73,7 @@ private:
 	struct gzip_stream;
 	std::unique_ptr<gzip_stream> filter_;
 	std::ostream* out_;
+	std::ostream* destination_;
 	bool compress_;
 	unsigned int level_;
 	std::string textdomain_;

@@ -127,6 +127,35 @@ game_state& game_state::operator=(const game_state& state)
 	return *this;
 }
 
+game_state& game_state::operator=(game_state&& state)
+{
+	if(this == &state) {
+		return *this;
+	}
+	label = std::move(state.label);
+	version = std::move(state.version);
+	campaign_type = std::move(state.campaign_type);
+	campaign_define = std::move(state.campaign_define);
+	campaign_extra_defines = std::move(state.campaign_extra_defines);
+	campaign = std::move(state.campaign);
+	abbrev = std::move(state.abbrev);
+	scenario = std::move(state.scenario);
+	next_scenario = std::move(state.next_scenario);
+	completion = std::move(state.completion);
+	random_seed = state.random_seed;
+	random_pool = state.random_pool;
+	random_calls = state.random_calls;
+	players.swap(state.players);
+	menu_items.swap(state.menu_items);
+	difficulty = std::move(state.difficulty);
+	replay_data.swap(state.replay_data);
+	starting_pos.swap(state.starting_pos);
+	snapshot.swap(state.snapshot);
+	last_selected = state.last_selected;
+	take_variables(state.variables);
+	return *this;
+}
+
 game_state::~game_state()
 {
 	clear_menu_items();
@@ -213,6 +242,12 @@ void game_state::clear_variable(const std::string& varname)
 
 void game_state::set_variables(const config& vars)
 {
+	config copy = vars;
+	take_variables(copy);
+}
+
+void game_state::take_variables(config& vars)
+{
 	if(!variables.empty()) {
 		if(!lg::logger_warning.dont_log(lg::log_domain_engine)) {
 			std::ostringstream old;
@@ -221,7 +256,8 @@ void game_state::set_variables(const config& vars)
 																 << old.str();
 		}
 	}
-	variables = vars;
+	variables.clear();
+	variables.swap(vars);
 }
 
 void game_state::seed_random(std::int32_t seed, std::uint32_t calls)

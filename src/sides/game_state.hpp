@@ -23,6 +23,7 @@
 #include <vector>
 
 class scoped_kvl_variable;
+struct game_data;
 
 /** One player carried over from scenario to scenario. */
 struct player_info
@@ -71,10 +72,22 @@ class game_state : public variable_set, public name_random_generator
 public:
 	/** A new game; the generator is seeded from the C library's generator. */
 	game_state();
+	/**
+	 * The record a save document holds (the root of a save file, a [snapshot]
+	 * or a [store_next_scenario]). With @a show_replay the game is to be watched
+	 * from its start, so the snapshot is not taken: players come from the top
+	 * level and the generator stands at its seed. Errors building units pass to
+	 * the caller.
+	 */
+	game_state(const game_data* data, const config& cfg, bool show_replay = false);
+	/** The same, taking the large parts (snapshot, replay, variables) out of @a cfg instead of copying them. */
+	game_state(const game_data* data, config&& cfg, bool show_replay = false);
 	/** A copy; temporaries and scoped variables start empty. */
 	game_state(const game_state& state);
 	/** Copies everything but temporaries and scoped variables (the scopes stay registered where they are). */
 	game_state& operator=(const game_state& state);
+	/** The same, taking the trees and lists of @a state instead of copying them; @a state is left valid. */
+	game_state& operator=(game_state&& state);
 	~game_state() override;
 
 	// Variables. The names resolve against the installed repository; with none
@@ -96,6 +109,13 @@ public:
 	const config& get_variables() const { return variables; }
 	/** Replaces the variables with a copy of @a vars; logs the old ones when there were any. */
 	void set_variables(const config& vars);
+
+	// Players.
+
+	/** Adds a player per [player] node; nodes without "save_id" are skipped, a known save id keeps the earlier one. */
+	void read_players(const game_data* data, const config::child_list& players);
+	/** The player of @a save_id, or null (with a warning in the "engine" domain). */
+	player_info* get_player(const std::string& save_id);
 
 	// The record's own generator.
 
@@ -145,6 +165,11 @@ public:
 	mutable config temporaries;
 
 private:
+	/** The reading constructors' work; the large parts of @a cfg are swapped out of it. */
+	void read(const game_data* data, config& cfg, bool show_replay);
+	/** Replaces the variables with @a vars, taking its content; logs the old ones as set_variables does. */
+	void take_variables(config& vars);
+
 	std::int32_t random_seed;
 	std::int32_t random_pool;
 	std::uint32_t random_calls;

@@ -164,6 +164,37 @@ TEST(filesystem, read_and_write_files)
 	EXPECT_TRUE(in->fail());
 }
 
+TEST(filesystem, atomic_streams_replace_a_file_only_when_committed)
+{
+	temp_dir t;
+	const std::string file = t.write("save", "old");
+	{
+		atomic_ostream out(file);
+		ASSERT_TRUE(out.is_open());
+		out << std::string(200000, 'n'); // larger than the stream's buffer
+		EXPECT_EQ(slurp(file), "old");
+		EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()),
+			2); // and a hidden temporary
+	}           // dropped uncommitted
+	EXPECT_EQ(slurp(file), "old");
+	EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+	{
+		atomic_ostream out(file);
+		out << "new";
+		out.commit();
+		EXPECT_TRUE(out.ok());
+		EXPECT_FALSE(out.is_open());
+		EXPECT_THROW(out.commit(), io_exception);
+	}
+	EXPECT_EQ(slurp(file), "new");
+	EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+
+	atomic_ostream nowhere(t.path() + "/missing/save");
+	EXPECT_FALSE(nowhere.is_open());
+	EXPECT_TRUE(nowhere.fail());
+	EXPECT_THROW(nowhere.commit(), io_exception);
+}
+
 TEST(filesystem, get_dir_creates_one_level)
 {
 	temp_dir t;

@@ -6,6 +6,7 @@
 #include "base/preferences_locale.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
+#include "support/scopes.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,7 @@
 
 namespace {
 
-/** Collects what is written to std::cerr for its lifetime. */
-class cerr_capture
-{
-public:
-	cerr_capture() : old_(std::cerr.rdbuf(buf_.rdbuf())) {}
-	~cerr_capture() { std::cerr.rdbuf(old_); }
-	std::string str() const { return buf_.str(); }
-
-private:
-	std::ostringstream buf_;
-	std::streambuf* old_;
-};
+using korvane::test::cerr_capture;
 
 /**
  * Runs each test against a data directory (the shipped one unless a test writes its own) in the

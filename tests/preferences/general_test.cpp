@@ -164,3 +164,44 @@ TEST(general_settings, upload_consent_and_id)
 }
 
 } // namespace
+
+namespace {
+
+TEST(general_settings, what_saves_and_sides_read)
+{
+	prefs_sandbox box;
+	EXPECT_TRUE(preferences::compress_saves());
+	preferences::set("compress_saves", "no");
+	EXPECT_FALSE(preferences::compress_saves());
+
+	const struct
+	{
+		const char* stored;
+		const char* client;
+	} clients[] = {{"", "human"}, {"ai", "ai"}, {"AI", "human"}, {"network", "human"}};
+	for(const auto& c : clients) {
+		preferences::set("client_type", c.stored);
+		EXPECT_EQ(preferences::client_type(), c.client) << c.stored;
+	}
+
+	const char* user = std::getenv("USER");
+	const std::string saved_user = user != nullptr ? user : "";
+	preferences::set("login", "");
+	::setenv("USER", "marsh", 1);
+	EXPECT_EQ(preferences::login(), "marsh");
+	::unsetenv("USER");
+	EXPECT_EQ(preferences::login(), "player");
+	preferences::set("login", "Maren");
+	EXPECT_EQ(preferences::login(), "Maren");
+	if(user != nullptr) {
+		::setenv("USER", saved_user.c_str(), 1);
+	}
+
+	EXPECT_EQ(preferences::theme(true), "null");
+	EXPECT_EQ(preferences::theme(false), "Default");
+	preferences::set("theme", "Tall");
+	EXPECT_EQ(preferences::theme(false), "Tall");
+	EXPECT_EQ(preferences::theme(true), "null");
+}
+
+} // namespace

@@ -252,8 +252,8 @@ TEST(apply_shroud_changes, clears_from_moves_kept_for_undo_and_skips_recruits_an
 	EXPECT_TRUE(s.teams[0].shrouded(loc(20, 2)));
 	EXPECT_EQ(undos[0].unit_after.movement_left(), 0);
 	EXPECT_EQ(s.units.size(), 1u);
-	EXPECT_EQ(disp.invalidate_alls, 1);
-	EXPECT_EQ(disp.minimap_rebuilds, 1);
+	EXPECT_EQ(disp.full_invalidations, 1);
+	EXPECT_EQ(disp.minimap_recalculations, 1);
 	EXPECT_EQ(disp.unit_report_refreshes, 1);
 	EXPECT_EQ(disp.status_report_refreshes, 1);
 	EXPECT_EQ(disp.label_recalculations, 1);

@@ -195,7 +195,7 @@ TEST(move_unit, ambush_stops_the_unit_and_ends_undo)
 	ASSERT_EQ(disp.announced.size(), 1u);
 	EXPECT_EQ(disp.announced[0].text, "Ambushed!");
 	EXPECT_EQ(disp.announced[0].rgb, 0xff0000u);
-	EXPECT_GE(disp.minimap_rebuilds, 1);
+	EXPECT_GE(disp.minimap_recalculations, 1);
 }
 
 struct sighting_case

@@ -2,6 +2,7 @@
 
 // A display for engine tests that draws nothing and remembers what it was asked.
 
+#include "base/config.hpp"
 #include "rules/display_interface.hpp"
 
 #include <cstdint>
@@ -38,21 +39,29 @@ public:
 
 	void draw(bool /*update*/, bool /*force*/) override { ++draws; }
 	void invalidate(const map_location& loc) override { invalidated.push_back(loc); }
-	void invalidate_all() override { ++invalidate_alls; }
-	void rebuild_minimap() override { ++minimap_rebuilds; }
+	void invalidate_all() override { ++full_invalidations; }
+	void rebuild_minimap() override { ++minimap_recalculations; }
+	void rebuild_all() override { ++terrain_rebuilds; }
 	int viewing_side() const override { return viewing; }
 	void recalculate_labels_shroud() override { ++label_recalculations; }
 	void announce(const std::string& text, std::uint32_t rgb) override { announced.push_back({text, rgb}); }
 	void refresh_unit_reports() override { ++unit_report_refreshes; }
 	void refresh_status_reports() override { ++status_report_refreshes; }
 	std::string continue_key_name() const override { return continue_key; }
+	void write_overlays(config& cfg) const override
+	{
+		for(const config* item : overlays.get_children("item")) {
+			cfg.add_child("item", *item);
+		}
+	}
 
 	std::vector<chat_line> chat;
 	std::vector<announcement> announced;
 	std::vector<map_location> invalidated;
 	int draws = 0;
-	int invalidate_alls = 0;
-	int minimap_rebuilds = 0;
+	int full_invalidations = 0;
+	int minimap_recalculations = 0;
+	int terrain_rebuilds = 0;
 	int label_recalculations = 0;
 	int unit_report_refreshes = 0;
 	int status_report_refreshes = 0;
@@ -60,6 +69,8 @@ public:
 	int viewing = 0;
 	/** The key bound to "continue"; empty: none. */
 	std::string continue_key;
+	/** The [item]s write_overlays gives. */
+	config overlays;
 };
 
 } // namespace korvane::test

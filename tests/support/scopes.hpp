@@ -4,6 +4,7 @@
 #include "base/log.hpp"
 
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -50,6 +51,21 @@ struct severity_scope
 	severity_scope& operator=(const severity_scope&) = delete;
 	const char* name;
 	int saved;
+};
+
+/** Collects what is written to std::cerr for its lifetime. */
+class cerr_capture
+{
+public:
+	cerr_capture() : old_(std::cerr.rdbuf(buf_.rdbuf())) {}
+	~cerr_capture() { std::cerr.rdbuf(old_); }
+	cerr_capture(const cerr_capture&) = delete;
+	cerr_capture& operator=(const cerr_capture&) = delete;
+	std::string str() const { return buf_.str(); }
+
+private:
+	std::ostringstream buf_;
+	std::streambuf* old_;
 };
 
 /** Captures the log output, without timestamps, for its lifetime. */

@@ -75,6 +75,31 @@ std::string gzip_of(const std::string& text)
 	return out;
 }
 
+std::string gunzip(const std::string& data)
+{
+	z_stream zs{};
+	if(inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) {
+		throw std::runtime_error("inflateInit2 failed");
+	}
+	std::string out;
+	char buf[65536];
+	zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+	zs.avail_in = static_cast<uInt>(data.size());
+	int rc = Z_OK;
+	while(rc != Z_STREAM_END) {
+		zs.next_out = reinterpret_cast<Bytef*>(buf);
+		zs.avail_out = sizeof buf;
+		rc = inflate(&zs, Z_NO_FLUSH);
+		if(rc != Z_OK && rc != Z_STREAM_END) {
+			inflateEnd(&zs);
+			throw std::runtime_error("not a whole gzip stream");
+		}
+		out.append(buf, sizeof buf - zs.avail_out);
+	}
+	inflateEnd(&zs);
+	return out;
+}
+
 std::string slurp(const std::string& path)
 {
 	std::ifstream in(path, std::ios::binary);

@@ -27,6 +27,9 @@ int free_port();
 /** One gzip member holding @a text, at the best compression. */
 std::string gzip_of(const std::string& text);
 
+/** The text of every gzip member of @a data; throws std::runtime_error when it is not gzip. */
+std::string gunzip(const std::string& data);
+
 /** Reads a whole file; empty if it cannot be read. */
 std::string slurp(const std::string& path);
 

@@ -1,0 +1,103 @@
+#pragma once
+
+// Save files, the save index and the saves list. A save is known to the user by
+// its save name (UTF-8, spaces allowed, ".gz" at the end when compressed); on
+// disk it lies in the saves directory under its file form, every space an
+// underscore. Saves are written to a hidden temporary and renamed into place
+// only when complete, so a failed save leaves the earlier one whole. Names that
+// could reach outside the saves directory are refused.
+//
+// The save index ("save_index" in the user data tree, binary KVL) keeps one
+// [save] summary per save, so that listing saves does not parse every file.
+
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+class config_writer;
+class game_state;
+struct game_data;
+
+/** One entry of the saves list. */
+struct save_info
+{
+	save_info(const std::string& n, int t) : name(n), modification_time(t) {}
+	/** The display form of the file name, ".gz" included. */
+	std::string name;
+	/** Seconds; 0 when it cannot be read. */
+	int modification_time;
+};
+
+/** Converts between the system code page (@a to_utf8) and UTF-8; Linux names are UTF-8, so the text stays. */
+void convert_code_page(std::string& text, bool to_utf8);
+/** The file form of a save name: spaces become underscores. */
+void save_name_to_file(std::string& name);
+/** The display form of a file name: underscores become spaces. */
+void save_name_to_display(std::string& name);
+/**
+ * Whether @a name may name a file of the saves directory: not empty, not
+ * beginning with '.' (no "..", no hidden file), and without '/', '\\', NUL or
+ * other control characters.
+ */
+bool is_valid_save_name(const std::string& name);
+
+/** Saves @a gamestate under its label (plus ".gz" when compressing) and updates the index. Throws
+ * game::save_game_failed. */
+void save_game(const game_state& gamestate);
+/**
+ * A stream on the save @a name (".gz" included when compressed), written to a
+ * hidden temporary until finish_save_game commits it. Destroyed uncommitted,
+ * it leaves the earlier save as it was. Throws game::save_game_failed.
+ */
+scoped_ostream open_save_game(const std::string& name);
+/**
+ * Ends the save that @a out wrote (gzip end, close), checks it, puts it in
+ * place of the earlier one and refreshes the [save] entry of @a name (without
+ * ".gz") in the index. Throws game::save_game_failed; the index is then unchanged.
+ */
+void finish_save_game(config_writer& out, const game_state& gamestate, const std::string& name);
+
+/** Whether the save @a name (without ".gz"; added when compressing) can be read. */
+bool save_game_exists(const std::string& name);
+/** Removes the save @a name as listed; failures are ignored and the index is kept. */
+void delete_game(const std::string& name);
+
+/** Reads the save @a name as listed into @a cfg. Throws game::load_game_failed. */
+void read_save_file(const std::string& name, config& cfg, std::string* error_log = nullptr);
+/** Replaces @a gamestate with the game of the save @a name. Throws game::load_game_failed. */
+void load_game(const game_data* data, const std::string& name, game_state& gamestate, std::string* error_log = nullptr);
+/** Sets the summary keys of the save @a name in @a cfg_summary. Throws game::load_game_failed. */
+void load_game_summary(const std::string& name, config& cfg_summary, std::string* error_log = nullptr);
+
+/** The in-memory index, read from its file on the first call of the run (or of the index scope). */
+config& read_save_index();
+/**
+ * Writes the in-memory index to its file (atomically). A failure is reported on
+ * standard error and returned as false; the in-memory index is kept.
+ */
+bool write_save_index();
+/** The [save] entry of @a name, appended when missing. */
+config& save_index_summary(const std::string& name);
+
+/** The saves in @a dir (the saves directory when null) whose file names contain @a filter, newest first. */
+std::vector<save_info> get_saves_list(const std::string* dir = nullptr, const std::string* filter = nullptr);
+
+/**
+ * A fresh, not yet read in-memory index for its lifetime (a test, a new user
+ * data tree); the destructor restores the previous one.
+ */
+class save_index_scope
+{
+public:
+	save_index_scope();
+	~save_index_scope();
+	save_index_scope(const save_index_scope&) = delete;
+	save_index_scope& operator=(const save_index_scope&) = delete;
+
+private:
+	config saved_;
+	bool saved_loaded_;
+};
