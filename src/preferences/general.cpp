@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <locale>
+#include <set>
 #include <sstream>
+#include <vector>
 
 namespace preferences {
 
@@ -265,6 +267,26 @@ bool upload_log()
 void set_upload_log(bool on)
 {
 	set_bool("upload_log", on);
+}
+
+bool show_combat()
+{
+	return get_bool("show_combat", true);
+}
+
+std::set<std::string> encountered_units()
+{
+	const std::vector<std::string> ids = utils::split(get("encountered_units"));
+	return std::set<std::string>(ids.begin(), ids.end());
+}
+
+void add_encountered_unit(const std::string& type_id)
+{
+	std::set<std::string> ids = encountered_units();
+	if(type_id.empty() || !ids.insert(type_id).second) {
+		return;
+	}
+	set("encountered_units", utils::join(std::vector<std::string>(ids.begin(), ids.end())));
 }
 
 std::string upload_id()

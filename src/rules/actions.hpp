@@ -7,6 +7,7 @@
 // and healing at turn start.
 
 #include "map/location.hpp"
+#include "map/pathfind.hpp"
 #include "sides/gamestatus.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
@@ -132,3 +133,68 @@ typedef std::deque<undo_entry> undo_stack;
  */
 void apply_shroud_changes(undo_stack& undos, display_interface* disp, const gamemap& map, unit_map& units,
 	std::vector<team>& teams, int team_index);
+
+// Recruiting.
+
+/**
+ * Puts @a u, prepared, on the map for @a side near @a recruit_location (in-out:
+ * the hex it was placed on). @a need_castle: the leader must stand on a keep
+ * and the unit goes into its castle; @a full_movement: the unit keeps its
+ * moves and attacks; @a scenario_recall: no checksum is kept or compared.
+ * Returns the empty text, or the translated reason it could not be placed.
+ * Throws replay::error when a replayed recruit's checksum differs.
+ */
+std::string recruit_unit(const gamemap& map, int side, unit_map& units, unit& u, map_location& recruit_location,
+	bool show = false, bool need_castle = true, bool full_movement = false, bool scenario_recall = false);
+
+/** Whether a recruit can go from the leader at @a leader_loc onto the castle hex @a loc (a route of under 100 castle
+ * steps). */
+bool castle_connected(const gamemap& map, const map_location& leader_loc, const map_location& loc);
+
+/** Step costs that admit castle hexes only. */
+class castle_cost_calculator : public cost_calculator
+{
+public:
+	explicit castle_cost_calculator(const gamemap& map) : map_(map) {}
+	double cost(const map_location& src, const map_location& loc, const double so_far,
+		const bool is_dst) const override;
+
+private:
+	const gamemap& map_;
+};
+
+/** The first unit in hex order of @a side that can recruit, or the end. */
+unit_map::iterator find_leader(unit_map& units, int side);
+unit_map::const_iterator find_leader(const unit_map& units, int side);
+
+// Moving.
+
+/**
+ * Moves the unit on the first hex of @a route along it as far as it can go:
+ * it stops at enemy zones of control, ambushes, newly sighted units (unless
+ * @a continue_move), blocked teleports and when its moves run out. Clears
+ * shroud and fog on the way when @a should_clear_shroud, records the move in
+ * @a move_recorder, captures a village at the end, fires "sighted" and
+ * "moveto", and adds an entry to @a undos or applies and empties it. Returns
+ * the number of hexes the unit occupies from start to end, 0 when it did not
+ * move. @a disp, @a move_recorder, @a undos and @a next_unit may be null.
+ */
+std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
+	std::vector<map_location> route, replay* move_recorder, undo_stack* undos, map_location* next_unit = nullptr,
+	bool continue_move = false, bool should_clear_shroud = true);
+
+/** Whether the unit at @a loc could still move one hex or attack an adjacent enemy this turn. */
+bool unit_can_move(const map_location& loc, const unit_map& units, const gamemap& map, const std::vector<team>& teams);
+
+// Healing.
+
+/**
+ * The turn-start healing for @a side: regeneration, healers, villages, rest
+ * and poison for its units, and this side's healers on units of other sides.
+ * @a update_display false: hit points change, nothing is animated.
+ */
+void calculate_healing(display_interface* disp, const gamemap& map, unit_map& units, int side,
+	const std::vector<team>& teams, bool update_display);
+
+/** Marks every unit of @a side as resting for the turn that starts. */
+void reset_resting(unit_map& units, int side);

@@ -3,12 +3,13 @@
 
 #include "base/log.hpp"
 #include "map/map.hpp"
-#include "map/pathfind.hpp"
 #include "rules/actions.hpp"
 #include "rules/display_interface.hpp"
-#include "rules/pathfind.hpp"
 #include "scenario/game_events.hpp"
 #include "sides/team.hpp"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -25,14 +26,19 @@ template<typename F>
 void at_full_moves(unit& u, F f)
 {
 	const int moves = u.movement_left();
+	const bool hold = u.hold_position();
+	const auto restore = [&] {
+		u.set_movement(moves);
+		u.set_hold_position(hold);
+	};
 	u.set_movement(u.total_movement());
 	try {
 		f();
 	} catch(...) {
-		u.set_movement(moves);
+		restore();
 		throw;
 	}
-	u.set_movement(moves);
+	restore();
 }
 
 /** Clears from every unit of the side at its full moves; true when any hex was newly cleared. */
@@ -48,6 +54,77 @@ bool clear_from_side_units(const gamemap& map, unit_map& units, std::vector<team
 		at_full_moves(it->second, [&] { result |= clear_shroud_unit(map, units, loc, teams, team_index); });
 	}
 	return result;
+}
+
+/**
+ * Calls @a f for each hex that @a u at @a loc reaches with its current moves
+ * when other units and zones of control do not count: what paths() answers
+ * with units ignored, without building a route to each hex (clearing needs
+ * only the hexes). Hex order is kept, for the order of what is sighted.
+ */
+template<typename F>
+void for_each_reached(const gamemap& map, const unit& u, const map_location& loc, F f)
+{
+	const int moves = u.movement_left();
+	if(moves <= 0 || !map.on_board(loc)) {
+		f(loc);
+		return;
+	}
+	const int w = map.width();
+	const int h = map.height();
+	struct scratch
+	{
+		std::vector<int> best;
+		std::vector<std::pair<int, int>> heap; // moves left, cell
+		std::vector<int> touched;
+	};
+	static scratch s;
+	if(s.best.size() < static_cast<std::size_t>(w * h)) {
+		s.best.assign(static_cast<std::size_t>(w * h), -1);
+	}
+	s.heap.clear();
+	s.touched.clear();
+	const auto cell = [w](const map_location& l) { return l.y * w + l.x; };
+	s.best[static_cast<std::size_t>(cell(loc))] = moves;
+	s.touched.push_back(cell(loc));
+	s.heap.emplace_back(moves, cell(loc));
+	while(!s.heap.empty()) {
+		std::pop_heap(s.heap.begin(), s.heap.end());
+		const auto top = s.heap.back();
+		s.heap.pop_back();
+		if(s.best[static_cast<std::size_t>(top.second)] != top.first) {
+			continue;
+		}
+		map_location adj[6];
+		hex_neighbours(map_location(top.second % w, top.second / w), adj);
+		for(const map_location& n : adj) {
+			if(!map.on_board(n)) {
+				continue;
+			}
+			const int left = top.first - u.movement_cost(map.get_terrain(n));
+			int& b = s.best[static_cast<std::size_t>(cell(n))];
+			if(left < 0 || b >= left) {
+				continue;
+			}
+			if(b < 0) {
+				s.touched.push_back(cell(n));
+			}
+			b = left;
+			if(left > 0) {
+				s.heap.emplace_back(left, cell(n));
+				std::push_heap(s.heap.begin(), s.heap.end());
+			}
+		}
+	}
+	// Cells in hex order: by x, then y.
+	std::sort(s.touched.begin(), s.touched.end(),
+		[w](int a, int b) { return a % w != b % w ? a % w < b % w : a / w < b / w; });
+	for(const int c : s.touched) {
+		s.best[static_cast<std::size_t>(c)] = -1;
+	}
+	for(const int c : s.touched) {
+		f(map_location(c % w, c / w));
+	}
 }
 
 } // namespace
@@ -93,14 +170,10 @@ bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_loca
 		}
 	};
 
-	if(u->second.is_stoned()) {
-		visit(loc);
-	} else {
-		const paths reach(map, units, loc, teams, true, false, t, 0, false, true);
-		for(const auto& r : reach.routes) {
-			visit(r.first);
-		}
+	if(u->second.side() < 1 || static_cast<std::size_t>(u->second.side()) > teams.size()) {
+		return false;
 	}
+	for_each_reached(map, u->second, loc, visit);
 
 	if(known_units != nullptr && seen_units != nullptr) {
 		for(const map_location& x : cleared) {

@@ -147,6 +147,8 @@ public:
 	const std::string& undead_variation() const { return undead_variation_; }
 	int hitpoints() const { return hitpoints_; }
 	int max_hitpoints() const { return max_hitpoints_; }
+	/** Sets the hit points directly (no cap): poison and strikes lower them. */
+	void set_hitpoints(int hp) { hitpoints_ = hp; }
 	int experience() const { return experience_; }
 	void set_experience(int xp) { experience_ = xp; }
 	/** The experience needed to advance, with the process-wide percentage. */
@@ -276,6 +278,8 @@ public:
 	 * maximum, at most up to it; in any case the unit is left with 1 at least.
 	 */
 	void heal(int amount);
+	/** Takes @a damage (0 or more) off the hit points, never below the int range; true when none are left. */
+	bool take_hit(int damage);
 
 	// Animation state
 

@@ -1,6 +1,7 @@
 #include "rules/actions.hpp"
 
 #include "support/path_scenario.hpp"
+#include "support/recording_display.hpp"
 #include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
@@ -105,9 +106,11 @@ TEST(clear_shroud_unit, reports_new_units_but_not_known_hidden_or_itself)
 }
 
 // The reference: plain Dijkstra over terrain costs with the full moves, units ignored.
-hexes reference_clearing(const path_scenario& s, const unit& u, const loc& start)
+hexes neighbourhood(const path_scenario& s, const std::map<loc, int>& reached);
+
+hexes reference_clearing(const path_scenario& s, const unit& u, const loc& start, bool stoned = false)
 {
-	std::map<loc, int> best{{start, u.total_movement()}};
+	std::map<loc, int> best{{start, stoned ? 0 : u.total_movement()}};
 	std::priority_queue<std::pair<int, loc>> open;
 	open.push({u.total_movement(), start});
 	while(!open.empty()) {
@@ -131,9 +134,15 @@ hexes reference_clearing(const path_scenario& s, const unit& u, const loc& start
 			open.push({left, c});
 		}
 	}
+	return neighbourhood(s, best);
+}
+
+/** The reached hexes, their neighbours and the border corners that go with them. */
+hexes neighbourhood(const path_scenario& s, const std::map<loc, int>& reached)
+{
 	hexes out;
 	const int w = s.map->width(), h = s.map->height();
-	for(const auto& r : best) {
+	for(const auto& r : reached) {
 		for(const loc& x : around(r.first)) {
 			out.insert(x);
 			if(x.x == 0 && x.y == h - 1) {
@@ -170,8 +179,23 @@ TEST(clear_shroud_unit, random_maps_clear_a_plain_dijkstra_reach_and_its_neighbo
 				s.place("Ysk Hollow", 2, e);
 			}
 		}
+		if(round % 4 == 0) {
+			u.set_state("stoned", "yes");
+		}
 		clear_shroud_unit(*s.map, s.units, start, s.teams, 0);
-		ASSERT_EQ(clear_fog_cells(s), reference_clearing(s, u, start)) << "round " << round;
+		const hexes cleared = clear_fog_cells(s);
+		if(round % 4 == 0) {
+			ASSERT_EQ(cleared, reference_clearing(s, u, start, true)) << "round " << round;
+			continue;
+		}
+		ASSERT_EQ(cleared, reference_clearing(s, u, start)) << "round " << round;
+		// The same hexes as the unit's reachable hexes with units and zones ignored.
+		const paths reach(*s.map, s.units, start, s.teams, true, false, s.teams[0], 0, false, true);
+		std::map<loc, int> from_paths;
+		for(const auto& r : reach.routes) {
+			from_paths[r.first] = 0;
+		}
+		ASSERT_EQ(neighbourhood(s, from_paths), cleared) << "round " << round;
 	}
 }
 
@@ -203,6 +227,36 @@ TEST(clear_shroud, answers_the_unit_pass_even_though_fog_is_cleared_again)
 	// A side that uses neither map clears nothing.
 	s.place("Ysk Husk", 2, loc(7, 7));
 	EXPECT_FALSE(clear_shroud(nullptr, *s.map, s.units, s.teams, 1));
+}
+
+} // namespace
+
+namespace {
+
+TEST(apply_shroud_changes, clears_from_moves_kept_for_undo_and_skips_recruits_and_recalls)
+{
+	path_scenario s(korvane::test::plain_board_text(30, 5),
+		"[side]\nside=1\nshroud=yes\n[/side]\n[side]\nside=2\n[/side]\n");
+	unit& u = s.place("Vell Spearhand", 1, loc(0, 2), "moves=0");
+	const unit copy = u;
+	undo_stack undos;
+	undos.push_back(undo_entry({loc(10, 2), loc(11, 2)}, 5, -1, map_location::null_location, -1, copy));
+	undos.push_back(undo_entry({loc(25, 2)}, 5, -1, map_location::null_location, -2, copy));
+	undos.push_back(undo_entry({loc(20, 2)}, 5, -1, loc(20, 2), 0, copy));
+	korvane::test::recording_display disp;
+	apply_shroud_changes(undos, &disp, *s.map, s.units, s.teams, 0);
+	// Full moves (5) from both steps of the move; nothing from the recruit or the recall.
+	EXPECT_FALSE(s.teams[0].shrouded(loc(17, 2)));
+	EXPECT_TRUE(s.teams[0].shrouded(loc(18, 2)));
+	EXPECT_TRUE(s.teams[0].shrouded(loc(25, 2)));
+	EXPECT_TRUE(s.teams[0].shrouded(loc(20, 2)));
+	EXPECT_EQ(undos[0].unit_after.movement_left(), 0);
+	EXPECT_EQ(s.units.size(), 1u);
+	EXPECT_EQ(disp.full_invalidations, 1);
+	EXPECT_EQ(disp.minimap_recalculations, 1);
+	EXPECT_EQ(disp.unit_report_refreshes, 1);
+	EXPECT_EQ(disp.status_report_refreshes, 1);
+	EXPECT_EQ(disp.label_recalculations, 1);
 }
 
 } // namespace

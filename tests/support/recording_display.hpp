@@ -5,6 +5,7 @@
 #include "base/config.hpp"
 #include "rules/display_interface.hpp"
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -30,9 +31,23 @@ public:
 		chat.push_back({time, speaker, side, message, type, bell});
 	}
 
-	void rebuild_minimap() override { ++minimap_recalculations; }
+	struct announcement
+	{
+		std::string text;
+		std::uint32_t rgb;
+	};
+
+	void draw(bool /*update*/, bool /*force*/) override { ++draws; }
+	void invalidate(const map_location& loc) override { invalidated.push_back(loc); }
 	void invalidate_all() override { ++full_invalidations; }
+	void rebuild_minimap() override { ++minimap_recalculations; }
 	void rebuild_all() override { ++terrain_rebuilds; }
+	int viewing_side() const override { return viewing; }
+	void recalculate_labels_shroud() override { ++label_recalculations; }
+	void announce(const std::string& text, std::uint32_t rgb) override { announced.push_back({text, rgb}); }
+	void refresh_unit_reports() override { ++unit_report_refreshes; }
+	void refresh_status_reports() override { ++status_report_refreshes; }
+	std::string continue_key_name() const override { return continue_key; }
 	void write_overlays(config& cfg) const override
 	{
 		for(const config* item : overlays.get_children("item")) {
@@ -41,9 +56,19 @@ public:
 	}
 
 	std::vector<chat_line> chat;
-	int minimap_recalculations = 0;
+	std::vector<announcement> announced;
+	std::vector<map_location> invalidated;
+	int draws = 0;
 	int full_invalidations = 0;
+	int minimap_recalculations = 0;
 	int terrain_rebuilds = 0;
+	int label_recalculations = 0;
+	int unit_report_refreshes = 0;
+	int status_report_refreshes = 0;
+	/** The 0-based side shown. */
+	int viewing = 0;
+	/** The key bound to "continue"; empty: none. */
+	std::string continue_key;
 	/** The [item]s write_overlays gives. */
 	config overlays;
 };

@@ -1,0 +1,342 @@
+// Moving a unit along a route chosen by the player.
+
+#include "base/config.hpp"
+#include "base/gettext.hpp"
+#include "base/log.hpp"
+#include "map/map.hpp"
+#include "replay/replay.hpp"
+#include "rules/actions.hpp"
+#include "rules/command_disabler.hpp"
+#include "rules/display_interface.hpp"
+#include "rules/pathfind.hpp"
+#include "rules/unit_animator.hpp"
+#include "scenario/game_events.hpp"
+#include "serialization/interpolate.hpp"
+#include "sides/team.hpp"
+#include "units/unit_abilities.hpp"
+
+#include <cassert>
+
+namespace {
+
+bool adjacent(const map_location& a, const map_location& b)
+{
+	map_location adj[6];
+	hex_neighbours(a, adj);
+	for(const map_location& n : adj) {
+		if(n == b) {
+			return true;
+		}
+	}
+	return false;
+}
+
+std::string sighting_message(const unit_map& units, team& t, const std::set<map_location>& sighted,
+	std::uint32_t& color)
+{
+	int friends = 0;
+	int enemies = 0;
+	for(const map_location& loc : sighted) {
+		DBG_LOG(lg::log_domain_engine) << "processing unit at " << (loc.x + 1) << "," << (loc.y + 1) << "\n";
+		const auto u = units.find(loc);
+		if(u == units.end()) {
+			DBG_LOG(lg::log_domain_engine) << "was removed\n";
+			continue;
+		}
+		if(t.is_enemy(u->second.side())) {
+			++enemies;
+		} else {
+			++friends;
+		}
+		t.see(static_cast<std::size_t>(u->second.side() - 1));
+		DBG_LOG(lg::log_domain_engine) << "processed...\n";
+	}
+	utils::string_map symbols;
+	symbols["friends"] = std::to_string(friends);
+	symbols["enemies"] = std::to_string(enemies);
+	if(friends > 0 && enemies > 0) {
+		symbols["friendphrase"] = ngettext_interpolate("Part of 'Units sighted! (...)' sentence^1 friendly",
+			"$friends friendly", friends, symbols);
+		symbols["enemyphrase"] =
+			ngettext_interpolate("Part of 'Units sighted! (...)' sentence^1 enemy", "$enemies enemy", enemies, symbols);
+		color = 0xdddddd;
+		return gettext_interpolate("Units sighted! ($friendphrase, $enemyphrase)", symbols);
+	}
+	if(friends > 0) {
+		color = 0x00ff00;
+		return ngettext_interpolate("Friendly unit sighted", "$friends friendly units sighted", friends, symbols);
+	}
+	if(enemies > 0) {
+		color = 0xff0000;
+		return ngettext_interpolate("Enemy unit sighted!", "$enemies enemy units sighted!", enemies, symbols);
+	}
+	color = 0xdddddd;
+	return std::string();
+}
+
+} // namespace
+
+std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
+	std::vector<map_location> route, replay* move_recorder, undo_stack* undos, map_location* next_unit,
+	bool continue_move, bool should_clear_shroud)
+{
+	assert(!route.empty());
+	const command_disabler disable_commands;
+
+	const auto start = units.find(route.front());
+	assert(start != units.end());
+	unit& u = start->second;
+	u.set_goto(map_location::null_location);
+	const int side = u.side();
+	assert(side >= 1 && static_cast<std::size_t>(side) <= teams.size());
+	const int team_index = side - 1;
+	team& t = teams[static_cast<std::size_t>(team_index)];
+	const bool uses_maps = t.uses_shroud() || t.uses_fog();
+
+	std::set<map_location> known_units;
+	if(should_clear_shroud && t.auto_shroud_updates() && uses_maps) {
+		for(auto it = units.begin(); it != units.end(); ++it) {
+			if(!t.fogged(it->first)) {
+				known_units.insert(it->first);
+				t.see(static_cast<std::size_t>(it->second.side() - 1));
+			}
+		}
+	}
+
+	int moves_left = u.movement_left();
+	const int moves_at_start = moves_left;
+	std::set<map_location> sighted;
+	std::set<map_location> stoned_sighted;
+	bool ambushed = false;
+	bool teleport_failed = false;
+	bool clear_undo = false;
+	std::string ambush_alert;
+
+	std::size_t walked = route.size();
+	for(std::size_t i = 1; i < route.size(); ++i) {
+		const map_location& hex = route[i];
+		const map_location& previous = route[i - 1];
+		const int cost = u.movement_cost(map.get_terrain(hex));
+		if(cost > moves_left || ambushed || (!continue_move && !sighted.empty())) {
+			walked = i;
+			break;
+		}
+		const auto occupant = units.find(hex);
+		if(occupant != units.end()) {
+			if(t.is_enemy(occupant->second.side())) {
+				walked = i;
+				break;
+			}
+			if(!adjacent(hex, previous)) {
+				teleport_failed = true;
+				walked = i;
+				break;
+			}
+		}
+
+		// A village not yet ours that is only passed on the way shows nothing
+		// from itself: the unit does not stop there to look around.
+		const bool passing_village = map.is_village(hex) && !t.owns_village(hex) && i + 1 != route.size();
+		if(should_clear_shroud && uses_maps && occupant == units.end() && !passing_village) {
+			DBG_LOG(lg::log_domain_engine) << "checking for units from " << (hex.x + 1) << "," << (hex.y + 1) << "\n";
+			// The unit itself looks from the hex, at its full moves, and goes
+			// back: the same as a copy standing there, without copying it.
+			bool cleared = false;
+			{
+				const int moves = u.movement_left();
+				const bool hold = u.hold_position();
+				std::unique_ptr<unit_pair> looker = units.extract(route.front());
+				looker->first = hex;
+				looker->second.set_movement(looker->second.total_movement());
+				units.insert(std::move(looker));
+				try {
+					cleared =
+						clear_shroud_unit(map, units, hex, teams, team_index, &known_units, &sighted, &stoned_sighted);
+				} catch(...) {
+					looker = units.extract(hex);
+					looker->first = route.front();
+					units.insert(std::move(looker));
+					u.set_movement(moves);
+					u.set_hold_position(hold);
+					throw;
+				}
+				looker = units.extract(hex);
+				looker->first = route.front();
+				units.insert(std::move(looker));
+				u.set_movement(moves);
+				u.set_hold_position(hold);
+			}
+			if(t.auto_shroud_updates() && cleared) {
+				clear_undo = true;
+			}
+			if(clear_undo && disp != nullptr) {
+				disp->invalidate_all();
+			}
+		}
+
+		if(!u.has_active_ability("skirmisher", hex) && enemy_zoc(map, units, teams, hex, t, side)) {
+			moves_left = 0;
+		} else {
+			moves_left -= cost;
+		}
+
+		map_location adj[6];
+		hex_neighbours(hex, adj);
+		for(const map_location& n : adj) {
+			if(n == route.front()) {
+				continue;
+			}
+			const auto other = units.find(n);
+			if(other == units.end() || !t.is_enemy(other->second.side())
+				|| !other->second.invisible_at(n, units, teams, true)) {
+				continue;
+			}
+			const ability_list hides = other->second.active_abilities("hides", n);
+			for(const auto& entry : hides) {
+				ambush_alert = (*entry.first)["alert"].str();
+			}
+			moves_left = 0;
+			ambushed = true;
+			clear_undo = true;
+			break;
+		}
+	}
+
+	std::vector<map_location> steps(route.begin(), route.begin() + static_cast<std::ptrdiff_t>(walked));
+	while(!steps.empty() && units.find(steps.back()) != units.end()) {
+		moves_left += u.movement_cost(map.get_terrain(steps.back()));
+		steps.pop_back();
+	}
+
+	if(steps.size() < route.size() && !ambushed) {
+		if(sighted.empty()) {
+			u.set_goto(route.back());
+		} else {
+			u.set_interrupted_move(route.back());
+		}
+	} else {
+		u.set_interrupted_move(map_location::null_location);
+	}
+
+	if(steps.size() < 2) {
+		return 0;
+	}
+	const map_location destination = steps.back();
+	if(next_unit != nullptr) {
+		*next_unit = destination;
+	}
+
+	unit_display::move_unit(steps, u);
+	u.set_movement(moves_left);
+	std::unique_ptr<unit_pair> moving = units.extract(route.front());
+	moving->first = destination;
+	units.insert(std::move(moving));
+	unit::clear_visibility_caches();
+
+	if(move_recorder != nullptr) {
+		move_recorder->add_movement(steps.front(), destination);
+	}
+
+	int village_owner_before = -1;
+	int time_bonus = 0;
+	bool event_mutated = false;
+	if(map.on_board(destination) && map.is_village(destination)) {
+		village_owner_before = village_owner(destination, teams);
+		if(village_owner_before != team_index) {
+			units.find(destination)->second.set_movement(0);
+			event_mutated =
+				get_village(destination, disp, teams, static_cast<std::size_t>(team_index), units, &time_bonus);
+		}
+	}
+
+	if(disp != nullptr) {
+		disp->draw();
+	}
+
+	const game_events::entity_location at_destination(destination);
+	const game_events::entity_location none(map_location::null_location);
+	if(uses_maps) {
+		for(const std::set<map_location>* found : {&sighted, &stoned_sighted}) {
+			for(const map_location& loc : *found) {
+				game_events::raise("sighted", game_events::entity_location(loc), at_destination, config());
+			}
+		}
+	}
+	game_events::raise("moveto", at_destination, none, config());
+	const bool handlers_ran = game_events::pump();
+
+	if(undos != nullptr) {
+		const auto moved = units.find(destination);
+		if(handlers_ran || event_mutated || clear_undo || moved == units.end()) {
+			apply_shroud_changes(*undos, disp, map, units, teams, team_index);
+			undos->clear();
+		} else {
+			undos->push_back(undo_entry(steps, moves_at_start, village_owner_before, map_location::null_location, -1,
+				moved->second, time_bonus));
+		}
+	}
+
+	if(disp != nullptr) {
+		bool announced = false;
+		if(ambushed) {
+			disp->announce(ambush_alert.empty() ? std::string(_("Ambushed!")) : ambush_alert, 0xff0000);
+			announced = true;
+		}
+		if(teleport_failed) {
+			disp->announce(_("Failed teleport! Exit not empty"), 0xff0000);
+			announced = true;
+		}
+		if(!continue_move && !sighted.empty()) {
+			std::uint32_t color = 0xdddddd;
+			std::string message = sighting_message(units, t, sighted, color);
+			const std::string key = disp->continue_key_name();
+			if(steps.size() < route.size() && !key.empty()) {
+				utils::string_map symbols;
+				symbols["hotkey"] = key;
+				message += "\n" + gettext_interpolate("(press $hotkey to keep moving)", symbols);
+			}
+			if(!message.empty()) {
+				disp->announce(message, color);
+				announced = true;
+			}
+		}
+		if(announced) {
+			disp->draw();
+		}
+		disp->rebuild_minimap();
+	}
+	return steps.size();
+}
+
+bool unit_can_move(const map_location& loc, const unit_map& units, const gamemap& map, const std::vector<team>& teams)
+{
+	const auto it = units.find(loc);
+	assert(it != units.end());
+	const unit& u = it->second;
+	const int moves = u.movement_left();
+	const int attacks = u.is_stoned() ? 0 : u.attacks_left();
+	if(attacks == 0 && moves == 0) {
+		return false;
+	}
+	if(moves != u.total_movement() && u.get_goto().x >= 0 && u.get_goto().y >= 0) {
+		return false;
+	}
+	const team* t = u.side() >= 1 && static_cast<std::size_t>(u.side()) <= teams.size()
+						? &teams[static_cast<std::size_t>(u.side() - 1)]
+						: nullptr;
+	map_location adj[6];
+	hex_neighbours(loc, adj);
+	for(const map_location& n : adj) {
+		if(!map.on_board(n)) {
+			continue;
+		}
+		const auto other = units.find(n);
+		if(other != units.end() && !other->second.is_stoned() && t != nullptr && t->is_enemy(other->second.side())) {
+			return true;
+		}
+		if(u.movement_cost(map.get_terrain(n)) <= moves) {
+			return true;
+		}
+	}
+	return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// A unit animator for engine tests: installs itself for its lifetime and
+// remembers what it was asked to play.
+
+#include "rules/unit_animator.hpp"
+#include "units/unit.hpp"
+
+#include <string>
+#include <vector>
+
+namespace korvane::test {
+
+class recording_animator : public unit_animator
+{
+public:
+	struct healing
+	{
+		map_location loc;
+		std::size_t healers;
+		int amount;
+	};
+
+	void move_unit(const std::vector<map_location>& path, unit& /*u*/) override { moves.push_back(path); }
+	void unit_healing(unit& /*patient*/, const map_location& loc, const std::vector<unit*>& healers,
+		int amount) override
+	{
+		healings.push_back({loc, healers.size(), amount});
+	}
+	void unit_recruited(const map_location& loc) override { recruits.push_back(loc); }
+
+	std::vector<std::vector<map_location>> moves;
+	std::vector<healing> healings;
+	std::vector<map_location> recruits;
+
+private:
+	unit_animator_scope scope_{*this};
+};
+
+} // namespace korvane::test
