@@ -4,27 +4,70 @@
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "map/map.hpp"
+#include "map/pathfind.hpp"
 #include "preferences/general.hpp"
 #include "replay/checksum.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
+#include "rules/actions.hpp"
+#include "rules/advancement.hpp"
+#include "rules/attack.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/end_level_exception.hpp"
+#include "rules/unit_animator.hpp"
+#include "rules/victory.hpp"
 #include "scenario/game_events.hpp"
 #include "serialization/interpolate.hpp"
 #include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
+#include "sides/statistics.hpp"
 #include "sides/team.hpp"
+#include "units/game_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
+#include "units/unit_type.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
 namespace {
+
+/** The experience at which the unit must advance. */
+bool must_advance(const unit& u)
+{
+	const int needed = std::max(1, (unit_type::experience_modifier() * u.max_experience() + 50) / 100);
+	return u.experience() >= needed && (!u.advances_to().empty() || !u.available_advancements().empty());
+}
+
+/**
+ * The recorded choice @a value of the unit at @a loc: one of its types to
+ * become, then one of its advancement modifications. A choice the unit cannot
+ * take (gone, not enough experience, out of range) changes nothing.
+ */
+void apply_advancement(const game_data& gameinfo, unit_map& units, const map_location& loc, int value)
+{
+	const unit_map::iterator u = units.find(loc);
+	if(u == units.end() || !must_advance(u->second) || value < 0) {
+		return;
+	}
+	const std::vector<std::string> types = u->second.advances_to();
+	if(static_cast<std::size_t>(value) < types.size()) {
+		advance_unit(gameinfo, units, loc, types[value]);
+		return;
+	}
+	const std::vector<const config*> mods = u->second.available_advancements();
+	const std::size_t mod = static_cast<std::size_t>(value) - types.size();
+	if(mod < mods.size()) {
+		const config chosen = *mods[mod];
+		u->second.set_experience(u->second.experience() - u->second.max_experience());
+		u->second.add_modification("advance", chosen);
+	}
+}
 
 const lg::log_domain& log_replay = lg::log_domain_replay;
 
@@ -135,6 +178,16 @@ struct interpreter
 	/** False for [end_turn]: the turn is over. */
 	bool dispatch(const config& command);
 
+	void recruit(const config& command, const config& child);
+	void recall(const config& command, const config& child);
+	/** False when the command was skipped. */
+	bool move(const config& command, const config& child);
+	bool attack_command(const config& command, const config& child);
+	/** Fog and shroud of the current side after a unit command. */
+	void common_ending();
+	/** A peer may act only with the units of the side whose turn it plays. */
+	bool owned(const unit& u, const char* what);
+
 	void speak(const config& child);
 	void label(const config& child);
 	void rename(const config& child);
@@ -157,11 +210,11 @@ void interpreter::serve_advancement(const config& command)
 	const config& choice = *command.child("choose");
 	const int value = int_value(choice, "value");
 	const map_location loc = advancing_units.front();
-	// Advancing the waiting unit needs the advancement rules, which are not in
-	// the engine yet; the choice is consumed so that the stream stays in step.
-	(void)value;
-	(void)loc;
 	advancing_units.pop_front();
+	apply_advancement(gameinfo, units, loc, value);
+	if(advancing_units.empty()) {
+		check_victory(units, teams, disp);
+	}
 }
 
 bool interpreter::run(const std::string& stop_tag)
@@ -239,10 +292,276 @@ bool interpreter::dispatch(const config& command)
 		advancing_units.push_back(location_of(child));
 	} else if(name == "checksum") {
 		verify_command_checksums(disp, units, command);
-	} else {
-		// Recruit, recall, move and attack: their rules are not in the engine yet.
-		replay::throw_error("unrecognized action:\n" + command_text(command));
+	} else if(name == "recruit") {
+		recruit(command, child);
+	} else if(name == "recall") {
+		recall(command, child);
+	} else if(name == "move") {
+		move(command, child);
+	} else if(name == "attack") {
+		attack_command(command, child);
 	}
+	return true;
+}
+
+bool interpreter::owned(const unit& u, const char* what)
+{
+	if(!received() || u.side() == team_num) {
+		return true;
+	}
+	std::ostringstream msg;
+	msg << "received " << what << " of a unit of side " << u.side() << " during the turn of side " << team_num << "\n";
+	replay::throw_error(msg.str());
+	return false;
+}
+
+void interpreter::common_ending()
+{
+	if(source().is_skipping() || current_team() == nullptr) {
+		return;
+	}
+	if(clear_shroud(disp, map, units, teams, team_num - 1) && !recorder.is_skipping() && disp != nullptr) {
+		disp->rebuild_minimap();
+		disp->refresh_status_reports();
+		disp->invalidate_all();
+		disp->draw(true, false);
+	}
+}
+
+void interpreter::recruit(const config& command, const config& child)
+{
+	team* side = current_team();
+	const int index = int_value(child, "value");
+	map_location loc = location_of(child);
+	const std::size_t available = side != nullptr ? side->recruits().size() : 0;
+	if(index < 0 || static_cast<std::size_t>(index) >= available) {
+		std::ostringstream msg;
+		msg << "recruitment index is illegal: " << index << " while this side only has " << available
+			<< " units available for recruitment\n";
+		replay::throw_error(msg.str());
+		return;
+	}
+	auto recruit_it = side->recruits().begin();
+	std::advance(recruit_it, index);
+	const std::string id = *recruit_it;
+	const auto type = gameinfo.unit_types.find(id);
+	if(type == gameinfo.unit_types.end()) {
+		replay::throw_error("recruiting illegal unit: '" + id + "'\n");
+		return;
+	}
+
+	const unit new_unit(&gameinfo, &units, &map, &status, &teams, &type->second, team_num, true, false);
+	unit placed = new_unit;
+	const std::string res = recruit_unit(map, team_num, units, placed, loc, false, true, false, false);
+	if(!res.empty()) {
+		replay::throw_error("cannot recruit unit: " + res + "\n");
+	}
+
+	const int cost = std::atoi(type->second.get_cfg()["cost"].c_str());
+	if(side->gold() < cost) {
+		std::ostringstream msg;
+		msg << "unit '" << type->second.id() << "' is too expensive to recruit: " << cost << "/" << side->gold()
+			<< "\n";
+		replay::throw_error(msg.str());
+	}
+	INF_LOG(log_replay) << "recruit: team=" << team_num << " '" << type->second.id() << "' at (" << loc
+						<< ") cost=" << cost << " from gold=" << side->gold() << " ";
+	statistics_recruit_unit(new_unit);
+	side->spend_gold(cost);
+	INF_LOG(log_replay) << "-> " << side->gold() << "\n";
+	verify_command_checksums(disp, units, command);
+	common_ending();
+}
+
+void interpreter::recall(const config& command, const config& child)
+{
+	team* side = current_team();
+	player_info* player = side != nullptr ? state_of_game.get_player(side->save_id()) : nullptr;
+	if(player == nullptr) {
+		replay::throw_error("illegal recall\n");
+	} else {
+		sort_units(player->available_units);
+		const int index = int_value(child, "value");
+		map_location loc = location_of(child);
+		if(index < 0 || static_cast<std::size_t>(index) >= player->available_units.size()) {
+			replay::throw_error("illegal recall\n");
+		} else {
+			unit& u = player->available_units[index];
+			u.set_game_context(&gameinfo, &units, &map, &status, &teams);
+			unit placed = u;
+			const std::string res = recruit_unit(map, team_num, units, placed, loc, false, true, false, false);
+			if(!res.empty()) {
+				// The unit stays on the list and nothing is charged: a failed
+				// placement must not lose it.
+				replay::throw_error("cannot recall unit: " + res + "\n");
+			} else {
+				statistics_recall_unit(u);
+				player->available_units.erase(player->available_units.begin() + index);
+				side->spend_gold(game_config::recall_cost);
+			}
+		}
+	}
+	verify_command_checksums(disp, units, command);
+	common_ending();
+}
+
+bool interpreter::move(const config& command, const config& child)
+{
+	const config* destination = child.child("destination");
+	const config* origin = child.child("source");
+	if(destination == nullptr || origin == nullptr) {
+		replay::throw_error("no destination/source found in movement\n");
+		return false;
+	}
+	const map_location src = location_of(*origin);
+	const map_location dst = location_of(*destination);
+	if(units.count(dst) != 0) {
+		replay::throw_error("destination already occupied: " + location_text(dst) + "\n");
+		return false;
+	}
+	unit_map::iterator u = units.find(src);
+	if(u == units.end()) {
+		replay::throw_error(
+			"unfound location for source of movement: " + location_text(src) + " -> " + location_text(dst) + "\n");
+		return false;
+	}
+	team* side = current_team();
+	if(side == nullptr || !owned(u->second, "a move")) {
+		if(side == nullptr) {
+			replay::throw_error("no side " + std::to_string(team_num) + " to move for\n");
+		}
+		return false;
+	}
+
+	const bool teleport = u->second.has_active_ability("teleport", src);
+	const paths reach(map, units, src, teams, false, teleport, *side, 0, false, false);
+	const auto route = reach.routes.find(dst);
+	if(route == reach.routes.end()) {
+		std::ostringstream msg;
+		for(const auto& r : reach.routes) {
+			msg << "can get to: " << r.first << "\n";
+		}
+		const bool stoned = utils::parse_bool(u->second.get_state("stoned"), false);
+		const int moves = u->second.movement_left() == 0 || stoned ? 0 : u->second.movement_left();
+		msg << "src cannot get to dst: " << moves << " " << reach.routes.size() << " " << src << " -> " << dst << "\n";
+		replay::throw_error(msg.str());
+		return false;
+	}
+
+	std::vector<map_location> steps = route->second.steps;
+	steps.push_back(dst);
+	if(!source().is_skipping()) {
+		unit_display::move_unit(steps, u->second);
+	} else {
+		u->second.set_goto(steps.back());
+	}
+	u->second.set_movement(route->second.move_left);
+
+	std::unique_ptr<unit_pair> moving = units.extract(src);
+	moving->first = dst;
+	units.insert(std::move(moving));
+	unit::clear_visibility_caches();
+	u = units.find(dst);
+	if(u->second.get_goto() == dst) {
+		u->second.set_goto(map_location::null_location);
+	}
+	u->second.set_standing(dst);
+	verify_command_checksums(disp, units, command);
+
+	if(map.on_board(dst) && map.is_village(dst) && village_owner(dst, teams) + 1 != team_num) {
+		u->second.set_movement(0);
+		get_village(dst, disp, teams, team_num - 1, units, nullptr);
+	}
+	if(!source().is_skipping() && disp != nullptr) {
+		disp->invalidate(dst);
+		disp->draw(true, false);
+	}
+
+	const int moved_side = u->second.side();
+	const game_events::entity_location nowhere(map_location::null_location);
+	game_events::fire("moveto", game_events::entity_location(dst), nowhere, config());
+	if(team_num != 1 && !teams.empty() && (teams[0].uses_shroud() || teams[0].uses_fog()) && !teams[0].fogged(dst)) {
+		game_events::fire("sighted", game_events::entity_location(dst), nowhere, config());
+	}
+	for(team& t : teams) {
+		if((t.uses_shroud() || t.uses_fog()) && !t.fogged(dst) && moved_side >= 1) {
+			t.see(moved_side - 1);
+		}
+	}
+	common_ending();
+	return true;
+}
+
+bool interpreter::attack_command(const config& command, const config& child)
+{
+	verify_command_checksums(disp, units, command);
+	const config* destination = child.child("destination");
+	const config* origin = child.child("source");
+	if(destination == nullptr || origin == nullptr) {
+		replay::throw_error("no destination/source found in attack\n");
+		return false;
+	}
+	const map_location src = location_of(*origin);
+	const map_location dst = location_of(*destination);
+	const int weapon = int_value(child, "weapon");
+	int def_weapon = -1;
+	if(child["defender_weapon"].empty()) {
+		ERR_LOG(log_replay) << "Old data, having to guess weapon\n";
+	} else {
+		def_weapon = int_value(child, "defender_weapon");
+	}
+
+	const unit_map::iterator u = units.find(src);
+	if(u == units.end()) {
+		replay::throw_error("unfound location for source of attack\n");
+		return false;
+	}
+	if(static_cast<std::size_t>(static_cast<unsigned>(weapon)) >= u->second.attacks().size()) {
+		replay::throw_error("illegal weapon type in attack\n");
+		return false;
+	}
+	const unit_map::const_iterator target = units.find(dst);
+	if(target == units.end()) {
+		replay::throw_error("unfound defender for attack: " + location_text(src) + " -> " + location_text(dst) + "\n");
+		return false;
+	}
+	if(def_weapon >= static_cast<int>(target->second.attacks().size())) {
+		replay::throw_error("illegal defender weapon type in attack\n");
+		return false;
+	}
+	if(!owned(u->second, "an attack")) {
+		return false;
+	}
+
+	DBG_LOG(log_replay) << "Attacker XP (before attack): " << u->second.experience() << "\n";
+	try {
+		const attack fight(disp, map, teams, src, dst, weapon, def_weapon, units, status, gameinfo,
+			!source().is_skipping());
+	} catch(const end_level_exception& e) {
+		if(!delayed_exception) {
+			delayed_exception = std::make_unique<end_level_exception>(e);
+		}
+	}
+
+	const unit_map::iterator after = units.find(src);
+	if(after != units.end()) {
+		DBG_LOG(log_replay) << "Attacker XP (after attack): " << after->second.experience() << "\n";
+	}
+	auto waits = [this](const map_location& loc) {
+		const unit_map::iterator it = units.find(loc);
+		return it != units.end() && must_advance(it->second);
+	};
+	if(waits(src)) {
+		advancing_units.push_back(src);
+	}
+	DBG_LOG(log_replay) << "advancing_units.size: " << advancing_units.size() << "\n";
+	if(waits(dst)) {
+		advancing_units.push_back(dst);
+	}
+	if(advancing_units.empty()) {
+		check_victory(units, teams, disp);
+	}
+	common_ending();
 	return true;
 }
 

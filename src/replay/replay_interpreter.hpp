@@ -6,10 +6,9 @@
 // uses, its random numbers coming from the command itself, so that every
 // machine comes to the same result.
 //
-// Recruit, recall, move and attack are not carried out yet (their rules are
-// not in the engine yet): such a command is reported as unrecognized. A
-// [choose] served to a waiting unit removes it from the queue without
-// advancing it yet.
+// A peer's turn may act only with the units of the side whose turn it is, and
+// may not set variables through [fire_event]; the game's own stream (saves,
+// the replay viewer) is played as recorded.
 // Main thread only.
 
 #include <string>

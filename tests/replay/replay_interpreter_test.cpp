@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,11 @@ replay stream(const std::string& commands_kvl)
 std::string cmd(const std::string& body)
 {
 	return "[command]\n" + body + "[/command]\n";
+}
+
+replay recruit_stream()
+{
+	return stream("[command]\n[recruit]\nvalue=0\nx=3\ny=1\n[/recruit]\n[/command]\n");
 }
 
 struct interpreter_test : ::testing::Test
@@ -308,4 +315,180 @@ TEST_F(interpreter_test, do_replay_restores_its_scopes_on_errors)
 	EXPECT_EQ(display.minimap_recalculations, 1);
 }
 
+// The unit commands.
+
+std::string recruit_cmd(const std::string& value, int x, int y)
+{
+	return cmd(
+		"[recruit]\nvalue=\"" + value + "\"\nx=" + std::to_string(x) + "\ny=" + std::to_string(y) + "\n[/recruit]\n");
+}
+std::string recall_cmd(const std::string& value, int x, int y)
+{
+	return cmd(
+		"[recall]\nvalue=\"" + value + "\"\nx=" + std::to_string(x) + "\ny=" + std::to_string(y) + "\n[/recall]\n");
+}
+std::string move_cmd(int x1, int y1, int x2, int y2)
+{
+	return cmd("[move]\n[source]\nx=" + std::to_string(x1) + "\ny=" + std::to_string(y1)
+			   + "\n[/source]\n[destination]\nx=" + std::to_string(x2) + "\ny=" + std::to_string(y2)
+			   + "\n[/destination]\n[/move]\n");
+}
+std::string attack_cmd(int x1, int y1, int x2, int y2, const std::string& weapons)
+{
+	return cmd("[attack]\n" + weapons + "[source]\nx=" + std::to_string(x1) + "\ny=" + std::to_string(y1)
+			   + "\n[/source]\n[destination]\nx=" + std::to_string(x2) + "\ny=" + std::to_string(y2)
+			   + "\n[/destination]\n[/attack]\n");
+}
+
+TEST_F(interpreter_test, recruit_indexes_the_ids_in_ascending_order)
+{
+	EXPECT_FALSE(play_recorded(recruit_stream()));
+	ASSERT_NE(board->at(3, 1), nullptr);
+	EXPECT_EQ(board->at(3, 1)->type_id(), "Vell Drover");
+	EXPECT_EQ(board->at(3, 1)->side(), 1);
+	EXPECT_EQ(board->teams[0].gold(), 32);
+}
+
+TEST_F(interpreter_test, recall_indexes_the_sorted_list)
+{
+	EXPECT_FALSE(play_recorded(stream(recall_cmd("0", 3, 1))));
+	ASSERT_NE(board->at(3, 1), nullptr);
+	EXPECT_EQ(board->at(3, 1)->description(), "Veteran");
+	EXPECT_EQ(board->state.get_player("north")->available_units.size(), 2u);
+	EXPECT_EQ(board->teams[0].gold(), 40 - game_config::recall_cost);
+}
+
+TEST_F(interpreter_test, broken_unit_commands)
+{
+	struct row
+	{
+		std::string name, commands;
+		int side;
+		std::string message; // a prefix of the message
+		/** Changes the board before the command. */
+		std::function<void(replay_board&)> prepare;
+		/** With errors ignored: the check of what changed. */
+		std::function<bool(replay_board&)> after;
+	};
+	auto as_is = [](replay_board&) {};
+	auto poor = [](replay_board& b) { b.teams[0].set_gold(5); };
+	// The leader steps off its keep: nothing can be placed.
+	auto off_keep = [](replay_board& b) {
+		std::unique_ptr<unit_pair> leader = b.units.extract(map_location(1, 0));
+		leader->first = map_location(5, 0);
+		b.units.insert(std::move(leader));
+	};
+	auto unchanged = [](replay_board& b) {
+		return b.units.size() == 3 && b.teams[0].gold() == 40 && b.state.get_player("north") != nullptr
+			   && b.state.get_player("north")->available_units.size() == 3 && b.at(4, 4) != nullptr;
+	};
+	const std::vector<row> rows = {
+		{"recruit index", recruit_cmd("3", 3, 1), 1,
+			"recruitment index is illegal: 3 while this side only has 3 units available for recruitment\n", as_is,
+			unchanged},
+		{"recruit negative", recruit_cmd("-1", 3, 1), 1, "recruitment index is illegal: -1 while", as_is, unchanged},
+		{"recruit off castle", recruit_cmd("0", 5, 5), 1, "cannot recruit unit: ", off_keep,
+			[](replay_board& b) { return b.teams[0].gold() == 32 && b.units.size() == 3; }},
+		{"recruit too dear", recruit_cmd("2", 3, 1), 1, "unit 'Vell Spearhand' is too expensive to recruit: 14/5\n",
+			poor, [](replay_board& b) { return b.at(3, 1) != nullptr && b.teams[0].gold() == -9; }},
+		{"recall index", recall_cmd("3", 3, 1), 1, "illegal recall\n", as_is, unchanged},
+		{"recall without a player", recall_cmd("0", 6, 8), 2, "illegal recall\n", as_is, unchanged},
+		{"recall off castle", recall_cmd("0", 5, 5), 1, "cannot recall unit: ", off_keep, unchanged},
+		{"move without source", cmd("[move]\n[destination]\nx=5\ny=5\n[/destination]\n[/move]\n"), 1,
+			"no destination/source found in movement\n", as_is, unchanged},
+		{"move onto a unit", move_cmd(4, 4, 2, 1), 1, "destination already occupied: 2,1\n", as_is, unchanged},
+		{"move from nowhere", move_cmd(5, 5, 5, 6), 1, "unfound location for source of movement: 5,5 -> 5,6\n", as_is,
+			unchanged},
+		{"move too far", move_cmd(4, 4, 8, 8), 1, "can get to: ", as_is, unchanged},
+		{"attack without source", cmd("[attack]\nweapon=0\n[destination]\nx=5\ny=5\n[/destination]\n[/attack]\n"), 1,
+			"no destination/source found in attack\n", as_is, unchanged},
+		{"attack from nowhere", attack_cmd(5, 5, 4, 4, "weapon=0\ndefender_weapon=0\n"), 1,
+			"unfound location for source of attack\n", as_is, unchanged},
+		{"attack weapon -1", attack_cmd(4, 4, 4, 5, "weapon=-1\ndefender_weapon=0\n"), 1,
+			"illegal weapon type in attack\n", as_is, unchanged},
+		{"attack weapon 9", attack_cmd(4, 4, 4, 5, "weapon=9\ndefender_weapon=0\n"), 1,
+			"illegal weapon type in attack\n", as_is, unchanged},
+		{"attack nobody", attack_cmd(4, 4, 4, 5, "weapon=0\ndefender_weapon=0\n"), 1,
+			"unfound defender for attack: 4,4 -> 4,5\n", as_is, unchanged},
+		{"attack defender weapon", attack_cmd(4, 4, 2, 1, "weapon=0\ndefender_weapon=9\n"), 1,
+			"illegal defender weapon type in attack\n", as_is, unchanged},
+	};
+	for(const row& c : rows) {
+		SCOPED_TRACE(c.name);
+		for(bool ignore : {false, true}) {
+			SetUp();
+			c.prepare(*board);
+			ignore_errors_scope errors_off(ignore);
+			const replay r = stream(c.commands + cmd("[end_turn]\n[/end_turn]\n"));
+			if(!ignore) {
+				const std::string msg = error_of(r, c.side);
+				EXPECT_EQ(msg.rfind(c.message, 0), 0u) << msg;
+			} else {
+				EXPECT_TRUE(play_recorded(r, c.side));
+				EXPECT_TRUE(c.after(*board));
+			}
+		}
+	}
+}
+
+TEST_F(interpreter_test, unreachable_move_lists_every_reachable_hex)
+{
+	board->units.find(map_location(3, 3))->second.set_movement(1);
+	const std::string msg = error_of(stream(move_cmd(4, 4, 8, 8)));
+	EXPECT_EQ(msg,
+		"can get to: 3,4\ncan get to: 3,5\ncan get to: 4,3\ncan get to: 4,4\ncan get to: 4,5\ncan get to: 5,4\n"
+		"can get to: 5,5\nsrc cannot get to dst: 1 7 4,4 -> 8,8\n");
+}
+
+TEST_F(interpreter_test, move_captures_for_the_current_side_and_clears_goto)
+{
+	// Side 2's turn from the game's own stream moves a unit of side 1 onto a village.
+	EXPECT_FALSE(play_recorded(stream(move_cmd(4, 4, 2, 4)), 2));
+	ASSERT_NE(board->at(2, 4), nullptr);
+	EXPECT_TRUE(board->teams[1].owns_village(map_location(1, 3)));
+	EXPECT_EQ(board->at(2, 4)->movement_left(), 0);
+
+	// Animated, a goto elsewhere stays; skipping always clears it.
+	for(bool skip : {false, true}) {
+		SCOPED_TRACE(skip);
+		SetUp();
+		board->units.find(map_location(3, 3))->second.set_goto(map_location(7, 7));
+		replay r = stream(move_cmd(4, 4, 5, 4));
+		r.set_skip(skip);
+		recorder = r;
+		EXPECT_FALSE(do_replay(&display, *board->map, board->data(), board->units, board->teams, 1, *board->status,
+			board->state));
+		ASSERT_NE(board->at(5, 4), nullptr);
+		EXPECT_EQ(board->at(5, 4)->get_goto(), skip ? map_location::null_location : map_location(7, 7));
+	}
+}
+
+TEST_F(interpreter_test, received_turns_act_only_with_their_own_units)
+{
+	replay peer = stream(move_cmd(4, 4, 5, 4));
+	EXPECT_THROW(play_received(peer, 2), replay::error);
+	EXPECT_EQ(replay::last_error_text, "received a move of a unit of side 1 during the turn of side 2\n");
+	ignore_errors_scope ignore(true);
+	peer.rewind();
+	EXPECT_FALSE(play_received(peer, 2));
+	EXPECT_NE(board->at(4, 4), nullptr);
+	// The game's own stream keeps its behaviour.
+	EXPECT_FALSE(play_recorded(stream(move_cmd(4, 4, 5, 4)), 2));
+	EXPECT_NE(board->at(5, 4), nullptr);
+}
+
+TEST_F(interpreter_test, attack_of_old_data_guesses_the_defender_weapon)
+{
+	// Bring the enemy leader next to Pell.
+	std::unique_ptr<unit_pair> osk = board->units.extract(map_location(6, 7));
+	osk->first = map_location(4, 4);
+	board->units.insert(std::move(osk));
+	korvane::test::captured_log log;
+	korvane::test::scripted_random none;
+	EXPECT_FALSE(play_recorded(stream(attack_cmd(4, 4, 5, 5, "weapon=0\n"))));
+	EXPECT_NE(log.str().find("Old data, having to guess weapon\n"), std::string::npos);
+	const config* fought = recorder.get_current();
+	ASSERT_NE(fought, nullptr);
+	EXPECT_FALSE(fought->get_children("random").empty());
+}
 } // namespace
