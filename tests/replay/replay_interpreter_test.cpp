@@ -3,6 +3,7 @@
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "replay/replay.hpp"
+#include "rules/end_level_exception.hpp"
 #include "serialization/parser.hpp"
 #include "support/event_fixture.hpp"
 #include "support/recording_display.hpp"
@@ -475,6 +476,53 @@ TEST_F(interpreter_test, received_turns_act_only_with_their_own_units)
 	// The game's own stream keeps its behaviour.
 	EXPECT_FALSE(play_recorded(stream(move_cmd(4, 4, 5, 4)), 2));
 	EXPECT_NE(board->at(5, 4), nullptr);
+}
+
+/** Pell and Osk side by side, too tough to die in one fight, with @a pell_xp and @a osk_xp. */
+void face_off(replay_board& b, int pell_xp, int osk_xp)
+{
+	std::unique_ptr<unit_pair> osk = b.units.extract(map_location(6, 7));
+	osk->first = map_location(4, 3);
+	b.units.insert(std::move(osk));
+	for(const map_location& loc : {map_location(3, 3), map_location(4, 3)}) {
+		unit& u = b.units.find(loc)->second;
+		u.set_hitpoints(500);
+		u.set_experience(loc == map_location(3, 3) ? pell_xp : osk_xp);
+	}
+}
+
+TEST_F(interpreter_test, the_attacker_advances_first)
+{
+	const std::string fight = attack_cmd(4, 4, 5, 4, "weapon=0\ndefender_weapon=0\n");
+	face_off(*board, 19, 44);
+	EXPECT_EQ(error_of(stream(fight)), "promotion expected, but none found\n");
+
+	SetUp();
+	face_off(*board, 19, 44);
+	ignore_errors_scope ignore(true);
+	EXPECT_FALSE(play_recorded(stream(fight + cmd("[choose]\nvalue=0\n[/choose]\n"))));
+	EXPECT_EQ(board->at(4, 4)->type_id(), "Vell Spearhand");
+	EXPECT_EQ(board->at(5, 4)->type_id(), "Ysk Hollow");
+
+	SetUp();
+	face_off(*board, 19, 44);
+	EXPECT_FALSE(
+		play_recorded(stream(fight + cmd("[choose]\nvalue=0\n[/choose]\n") + cmd("[choose]\nvalue=0\n[/choose]\n"))));
+	EXPECT_EQ(board->at(4, 4)->type_id(), "Vell Spearhand");
+	EXPECT_EQ(board->at(5, 4)->type_id(), "Ysk Gravewright");
+}
+
+TEST_F(interpreter_test, a_fight_that_ends_the_scenario_throws_at_return)
+{
+	board.reset();
+	board = std::make_unique<replay_board>(&display,
+		"[event]\nname=attack\n[endlevel]\nresult=victory\n[/endlevel]\n[/event]\n");
+	face_off(*board, 0, 0);
+	const replay r = stream(attack_cmd(4, 4, 5, 4, "weapon=0\ndefender_weapon=0\n")
+							+ cmd("[rename]\nx=4\ny=4\nname=After\n[/rename]\n") + cmd("[end_turn]\n[/end_turn]\n"));
+	EXPECT_THROW(play_recorded(r), end_level_exception);
+	EXPECT_EQ(board->at(4, 4)->user_description(), "After");
+	EXPECT_TRUE(recorder.at_end());
 }
 
 TEST_F(interpreter_test, attack_of_old_data_guesses_the_defender_weapon)
