@@ -102,8 +102,7 @@ const std::vector<team>& no_teams()
 
 // ability_list
 
-namespace
-{
+namespace {
 
 /**
  * The flat part (the best non-cumulative value, @a def for an entry without
@@ -111,7 +110,8 @@ namespace
  * stands. @a better says which of two values wins.
  */
 template<typename Better>
-std::pair<int, map_location> extreme_of(const std::vector<ability_list::entry>& entries, const std::string& key, int def, Better better)
+std::pair<int, map_location> extreme_of(const std::vector<ability_list::entry>& entries, const std::string& key,
+	int def, Better better)
 {
 	if(entries.empty()) {
 		return {def, map_location()};
