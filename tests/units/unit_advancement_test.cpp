@@ -5,8 +5,8 @@
 
 #include "base/game_config.hpp"
 #include "serialization/parser.hpp"
-#include "support/recording_events.hpp"
 #include "support/kvl_text.hpp"
+#include "support/recording_events.hpp"
 #include "support/unit_data.hpp"
 
 #include <gtest/gtest.h>
