@@ -227,6 +227,16 @@ int scope_depth();
 /** Complaints about scenario data, one a line, collected for later display. */
 std::stringstream& data_problem_stream();
 
+/**
+ * The same stream, under the name the scenario code writes its deprecation
+ * and data notices with: one line each, shown by the event engine after each
+ * event, never written to standard error here.
+ */
+inline std::stringstream& kvl_warning_stream()
+{
+	return data_problem_stream();
+}
+
 } // namespace lg
 
 // A one-pass loop rather than if/else, so that an unbraced "if(x) ERR_LOG(d) << ...;"

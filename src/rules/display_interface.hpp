@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string>
 
+class config;
+
 class display_interface
 {
 public:
@@ -74,4 +76,11 @@ public:
 
 	/** The printable name of the key bound to "continue" (resume an interrupted move); empty when none is. */
 	virtual std::string continue_key_name() const { return std::string(); }
+
+	/** Whether screen updates are locked (a replay runs unseen): nothing is shown meanwhile. */
+	virtual bool update_locked() const { return false; }
+	/** Builds every terrain tile again from the current map. */
+	virtual void rebuild_all() {}
+	/** Appends one [item] child per item overlay of the map, with "x", "y" (1-based), "image" and "halo". */
+	virtual void write_overlays(config& /*cfg*/) const {}
 };
