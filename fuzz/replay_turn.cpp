@@ -5,11 +5,11 @@
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "base/log.hpp"
+#include "fuzz_support.hpp"
 #include "replay/replay.hpp"
 #include "replay/replay_interpreter.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/end_level_exception.hpp"
-#include "serialization/parser.hpp"
 #include "support/replay_board.hpp"
 
 #include <cstddef>
@@ -30,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	(void)quiet;
 
 	config doc;
-	try {
-		read_kvl_string(doc, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
-	} catch(const config::error&) {
+	if(!fuzz::read_kvl_input(doc, data + 1, size - 1)) {
 		return 0;
 	}
 	const config* turn = doc.child("turn");

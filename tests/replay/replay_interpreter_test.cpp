@@ -6,6 +6,7 @@
 #include "rules/end_level_exception.hpp"
 #include "serialization/parser.hpp"
 #include "support/event_fixture.hpp"
+#include "support/kvl_text.hpp"
 #include "support/recording_display.hpp"
 #include "support/replay_board.hpp"
 #include "support/scopes.hpp"
@@ -51,27 +52,16 @@ public:
 	int viewing = 0;
 };
 
-class ignore_errors_scope
+/** Replay errors ignored (true) or thrown for a scope. */
+struct ignore_errors_scope : korvane::test::switch_scope
 {
-public:
-	explicit ignore_errors_scope(bool on) : saved_(game_config::ignore_replay_errors)
-	{
-		game_config::ignore_replay_errors = on;
-	}
-	~ignore_errors_scope() { game_config::ignore_replay_errors = saved_; }
-	ignore_errors_scope(const ignore_errors_scope&) = delete;
-	ignore_errors_scope& operator=(const ignore_errors_scope&) = delete;
-
-private:
-	bool saved_;
+	explicit ignore_errors_scope(bool on) : switch_scope(game_config::ignore_replay_errors, on) {}
 };
 
 /** A stream of the [command]s in @a commands_kvl. */
 replay stream(const std::string& commands_kvl)
 {
-	config cfg;
-	read_kvl_string(cfg, commands_kvl);
-	return replay(cfg);
+	return replay(korvane::test::parse(commands_kvl));
 }
 
 std::string cmd(const std::string& body)
