@@ -267,6 +267,45 @@ void set_upload_log(bool on)
 	set_bool("upload_log", on);
 }
 
+namespace {
+
+std::set<std::string> read_id_set(const std::string& key)
+{
+	const std::vector<std::string> ids = utils::split(get(key));
+	return std::set<std::string>(ids.begin(), ids.end());
+}
+
+void add_to_id_set(const std::string& key, const std::string& id)
+{
+	std::set<std::string> ids = read_id_set(key);
+	if(id.empty() || !ids.insert(id).second) {
+		return;
+	}
+	set(key, utils::join(std::vector<std::string>(ids.begin(), ids.end())));
+}
+
+} // namespace
+
+std::set<std::string> encountered_units()
+{
+	return read_id_set("encountered_units");
+}
+
+void add_encountered_unit(const std::string& type_id)
+{
+	add_to_id_set("encountered_units", type_id);
+}
+
+std::set<std::string> encountered_terrains()
+{
+	return read_id_set("encountered_terrains");
+}
+
+void add_encountered_terrain(const std::string& code)
+{
+	add_to_id_set("encountered_terrains", code);
+}
+
 std::string upload_id()
 {
 	std::string id = get("upload_id");

@@ -6,6 +6,7 @@
 // the audio device, and turbo, which asks the video layer, live with the media
 // layer (media/preferences_media.hpp).
 
+#include <set>
 #include <string>
 #include <utility>
 
@@ -70,6 +71,15 @@ void set_upload_log(bool on);
  * generator, seeded with the wall clock, and the milliseconds since start; stored.
  */
 std::string upload_id();
+
+/** The ids of the unit types the player has seen ("encountered_units", comma-separated). */
+std::set<std::string> encountered_units();
+/** Adds @a type_id to encountered_units and stores the set. */
+void add_encountered_unit(const std::string& type_id);
+/** The codes of the terrains the player has seen ("encountered_terrains", comma-separated). */
+std::set<std::string> encountered_terrains();
+/** Adds @a code to encountered_terrains and stores the set. */
+void add_encountered_terrain(const std::string& code);
 
 // Values kept in memory only.
 bool show_fps();
