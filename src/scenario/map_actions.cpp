@@ -83,8 +83,9 @@ void handle_terrain(event_handler& handler, const variable_config& cfg)
 	if(text.empty()) {
 		text = cfg["letter"].str();
 	}
+	// No text gives the empty code, which no hex may hold: as unreadable as a bad text.
 	const t_translation::terrain_code code = t_translation::read_terrain_code(text);
-	if(code == t_translation::VOID_CODE) {
+	if(text.empty() || code == t_translation::VOID_CODE || code == t_translation::terrain_code()) {
 		return;
 	}
 	const std::string code_text = t_translation::write_terrain_code(code);

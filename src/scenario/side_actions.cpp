@@ -30,6 +30,18 @@ team* side_in_range(int side)
 	return &teams[side - 1];
 }
 
+/** A KVL boolean that is not empty: the words, else the integer value ("maybe" is 0, false). */
+bool kvl_bool(const std::string& text)
+{
+	if(text == "yes" || text == "on" || text == "true") {
+		return true;
+	}
+	if(text == "no" || text == "off" || text == "false") {
+		return false;
+	}
+	return leading_int(text, 0) != 0;
+}
+
 void set_recruits(team& t, const std::string& list)
 {
 	const std::vector<std::string> types = utils::split(list);
@@ -120,10 +132,10 @@ void handle_modify_side(const variable_config& cfg)
 		t->set_controller(controller);
 	}
 	if(!shroud.empty()) {
-		t->set_shroud(utils::parse_bool(shroud, true));
+		t->set_shroud(kvl_bool(shroud));
 	}
 	if(!fog.empty()) {
-		t->set_fog(utils::parse_bool(fog, true));
+		t->set_fog(kvl_bool(fog));
 	}
 	if(!village_gold.empty()) {
 		t->set_village_gold(leading_int(village_gold, 0));
