@@ -84,7 +84,12 @@ void handle_terrain(event_handler& handler, const variable_config& cfg)
 		text = cfg["letter"].str();
 	}
 	// No text gives the empty code, which no hex may hold: as unreadable as a bad text.
-	const t_translation::terrain_code code = t_translation::read_terrain_code(text);
+	t_translation::terrain_code code;
+	try {
+		code = t_translation::read_terrain_code(text);
+	} catch(const tkvl_exception&) {
+		return;
+	}
 	if(text.empty() || code == t_translation::VOID_CODE || code == t_translation::terrain_code()) {
 		return;
 	}
@@ -207,8 +212,8 @@ void handle_move_unit_fake(const variable_config& cfg)
 		const shortest_path_calculator calc(dummy, teams[side_index], units, teams, map);
 		paths::route route = a_star_search(src, hex, 10000.0, &calc, map.width(), map.height());
 		if(route.steps.empty()) {
-			WRN_LOG(lg::log_domain_engine) << "Could not find move_unit_fake route from " << src << " to " << hex
-										   << ": ignoring complexities\n";
+			WRN_LOG(lg::log_domain_engine)
+				<< "Could not find move_unit_fake route from " << src << " to " << hex << ": ignoring complexities\n";
 			const emergency_path_calculator emergency(dummy, map);
 			route = a_star_search(src, hex, 10000.0, &emergency, map.width(), map.height());
 		}

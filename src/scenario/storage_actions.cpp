@@ -116,7 +116,7 @@ void handle_unstore_unit(const variable_config& cfg)
 	game_state& gs = require(st.state_of_game, "state_of_game != NULL");
 	unit_map& units = require(st.units, "units != NULL");
 	const gamemap& map = require(st.game_map, "game_map != NULL");
-	const config stored = gs.get_variable_cfg(cfg["variable"].str());
+	const config& stored = gs.get_variable_cfg(cfg["variable"].str());
 
 	std::optional<unit> made;
 	try {
@@ -139,8 +139,8 @@ void handle_unstore_unit(const variable_config& cfg)
 		// Off the board (no position, outside the map, no free hex): a unit never stands there.
 		player_info* player = player_of_side(side);
 		if(player == nullptr) {
-			ERR_LOG(lg::log_domain_engine) << "Cannot unstore unit: no recall list for player " << side
-										   << " and the map location is invalid.\n";
+			ERR_LOG(lg::log_domain_engine)
+				<< "Cannot unstore unit: no recall list for player " << side << " and the map location is invalid.\n";
 			return;
 		}
 		std::vector<unit>& recall = player->available_units;
@@ -314,7 +314,7 @@ void handle_role(const variable_config& cfg)
 		filter_cfg["role"] = "";
 		const variable_config filter(&filter_cfg);
 		for(auto u_it = units.begin(); u_it != units.end(); ++u_it) {
-		auto& u = u_it.get();
+			auto& u = u_it.get();
 			if(u.second.matches_filter(filter, u.first)) {
 				u.second.set_role(role);
 				return;

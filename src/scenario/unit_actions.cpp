@@ -42,8 +42,8 @@ void handle_unit(const variable_config& cfg)
 		bool redraw = false;
 		if(st.screen != nullptr) {
 			const int viewing = st.screen->viewing_side();
-			const bool seen = viewing < 0 || static_cast<std::size_t>(viewing) >= teams.size()
-							  || !teams[viewing].fogged(loc);
+			const bool seen =
+				viewing < 0 || static_cast<std::size_t>(viewing) >= teams.size() || !teams[viewing].fogged(loc);
 			if(seen) {
 				animate = utils::parse_bool(cfg["animate"].str(), false);
 				redraw = true;
@@ -70,8 +70,7 @@ void handle_unit(const variable_config& cfg)
 		return;
 	}
 	ERR_LOG(lg::log_domain_engine) << "Cannot create unit: location (" << given.x << "," << given.y
-								   << ") is not on the map, and player " << new_unit.side()
-								   << " has no recall list.\n";
+								   << ") is not on the map, and player " << new_unit.side() << " has no recall list.\n";
 }
 
 void handle_recall(const variable_config& cfg)
@@ -105,8 +104,8 @@ void handle_recall(const variable_config& cfg)
 			unit to_recruit(recall[i]);
 			recall.erase(recall.begin() + static_cast<std::ptrdiff_t>(i));
 			const bool show = utils::parse_bool(cfg["show"].str(), true);
-			const std::string err = recruit_unit(map, static_cast<int>(side) + 1, units, to_recruit, loc, show,
-				false, true, true);
+			const std::string err =
+				recruit_unit(map, static_cast<int>(side) + 1, units, to_recruit, loc, show, false, true, true);
 			if(!err.empty()) {
 				// The recruit's events may have changed the list: put the unit back where it can be.
 				player_info* again = gs.get_player(save_id);
@@ -138,7 +137,7 @@ const char* handle_object(const queued_event& ev, const variable_config& cfg)
 	map_location loc = ev.loc1;
 	if(has_filter) {
 		for(auto u_it = units.begin(); u_it != units.end(); ++u_it) {
-		const auto& u = u_it.get();
+			const auto& u = u_it.get();
 			if(u.second.matches_filter(filter, u.first)) {
 				if(u.first.valid()) {
 					loc = u.first;

@@ -91,8 +91,8 @@ TEST(map_actions, each_action_leaves_the_map_and_the_units)
 				EXPECT_EQ(terrain(b, 2, 2), "Hh");
 				EXPECT_EQ(terrain(b, 3, 3), "Gg^Vh");
 			}},
-		{"a malformed mask leaves the map", "[terrain_mask]\nmask=\"usage=mask\n\nHh, Hh\nHh\n\"\n[/terrain_mask]\n",
-			0, 0, [](action_board& b) { EXPECT_EQ(terrain(b, 1, 1), "Gg^Vh"); }},
+		{"a malformed mask leaves the map", "[terrain_mask]\nmask=\"usage=mask\n\nHh, Hh\nHh\n\"\n[/terrain_mask]\n", 0,
+			0, [](action_board& b) { EXPECT_EQ(terrain(b, 1, 1), "Gg^Vh"); }},
 		{"hide_unit hides one unit, unhide_unit shows every unit",
 			"[hide_unit]\nx=4\ny=4\n[/hide_unit]\n[hide_unit]\nx=2\ny=2\n[/hide_unit]\n"
 			"[store_unit]\nvariable=h\n[filter]\n[/filter]\n[/store_unit]\n[unhide_unit]\nx=1\ny=1\n[/unhide_unit]\n",

@@ -17,16 +17,17 @@ using korvane::test::action_board;
 
 const std::string all_units = "Tarrow@2,2 Hollis@2,5 Quill@2,7 Fenn@4,4 Morrow@8,7";
 
-const std::string logged_events = "[event]\nname=die\nfirst_time_only=no\n"
-								  "[set_variable]\nname=log\nvalue=\"$log||die $x1,$y1 $unit.description\"\n"
-								  "[/set_variable]\n"
-								  "[if]\n[variable]\nname=unit.description\nequals=Hollis\n[/variable]\n[then]\n"
-								  "[teleport]\nx=1\ny=9\n[/teleport]\n[/then]\n[/if]\n[/event]\n"
-								  "[event]\nname=recruit\nfirst_time_only=no\n"
-								  "[set_variable]\nname=log\nvalue=\"$log||recruit $x1,$y1 $unit.description\"\n"
-								  "[/set_variable]\n[/event]\n"
-								  "[event]\nname=capture\nfirst_time_only=no\n"
-								  "[set_variable]\nname=log\nvalue=\"$log||capture $x1,$y1\"\n[/set_variable]\n[/event]\n";
+const std::string logged_events =
+	"[event]\nname=die\nfirst_time_only=no\n"
+	"[set_variable]\nname=log\nvalue=\"$log||die $x1,$y1 $unit.description\"\n"
+	"[/set_variable]\n"
+	"[if]\n[variable]\nname=unit.description\nequals=Hollis\n[/variable]\n[then]\n"
+	"[teleport]\nx=1\ny=9\n[/teleport]\n[/then]\n[/if]\n[/event]\n"
+	"[event]\nname=recruit\nfirst_time_only=no\n"
+	"[set_variable]\nname=log\nvalue=\"$log||recruit $x1,$y1 $unit.description\"\n"
+	"[/set_variable]\n[/event]\n"
+	"[event]\nname=capture\nfirst_time_only=no\n"
+	"[set_variable]\nname=log\nvalue=\"$log||capture $x1,$y1\"\n[/set_variable]\n[/event]\n";
 
 struct unit_case
 {
@@ -49,17 +50,14 @@ TEST(unit_actions, each_action_leaves_the_units_and_recall_lists)
 			"Neve@2,1 Tarrow@2,2 Hollis@2,5 Quill@2,7 Fenn@4,4 Morrow@8,7", "Aldo,Bree", "Cato,Dace", ""},
 		{"unit on a village takes it for its side",
 			"[unit]\ntype=Vell Slinger\nside=1\ndescription=Neve\nx=5\ny=5\n[/unit]\n", 0, 0,
-			"Tarrow@2,2 Hollis@2,5 Quill@2,7 Fenn@4,4 Neve@5,5 Morrow@8,7", "Aldo,Bree", "Cato,Dace",
-			"|capture 5,5"},
+			"Tarrow@2,2 Hollis@2,5 Quill@2,7 Fenn@4,4 Neve@5,5 Morrow@8,7", "Aldo,Bree", "Cato,Dace", "|capture 5,5"},
 		{"unit without a position goes to the end of its side's recall list",
 			"[unit]\ntype=Vell Slinger\nside=2\ndescription=Neve\n[/unit]\n", 0, 0, all_units, "Aldo,Bree",
 			"Cato,Dace,Neve", ""},
-		{"recall of the lowest side first, firing recruit",
-			"[recall]\ntype=Vell Slinger\nx=3\ny=2\n[/recall]\n", 0, 0,
-			"Tarrow@2,2 Hollis@2,5 Quill@2,7 Aldo@3,2 Fenn@4,4 Morrow@8,7", "Bree", "Cato,Dace",
-			"|recruit 3,2 Aldo"},
-		{"recall without a position goes beside the leader",
-			"[recall]\ndescription=Cato\n[/recall]\n", 0, 0, "", "Aldo,Bree", "Dace", "recruit"},
+		{"recall of the lowest side first, firing recruit", "[recall]\ntype=Vell Slinger\nx=3\ny=2\n[/recall]\n", 0, 0,
+			"Tarrow@2,2 Hollis@2,5 Quill@2,7 Aldo@3,2 Fenn@4,4 Morrow@8,7", "Bree", "Cato,Dace", "|recruit 3,2 Aldo"},
+		{"recall without a position goes beside the leader", "[recall]\ndescription=Cato\n[/recall]\n", 0, 0, "",
+			"Aldo,Bree", "Dace", "recruit"},
 		{"recall without a leader keeps the unit in its place on the list",
 			"[kill]\ndescription=Tarrow\n[/kill]\n[recall]\ndescription=Aldo\n[/recall]\n", 0, 0,
 			"Hollis@2,5 Quill@2,7 Fenn@4,4 Morrow@8,7", "Aldo,Bree", "Cato,Dace", ""},

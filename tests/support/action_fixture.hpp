@@ -76,11 +76,11 @@ struct action_board
 		for(const config* u : scenario.get_children("recall")) {
 			config c = *u;
 			c["random_traits"] = "no";
-			state.players[c["player"].str()].available_units.emplace_back(
-				&d.data, &units, map.get(), status.get(), &teams, c);
+			state.players[c["player"].str()].available_units.emplace_back(&d.data, &units, map.get(), status.get(),
+				&teams, c);
 		}
-		events = std::make_unique<game_events::manager>(
-			events_cfg, &display, map.get(), &units, &teams, &state, status.get(), &d.data);
+		events = std::make_unique<game_events::manager>(events_cfg, &display, map.get(), &units, &teams, &state,
+			status.get(), &d.data);
 	}
 
 	/** Runs @a body as the actions of a fresh handler of "go", fired at the 1-based hex (x1, y1). */
