@@ -29,8 +29,8 @@ void write_hex(const gamemap& map, const map_location& loc, config& out)
 	map.write_terrain(loc, out);
 }
 
-/** Replaces (or, with @a append, extends) the array @a name with the children of @a scratch. */
-void put_array(const std::string& name, const config& scratch, bool append = false)
+/** Replaces (or, with @a append, extends) the array @a name with the children of @a scratch, which it empties. */
+void put_array(const std::string& name, config& scratch, bool append = false)
 {
 	variable_info var(name, true, variable_kind::array);
 	if(!var.is_valid) {
@@ -39,8 +39,10 @@ void put_array(const std::string& name, const config& scratch, bool append = fal
 	if(!append) {
 		var.target->clear_children(var.leaf_name);
 	}
-	for(const config* c : scratch.get_children("stored")) {
-		var.target->add_child(var.leaf_name, *c);
+	// Moved, not copied: a stored unit is a large tree.
+	const config::child_itors stored = scratch.child_range("stored");
+	for(auto it = stored.first; it != stored.second; ++it) {
+		var.target->add_child(var.leaf_name).swap(**it);
 	}
 }
 
@@ -70,11 +72,13 @@ void handle_store_unit(const variable_config& cfg)
 	if(!variable_info(name, true, variable_kind::array).is_valid) {
 		return;
 	}
+	// An empty filter matches every unit: not asked 200 times.
+	const bool match_all = filter.get_config().empty();
 	config scratch;
 	std::vector<map_location> killed;
 	for(auto u_it = units.begin(); u_it != units.end(); ++u_it) {
 		const auto& u = u_it.get();
-		if(u.second.matches_filter(filter, u.first)) {
+		if(match_all || u.second.matches_filter(filter, u.first)) {
 			config& out = scratch.add_child("stored");
 			u.second.write(out);
 			u.first.write(out);
@@ -91,7 +95,7 @@ void handle_store_unit(const variable_config& cfg)
 		for(auto& p : gs.players) {
 			std::vector<unit>& recall = p.second.available_units;
 			for(std::size_t i = 0; i < recall.size();) {
-				if(!recall_unit_matches(p.first, i, recall[i], filter)) {
+				if(!match_all && !recall_unit_matches(p.first, i, recall[i], filter)) {
 					++i;
 					continue;
 				}
