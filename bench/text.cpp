@@ -1,7 +1,8 @@
 // Text every frame: 50 interface lines a frame through draw_text_line (answered
 // from the rendered-text cache) beside rendering each line with SDL_ttf every
-// time, both blitted to the screen and without the blit; and word_wrap_text of
-// 2 KB with the line-size cache warm beside cold.
+// time, both blitted to the same places of the screen and without the blit, and
+// the blits of the cached images alone; and word_wrap_text of 2 KB with the
+// line-size cache warm beside cold.
 
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
@@ -92,7 +93,31 @@ void BM_render_with_sdl_ttf_each_time(benchmark::State& state)
 }
 BENCHMARK(BM_render_with_sdl_ttf_each_time);
 
-// The same two without the blit, which costs both alike: the text alone.
+// The floor of the first form: only blitting the 50 cached images, as
+// draw_text_line blits them. The antialiased edges of the glyphs are blended
+// pixel by pixel, which takes most of a drawn line's time.
+void BM_blit_cached_images_only(benchmark::State& state)
+{
+	text_screen& s = screen();
+	const std::vector<std::string> lines = interface_lines();
+	std::vector<surface> images;
+	for(const std::string& line : lines) {
+		images.push_back(font::get_rendered_text(line, 12, font::colour_text));
+	}
+	const surface target = s.video->get_surface();
+	for(auto _ : state) {
+		int y = 0;
+		for(const surface& image : images) {
+			SDL_Rect dst = {10, static_cast<Sint16>(y), 0, 0};
+			SDL_BlitSurface(image.get(), nullptr, target.get(), &dst);
+			y += 11;
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * static_cast<long>(lines.size()));
+}
+BENCHMARK(BM_blit_cached_images_only);
+
+// The same two without the blit: the text alone.
 void BM_rendered_text_cached(benchmark::State& state)
 {
 	screen();

@@ -15,12 +15,47 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
+
+/**
+ * A fresh temporary working directory for the whole run, removed at its end:
+ * the buttons' set-up makes the user data tree in the working directory, and a
+ * benchmark must leave none where it was started.
+ */
+class temporary_working_directory
+{
+public:
+	temporary_working_directory()
+	{
+		std::string tmpl = (std::filesystem::temp_directory_path() / "korvane-bench-XXXXXX").string();
+		if(mkdtemp(tmpl.data()) == nullptr) {
+			throw std::runtime_error("cannot create a temporary directory");
+		}
+		path_ = tmpl;
+		previous_ = std::filesystem::current_path();
+		std::filesystem::current_path(path_);
+	}
+	~temporary_working_directory()
+	{
+		std::error_code ec;
+		std::filesystem::current_path(previous_, ec);
+		std::filesystem::remove_all(path_, ec);
+	}
+	temporary_working_directory(const temporary_working_directory&) = delete;
+	temporary_working_directory& operator=(const temporary_working_directory&) = delete;
+
+private:
+	std::string path_;
+	std::filesystem::path previous_;
+};
 
 struct screen
 {
@@ -41,6 +76,8 @@ struct screen
 		events::raise_draw_event();
 	}
 
+	// First, so that everything after it starts, and ends, inside it.
+	temporary_working_directory cwd;
 	CVideo video;
 	font::manager fonts;
 	std::unique_ptr<binary_paths_manager> paths;

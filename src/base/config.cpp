@@ -330,6 +330,28 @@ config::config(const config& cfg) : values_(cfg.values_)
 	}
 }
 
+config::config(const config& cfg, std::initializer_list<std::string_view> skipped) : values_(cfg.values_)
+{
+	auto kept = [&skipped](
+					std::string_view tag) { return std::find(skipped.begin(), skipped.end(), tag) == skipped.end(); };
+	ordered_.reserve(cfg.ordered_.size());
+	try {
+		for(const auto& entry : cfg.children_) {
+			if(!entry.second.empty() && kept(entry.first)) {
+				children_.emplace_hint(children_.end(), entry.first, child_list())->second.reserve(entry.second.size());
+			}
+		}
+		for(const child_pos& p : cfg.ordered_) {
+			if(kept(p.pos->first)) {
+				add_child(p.pos->first, *p.pos->second[p.index]);
+			}
+		}
+	} catch(...) {
+		clear();
+		throw;
+	}
+}
+
 config::config(config&& cfg) noexcept
 	: values_(std::move(cfg.values_))
 	, children_(std::move(cfg.children_))
@@ -343,8 +365,10 @@ config::config(config&& cfg) noexcept
 config& config::operator=(const config& cfg)
 {
 	if(this != &cfg) {
-		clear();
-		append(cfg);
+		// A copy then a swap: the copy takes the attributes in one block, and
+		// assigning a node's own descendant reads it before it goes.
+		config tmp(cfg);
+		swap(tmp);
 	}
 	return *this;
 }

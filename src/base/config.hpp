@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <iterator>
 #include <map>
@@ -301,6 +302,8 @@ public:
 	/** A node holding ONE empty child with @a child_tag (not an empty node). */
 	explicit config(const std::string& child_tag);
 	config(const config& cfg);
+	/** A copy of @a cfg without its children of the tags in @a skipped (the order of the rest kept). */
+	config(const config& cfg, std::initializer_list<std::string_view> skipped);
 	config(config&& cfg) noexcept;
 	config& operator=(const config& cfg);
 	config& operator=(config&& cfg) noexcept;

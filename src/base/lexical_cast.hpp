@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 /** The conversion failed. Thrown by value, caught by type; carries nothing. */
 class bad_lexical_cast
@@ -29,6 +30,12 @@ namespace lexical_cast_detail {
 template<typename To, typename From>
 bool stream_convert(const From& a, To& result)
 {
+	if constexpr(std::is_same_v<From, std::string> && std::is_arithmetic_v<To>) {
+		// Reading a number from nothing fails; no stream needs building to say so.
+		if(a.empty()) {
+			return false;
+		}
+	}
 	std::stringstream ss;
 	ss.imbue(std::locale::classic());
 	if(!(ss << a)) {

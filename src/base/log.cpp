@@ -354,9 +354,11 @@ scope_logger::scope_logger(const log_domain& domain, const std::string& name)
 {
 	// The depth counts also when the lines are discarded, so that enabling a
 	// domain mid-scope still indents consistently.
-	log_line line(logger_debug, domain, false);
-	write_indent(line.stream(), depth.load(std::memory_order_relaxed));
-	line.stream() << "BEGIN: " << name_ << "\n";
+	if(active_) {
+		log_line line(logger_debug, domain, false);
+		write_indent(line.stream(), depth.load(std::memory_order_relaxed));
+		line.stream() << "BEGIN: " << name_ << "\n";
+	}
 	depth.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -45,8 +45,15 @@ std::vector<std::string> subset_files;
 std::vector<int> code_point_subsets;
 std::map<std::pair<int, int>, TTF_Font*> open_fonts;
 
+/** A measured line: in int, for lines wider than an SDL_Rect holds. */
+struct measured_size
+{
+	int w = 0;
+	int h = 0;
+};
+
 // style -> size -> text -> size; bounded by line_size_entries.
-std::map<int, std::map<int, std::unordered_map<std::string, SDL_Rect>>> line_size_cache;
+std::map<int, std::map<int, std::unordered_map<std::string, measured_size>>> line_size_cache;
 std::size_t line_size_entries = 0;
 std::size_t line_size_bytes = 0;
 // Long chat lines measured prefix by prefix would otherwise keep megabytes of keys.
@@ -252,8 +259,8 @@ const std::vector<std::string>& get_subset_files()
 
 int get_code_point_subset(unsigned code_point)
 {
-	const std::size_t c = code_point & 0xffff;
-	return c < code_point_subsets.size() ? code_point_subsets[c] : -1;
+	// The whole code point: one beyond the table has no subset.
+	return code_point < code_point_subsets.size() ? code_point_subsets[code_point] : -1;
 }
 
 std::size_t code_point_table_size()
@@ -275,6 +282,41 @@ std::string valid_utf8_prefix(const std::string& text)
 	return std::string(text.begin(), good);
 }
 
+namespace {
+
+/** Whether @a text is whole UTF-8, without a word in the log. */
+bool is_valid_utf8(const std::string& text)
+{
+	if(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+		return true;
+	}
+	try {
+		for(utils::utf8_iterator ch(text), end = utils::utf8_iterator::end(text); ch != end; ++ch) {
+		}
+		return true;
+	} catch(const utils::invalid_utf8_exception&) {
+		return false;
+	}
+}
+
+/** The whole code point at @a ch: the iterator keeps only the low 16 bits. */
+unsigned full_code_point(const utils::utf8_iterator& ch)
+{
+	const auto& bytes = ch.position();
+	const std::size_t size = static_cast<std::size_t>(bytes.second - bytes.first);
+	const unsigned lead = static_cast<unsigned char>(*bytes.first);
+	if(size <= 1) {
+		return lead;
+	}
+	unsigned value = lead & (0xFFu >> (size + 1));
+	for(auto it = bytes.first + 1; it != bytes.second; ++it) {
+		value = (value << 6) | (static_cast<unsigned char>(*it) & 0x3Fu);
+	}
+	return value;
+}
+
+} // namespace
+
 std::vector<text_run> split_into_runs(const std::string& text)
 {
 	std::vector<text_run> runs;
@@ -285,9 +327,10 @@ std::vector<text_run> split_into_runs(const std::string& text)
 		utils::utf8_iterator ch(text);
 		const utils::utf8_iterator end = utils::utf8_iterator::end(text);
 		text_run current;
-		current.subset = std::max(get_code_point_subset(*ch), 0);
+		current.subset = std::max(get_code_point_subset(full_code_point(ch)), 0);
 		for(; ch != end; ++ch) {
-			const int subset = get_code_point_subset(*ch);
+			const unsigned cp = full_code_point(ch);
+			const int subset = get_code_point_subset(cp);
 			if(subset >= 0 && subset != current.subset) {
 				if(!current.utf8.empty()) {
 					current.code_units.push_back(0);
@@ -296,7 +339,9 @@ std::vector<text_run> split_into_runs(const std::string& text)
 				current = text_run();
 				current.subset = subset;
 			}
-			current.code_units.push_back(static_cast<Uint16>(*ch));
+			// SDL_ttf reads 16-bit characters only: one beyond them shows as the
+			// replacement character, not as the character of its low bits.
+			current.code_units.push_back(static_cast<Uint16>(cp > 0xffff ? 0xfffd : cp));
 			current.utf8.append(ch.position().first, ch.position().second);
 		}
 		if(!current.utf8.empty()) {
@@ -329,8 +374,12 @@ cached_text::cached_text(const std::string& text, int size, const SDL_Color& col
 
 bool cached_text::matches(const cached_text& o) const
 {
-	return hash_ == o.hash_ && size_ == o.size_ && style_ == o.style_ && colors_equal(colour_, o.colour_)
-		   && text_ == o.text_;
+	return matches(o.hash_, o.text_, o.size_, o.colour_, o.style_);
+}
+
+bool cached_text::matches(int hash, const std::string& text, int size, const SDL_Color& colour, int style) const
+{
+	return hash_ == hash && size_ == size && style_ == style && colors_equal(colour_, colour) && text_ == text;
 }
 
 namespace {
@@ -435,10 +484,15 @@ text_cache_state& cache()
 
 } // namespace
 
-cached_text& text_cache::find(const cached_text& key)
+namespace {
+
+/** The cached line matching the parts, moved to the front; else a new one made by @a add at the front. */
+template<typename Add>
+cached_text& find_line(int hash, const std::string& text, int size, const SDL_Color& colour, int style, const Add& add)
 {
 	text_cache_state& c = cache();
-	auto it = std::find_if(c.lines.begin(), c.lines.end(), [&key](const cached_text& t) { return t.matches(key); });
+	auto it = std::find_if(c.lines.begin(), c.lines.end(),
+		[&](const cached_text& t) { return t.matches(hash, text, size, colour, style); });
 	if(it != c.lines.end()) {
 		if(it != c.lines.begin()) {
 			c.lines.splice(c.lines.begin(), c.lines, it);
@@ -448,13 +502,27 @@ cached_text& text_cache::find(const cached_text& key)
 		if(c.lines.size() >= c.max_size && !c.lines.empty()) {
 			c.lines.pop_back();
 		}
-		c.lines.push_front(key);
+		add(c.lines);
 	}
 	if(++c.lookups % 1000 == 0) {
 		DBG_FT << "Text cache: " << c.lookups << " lookups, " << (c.hits / 10) << "% hits\n";
 		c.hits = 0;
 	}
 	return c.lines.front();
+}
+
+} // namespace
+
+cached_text& text_cache::find(const cached_text& key)
+{
+	return find_line(key.hash_, key.text_, key.size_, key.colour_, key.style_,
+		[&key](std::list<cached_text>& lines) { lines.push_front(key); });
+}
+
+cached_text& text_cache::find(const std::string& text, int size, const SDL_Color& colour, int style)
+{
+	return find_line(text_hash(text), text, size, colour, style,
+		[&](std::list<cached_text>& lines) { lines.emplace_front(text, size, colour, style); });
 }
 
 void text_cache::resize(unsigned n)
@@ -503,7 +571,15 @@ void set_text_cache_mode(bool normal)
 	text_cache::resize(normal ? 50 : 1000);
 }
 
-SDL_Rect line_size(const std::string& text, int size, int style)
+namespace {
+
+/** The 16-bit extent of an SDL_Rect: clamped, never wrapped. */
+Uint16 rect_extent(int v)
+{
+	return static_cast<Uint16>(std::clamp(v, 0, 0xffff));
+}
+
+measured_size measure_line(const std::string& text, int size, int style)
 {
 	auto& texts = line_size_cache[style][size];
 	const auto it = texts.find(text);
@@ -511,7 +587,7 @@ SDL_Rect line_size(const std::string& text, int size, int style)
 		return it->second;
 	}
 	cached_text line(text, size, colour_black, style);
-	SDL_Rect r = {0, 0, static_cast<Uint16>(line.width()), static_cast<Uint16>(line.height())};
+	const measured_size r = {line.width(), line.height()};
 	// Text boxes measure every prefix of every line typed: beyond the bound the
 	// cache starts again rather than grow for the whole run.
 	if(line_size_entries >= max_line_size_cache || line_size_bytes + text.size() > max_line_size_cache_bytes) {
@@ -527,9 +603,17 @@ SDL_Rect line_size(const std::string& text, int size, int style)
 	return r;
 }
 
+} // namespace
+
+SDL_Rect line_size(const std::string& text, int size, int style)
+{
+	const measured_size m = measure_line(text, size, style);
+	return SDL_Rect{0, 0, rect_extent(m.w), rect_extent(m.h)};
+}
+
 int line_width(const std::string& text, int size, int style)
 {
-	return line_size(text, size, style).w;
+	return measure_line(text, size, style).w;
 }
 
 std::size_t line_size_cache_size()
@@ -541,7 +625,7 @@ surface get_rendered_text(const std::string& text, int size, const SDL_Color& co
 {
 	// Most texts are one line of one font: hand out the cached image itself.
 	if(text.find('\n') == std::string::npos) {
-		const std::vector<surface>& images = text_cache::find(cached_text(text, size, colour, style)).images();
+		const std::vector<surface>& images = text_cache::find(text, size, colour, style).images();
 		if(images.empty()) {
 			return surface();
 		}
@@ -558,7 +642,7 @@ surface get_rendered_text(const std::string& text, int size, const SDL_Color& co
 	std::vector<kept_line> lines;
 	int width = 0, height = 0;
 	for(const std::string& line : utils::split(text, '\n', utils::REMOVE_EMPTY)) {
-		cached_text& cached = text_cache::find(cached_text(line, size, colour, style));
+		cached_text& cached = text_cache::find(line, size, colour, style);
 		const std::vector<surface>& images = cached.images();
 		if(images.empty()) {
 			continue;
@@ -626,14 +710,21 @@ std::string make_text_ellipsis(const std::string& input, int size, int max_width
 SDL_Rect draw_text_line_to_surface(const surface& target, const SDL_Rect& area, int size, const SDL_Color& colour,
 	const std::string& text, int x, int y, bool use_tooltips, int style)
 {
-	const std::string shortened = make_text_ellipsis(text, size, area.w, true);
-
-	if(target.null()) {
-		cached_text& line = text_cache::find(cached_text(text, size, colour, style));
-		return SDL_Rect{0, 0, static_cast<Uint16>(line.width()), static_cast<Uint16>(line.height())};
+	// Most lines fit as they are: measured once, drawn without a copy.
+	const int width = line_width(text, size);
+	std::string cut;
+	const std::string* shortened = &text;
+	if(width > area.w || !is_valid_utf8(text)) {
+		cut = make_text_ellipsis(text, size, area.w, true);
+		shortened = &cut;
 	}
 
-	const surface image = get_rendered_text(shortened, size, colour, style);
+	if(target.null()) {
+		cached_text& line = text_cache::find(text, size, colour, style);
+		return SDL_Rect{0, 0, rect_extent(line.width()), rect_extent(line.height())};
+	}
+
+	const surface image = get_rendered_text(*shortened, size, colour, style);
 	if(image.null()) {
 		return SDL_Rect{0, 0, 0, 0};
 	}
@@ -644,7 +735,7 @@ SDL_Rect draw_text_line_to_surface(const surface& target, const SDL_Rect& area, 
 	dest.w = static_cast<Uint16>(image->w);
 	dest.h = static_cast<Uint16>(image->h);
 
-	if(line_width(text, size) > area.w) {
+	if(width > area.w) {
 		tooltips_add(dest, text);
 	}
 

@@ -117,10 +117,13 @@ public:
 
 	/** Same hash, size, style, red, green, blue and text. */
 	bool matches(const cached_text& o) const;
+	/** The same for a line described by its parts (@a hash being text_hash(@a text)). */
+	bool matches(int hash, const std::string& text, int size, const SDL_Color& colour, int style) const;
 	const std::string& text() const { return text_; }
 	bool rendered() const { return rendered_; }
 
 private:
+	friend class text_cache;
 	void measure();
 
 	int hash_;
@@ -143,6 +146,8 @@ public:
 	/** The cached element equal to @a key (moved to the front), or a copy of @a key put at the front. Valid until the
 	 * next lookup. */
 	static cached_text& find(const cached_text& key);
+	/** The same for a line described by its parts: no key is built unless the line is new. */
+	static cached_text& find(const std::string& text, int size, const SDL_Color& colour, int style);
 	static void resize(unsigned n);
 	static std::size_t size();
 	static unsigned capacity();
@@ -156,8 +161,9 @@ public:
 /** Capacity 50 (true) or 1000 (false, while a lobby screen runs). */
 void set_text_cache_mode(bool normal);
 
-/** The size of @a text as one line: {0, 0, w, h}. */
+/** The size of @a text as one line: {0, 0, w, h}, each at most 65,535 (an SDL_Rect's most). */
 SDL_Rect line_size(const std::string& text, int size, int style = 0);
+/** The width of @a text as one line, however wide. */
 int line_width(const std::string& text, int size, int style = 0);
 /** How many sizes the size cache holds, and the most it holds. */
 std::size_t line_size_cache_size();

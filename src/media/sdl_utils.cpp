@@ -13,6 +13,10 @@
 #include <map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void surface::free_sdl_surface::operator()(SDL_Surface* s) const
 {
 	SDL_FreeSurface(s);
@@ -829,38 +833,69 @@ surface scale_surface(const surface& surf, int w, int h)
 			cols[static_cast<std::size_t>(x)] = {c, c + 1 < sw ? c + 1 : c, static_cast<Uint32>(xpos & 0xFF)};
 		}
 
+		// Each destination row mixes its two source rows first, byte by byte
+		// with one pair of weights, and then each pixel mixes two of those
+		// columns. The sums are the same integers as mixing across first:
+		// (q0 a + q1 b) c + (q2 a + q3 b) d = (q0 c + q2 d) a + (q1 c + q3 d) b.
+		// A mixed channel is at most 255 x 255 and fits 16 bits. A flag byte
+		// per column says whether both rows are opaque (1) or invisible (2).
+		const std::size_t channels = static_cast<std::size_t>(sw) * 4;
+		std::vector<Uint16> mixed(channels + 4);
+		std::vector<Uint8> both(static_cast<std::size_t>(sw));
+		Uint16* const v = mixed.data();
+		Uint8* const flags = both.data();
+		// Where each channel of a pixel lies among its four bytes.
+		constexpr bool little = SDL_BYTEORDER == SDL_LIL_ENDIAN;
+		constexpr int alpha_byte = little ? 3 : 0;
 		for(int y = 0, ypos = 0; y < h; ++y, ypos += ystep) {
 			const int r = ypos >> 8;
 			const int r2 = r + 1 < sh ? r + 1 : r;
 			const Uint32 fy = static_cast<Uint32>(ypos & 0xFF);
-			const Uint32* __restrict const row1 = sp + r * sw;
-			const Uint32* __restrict const row2 = sp + r2 * sw;
+			const Uint32* const row1 = sp + r * sw;
+			const Uint32* const row2 = sp + r2 * sw;
+			const Uint8* __restrict const bytes1 = reinterpret_cast<const Uint8*>(row1);
+			const Uint8* __restrict const bytes2 = reinterpret_cast<const Uint8*>(row2);
+			const Uint16 c = static_cast<Uint16>(255 - fy), d = static_cast<Uint16>(fy);
+			for(std::size_t k = 0; k < channels; ++k) {
+				v[k] = static_cast<Uint16>(bytes1[k] * c + bytes2[k] * d);
+			}
+			for(int i = 0; i < sw; ++i) {
+				const Uint8 a1 = bytes1[4 * i + alpha_byte], a2 = bytes2[4 * i + alpha_byte];
+				flags[i] = static_cast<Uint8>(((a1 & a2) == 0xFF ? 1 : 0) | ((a1 | a2) == 0 ? 2 : 0));
+			}
 			for(const column& col : cols) {
-				const Uint32 fx = col.fx;
-				const Uint32 q0 = row1[col.c], q1 = row1[col.c2], q2 = row2[col.c], q3 = row2[col.c2];
-				if(((q0 & q1 & q2 & q3) >> 24) == 0xFF) {
+				const Uint8 f = flags[col.c] & flags[col.c2];
+				if(f & 1) {
 					// All four opaque: the average alpha is 255 and always kept.
-					// The weights factor as (255 - fx, fx) x (255 - fy, fy). Across,
-					// the three channels ride in 16-bit lanes of one word (at most
-					// 255 x 255 each); down, red and blue in 32-bit lanes and green
-					// alone (at most 255 x 255 x 255 each).
-					const std::uint64_t a = 255 - fx, b = fx, c = 255 - fy, d = fy;
-					auto lanes = [](Uint32 q) {
-						return (std::uint64_t(q & 0x00FF0000) << 16) | (std::uint64_t(q & 0x0000FF00) << 8)
-							   | (q & 0xFF);
-					};
-					const std::uint64_t top = lanes(q0) * a + lanes(q1) * b;
-					const std::uint64_t bottom = lanes(q2) * a + lanes(q3) * b;
-					constexpr std::uint64_t rb_lanes = 0x0000FFFF0000FFFFull;
-					const std::uint64_t srb = (top & rb_lanes) * c + (bottom & rb_lanes) * d;
-					const std::uint64_t sg = ((top >> 16) & 0xFFFF) * c + ((bottom >> 16) & 0xFFFF) * d;
-					*dp = 0xFF000000 | (static_cast<Uint32>(srb >> 48) & 0xFF) << 16
-						  | (static_cast<Uint32>(sg >> 16) & 0xFF) << 8 | (static_cast<Uint32>(srb >> 16) & 0xFF);
-				} else if(((q0 | q1 | q2 | q3) >> 24) == 0) {
+					const Uint16* const m0 = v + 4 * col.c;
+					const Uint16* const m1 = v + 4 * col.c2;
+#if defined(__SSE2__)
+					// The four channels of both columns side by side, weighed in
+					// pairs by the signed multiply-add: each mixed value is moved
+					// down by 32768 into its range and the sum moved back up.
+					const __m128i bias16 = _mm_set1_epi16(static_cast<short>(0x8000));
+					const __m128i q0 = _mm_xor_si128(
+						_mm_loadl_epi64(reinterpret_cast<const __m128i*>(static_cast<const void*>(m0))), bias16);
+					const __m128i q1 = _mm_xor_si128(
+						_mm_loadl_epi64(reinterpret_cast<const __m128i*>(static_cast<const void*>(m1))), bias16);
+					const int a = static_cast<int>(255 - col.fx), b = static_cast<int>(col.fx);
+					const __m128i weights = _mm_set1_epi32(a | (b << 16));
+					__m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(q0, q1), weights);
+					sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(32768 * 255)), 16);
+					// Back to bytes in memory order (SSE2 machines are little-endian).
+					const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
+					*dp = static_cast<Uint32>(_mm_cvtsi128_si32(packed)) | 0xFF000000;
+#else
+					constexpr int red_byte = little ? 2 : 1, green_byte = little ? 1 : 2, blue_byte = little ? 0 : 3;
+					const Uint32 a = 255 - col.fx, b = col.fx;
+					auto channel = [&](int k) { return ((m0[k] * a + m1[k] * b) >> 16) & 0xFF; };
+					*dp = 0xFF000000 | channel(red_byte) << 16 | channel(green_byte) << 8 | channel(blue_byte);
+#endif
+				} else if(f & 2) {
 					// Nothing visible: every channel averages to 0.
 					*dp = 0;
 				} else {
-					*dp = scale_edge_pixel(q0, q1, q2, q3, fx, fy);
+					*dp = scale_edge_pixel(row1[col.c], row1[col.c2], row2[col.c], row2[col.c2], col.fx, fy);
 				}
 				++dp;
 			}

@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <locale>
+#include <set>
 #include <sstream>
+#include <vector>
 
 namespace preferences {
 
@@ -265,6 +267,11 @@ bool upload_log()
 void set_upload_log(bool on)
 {
 	set_bool("upload_log", on);
+}
+
+bool show_combat()
+{
+	return get_bool("show_combat", true);
 }
 
 namespace {

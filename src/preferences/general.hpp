@@ -72,6 +72,9 @@ void set_upload_log(bool on);
  */
 std::string upload_id();
 
+// Fights and advancement.
+/** "show_combat", default true: show the fight animations and their texts. */
+bool show_combat();
 /** The ids of the unit types the player has seen ("encountered_units", comma-separated). */
 std::set<std::string> encountered_units();
 /** Adds @a type_id to encountered_units and stores the set. */

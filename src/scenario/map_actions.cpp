@@ -123,6 +123,10 @@ bool handle_terrain_mask(event_handler& handler, const variable_config& cfg)
 	} catch(const gamemap::incorrect_format_exception&) {
 		ERR_LOG(lg::log_domain_engine) << "terrain mask is in the incorrect format, and couldn't be applied\n";
 		return false;
+	} catch(const config::error&) {
+		// A header that is no KVL is as malformed as a bad map body.
+		ERR_LOG(lg::log_domain_engine) << "terrain mask is in the incorrect format, and couldn't be applied\n";
+		return false;
 	} catch(const tkvl_exception& e) {
 		ERR_LOG(lg::log_domain_engine) << e.message() << "\n";
 		if(st.screen != nullptr) {

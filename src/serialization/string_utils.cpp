@@ -259,11 +259,12 @@ bool parse_bool(const std::string& str, bool def)
 	if(str == "yes" || str == "on" || str == "true") {
 		return true;
 	}
-	if(lexical_cast_default<int, std::string>(str, 0) != 0) {
-		return true;
-	}
+	// The words before the number: they are no numbers, and most values are words.
 	if(str == "no" || str == "off" || str == "false") {
 		return false;
+	}
+	if(lexical_cast_default<int, std::string>(str, 0) != 0) {
+		return true;
 	}
 	if(lexical_cast_default<int, std::string>(str, 1) == 0) {
 		return false;

@@ -275,6 +275,8 @@ public:
 	 * maximum, at most up to it; in any case the unit is left with 1 at least.
 	 */
 	void heal(int amount);
+	/** Takes @a damage (0 or more) off the hit points, never below the int range; true when none are left. */
+	bool take_hit(int damage);
 
 	// Animation state
 

@@ -35,6 +35,13 @@ void unit::heal(int amount)
 	}
 }
 
+bool unit::take_hit(int damage)
+{
+	const std::int64_t left = static_cast<std::int64_t>(hitpoints_) - (damage > 0 ? damage : 0);
+	hitpoints_ = left < INT_MIN ? INT_MIN : static_cast<int>(left);
+	return hitpoints_ <= 0;
+}
+
 void unit::set_facing(map_location::direction dir)
 {
 	if(dir >= map_location::north && dir < map_location::ndirections) {

@@ -40,15 +40,20 @@ bool are_equal(const translatable_string& a, const translatable_string& b)
  * there is none or it does not fit: what a stream conversion gives, without
  * building a stream for each of the many numbers of a unit.
  */
-int read_int(const config& cfg, const char* key, int def)
+int read_int(const translatable_string& text, int def)
 {
 	// One past INT_MAX's magnitude still fits INT_MIN; anything larger is no int.
-	const leading_integer n = scan_leading_integer(cfg[key].str(), static_cast<unsigned long long>(INT_MAX) + 2);
+	const leading_integer n = scan_leading_integer(text.str(), static_cast<unsigned long long>(INT_MAX) + 2);
 	if(!n.found || n.magnitude > static_cast<unsigned long long>(INT_MAX) + (n.negative ? 1 : 0)) {
 		return def;
 	}
 	const long long value = n.negative ? -static_cast<long long>(n.magnitude) : static_cast<long long>(n.magnitude);
 	return static_cast<int>(value);
+}
+
+int read_int(const config& cfg, const char* key, int def)
+{
+	return read_int(cfg[key], def);
 }
 
 bool read_bool(const config& cfg, const char* key, bool def)
@@ -63,6 +68,21 @@ std::vector<std::string> read_list(const config& cfg, const char* key)
 		res.clear();
 	}
 	return res;
+}
+
+/** Whether merging @a own into @a theirs would change nothing: its values are all theirs already. */
+bool repeats(const config& own, const config& theirs)
+{
+	if(own.child_count() != 0) {
+		return false;
+	}
+	for(const auto& v : own.values()) {
+		const auto it = theirs.values().find(v.first);
+		if(it == theirs.values().end() || !are_equal(it->second, v.second)) {
+			return false;
+		}
+	}
+	return true;
 }
 
 /** The children dropped after reading: what the animation list holds. */
@@ -100,10 +120,16 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 		std::fputs("src/units/unit_read.cpp: Assertion failed: gamedata_ != NULL\n", stderr);
 		std::abort();
 	}
-	if(is_empty(cfg["id"]) && is_empty(cfg["type"])) {
+	// The values read more than once, looked up once.
+	const translatable_string& id = cfg["id"];
+	const translatable_string& type = cfg["type"];
+	const translatable_string& moves = cfg["moves"];
+	const translatable_string& gender_value = cfg["gender"];
+	if(is_empty(id) && is_empty(type)) {
 		throw game::load_game_failed("Attempt to de-serialize an empty unit");
 	}
-	node_ = cfg;
+	// The children kept elsewhere or rebuilt below are not copied only to be dropped.
+	node_ = config(cfg, {"variables", "modifications", "attack"});
 
 	side_ = read_int(cfg, "side", 0);
 	if(side_ == 0) {
@@ -111,13 +137,13 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 	}
 	check_side_number(side_);
 
-	const bool id_set = !is_empty(cfg["id"]);
+	const bool id_set = !is_empty(id);
 	hitpoints_ = 1;
 	max_hitpoints_ = read_int(cfg, "max_hitpoints", 1);
 	max_moves_ = read_int(cfg, "max_moves", 0);
 	max_experience_ = read_int(cfg, "max_experience", 0);
 
-	const std::string& type_text = cfg["type"].str();
+	const std::string& type_text = type.str();
 	const auto type_it = gamedata_->unit_types.find(type_text);
 	const bool type_known = type_it != gamedata_->unit_types.end();
 
@@ -129,14 +155,15 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 			ERR_NG << "no valid unit_type found for unit KVL id \"" << type_text << "\"!\n";
 		}
 	} else {
-		gender_ = string_to_gender(cfg["gender"].str(), unit_race::MALE);
+		gender_ = string_to_gender(gender_value.str(), unit_race::MALE);
 	}
 
-	variation_ = cfg["variation"].str();
+	const std::string& variation = cfg["variation"].str();
+	variation_ = variation;
 	given_description_ = cfg["description"].str();
 	user_description_ = cfg["user_description"].str();
 	const translatable_string unit_description = cfg["unit_description"];
-	description_ = cfg["description"].str();
+	description_ = given_description_;
 	if(description_.empty()) {
 		const int n = generator != nullptr ? generator->get_random() : get_random();
 		char buf[80];
@@ -152,7 +179,6 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 
 	if(const config* vars = cfg.child("variables")) {
 		variables_ = *vars;
-		node_.clear_children("variables");
 	} else {
 		variables_.clear();
 	}
@@ -174,12 +200,10 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 
 	if(const config* mods = cfg.child("modifications")) {
 		modifications_ = *mods;
-		node_.clear_children("modifications");
 	}
 	type_id_.clear();
 
-	const bool re_resolve =
-		(!is_empty(cfg["type"]) && !are_equal(cfg["type"], cfg["id"])) || !are_equal(cfg["gender_id"], cfg["gender"]);
+	const bool re_resolve = (!is_empty(type) && !are_equal(type, id)) || !are_equal(cfg["gender_id"], gender_value);
 	if(re_resolve) {
 		if(!type_known) {
 			utils::string_map symbols;
@@ -190,7 +214,7 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 		}
 		advance_to(&type_it->second.gender_variant(gender_), use_traits, generator);
 		attacks_left_ = max_attacks_;
-		if(is_empty(cfg["moves"])) {
+		if(is_empty(moves)) {
 			moves_ = max_moves_;
 		}
 		if(moves_ < 0) {
@@ -201,28 +225,33 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 
 	type_id_ = !is_empty(node_["id"]) ? node_["id"].str() : node_["type"].str();
 
-	if(!(re_resolve && is_empty(cfg["race"]))) {
-		const auto r = gamedata_->races.find(cfg["race"].str());
+	const translatable_string& race = cfg["race"];
+	if(!(re_resolve && is_empty(race))) {
+		const auto r = gamedata_->races.find(race.str());
 		race_ = r != gamedata_->races.end() ? &r->second : &default_race();
 	}
-	variation_ = cfg["variation"].str();
+	variation_ = variation;
 
 	// The stored maximum is what the unit had: a unit with two attacks a turn
 	// keeps both across a save and a load.
-	if(!(re_resolve && is_empty(cfg["max_attacks"]))) {
-		max_attacks_ = std::max(0, read_int(cfg, "max_attacks", 0));
+	const translatable_string& max_attacks = cfg["max_attacks"];
+	if(!(re_resolve && is_empty(max_attacks))) {
+		max_attacks_ = std::max(0, read_int(max_attacks, 0));
 	}
-	if(!(re_resolve && is_empty(cfg["zoc"]))) {
-		zoc_ = read_int(cfg, "zoc", 0);
+	const translatable_string& zoc = cfg["zoc"];
+	if(!(re_resolve && is_empty(zoc))) {
+		zoc_ = read_int(zoc, 0);
 	}
-	if(!is_empty(cfg["flying"])) {
-		flying_ = read_bool(cfg, "flying", false);
+	const translatable_string& flying = cfg["flying"];
+	if(!is_empty(flying)) {
+		flying_ = utils::parse_bool(flying.str(), false);
 	}
 	if(!is_empty(unit_description)) {
 		node_["unit_description"] = unit_description;
 	}
-	if(!is_empty(cfg["profile"]) && !id_set) {
-		node_["profile"] = cfg["profile"];
+	const translatable_string& profile = cfg["profile"];
+	if(!is_empty(profile) && !id_set) {
+		node_["profile"] = profile;
 	}
 
 	const unit_type* found = type_known ? &type_it->second.gender_variant(gender_).get_variation(variation_) : nullptr;
@@ -247,6 +276,9 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 				if(i >= theirs.size()) {
 					attacks_.emplace_back(*own[i]);
 				} else if(i >= own.size()) {
+					attacks_.emplace_back(*theirs[i]);
+				} else if(repeats(*own[i], *theirs[i])) {
+					// A saved attack is mostly the type's own: nothing to merge.
 					attacks_.emplace_back(*theirs[i]);
 				} else {
 					config merged = *theirs[i];
@@ -274,8 +306,14 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 	} else {
 		animations_ = found->animations();
 	}
-	for(const char* tag : animation_tags) {
-		node_.clear_children(tag);
+	// Most nodes have none of them: one walk over the few children says so.
+	const bool has_animations = std::any_of(node_.ordered_begin(), node_.ordered_end(), [](const auto& child) {
+		return std::find(std::begin(animation_tags), std::end(animation_tags), child.key) != std::end(animation_tags);
+	});
+	if(has_animations) {
+		for(const char* tag : animation_tags) {
+			node_.clear_children(tag);
+		}
 	}
 
 	if(!re_resolve) {
@@ -286,12 +324,13 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 		apply_modifications();
 	}
 
-	hitpoints_ = is_empty(cfg["hitpoints"]) ? max_hitpoints_ : read_int(cfg, "hitpoints", 0);
+	const translatable_string& hitpoints = cfg["hitpoints"];
+	hitpoints_ = is_empty(hitpoints) ? max_hitpoints_ : read_int(hitpoints, 0);
 	goto_ = map_location(read_int(cfg, "goto_x", 0) - 1, read_int(cfg, "goto_y", 0) - 1);
-	if(is_empty(cfg["moves"])) {
+	if(is_empty(moves)) {
 		moves_ = max_moves_;
 	} else {
-		moves_ = read_int(cfg, "moves", 0);
+		moves_ = read_int(moves, 0);
 		if(moves_ < 0) {
 			moves_ = 0;
 			attacks_left_ = 0;

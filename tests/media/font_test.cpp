@@ -61,10 +61,10 @@ TEST(font_setup, order_then_unordered_by_name_first_subset_wins_missing_files_sh
 	};
 	const std::vector<row> rows = {
 		{'A', 0}, {'Z', 0}, {60, 1}, {64, 1}, {91, 2}, {'0', 2}, {7690, 1}, {7680, -1}, {913, 0}, {8212, 2},
-		{0, 2},                     // "abc" reads as 0
-		{1, -1},                    // "1-2-3" is ignored
-		{4500, -1},                 // 5000-4000 claims nothing
-		{0xffff, -1}, {0x10041, 0}, // above U+FFFF only the low 16 bits count
+		{0, 2},                                     // "abc" reads as 0
+		{1, -1},                                    // "1-2-3" is ignored
+		{4500, -1},                                 // 5000-4000 claims nothing
+		{0xffff, -1}, {0x10041, -1}, {0x1003c, -1}, // beyond U+FFFF is beyond every subset, whatever the low bits
 	};
 	for(const row& r : rows) {
 		EXPECT_EQ(font::get_code_point_subset(r.code_point), r.subset) << r.code_point;
@@ -200,6 +200,29 @@ TEST_F(TextTest, mixed_subsets_render_side_by_side)
 																		"a");
 	ASSERT_EQ(unclaimed.size(), 1u);
 	EXPECT_EQ(unclaimed[0].subset, 0);
+
+	// So does one beyond 16 bits, whose low bits would read as a serif letter
+	// (U+11E00) or 'A' (U+10041): it shows as the replacement character.
+	const std::vector<font::text_run> wide = font::split_into_runs("a\xf0\x91\xb8\x80"
+																   "\xf0\x90\x81\x81");
+	ASSERT_EQ(wide.size(), 1u);
+	EXPECT_EQ(wide[0].subset, 0);
+	EXPECT_EQ(wide[0].code_units, (std::vector<Uint16>{'a', 0xfffd, 0xfffd, 0}));
+}
+
+TEST_F(TextTest, lines_wider_than_a_rectangle_keep_their_width)
+{
+	const std::string wide(1200, 'W');
+	const int width = font::line_width(wide, 72);
+	EXPECT_GT(width, 65535);
+	EXPECT_GE(width, 1200 * font::line_width("W", 72) / 2);
+	EXPECT_EQ(font::line_size(wide, 72).w, 65535);
+	EXPECT_EQ(font::line_size(wide, 72).h, font::line_size("W", 72).h);
+	// Measured whole, it is wider than any area: shortened, with a tooltip.
+	EXPECT_EQ(font::make_text_ellipsis(wide, 72, 400, true).substr(0, 1), "W");
+	EXPECT_LT(font::line_width(font::make_text_ellipsis(wide, 72, 400, true), 72), 401);
+	EXPECT_EQ(font::draw_text_line(nullptr, rect(0, 0, 800, 600), 72, font::colour_text, wide, 0, 0, false, 0).w,
+		65535);
 }
 
 TEST_F(TextTest, invalid_utf8_keeps_the_runs_before_it)

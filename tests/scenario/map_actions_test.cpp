@@ -93,6 +93,9 @@ TEST(map_actions, each_action_leaves_the_map_and_the_units)
 			}},
 		{"a malformed mask leaves the map", "[terrain_mask]\nmask=\"usage=mask\n\nHh, Hh\nHh\n\"\n[/terrain_mask]\n", 0,
 			0, [](action_board& b) { EXPECT_EQ(terrain(b, 1, 1), "Gg^Vh"); }},
+		{"a mask whose header is no KVL leaves the map",
+			"[terrain_mask]\nmask=$bad_header\n[/terrain_mask]\n", 0, 0,
+			[](action_board& b) { EXPECT_EQ(terrain(b, 1, 1), "Gg^Vh"); }},
 		{"hide_unit hides one unit, unhide_unit shows every unit",
 			"[hide_unit]\nx=4\ny=4\n[/hide_unit]\n[hide_unit]\nx=2\ny=2\n[/hide_unit]\n"
 			"[store_unit]\nvariable=h\n[filter]\n[/filter]\n[/store_unit]\n[unhide_unit]\nx=1\ny=1\n[/unhide_unit]\n",
@@ -110,6 +113,7 @@ TEST(map_actions, each_action_leaves_the_map_and_the_units)
 		action_board b("[event]\nname=capture\nfirst_time_only=no\n[set_variable]\nname=log\n"
 					   "value=\"$log||capture $x1,$y1\"\n[/set_variable]\n[/event]\n");
 		b.state.set_variable("mask", b.scenario["mask"]);
+		b.state.set_variable("bad_header", "~sage=mask\n\nHh, Hh\n");
 		b.run(c.body, c.x1, c.y1);
 		c.check(b);
 	}
