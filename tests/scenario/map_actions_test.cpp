@@ -93,8 +93,7 @@ TEST(map_actions, each_action_leaves_the_map_and_the_units)
 			}},
 		{"a malformed mask leaves the map", "[terrain_mask]\nmask=\"usage=mask\n\nHh, Hh\nHh\n\"\n[/terrain_mask]\n", 0,
 			0, [](action_board& b) { EXPECT_EQ(terrain(b, 1, 1), "Gg^Vh"); }},
-		{"a mask whose header is no KVL leaves the map",
-			"[terrain_mask]\nmask=$bad_header\n[/terrain_mask]\n", 0, 0,
+		{"a mask whose header is no KVL leaves the map", "[terrain_mask]\nmask=$bad_header\n[/terrain_mask]\n", 0, 0,
 			[](action_board& b) { EXPECT_EQ(terrain(b, 1, 1), "Gg^Vh"); }},
 		{"hide_unit hides one unit, unhide_unit shows every unit",
 			"[hide_unit]\nx=4\ny=4\n[/hide_unit]\n[hide_unit]\nx=2\ny=2\n[/hide_unit]\n"
