@@ -17,31 +17,16 @@
 #include "units/unit_map.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <vector>
 
-namespace {
-
-config kvl(const std::string& text)
-{
-	config c;
-	read_kvl_string(c, text);
-	return c;
-}
-
-} // namespace
-
 int main()
 {
+	using bench::kvl;
 	const config game_cfg = bench::read_game_data();
 	game_data data;
 	data.set_config(*game_cfg.child("units"));
-	config terrain_cfg;
-	{
-		std::ifstream in(KORVANE_SOURCE_DIR "/data/core/terrain.cfg");
-		read_kvl(terrain_cfg, in);
-	}
+	const config terrain_cfg = bench::read_terrain_config();
 	std::string text = "border_size=1\nusage=map\n\n";
 	for(int y = 0; y < 22; ++y) {
 		for(int x = 0; x < 22; ++x) {
@@ -64,19 +49,9 @@ int main()
 		random_source source;
 		random_source_scope installed(&source);
 		std::mt19937 rng(25);
-		int placed = 0;
-		while(placed < 200) {
-			const map_location loc(static_cast<int>(rng() % 20), static_cast<int>(rng() % 20));
-			if(units.find(loc) != units.end()) {
-				continue;
-			}
-			config c = kvl("random_traits=no\n");
-			c["id"] = "u" + std::to_string(placed);
-			c["type"] = types[placed % types.size()];
-			c["side"] = std::to_string(placed % 2 + 1);
+		bench::place_units(units, 200, 20, rng, types, [&](const map_location& loc, const config& c) {
 			units.insert(std::make_unique<unit_pair>(loc, unit(&data, &units, &map, &status, &teams, c)));
-			++placed;
-		}
+		});
 	};
 	const auto walk_of = [](const unit_map& units) {
 		std::vector<std::pair<map_location, const unit*>> walk;

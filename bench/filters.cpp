@@ -18,17 +18,9 @@
 #include "units/unit_map.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <random>
 
 namespace {
-
-config kvl(const std::string& text)
-{
-	config c;
-	read_kvl_string(c, text);
-	return c;
-}
 
 // Read once: the hand-written predicate should not parse its terrain per unit.
 const t_translation::terrain_code hills = t_translation::read_terrain_code("Hh");
@@ -37,14 +29,11 @@ const t_translation::terrain_code hills = t_translation::read_terrain_code("Hh")
 
 int main()
 {
+	using bench::kvl;
 	const config game_cfg = bench::read_game_data();
 	game_data data;
 	data.set_config(*game_cfg.child("units"));
-	config terrain_cfg;
-	{
-		std::ifstream in(KORVANE_SOURCE_DIR "/data/core/terrain.cfg");
-		read_kvl(terrain_cfg, in);
-	}
+	const config terrain_cfg = bench::read_terrain_config();
 	std::mt19937 rng(24);
 	std::string text = "border_size=1\nusage=map\n\n";
 	for(int y = 0; y < 102; ++y) {
@@ -65,23 +54,13 @@ int main()
 	gamestatus status(time_cfg, -1, &state);
 	status.teams = &teams;
 	unit_map units;
-	const char* types[] = {"Vell Spearhand", "Vell Slinger", "Ysk Hollow", "Ysk Drowned"};
+	const std::vector<const char*> types = {"Vell Spearhand", "Vell Slinger", "Ysk Hollow", "Ysk Drowned"};
 	{
 		random_source source;
 		random_source_scope installed(&source);
-		int placed = 0;
-		while(placed < 200) {
-			const map_location loc(static_cast<int>(rng() % 30), static_cast<int>(rng() % 30));
-			if(units.find(loc) != units.end()) {
-				continue;
-			}
-			config c = kvl("random_traits=no\n");
-			c["id"] = "u" + std::to_string(placed);
-			c["type"] = types[placed % 4];
-			c["side"] = std::to_string(placed % 2 + 1);
+		bench::place_units(units, 200, 30, rng, types, [&](const map_location& loc, const config& c) {
 			units.insert(std::make_unique<unit_pair>(loc, unit(&data, &units, &map, &status, &teams, c)));
-			++placed;
-		}
+		});
 	}
 
 	struct unit_case

@@ -3,6 +3,8 @@
 // rows by a numeric column. Dummy video driver at 1024x768 (about 25 rows on
 // screen), the data folder's fonts.
 
+#include "bench_support.hpp"
+
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
@@ -35,12 +37,7 @@ struct screen
 {
 	screen()
 	{
-		setenv("SDL_VIDEODRIVER", "dummy", 0);
-		setenv("SDL_AUDIODRIVER", "dummy", 0);
-		game_config::data_dir = KORVANE_SOURCE_DIR;
-		config cfg;
-		cfg.add_child("binary_path")["path"] = "data/core";
-		paths = std::make_unique<binary_paths_manager>(cfg);
+		paths = bench::headless_data_paths();
 		video.set_mode(1024, 768, 32, 0);
 		font::load_font_config();
 		sorter.add_alphabetic_column(0).add_numeric_column(1);

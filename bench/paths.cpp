@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <queue>
@@ -125,11 +124,7 @@ int main()
 	game_data registry(*game_cfg.child("units"));
 	random_source source;
 	random_source_scope installed(&source);
-	config terrain_cfg;
-	{
-		std::ifstream in(KORVANE_SOURCE_DIR "/data/core/terrain.cfg");
-		read_kvl(terrain_cfg, in);
-	}
+	const config terrain_cfg = bench::read_terrain_config();
 	std::mt19937 rng(20261227);
 	const gamemap map(terrain_cfg, varied_map(rng));
 	config sides;

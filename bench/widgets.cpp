@@ -3,6 +3,8 @@
 // buttons use the placeholder pictures and fonts of the data folder on an
 // 800x600 window of the dummy driver.
 
+#include "bench_support.hpp"
+
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
@@ -61,12 +63,7 @@ struct screen
 {
 	screen()
 	{
-		setenv("SDL_VIDEODRIVER", "dummy", 0);
-		setenv("SDL_AUDIODRIVER", "dummy", 0);
-		game_config::data_dir = KORVANE_SOURCE_DIR;
-		config cfg;
-		cfg.add_child("binary_path")["path"] = "data/core";
-		paths = std::make_unique<binary_paths_manager>(cfg);
+		paths = bench::headless_data_paths();
 		video.set_mode(800, 600, 32, 0);
 		font::load_font_config();
 		for(int i = 0; i < 200; ++i) {

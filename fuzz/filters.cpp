@@ -1,8 +1,10 @@
 // Filter text read as a unit filter (for every unit of the fixture scenario)
 // and as a location filter (match on sample hexes and get_locations).
 
+#include "fixture_scenario.hpp"
+#include "fuzz_support.hpp"
+
 #include "scenario/terrain_filter.hpp"
-#include "support/filter_fixture.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,15 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	if(size > 4096) {
 		return 0;
 	}
-	static korvane::test::filter_scenario* s = [] {
-		lg::set_log_timestamps(false);
-		return new korvane::test::filter_scenario();
-	}();
+	korvane::test::filter_scenario* s = &fuzz::fixture_scenario();
 	filter_budget_scope::limit = 200000;
 	config f;
-	try {
-		read_kvl_string(f, std::string(reinterpret_cast<const char*>(data), size));
-	} catch(const std::exception&) {
+	if(!fuzz::read_kvl_input(f, data, size)) {
 		return 0;
 	}
 	const variable_config view(&f);

@@ -3,6 +3,8 @@
 // against a variable tree. Nothing may crash or grow without bound, and what
 // is written must read back the same.
 
+#include "fuzz_support.hpp"
+
 #include "base/config.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
@@ -22,12 +24,7 @@
 
 namespace {
 
-void check(bool ok)
-{
-	if(!ok) {
-		std::abort();
-	}
-}
+using fuzz::check;
 
 void statistics_node(const config& node)
 {

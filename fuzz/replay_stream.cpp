@@ -4,6 +4,8 @@
 // fixed unit map, selected for sending and undone until nothing moves. Nothing
 // may crash or assert, and the recorder's bookkeeping stays consistent.
 
+#include "fuzz_support.hpp"
+
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "base/game_config.hpp"
@@ -29,11 +31,7 @@ struct world
 {
 	world()
 	{
-		// The source tree holds the game data: this file is <root>/fuzz/replay_stream.cpp.
-		const std::string self = __FILE__;
-		game_config::data_dir = self.substr(0, self.rfind("/fuzz/"));
-		std::unique_ptr<std::istream> in(preprocess_file("data/"));
-		read_kvl(game_cfg, *in);
+		fuzz::read_game_data(game_cfg);
 		registry.set_config(*game_cfg.child("units"));
 		config command;
 		random_source source;
@@ -56,12 +54,7 @@ world& the_world()
 	return w;
 }
 
-void check(bool ok)
-{
-	if(!ok) {
-		std::abort();
-	}
-}
+using fuzz::check;
 
 /** Every message location names a command that holds a [speak], in ascending order. */
 void check_locations(const replay& r)

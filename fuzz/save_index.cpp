@@ -3,6 +3,8 @@
 // as what could be read or as empty, and an index of plain values must read
 // back the same.
 
+#include "fuzz_support.hpp"
+
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "base/log.hpp"
@@ -20,12 +22,7 @@
 
 namespace {
 
-void check(bool ok)
-{
-	if(!ok) {
-		std::abort();
-	}
-}
+using fuzz::check;
 
 struct environment
 {

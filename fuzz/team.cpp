@@ -2,6 +2,8 @@
 // a written side must read back into the same side, and the relations and
 // visibility questions must answer for any list of such sides.
 
+#include "fuzz_support.hpp"
+
 #include "base/config.hpp"
 #include "base/log.hpp"
 #include "serialization/parser.hpp"
@@ -15,12 +17,7 @@
 
 namespace {
 
-void check(bool ok)
-{
-	if(!ok) {
-		std::abort();
-	}
-}
+using fuzz::check;
 
 void shroud_text(const std::string& text)
 {

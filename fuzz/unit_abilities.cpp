@@ -2,9 +2,11 @@
 // tag they name (and the ones the rules ask for) asked of every unit,
 // resistance, hiding, the time of day, and the specials of a bound fight.
 
+#include "fixture_scenario.hpp"
+#include "fuzz_support.hpp"
+
 #include "rules/actions.hpp"
 #include "scenario/terrain_filter.hpp"
-#include "support/filter_fixture.hpp"
 #include "units/attack_type.hpp"
 #include "units/unit_abilities.hpp"
 
@@ -32,15 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	if(size > 4096) {
 		return 0;
 	}
-	static korvane::test::filter_scenario* s = [] {
-		lg::set_log_timestamps(false);
-		return new korvane::test::filter_scenario();
-	}();
+	korvane::test::filter_scenario* s = &fuzz::fixture_scenario();
 	filter_budget_scope::limit = 20000;
 	config f;
-	try {
-		read_kvl_string(f, std::string(reinterpret_cast<const char*>(data), size));
-	} catch(const std::exception&) {
+	if(!fuzz::read_kvl_input(f, data, size)) {
 		return 0;
 	}
 

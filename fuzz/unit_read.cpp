@@ -2,6 +2,8 @@
 // and inside a scenario: reading either fails with a game error or gives a
 // unit whose node reads back to the same unit (both writes equal).
 
+#include "fuzz_support.hpp"
+
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "base/log.hpp"
@@ -29,11 +31,7 @@ struct world
 {
 	world()
 	{
-		// The source tree holds the game data: this file is <root>/fuzz/unit_read.cpp.
-		const std::string self = __FILE__;
-		game_config::data_dir = self.substr(0, self.rfind("/fuzz/"));
-		std::unique_ptr<std::istream> in(preprocess_file("data/"));
-		read_kvl(game_cfg, *in);
+		fuzz::read_game_data(game_cfg);
 		registry.set_config(*game_cfg.child("units"));
 		std::string text = "border_size=1\nusage=map\n\n";
 		for(int y = 0; y < 5; ++y) {
@@ -58,12 +56,7 @@ world& the_world()
 	return w;
 }
 
-void check(bool ok)
-{
-	if(!ok) {
-		std::abort();
-	}
-}
+using fuzz::check;
 
 std::string written(const unit& u)
 {

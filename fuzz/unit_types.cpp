@@ -3,6 +3,8 @@
 // type, race, unit type (with its variants and variations) and attack has an
 // answer within the documented bounds.
 
+#include "fuzz_support.hpp"
+
 #include "base/config.hpp"
 #include "base/log.hpp"
 #include "map/map.hpp"
@@ -82,12 +84,7 @@ const world& the_world()
 	return w;
 }
 
-void check(bool ok)
-{
-	if(!ok) {
-		std::abort();
-	}
-}
+using fuzz::check;
 
 void query_movement(const movement_type& mt)
 {

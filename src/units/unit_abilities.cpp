@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -101,27 +102,39 @@ const std::vector<team>& no_teams()
 
 // ability_list
 
-std::pair<int, map_location> ability_list::highest(const std::string& key, int def) const
+namespace {
+
+/**
+ * The flat part (the best non-cumulative value, @a def for an entry without
+ * the key) plus every cumulative value, and where the best single value
+ * stands. @a better says which of two values wins.
+ */
+template<typename Better>
+std::pair<int, map_location> extreme_of(const std::vector<ability_list::entry>& entries, const std::string& key,
+	int def, Better better)
 {
-	if(entries_.empty()) {
+	if(entries.empty()) {
 		return {def, map_location()};
 	}
-	int flat = INT_MIN;
-	int best = INT_MIN;
+	int flat = 0;
+	int best = 0;
 	long long stack = 0;
 	bool any_flat = false;
 	map_location best_loc;
 	bool located = false;
-	for(const entry& e : entries_) {
+	for(const ability_list::entry& e : entries) {
 		const translatable_string& text = (*e.first)[key];
 		const int value = read_int(text);
 		if(parse_flag(*e.first, "cumulative", false)) {
 			stack += value;
 		} else {
-			flat = std::max(flat, text.empty() ? def : value);
+			const int candidate = text.empty() ? def : value;
+			if(!any_flat || better(candidate, flat)) {
+				flat = candidate;
+			}
 			any_flat = true;
 		}
-		if(!located || value > best) {
+		if(!located || better(value, best)) {
 			best = value;
 			best_loc = e.second;
 			located = true;
@@ -131,33 +144,16 @@ std::pair<int, map_location> ability_list::highest(const std::string& key, int d
 	return {clamp_to_int((any_flat ? flat : 0) + stack), best_loc};
 }
 
+} // namespace
+
+std::pair<int, map_location> ability_list::highest(const std::string& key, int def) const
+{
+	return extreme_of(entries_, key, def, std::greater<int>());
+}
+
 std::pair<int, map_location> ability_list::lowest(const std::string& key, int def) const
 {
-	if(entries_.empty()) {
-		return {def, map_location()};
-	}
-	int flat = INT_MAX;
-	int best = INT_MAX;
-	long long stack = 0;
-	bool any_flat = false;
-	map_location best_loc;
-	bool located = false;
-	for(const entry& e : entries_) {
-		const translatable_string& text = (*e.first)[key];
-		const int value = read_int(text);
-		if(parse_flag(*e.first, "cumulative", false)) {
-			stack += value;
-		} else {
-			flat = std::min(flat, text.empty() ? def : value);
-			any_flat = true;
-		}
-		if(!located || value < best) {
-			best = value;
-			best_loc = e.second;
-			located = true;
-		}
-	}
-	return {clamp_to_int((any_flat ? flat : 0) + stack), best_loc};
+	return extreme_of(entries_, key, def, std::less<int>());
 }
 
 bool ability_affects_side(const config& node, const std::vector<team>& teams, int side, int other_side)

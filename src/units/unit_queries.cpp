@@ -38,6 +38,31 @@ int leading_int(const std::string& text)
 	return lexical_cast_default<int>(text, 0);
 }
 
+/**
+ * The value of an alias list: the least of its terrains' values (from
+ * @a ceiling), or after a minus marker the greatest (from 0) until a plus
+ * marker turns it back.
+ */
+template<typename ValueOf>
+int combine_aliases(const t_translation::terrain_list& underlying, int ceiling, const ValueOf& value_of)
+{
+	bool revert = is_marker(underlying.front(), t_translation::MINUS_CODE);
+	int res = revert ? 0 : ceiling;
+	for(const t_translation::terrain_code& u : underlying) {
+		if(is_marker(u, t_translation::PLUS_CODE)) {
+			revert = false;
+			continue;
+		}
+		if(is_marker(u, t_translation::MINUS_CODE)) {
+			revert = true;
+			continue;
+		}
+		const int v = value_of(u);
+		res = revert ? std::max(res, v) : std::min(res, v);
+	}
+	return res;
+}
+
 } // namespace
 
 // Terrain and damage
@@ -70,20 +95,8 @@ int unit::movement_cost_internal(const t_translation::terrain_code& t, int d) co
 	if(d >= recursion_limit) {
 		return unreachable;
 	}
-	bool revert = is_marker(underlying.front(), t_translation::MINUS_CODE);
-	int res = revert ? 0 : unreachable;
-	for(const t_translation::terrain_code& u : underlying) {
-		if(is_marker(u, t_translation::PLUS_CODE)) {
-			revert = false;
-			continue;
-		}
-		if(is_marker(u, t_translation::MINUS_CODE)) {
-			revert = true;
-			continue;
-		}
-		const int c = movement_cost_internal(u, d + 1);
-		res = revert ? std::max(res, c) : std::min(res, c);
-	}
+	const int res = combine_aliases(underlying, unreachable,
+		[&](const t_translation::terrain_code& u) { return movement_cost_internal(u, d + 1); });
 	movement_cost_cache_[t] = res;
 	return res;
 }
@@ -131,7 +144,6 @@ int unit::defense_modifier_internal(const t_translation::terrain_code& t, int d,
 		resolved[t] = value;
 		return value;
 	}
-	bool revert = is_marker(underlying.front(), t_translation::MINUS_CODE);
 	if(d >= defense_warning_depth) {
 		ERR_CF << "infinite defense_modifier recursion: " << t_translation::write_terrain_code(t) << " depth " << d
 			   << "\n";
@@ -139,19 +151,8 @@ int unit::defense_modifier_internal(const t_translation::terrain_code& t, int d,
 	if(d >= recursion_limit) {
 		return 100;
 	}
-	int res = revert ? 0 : 100;
-	for(const t_translation::terrain_code& u : underlying) {
-		if(is_marker(u, t_translation::PLUS_CODE)) {
-			revert = false;
-			continue;
-		}
-		if(is_marker(u, t_translation::MINUS_CODE)) {
-			revert = true;
-			continue;
-		}
-		const int v = defense_modifier_internal(u, d + 1, resolved);
-		res = revert ? std::max(res, v) : std::min(res, v);
-	}
+	const int res = combine_aliases(underlying, 100,
+		[&](const t_translation::terrain_code& u) { return defense_modifier_internal(u, d + 1, resolved); });
 	resolved[t] = res;
 	return res;
 }

@@ -18,21 +18,9 @@
 using korvane::test::core_unit_data;
 using korvane::test::recording_display;
 using korvane::test::scripted_random;
+using korvane::test::switch_scope;
 
 namespace {
-
-class switch_scope
-{
-public:
-	switch_scope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-	~switch_scope() { flag_ = saved_; }
-	switch_scope(const switch_scope&) = delete;
-	switch_scope& operator=(const switch_scope&) = delete;
-
-private:
-	bool& flag_;
-	bool saved_;
-};
 
 /** Two units: side 1 at 2,3 and side 2 at 3,3 (as the player sees them). */
 struct two_units

@@ -15,21 +15,9 @@
 #include <string>
 #include <vector>
 
+using korvane::test::switch_scope;
+
 namespace {
-
-/** Sets one of the game's switches for a test and restores it. */
-class switch_scope
-{
-public:
-	switch_scope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-	~switch_scope() { flag_ = saved_; }
-	switch_scope(const switch_scope&) = delete;
-	switch_scope& operator=(const switch_scope&) = delete;
-
-private:
-	bool& flag_;
-	bool saved_;
-};
 
 /** Fresh numbers 1000, 1001, ... */
 class counting_numbers

@@ -7,6 +7,7 @@
 #include "scenario/variable.hpp"
 #include "serialization/parser.hpp"
 #include "sides/game_state.hpp"
+#include "support/kvl_text.hpp"
 #include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,11 @@
 #include <vector>
 
 using korvane::test::captured_log;
+using korvane::test::parse;
 using korvane::test::severity_scope;
+using korvane::test::switch_scope;
 
 namespace {
-
-config parse(const std::string& text)
-{
-	config cfg;
-	read_kvl_string(cfg, text);
-	return cfg;
-}
 
 // The global recorder emptied for a test, and given its commands back after it.
 class recorder_scope
@@ -39,20 +35,6 @@ public:
 
 private:
 	replay saved_;
-};
-
-// Sets one of the game's switches for a test and restores it.
-class switch_scope
-{
-public:
-	switch_scope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-	~switch_scope() { flag_ = saved_; }
-	switch_scope(const switch_scope&) = delete;
-	switch_scope& operator=(const switch_scope&) = delete;
-
-private:
-	bool& flag_;
-	bool saved_;
 };
 
 class variable_actions_test : public ::testing::Test

@@ -3,6 +3,7 @@
 #include "serialization/parser.hpp"
 #include "sides/game_state.hpp"
 #include "support/filter_fixture.hpp"
+#include "support/kvl_text.hpp"
 #include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,10 @@
 #include <string>
 
 using korvane::test::captured_log;
+using korvane::test::parse;
 using korvane::test::severity_scope;
 
 namespace {
-
-config parse(const std::string& text)
-{
-	config cfg;
-	read_kvl_string(cfg, text);
-	return cfg;
-}
 
 class variable_test : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 
 #include "scenario/variable.hpp"
 #include "serialization/parser.hpp"
+#include "support/kvl_text.hpp"
 #include "support/scopes.hpp"
 #include "support/unit_data.hpp"
 
@@ -12,16 +13,10 @@
 #include <vector>
 
 using korvane::test::captured_log;
+using korvane::test::parse;
 using korvane::test::severity_scope;
 
 namespace {
-
-config parse(const std::string& text)
-{
-	config cfg;
-	read_kvl_string(cfg, text);
-	return cfg;
-}
 
 unit make_unit(const std::string& type, int side)
 {

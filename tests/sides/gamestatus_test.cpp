@@ -4,6 +4,7 @@
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
 #include "sides/game_state.hpp"
+#include "support/kvl_text.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,9 @@
 #include <set>
 #include <string>
 
-namespace {
+using korvane::test::parse;
 
-config parse(const std::string& text)
-{
-	config cfg;
-	read_kvl_string(cfg, text);
-	return cfg;
-}
+namespace {
 
 // Six entries with lawful bonuses 0, 25, 25, 0, -25, -25 and ids t0..t5.
 std::string six_times()

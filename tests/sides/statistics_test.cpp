@@ -2,6 +2,7 @@
 
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
+#include "support/kvl_text.hpp"
 #include "support/test_support.hpp"
 #include "support/unit_data.hpp"
 #include "units/unit.hpp"
@@ -13,14 +14,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+using korvane::test::parse;
 
-config parse(const std::string& text)
-{
-	config cfg;
-	read_kvl_string(cfg, text);
-	return cfg;
-}
+namespace {
 
 std::string fixture(const std::string& rel)
 {

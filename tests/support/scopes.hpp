@@ -39,6 +39,20 @@ private:
 	std::string old_;
 };
 
+/** Sets one of the game's switches for a test and restores it. */
+class switch_scope
+{
+public:
+	switch_scope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+	~switch_scope() { flag_ = saved_; }
+	switch_scope(const switch_scope&) = delete;
+	switch_scope& operator=(const switch_scope&) = delete;
+
+private:
+	bool& flag_;
+	bool saved_;
+};
+
 /** Sets a log domain's severity for a test and restores it. */
 struct severity_scope
 {

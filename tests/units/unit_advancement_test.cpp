@@ -5,11 +5,13 @@
 
 #include "base/game_config.hpp"
 #include "serialization/parser.hpp"
+#include "support/kvl_text.hpp"
 #include "support/recording_events.hpp"
 #include "support/unit_data.hpp"
 
 #include <gtest/gtest.h>
 
+using korvane::test::parse;
 using korvane::test::scripted_random;
 
 namespace {
@@ -104,13 +106,6 @@ unit make(const std::string& type)
 {
 	scripted_random rng({1});
 	return unit(&data().data, nullptr, nullptr, nullptr, nullptr, &data().type(type), 1, false, false);
-}
-
-config parse(const std::string& text)
-{
-	config cfg;
-	read_kvl_string(cfg, text);
-	return cfg;
 }
 
 std::vector<std::string> option_ids(const unit& u)

@@ -6,6 +6,7 @@
 #include "base/translation_env.hpp"
 #include "serialization/parser.hpp"
 #include "sides/game_error.hpp"
+#include "support/kvl_text.hpp"
 #include "support/scopes.hpp"
 #include "support/unit_data.hpp"
 
@@ -13,6 +14,7 @@
 
 #include <functional>
 
+using korvane::test::parse;
 using korvane::test::scripted_random;
 
 namespace {
@@ -90,13 +92,6 @@ unit make(const std::string& type = "Tester", unit_race::GENDER gender = unit_ra
 {
 	scripted_random rng({1});
 	return unit(&data().data, nullptr, nullptr, nullptr, nullptr, &data().type(type), 1, false, true, gender);
-}
-
-config parse(const std::string& text)
-{
-	config cfg;
-	read_kvl_string(cfg, text);
-	return cfg;
 }
 
 /** A modification holding the one effect written as KVL keys (and children). */

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the fuzz targets share: a failed check that stops the run, the game's
+// own data read from the source tree, and fuzzed bytes read as a KVL document.
+
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <istream>
+#include <memory>
+#include <string>
+
+namespace fuzz {
+
+/** Stops the run where @a ok is false, so the fuzzer keeps the input. */
+inline void check(bool ok)
+{
+	if(!ok) {
+		std::abort();
+	}
+}
+
+/** The source tree's data directory, preprocessed and parsed into @a game_cfg. */
+inline void read_game_data(config& game_cfg)
+{
+	// The source tree holds the game data: this file is <root>/fuzz/fuzz_support.hpp.
+	const std::string self = __FILE__;
+	game_config::data_dir = self.substr(0, self.rfind("/fuzz/"));
+	std::unique_ptr<std::istream> in(preprocess_file("data/"));
+	read_kvl(game_cfg, *in);
+}
+
+/** @a data read as KVL text into @a cfg; false where it is not a KVL document. */
+inline bool read_kvl_input(config& cfg, const std::uint8_t* data, std::size_t size)
+{
+	try {
+		read_kvl_string(cfg, std::string(reinterpret_cast<const char*>(data), size));
+	} catch(const std::exception&) {
+		return false;
+	}
+	return true;
+}
+
+} // namespace fuzz
