@@ -8,6 +8,7 @@
 #include "rules/sound_hooks.hpp"
 #include "scenario/game_events.hpp"
 #include "scenario/terrain_filter.hpp"
+#include "sides/game_error.hpp"
 #include "support/filter_fixture.hpp"
 
 #include <cstddef>
@@ -97,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 				game_events::fire(fired[i].name, fired[i].loc1, fired[i].loc2, fired[i].data);
 			}
 		} catch(const end_level_exception&) {
+		} catch(const game::error&) {
+			// [unit] of an unknown type or a side outside the sides: the unit code's error leaves the handler.
 		}
 		config saved;
 		game_events::write_events(saved);

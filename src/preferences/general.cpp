@@ -274,19 +274,43 @@ bool show_combat()
 	return get_bool("show_combat", true);
 }
 
+namespace {
+
+std::set<std::string> read_id_set(const std::string& key)
+{
+	const std::vector<std::string> ids = utils::split(get(key));
+	return std::set<std::string>(ids.begin(), ids.end());
+}
+
+void add_to_id_set(const std::string& key, const std::string& id)
+{
+	std::set<std::string> ids = read_id_set(key);
+	if(id.empty() || !ids.insert(id).second) {
+		return;
+	}
+	set(key, utils::join(std::vector<std::string>(ids.begin(), ids.end())));
+}
+
+} // namespace
+
 std::set<std::string> encountered_units()
 {
-	const std::vector<std::string> ids = utils::split(get("encountered_units"));
-	return std::set<std::string>(ids.begin(), ids.end());
+	return read_id_set("encountered_units");
 }
 
 void add_encountered_unit(const std::string& type_id)
 {
-	std::set<std::string> ids = encountered_units();
-	if(type_id.empty() || !ids.insert(type_id).second) {
-		return;
-	}
-	set("encountered_units", utils::join(std::vector<std::string>(ids.begin(), ids.end())));
+	add_to_id_set("encountered_units", type_id);
+}
+
+std::set<std::string> encountered_terrains()
+{
+	return read_id_set("encountered_terrains");
+}
+
+void add_encountered_terrain(const std::string& code)
+{
+	add_to_id_set("encountered_terrains", code);
 }
 
 std::string upload_id()

@@ -79,6 +79,10 @@ bool show_combat();
 std::set<std::string> encountered_units();
 /** Adds @a type_id to encountered_units and stores the set. */
 void add_encountered_unit(const std::string& type_id);
+/** The codes of the terrains the player has seen ("encountered_terrains", comma-separated). */
+std::set<std::string> encountered_terrains();
+/** Adds @a code to encountered_terrains and stores the set. */
+void add_encountered_terrain(const std::string& code);
 
 // Values kept in memory only.
 bool show_fps();

@@ -54,6 +54,31 @@ public:
 	virtual int viewing_side() const { return 0; }
 	/** Shows or hides each map label by the current shroud and fog. */
 	virtual void recalculate_labels_shroud() {}
+	/** Selects @a loc, as a click on it would (the null location: none). */
+	virtual void select_hex(const map_location& /*loc*/) {}
+	/**
+	 * Scrolls so that @a loc is in view; @a only_if_off_screen leaves a hex in
+	 * view alone, @a check_fogged does not scroll to a hex the viewing side
+	 * cannot see.
+	 */
+	virtual void scroll_to_tile(const map_location& /*loc*/, bool /*only_if_off_screen*/, bool /*check_fogged*/) {}
+
+	// Dialogs
+
+	/** Shows @a message in the error box (a data error the player should see). */
+	virtual void show_error(const std::string& /*message*/) {}
+
+	/**
+	 * The plain event dialog of scenario items: @a message under the picture
+	 * @a image labelled @a caption, or under the title @a caption when the
+	 * image is empty or cannot be loaded. For @a click_guard_ms a click or key
+	 * does not close it. Throws utils::invalid_utf8_exception for text that is
+	 * not UTF-8; the caller drops the dialog then.
+	 */
+	virtual void show_event_dialog(const std::string& /*caption*/, const std::string& /*message*/,
+		const std::string& /*image*/, unsigned /*click_guard_ms*/)
+	{
+	}
 
 	// Texts over the map
 

@@ -4,7 +4,12 @@
 #include "base/log.hpp"
 #include "rules/end_level_exception.hpp"
 #include "rules/sound_hooks.hpp"
+#include "scenario/engine_access.hpp"
 #include "scenario/game_events.hpp"
+#include "scenario/map_actions.hpp"
+#include "scenario/side_actions.hpp"
+#include "scenario/storage_actions.hpp"
+#include "scenario/unit_actions.hpp"
 #include "scenario/variable_actions.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/game_state.hpp"
@@ -47,16 +52,6 @@ struct name_buckets
 };
 
 const name_buckets buckets;
-
-template<typename T>
-T& require(T* p, const char* what)
-{
-	if(p == nullptr) {
-		std::cerr << "event engine: assertion failed: " << what << "\n";
-		std::abort();
-	}
-	return *p;
-}
 
 /** Runs every @a tag child of @a element as a nested list; false when one of them met [allow_undo]. */
 bool run_children(event_handler& handler, const queued_event& ev, const variable_config& element, const char* tag)
@@ -227,6 +222,93 @@ bool handle_event_command(event_handler& handler, const queued_event& ev, const 
 			break;
 		case action_tag::endlevel:
 			end_level(cfg);
+			break;
+		case action_tag::store_unit:
+			handle_store_unit(cfg);
+			break;
+		case action_tag::unstore_unit:
+			handle_unstore_unit(cfg);
+			break;
+		case action_tag::store_starting_location:
+			handle_store_starting_location(cfg);
+			break;
+		case action_tag::store_villages:
+			handle_store_villages(cfg);
+			break;
+		case action_tag::store_locations:
+			handle_store_locations(cfg);
+			break;
+		case action_tag::store_side:
+		case action_tag::store_gold:
+			handle_store_side(cfg, child.key);
+			break;
+		case action_tag::store_turns:
+			handle_store_turns(cfg);
+			break;
+		case action_tag::role:
+			handle_role(cfg);
+			break;
+		case action_tag::allow_recruit:
+		case action_tag::disallow_recruit:
+			done = handle_allow_recruit(cfg, child.key == "allow_recruit");
+			break;
+		case action_tag::set_recruit:
+			done = handle_set_recruit(cfg);
+			break;
+		case action_tag::gold:
+			handle_gold(cfg);
+			break;
+		case action_tag::modify_side:
+			handle_modify_side(cfg);
+			break;
+		case action_tag::modify_turns:
+			handle_modify_turns(cfg);
+			break;
+		case action_tag::capture_village:
+			handle_capture_village(cfg);
+			break;
+		case action_tag::remove_shroud:
+		case action_tag::place_shroud:
+			handle_shroud(cfg, child.key == "remove_shroud");
+			break;
+		case action_tag::teleport:
+			handle_teleport(ev, cfg);
+			break;
+		case action_tag::terrain:
+			handle_terrain(handler, cfg);
+			break;
+		case action_tag::terrain_mask:
+			done = handle_terrain_mask(handler, cfg);
+			break;
+		case action_tag::hide_unit:
+			handle_hide_unit(cfg);
+			break;
+		case action_tag::unhide_unit:
+			handle_unhide_unit(cfg);
+			break;
+		case action_tag::move_unit_fake:
+			handle_move_unit_fake(cfg);
+			break;
+		case action_tag::unit:
+			handle_unit(cfg);
+			break;
+		case action_tag::recall:
+			handle_recall(cfg);
+			break;
+		case action_tag::object:
+			if(const char* branch = handle_object(ev, cfg)) {
+				if(!run_children(handler, ev, cfg, branch)) {
+					result = false;
+				}
+			} else {
+				done = false;
+			}
+			break;
+		case action_tag::kill:
+			handle_kill(cfg);
+			break;
+		case action_tag::unstone:
+			handle_unstone(cfg);
 			break;
 		default:
 			// The other actions are not built yet; unknown tags are ignored.

@@ -4,9 +4,10 @@
 // [command], [then], [else], [do]) in document order, each by its tag, for
 // one handler and one event. Unknown tags are ignored; the control actions
 // [command], [allow_undo], [if], [while], [event], [set_menu_item] and
-// [endlevel] live here, the variable actions in variable_actions. The other
-// actions of scenario data (units, sides, map, messages, sound and view) are
-// not built yet: their tags are recognised and do nothing.
+// [endlevel] live here, the variable actions in variable_actions, the actions
+// on units, sides and the map in storage_actions, side_actions, map_actions
+// and unit_actions. The other actions of scenario data (messages, sound,
+// items and view) are not built yet: their tags are recognised and do nothing.
 
 #include <string_view>
 

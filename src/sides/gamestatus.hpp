@@ -80,6 +80,8 @@ public:
 	void modify_turns(const std::string& mod);
 	/** Changes the limit by @a num. No limit stays no limit. */
 	void add_turns(int num);
+	/** Sets the limit to @a num; anything below -1 means no limit (-1). */
+	void set_number_of_turns(int num) { num_turns_ = num < -1 ? -1 : num; }
 
 	/** The next turn: false when it lies beyond the limit. */
 	bool next_turn();

@@ -255,6 +255,10 @@ public:
 	bool disallow_observers() const { return info_.disallow_observers; }
 	bool allow_player() const { return info_.allow_player; }
 	bool no_leader() const { return info_.no_leader; }
+	void set_no_leader(bool value) { info_.no_leader = value; }
+	/** The income setting, as the scenario writes it. */
+	void set_base_income(const std::string& text) { info_.income = text; }
+	void set_village_gold(int gold) { info_.income_per_village = gold; }
 	bool share_maps() const { return info_.share_maps; }
 	bool share_view() const { return info_.share_view; }
 	const std::vector<int>& enemies() const { return info_.enemies; }

@@ -230,6 +230,7 @@ public:
 	const std::vector<std::string>& overlays() const { return overlays_; }
 	const config& variables() const { return variables_; }
 	const std::string& role() const { return role_; }
+	void set_role(const std::string& role) { role_ = role; }
 	const std::string& given_description() const { return given_description_; }
 	const std::map<std::string, std::string>& states() const { return status_; }
 

@@ -28,10 +28,16 @@ public:
 		healings.push_back({loc, healers.size(), amount});
 	}
 	void unit_recruited(const map_location& loc) override { recruits.push_back(loc); }
+	void unit_die(const map_location& loc, unit& /*dying*/, const attack_type* /*attack*/,
+		const attack_type* /*secondary_attack*/, unit* /*winner*/) override
+	{
+		deaths.push_back(loc);
+	}
 
 	std::vector<std::vector<map_location>> moves;
 	std::vector<healing> healings;
 	std::vector<map_location> recruits;
+	std::vector<map_location> deaths;
 
 private:
 	unit_animator_scope scope_{*this};

@@ -55,8 +55,30 @@ public:
 		}
 	}
 
+	void float_label(const map_location& loc, const std::string& text, int red, int green, int blue) override
+	{
+		floated.push_back(text + "@" + std::to_string(loc.x + 1) + "," + std::to_string(loc.y + 1) + ":"
+						  + std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue));
+	}
+	void select_hex(const map_location& loc) override { selected.push_back(loc); }
+	void scroll_to_tile(const map_location& loc, bool /*only_if_off_screen*/, bool /*check_fogged*/) override
+	{
+		scrolled.push_back(loc);
+	}
+	void show_event_dialog(const std::string& caption, const std::string& message, const std::string& image,
+		unsigned click_guard_ms) override
+	{
+		dialogs.push_back(caption + "|" + message + "|" + image + "|" + std::to_string(click_guard_ms));
+	}
+
 	std::vector<chat_line> chat;
 	std::vector<announcement> announced;
+	/** "text@x,y:r,g,b", 1-based. */
+	std::vector<std::string> floated;
+	std::vector<map_location> selected;
+	std::vector<map_location> scrolled;
+	/** "caption|message|image|guard". */
+	std::vector<std::string> dialogs;
 	std::vector<map_location> invalidated;
 	int draws = 0;
 	int full_invalidations = 0;
