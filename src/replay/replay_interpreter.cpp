@@ -516,6 +516,11 @@ bool interpreter::attack_command(const config& command, const config& child)
 		replay::throw_error("unfound location for source of attack\n");
 		return false;
 	}
+	if(src == dst) {
+		// A fight needs two units: one on both ends would be erased under itself.
+		replay::throw_error("a unit cannot attack itself: " + location_text(src) + "\n");
+		return false;
+	}
 	if(static_cast<std::size_t>(static_cast<unsigned>(weapon)) >= u->second.attacks().size()) {
 		replay::throw_error("illegal weapon type in attack\n");
 		return false;

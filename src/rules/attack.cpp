@@ -79,6 +79,11 @@ attack::attack(display_interface* gui, const gamemap& map, std::vector<team>& te
 	if(a_ == units_.end() || d_ == units_.end()) {
 		return;
 	}
+	if(attacker_ == defender_) {
+		// The death sequences erase one unit and then look at the other.
+		ERR_LOG(log_engine) << "a unit cannot attack itself\n";
+		return;
+	}
 	a_id_ = a_->second.description();
 	d_id_ = d_->second.description();
 
