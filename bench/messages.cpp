@@ -54,6 +54,9 @@ void skipping_replay(benchmark::State& st, bool with_messages)
 		benchmark::DoNotOptimize(do_replay(&disp, *board.map, board.data(), board.units, board.teams, 1, *board.status,
 			board.state, &source));
 	}
+	if(!source.at_end()) {
+		st.SkipWithError("the stream was not played to its end");
+	}
 	st.SetItemsProcessed(st.iterations() * 1000);
 }
 
