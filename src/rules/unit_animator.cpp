@@ -55,4 +55,9 @@ void unit_recruited(const map_location& loc)
 	current_unit_animator().unit_recruited(loc);
 }
 
+void animate_unit(unit& u, const map_location& loc, const unit_animator::animation_request& request)
+{
+	current_unit_animator().animate_unit(u, loc, request);
+}
+
 } // namespace unit_display
