@@ -8,6 +8,7 @@
 #include "bench_support.hpp"
 
 #include "replay/replay.hpp"
+#include "map/pathfind.hpp"
 #include "rules/display_interface.hpp"
 #include "support/kvl_text.hpp"
 #include "support/replay_board.hpp"
@@ -67,14 +68,17 @@ void generated_turn(korvane::test::turn_driver& d, int turn, int side)
 		if(target.valid() && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1)) {
 			continue;
 		}
-		// Shuttle: odd turns toward the enemy keep, even turns back home; stop on the first free hex of the way.
+		// Shuttle: odd turns toward the enemy keep, even turns back home, as far as the moves go.
 		const map_location goal = turn % 2 == 1 ? away : home;
-		map_location adj[6];
-		hex_neighbours(goal, adj);
-		for(const map_location& step : adj) {
-			if(d.map().on_board(step) && d.move(from.x + 1, from.y + 1, step.x + 1, step.y + 1)) {
-				break;
+		const paths reach(d.map(), units, from, d.teams(), false, false, d.current(), 0, false, false);
+		map_location best = from;
+		for(const auto& r : reach.routes) {
+			if(units.count(r.first) == 0 && hex_distance(r.first, goal) < hex_distance(best, goal)) {
+				best = r.first;
 			}
+		}
+		if(best != from) {
+			d.move(from.x + 1, from.y + 1, best.x + 1, best.y + 1);
 		}
 	}
 }
@@ -126,7 +130,15 @@ int main()
 	}
 	recorder.reset();
 
-	std::printf("%d turns, %zu commands (seconds)\n", turns, commands);
+	std::printf("%d turns, %zu commands:", turns, commands);
+	for(const char* tag : {"recruit", "move", "attack", "choose", "end_turn"}) {
+		std::size_t n = 0;
+		for(const config* c : stream.get_children("command")) {
+			n += c->child(tag) != nullptr ? 1 : 0;
+		}
+		std::printf(" %zu %s", n, tag);
+	}
+	std::printf(" (seconds)\n");
 	std::printf("  live play        %.3f\n", live);
 	std::printf("  skipping replay  %.3f  ratio %.2fx (target 1.20x)\n", replayed, replayed / live);
 	return same ? 0 : 1;

@@ -14,6 +14,7 @@
 // numbers come from a seeded generator, so that a run is the same each time.
 
 #include "base/config.hpp"
+#include "base/game_config.hpp"
 #include "map/location.hpp"
 #include "map/map.hpp"
 #include "map/pathfind.hpp"
@@ -112,7 +113,11 @@ public:
 
 	// The commands of a live turn, each recorded and then carried out. Hexes are 1-based as in the stream.
 
-	/** Recruits @a type_id for the side whose turn it is at (x, y); the text recruit_unit gave. */
+	/**
+	 * Recruits @a type_id for the side whose turn it is at (x, y): empty, or
+	 * why not (nothing is recorded then): the text recruit_unit gave, or "not
+	 * enough gold".
+	 */
 	std::string recruit(const std::string& type_id, int x, int y)
 	{
 		team& side = current();
@@ -121,9 +126,14 @@ public:
 		if(found == recruits.end()) {
 			throw std::invalid_argument("side " + std::to_string(side_) + " does not recruit " + type_id);
 		}
+		const unit_type& type = data_.unit_types.at(type_id);
+		const int cost = std::atoi(type.get_cfg()["cost"].c_str());
+		if(side.gold() < cost) {
+			// The recruit dialog offers only what the side can pay for.
+			return "not enough gold";
+		}
 		map_location loc(x - 1, y - 1);
 		recorder.add_recruit(static_cast<int>(std::distance(recruits.begin(), found)), loc);
-		const unit_type& type = data_.unit_types.at(type_id);
 		const unit made(&data_, &units_, &map_, &status_, &teams_, &type, side_, true, false);
 		unit placed = made;
 		const std::string res = recruit_unit(map_, side_, units_, placed, loc, false, true, false, false);
@@ -131,20 +141,23 @@ public:
 			recorder.undo();
 			return res;
 		}
-		side.spend_gold(std::atoi(type.get_cfg()["cost"].c_str()));
+		side.spend_gold(cost);
 		statistics_recruit_unit(made);
 		recorder.add_checksum_check(loc);
 		clear_shroud(disp_, map_, units_, teams_, side_ - 1);
 		return res;
 	}
 
-	/** Recalls the unit at @a index of the side's sorted recall list to (x, y); the text recruit_unit gave. */
+	/** Recalls the unit at @a index of the side's sorted recall list to (x, y); empty, or why not, as recruit. */
 	std::string recall(int index, int x, int y)
 	{
 		team& side = current();
 		player_info* player = state_.get_player(side.save_id());
 		if(player == nullptr || index < 0 || static_cast<std::size_t>(index) >= player->available_units.size()) {
 			throw std::invalid_argument("no unit " + std::to_string(index) + " to recall");
+		}
+		if(side.gold() < game_config::recall_cost) {
+			return "not enough gold";
 		}
 		sort_units(player->available_units);
 		map_location loc(x - 1, y - 1);
@@ -246,6 +259,7 @@ public:
 	int side() const { return side_; }
 	team& current() { return teams_.at(static_cast<std::size_t>(side_ - 1)); }
 	unit_map& units() { return units_; }
+	std::vector<team>& teams() { return teams_; }
 	const gamemap& map() const { return map_; }
 	/** The replay is skipping: turn-start healing is not animated either. */
 	bool skipping() const { return recorder.is_skipping(); }
