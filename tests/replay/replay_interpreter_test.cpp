@@ -191,6 +191,27 @@ TEST_F(interpreter_test, speak_visibility_and_skipping)
 	}
 }
 
+TEST_F(interpreter_test, an_observer_sees_the_observers_team_messages)
+{
+	// No side is played here: the local player only watches.
+	board->teams[0].set_controller(team::team_info::AI);
+	ASSERT_TRUE(is_observer());
+	struct row
+	{
+		std::string team_name;
+		bool shown;
+	};
+	for(const row& c : std::vector<row>{{"observer", true}, {"north", false}, {"", true}}) {
+		SCOPED_TRACE(c.team_name);
+		display.chat.clear();
+		replay r =
+			stream(cmd("[speak]\ndescription=Ana\nmessage=hello\nteam_name=\"" + c.team_name + "\"\n[/speak]\n"));
+		EXPECT_FALSE(play_received(r));
+		EXPECT_EQ(display.chat.size(), c.shown ? 1u : 0u);
+		EXPECT_EQ(r.get_message_locations(), c.shown ? std::vector<int>{0} : std::vector<int>{});
+	}
+}
+
 TEST_F(interpreter_test, labels_expand_variables)
 {
 	board->state.set_variable("where", "Ford");
@@ -538,7 +559,8 @@ TEST_F(interpreter_test, attack_of_old_data_guesses_the_defender_weapon)
 
 // A whole game played live through the turn loop, then replayed from its recorder.
 
-/** What two runs of one game must agree on: units (written, with checksums), gold, villages, recall lists, variables. */
+/** What two runs of one game must agree on: units (written, with checksums), gold, villages, recall lists, variables.
+ */
 std::string game_snapshot(replay_board& b)
 {
 	config out;
