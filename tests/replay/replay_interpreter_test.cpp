@@ -7,6 +7,7 @@
 #include "serialization/parser.hpp"
 #include "support/event_fixture.hpp"
 #include "support/kvl_text.hpp"
+#include "support/recording_animator.hpp"
 #include "support/recording_display.hpp"
 #include "support/replay_board.hpp"
 #include "support/scopes.hpp"
@@ -688,8 +689,10 @@ TEST(replayed_game, four_turns_come_out_alike_skipping_and_animating)
 		replay_board board(&display, game_events_kvl);
 		set_up_game(board);
 		korvane::test::turn_driver driver(board, &display, 99);
+		korvane::test::recording_animator animator;
 		EXPECT_EQ(driver.play(4), std::nullopt);
 		EXPECT_TRUE(recorder.at_end());
+		EXPECT_EQ(animator.moves.empty(), skip);
 		EXPECT_EQ(game_snapshot(board), live);
 		// No fresh number was drawn and nothing was recorded.
 		EXPECT_EQ(korvane::test::kvl_string(recorder.get_commands()), recorded);
