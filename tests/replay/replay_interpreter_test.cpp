@@ -699,3 +699,51 @@ TEST(replayed_game, four_turns_come_out_alike_skipping_and_animating)
 	}
 	recorder.reset();
 }
+
+TEST(replayed_game, a_peers_turn_joins_the_stream_as_sent)
+{
+	ignore_errors_scope errors(false);
+	recorder.reset();
+	std::string live;
+	config stream;
+	{
+		korvane::test::recording_display display;
+		replay_board board(&display, game_events_kvl);
+		set_up_game(board);
+		korvane::test::turn_driver driver(board, &display, 7);
+		driver.script = four_turns;
+		EXPECT_EQ(driver.play(1), std::nullopt);
+		live = game_snapshot(board);
+		stream = recorder.get_commands();
+	}
+	// Side 2's turn: the commands after side 1's [end_turn], its own [end_turn] included.
+	config peer_turn;
+	bool peers = false;
+	for(const config* c : stream.get_children("command")) {
+		if(peers) {
+			peer_turn.add_child("command", *c);
+		}
+		peers = peers || c->child("end_turn") != nullptr;
+	}
+	ASSERT_FALSE(peer_turn.get_children("command").empty());
+
+	recorder.reset();
+	korvane::test::recording_display display;
+	replay_board board(&display, game_events_kvl);
+	set_up_game(board);
+	korvane::test::turn_driver driver(board, &display, 7);
+	driver.script = [](korvane::test::turn_driver& d, int turn, int side) {
+		ASSERT_EQ(side, 1);
+		four_turns(d, turn, side);
+	};
+	replay peer(peer_turn);
+	driver.received = [&peer](int, int side) { return side == 2 ? &peer : nullptr; };
+	EXPECT_EQ(driver.play(1), std::nullopt);
+	EXPECT_EQ(game_snapshot(board), live);
+	ASSERT_EQ(recorder.command_count(), stream.get_children("command").size());
+	EXPECT_TRUE(recorder.at_end());
+	const config& last = *recorder.command_list().back();
+	EXPECT_NE(last.child("end_turn"), nullptr);
+	EXPECT_EQ(last["sent"].str(), "yes");
+	recorder.reset();
+}
