@@ -60,4 +60,9 @@ void animate_unit(unit& u, const map_location& loc, const unit_animator::animati
 	current_unit_animator().animate_unit(u, loc, request);
 }
 
+void unit_leveling(const map_location& loc, unit& u, bool leveling_in)
+{
+	current_unit_animator().unit_leveling(loc, u, leveling_in);
+}
+
 } // namespace unit_display

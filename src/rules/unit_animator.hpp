@@ -68,6 +68,9 @@ public:
 	 * cycling, and waits for it to end.
 	 */
 	virtual void animate_unit(unit& /*u*/, const map_location& /*loc*/, const animation_request& /*request*/) {}
+
+	/** Plays the "levelout" (the old unit) or "levelin" (the advanced one) animation of @a u and waits for its end. */
+	virtual void unit_leveling(const map_location& /*loc*/, unit& /*u*/, bool /*leveling_in*/) {}
 };
 
 /** Installs @a animator (not owned) for its lifetime; the destructor restores the previous one. */
@@ -97,5 +100,7 @@ void unit_die(const map_location& loc, unit& dying, const attack_type* attack = 
 void unit_healing(unit& patient, const map_location& loc, const std::vector<unit*>& healers, int amount);
 void unit_recruited(const map_location& loc);
 void animate_unit(unit& u, const map_location& loc, const unit_animator::animation_request& request);
+
+void unit_leveling(const map_location& loc, unit& u, bool leveling_in);
 
 } // namespace unit_display
