@@ -66,9 +66,9 @@ bool ai::do_move()
 	defensive_position_cache.clear();
 	raise_user_interact();
 
-	possible_move_map possible_moves;
+	possible_move_map moves;
 	move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
-	calculate_moves(units_, possible_moves, srcdst, dstsrc, false, false, &avoided_locations(), false);
+	calculate_moves(units_, moves, srcdst, dstsrc, false, false, &avoided_locations(), false);
 	possible_move_map enemy_possible_moves;
 	calculate_moves(units_, enemy_possible_moves, enemy_srcdst, enemy_dstsrc, true, false, nullptr, false);
 
@@ -108,14 +108,14 @@ bool ai::do_move()
 			}
 		}
 		if(best.valid()) {
-			execute_move(from, best, possible_moves);
+			execute_move(from, best, moves);
 		}
 	}
 
 	LOG_AI << "combat phase\n";
 	if(consider_combat) {
 		LOG_AI << "combat...\n";
-		consider_combat = do_combat(possible_moves, srcdst, dstsrc, enemy_srcdst, enemy_dstsrc);
+		consider_combat = do_combat(moves, srcdst, dstsrc, enemy_srcdst, enemy_dstsrc);
 		if(consider_combat) {
 			return true;
 		}
@@ -126,19 +126,19 @@ bool ai::do_move()
 	LOG_AI << "get villages phase\n";
 	leader = find_side_leader();
 	LOG_AI << "villages...\n";
-	if(get_villages(possible_moves, dstsrc, enemy_dstsrc, leader)) {
+	if(get_villages(moves, dstsrc, enemy_dstsrc, leader)) {
 		return true;
 	}
 
 	LOG_AI << "healing...\n";
-	if(healing_phase(possible_moves, srcdst, enemy_dstsrc)) {
+	if(healing_phase(moves, srcdst, enemy_dstsrc)) {
 		return true;
 	}
 
 	LOG_AI << "retreat phase\n";
 	LOG_AI << "retreating...\n";
 	leader = find_side_leader();
-	if(retreat_phase(possible_moves, srcdst, dstsrc, enemy_dstsrc, leader)) {
+	if(retreat_phase(moves, srcdst, dstsrc, enemy_dstsrc, leader)) {
 		return true;
 	}
 
@@ -149,7 +149,7 @@ bool ai::do_move()
 	add_protection_targets();
 
 	LOG_AI << "move/targetting phase\n";
-	if(move_to_targets(possible_moves, srcdst, dstsrc, enemy_dstsrc, leader)) {
+	if(move_to_targets(moves, srcdst, dstsrc, enemy_dstsrc, leader)) {
 		LOG_AI << "met_invisible_unit\n";
 		return true;
 	}

@@ -73,14 +73,14 @@ public:
 
 	/** One pass of the phase loop; true when it made a move (the loop then starts another). */
 	virtual bool do_move();
-	virtual bool do_combat(possible_move_map& possible_moves, const move_map& srcdst, const move_map& dstsrc,
+	virtual bool do_combat(possible_move_map& moves, const move_map& srcdst, const move_map& dstsrc,
 		const move_map& enemy_srcdst, const move_map& enemy_dstsrc);
-	virtual bool get_villages(possible_move_map& possible_moves, const move_map& dstsrc, const move_map& enemy_dstsrc,
+	virtual bool get_villages(possible_move_map& moves, const move_map& dstsrc, const move_map& enemy_dstsrc,
 		unit_map::iterator leader);
-	virtual bool healing_phase(possible_move_map& possible_moves, const move_map& srcdst, const move_map& enemy_dstsrc);
-	virtual bool retreat_phase(possible_move_map& possible_moves, const move_map& srcdst, const move_map& dstsrc,
+	virtual bool healing_phase(possible_move_map& moves, const move_map& srcdst, const move_map& enemy_dstsrc);
+	virtual bool retreat_phase(possible_move_map& moves, const move_map& srcdst, const move_map& dstsrc,
 		const move_map& enemy_dstsrc, unit_map::const_iterator leader);
-	virtual bool move_to_targets(possible_move_map& possible_moves, move_map& srcdst, move_map& dstsrc,
+	virtual bool move_to_targets(possible_move_map& moves, move_map& srcdst, move_map& dstsrc,
 		const move_map& enemy_dstsrc, unit_map::const_iterator leader);
 	/** Whether @a u is in too much danger at @a loc for the side's @a caution. */
 	virtual bool should_retreat(const location& loc, const unit_map::const_iterator& u, const move_map& srcdst,
@@ -154,10 +154,10 @@ public:
 	 * leader first detours onto its keep when it can, and recruits; a move cut
 	 * short next to an enemy ends with one attack.
 	 */
-	location execute_move(const location& from, const location& to, possible_move_map& possible_moves);
+	location execute_move(const location& from, const location& to, possible_move_map& moves);
 	/** Whether the leader at @a from can step onto @a keep and still reach @a to this turn. */
 	bool leader_can_detour_to_keep(const location& from, const location& to, const location& keep,
-		const possible_move_map& possible_moves);
+		const possible_move_map& moves);
 	/** Whether the side's leader stands on its nearest keep or can reach it this turn. */
 	bool leader_can_reach_keep();
 

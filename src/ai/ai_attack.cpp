@@ -3,7 +3,7 @@
 // The combat phase is not built yet: it finds no combination worth making,
 // and a leader in danger does not strike out.
 
-bool ai::do_combat(possible_move_map& /*possible_moves*/, const move_map& /*srcdst*/, const move_map& /*dstsrc*/,
+bool ai::do_combat(possible_move_map& /*moves*/, const move_map& /*srcdst*/, const move_map& /*dstsrc*/,
 	const move_map& /*enemy_srcdst*/, const move_map& /*enemy_dstsrc*/)
 {
 	return false;

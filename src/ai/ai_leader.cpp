@@ -37,9 +37,9 @@ paths ai::leader_paths(const location& loc)
 		false);
 }
 
-ai::location ai::execute_move(const location& from_hex, const location& to, possible_move_map& possible_moves)
+ai::location ai::execute_move(const location& from_hex, const location& to, possible_move_map& planned)
 {
-	possible_move_map* moves = &possible_moves;
+	possible_move_map* moves = &planned;
 	possible_move_map fresh_moves;
 	location from = from_hex;
 
@@ -88,7 +88,7 @@ ai::location ai::execute_move(const location& from_hex, const location& to, poss
 }
 
 bool ai::leader_can_detour_to_keep(const location& from, const location& to, const location& keep,
-	const possible_move_map& possible_moves)
+	const possible_move_map& planned)
 {
 	const auto leader = units_.find(from);
 	if(leader == units_.end() || from == keep || to == keep || units_.count(keep) != 0) {
@@ -96,8 +96,8 @@ bool ai::leader_can_detour_to_keep(const location& from, const location& to, con
 	}
 	LOG_AI << "when seeing if leader can move from " << from << " -> " << to << " seeing if can detour to keep at "
 		   << keep << "\n";
-	const auto moves = possible_moves.find(from);
-	if(moves == possible_moves.end()) {
+	const auto moves = planned.find(from);
+	if(moves == planned.end()) {
 		return false;
 	}
 	LOG_AI << "found leader moves..\n";

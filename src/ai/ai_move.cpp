@@ -4,19 +4,18 @@
 // finds nothing to do, there are no targets and no group moves, and unit
 // types rate no damage against one another.
 
-bool ai::healing_phase(possible_move_map& /*possible_moves*/, const move_map& /*srcdst*/,
-	const move_map& /*enemy_dstsrc*/)
+bool ai::healing_phase(possible_move_map& /*moves*/, const move_map& /*srcdst*/, const move_map& /*enemy_dstsrc*/)
 {
 	return false;
 }
 
-bool ai::retreat_phase(possible_move_map& /*possible_moves*/, const move_map& /*srcdst*/, const move_map& /*dstsrc*/,
+bool ai::retreat_phase(possible_move_map& /*moves*/, const move_map& /*srcdst*/, const move_map& /*dstsrc*/,
 	const move_map& /*enemy_dstsrc*/, unit_map::const_iterator /*leader*/)
 {
 	return false;
 }
 
-bool ai::move_to_targets(possible_move_map& /*possible_moves*/, move_map& /*srcdst*/, move_map& /*dstsrc*/,
+bool ai::move_to_targets(possible_move_map& /*moves*/, move_map& /*srcdst*/, move_map& /*dstsrc*/,
 	const move_map& /*enemy_dstsrc*/, unit_map::const_iterator /*leader*/)
 {
 	return false;
