@@ -1,6 +1,7 @@
 #include "ai/ai.hpp"
 
 #include "base/log.hpp"
+#include "support/ai_game.hpp"
 #include "support/default_ai_board.hpp"
 #include "support/scopes.hpp"
 
@@ -382,6 +383,22 @@ TEST(ai_move_maps, accessible_hexes_and_taking_a_unit_out)
 	player->remove_unit_from_moves(a, srcdst, dstsrc);
 	EXPECT_EQ(srcdst, ai::move_map({{b, far}}));
 	EXPECT_EQ(dstsrc, ai::move_map({{far, b}}));
+}
+
+TEST(ai_game, plays_the_river_ford_against_the_sample_ai_and_every_stream_replays)
+{
+	const config level = data_multiplayer_scenario("2p_river_ford.cfg");
+	for(const unsigned seed : {1u, 2u, 3u}) {
+		SCOPED_TRACE(seed);
+		const ai_game_result live = play_ai_game(level, seed, 15, {"", "sample_ai"});
+		const ai_game_result again = play_ai_game(level, seed, 15, {"", "sample_ai"});
+		EXPECT_EQ(again.stream, live.stream);
+		EXPECT_EQ(again.state, live.state);
+		// The default AI recruited and moved.
+		EXPECT_NE(live.stream.find("[recruit]"), std::string::npos);
+		EXPECT_NE(live.stream.find("[move]"), std::string::npos);
+		EXPECT_EQ(replay_ai_game(level, live.commands), live.state);
+	}
 }
 
 } // namespace
