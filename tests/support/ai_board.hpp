@@ -3,7 +3,7 @@
 // A scenario for the computer players' tests: a level (a fixture of
 // tests/fixtures/ai/ or a multiplayer scenario of the game's data) read into
 // a map, its sides with their villages, their leaders and units, the game
-// state and the event engine, with the recorder emptied and installed as the
+// state and the event engine over a display that draws nothing, with the recorder emptied and installed as the
 // random source. Everything the engine publishes process-wide is restored
 // when the board goes.
 
@@ -21,6 +21,7 @@
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
 #include "support/filter_fixture.hpp"
+#include "support/recording_display.hpp"
 #include "support/scopes.hpp"
 #include "support/unit_data.hpp"
 #include "units/unit.hpp"
@@ -63,6 +64,8 @@ inline config data_multiplayer_scenario(const std::string& file)
 
 struct ai_board
 {
+	/** Draws nothing; scenario events run only while a display is there. */
+	recording_display screen;
 	config level;
 	game_state state;
 	std::unique_ptr<gamemap> map;
@@ -114,7 +117,7 @@ struct ai_board
 		}
 		checksums = std::make_unique<unit_checksum_scope>(units);
 		random = std::make_unique<random_source_scope>(&recorder);
-		events = std::make_unique<game_events::manager>(level, nullptr, map.get(), &units, &teams, &state, status.get(),
+		events = std::make_unique<game_events::manager>(level, &screen, map.get(), &units, &teams, &state, status.get(),
 			&data());
 	}
 	~ai_board() { recorder.reset(); }
@@ -134,10 +137,10 @@ struct ai_board
 		return units.find(loc)->second;
 	}
 
-	/** The record an AI of @a side plays with, headless. */
+	/** The record an AI of @a side plays with, headless: no turn processor. */
 	ai_interface::info info(int side)
 	{
-		return ai_interface::info(nullptr, *map, data(), units, teams, side, *status, nullptr, state);
+		return ai_interface::info(&screen, *map, data(), units, teams, side, *status, nullptr, state);
 	}
 
 	/** The unit at the 1-based hex, or null. */
