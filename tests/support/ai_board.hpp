@@ -126,12 +126,19 @@ struct ai_board
 
 	const game_data& data() const { return core_unit_data().data; }
 
-	/** Puts a unit made from @a cfg (no random traits or gender) on @a loc. */
+	/**
+	 * Puts a unit made from @a cfg on @a loc: no random traits or gender,
+	 * and a description made of its type and hex when it has none (a unit
+	 * without one would draw a number before any command could hold it).
+	 */
 	unit& place(const config& cfg, const map_location& loc)
 	{
 		config c = cfg;
 		c["random_traits"] = "no";
 		c["random_gender"] = "no";
+		if(c["description"].empty()) {
+			c["description"] = c["type"].str() + "-" + std::to_string(loc.x + 1) + "-" + std::to_string(loc.y + 1);
+		}
 		unit made(&data(), &units, map.get(), status.get(), &teams, c);
 		units.insert(std::make_unique<unit_pair>(loc, made));
 		return units.find(loc)->second;
