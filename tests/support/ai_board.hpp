@@ -1,0 +1,111 @@
+#pragma once
+
+// The AI tests' world: the combat tests' map, units and sides with one case of
+// tests/fixtures/ai/combat/cases.cfg placed on it, the default AI playing
+// side 1 (allied with 3, against 2) and the move maps its phases start from.
+
+#include "ai/ai.hpp"
+#include "base/config.hpp"
+#include "serialization/parser.hpp"
+#include "sides/statistics.hpp"
+#include "support/combat_fixture.hpp"
+#include "support/fight_fixture.hpp"
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace korvane::test {
+
+/** tests/fixtures/ai/combat/cases.cfg. */
+inline const config& ai_combat_cases()
+{
+	static const config all = [] {
+		config c;
+		std::ifstream in(KORVANE_FIXTURES_DIR "/ai/combat/cases.cfg");
+		read_kvl(c, in);
+		return c;
+	}();
+	return all;
+}
+
+/** The case @a id of tests/fixtures/ai/combat/cases.cfg. */
+inline config ai_combat_case(const std::string& id)
+{
+	for(const config* c : ai_combat_cases().get_children("case")) {
+		if((*c)["id"].str() == id) {
+			return *c;
+		}
+	}
+	throw std::runtime_error("no AI combat case " + id);
+}
+
+struct ai_board : combat_fixture
+{
+	statistics_scenario_scope statistics_scope{"ai"};
+	std::unique_ptr<ai> player;
+	ai::moves_map possible_moves;
+	ai::move_map srcdst, dstsrc;
+	ai::moves_map enemy_moves;
+	ai::move_map enemy_srcdst, enemy_dstsrc;
+
+	/**
+	 * The case's units on the board; its [ai] becomes side 1's AI parameters
+	 * and its "gold" side 1's gold.
+	 */
+	explicit ai_board(const std::string& case_id, hour h = day) : combat_fixture(h)
+	{
+		const config c = ai_combat_case(case_id);
+		if(const config* extra = ai_combat_cases().child("unit_types")) {
+			config& types = *units_cfg.child("units");
+			for(const config* t : extra->get_children("unit")) {
+				types.add_child("unit", *t);
+			}
+			data.set_config(types);
+		}
+		sides.reset();
+		teams.clear();
+		for(const config* s : scenario.get_children("side")) {
+			config side = *s;
+			if(side["side"] == "1") {
+				for(const config* params : c.get_children("ai")) {
+					side.add_child("ai", *params);
+				}
+			}
+			teams.emplace_back(side, 100);
+			teams.back().set_time_of_day(1, "day");
+		}
+		sides = std::make_unique<side_list_scope>(teams);
+		if(!c["gold"].empty()) {
+			teams[0].set_gold(std::stoi(c["gold"].str()));
+		}
+		for(const config* u : c.get_children("unit")) {
+			place_from(*this, *u);
+		}
+		player = std::make_unique<ai>(*map, data, units, teams, 1, *status);
+		compute_moves();
+	}
+
+	/** The move maps of side 1 and its enemies, as a pass of the phase loop makes them. */
+	void compute_moves()
+	{
+		possible_moves.clear();
+		srcdst.clear();
+		dstsrc.clear();
+		enemy_moves.clear();
+		enemy_srcdst.clear();
+		enemy_dstsrc.clear();
+		player->calculate_possible_moves(possible_moves, srcdst, dstsrc, false);
+		player->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
+	}
+
+	std::vector<attack_analysis> analyze_targets()
+	{
+		return player->analyze_targets(srcdst, dstsrc, enemy_srcdst, enemy_dstsrc);
+	}
+
+	static map_location hex(int x, int y) { return map_location(x - 1, y - 1); }
+};
+
+} // namespace korvane::test
