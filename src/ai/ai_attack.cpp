@@ -234,7 +234,8 @@ void ai::do_attack_analysis(const map_location& loc, const move_map& srcdst, con
 			// Binding sets the context the specials are read in, no part of the unit's value.
 			const_cast<attack_type&>(a).set_combat_context(map_location::null_location, map_location::null_location,
 				&gameinfo_, &units_, &map_, &state_, &teams_, true, nullptr);
-			backstab = backstab || a.get_special_bool("backstab");
+			// Backstab is a damage special known by its id, not a tag of its own.
+			backstab = backstab || a.get_special_bool("backstab") || a.has_special("backstab");
 			slow = slow || a.get_special_bool("slow");
 		}
 

@@ -23,7 +23,7 @@ inline const config& ai_combat_cases()
 {
 	static const config all = [] {
 		config c;
-		std::ifstream in(KORVANE_FIXTURES_DIR "/ai/combat/cases.cfg");
+		std::ifstream in(KORVANE_SOURCE_DIR "/tests/fixtures/ai/combat/cases.cfg");
 		read_kvl(c, in);
 		return c;
 	}();
@@ -51,10 +51,11 @@ struct ai_board : combat_fixture
 	ai::move_map enemy_srcdst, enemy_dstsrc;
 
 	/**
-	 * The case's units on the board; its [ai] becomes side 1's AI parameters
-	 * and its "gold" side 1's gold.
+	 * The case's units on the board; its [ai] and then @a ai_params become
+	 * side 1's AI parameters, and its "gold" side 1's gold.
 	 */
-	explicit ai_board(const std::string& case_id, hour h = day) : combat_fixture(h)
+	explicit ai_board(const std::string& case_id, const config& ai_params = config(), hour h = day)
+		: combat_fixture(h)
 	{
 		const config c = ai_combat_case(case_id);
 		if(const config* extra = ai_combat_cases().child("unit_types")) {
@@ -72,6 +73,7 @@ struct ai_board : combat_fixture
 				for(const config* params : c.get_children("ai")) {
 					side.add_child("ai", *params);
 				}
+				side.add_child("ai", ai_params);
 			}
 			teams.emplace_back(side, 100);
 			teams.back().set_time_of_day(1, "day");
@@ -83,6 +85,25 @@ struct ai_board : combat_fixture
 		for(const config* u : c.get_children("unit")) {
 			place_from(*this, *u);
 		}
+		player = std::make_unique<ai>(*map, data, units, teams, 1, *status);
+		compute_moves();
+	}
+
+	/**
+	 * An open field of @a width by @a height hexes in place of the map, the
+	 * units taken off: the AI and its move maps start anew.
+	 */
+	void use_open_field(int width, int height)
+	{
+		std::string text = "border_size=1\nusage=map\n\n";
+		for(int y = 0; y != height + 2; ++y) {
+			for(int x = 0; x != width + 2; ++x) {
+				text += x == 0 ? "Gg" : ", Gg";
+			}
+			text += "\n";
+		}
+		units.clear();
+		map = std::make_unique<gamemap>(filter_terrain_cfg(), text);
 		player = std::make_unique<ai>(*map, data, units, teams, 1, *status);
 		compute_moves();
 	}

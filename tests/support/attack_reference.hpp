@@ -145,7 +145,7 @@ private:
 		for(const attack_type& a : u.attacks()) {
 			const_cast<attack_type&>(a).set_combat_context(map_location::null_location, map_location::null_location,
 				&data_, &units_, &map_, &status_, &teams_, true, nullptr);
-			backstabs = backstabs || a.get_special_bool("backstab");
+			backstabs = backstabs || a.get_special_bool("backstab") || a.has_special("backstab");
 		}
 		tile_choice best;
 		int best_rating = 0;
