@@ -1,7 +1,7 @@
 #include "ai/ai.hpp"
 
 #include "base/log.hpp"
-#include "support/ai_board.hpp"
+#include "support/ai_combat_board.hpp"
 #include "support/attack_reference.hpp"
 #include "support/fight_fixture.hpp"
 #include "support/scopes.hpp"
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using korvane::test::ai_board;
+using korvane::test::ai_combat_board;
 using korvane::test::attack_reference;
 using korvane::test::bound_command;
 using korvane::test::captured_log;
@@ -82,7 +82,7 @@ TEST(ai_analyze_targets, agrees_with_brute_force)
 {
 	for(const char* id : {"equal_2", "equal_3", "equal_4", "equal_6"}) {
 		SCOPED_TRACE(id);
-		ai_board b(id);
+		ai_combat_board b(id);
 		const std::vector<attack_analysis> found = b.analyze_targets();
 		attack_reference reference(*b.player, *b.map, b.units, b.teams, *b.status, b.data);
 		const std::vector<reference_combination> all = reference.run(b.srcdst, b.dstsrc, b.enemy_dstsrc);
@@ -116,7 +116,7 @@ TEST(ai_analyze_targets, agrees_with_brute_force)
 
 TEST(ai_analyze_targets, leaves_units_and_candidates_as_they_were)
 {
-	ai_board b("equal_6");
+	ai_combat_board b("equal_6");
 	std::vector<std::string> before;
 	for(auto u = b.units.begin(); u != b.units.end(); ++u) {
 		std::ostringstream s;
@@ -135,7 +135,7 @@ TEST(ai_analyze_targets, leaves_units_and_candidates_as_they_were)
 
 TEST(ai_analyze_targets, tile_with_backstab_bonus_and_surround_factor)
 {
-	ai_board b("backstab");
+	ai_combat_board b("backstab");
 	const std::vector<attack_analysis> found = b.analyze_targets();
 	// The ally on 3,3 makes 3,5 the backstab hex: a backstabber takes it for
 	// its doubled terrain rating, its exposure divided and support multiplied by 1.2.
@@ -154,7 +154,7 @@ TEST(ai_analyze_targets, tile_with_backstab_bonus_and_surround_factor)
 
 TEST(ai_analyze_targets, slowing_unit_only_first)
 {
-	ai_board b("slowing");
+	ai_combat_board b("slowing");
 	const std::vector<attack_analysis> found = b.analyze_targets();
 	bool alone = false;
 	for(const attack_analysis& a : found) {
@@ -171,7 +171,7 @@ TEST(ai_analyze_targets, depth_limit)
 	for(const auto& [depth, longest] : std::vector<std::pair<std::string, std::size_t>>{{"1", 1}, {"2", 2}, {"0", 1},
 			{"-3", 1}}) {
 		SCOPED_TRACE(depth);
-		ai_board b("equal_6", ai_params("attack_depth", depth));
+		ai_combat_board b("equal_6", ai_params("attack_depth", depth));
 		std::size_t most = 0;
 		for(const attack_analysis& a : b.analyze_targets()) {
 			most = std::max(most, a.movements.size());
@@ -182,11 +182,11 @@ TEST(ai_analyze_targets, depth_limit)
 
 TEST(ai_analyze_targets, stoned_and_exhausted_units_take_no_part)
 {
-	ai_board b("stoned");
+	ai_combat_board b("stoned");
 	b.units.find(hex(4, 4))->second.set_attacks(0);
 	EXPECT_TRUE(b.analyze_targets().empty());
 
-	ai_board fresh("stoned");
+	ai_combat_board fresh("stoned");
 	for(const attack_analysis& a : fresh.analyze_targets()) {
 		EXPECT_EQ(a.target, hex(5, 4)) << "the stoned enemy is no target";
 	}
@@ -196,7 +196,7 @@ TEST(ai_analyze_targets, cut_past_a_thousand_combinations)
 {
 	// A crowded field: enemies apart from each other, the AI's units on every
 	// other hex, each able to attack from where it stands.
-	ai_board b("empty", ai_params("aggression", "1.0"));
+	ai_combat_board b("empty", ai_params("aggression", "1.0"));
 	b.use_open_field(30, 30);
 	for(int x = 1; x <= 30; ++x) {
 		for(int y = 1; y <= 30; ++y) {
@@ -243,7 +243,7 @@ TEST(ai_analyze_targets, cut_past_a_thousand_combinations)
 
 TEST(ai_do_combat, no_enemy_in_reach)
 {
-	ai_board b("equal_2");
+	ai_combat_board b("equal_2");
 	b.units.erase(hex(3, 4));
 	b.compute_moves();
 	severity_scope info("ai", 2);
@@ -255,7 +255,7 @@ TEST(ai_do_combat, no_enemy_in_reach)
 
 TEST(ai_do_combat, moves_and_attacks_with_the_best_first_attacker)
 {
-	ai_board b("equal_3");
+	ai_combat_board b("equal_3");
 	const std::vector<attack_analysis> found = b.analyze_targets();
 	const attack_analysis* best = nullptr;
 	double best_rating = -1000.0;
@@ -290,7 +290,7 @@ TEST(ai_do_combat, moves_and_attacks_with_the_best_first_attacker)
 TEST(ai_do_combat, lone_attacker_leaves_a_battle_aid_target)
 {
 	// One attacker cannot kill a full-health warden: it stays, and others are drawn to it.
-	ai_board b("equal_2", ai_params("attack_depth", "1"));
+	ai_combat_board b("equal_2", ai_params("attack_depth", "1"));
 	bound_command cmd(config(), 3);
 	ASSERT_TRUE(b.player->do_combat(b.possible_moves, b.srcdst, b.dstsrc, b.enemy_srcdst, b.enemy_dstsrc));
 	ASSERT_EQ(b.units.count(hex(3, 4)), 1u);
@@ -302,7 +302,7 @@ TEST(ai_do_combat, lone_attacker_leaves_a_battle_aid_target)
 
 TEST(ai_do_combat, choice_rules)
 {
-	ai_board b("equal_3");
+	ai_combat_board b("equal_3");
 	attack_analysis base;
 	base.target = hex(3, 4);
 	base.movements = {{hex(3, 2), hex(3, 3)}};
@@ -337,7 +337,7 @@ TEST(ai_do_combat, choice_rules)
 	ASSERT_DOUBLE_EQ(zero.rating(0.5, *b.player), 0.0);
 	for(const choice_case& c : cases) {
 		SCOPED_TRACE(c.name);
-		ai_board board("equal_3");
+		ai_combat_board board("equal_3");
 		given_targets_ai player(*board.map, board.data, board.units, board.teams, 1, *board.status);
 		player.given = c.given;
 		bound_command cmd(config(), 5);
@@ -357,7 +357,7 @@ TEST(ai_do_combat, choice_rules)
 
 TEST(ai_do_combat, warns_when_the_unit_ends_elsewhere)
 {
-	ai_board b("equal_3");
+	ai_combat_board b("equal_3");
 	given_targets_ai player(*b.map, b.data, b.units, b.teams, 1, *b.status);
 	attack_analysis a;
 	a.target = hex(3, 4);
@@ -382,7 +382,7 @@ TEST(ai_desperate_attack, kills_when_it_can_else_hits_the_most_dangerous)
 {
 	{
 		// The whelp can be killed; the stoned warden is no choice at all.
-		ai_board b("stoned");
+		ai_combat_board b("stoned");
 		bound_command cmd(config(), 9);
 		EXPECT_TRUE(b.player->desperate_attack(hex(4, 4)));
 		EXPECT_EQ(b.player->attacked_from.count(hex(4, 4)), 1u);
@@ -392,7 +392,7 @@ TEST(ai_desperate_attack, kills_when_it_can_else_hits_the_most_dangerous)
 	}
 	{
 		// Nothing to kill: the warden, whose blows would hurt most, not the bystander.
-		ai_board b("stoned");
+		ai_combat_board b("stoned");
 		b.units.erase(hex(5, 4));
 		b.units.find(hex(3, 4))->second.set_state("stoned", "");
 		b.place("Orrin Bystander", 2, 4, 5);
@@ -405,7 +405,7 @@ TEST(ai_desperate_attack, kills_when_it_can_else_hits_the_most_dangerous)
 	}
 	{
 		// Only a stoned enemy beside it: no attack.
-		ai_board b("stoned");
+		ai_combat_board b("stoned");
 		b.units.erase(hex(5, 4));
 		bound_command cmd(config(), 9);
 		EXPECT_FALSE(b.player->desperate_attack(hex(4, 4)));

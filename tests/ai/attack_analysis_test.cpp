@@ -7,7 +7,7 @@
 #include "rules/attack_prediction.hpp"
 #include "rules/battle_context.hpp"
 #include "sides/game_error.hpp"
-#include "support/ai_board.hpp"
+#include "support/ai_combat_board.hpp"
 #include "support/attack_reference.hpp"
 #include "support/fight_fixture.hpp"
 #include "units/unit.hpp"
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-using korvane::test::ai_board;
+using korvane::test::ai_combat_board;
 using korvane::test::attack_reference;
 using korvane::test::bound_command;
 
@@ -74,7 +74,7 @@ attack_analysis base_record()
 
 TEST(attack_analysis_rating, two_attackers_by_hand)
 {
-	ai_board b("equal_2");
+	ai_combat_board b("equal_2");
 	// 0.25 x 15 - 3 x 0.5 = 2.25; exposure 0.25 x 30 x 0.1 x 2 / 4 = 0.375, halved: 2.0625;
 	// + (4/3 + 12 - 0.5 x 10) / 10 = 2.8625; x 4 / (2 x 0.6) = 9.5416..; / (15 + 9) = 0.3975694..
 	EXPECT_NEAR(base_record().rating(0.5, *b.player), 0.3975694444444444, 1e-12);
@@ -155,7 +155,7 @@ TEST(attack_analysis_rating, cases)
 	};
 	for(const rating_case& c : cases) {
 		SCOPED_TRACE(c.name);
-		ai_board b("equal_2");
+		ai_combat_board b("equal_2");
 		b.teams[0].set_gold(c.gold);
 		b.player->set_leader_can_reach_keep(c.can_reach_keep);
 		if(c.attack_near) {
@@ -171,7 +171,7 @@ TEST(attack_analysis_rating, cases)
 
 TEST(attack_analysis_analyze, single_attacker_matches_the_fight)
 {
-	ai_board b("equal_2");
+	ai_combat_board b("equal_2");
 	attack_analysis a = single(hex(3, 4), hex(5, 4), hex(4, 4));
 	const std::vector<std::string> before = snapshot(b.units);
 	a.analyze(*b.map, b.units, b.teams, *b.status, b.data, *b.player, b.dstsrc, b.srcdst, b.enemy_dstsrc, 0.5);
@@ -196,7 +196,7 @@ TEST(attack_analysis_analyze, single_attacker_matches_the_fight)
 
 TEST(attack_analysis_analyze, village_lowers_the_damage_by_poison_and_halves_the_exposure)
 {
-	ai_board b("village");
+	ai_combat_board b("village");
 	attack_analysis a = single(hex(3, 2), hex(1, 3), hex(2, 2));
 	a.analyze(*b.map, b.units, b.teams, *b.status, b.data, *b.player, b.dstsrc, b.srcdst, b.enemy_dstsrc, 0.5);
 
@@ -210,7 +210,7 @@ TEST(attack_analysis_analyze, village_lowers_the_damage_by_poison_and_halves_the
 
 TEST(attack_analysis_analyze, defender_about_to_advance_counts_as_healed)
 {
-	ai_board b("advancing");
+	ai_combat_board b("advancing");
 	attack_analysis a;
 	a.target = hex(3, 4);
 	a.movements = {{hex(3, 2), hex(3, 3)}, {hex(5, 4), hex(4, 4)}};
@@ -234,7 +234,7 @@ TEST(attack_analysis_analyze, defender_about_to_advance_counts_as_healed)
 
 TEST(attack_analysis_analyze, leader_and_leader_threat)
 {
-	ai_board b("leader");
+	ai_combat_board b("leader");
 	attack_analysis a = single(hex(3, 4), hex(5, 4), hex(4, 4));
 	a.analyze(*b.map, b.units, b.teams, *b.status, b.data, *b.player, b.dstsrc, b.srcdst, b.enemy_dstsrc, 0.5);
 	EXPECT_TRUE(a.uses_leader);
@@ -255,7 +255,7 @@ TEST(attack_analysis_analyze, leader_and_leader_threat)
 
 TEST(attack_analysis_analyze, zero_cost_attackers_give_finite_values)
 {
-	ai_board b("zero_cost");
+	ai_combat_board b("zero_cost");
 	attack_analysis a;
 	a.target = hex(3, 4);
 	a.movements = {{hex(3, 2), hex(3, 3)}, {hex(5, 4), hex(4, 4)}};
@@ -268,7 +268,7 @@ TEST(attack_analysis_analyze, zero_cost_attackers_give_finite_values)
 
 TEST(attack_analysis_analyze, errors_leave_the_units_in_place)
 {
-	ai_board b("equal_2");
+	ai_combat_board b("equal_2");
 	const std::vector<std::string> before = snapshot(b.units);
 
 	attack_analysis none;
@@ -297,7 +297,7 @@ TEST(attack_analysis_analyze, errors_leave_the_units_in_place)
 // copies of the unit map with the weapons the prediction chose.
 TEST(attack_analysis_analyze, chained_prediction_matches_real_fights)
 {
-	ai_board b("equal_3");
+	ai_combat_board b("equal_3");
 	attack_reference reference(*b.player, *b.map, b.units, b.teams, *b.status, b.data);
 	const auto combinations = reference.run(b.srcdst, b.dstsrc, b.enemy_dstsrc);
 	const map_location target = hex(3, 4);

@@ -41,7 +41,7 @@ inline config ai_combat_case(const std::string& id)
 	throw std::runtime_error("no AI combat case " + id);
 }
 
-struct ai_board : combat_fixture
+struct ai_combat_board : combat_fixture
 {
 	statistics_scenario_scope statistics_scope{"ai"};
 	std::unique_ptr<ai> player;
@@ -54,7 +54,7 @@ struct ai_board : combat_fixture
 	 * The case's units on the board; its [ai] and then @a ai_params become
 	 * side 1's AI parameters, and its "gold" side 1's gold.
 	 */
-	explicit ai_board(const std::string& case_id, const config& ai_params = config(), hour h = day)
+	explicit ai_combat_board(const std::string& case_id, const config& ai_params = config(), hour h = day)
 		: combat_fixture(h)
 	{
 		const config c = ai_combat_case(case_id);
