@@ -4,7 +4,7 @@
 #include "base/lexical_cast.hpp"
 #include "map/map.hpp"
 #include "rules/actions.hpp"
-#include "rules/attack.hpp"
+#include "scenario/game_events.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
 #include "units/unit.hpp"
@@ -12,24 +12,22 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 
-ai::ai(const gamemap& map, const game_data& gameinfo, unit_map& units, std::vector<team>& teams, int team_num,
-	const gamestatus& state)
-	: map_(map), gameinfo_(gameinfo), units_(units), teams_(teams), team_num_(team_num), state_(state)
+ai::ai(const info& i)
+	: ai_interface(i)
+	, map_(i.map)
+	, gameinfo_(i.gameinfo)
+	, units_(i.units)
+	, teams_(i.teams)
+	, team_num_(i.team_num)
+	, state_(i.state)
 {
 }
 
-ai::~ai() = default;
-
-team& ai::current_team()
+void ai::play_turn()
 {
-	return teams_[team_num_ - 1];
-}
-
-const team& ai::current_team() const
-{
-	return teams_[team_num_ - 1];
+	const game_events::entity_location nowhere(map_location::null_location);
+	game_events::fire("ai turn", nowhere, nowhere, config());
 }
 
 double ai::aggression() const
@@ -192,65 +190,10 @@ int ai::rate_terrain(const unit& u, const map_location& loc)
 void ai::attack_enemy(const map_location& u, const map_location& target_loc, int weapon, int def_weapon)
 {
 	attacked_from.insert(u);
-	const unit_map::iterator att = units_.find(u);
-	const unit_map::iterator def = units_.find(target_loc);
-	if(att == units_.end() || def == units_.end() || def->second.is_stoned() || att->second.attacks_left() <= 0
-		|| att->second.is_stoned()) {
-		return;
-	}
-	attack(nullptr, map_, teams_, u, target_loc, weapon, def_weapon, units_, state_, gameinfo_, false);
+	ai_interface::attack_enemy(u, target_loc, weapon, def_weapon);
 }
 
-map_location ai::execute_move(const map_location& from, const map_location& to, moves_map&)
+map_location ai::execute_move(const map_location& from, const map_location& to, moves_map& moves)
 {
-	if(from == to || units_.count(from) == 0 || units_.count(to) != 0) {
-		return from;
-	}
-	std::unique_ptr<unit_pair> p = units_.extract(from);
-	p->first = to;
-	p->second.set_movement(0);
-	units_.insert(std::move(p));
-	return to;
-}
-
-void ai::calculate_possible_moves(moves_map& moves, move_map& srcdst, move_map& dstsrc, bool enemy,
-	bool assume_full_movement)
-{
-	const team& own = current_team();
-	for(unit_map::iterator u = units_.begin(); u != units_.end(); ++u) {
-		unit& un = u->second;
-		const bool hostile = own.is_enemy(un.side());
-		if(enemy ? !hostile : (assume_full_movement ? hostile : un.side() != team_num_)) {
-			continue;
-		}
-		if(un.is_stoned() || (enemy && un.invisible_at(u->first, units_, teams_, false))) {
-			continue;
-		}
-		const int moves_left = un.movement_left();
-		if(enemy || assume_full_movement) {
-			un.set_movement(un.total_movement());
-		}
-		if(un.movement_left() == un.total_movement()) {
-			srcdst.emplace(u->first, u->first);
-			dstsrc.emplace(u->first, u->first);
-		}
-		moves.emplace(u->first, paths(map_, units_, u->first, teams_, false, false, own));
-		un.set_movement(moves_left);
-	}
-	for(const auto& m : moves) {
-		for(const auto& r : m.second.routes) {
-			const map_location& dst = r.first;
-			if(!enemy && map_.is_village(dst)) {
-				const int owner = village_owner(dst, teams_);
-				if(owner >= 0 && owner + 1 != team_num_ && !own.is_enemy(owner + 1)) {
-					continue;
-				}
-			}
-			if(dst == m.first || units_.count(dst) != 0) {
-				continue;
-			}
-			srcdst.emplace(m.first, dst);
-			dstsrc.emplace(dst, m.first);
-		}
-	}
+	return move_unit_and_stop(from, to, moves);
 }

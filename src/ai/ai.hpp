@@ -1,31 +1,29 @@
 #pragma once
 
-// The default computer player, as far as its combat phase needs it: the
-// members and shared operations the attack search reads, and the combat
-// slots. It does not play a turn yet, has no interface base, no recorded
-// moves (a move places the unit directly) and no other phases.
+// The default computer player, which a side gets for any algorithm name the
+// factory does not know.
+//
+// Its turn, a loop of phases over fresh move maps (combat, villages, healing,
+// retreat, targets, recruitment, leader moves), is not built yet: for now it
+// announces its turn to the scenario and does nothing else. The combat
+// phase's slots are here with the least of the members and shared
+// operations they read; the moves are plain moves that end the unit's move.
 
+#include "ai/ai_interface.hpp"
 #include "ai/attack_analysis.hpp"
 #include "map/location.hpp"
-#include "map/pathfind.hpp"
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-class gamemap;
-class gamestatus;
-class team;
 class unit;
-class unit_map;
-struct game_data;
 
-class ai
+class ai : public ai_interface
 {
 public:
-	typedef std::multimap<map_location, map_location> move_map;
-	typedef std::map<map_location, paths> moves_map;
+	typedef ai_interface::possible_moves moves_map;
 
 	/** A movement target of the target phase. */
 	struct target
@@ -56,11 +54,10 @@ public:
 		double support = 0.0;
 	};
 
-	ai(const gamemap& map, const game_data& gameinfo, unit_map& units, std::vector<team>& teams, int team_num,
-		const gamestatus& state);
-	virtual ~ai();
+	explicit ai(const info& i);
+	void play_turn() override;
 
-	virtual bool do_combat(moves_map& possible_moves, const move_map& srcdst, const move_map& dstsrc,
+	virtual bool do_combat(moves_map& moves, const move_map& srcdst, const move_map& dstsrc,
 		const move_map& enemy_srcdst, const move_map& enemy_dstsrc);
 	virtual bool desperate_attack(const map_location& loc);
 	virtual void do_attack_analysis(const map_location& loc, const move_map& srcdst, const move_map& dstsrc,
@@ -73,8 +70,6 @@ public:
 	virtual int rate_terrain(const unit& u, const map_location& loc);
 
 	int side() const { return team_num_; }
-	team& current_team();
-	const team& current_team() const;
 	double aggression() const;
 	double caution() const;
 	int attack_depth();
@@ -86,12 +81,9 @@ public:
 	/** Whether the AI's leader may move to its keep at all. */
 	void set_leader_can_reach_keep(bool can) { leader_can_reach_keep_ = can; }
 
+	/** Remembers the attacker's hex, then attacks. */
 	void attack_enemy(const map_location& u, const map_location& target_loc, int weapon, int def_weapon);
-	map_location execute_move(const map_location& from, const map_location& to, moves_map& possible_moves);
-	void calculate_possible_moves(moves_map& moves, move_map& srcdst, move_map& dstsrc, bool enemy,
-		bool assume_full_movement = false);
-	void raise_user_interact() {}
-	void log_message(const std::string&) {}
+	map_location execute_move(const map_location& from, const map_location& to, moves_map& moves);
 
 	unit_stats_cache_map& unit_stats_cache() { return unit_stats_cache_; }
 

@@ -77,7 +77,7 @@ bool reaches(const ai::move_map& dstsrc, const map_location& dst, const map_loca
 
 } // namespace
 
-bool ai::do_combat(moves_map& possible_moves, const move_map& srcdst, const move_map& dstsrc,
+bool ai::do_combat(moves_map& moves, const move_map& srcdst, const move_map& dstsrc,
 	const move_map& enemy_srcdst, const move_map& enemy_dstsrc)
 {
 	std::uint32_t ticks = lg::get_ticks();
@@ -119,7 +119,7 @@ bool ai::do_combat(moves_map& possible_moves, const move_map& srcdst, const move
 	const map_location target_loc = choice_it->target;
 	const std::size_t attackers = choice_it->movements.size();
 
-	const map_location arrived_at = execute_move(from, to, possible_moves);
+	const map_location arrived_at = execute_move(from, to, moves);
 	if(arrived_at == to && units_.count(to) != 0) {
 		// An event of the move may have taken the defender away.
 		if(units_.count(target_loc) == 0) {

@@ -1,11 +1,13 @@
 #pragma once
 
-// The AI tests' world: the combat tests' map, units and sides with one case of
-// tests/fixtures/ai/combat/cases.cfg placed on it, the default AI playing
-// side 1 (allied with 3, against 2) and the move maps its phases start from.
+// The combat phase's tests' world: the combat tests' map, units and sides with
+// one case of tests/fixtures/ai/combat/cases.cfg placed on it, the default AI
+// playing side 1 (allied with 3, against 2) and the move maps its phases
+// start from. The recorder is emptied before and after.
 
 #include "ai/ai.hpp"
 #include "base/config.hpp"
+#include "replay/replay.hpp"
 #include "serialization/parser.hpp"
 #include "sides/statistics.hpp"
 #include "support/combat_fixture.hpp"
@@ -57,6 +59,7 @@ struct ai_combat_board : combat_fixture
 	explicit ai_combat_board(const std::string& case_id, const config& ai_params = config(), hour h = day)
 		: combat_fixture(h)
 	{
+		recorder.reset();
 		const config c = ai_combat_case(case_id);
 		if(const config* extra = ai_combat_cases().child("unit_types")) {
 			config& types = *units_cfg.child("units");
@@ -82,12 +85,22 @@ struct ai_combat_board : combat_fixture
 		if(!c["gold"].empty()) {
 			teams[0].set_gold(std::stoi(c["gold"].str()));
 		}
+		// Leaders in stone in the cave's corners keep sides 1 and 2 in the
+		// game for the victory check, and take no part in anything else.
+		place("Orrin Warden", 1, 8, 1, "canrecruit=yes\n[status]\nstoned=yes\n[/status]");
+		place("Orrin Warden", 2, 8, 6, "canrecruit=yes\n[status]\nstoned=yes\n[/status]");
 		for(const config* u : c.get_children("unit")) {
 			place_from(*this, *u);
 		}
-		player = std::make_unique<ai>(*map, data, units, teams, 1, *status);
+		player = std::make_unique<ai>(info());
 		compute_moves();
 	}
+	~ai_combat_board() { recorder.reset(); }
+	ai_combat_board(const ai_combat_board&) = delete;
+	ai_combat_board& operator=(const ai_combat_board&) = delete;
+
+	/** The record the AI of side 1 plays with, headless. */
+	ai_interface::info info() { return ai_interface::info(nullptr, *map, data, units, teams, 1, *status, nullptr, state); }
 
 	/**
 	 * An open field of @a width by @a height hexes in place of the map, the
@@ -104,7 +117,7 @@ struct ai_combat_board : combat_fixture
 		}
 		units.clear();
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), text);
-		player = std::make_unique<ai>(*map, data, units, teams, 1, *status);
+		player = std::make_unique<ai>(info());
 		compute_moves();
 	}
 
