@@ -29,8 +29,7 @@ double best_results[6];
 struct candidate_step
 {
 	candidate_step(std::vector<map_location>& list, std::size_t index, attack_analysis& current)
-		: list_(list), index_(index), current_(current), candidate_(list[index]),
-		  surrounded_(current.is_surrounded)
+		: list_(list), index_(index), current_(current), candidate_(list[index]), surrounded_(current.is_surrounded)
 	{
 		list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index_));
 	}
@@ -77,8 +76,8 @@ bool reaches(const ai::move_map& dstsrc, const map_location& dst, const map_loca
 
 } // namespace
 
-bool ai::do_combat(moves_map& moves, const move_map& srcdst, const move_map& dstsrc,
-	const move_map& enemy_srcdst, const move_map& enemy_dstsrc)
+bool ai::do_combat(moves_map& moves, const move_map& srcdst, const move_map& dstsrc, const move_map& enemy_srcdst,
+	const move_map& enemy_dstsrc)
 {
 	std::uint32_t ticks = lg::get_ticks();
 	std::vector<attack_analysis> analysis = analyze_targets(srcdst, dstsrc, enemy_srcdst, enemy_dstsrc);
@@ -267,8 +266,7 @@ void ai::do_attack_analysis(const map_location& loc, const move_map& srcdst, con
 				}
 			}
 		}
-		const bool is_surrounded =
-			(is_flanked && enemy_units_around > 2) || enemy_units_around >= accessible_tiles - 1;
+		const bool is_surrounded = (is_flanked && enemy_units_around > 2) || enemy_units_around >= accessible_tiles - 1;
 
 		int best_rating = 0;
 		int cur_position = -1;

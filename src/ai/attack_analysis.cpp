@@ -163,8 +163,7 @@ void attack_analysis::analyze(const gamemap& map, unit_map& units, const std::ve
 		const unit_type* type = att.type();
 		if(type != nullptr) {
 			const auto cached = cache.find(std::make_pair(target, type));
-			if(cached != cache.end()
-				&& cached->second.first.attack_num < static_cast<int>(att.attacks().size())) {
+			if(cached != cache.end() && cached->second.first.attack_num < static_cast<int>(att.attacks().size())) {
 				bc = std::make_unique<battle_context>(cached->second.first, cached->second.second);
 			}
 		}
@@ -261,8 +260,8 @@ double attack_analysis::rating(double aggression, ai& ai_obj) const
 		const double exposure_mod = uses_leader ? 2.0 : ai_obj.caution();
 		const double exposure = exposure_mod * resources_used * (terrain_quality - alternative_terrain_quality)
 								* vulnerability / std::max<double>(0.01, support);
-		INF_LOG(lg::log_domain_ai) << "attack option has base value " << value << " with exposure " << exposure
-								   << ": " << vulnerability << "/" << support << " = "
+		INF_LOG(lg::log_domain_ai) << "attack option has base value " << value << " with exposure " << exposure << ": "
+								   << vulnerability << "/" << support << " = "
 								   << (vulnerability / std::max<double>(support, 0.1)) << "\n";
 		if(uses_leader) {
 			std::ostringstream s;

@@ -69,8 +69,8 @@ class given_targets_ai : public ai
 public:
 	using ai::ai;
 	std::vector<attack_analysis> given;
-	std::vector<attack_analysis> analyze_targets(
-		const move_map&, const move_map&, const move_map&, const move_map&) override
+	std::vector<attack_analysis> analyze_targets(const move_map&, const move_map&, const move_map&,
+		const move_map&) override
 	{
 		return given;
 	}
@@ -139,9 +139,8 @@ TEST(ai_analyze_targets, tile_with_backstab_bonus_and_surround_factor)
 	const std::vector<attack_analysis> found = b.analyze_targets();
 	// The ally on 3,3 makes 3,5 the backstab hex: a backstabber takes it for
 	// its doubled terrain rating, its exposure divided and support multiplied by 1.2.
-	const auto nightblade = std::find_if(found.begin(), found.end(), [](const attack_analysis& a) {
-		return a.movements.size() == 1 && a.movements[0].first == hex(1, 6);
-	});
+	const auto nightblade = std::find_if(found.begin(), found.end(),
+		[](const attack_analysis& a) { return a.movements.size() == 1 && a.movements[0].first == hex(1, 6); });
 	ASSERT_NE(nightblade, found.end());
 	EXPECT_EQ(nightblade->movements[0].second, hex(3, 5));
 	ai::move_map full_srcdst, full_dstsrc;
@@ -168,8 +167,8 @@ TEST(ai_analyze_targets, slowing_unit_only_first)
 
 TEST(ai_analyze_targets, depth_limit)
 {
-	for(const auto& [depth, longest] : std::vector<std::pair<std::string, std::size_t>>{{"1", 1}, {"2", 2}, {"0", 1},
-			{"-3", 1}}) {
+	for(const auto& [depth, longest] :
+		std::vector<std::pair<std::string, std::size_t>>{{"1", 1}, {"2", 2}, {"0", 1}, {"-3", 1}}) {
 		SCOPED_TRACE(depth);
 		ai_combat_board b("equal_6", ai_params("attack_depth", depth));
 		std::size_t most = 0;
@@ -341,8 +340,8 @@ TEST(ai_do_combat, choice_rules)
 		given_targets_ai player(board.info());
 		player.given = c.given;
 		bound_command cmd(config(), 5);
-		EXPECT_EQ(player.do_combat(board.possible_moves, board.srcdst, board.dstsrc, board.enemy_srcdst,
-					  board.enemy_dstsrc),
+		EXPECT_EQ(
+			player.do_combat(board.possible_moves, board.srcdst, board.dstsrc, board.enemy_srcdst, board.enemy_dstsrc),
 			c.expected);
 		if(c.expected) {
 			EXPECT_EQ(board.units.count(c.moved_from), 0u);

@@ -103,10 +103,8 @@ TEST(attack_analysis_rating, cases)
 		{"leader threat, cautious side", -2.0, 100, false, false, [](attack_analysis& a) { a.leader_threat = true; },
 			1.0520833333333333},
 		// The leader attacks at aggression -4 and double exposure; 21 gold cost it 10.5 more.
-		{"leader, 21 gold", 0.5, 21, true, false, [](attack_analysis& a) { a.uses_leader = true; },
-			-5.618055555555555},
-		{"leader, 20 gold", 0.5, 20, true, false, [](attack_analysis& a) { a.uses_leader = true; },
-			-4.159722222222222},
+		{"leader, 21 gold", 0.5, 21, true, false, [](attack_analysis& a) { a.uses_leader = true; }, -5.618055555555555},
+		{"leader, 20 gold", 0.5, 20, true, false, [](attack_analysis& a) { a.uses_leader = true; }, -4.159722222222222},
 		{"leader away from its keep, 21 gold", 0.5, 21, false, false, [](attack_analysis& a) { a.uses_leader = true; },
 			-4.159722222222222},
 		// Starting damage 7 adds 7 / 3 = 2 to the damage sum.
@@ -273,8 +271,8 @@ TEST(attack_analysis_analyze, errors_leave_the_units_in_place)
 
 	attack_analysis none;
 	none.target = hex(3, 4);
-	EXPECT_THROW(none.analyze(*b.map, b.units, b.teams, *b.status, b.data, *b.player, b.dstsrc, b.srcdst,
-					 b.enemy_dstsrc, 0.5),
+	EXPECT_THROW(
+		none.analyze(*b.map, b.units, b.teams, *b.status, b.data, *b.player, b.dstsrc, b.srcdst, b.enemy_dstsrc, 0.5),
 		game::game_error);
 
 	attack_analysis empty_target = single(hex(6, 6), hex(5, 4), hex(5, 5));
@@ -286,8 +284,8 @@ TEST(attack_analysis_analyze, errors_leave_the_units_in_place)
 	attack_analysis clash;
 	clash.target = hex(3, 4);
 	clash.movements = {{hex(3, 2), hex(3, 3)}, {hex(5, 4), hex(3, 3)}};
-	EXPECT_THROW(clash.analyze(*b.map, b.units, b.teams, *b.status, b.data, *b.player, b.dstsrc, b.srcdst,
-					 b.enemy_dstsrc, 0.5),
+	EXPECT_THROW(
+		clash.analyze(*b.map, b.units, b.teams, *b.status, b.data, *b.player, b.dstsrc, b.srcdst, b.enemy_dstsrc, 0.5),
 		game::game_error);
 	EXPECT_EQ(snapshot(b.units), before);
 }
@@ -326,8 +324,8 @@ TEST(attack_analysis_analyze, chained_prediction_matches_real_fights)
 				std::unique_ptr<unit_pair> p = placed.extract(m.first);
 				p->first = m.second;
 				placed.insert(std::move(p));
-				auto bc = std::make_unique<battle_context>(*b.map, b.teams, placed, *b.status, b.data, m.second,
-					target, -1, -1, b.teams[0].aggression(), prev_def);
+				auto bc = std::make_unique<battle_context>(*b.map, b.teams, placed, *b.status, b.data, m.second, target,
+					-1, -1, b.teams[0].aggression(), prev_def);
 				bc->get_attacker_combatant(prev_def);
 				weapons.emplace_back(bc->get_attacker_stats().attack_num, bc->get_defender_stats().attack_num);
 				prev = std::move(bc);
@@ -347,8 +345,8 @@ TEST(attack_analysis_analyze, chained_prediction_matches_real_fights)
 				const int hp_before = p->second.hitpoints();
 				copy.insert(std::move(p));
 				bound_command cmd(config(), ++seed);
-				attack(nullptr, *b.map, b.teams, m.second, target, weapons[k].first, weapons[k].second, copy,
-					*b.status, b.data, false);
+				attack(nullptr, *b.map, b.teams, m.second, target, weapons[k].first, weapons[k].second, copy, *b.status,
+					b.data, false);
 				const auto after = copy.find(m.second);
 				run_taken += hp_before - (after == copy.end() ? 0 : after->second.hitpoints());
 			}

@@ -100,7 +100,10 @@ struct ai_combat_board : combat_fixture
 	ai_combat_board& operator=(const ai_combat_board&) = delete;
 
 	/** The record the AI of side 1 plays with, headless. */
-	ai_interface::info info() { return ai_interface::info(nullptr, *map, data, units, teams, 1, *status, nullptr, state); }
+	ai_interface::info info()
+	{
+		return ai_interface::info(nullptr, *map, data, units, teams, 1, *status, nullptr, state);
+	}
 
 	/**
 	 * An open field of @a width by @a height hexes in place of the map, the

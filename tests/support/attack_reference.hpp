@@ -169,9 +169,9 @@ private:
 			const int rating = ai_.rate_terrain(u, tile) * (flank && backstabs ? 2 : 1);
 			const double vulnerability = ai_.power_projection(tile, *enemy_dstsrc_) / factor;
 			const double support = ai_.power_projection(tile, full_dstsrc_, false) * factor;
-			const bool better = best.index < 0 || rating > best_rating
-								|| (rating == best_rating
-									&& vulnerability - support < best.vulnerability - best.support);
+			const bool better =
+				best.index < 0 || rating > best_rating
+				|| (rating == best_rating && vulnerability - support < best.vulnerability - best.support);
 			if(better) {
 				best = {j, vulnerability, support};
 				best_rating = rating;
