@@ -64,6 +64,7 @@ inline config data_multiplayer_scenario(const std::string& file)
 struct ai_board
 {
 	config level;
+	const game_data* types;
 	game_state state;
 	std::unique_ptr<gamemap> map;
 	std::vector<team> teams;
@@ -79,7 +80,9 @@ struct ai_board
 	 * "x", "y" or the map's start position of the side; [village]s it owns),
 	 * [unit]s and [event]s.
 	 */
-	explicit ai_board(const config& lvl) : level(lvl)
+	explicit ai_board(const config& lvl, const game_data& unit_types = core_unit_data().data)
+		: level(lvl)
+		, types(&unit_types)
 	{
 		recorder.reset();
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), level["map_data"].str());
@@ -121,7 +124,8 @@ struct ai_board
 	ai_board(const ai_board&) = delete;
 	ai_board& operator=(const ai_board&) = delete;
 
-	const game_data& data() const { return core_unit_data().data; }
+	/** The unit types the board's units are made of: the game's own unless the level's tests bring theirs. */
+	const game_data& data() const { return *types; }
 
 	/** Puts a unit made from @a cfg (no random traits or gender) on @a loc. */
 	unit& place(const config& cfg, const map_location& loc)
@@ -148,12 +152,14 @@ struct ai_board
 	}
 
 	/**
-	 * The start of @a side's turn, as the play controller begins it: from the
-	 * second turn on the side's income and healing; the units' moves and
+	 * The start of @a side's turn, as the play controller begins it: the AI
+	 * parameters of the turn and hour; from the second turn on the side's income and healing; the units' moves and
 	 * attacks refreshed, resting marked, fog and shroud recomputed.
 	 */
 	void start_side_turn(int side)
 	{
+		teams[static_cast<std::size_t>(side - 1)].set_time_of_day(static_cast<int>(status->turn()),
+			status->get_time_of_day().id);
 		if(status->turn() > 1) {
 			teams[static_cast<std::size_t>(side - 1)].new_turn();
 			calculate_healing(nullptr, *map, units, side, teams, false);

@@ -13,10 +13,12 @@
 #include "support/combat_fixture.hpp"
 #include "support/fight_fixture.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace korvane::test {
 
@@ -43,13 +45,23 @@ inline config ai_combat_case(const std::string& id)
 	throw std::runtime_error("no AI combat case " + id);
 }
 
+/** The default AI with the members the combat tests look at. */
+class combat_ai : public ai
+{
+public:
+	using ai::ai;
+	using ai::additional_targets;
+	using ai::attacked_from;
+	unit_stats_cache_map& stats_cache() { return unit_stats_cache; }
+};
+
 struct ai_combat_board : combat_fixture
 {
 	statistics_scenario_scope statistics_scope{"ai"};
-	std::unique_ptr<ai> player;
-	ai::moves_map possible_moves;
+	std::unique_ptr<combat_ai> player;
+	ai::possible_move_map possible_moves;
 	ai::move_map srcdst, dstsrc;
-	ai::moves_map enemy_moves;
+	ai::possible_move_map enemy_moves;
 	ai::move_map enemy_srcdst, enemy_dstsrc;
 
 	/**
@@ -92,7 +104,7 @@ struct ai_combat_board : combat_fixture
 		for(const config* u : c.get_children("unit")) {
 			place_from(*this, *u);
 		}
-		player = std::make_unique<ai>(info());
+		player = std::make_unique<combat_ai>(info());
 		compute_moves();
 	}
 	~ai_combat_board() { recorder.reset(); }
@@ -106,22 +118,36 @@ struct ai_combat_board : combat_fixture
 	}
 
 	/**
-	 * An open field of @a width by @a height hexes in place of the map, the
-	 * units taken off: the AI and its move maps start anew.
+	 * A map of @a rows (terrain codes, comma-separated, a border of open
+	 * ground added) in place of the board's, the units taken off: the AI and
+	 * its move maps start anew.
 	 */
-	void use_open_field(int width, int height)
+	void use_field(const std::vector<std::string>& rows)
 	{
-		std::string text = "border_size=1\nusage=map\n\n";
-		for(int y = 0; y != height + 2; ++y) {
-			for(int x = 0; x != width + 2; ++x) {
-				text += x == 0 ? "Gg" : ", Gg";
-			}
-			text += "\n";
+		const std::size_t width = rows.empty() ? 0 : std::count(rows[0].begin(), rows[0].end(), ',') + 1;
+		std::string edge = "Gg";
+		for(std::size_t x = 0; x != width + 1; ++x) {
+			edge += ", Gg";
 		}
+		std::string text = "border_size=1\nusage=map\n\n" + edge + "\n";
+		for(const std::string& row : rows) {
+			text += "Gg, " + row + ", Gg\n";
+		}
+		text += edge + "\n";
 		units.clear();
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), text);
-		player = std::make_unique<ai>(info());
+		player = std::make_unique<combat_ai>(info());
 		compute_moves();
+	}
+
+	/** An open field of @a width by @a height hexes; see use_field. */
+	void use_open_field(int width, int height)
+	{
+		std::string row = "Gg";
+		for(int x = 1; x < width; ++x) {
+			row += ", Gg";
+		}
+		use_field(std::vector<std::string>(static_cast<std::size_t>(height), row));
 	}
 
 	/** The move maps of side 1 and its enemies, as a pass of the phase loop makes them. */

@@ -9,7 +9,8 @@
 // AI's small ratings are shared.
 
 #include "ai/ai.hpp"
-#include "ai/attack_analysis.hpp"
+#include "ai/ai_attack.hpp"
+#include "support/ai_combat_board.hpp"
 #include "map/map.hpp"
 #include "rules/actions.hpp"
 #include "sides/gamestatus.hpp"
@@ -31,7 +32,7 @@ struct reference_combination
 class attack_reference
 {
 public:
-	attack_reference(ai& player, const gamemap& map, unit_map& units, std::vector<team>& teams,
+	attack_reference(combat_ai& player, const gamemap& map, unit_map& units, std::vector<team>& teams,
 		const gamestatus& status, const game_data& data)
 		: ai_(player), map_(map), units_(units), teams_(teams), status_(status), data_(data)
 	{
@@ -43,20 +44,20 @@ public:
 		srcdst_ = &srcdst;
 		dstsrc_ = &dstsrc;
 		enemy_dstsrc_ = &enemy_dstsrc;
-		ai::moves_map ignored;
+		ai::possible_move_map ignored;
 		full_srcdst_.clear();
 		full_dstsrc_.clear();
 		ai_.calculate_possible_moves(ignored, full_srcdst_, full_dstsrc_, false, true);
 
 		candidates_.clear();
 		for(auto u = units_.begin(); u != units_.end(); ++u) {
-			if(u->second.side() == ai_.side() && u->second.attacks_left() > 0 && !u->second.is_stoned()) {
+			if(u->second.side() == ai_.get_info().team_num && u->second.attacks_left() > 0 && !u->second.is_stoned()) {
 				candidates_.push_back(u->first);
 			}
 		}
 		std::vector<map_location> targets;
 		for(auto u = units_.begin(); u != units_.end(); ++u) {
-			if(teams_[ai_.side() - 1].is_enemy(u->second.side()) && !u->second.is_stoned()
+			if(teams_[ai_.get_info().team_num - 1].is_enemy(u->second.side()) && !u->second.is_stoned()
 				&& !u->second.invisible_at(u->first, units_, teams_)) {
 				targets.push_back(u->first);
 			}
@@ -99,10 +100,10 @@ private:
 			a.vulnerability += tile.vulnerability;
 			a.support += tile.support;
 			a.is_surrounded = surrounded(candidates_[c]);
-			ai_.unit_stats_cache().clear();
-			a.analyze(map_, units_, teams_, status_, data_, ai_, *dstsrc_, *srcdst_, *enemy_dstsrc_, ai_.aggression());
-			ai_.unit_stats_cache().clear();
-			results_.push_back({a, a.rating(ai_.aggression(), ai_)});
+			ai_.stats_cache().clear();
+			a.analyze(map_, units_, teams_, status_, data_, ai_, *dstsrc_, *srcdst_, *enemy_dstsrc_, teams_[ai_.get_info().team_num - 1].aggression());
+			ai_.stats_cache().clear();
+			results_.push_back({a, a.rating(teams_[ai_.get_info().team_num - 1].aggression(), ai_)});
 
 			taken_[c] = true;
 			used_[tile.index] = true;
@@ -128,7 +129,7 @@ private:
 				}
 				++open;
 				const auto u = units_.find(adj[k]);
-				if(u != units_.end() && u->second.side() != ai_.side()) {
+				if(u != units_.end() && u->second.side() != ai_.get_info().team_num) {
 					++foes;
 					++pair_foes;
 				}
@@ -180,7 +181,7 @@ private:
 		return best;
 	}
 
-	ai& ai_;
+	combat_ai& ai_;
 	const gamemap& map_;
 	unit_map& units_;
 	std::vector<team>& teams_;

@@ -1,8 +1,9 @@
 #pragma once
 
-// One attack combination of the default AI: some of the side's units attack
-// one enemy in turn, each from its own hex next to it. analyze() predicts the
-// chained fights exactly and rating() turns the prediction into one number.
+// One attack combination of the default AI: several of the side's units
+// attack one enemy, one after another, each from its own hex beside it.
+// analyze() predicts the chained fights exactly and rating() turns the
+// prediction into one number.
 
 #include "map/location.hpp"
 #include "rules/battle_context.hpp"
