@@ -369,8 +369,8 @@ bool reaches(const ai::move_map& dstsrc, const map_location& dst, const map_loca
 
 } // namespace
 
-bool ai::do_combat(possible_move_map& moves, const move_map& srcdst, const move_map& dstsrc, const move_map& enemy_srcdst,
-	const move_map& enemy_dstsrc)
+bool ai::do_combat(possible_move_map& moves, const move_map& srcdst, const move_map& dstsrc,
+	const move_map& enemy_srcdst, const move_map& enemy_dstsrc)
 {
 	std::uint32_t ticks = lg::get_ticks();
 	std::vector<attack_analysis> analysis = analyze_targets(srcdst, dstsrc, enemy_srcdst, enemy_dstsrc);

@@ -9,6 +9,7 @@
 #include "rules/battle_context.hpp"
 #include "sides/game_error.hpp"
 #include "support/ai_combat_board.hpp"
+#include "support/ai_game.hpp"
 #include "support/attack_reference.hpp"
 #include "support/fight_fixture.hpp"
 #include "support/scopes.hpp"
@@ -31,7 +32,6 @@ using korvane::test::reference_combination;
 using korvane::test::severity_scope;
 
 namespace {
-
 
 map_location hex(int x, int y)
 {
@@ -77,8 +77,6 @@ attack_analysis base_record()
 	a.support = 4.0;
 	return a;
 }
-
-
 
 config ai_params(const std::string& key, const std::string& value)
 {
@@ -432,7 +430,6 @@ TEST(attack_analysis_analyze, chained_prediction_matches_real_fights)
 	EXPECT_EQ(checked, 12);
 }
 
-
 TEST(ai_analyze_targets, agrees_with_brute_force)
 {
 	for(const char* id : {"equal_2", "equal_3", "equal_4", "equal_6"}) {
@@ -766,4 +763,35 @@ TEST(ai_desperate_attack, kills_when_it_can_else_hits_the_most_dangerous)
 		EXPECT_TRUE(b.player->attacked_from.empty());
 		EXPECT_EQ(b.units.find(hex(4, 4))->second.attacks_left(), 1);
 	}
+}
+
+// Whole games of the river ford: the default AI (side 1) against the sample
+// AI, fifteen turns, three seeds. The default AI attacks, each game is the
+// same when played again, and its stream replays to the same board.
+TEST(ai_combat_game, attacks_in_headless_games_that_replay)
+{
+	const config level = korvane::test::data_multiplayer_scenario("2p_river_ford.cfg");
+	int games_with_attacks = 0;
+	for(const unsigned seed : {1u, 2u, 3u}) {
+		SCOPED_TRACE(seed);
+		const korvane::test::ai_game_result live = korvane::test::play_ai_game(level, seed, 15, {"", "sample_ai"});
+		const korvane::test::ai_game_result again = korvane::test::play_ai_game(level, seed, 15, {"", "sample_ai"});
+		EXPECT_EQ(again.stream, live.stream);
+		EXPECT_EQ(again.state, live.state);
+		EXPECT_EQ(korvane::test::replay_ai_game(level, live.commands), live.state);
+
+		int side = 1;
+		int attacks = 0;
+		for(const config* c : live.commands.get_children("command")) {
+			if(c->child("end_turn") != nullptr) {
+				side = side == 1 ? 2 : 1;
+			} else if(side == 1 && c->child("attack") != nullptr) {
+				++attacks;
+			}
+		}
+		std::cout << "seed " << seed << ": " << live.turns << " turns, " << attacks << " attacks by the default AI"
+				  << (live.ended ? ", decided" : "") << "\n";
+		games_with_attacks += attacks > 0 ? 1 : 0;
+	}
+	EXPECT_EQ(games_with_attacks, 3);
 }

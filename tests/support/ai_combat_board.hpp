@@ -49,8 +49,8 @@ inline config ai_combat_case(const std::string& id)
 class combat_ai : public ai
 {
 public:
-	using ai::ai;
 	using ai::additional_targets;
+	using ai::ai;
 	using ai::attacked_from;
 	unit_stats_cache_map& stats_cache() { return unit_stats_cache; }
 };

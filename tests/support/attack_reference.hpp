@@ -10,11 +10,11 @@
 
 #include "ai/ai.hpp"
 #include "ai/ai_attack.hpp"
-#include "support/ai_combat_board.hpp"
 #include "map/map.hpp"
 #include "rules/actions.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
+#include "support/ai_combat_board.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
@@ -101,7 +101,8 @@ private:
 			a.support += tile.support;
 			a.is_surrounded = surrounded(candidates_[c]);
 			ai_.stats_cache().clear();
-			a.analyze(map_, units_, teams_, status_, data_, ai_, *dstsrc_, *srcdst_, *enemy_dstsrc_, teams_[ai_.get_info().team_num - 1].aggression());
+			a.analyze(map_, units_, teams_, status_, data_, ai_, *dstsrc_, *srcdst_, *enemy_dstsrc_,
+				teams_[ai_.get_info().team_num - 1].aggression());
 			ai_.stats_cache().clear();
 			results_.push_back({a, a.rating(teams_[ai_.get_info().team_num - 1].aggression(), ai_)});
 
