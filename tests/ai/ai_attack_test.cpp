@@ -237,7 +237,8 @@ TEST(attack_analysis_analyze, single_attacker_matches_the_fight)
 	EXPECT_EQ(snapshot(b.units), before);
 
 	// The same fight built directly, with the attacker standing on its attack hex.
-	temp_unit_placement placed(b.units, hex(4, 4), b.units.find(hex(5, 4))->second);
+	const map_location attack_hex = hex(4, 4);
+	temp_unit_placement placed(b.units, attack_hex, b.units.find(hex(5, 4))->second);
 	battle_context bc(*b.map, b.teams, b.units, *b.status, b.data, hex(4, 4), hex(3, 4), -1, -1, 0.5);
 	const combatant& att = bc.get_attacker_combatant();
 	const combatant& def = bc.get_defender_combatant();
@@ -259,7 +260,8 @@ TEST(attack_analysis_analyze, village_lowers_the_damage_by_poison_and_halves_the
 	attack_analysis a = single(hex(3, 2), hex(1, 3), hex(2, 2));
 	a.analyze(*b.map, b.units, b.teams, *b.status, b.data, *b.player, b.dstsrc, b.srcdst, b.enemy_dstsrc, 0.5);
 
-	temp_unit_placement placed(b.units, hex(2, 2), b.units.find(hex(1, 3))->second);
+	const map_location attack_hex = hex(2, 2);
+	temp_unit_placement placed(b.units, attack_hex, b.units.find(hex(1, 3))->second);
 	battle_context bc(*b.map, b.teams, b.units, *b.status, b.data, hex(2, 2), hex(3, 2), -1, -1, 0.5);
 	const combatant& att = bc.get_attacker_combatant();
 	const double died = att.hp_dist[0];
