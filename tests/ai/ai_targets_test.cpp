@@ -426,5 +426,50 @@ TEST(ai_targets_game, plays_the_river_ford_against_the_sample_ai)
 			  << " of 5\n";
 }
 
+// The targets board: each kind of village owner, two enemy leaders, side
+// targets matching a friend and a foe, protected places, a guardian, a
+// wounded unit and a narrow gap that enemies watch.
+TEST(ai_targets_fixture, finds_every_kind_and_plays_its_turns_to_the_end)
+{
+	const config level = ai_fixture("targets/targets.cfg");
+	{
+		ai_board board(level, brann_unit_data());
+		board.start_side_turn(1);
+		auto player = std::make_unique<exposed_ai>(board.info(1));
+		std::string found;
+		for(const ai::target& t : player->find_targets(board.units.end(), ai::move_map())) {
+			found += std::to_string(t.type) + "@" + std::to_string(t.loc.x + 1) + "," + std::to_string(t.loc.y + 1) + " ";
+		}
+		// Villages 11,2 (enemy's), 7,8 and 13,9 (free); leaders 11,5 and
+		// 12,10; the nightstalkers 5,7 (our own) and 12,9.
+		EXPECT_EQ(found, "0@7,8 0@11,2 0@13,9 2@5,7 1@11,5 2@12,9 1@12,10 ");
+		player->add_protection_targets();
+		std::set<map_location> threats;
+		for(const ai::target& t : player->additional_targets) {
+			threats.insert(t.loc);
+		}
+		// Within 20 of the leader: all six enemies.
+		EXPECT_EQ(threats.size(), 6u);
+	}
+
+	ai_board board(level, brann_unit_data());
+	for(int turn = 1; turn <= 3; ++turn) {
+		SCOPED_TRACE(turn);
+		for(int side = 1; side <= 4; ++side) {
+			board.start_side_turn(side);
+			if(side != 1) {
+				run_ai_turn(board.info(side), "sample_ai");
+				continue;
+			}
+			capped_ai player(board.info(1), 200);
+			player.play_turn();
+			EXPECT_LT(player.pass_count, 200);
+			expect_distinct_destinations(player.chosen);
+			recorder.end_turn();
+		}
+		board.status->next_turn();
+	}
+}
+
 } // namespace
 } // namespace korvane::test
