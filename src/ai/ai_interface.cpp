@@ -22,10 +22,10 @@ ai_interface::tick_function& current_ticks()
 }
 
 /** Headless: nobody to ask, so every choice is made at random. */
-void advance_without_dialog(const game_data& info, const gamemap& /*map*/, unit_map& units, const map_location& loc,
-	display_interface* /*disp*/, bool /*random_choice*/, bool add_replay_event)
+void advance_without_dialog(const game_data& info, const gamemap& map, unit_map& units, const map_location& loc,
+	display_interface* disp, bool /*random_choice*/, bool add_replay_event)
 {
-	advance_unit_at_random(info, units, loc, add_replay_event);
+	dialogs::advance_unit(info, map, units, loc, disp, true, add_replay_event);
 }
 
 advance_unit_function advance_function = advance_without_dialog;
