@@ -783,7 +783,7 @@ TEST(ai_combat_game, attacks_in_headless_games_that_replay)
 		const korvane::test::ai_game_result again = korvane::test::play_ai_game(level, seed, 15, {"", "sample_ai"});
 		EXPECT_EQ(again.stream, live.stream);
 		EXPECT_EQ(again.state, live.state);
-		EXPECT_EQ(korvane::test::replay_ai_game(level, live.commands), live.state);
+		EXPECT_EQ(korvane::test::replay_ai_game(level, live.commands, live.turns), live.state);
 
 		int side = 1;
 		int attacks = 0;
