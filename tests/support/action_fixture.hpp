@@ -16,6 +16,7 @@
 #include "sides/team.hpp"
 #include "support/filter_fixture.hpp"
 #include "support/recording_display.hpp"
+#include "support/scenario_loader.hpp"
 #include "support/unit_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
@@ -55,32 +56,17 @@ struct action_board
 		vars = std::make_unique<variable_manager>(state);
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
 		for(const config* s : scenario.get_children("side")) {
-			teams.emplace_back(*s, lexical_cast_default<int>((*s)["gold"].str(), 0));
 			state.players[(*s)["save_id"].str()];
 		}
-		sides = std::make_unique<side_list_scope>(teams);
-		for(std::size_t i = 0; i < teams.size(); ++i) {
-			for(const config* v : scenario.get_children("side")[i]->get_children("village")) {
-				teams[i].get_village(map_location::from_config(*v));
-			}
-		}
+		load_scenario_sides(
+			scenario, [](const config& s) { return lexical_cast_default<int>(s["gold"].str(), 0); }, teams, sides);
 		status = std::make_unique<gamestatus>(time_cfg, turns, &state);
 		status->teams = &teams;
-		const auto& d = core_unit_data();
-		for(const config* u : scenario.get_children("unit")) {
-			config c = *u;
-			c["random_traits"] = "no";
-			unit made(&d.data, &units, map.get(), status.get(), &teams, c);
-			units.insert(std::make_unique<unit_pair>(map_location::from_config(*u), made));
-		}
-		for(const config* u : scenario.get_children("recall")) {
-			config c = *u;
-			c["random_traits"] = "no";
-			state.players[c["player"].str()].available_units.emplace_back(&d.data, &units, map.get(), status.get(),
-				&teams, c);
-		}
+		load_scenario_units(scenario, units, *map, *status, teams, [this](const config& c) -> std::vector<unit>& {
+			return state.players[c["player"].str()].available_units;
+		});
 		events = std::make_unique<game_events::manager>(events_cfg, &display, map.get(), &units, &teams, &state,
-			status.get(), &d.data);
+			status.get(), &core_unit_data().data);
 	}
 
 	/** Runs @a body as the actions of a fresh handler of "go", fired at the 1-based hex (x1, y1). */

@@ -10,6 +10,7 @@
 #include "sides/game_state.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
+#include "support/scenario_loader.hpp"
 #include "support/unit_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
@@ -55,29 +56,11 @@ struct filter_scenario
 		state.set_variables(*scenario.child("variables"));
 		vars = std::make_unique<variable_manager>(state);
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
-		for(const config* s : scenario.get_children("side")) {
-			teams.emplace_back(*s, 100);
-		}
-		sides = std::make_unique<side_list_scope>(teams);
-		for(std::size_t i = 0; i < teams.size(); ++i) {
-			for(const config* v : scenario.get_children("side")[i]->get_children("village")) {
-				teams[i].get_village(map_location::from_config(*v));
-			}
-		}
+		load_scenario_sides(scenario, [](const config&) { return 100; }, teams, sides);
 		status = std::make_unique<gamestatus>(time_cfg, -1, &state);
 		status->teams = &teams;
-		const auto& d = core_unit_data();
-		for(const config* u : scenario.get_children("unit")) {
-			config c = *u;
-			c["random_traits"] = "no";
-			unit made(&d.data, &units, map.get(), status.get(), &teams, c);
-			units.insert(std::make_unique<unit_pair>(map_location::from_config(*u), made));
-		}
-		for(const config* u : scenario.get_children("recall")) {
-			config c = *u;
-			c["random_traits"] = "no";
-			recall.emplace_back(&d.data, &units, map.get(), status.get(), &teams, c);
-		}
+		load_scenario_units(
+			scenario, units, *map, *status, teams, [this](const config&) -> std::vector<unit>& { return recall; });
 	}
 
 	const unit& at(int x, int y) const { return units.find(map_location(x - 1, y - 1))->second; }
