@@ -144,8 +144,7 @@ struct mixed_board
 	static constexpr int W = 100, H = 100;
 
 	mixed_board(std::mt19937& rng, const std::string& sides_kvl, bool road)
-		: map(read_terrain_config(), varied_map(rng, W, H, road))
-		, teams(read_teams(sides_kvl))
+		: map(read_terrain_config(), varied_map(rng, W, H, road)), teams(read_teams(sides_kvl))
 	{
 		status.teams = &teams;
 	}

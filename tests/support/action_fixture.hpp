@@ -62,9 +62,8 @@ struct action_board
 			scenario, [](const config& s) { return lexical_cast_default<int>(s["gold"].str(), 0); }, teams, sides);
 		status = std::make_unique<gamestatus>(time_cfg, turns, &state);
 		status->teams = &teams;
-		load_scenario_units(scenario, units, *map, *status, teams, [this](const config& c) -> std::vector<unit>& {
-			return state.players[c["player"].str()].available_units;
-		});
+		load_scenario_units(scenario, units, *map, *status, teams,
+			[this](const config& c) -> std::vector<unit>& { return state.players[c["player"].str()].available_units; });
 		events = std::make_unique<game_events::manager>(events_cfg, &display, map.get(), &units, &teams, &state,
 			status.get(), &core_unit_data().data);
 	}

@@ -56,11 +56,12 @@ struct filter_scenario
 		state.set_variables(*scenario.child("variables"));
 		vars = std::make_unique<variable_manager>(state);
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
-		load_scenario_sides(scenario, [](const config&) { return 100; }, teams, sides);
+		load_scenario_sides(
+			scenario, [](const config&) { return 100; }, teams, sides);
 		status = std::make_unique<gamestatus>(time_cfg, -1, &state);
 		status->teams = &teams;
-		load_scenario_units(
-			scenario, units, *map, *status, teams, [this](const config&) -> std::vector<unit>& { return recall; });
+		load_scenario_units(scenario, units, *map, *status, teams,
+			[this](const config&) -> std::vector<unit>& { return recall; });
 	}
 
 	const unit& at(int x, int y) const { return units.find(map_location(x - 1, y - 1))->second; }
