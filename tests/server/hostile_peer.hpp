@@ -54,10 +54,13 @@ public:
 	void close();
 
 private:
-	/** Reads exactly @a n bytes into @a out within the deadline. */
+	/** Receives until @a n bytes wait in the buffer; false at the deadline or a broken connection. */
+	bool fill(std::size_t n, long long deadline_ms);
+	/** Takes exactly @a n bytes into @a out within the deadline; a shortfall stays buffered. */
 	bool read_exact(std::size_t n, std::string& out, long long deadline_ms);
 
 	int fd_ = -1;
+	std::string pending_;
 };
 
 /** The text of a gzip member; empty when it is none. */

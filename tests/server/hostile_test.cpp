@@ -46,6 +46,12 @@ constexpr bool thread_sanitized = false;
 #endif
 constexpr bool sanitized = address_sanitized || thread_sanitized;
 
+/** The end of a long server log, where the reason for a failure stands. */
+std::string tail_of(const std::string& log)
+{
+	return log.size() > 3000 ? log.substr(log.size() - 3000) : log;
+}
+
 // An honest exchange takes a few 20 ms passes of the main loop. The bounds
 // are far below what a stalled worker or a blocked accept shows (10 s) and
 // leave room for a loaded machine and the sanitizers; ThreadSanitizer slows
@@ -110,7 +116,8 @@ protected:
 
 		const std::string text = "ping " + std::to_string(honest_count_);
 		ASSERT_TRUE(alice_->send_kvl("[message]\nmessage=\"" + text + "\"\n[/message]\n"));
-		EXPECT_TRUE(bob_->wait_for_kvl(text, static_cast<int>(max_chat_ms))) << "chat not relayed in time";
+		EXPECT_TRUE(bob_->wait_for_kvl(text, static_cast<int>(max_chat_ms))) << "chat not relayed in time\n"
+																			 << tail_of(server_->log());
 		EXPECT_LE(monotonic_ms() - t1, max_chat_ms);
 	}
 
