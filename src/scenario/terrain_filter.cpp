@@ -29,12 +29,14 @@ const std::vector<map_location::direction>& adjacent_directions(const variable_c
 bool adjacent_count_matches(const variable_config& child, int count)
 {
 	static const std::vector<std::pair<int, int>> default_counts = utils::parse_ranges("1-6");
-	const std::vector<std::pair<int, int>> parsed = child.has_attribute("count")
-														? utils::parse_ranges(child.get_attribute("count").str())
-														: std::vector<std::pair<int, int>>();
-	const auto& ranges = child.has_attribute("count") ? parsed : default_counts;
-	return std::any_of(ranges.begin(), ranges.end(),
-		[count](const std::pair<int, int>& r) { return r.first <= count && count <= r.second; });
+	const auto within = [count](const std::vector<std::pair<int, int>>& ranges) {
+		return std::any_of(ranges.begin(), ranges.end(),
+			[count](const std::pair<int, int>& r) { return r.first <= count && count <= r.second; });
+	};
+	if(!child.has_attribute("count")) {
+		return within(default_counts);
+	}
+	return within(utils::parse_ranges(child.get_attribute("count").str()));
 }
 
 // filter_budget_scope
