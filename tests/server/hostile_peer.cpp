@@ -288,16 +288,19 @@ bool hostile_peer::closed_by_server(int timeout_ms)
 	return true;
 }
 
-bool hostile_peer::log_in(const std::string& name, const std::string& version)
+bool hostile_peer::log_in(const std::string& name, const std::string& version, int timeout_ms)
 {
-	if(!handshake() || read_kvl().find("[version]") == std::string::npos) {
+	// One deadline for the whole exchange, so a caller's bound is the bound.
+	const long long deadline = monotonic_ms() + timeout_ms;
+	const auto left = [deadline] { return static_cast<int>(std::max<long long>(deadline - monotonic_ms(), 1)); };
+	if(!handshake(left()) || read_kvl(left()).find("[version]") == std::string::npos) {
 		return false;
 	}
 	if(!send_kvl("[version]\nversion=\"" + version + "\"\n[/version]\n")
-		|| read_kvl().find("[mustlogin]") == std::string::npos) {
+		|| read_kvl(left()).find("[mustlogin]") == std::string::npos) {
 		return false;
 	}
-	return send_kvl("[login]\nusername=\"" + name + "\"\n[/login]\n") && wait_for_kvl("[join_lobby]");
+	return send_kvl("[login]\nusername=\"" + name + "\"\n[/login]\n") && wait_for_kvl("[join_lobby]", left());
 }
 
 } // namespace korvane::test

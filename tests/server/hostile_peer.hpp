@@ -48,8 +48,8 @@ public:
 	/** Whether the server closes the connection within @a timeout_ms (what it sends first is skipped). */
 	bool closed_by_server(int timeout_ms = 5000);
 
-	/** Handshake, version and login; true when [join_lobby] came. */
-	bool log_in(const std::string& name, const std::string& version = "1.4.1");
+	/** Handshake, version and login; true when [join_lobby] came within @a timeout_ms. */
+	bool log_in(const std::string& name, const std::string& version = "1.4.1", int timeout_ms = 5000);
 
 	void close();
 
