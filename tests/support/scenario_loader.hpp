@@ -13,6 +13,7 @@
 #include "sides/game_state.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
+#include "support/terrain_cfg.hpp"
 #include "support/unit_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
@@ -23,18 +24,6 @@
 #include <vector>
 
 namespace korvane::test {
-
-/** The terrain types of the game's data, read once. */
-inline const config& filter_terrain_cfg()
-{
-	static const config cfg = [] {
-		config c;
-		std::ifstream in(KORVANE_SOURCE_DIR "/data/core/terrain.cfg");
-		read_kvl(c, in);
-		return c;
-	}();
-	return cfg;
-}
 
 /**
  * The [side]s of @a scenario appended to @a teams, each with the gold
