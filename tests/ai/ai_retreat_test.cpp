@@ -120,8 +120,7 @@ TEST(ai_retreat_phase, pulls_back_a_threatened_unit_that_has_not_moved)
 		int desperate;
 	};
 	const std::vector<retreat_case> cases = {
-		{"to the hex its friends cover best", [](default_ai_board& b) { b.place("Brann Pikeman", 1, 8, 5); }, 7,
-			true,
+		{"to the hex its friends cover best", [](default_ai_board& b) { b.place("Brann Pikeman", 1, 8, 5); }, 7, true,
 			[](default_ai_board& b) {
 				EXPECT_EQ(b.at(8, 5), nullptr);
 				int west = 0;
@@ -131,19 +130,16 @@ TEST(ai_retreat_phase, pulls_back_a_threatened_unit_that_has_not_moved)
 				EXPECT_EQ(west, 1);
 			},
 			0},
-		{"a unit that moved stays",
-			[](default_ai_board& b) { b.place("Brann Pikeman", 1, 8, 5).set_movement(4); }, 7, false,
-			[](default_ai_board& b) { EXPECT_NE(b.at(8, 5), nullptr); }, 0},
+		{"a unit that moved stays", [](default_ai_board& b) { b.place("Brann Pikeman", 1, 8, 5).set_movement(4); }, 7,
+			false, [](default_ai_board& b) { EXPECT_NE(b.at(8, 5), nullptr); }, 0},
 		{"one that can stand beside its leader stays",
 			[](default_ai_board& b) {
 				b.place("Brann Lord", 1, 3, 5, "canrecruit=yes");
 				b.place("Brann Pikeman", 1, 8, 5);
 			},
 			7, false, [](default_ai_board& b) { EXPECT_NE(b.at(8, 5), nullptr); }, 0},
-		{"nowhere rated above 0: the hex it is hit least on", [](default_ai_board& b) {
-			 b.place("Brann Pikeman", 1, 7, 5);
-		 },
-			1, true,
+		{"nowhere rated above 0: the hex it is hit least on",
+			[](default_ai_board& b) { b.place("Brann Pikeman", 1, 7, 5); }, 1, true,
 			[](default_ai_board& b) {
 				for(auto u = b.units.begin(); u != b.units.end(); ++u) {
 					if(u->second.side() == 1) {
