@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,33 @@ TEST(ai_retreat_phase, pulls_back_a_threatened_unit_that_has_not_moved)
 		c.check(board);
 		EXPECT_EQ(player->desperate, c.desperate);
 	}
+}
+
+TEST(ai_healing_phase, a_wounded_unit_already_on_a_village_stays_once_and_the_turn_ends)
+{
+	/** Fails the test instead of hanging when the turn never ends. */
+	class capped : public ai
+	{
+	public:
+		using ai::ai;
+		int count = 0;
+		bool do_move() override
+		{
+			if(++count > 50) {
+				throw std::runtime_error("the turn does not end");
+			}
+			return ai::do_move();
+		}
+	};
+	default_ai_board board;
+	board.place("Brann Pikeman", 1, 2, 2).set_hitpoints(10);
+	board.place("Brann Lord", 1, 3, 5, "canrecruit=yes");
+	board.place("Brann Lord", 2, 10, 5, "canrecruit=yes");
+	auto player = board.make_ai<capped>(1);
+	player->play_turn();
+	EXPECT_LT(player->count, 10);
+	ASSERT_NE(board.at(2, 2), nullptr);
+	EXPECT_EQ(board.at(2, 2)->movement_left(), 0);
 }
 
 } // namespace
