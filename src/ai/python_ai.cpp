@@ -10,10 +10,11 @@
 #include "base/game_config.hpp"
 #include "base/log.hpp"
 #include "scenario/game_events.hpp"
+#include "sides/team.hpp"
 
 #include <iostream>
 
-#define LOG_AI LOG_STREAM(info, lg::log_domain_ai)
+#define LOG_AI INF_LOG(lg::log_domain_ai)
 
 namespace {
 
@@ -76,16 +77,10 @@ std::string base_directory()
 	return game_config::data_dir.empty() ? std::string(".") : game_config::data_dir;
 }
 
-/** The data of the scripted AI's side of @a info. */
-team& own_team(ai_interface::info& info)
-{
-	return info.teams[static_cast<std::size_t>(info.team_num - 1)];
-}
-
 } // namespace
 
-python_ai::python_ai(ai_interface::info& info)
-	: ai_interface(info)
+python_ai::python_ai(const ai_interface::info& i)
+	: ai_interface(i)
 	, pending_level_end(level_result::quit, true, -1, false)
 	, turn_serial_(++turns_played)
 {
@@ -130,7 +125,7 @@ void python_ai::play_turn()
 {
 	game_events::fire("ai turn");
 
-	const std::string name = own_team(get_info()).ai_parameters()["python_script"].str();
+	const std::string name = current_team().ai_parameters()["python_script"].str();
 	if(!valid_python_script_name(name)) {
 		std::cerr << "\"" << name << "\" is not a valid script name.\n";
 		return;

@@ -18,7 +18,7 @@
 class python_ai : public ai_interface
 {
 public:
-	explicit python_ai(ai_interface::info& info);
+	explicit python_ai(const ai_interface::info& i);
 	~python_ai() override;
 	python_ai(const python_ai&) = delete;
 	python_ai& operator=(const python_ai&) = delete;
@@ -35,12 +35,12 @@ public:
 	/** The end of the scenario met by a module call, rethrown when the script stops. */
 	end_level_exception pending_level_end;
 
-	move_map destinations_by_unit;
-	move_map units_by_destination;
-	moves_map possible_moves;
-	move_map enemy_destinations_by_unit;
-	move_map enemy_units_by_destination;
-	moves_map enemy_possible_moves;
+	ai_interface::move_map destinations_by_unit;
+	ai_interface::move_map units_by_destination;
+	ai_interface::possible_moves possible_moves;
+	ai_interface::move_map enemy_destinations_by_unit;
+	ai_interface::move_map enemy_units_by_destination;
+	ai_interface::possible_moves enemy_possible_moves;
 
 	/** Counts the scripted turns of the run: objects of the module belong to the turn that made them. */
 	std::uint64_t turn_serial() const { return turn_serial_; }

@@ -46,7 +46,7 @@ void handles_for_this_turn()
 	}
 }
 
-PyObject* move_map_dict(const move_map& moves)
+PyObject* move_map_dict(const ai_interface::move_map& moves)
 {
 	PyObject* dict = PyDict_New();
 	if(dict == nullptr) {
@@ -427,8 +427,8 @@ PyObject* test_move(PyObject*, PyObject* args)
 		if(units.count(from) == 0) {
 			Py_RETURN_NONE;
 		}
-		move_map dst_by_unit, unit_by_dst;
-		moves_map moves;
+		ai_interface::move_map dst_by_unit, unit_by_dst;
+		ai_interface::possible_moves moves;
 		{
 			// The same records come back, so the script's unit objects stay valid.
 			std::unique_ptr<unit_pair> at_to = units.extract(to);

@@ -232,6 +232,9 @@ public:
 	const std::string& role() const { return role_; }
 	void set_role(const std::string& role) { role_ = role; }
 	const std::string& given_description() const { return given_description_; }
+	/** The computer player's mark on the unit (the order it belongs to); saved with it. */
+	const std::string& ai_special() const { return ai_special_; }
+	void set_ai_special(const std::string& value) { ai_special_ = value; }
 	const std::map<std::string, std::string>& states() const { return status_; }
 
 	// Gender and traits
