@@ -118,7 +118,6 @@ void recalculate_move_maps()
 	ai->calculate_possible_moves(ai->possible_moves, ai->destinations_by_unit, ai->units_by_destination, false);
 	ai->calculate_possible_moves(ai->enemy_possible_moves, ai->enemy_destinations_by_unit,
 		ai->enemy_units_by_destination, true);
-	python_module_units_changed();
 }
 
 void python_ai::play_turn()

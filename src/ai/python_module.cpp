@@ -13,17 +13,9 @@
 
 #include <map>
 #include <memory>
-#include <set>
 
 namespace korvane_python {
 namespace {
-
-// Unit handles of the running turn: a record gets a handle when the module
-// first shows it, and the handle dies when the record leaves the unit map.
-std::map<const unit_pair*, std::uint64_t> handle_of;
-std::map<std::uint64_t, const unit_pair*> record_of;
-std::uint64_t next_handle = 1;
-std::uint64_t handles_serial = 0;
 
 ai_interface::info& game()
 {
@@ -33,17 +25,6 @@ ai_interface::info& game()
 team& own_team()
 {
 	return game().teams[static_cast<std::size_t>(game().team_num - 1)];
-}
-
-/** Forgets every handle of an earlier turn. */
-void handles_for_this_turn()
-{
-	const std::uint64_t serial = python_ai::running()->turn_serial();
-	if(handles_serial != serial) {
-		handle_of.clear();
-		record_of.clear();
-		handles_serial = serial;
-	}
 }
 
 PyObject* move_map_dict(const ai_interface::move_map& moves)
@@ -390,14 +371,7 @@ PyObject* raise_user_interact(PyObject*, PyObject* args)
 		return nullptr;
 	}
 	return guarded([]() {
-		try {
-			python_ai::running()->raise_user_interact();
-		} catch(...) {
-			python_module_units_changed();
-			throw;
-		}
-		// The player may have acted meanwhile.
-		python_module_units_changed();
+		python_ai::running()->raise_user_interact();
 		Py_RETURN_NONE;
 	});
 }
@@ -555,15 +529,10 @@ bool current_turn(std::uint64_t serial)
 
 const unit_pair* unit_record(std::uint64_t handle)
 {
-	handles_for_this_turn();
-	const auto found = record_of.find(handle);
-	if(found == record_of.end()) {
-		return nullptr;
-	}
-	// The record must still stand in the unit map: compared by identity, never read before.
+	// Compared by record, never by hex: a moved unit is still itself, a new one on its hex is not.
 	for(unit_map::const_iterator u = game().units.begin(); u != game().units.end(); ++u) {
-		if(&u.get() == found->second) {
-			return found->second;
+		if(u->second.record_id() == handle) {
+			return &u.get();
 		}
 	}
 	return nullptr;
@@ -571,17 +540,7 @@ const unit_pair* unit_record(std::uint64_t handle)
 
 PyObject* new_unit(const unit_pair& record)
 {
-	handles_for_this_turn();
-	const auto found = handle_of.find(&record);
-	std::uint64_t handle;
-	if(found != handle_of.end()) {
-		handle = found->second;
-	} else {
-		handle = next_handle++;
-		handle_of[&record] = handle;
-		record_of[handle] = &record;
-	}
-	return new_unit_object(handle);
+	return new_unit_object(record.second.record_id());
 }
 
 void keep_level_end(const end_level_exception& e)
@@ -592,27 +551,6 @@ void keep_level_end(const end_level_exception& e)
 }
 
 } // namespace korvane_python
-
-void python_module_units_changed()
-{
-	using namespace korvane_python;
-	if(python_ai::running() == nullptr) {
-		return;
-	}
-	handles_for_this_turn();
-	std::set<const unit_pair*> present;
-	for(unit_map::const_iterator u = game().units.begin(); u != game().units.end(); ++u) {
-		present.insert(&u.get());
-	}
-	for(auto it = handle_of.begin(); it != handle_of.end();) {
-		if(present.count(it->first) == 0) {
-			record_of.erase(it->second);
-			it = handle_of.erase(it);
-		} else {
-			++it;
-		}
-	}
-}
 
 void initialize_python_module()
 {

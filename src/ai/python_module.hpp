@@ -8,8 +8,8 @@
 // refer to the game's records (units, unit types, sides, the map, the status)
 // belong to the turn that made them: a script may keep one in the module
 // itself, and using it in a later turn raises ValueError instead of reaching
-// records that are gone. A unit object holds a handle, not the record: the
-// handle dies with the record, so a new unit at the same address is not it.
+// records that are gone. A unit object holds the record's id, not its address:
+// a new unit made where a dead one was is not it.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -30,12 +30,6 @@ typedef std::pair<map_location, unit> unit_pair;
 
 /** Creates the module and starts the interpreter, the first time; later calls do nothing. */
 void initialize_python_module();
-
-/**
- * Forgets the handles of unit records that left the unit map; called after
- * everything that may change the map (the acting functions, the move maps).
- */
-void python_module_units_changed();
 
 namespace korvane_python {
 
@@ -64,7 +58,7 @@ PyObject* new_gamestatus();
 /** The location held by a location object. */
 const map_location& location_of(PyObject* o);
 
-/** The live record of unit handle @a handle, or null when it died. */
+/** The record on the map whose id is @a handle, or null when it is gone. */
 const unit_pair* unit_record(std::uint64_t handle);
 
 /** Keeps @a e in the running AI, for play_turn to throw once the script stops. */
