@@ -112,6 +112,9 @@ struct ai_board
 		for(const config* u : level.get_children("unit")) {
 			place(*u, map_location::from_config(*u));
 		}
+		for(team& t : teams) {
+			t.set_time_of_day(static_cast<int>(status->turn()), status->get_time_of_day().id);
+		}
 		checksums = std::make_unique<unit_checksum_scope>(units);
 		random = std::make_unique<random_source_scope>(&recorder);
 		events = std::make_unique<game_events::manager>(level, nullptr, map.get(), &units, &teams, &state, status.get(),
@@ -148,12 +151,16 @@ struct ai_board
 	}
 
 	/**
-	 * The start of @a side's turn, as the play controller begins it: from the
+	 * The start of @a side's turn, as the play controller begins it: its AI
+	 * parameters for the turn; from the
 	 * second turn on the side's income and healing; the units' moves and
 	 * attacks refreshed, resting marked, fog and shroud recomputed.
 	 */
 	void start_side_turn(int side)
 	{
+		// The side's AI parameters in force this turn and time of day.
+		teams[static_cast<std::size_t>(side - 1)].set_time_of_day(static_cast<int>(status->turn()),
+			status->get_time_of_day().id);
 		if(status->turn() > 1) {
 			teams[static_cast<std::size_t>(side - 1)].new_turn();
 			calculate_healing(nullptr, *map, units, side, teams, false);
