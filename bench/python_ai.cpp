@@ -40,8 +40,8 @@ void crowd(ai_board& board)
 			for(int x = home.x - r; x <= home.x + r && placed < 14; ++x) {
 				for(int y = home.y - r; y <= home.y + r && placed < 14; ++y) {
 					const map_location at(x, y);
-					if(!board.map->on_board(at) || board.units.count(at) != 0 ||
-						board.map->get_terrain_info(at).is_village()) {
+					if(!board.map->on_board(at) || board.units.count(at) != 0
+						|| board.map->get_terrain_info(at).is_village()) {
 						continue;
 					}
 					config u;

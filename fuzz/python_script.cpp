@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	start_python_interpreter();
 	static const std::string self = __FILE__;
 	static const std::string ais = self.substr(0, self.rfind("/fuzz/")) + "/data/ais";
-	PyObject* source = PyUnicode_DecodeUTF8(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(size),
-		"replace");
+	PyObject* source =
+		PyUnicode_DecodeUTF8(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(size), "replace");
 	fuzz::check(source != nullptr);
 	PyObject* globals = PyDict_New();
 	PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());

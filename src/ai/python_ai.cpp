@@ -80,9 +80,7 @@ std::string base_directory()
 } // namespace
 
 python_ai::python_ai(const ai_interface::info& i)
-	: ai_interface(i)
-	, pending_level_end(level_result::quit, true, -1, false)
-	, turn_serial_(++turns_played)
+	: ai_interface(i), pending_level_end(level_result::quit, true, -1, false), turn_serial_(++turns_played)
 {
 	LOG_AI << "Running Python instance.\n";
 	running_instance = this;
@@ -138,15 +136,15 @@ void python_ai::play_turn()
 	LOG_AI << "Python path: \"" << base << "/data/ais\"\n";
 
 	PyObject* bases = nullptr;
-	bool ready = globals != nullptr && set_text(globals, "korvane_ais_folder", base + "/data/ais") &&
-		set_text(globals, "korvane_script", path);
+	bool ready = globals != nullptr && set_text(globals, "korvane_ais_folder", base + "/data/ais")
+				 && set_text(globals, "korvane_script", path);
 	if(ready) {
 		const std::vector<std::string> dirs = python_script_bases();
 		bases = PyList_New(0);
 		ready = bases != nullptr;
 		for(std::size_t i = 0; ready && i < dirs.size(); ++i) {
-			PyObject* s = PyUnicode_DecodeUTF8(dirs[i].data(), static_cast<Py_ssize_t>(dirs[i].size()),
-				"surrogateescape");
+			PyObject* s =
+				PyUnicode_DecodeUTF8(dirs[i].data(), static_cast<Py_ssize_t>(dirs[i].size()), "surrogateescape");
 			ready = s != nullptr && PyList_Append(bases, s) == 0;
 			Py_XDECREF(s);
 		}
@@ -194,9 +192,9 @@ void python_ai::invoke(const std::string& name)
 	}
 	const std::string base = base_directory();
 	PyObject* result = nullptr;
-	if(set_text(globals, "korvane_ais_folder", base + "/data/ais") &&
-		set_text(globals, "korvane_tools_folder", base + "/data/tools/korvane") &&
-		set_text(globals, "korvane_module", module)) {
+	if(set_text(globals, "korvane_ais_folder", base + "/data/ais")
+		&& set_text(globals, "korvane_tools_folder", base + "/data/tools/korvane")
+		&& set_text(globals, "korvane_module", module)) {
 		result = PyRun_String(invoke_program, Py_file_input, globals, globals);
 	}
 	Py_XDECREF(result);

@@ -183,8 +183,8 @@ bool two_locations(PyObject* args, const char* format, map_location& a, map_loca
 	PyObject* first = nullptr;
 	PyObject* second = nullptr;
 	const bool ok = extra != nullptr
-		? PyArg_ParseTuple(args, format, location_type(), &first, location_type(), &second, extra)
-		: PyArg_ParseTuple(args, format, location_type(), &first, location_type(), &second);
+						? PyArg_ParseTuple(args, format, location_type(), &first, location_type(), &second, extra)
+						: PyArg_ParseTuple(args, format, location_type(), &first, location_type(), &second);
 	if(!ok) {
 		return false;
 	}
@@ -380,8 +380,7 @@ PyObject* test_move(PyObject*, PyObject* args)
 {
 	PyObject* first = nullptr;
 	PyObject* second = nullptr;
-	if(!PyArg_ParseTuple(args, "O!|O!", location_type(), &first, location_type(), &second) ||
-		running_ai() == nullptr) {
+	if(!PyArg_ParseTuple(args, "O!|O!", location_type(), &first, location_type(), &second) || running_ai() == nullptr) {
 		return nullptr;
 	}
 	const map_location from = location_of(first);
@@ -439,11 +438,9 @@ const char same_destinations_doc[] =
 	"Returns: moves\nReturns a dictionary. Keys are korvane.location objects pointing to player's units, values are "
 	"lists of possible destinations for this unit.";
 
-PyMethodDef functions[] = {
-	{"log_message", log_message, METH_VARARGS,
-		"Parameters: string\nLogs a message, displayed as a chat message, if debug is enabled."},
-	{"get_units", get_units, METH_VARARGS,
-		"Returns: units\nReturns a dictionary containing (location, unit) pairs."},
+PyMethodDef functions[] = {{"log_message", log_message, METH_VARARGS,
+							   "Parameters: string\nLogs a message, displayed as a chat message, if debug is enabled."},
+	{"get_units", get_units, METH_VARARGS, "Returns: units\nReturns a dictionary containing (location, unit) pairs."},
 	{"get_location", get_location, METH_VARARGS,
 		"Parameters: x, y\nReturns: location\nReturns a korvane.location object pointing to position (x, y) on the "
 		"map."},

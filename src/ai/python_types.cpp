@@ -8,13 +8,13 @@
 #include "rules/attack_prediction.hpp"
 #include "rules/battle_context.hpp"
 #include "rules/pathfind.hpp"
+#include "scenario/variable.hpp"
+#include "serialization/string_utils.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
 #include "units/game_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
-#include "scenario/variable.hpp"
-#include "serialization/string_utils.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -114,7 +114,8 @@ team& own_team()
 
 // unit
 
-/** The live record of a unit object of this turn; null (no error) for a dead unit, null with an error for a stale one. */
+/** The live record of a unit object of this turn; null (no error) for a dead unit, null with an error for a stale one.
+ */
 const unit_pair* live_unit(PyObject* self, bool& stale)
 {
 	const unit_object* u = reinterpret_cast<unit_object*>(self);
@@ -145,10 +146,10 @@ PyObject* unit_is_valid(PyObject* self, void*)
 	return stale ? nullptr : py_bool(p != nullptr);
 }
 
-#define UNIT_GETTER(fname, expr)                                                                                      \
-	PyObject* fname(PyObject* self, void*)                                                                            \
+#define UNIT_GETTER(fname, expr)                                                                                       \
+	PyObject* fname(PyObject* self, void*)                                                                             \
 	{                                                                                                                  \
-		return with_unit(self, [&](const unit_pair& p) -> PyObject* {                                                 \
+		return with_unit(self, [&](const unit_pair& p) -> PyObject* {                                                  \
 			const unit& u = p.second;                                                                                  \
 			(void)u;                                                                                                   \
 			return expr;                                                                                               \
@@ -218,9 +219,8 @@ PyObject* unit_movement_cost(PyObject* self, PyObject* args)
 	if(!parse_location(args, loc)) {
 		return nullptr;
 	}
-	return with_unit(self, [&](const unit_pair& p) {
-		return PyLong_FromLong(p.second.movement_cost(game().map.get_terrain(loc)));
-	});
+	return with_unit(self,
+		[&](const unit_pair& p) { return PyLong_FromLong(p.second.movement_cost(game().map.get_terrain(loc))); });
 }
 
 PyObject* unit_defense_modifier(PyObject* self, PyObject* args)
@@ -229,9 +229,8 @@ PyObject* unit_defense_modifier(PyObject* self, PyObject* args)
 	if(!parse_location(args, loc)) {
 		return nullptr;
 	}
-	return with_unit(self, [&](const unit_pair& p) {
-		return PyLong_FromLong(p.second.defense_modifier(game().map.get_terrain(loc)));
-	});
+	return with_unit(self,
+		[&](const unit_pair& p) { return PyLong_FromLong(p.second.defense_modifier(game().map.get_terrain(loc))); });
 }
 
 PyObject* unit_damage_from(PyObject* self, PyObject* args)
@@ -246,7 +245,8 @@ PyObject* unit_damage_from(PyObject* self, PyObject* args)
 	});
 }
 
-/** The route search gives up at its no-path value: the stop cost stays below it, and NaN means nothing is affordable. */
+/** The route search gives up at its no-path value: the stop cost stays below it, and NaN means nothing is affordable.
+ */
 double clamp_path_cost(double max_cost)
 {
 	if(std::isnan(max_cost) || max_cost < 0) {
@@ -334,8 +334,8 @@ PyObject* unit_attack_statistics(PyObject* self, PyObject* args)
 		const map_location& d = location_of(to);
 		ai_interface::info& g = game();
 		// The fight needs a defender on another hex than the attacker's.
-		if(weapon < -1 || weapon >= static_cast<int>(u.attacks().size()) || a == d || g.units.count(d) == 0 ||
-			!g.map.on_board(a)) {
+		if(weapon < -1 || weapon >= static_cast<int>(u.attacks().size()) || a == d || g.units.count(d) == 0
+			|| !g.map.on_board(a)) {
 			Py_RETURN_NONE;
 		}
 		PyObject* own = nullptr;
@@ -391,8 +391,7 @@ PyMethodDef unit_methods[] = {
 		"with equal probability of 0.5."},
 	{nullptr, nullptr, 0, nullptr}};
 
-PyGetSetDef unit_getset[] = {
-	{"name", unit_name, nullptr, "Name of the unit (''description'' from KVL).", nullptr},
+PyGetSetDef unit_getset[] = {{"name", unit_name, nullptr, "Name of the unit (''description'' from KVL).", nullptr},
 	{"is_enemy", unit_is_enemy, nullptr, "True if this is an enemy unit, False if it is allied.", nullptr},
 	{"can_recruit", unit_can_recruit, nullptr, "If the unit can recruit.", nullptr},
 	{"hitpoints", unit_hitpoints, nullptr, "Current hitpoints of the unit.", nullptr},
@@ -409,8 +408,7 @@ PyGetSetDef unit_getset[] = {
 	{"can_attack", unit_can_attack, nullptr, "If the unit can still attack.", nullptr},
 	{"poisoned", unit_poisoned, nullptr, "If the unit is poisoned.", nullptr},
 	{"slowed", unit_slowed, nullptr, "If the unit is slowed.", nullptr},
-	{"stoned", unit_stoned, nullptr, "If the unit is stoned.", nullptr},
-	{nullptr, nullptr, nullptr, nullptr, nullptr}};
+	{"stoned", unit_stoned, nullptr, "If the unit is stoned.", nullptr}, {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 // location
 
@@ -556,8 +554,8 @@ PyGetSetDef gamestatus_getset[] = {{"turn", gamestatus_turn, nullptr, "The curre
 		"lawful units (alignment = 0), and to subtract from chaotic units (alignment = 2). Neutral units (alignment "
 		"= 1) are not affected.",
 		nullptr},
-	{"previous_lawful_bonus", gamestatus_previous_lawful_bonus, nullptr, "The value of lawful_bonus in the previous turn.",
-		nullptr},
+	{"previous_lawful_bonus", gamestatus_previous_lawful_bonus, nullptr,
+		"The value of lawful_bonus in the previous turn.", nullptr},
 	{nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 // unittype
@@ -598,10 +596,10 @@ int cfg_int(const unit_type& t, const char* key)
 	return std::atoi(t.get_cfg()[key].str().c_str());
 }
 
-#define TYPE_GETTER(fname, expr)                                                                                      \
-	PyObject* fname(PyObject* self, void*)                                                                            \
+#define TYPE_GETTER(fname, expr)                                                                                       \
+	PyObject* fname(PyObject* self, void*)                                                                             \
 	{                                                                                                                  \
-		return with_type(self, [&](const unit_type& t) -> PyObject* { return expr; });                               \
+		return with_type(self, [&](const unit_type& t) -> PyObject* { return expr; });                                 \
 	}
 
 TYPE_GETTER(unittype_name, PyUnicode_FromString(t.id().c_str()))
@@ -660,9 +658,8 @@ PyObject* unittype_damage_from(PyObject* self, PyObject* args)
 		return nullptr;
 	}
 	const attack_type& attack = *reinterpret_cast<attacktype_object*>(a)->attack;
-	return with_type(self, [&](const unit_type& t) {
-		return PyLong_FromLong(t.movement_type().resistance_against(attack));
-	});
+	return with_type(self,
+		[&](const unit_type& t) { return PyLong_FromLong(t.movement_type().resistance_against(attack)); });
 }
 
 PyObject* unittype_compare(PyObject* a, PyObject* b, int op)
@@ -795,9 +792,8 @@ PyObject* team_side(PyObject* self, void*)
 }
 PyObject* team_is_enemy(PyObject* self, void*)
 {
-	return with_team(self, [](const team&, std::size_t i) {
-		return py_bool(own_team().is_enemy(static_cast<int>(i + 1)));
-	});
+	return with_team(self,
+		[](const team&, std::size_t i) { return py_bool(own_team().is_enemy(static_cast<int>(i + 1))); });
 }
 
 PyObject* team_compare(PyObject* a, PyObject* b, int op)
@@ -833,11 +829,11 @@ const attack_type& attack_of(PyObject* self)
 	return *reinterpret_cast<attacktype_object*>(self)->attack;
 }
 
-#define ATTACK_GETTER(fname, expr)                                                                                    \
-	PyObject* fname(PyObject* self, void*)                                                                            \
+#define ATTACK_GETTER(fname, expr)                                                                                     \
+	PyObject* fname(PyObject* self, void*)                                                                             \
 	{                                                                                                                  \
 		const attack_type& a = attack_of(self);                                                                        \
-		return guarded([&]() -> PyObject* { return expr; });                                                          \
+		return guarded([&]() -> PyObject* { return expr; });                                                           \
 	}
 
 ATTACK_GETTER(attack_name, PyUnicode_FromString(a.name().c_str()))

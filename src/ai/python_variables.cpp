@@ -200,7 +200,8 @@ public:
 			if(!get_count(n, 1)) {
 				return nullptr;
 			}
-			PyObject* seq = tag == 'l' ? PyList_New(static_cast<Py_ssize_t>(n)) : PyTuple_New(static_cast<Py_ssize_t>(n));
+			PyObject* seq =
+				tag == 'l' ? PyList_New(static_cast<Py_ssize_t>(n)) : PyTuple_New(static_cast<Py_ssize_t>(n));
 			if(seq == nullptr) {
 				return nullptr;
 			}

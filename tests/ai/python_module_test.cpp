@@ -125,9 +125,13 @@ TEST_F(python_module, attack_statistics_weapon_choice)
 		map_location(3, 3), map_location(4, 3));
 	const int chosen = bc.get_attacker_stats().attack_num;
 	EXPECT_EQ(run("u = korvane.get_units()[L(3, 3)]\na = u.attack_statistics(L(3, 3), L(4, 3))\n"
-				  "b = u.attack_statistics(L(3, 3), L(4, 3), " + std::to_string(chosen) + ")\n"
-				  "c = u.attack_statistics(L(3, 3), L(4, 3), " + std::to_string(1 - chosen) + ")\n"
-				  "result = (a == b, a != c, round(sum(a[0].values()), 6), round(sum(a[1].values()), 6))"),
+				  "b = u.attack_statistics(L(3, 3), L(4, 3), "
+				  + std::to_string(chosen)
+				  + ")\n"
+					"c = u.attack_statistics(L(3, 3), L(4, 3), "
+				  + std::to_string(1 - chosen)
+				  + ")\n"
+					"result = (a == b, a != c, round(sum(a[0].values()), 6), round(sum(a[1].values()), 6))"),
 		"(True, True, 1.0, 1.0)");
 	// From another hex, with the unit itself staying where it is.
 	EXPECT_EQ(run("u = korvane.get_units()[L(3, 3)]\ns = u.attack_statistics(L(4, 4), L(4, 3))\n"
@@ -161,10 +165,11 @@ TEST_F(python_module, refused_actions_change_nothing)
 
 TEST_F(python_module, a_unit_object_follows_its_unit_and_dies_with_it)
 {
-	EXPECT_EQ(run("korvane.kept = korvane.get_units()[L(3, 3)]\n"
-				  "to = korvane.move_unit(L(3, 3), L(3, 4))\n"
-				  "u = korvane.kept\n"
-				  "result = ((to.x, to.y), u.is_valid, u.movement_left < 5, L(3, 4) in korvane.get_destinations_by_unit())"),
+	EXPECT_EQ(
+		run("korvane.kept = korvane.get_units()[L(3, 3)]\n"
+			"to = korvane.move_unit(L(3, 3), L(3, 4))\n"
+			"u = korvane.kept\n"
+			"result = ((to.x, to.y), u.is_valid, u.movement_left < 5, L(3, 4) in korvane.get_destinations_by_unit())"),
 		"((3, 4), 1, True, True)");
 	EXPECT_EQ(run("result = korvane.recruit_unit('Vell Drover', L(1, 0))"), "1");
 	EXPECT_EQ(pb.board->teams[0].gold(), 92);
@@ -175,7 +180,8 @@ TEST_F(python_module, a_unit_object_follows_its_unit_and_dies_with_it)
 	drover["side"] = "1";
 	pb.board->place(drover, map_location(3, 4));
 	recalculate_move_maps();
-	EXPECT_EQ(run("u = korvane.kept\nresult = (u.is_valid, u.hitpoints, u.type(), korvane.get_units()[L(3, 4)].is_valid)"),
+	EXPECT_EQ(
+		run("u = korvane.kept\nresult = (u.is_valid, u.hitpoints, u.type(), korvane.get_units()[L(3, 4)].is_valid)"),
 		"(0, None, None, 1)");
 	EXPECT_EQ(run("try:\n\tkorvane.kept.find_path(L(0, 0), L(1, 1))\nexcept ValueError:\n\tresult = 'ValueError'"),
 		"ValueError");
@@ -209,9 +215,10 @@ TEST_F(python_module, variables_survive_turns_and_saves)
 	const std::string stored = pb.board->teams[0].ai_memory()["plan"].str();
 	EXPECT_EQ(stored, "6c02000000690100000000000000690200000000000000");
 	// Refused values and names store nothing.
-	EXPECT_EQ(run("out = []\nfor name, value in (('a b', 1), ('ok', object()), ('ok', {1, 2}), ('ok', 2 ** 70)):\n"
-				  "\ttry:\n\t\tkorvane.set_variable(name, value)\n\texcept (TypeError, ValueError, OverflowError) as e:\n"
-				  "\t\tout.append(type(e).__name__)\nresult = (out, korvane.get_variable('ok'))"),
+	EXPECT_EQ(
+		run("out = []\nfor name, value in (('a b', 1), ('ok', object()), ('ok', {1, 2}), ('ok', 2 ** 70)):\n"
+			"\ttry:\n\t\tkorvane.set_variable(name, value)\n\texcept (TypeError, ValueError, OverflowError) as e:\n"
+			"\t\tout.append(type(e).__name__)\nresult = (out, korvane.get_variable('ok'))"),
 		"(['ValueError', 'TypeError', 'TypeError', 'OverflowError'], None)");
 	// Through a save of the side and a later turn.
 	config saved;

@@ -41,8 +41,8 @@ std::string run_python(const std::string& program, Setup setup)
 		PyObject *type, *value, *trace;
 		PyErr_Fetch(&type, &value, &trace);
 		PyErr_NormalizeException(&type, &value, &trace);
-		out = "error " + std::string(reinterpret_cast<PyTypeObject*>(type)->tp_name) + ": " +
-			(value != nullptr ? python_text_of(value) : std::string());
+		out = "error " + std::string(reinterpret_cast<PyTypeObject*>(type)->tp_name) + ": "
+			  + (value != nullptr ? python_text_of(value) : std::string());
 		Py_XDECREF(type);
 		Py_XDECREF(value);
 		Py_XDECREF(trace);

@@ -18,30 +18,32 @@ namespace {
 std::string with_sandbox(const std::string& program, const std::string& pathes = "[]")
 {
 	return run_python("import sys\n"
-					  "if " + std::string("'") + KORVANE_SOURCE_DIR "/data/ais' not in sys.path:\n"
-					  "\tsys.path.append('" KORVANE_SOURCE_DIR "/data/ais')\n"
-					  "import parse, safe\n"
-					  "parse.pathes = " + pathes + "\n" + program);
+					  "if "
+					  + std::string("'")
+					  + KORVANE_SOURCE_DIR "/data/ais' not in sys.path:\n"
+										   "\tsys.path.append('" KORVANE_SOURCE_DIR "/data/ais')\n"
+										   "import parse, safe\n"
+										   "parse.pathes = "
+					  + pathes + "\n" + program);
 }
 
 /** "refused", "stopped <exception>" or "ran" for the script text @a script. */
 std::string judge(const std::string& script)
 {
-	return korvane::test::run_python(
-		"import sys\n"
-		"if '" KORVANE_SOURCE_DIR "/data/ais' not in sys.path:\n"
-		"\tsys.path.append('" KORVANE_SOURCE_DIR "/data/ais')\n"
-		"import parse, safe\n"
-		"try:\n"
-		"\tcode = parse.parse_text(source)\n"
-		"except ValueError as e:\n"
-		"\tresult = 'refused'\n"
-		"else:\n"
-		"\ttry:\n"
-		"\t\tsafe.safe_exec(code, {'script': 'test'})\n"
-		"\t\tresult = 'ran'\n"
-		"\texcept BaseException as e:\n"
-		"\t\tresult = 'stopped ' + type(e).__name__\n",
+	return korvane::test::run_python("import sys\n"
+									 "if '" KORVANE_SOURCE_DIR "/data/ais' not in sys.path:\n"
+									 "\tsys.path.append('" KORVANE_SOURCE_DIR "/data/ais')\n"
+									 "import parse, safe\n"
+									 "try:\n"
+									 "\tcode = parse.parse_text(source)\n"
+									 "except ValueError as e:\n"
+									 "\tresult = 'refused'\n"
+									 "else:\n"
+									 "\ttry:\n"
+									 "\t\tsafe.safe_exec(code, {'script': 'test'})\n"
+									 "\t\tresult = 'ran'\n"
+									 "\texcept BaseException as e:\n"
+									 "\t\tresult = 'stopped ' + type(e).__name__\n",
 		[&](PyObject* globals) {
 			PyObject* s = PyUnicode_FromString(script.c_str());
 			PyDict_SetItemString(globals, "source", s);
@@ -125,10 +127,12 @@ TEST(python_sandbox, parse_reads_only_files_in_the_script_folders)
 	const std::string base = "['" + dir.path() + "']";
 	const auto parsed = [&](const std::string& path) {
 		return with_sandbox("try:\n"
-							"\tcode, context = parse.parse('" + path + "')\n"
-							"\tresult = context['script']\n"
-							"except ValueError:\n"
-							"\tresult = 'refused'\n",
+							"\tcode, context = parse.parse('"
+								+ path
+								+ "')\n"
+								  "\tresult = context['script']\n"
+								  "except ValueError:\n"
+								  "\tresult = 'refused'\n",
 			base);
 	};
 	EXPECT_EQ(parsed(dir.path() + "/data/ais/fine.py"), "fine.py");

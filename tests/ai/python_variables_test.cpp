@@ -112,21 +112,20 @@ TEST(python_variables, values_of_other_kinds_and_sizes_are_refused)
 		EXPECT_EQ(stored(c.expr), c.error) << c.expr;
 	}
 	// 31 levels inside the outermost one still fit.
-	EXPECT_EQ(stored("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]").find("error"), std::string::npos);
+	EXPECT_EQ(stored("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]").find("error"),
+		std::string::npos);
 }
 
 TEST(python_variables, damaged_texts_raise_value_errors)
 {
 	const char* const texts[] = {
-		"",
-		"zz",
-		"4E",
-		"4e4e",           // bytes after the value
-		"69010000",       // an integer cut short
-		"73ffffffff",     // a string longer than the text
-		"6cffffff7f",     // a list counting more items than the text holds
-		"7302000000c328", // no UTF-8
-		"780000",         // unknown kind
+		"", "zz", "4E",
+		"4e4e",                   // bytes after the value
+		"69010000",               // an integer cut short
+		"73ffffffff",             // a string longer than the text
+		"6cffffff7f",             // a list counting more items than the text holds
+		"7302000000c328",         // no UTF-8
+		"780000",                 // unknown kind
 		"640100000064000000004e", // a dict as a dict key
 	};
 	for(const char* t : texts) {
