@@ -49,6 +49,21 @@ void walk_back(const unit_map& units, const map_location& from, map_location& to
 
 } // namespace
 
+bool ai_interface::visible_on_path(const std::vector<map_location>& steps, const unit& u) const
+{
+	const std::size_t viewer = static_cast<std::size_t>(info_.disp->viewing_side());
+	if(viewer >= info_.teams.size()) {
+		return true;
+	}
+	const team& t = info_.teams[viewer];
+	for(const map_location& step : steps) {
+		if(!t.fogged(step) && (!t.is_enemy(u.side()) || !u.invisible_at(step, info_.units, info_.teams))) {
+			return true;
+		}
+	}
+	return false;
+}
+
 map_location ai_interface::move_unit(map_location from, map_location to, possible_moves& moves)
 {
 	INF_LOG(log_ai) << "ai_interface::move_unit " << from << " -> " << to << "\n";
@@ -163,7 +178,7 @@ map_location ai_interface::move_unit(map_location from, map_location to, possibl
 	moves_after = std::min(moves_after, real->second.move_left);
 
 	steps.push_back(to);
-	if(show) {
+	if(show && visible_on_path(steps, u->second)) {
 		unit_display::move_unit(steps, u->second);
 	}
 	u->second.set_movement(moves_after);

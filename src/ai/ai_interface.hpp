@@ -25,6 +25,7 @@ class game_state;
 class gamemap;
 class gamestatus;
 class team;
+class unit;
 class unit_map;
 struct game_data;
 
@@ -165,6 +166,9 @@ protected:
 	info info_;
 
 private:
+	/** Whether the viewing side sees the unit on some hex of its route (then its move is animated). */
+	bool visible_on_path(const std::vector<map_location>& steps, const unit& u) const;
+
 	std::uint32_t last_interact_ = 0;
 	events::generic_event user_interact_;
 	events::generic_event unit_recruited_;

@@ -3,7 +3,7 @@
 // A scenario for the computer players' tests: a level (a fixture of
 // tests/fixtures/ai/ or a multiplayer scenario of the game's data) read into
 // a map, its sides with their villages, their leaders and units, the game
-// state and the event engine, with the recorder emptied and installed as the
+// state and the event engine over a display that draws nothing, with the recorder emptied and installed as the
 // random source. Everything the engine publishes process-wide is restored
 // when the board goes.
 
@@ -21,6 +21,7 @@
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
 #include "support/filter_fixture.hpp"
+#include "support/recording_display.hpp"
 #include "support/scopes.hpp"
 #include "support/unit_data.hpp"
 #include "units/unit.hpp"
@@ -63,6 +64,8 @@ inline config data_multiplayer_scenario(const std::string& file)
 
 struct ai_board
 {
+	/** Draws nothing; scenario events run only while a display is there. */
+	recording_display screen;
 	config level;
 	game_state state;
 	std::unique_ptr<gamemap> map;
@@ -117,7 +120,7 @@ struct ai_board
 		}
 		checksums = std::make_unique<unit_checksum_scope>(units);
 		random = std::make_unique<random_source_scope>(&recorder);
-		events = std::make_unique<game_events::manager>(level, nullptr, map.get(), &units, &teams, &state, status.get(),
+		events = std::make_unique<game_events::manager>(level, &screen, map.get(), &units, &teams, &state, status.get(),
 			&data());
 	}
 	~ai_board() { recorder.reset(); }
@@ -126,21 +129,28 @@ struct ai_board
 
 	const game_data& data() const { return core_unit_data().data; }
 
-	/** Puts a unit made from @a cfg (no random traits or gender) on @a loc. */
+	/**
+	 * Puts a unit made from @a cfg on @a loc: no random traits or gender,
+	 * and a description made of its type and hex when it has none (a unit
+	 * without one would draw a number before any command could hold it).
+	 */
 	unit& place(const config& cfg, const map_location& loc)
 	{
 		config c = cfg;
 		c["random_traits"] = "no";
 		c["random_gender"] = "no";
+		if(c["description"].empty()) {
+			c["description"] = c["type"].str() + "-" + std::to_string(loc.x + 1) + "-" + std::to_string(loc.y + 1);
+		}
 		unit made(&data(), &units, map.get(), status.get(), &teams, c);
 		units.insert(std::make_unique<unit_pair>(loc, made));
 		return units.find(loc)->second;
 	}
 
-	/** The record an AI of @a side plays with, headless. */
+	/** The record an AI of @a side plays with, headless: no turn processor. */
 	ai_interface::info info(int side)
 	{
-		return ai_interface::info(nullptr, *map, data(), units, teams, side, *status, nullptr, state);
+		return ai_interface::info(&screen, *map, data(), units, teams, side, *status, nullptr, state);
 	}
 
 	/** The unit at the 1-based hex, or null. */
@@ -151,14 +161,13 @@ struct ai_board
 	}
 
 	/**
-	 * The start of @a side's turn, as the play controller begins it: its AI
-	 * parameters for the turn; from the
-	 * second turn on the side's income and healing; the units' moves and
-	 * attacks refreshed, resting marked, fog and shroud recomputed.
+	 * The start of @a side's turn, as the play controller begins it: from the
+	 * second turn on the side's income and healing; the AI parameters of the
+	 * turn and hour, the units' moves and attacks refreshed, resting marked,
+	 * fog and shroud recomputed.
 	 */
 	void start_side_turn(int side)
 	{
-		// The side's AI parameters in force this turn and time of day.
 		teams[static_cast<std::size_t>(side - 1)].set_time_of_day(static_cast<int>(status->turn()),
 			status->get_time_of_day().id);
 		if(status->turn() > 1) {

@@ -74,7 +74,7 @@ inline ai_game_result play_ai_game(const config& level, unsigned seed, int turn_
 }
 
 /** Plays @a commands back on a fresh board of @a level, replay errors on; the state afterwards. */
-inline std::string replay_ai_game(const config& level, const config& commands)
+inline std::string replay_ai_game(const config& level, config commands)
 {
 	switch_scope errors_on(game_config::ignore_replay_errors, false);
 	ai_board board(level);
@@ -86,7 +86,7 @@ inline std::string replay_ai_game(const config& level, const config& commands)
 					return board.state_text();
 				}
 				board.start_side_turn(side);
-				if(!do_replay(nullptr, *board.map, board.data(), board.units, board.teams, side, *board.status,
+				if(!do_replay(&board.screen, *board.map, board.data(), board.units, board.teams, side, *board.status,
 					   board.state, &stream)) {
 					return board.state_text();
 				}
@@ -96,6 +96,24 @@ inline std::string replay_ai_game(const config& level, const config& commands)
 				return board.state_text();
 			}
 		}
+	} catch(const end_level_exception&) {
+	}
+	return board.state_text();
+}
+
+/**
+ * Plays @a commands (one side's actions, no end of turn) back for @a side on
+ * a fresh board of @a level, replay errors on; the state afterwards. The
+ * commands are taken by value: the fresh board empties the recorder.
+ */
+inline std::string replay_side_commands(const config& level, config commands, int side)
+{
+	switch_scope errors_on(game_config::ignore_replay_errors, false);
+	ai_board board(level);
+	replay stream(commands);
+	try {
+		do_replay(&board.screen, *board.map, board.data(), board.units, board.teams, side, *board.status, board.state,
+			&stream);
 	} catch(const end_level_exception&) {
 	}
 	return board.state_text();
