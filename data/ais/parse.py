@@ -109,6 +109,22 @@ def _check(tree):
             _refuse(node, "scripts may not use coroutines")
 
 
+# Every pass of a loop calls this built-in of safe.py, so that a loop whose
+# body shares its line still spends steps. Scripts cannot name it ("_").
+STEP_NAME = "_korvane_step"
+
+
+class _CountLoops(ast.NodeTransformer):
+    def _count(self, node):
+        self.generic_visit(node)
+        step = ast.Expr(ast.Call(ast.Name(STEP_NAME, ast.Load()), [], []))
+        node.body.insert(0, ast.copy_location(step, node))
+        return node
+
+    visit_For = _count
+    visit_While = _count
+
+
 def parse_text(text, filename="<script>"):
     """The checked code of script text; used by parse and by the tests."""
     if not isinstance(text, str):
@@ -117,6 +133,7 @@ def parse_text(text, filename="<script>"):
         raise ScriptRefused("the script is longer than %d bytes" % MAX_SCRIPT_BYTES)
     tree = ast.parse(text, filename, "exec")
     _check(tree)
+    tree = ast.fix_missing_locations(_CountLoops().visit(tree))
     return compile(tree, filename, "exec", dont_inherit=True)
 
 

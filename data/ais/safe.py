@@ -52,8 +52,13 @@ _BUILTIN_NAMES = ("abs", "all", "any", "bool", "dict", "divmod", "enumerate", "f
                   "ZeroDivisionError", "True", "False", "None", "NotImplemented")
 
 
+def _step():
+    """Called by every pass of a loop: a Python call, so the trace counts it."""
+
+
 def _safe_builtins():
     table = {name: getattr(builtins, name) for name in _BUILTIN_NAMES}
+    table["_korvane_step"] = _step
     table["range"] = _bounded_range
     table["__import__"] = _restricted_import
     table["__build_class__"] = builtins.__build_class__

@@ -110,6 +110,9 @@ TEST(python_sandbox, scripts_keep_to_korvane_math_and_plain_builtins)
 TEST(python_sandbox, a_script_that_loops_for_ever_is_stopped)
 {
 	EXPECT_EQ(judge("while True:\n\tpass"), "stopped ScriptBudgetExceeded");
+	// A loop on one line enters no new line: its passes count all the same.
+	EXPECT_EQ(judge("while True: pass"), "stopped ScriptBudgetExceeded");
+	EXPECT_EQ(judge("x = [1]\nfor i in x: x.append(i)"), "stopped ScriptBudgetExceeded");
 	// Catching the stop does not let it go on: every further step stops it again.
 	EXPECT_EQ(judge("while True:\n\ttry:\n\t\tx = 1\n\texcept:\n\t\tpass"), "stopped ScriptBudgetExceeded");
 	EXPECT_EQ(judge("def f(n):\n\treturn f(n + 1)\nf(0)"), "stopped RecursionError");
