@@ -15,6 +15,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,27 +84,35 @@ TEST(python_ai, a_runtime_error_ends_the_scenario_with_quit)
 TEST(python_ai, an_attack_that_ends_the_level_ends_it_after_the_script)
 {
 	python_board pb("finish.py");
-	// The enemy leader alone, nearly dead, among three of side 1's units.
+	std::srand(5);
+	// The enemy leader alone in the open, nearly dead, among six of side 1's units.
 	pb.board->units.erase(map_location(4, 3));
-	pb.board->units.find(map_location(7, 0))->second.set_hitpoints(1);
+	pb.board->units.erase(map_location(7, 0));
+	config leader;
+	leader["type"] = "Ysk Hollow";
+	leader["side"] = "2";
+	leader["canrecruit"] = "yes";
+	pb.board->place(leader, map_location(5, 3)).set_hitpoints(1);
 	config spear;
 	spear["type"] = "Vell Spearhand";
 	spear["side"] = "1";
-	for(const map_location& at : {map_location(6, 0), map_location(7, 1), map_location(6, 1)}) {
+	map_location around[6];
+	hex_neighbours(map_location(5, 3), around);
+	for(const map_location& at : around) {
 		pb.board->place(spear, at);
 	}
 	pb.script("finish.py", "#!KPY\nimport korvane\nL = korvane.get_location\n"
-						   "for x, y in ((6, 0), (7, 1), (6, 1)):\n"
-						   "\ttry:\n\t\tkorvane.attack_unit(L(x, y), L(7, 0))\n"
+						   "for near in korvane.get_adjacent_tiles(L(5, 3)):\n"
+						   "\ttry:\n\t\tkorvane.attack_unit(near, L(5, 3))\n"
 						   "\texcept RuntimeError:\n\t\tkorvane.set_variable('ended', 1)\n\t\traise\n");
 	try {
-		play(pb);
-		FAIL() << "no end of the scenario";
+		const std::string err = play(pb);
+		FAIL() << "no end of the scenario " << err << pb.board->state_text();
 	} catch(const end_level_exception& e) {
 		EXPECT_NE(e.result, level_result::quit);
 	}
 	EXPECT_EQ(pb.board->teams[0].ai_memory()["ended"].str(), "690100000000000000");
-	EXPECT_EQ(pb.board->at(8, 1), nullptr);
+	EXPECT_EQ(pb.board->at(6, 4), nullptr);
 }
 
 TEST(python_ai, paths_with_quotes_reach_python_as_text)
