@@ -4,6 +4,7 @@
 #include "base/game_config.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -13,9 +14,19 @@ bool ends_with(const std::string& s, const std::string& tail)
 	return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+/** Whether @a path is a plain file: opening a pipe or a device of an add-on's folder would wait or read for ever. */
+bool plain_file(const std::string& path)
+{
+	std::error_code ignored;
+	return std::filesystem::is_regular_file(path, ignored);
+}
+
 /** Whether the first line of @a path, without its line end, is exactly "#!KPY". */
 bool marked_as_script(const std::string& path)
 {
+	if(!plain_file(path)) {
+		return false;
+	}
 	std::ifstream in(path, std::ios::binary);
 	if(!in) {
 		return false;
@@ -56,7 +67,7 @@ std::string find_python_script(const std::string& name)
 	}
 	for(const std::string& base : python_script_bases()) {
 		const std::string path = base + "/data/ais/" + name;
-		if(file_exists(path)) {
+		if(plain_file(path)) {
 			return path;
 		}
 	}

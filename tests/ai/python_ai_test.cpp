@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -186,6 +187,8 @@ TEST(python_ai, discovery_lists_marked_scripts_once_user_folder_first)
 	pb.script("unmarked.py", "import korvane\n");
 	pb.script("notes.txt", "#!KPY\n");
 	pb.script("bad name.py", "#!KPY\n");
+	// A pipe would keep the listing waiting for a writer.
+	ASSERT_EQ(mkfifo((pb.dir.path() + "/userdata/data/ais/pipe.py").c_str(), 0600), 0);
 	const std::vector<std::string> want = {"alpha.py", "warband.py", "zeta.py"};
 	EXPECT_EQ(get_available_python_scripts(), want);
 	const std::vector<std::string> ais = {"default", "sample_ai", "tolmer_ai", "alpha.py", "warband.py", "zeta.py"};
@@ -195,6 +198,7 @@ TEST(python_ai, discovery_lists_marked_scripts_once_user_folder_first)
 	EXPECT_EQ(find_python_script("safe.py"), std::string(KORVANE_SOURCE_DIR) + "/data/ais/safe.py");
 	EXPECT_EQ(find_python_script("../ais/safe.py"), "");
 	EXPECT_EQ(find_python_script("nothing.py"), "");
+	EXPECT_EQ(find_python_script("pipe.py"), "");
 }
 
 TEST(python_ai, invoke_imports_a_module_of_the_script_folders)
