@@ -10,6 +10,7 @@
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
 #include "rules/actions.hpp"
+#include "rules/advancement.hpp"
 #include "rules/attack.hpp"
 #include "rules/command_disabler.hpp"
 #include "rules/display_interface.hpp"
@@ -273,15 +274,15 @@ void ai_interface::attack_enemy(const map_location& u, const map_location& targe
 		ended = std::make_unique<end_level_exception>(e);
 	}
 
-	const advance_unit_function advance = current_advance_unit();
 	if(units.count(u) != 0) {
-		advance(info_.gameinfo, info_.map, units, u, info_.disp, true, false);
+		dialogs::advance_unit(info_.gameinfo, info_.map, units, u, info_.disp, true, false);
 	}
 	const unit_map::const_iterator defended = units.find(target);
 	if(defended != units.end()) {
 		const std::size_t side = static_cast<std::size_t>(static_cast<unsigned>(defended->second.side())) - 1;
 		if(side < info_.teams.size()) {
-			advance(info_.gameinfo, info_.map, units, target, info_.disp, !info_.teams[side].is_human(), false);
+			dialogs::advance_unit(info_.gameinfo, info_.map, units, target, info_.disp, !info_.teams[side].is_human(),
+				false);
 		}
 	}
 	if(ended) {
