@@ -220,7 +220,7 @@ TEST(python_ai, our_script_against_the_sample_ai_is_deterministic_and_replays)
 		EXPECT_EQ(live.state, again.state) << seed;
 		EXPECT_TRUE(has(live.stream, "[recruit]")) << seed;
 		EXPECT_TRUE(has(live.stream, "[move]")) << seed;
-		EXPECT_EQ(replay_ai_game(level, live.commands), live.state) << seed;
+		EXPECT_EQ(replay_ai_game(level, live.commands, live.turns), live.state) << seed;
 	}
 }
 
