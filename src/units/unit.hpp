@@ -426,6 +426,9 @@ private:
 
 	int moves_, max_moves_, base_max_moves_;
 	mutable std::map<t_translation::terrain_code, int> movement_cost_cache_;
+	/** Chances to be hit per terrain: the AI asks for them thousands of times a turn. Emptied when the defense node
+	 * changes. */
+	mutable std::map<t_translation::terrain_code, int> defense_cache_;
 
 	bool hold_position_;
 	bool turn_ended_;

@@ -68,6 +68,7 @@ struct ai_board
 	/** Draws nothing; scenario events run only while a display is there. */
 	recording_display screen;
 	config level;
+	const game_data* types;
 	game_state state;
 	std::unique_ptr<gamemap> map;
 	std::vector<team> teams;
@@ -83,7 +84,8 @@ struct ai_board
 	 * "x", "y" or the map's start position of the side; [village]s it owns),
 	 * [unit]s and [event]s.
 	 */
-	explicit ai_board(const config& lvl) : level(lvl)
+	explicit ai_board(const config& lvl, const game_data& unit_types = core_unit_data().data)
+		: level(lvl), types(&unit_types)
 	{
 		recorder.reset();
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), level["map_data"].str());
@@ -121,7 +123,8 @@ struct ai_board
 	ai_board(const ai_board&) = delete;
 	ai_board& operator=(const ai_board&) = delete;
 
-	const game_data& data() const { return core_unit_data().data; }
+	/** The unit types the board's units are made of: the game's own unless the level's tests bring theirs. */
+	const game_data& data() const { return *types; }
 
 	/**
 	 * Puts a unit made from @a cfg on @a loc: no random traits or gender,
