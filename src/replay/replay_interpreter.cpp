@@ -37,38 +37,6 @@
 
 namespace {
 
-/** The experience at which the unit must advance. */
-bool must_advance(const unit& u)
-{
-	const int needed = std::max(1, (unit_type::experience_modifier() * u.max_experience() + 50) / 100);
-	return u.experience() >= needed && (!u.advances_to().empty() || !u.available_advancements().empty());
-}
-
-/**
- * The recorded choice @a value of the unit at @a loc: one of its types to
- * become, then one of its advancement modifications. A choice the unit cannot
- * take (gone, not enough experience, out of range) changes nothing.
- */
-void apply_advancement(const game_data& gameinfo, unit_map& units, const map_location& loc, int value)
-{
-	const unit_map::iterator u = units.find(loc);
-	if(u == units.end() || !must_advance(u->second) || value < 0) {
-		return;
-	}
-	const std::vector<std::string> types = u->second.advances_to();
-	if(static_cast<std::size_t>(value) < types.size()) {
-		advance_unit(gameinfo, units, loc, types[value]);
-		return;
-	}
-	const std::vector<const config*> mods = u->second.available_advancements();
-	const std::size_t mod = static_cast<std::size_t>(value) - types.size();
-	if(mod < mods.size()) {
-		const config chosen = *mods[mod];
-		u->second.set_experience(u->second.experience() - u->second.max_experience());
-		u->second.add_modification("advance", chosen);
-	}
-}
-
 const lg::log_domain& log_replay = lg::log_domain_replay;
 
 /** The tags a command is dispatched on, first match wins. */
@@ -211,7 +179,10 @@ void interpreter::serve_advancement(const config& command)
 	const int value = int_value(choice, "value");
 	const map_location loc = advancing_units.front();
 	advancing_units.pop_front();
-	apply_advancement(gameinfo, units, loc, value);
+	// A choice the unit cannot take (gone, short of experience, out of range) changes nothing.
+	if(value >= 0) {
+		dialogs::animate_unit_advancement(gameinfo, units, loc, disp, static_cast<std::size_t>(value));
+	}
 	if(advancing_units.empty()) {
 		check_victory(units, teams, disp);
 	}
@@ -554,7 +525,7 @@ bool interpreter::attack_command(const config& command, const config& child)
 	}
 	auto waits = [this](const map_location& loc) {
 		const unit_map::iterator it = units.find(loc);
-		return it != units.end() && must_advance(it->second);
+		return it != units.end() && unit_can_advance(it->second);
 	};
 	if(waits(src)) {
 		advancing_units.push_back(src);

@@ -9,10 +9,13 @@
 #include "map/location.hpp"
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 class config;
+class unit;
 
 class display_interface
 {
@@ -78,6 +81,18 @@ public:
 	virtual void show_event_dialog(const std::string& /*caption*/, const std::string& /*message*/,
 		const std::string& /*image*/, unsigned /*click_guard_ms*/)
 	{
+	}
+
+	/**
+	 * The "Advance Unit" question: the index of the row of @a rows (menu rows,
+	 * "&" image "=" text) the player picks; @a samples holds the unit as each
+	 * row would make it, for the preview. Asked only with two rows or more. By
+	 * default the answer is random, as a computer player's choice; a result
+	 * outside the rows (no dialog could be shown) is taken as that too.
+	 */
+	virtual int choose_advancement(const std::vector<std::string>& rows, const std::vector<unit>& /*samples*/)
+	{
+		return rows.empty() ? -1 : static_cast<int>(static_cast<unsigned>(std::rand()) % rows.size());
 	}
 
 	// Texts over the map

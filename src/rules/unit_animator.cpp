@@ -55,4 +55,9 @@ void unit_recruited(const map_location& loc)
 	current_unit_animator().unit_recruited(loc);
 }
 
+void unit_leveling(const map_location& loc, unit& u, bool leveling_in)
+{
+	current_unit_animator().unit_leveling(loc, u, leveling_in);
+}
+
 } // namespace unit_display

@@ -46,6 +46,8 @@ public:
 	}
 	/** Plays the recruit animation of the unit at @a loc. */
 	virtual void unit_recruited(const map_location& /*loc*/) {}
+	/** Plays the "levelout" (the old unit) or "levelin" (the advanced one) animation of @a u and waits for its end. */
+	virtual void unit_leveling(const map_location& /*loc*/, unit& /*u*/, bool /*leveling_in*/) {}
 };
 
 /** Installs @a animator (not owned) for its lifetime; the destructor restores the previous one. */
@@ -74,5 +76,6 @@ void unit_die(const map_location& loc, unit& dying, const attack_type* attack = 
 /** Nothing for an @a amount of 0. */
 void unit_healing(unit& patient, const map_location& loc, const std::vector<unit*>& healers, int amount);
 void unit_recruited(const map_location& loc);
+void unit_leveling(const map_location& loc, unit& u, bool leveling_in);
 
 } // namespace unit_display

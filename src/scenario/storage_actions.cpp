@@ -3,6 +3,8 @@
 #include "base/log.hpp"
 #include "map/map.hpp"
 #include "preferences/general.hpp"
+#include "replay/replay.hpp"
+#include "rules/advancement.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/pathfind.hpp"
 #include "scenario/engine_access.hpp"
@@ -174,7 +176,13 @@ void handle_unstore_unit(const variable_config& cfg)
 			};
 			st.screen->float_label(loc, text, channel("red"), channel("green"), channel("blue"));
 		}
-		// Advancing at once waits for the advancement rules.
+		// While a replay is read, its own [advance_unit] and [choose] commands advance the unit.
+		if(utils::parse_bool(cfg["advance"].str(), true) && get_replay_source().at_end() && st.game_data_ptr != nullptr) {
+			const int turn_side = leading_int(gs.get_variable("side_number").str(), -1);
+			const bool ask = turn_side == side && st.teams != nullptr && side >= 1
+							 && static_cast<std::size_t>(side) <= st.teams->size() && (*st.teams)[side - 1].is_human();
+			dialogs::advance_unit(*st.game_data_ptr, map, units, loc, st.screen, !ask, true);
+		}
 	}
 
 	if(utils::parse_bool(stored["canrecruit"].str(), false) && st.teams != nullptr && side >= 1

@@ -10,11 +10,14 @@
 #include "support/recording_display.hpp"
 #include "support/replay_board.hpp"
 #include "support/scopes.hpp"
+#include "support/turn_driver.hpp"
+#include "units/unit.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -532,3 +535,142 @@ TEST_F(interpreter_test, attack_of_old_data_guesses_the_defender_weapon)
 	EXPECT_FALSE(fought->get_children("random").empty());
 }
 } // namespace
+
+// A whole game played live through the turn loop, then replayed from its recorder.
+
+/** What two runs of one game must agree on: units (written, with checksums), gold, villages, recall lists, variables. */
+std::string game_snapshot(replay_board& b)
+{
+	config out;
+	for(auto it = b.units.begin(); it != b.units.end(); ++it) {
+		config& u = out.add_child("unit");
+		it->second.write(u);
+		it->first.write(u);
+		u["checksum"] = get_checksum(it->second);
+	}
+	for(const team& t : b.teams) {
+		config& side = out.add_child("side");
+		side["gold"] = std::to_string(t.gold());
+		for(const map_location& v : t.villages()) {
+			v.write(side.add_child("village"));
+		}
+	}
+	for(const unit& u : b.state.get_player("north")->available_units) {
+		u.write(out.add_child("recall"));
+	}
+	out.add_child("variables", b.state.get_variables());
+	return korvane::test::kvl_string(out);
+}
+
+/** The scenario's own logic: counters and a random roll drawn through the stream. */
+const char* const game_events_kvl = "[event]\nname=recruit\nfirst_time_only=no\n"
+									"[set_variable]\nname=recruits\nadd=1\n[/set_variable]\n[/event]\n"
+									"[event]\nname=moveto\nfirst_time_only=no\n"
+									"[set_variable]\nname=roll\nrandom=1..100\n[/set_variable]\n"
+									"[set_variable]\nname=rolls\nvalue=\"$rolls|$roll\"\n[/set_variable]\n[/event]\n"
+									"[event]\nname=new turn\nfirst_time_only=no\n"
+									"[set_variable]\nname=turns\nadd=1\n[/set_variable]\n[/event]\n";
+
+/**
+ * The fixture's units as a live game leaves them once they moved: without a
+ * goto. Read from the scenario, "no goto" is the hex before the first, which
+ * an animated replay keeps (it clears only a goto that was reached) while a
+ * live move sets the null location. Pell is one fight away from advancing.
+ */
+void set_up_game(replay_board& b)
+{
+	b.units.find(map_location(3, 3))->second.set_experience(19);
+	for(auto it = b.units.begin(); it != b.units.end(); ++it) {
+		it->second.set_goto(map_location::null_location);
+	}
+	for(unit& u : b.state.get_player("north")->available_units) {
+		u.set_goto(map_location::null_location);
+	}
+}
+
+/** Four turns of both sides: recruits and a recall, moves onto villages, then fights. */
+void four_turns(korvane::test::turn_driver& d, int turn, int side)
+{
+	if(side == 1) {
+		switch(turn) {
+		case 1:
+			EXPECT_EQ(d.recruit("Vell Drover", 1, 1), "");
+			EXPECT_EQ(d.recall(0, 3, 1), "");
+			EXPECT_TRUE(d.move(4, 4, 2, 4));
+			break;
+		case 2:
+			EXPECT_TRUE(d.move(2, 4, 4, 5));
+			EXPECT_TRUE(d.move(1, 1, 3, 2));
+			EXPECT_TRUE(d.move(3, 1, 4, 3));
+			break;
+		default:
+			// Everyone who can still reach an enemy attacks it.
+			for(const map_location& from : {map_location(3, 4), map_location(3, 2), map_location(2, 1)}) {
+				for(const map_location& target : {map_location(5, 5), map_location(5, 6), map_location(6, 7)}) {
+					if(d.units().count(from) != 0 && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1)) {
+						break;
+					}
+				}
+			}
+			break;
+		}
+	} else {
+		switch(turn) {
+		case 1:
+			EXPECT_EQ(d.recruit("Ysk Flicker", 6, 8), "");
+			EXPECT_EQ(d.recruit("Ysk Drowned", 8, 7), "");
+			break;
+		case 2:
+			EXPECT_TRUE(d.move(6, 8, 6, 6));
+			EXPECT_TRUE(d.move(8, 7, 6, 7));
+			break;
+		default:
+			for(const map_location& from : {map_location(5, 5), map_location(5, 6), map_location(6, 7)}) {
+				for(const map_location& target : {map_location(3, 4), map_location(3, 2), map_location(2, 1)}) {
+					if(d.units().count(from) != 0 && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1)) {
+						break;
+					}
+				}
+			}
+			break;
+		}
+	}
+}
+
+TEST(replayed_game, four_turns_come_out_alike_skipping_and_animating)
+{
+	ignore_errors_scope errors(false);
+	recorder.reset();
+	std::string live;
+	config stream;
+	{
+		korvane::test::recording_display display;
+		replay_board board(&display, game_events_kvl);
+		set_up_game(board);
+		korvane::test::turn_driver driver(board, &display, 7);
+		driver.script = four_turns;
+		EXPECT_EQ(driver.play(4), std::nullopt);
+		live = game_snapshot(board);
+		stream = recorder.get_commands();
+	}
+	const std::string recorded = korvane::test::kvl_string(stream);
+	for(const char* tag : {"recruit", "recall", "move", "attack", "choose", "end_turn"}) {
+		EXPECT_NE(recorded.find("[" + std::string(tag) + "]"), std::string::npos) << tag;
+	}
+
+	for(bool skip : {true, false}) {
+		SCOPED_TRACE(skip);
+		recorder = replay(stream);
+		recorder.set_skip(skip);
+		korvane::test::recording_display display;
+		replay_board board(&display, game_events_kvl);
+		set_up_game(board);
+		korvane::test::turn_driver driver(board, &display, 99);
+		EXPECT_EQ(driver.play(4), std::nullopt);
+		EXPECT_TRUE(recorder.at_end());
+		EXPECT_EQ(game_snapshot(board), live);
+		// No fresh number was drawn and nothing was recorded.
+		EXPECT_EQ(korvane::test::kvl_string(recorder.get_commands()), recorded);
+	}
+	recorder.reset();
+}

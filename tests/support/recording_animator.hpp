@@ -28,6 +28,11 @@ public:
 		healings.push_back({loc, healers.size(), amount});
 	}
 	void unit_recruited(const map_location& loc) override { recruits.push_back(loc); }
+	void unit_leveling(const map_location& loc, unit& u, bool leveling_in) override
+	{
+		levelings.push_back(std::string(leveling_in ? "levelin " : "levelout ") + u.type_id() + "@"
+							+ std::to_string(loc.x + 1) + "," + std::to_string(loc.y + 1));
+	}
 	void unit_die(const map_location& loc, unit& /*dying*/, const attack_type* /*attack*/,
 		const attack_type* /*secondary_attack*/, unit* /*winner*/) override
 	{
@@ -38,6 +43,8 @@ public:
 	std::vector<healing> healings;
 	std::vector<map_location> recruits;
 	std::vector<map_location> deaths;
+	/** "levelout Type@x,y" or "levelin Type@x,y", 1-based. */
+	std::vector<std::string> levelings;
 
 private:
 	unit_animator_scope scope_{*this};

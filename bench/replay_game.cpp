@@ -1,0 +1,145 @@
+// A generated 1,000-turn game on the replay tests' board, played live through
+// the headless turn loop (every command recorded, then carried out), beside
+// the same game replayed from its recorder while skipping. Units shuttle
+// between the keeps, fight whatever stands next to them and are recruited
+// again as they fall; the leaders stay on their keeps and cannot die, so the
+// game runs its full length.
+
+#include "bench_support.hpp"
+
+#include "replay/replay.hpp"
+#include "map/pathfind.hpp"
+#include "rules/display_interface.hpp"
+#include "support/kvl_text.hpp"
+#include "support/replay_board.hpp"
+#include "support/turn_driver.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int turns = 1000;
+
+/** A side's turn: recruit while there is room and gold, then every unit fights or walks on. */
+void generated_turn(korvane::test::turn_driver& d, int turn, int side)
+{
+	unit_map& units = d.units();
+	const int enemy = 3 - side;
+	const map_location home = side == 1 ? map_location(1, 0) : map_location(6, 7);
+	const map_location away = side == 1 ? map_location(6, 7) : map_location(1, 0);
+
+	static const char* const recruits[2][2] = {{"Vell Drover", "Vell Spearhand"}, {"Ysk Flicker", "Ysk Drowned"}};
+	static const map_location castles[2][3] = {
+		{map_location(0, 0), map_location(2, 0), map_location(0, 1)},
+		{map_location(7, 6), map_location(5, 7), map_location(7, 7)}};
+	int own = 0;
+	for(auto it = units.begin(); it != units.end(); ++it) {
+		own += it->second.side() == side ? 1 : 0;
+	}
+	for(const map_location& c : castles[side - 1]) {
+		if(own >= 6 || units.count(c) != 0) {
+			continue;
+		}
+		if(d.recruit(recruits[side - 1][(turn + own) % 2], c.x + 1, c.y + 1).empty()) {
+			++own;
+		}
+	}
+
+	std::vector<map_location> movers;
+	for(auto it = units.begin(); it != units.end(); ++it) {
+		if(it->second.side() == side && !it->second.can_recruit()) {
+			movers.push_back(it->first);
+		}
+	}
+	for(const map_location& from : movers) {
+		if(units.count(from) == 0) {
+			continue;
+		}
+		// The nearest enemy that is no leader, if one is close.
+		map_location target = map_location::null_location;
+		for(auto it = units.begin(); it != units.end(); ++it) {
+			if(it->second.side() == enemy && !it->second.can_recruit() && hex_distance(from, it->first) <= 5u
+				&& (!target.valid() || hex_distance(from, it->first) < hex_distance(from, target))) {
+				target = it->first;
+			}
+		}
+		if(target.valid() && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1)) {
+			continue;
+		}
+		// Shuttle: odd turns toward the enemy keep, even turns back home, as far as the moves go.
+		const map_location goal = turn % 2 == 1 ? away : home;
+		const paths reach(d.map(), units, from, d.teams(), false, false, d.current(), 0, false, false);
+		map_location best = from;
+		for(const auto& r : reach.routes) {
+			if(units.count(r.first) == 0 && hex_distance(r.first, goal) < hex_distance(best, goal)) {
+				best = r.first;
+			}
+		}
+		if(best != from) {
+			d.move(from.x + 1, from.y + 1, best.x + 1, best.y + 1);
+		}
+	}
+}
+
+/** Leaders that no fight can end. */
+void harden_leaders(korvane::test::replay_board& b)
+{
+	for(auto it = b.units.begin(); it != b.units.end(); ++it) {
+		if(it->second.can_recruit()) {
+			it->second.set_hitpoints(1000000);
+		}
+	}
+}
+
+} // namespace
+
+int main()
+{
+	display_interface display;
+	recorder.reset();
+	double live = 0;
+	config stream;
+	{
+		korvane::test::replay_board board(&display);
+		harden_leaders(board);
+		for(team& t : board.teams) {
+			t.set_gold(200);
+		}
+		korvane::test::turn_driver driver(board, &display, 35);
+		driver.script = generated_turn;
+		live = bench::best_of(1, [&] { driver.play(turns); });
+		stream = recorder.get_commands();
+	}
+	const std::size_t commands = stream.get_children("command").size();
+
+	double replayed = 0;
+	bool same = true;
+	{
+		recorder = replay(stream);
+		recorder.set_skip(true);
+		korvane::test::replay_board board(&display);
+		harden_leaders(board);
+		for(team& t : board.teams) {
+			t.set_gold(200);
+		}
+		korvane::test::turn_driver driver(board, &display, 36);
+		replayed = bench::best_of(1, [&] { driver.play(turns); });
+		same = recorder.at_end() && recorder.command_count() == commands;
+	}
+	recorder.reset();
+
+	std::printf("%d turns, %zu commands:", turns, commands);
+	for(const char* tag : {"recruit", "move", "attack", "choose", "end_turn"}) {
+		std::size_t n = 0;
+		for(const config* c : stream.get_children("command")) {
+			n += c->child(tag) != nullptr ? 1 : 0;
+		}
+		std::printf(" %zu %s", n, tag);
+	}
+	std::printf(" (seconds)\n");
+	std::printf("  live play        %.3f\n", live);
+	std::printf("  skipping replay  %.3f  ratio %.2fx (target 1.20x)\n", replayed, replayed / live);
+	return same ? 0 : 1;
+}

@@ -1,0 +1,383 @@
+#pragma once
+
+// A headless turn loop for engine tests and benchmarks: the play controller's
+// loop without a screen. It fires "prestart" and "start", then plays turn
+// after turn: each side's turn starts (the turn events, income, upkeep and
+// healing), is played, and ends (units end their turn, the event queue is
+// run), then the victory check; after the last side the turn counter advances
+// and the new turn fires. A side plays the commands the recorder still holds
+// (a loaded save, a recorded game played back), else a peer's turn when one is
+// given, else its script, each command recorded first and then carried out
+// as live play does.
+//
+// The recorder is the random generator for the driver's lifetime; fresh
+// numbers come from a seeded generator, so that a run is the same each time.
+
+#include "base/config.hpp"
+#include "base/game_config.hpp"
+#include "map/location.hpp"
+#include "map/map.hpp"
+#include "map/pathfind.hpp"
+#include "replay/random.hpp"
+#include "replay/replay.hpp"
+#include "replay/replay_interpreter.hpp"
+#include "rules/actions.hpp"
+#include "rules/advancement.hpp"
+#include "rules/attack.hpp"
+#include "rules/display_interface.hpp"
+#include "rules/end_level_exception.hpp"
+#include "rules/victory.hpp"
+#include "scenario/game_events.hpp"
+#include "sides/game_state.hpp"
+#include "sides/gamestatus.hpp"
+#include "sides/statistics.hpp"
+#include "sides/team.hpp"
+#include "units/game_data.hpp"
+#include "units/unit.hpp"
+#include "units/unit_map.hpp"
+#include "units/unit_queries.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace korvane::test {
+
+class turn_driver
+{
+public:
+	/** Plays one side's turn live through the driver's commands; @a side is 1-based. */
+	using side_script = std::function<void(turn_driver& driver, int turn, int side)>;
+	/** A peer's turn for the side (played by do_replay as a received turn), or null to play it live. */
+	using received_turn = std::function<replay*(int turn, int side)>;
+
+	turn_driver(display_interface* disp, const gamemap& map, const game_data& data, unit_map& units,
+		std::vector<team>& teams, gamestatus& status, game_state& state, unsigned seed = 1)
+		: disp_(disp)
+		, map_(map)
+		, data_(data)
+		, units_(units)
+		, teams_(teams)
+		, status_(status)
+		, state_(state)
+		, engine_(seed)
+		, fresh_([this] { return static_cast<int>(engine_() & 0x7fffffff); })
+	{
+	}
+	/** The same over a board with the members of the replay and action boards. */
+	template<typename Board>
+	explicit turn_driver(Board& b, display_interface* disp, unsigned seed = 1)
+		: turn_driver(disp, *b.map, b.data(), b.units, b.teams, *b.status, b.state, seed)
+	{
+	}
+	turn_driver(const turn_driver&) = delete;
+	turn_driver& operator=(const turn_driver&) = delete;
+
+	side_script script;
+	received_turn received;
+
+	/**
+	 * Plays from the start of the scenario until the end of turn @a last_turn
+	 * or the end of the scenario, whose result it returns.
+	 */
+	std::optional<level_result> play(int last_turn)
+	{
+		try {
+			fire_with_updates_locked("prestart");
+			game_events::fire("start");
+			state_.set_variable("turn_number", "1");
+			first_turn_ = true;
+			for(;;) {
+				for(std::size_t i = 0; i < teams_.size(); ++i) {
+					play_side(static_cast<int>(i) + 1);
+				}
+				if(static_cast<int>(status_.turn()) >= last_turn) {
+					return std::nullopt;
+				}
+				if(!status_.next_turn()) {
+					game_events::fire("time over");
+					return level_result::defeat;
+				}
+				init_turn();
+			}
+		} catch(const end_level_exception& e) {
+			return e.result;
+		}
+	}
+
+	// The commands of a live turn, each recorded and then carried out. Hexes are 1-based as in the stream.
+
+	/**
+	 * Recruits @a type_id for the side whose turn it is at (x, y): empty, or
+	 * why not (nothing is recorded then): the text recruit_unit gave, or "not
+	 * enough gold".
+	 */
+	std::string recruit(const std::string& type_id, int x, int y)
+	{
+		team& side = current();
+		const auto& recruits = side.recruits();
+		const auto found = recruits.find(type_id);
+		if(found == recruits.end()) {
+			throw std::invalid_argument("side " + std::to_string(side_) + " does not recruit " + type_id);
+		}
+		const unit_type& type = data_.unit_types.at(type_id);
+		const int cost = std::atoi(type.get_cfg()["cost"].c_str());
+		if(side.gold() < cost) {
+			// The recruit dialog offers only what the side can pay for.
+			return "not enough gold";
+		}
+		map_location loc(x - 1, y - 1);
+		recorder.add_recruit(static_cast<int>(std::distance(recruits.begin(), found)), loc);
+		const unit made(&data_, &units_, &map_, &status_, &teams_, &type, side_, true, false);
+		unit placed = made;
+		const std::string res = recruit_unit(map_, side_, units_, placed, loc, false, true, false, false);
+		if(!res.empty()) {
+			recorder.undo();
+			return res;
+		}
+		side.spend_gold(cost);
+		statistics_recruit_unit(made);
+		recorder.add_checksum_check(loc);
+		clear_shroud(disp_, map_, units_, teams_, side_ - 1);
+		return res;
+	}
+
+	/** Recalls the unit at @a index of the side's sorted recall list to (x, y); empty, or why not, as recruit. */
+	std::string recall(int index, int x, int y)
+	{
+		team& side = current();
+		player_info* player = state_.get_player(side.save_id());
+		if(player == nullptr || index < 0 || static_cast<std::size_t>(index) >= player->available_units.size()) {
+			throw std::invalid_argument("no unit " + std::to_string(index) + " to recall");
+		}
+		if(side.gold() < game_config::recall_cost) {
+			return "not enough gold";
+		}
+		sort_units(player->available_units);
+		map_location loc(x - 1, y - 1);
+		recorder.add_recall(index, loc);
+		unit& u = player->available_units[index];
+		u.set_game_context(&data_, &units_, &map_, &status_, &teams_);
+		unit placed = u;
+		const std::string res = recruit_unit(map_, side_, units_, placed, loc, false, true, false, false);
+		if(!res.empty()) {
+			recorder.undo();
+			return res;
+		}
+		statistics_recall_unit(u);
+		player->available_units.erase(player->available_units.begin() + index);
+		side.spend_gold(game_config::recall_cost);
+		recorder.add_checksum_check(loc);
+		clear_shroud(disp_, map_, units_, teams_, side_ - 1);
+		return res;
+	}
+
+	/** Moves the unit at (x1, y1) along its shortest route to (x2, y2); false when it cannot get there. */
+	bool move(int x1, int y1, int x2, int y2)
+	{
+		const map_location src(x1 - 1, y1 - 1);
+		const map_location dst(x2 - 1, y2 - 1);
+		const auto u = units_.find(src);
+		if(u == units_.end() || units_.count(dst) != 0) {
+			return false;
+		}
+		const bool teleport = u->second.has_active_ability("teleport", src);
+		const paths reach(map_, units_, src, teams_, false, teleport, current(), 0, false, false);
+		const auto route = reach.routes.find(dst);
+		if(route == reach.routes.end()) {
+			return false;
+		}
+		std::vector<map_location> steps = route->second.steps;
+		steps.push_back(dst);
+		move_unit(disp_, map_, units_, teams_, steps, &recorder, nullptr);
+		return units_.count(dst) != 0;
+	}
+
+	/**
+	 * The unit at (x1, y1) attacks the one at (x2, y2) with @a weapon; the
+	 * defender answers with @a defender_weapon. The fight, the advancement of
+	 * both (the attacker first) and the victory check, as the attack dialog runs
+	 * them.
+	 */
+	void attack_unit(int x1, int y1, int x2, int y2, int weapon, int defender_weapon)
+	{
+		const map_location src(x1 - 1, y1 - 1);
+		const map_location dst(x2 - 1, y2 - 1);
+		const auto defender = units_.find(dst);
+		const int defender_side = defender != units_.end() ? defender->second.side() : 0;
+		const bool defender_human = defender_side >= 1 && static_cast<std::size_t>(defender_side) <= teams_.size()
+									&& teams_[static_cast<std::size_t>(defender_side - 1)].is_human();
+		recorder.add_attack(src, dst, weapon, defender_weapon);
+		{
+			const attack fight(disp_, map_, teams_, src, dst, weapon, defender_weapon, units_, status_, data_);
+		}
+		dialogs::advance_unit(data_, map_, units_, src, disp_, false, false);
+		dialogs::advance_unit(data_, map_, units_, dst, disp_, !defender_human, false);
+		check_victory(units_, teams_, disp_);
+	}
+
+	/**
+	 * The unit at (x1, y1) walks to the first free hex next to (x2, y2) that
+	 * it can reach (hex order; none when it stands next to it already) and
+	 * attacks. False when it could get to none.
+	 */
+	bool engage(int x1, int y1, int x2, int y2, int weapon = 0, int defender_weapon = 0)
+	{
+		const map_location src(x1 - 1, y1 - 1);
+		const map_location target(x2 - 1, y2 - 1);
+		const auto u = units_.find(src);
+		if(u == units_.end() || units_.count(target) == 0) {
+			return false;
+		}
+		map_location adj[6];
+		hex_neighbours(target, adj);
+		map_location from = src;
+		if(std::find(std::begin(adj), std::end(adj), src) == std::end(adj)) {
+			const paths reach(map_, units_, src, teams_, false, false, current(), 0, false, false);
+			from = map_location::null_location;
+			for(const auto& r : reach.routes) {
+				if(std::find(std::begin(adj), std::end(adj), r.first) != std::end(adj) && units_.count(r.first) == 0) {
+					from = r.first;
+					break;
+				}
+			}
+			if(!from.valid() || !move(x1, y1, from.x + 1, from.y + 1)) {
+				return false;
+			}
+		}
+		attack_unit(from.x + 1, from.y + 1, x2, y2, weapon, defender_weapon);
+		return true;
+	}
+
+	/** The side whose turn is played, 1-based; 0 between turns. */
+	int side() const { return side_; }
+	team& current() { return teams_.at(static_cast<std::size_t>(side_ - 1)); }
+	unit_map& units() { return units_; }
+	std::vector<team>& teams() { return teams_; }
+	const gamemap& map() const { return map_; }
+	/** The replay is skipping: turn-start healing is not animated either. */
+	bool skipping() const { return recorder.is_skipping(); }
+
+private:
+	void fire_with_updates_locked(const std::string& name)
+	{
+		if(disp_ != nullptr) {
+			disp_->lock_updates(true);
+		}
+		try {
+			game_events::fire(name);
+		} catch(...) {
+			if(disp_ != nullptr) {
+				disp_->lock_updates(false);
+			}
+			throw;
+		}
+		if(disp_ != nullptr) {
+			disp_->lock_updates(false);
+		}
+	}
+
+	void init_turn()
+	{
+		state_.set_variable("turn_number", std::to_string(status_.turn()));
+		game_events::fire("turn " + std::to_string(status_.turn()));
+		game_events::fire("new turn");
+	}
+
+	void init_side(int side)
+	{
+		side_ = side;
+		state_.set_variable("side_number", std::to_string(side));
+		if(first_turn_) {
+			game_events::fire("turn 1");
+			game_events::fire("new turn");
+			first_turn_ = false;
+		}
+		game_events::fire("side turn");
+		if(status_.turn() > 1) {
+			for(auto it = units_.begin(); it != units_.end(); ++it) {
+				if(it->second.side() == side) {
+					it->second.new_turn();
+				}
+			}
+			team& t = current();
+			t.new_turn();
+			const int upkeep = side_upkeep(units_, side) - static_cast<int>(t.villages().size());
+			if(upkeep > 0) {
+				t.spend_gold(upkeep);
+			}
+			calculate_healing(disp_, map_, units_, side, teams_, !recorder.is_skipping());
+			reset_resting(units_, side);
+		}
+		game_events::fire("turn refresh");
+		if(!recorder.is_skipping()) {
+			clear_shroud(disp_, map_, units_, teams_, side - 1);
+		}
+	}
+
+	void finish_side_turn()
+	{
+		for(auto it = units_.begin(); it != units_.end(); ++it) {
+			if(it->second.side() == side_) {
+				it->second.end_turn();
+			}
+		}
+		game_events::pump();
+	}
+
+	void play_side(int side)
+	{
+		if(teams_[static_cast<std::size_t>(side - 1)].is_empty()) {
+			return;
+		}
+		init_side(side);
+		bool ended = false;
+		if(!recorder.at_end()) {
+			ended = do_replay(disp_, map_, data_, units_, teams_, side, status_, state_);
+		} else if(current().is_human() && count_side_units(units_, side) == 0) {
+			// Nothing to play with: the turn ends at once, without the end of a side turn.
+			recorder.end_turn();
+			side_ = 0;
+			return;
+		}
+		if(!ended) {
+			replay* peer = received ? received(static_cast<int>(status_.turn()), side) : nullptr;
+			if(peer != nullptr) {
+				ended = do_replay(disp_, map_, data_, units_, teams_, side, status_, state_, peer);
+				// Received commands join the game's own stream as sent, as network play keeps them.
+				recorder.append_commands(peer->get_commands(), replay::append_sent);
+				recorder.seek_end();
+			}
+		}
+		if(!ended) {
+			if(script) {
+				script(*this, static_cast<int>(status_.turn()), side);
+			}
+			recorder.end_turn();
+		}
+		finish_side_turn();
+		check_victory(units_, teams_, disp_);
+		side_ = 0;
+	}
+
+	display_interface* disp_;
+	const gamemap& map_;
+	const game_data& data_;
+	unit_map& units_;
+	std::vector<team>& teams_;
+	gamestatus& status_;
+	game_state& state_;
+	std::mt19937 engine_;
+	fresh_random_scope fresh_;
+	random_source_scope random_{&recorder};
+	int side_ = 0;
+	bool first_turn_ = false;
+};
+
+} // namespace korvane::test
