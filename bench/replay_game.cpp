@@ -7,8 +7,8 @@
 
 #include "bench_support.hpp"
 
-#include "replay/replay.hpp"
 #include "map/pathfind.hpp"
+#include "replay/replay.hpp"
 #include "rules/display_interface.hpp"
 #include "support/kvl_text.hpp"
 #include "support/replay_board.hpp"
@@ -31,8 +31,7 @@ void generated_turn(korvane::test::turn_driver& d, int turn, int side)
 	const map_location away = side == 1 ? map_location(6, 7) : map_location(1, 0);
 
 	static const char* const recruits[2][2] = {{"Vell Drover", "Vell Spearhand"}, {"Ysk Flicker", "Ysk Drowned"}};
-	static const map_location castles[2][3] = {
-		{map_location(0, 0), map_location(2, 0), map_location(0, 1)},
+	static const map_location castles[2][3] = {{map_location(0, 0), map_location(2, 0), map_location(0, 1)},
 		{map_location(7, 6), map_location(5, 7), map_location(7, 7)}};
 	int own = 0;
 	for(auto it = units.begin(); it != units.end(); ++it) {

@@ -118,9 +118,9 @@ void advance_unit(const game_data& info, const gamemap& map, unit_map& units, co
 		samples.push_back(get_advanced_unit(info, units, loc, u->second.type_id()));
 		samples.back().add_modification("advance", *mod);
 		const std::string& image = (*mod)["image"].str();
-		rows.push_back(image.empty() ? "&" + image_of(samples.back()) + u->second.image_mods() + "="
-										   + (*mod)["description"].str()
-									 : "&" + image + "=" + (*mod)["description"].str());
+		rows.push_back(image.empty()
+						   ? "&" + image_of(samples.back()) + u->second.image_mods() + "=" + (*mod)["description"].str()
+						   : "&" + image + "=" + (*mod)["description"].str());
 	}
 	INF_LOG(lg::log_domain_display) << "options: " << types.size() << "\n";
 	if(rows.empty()) {
@@ -136,7 +136,7 @@ void advance_unit(const game_data& info, const gamemap& map, unit_map& units, co
 		// still advances: asking again would never end, and recording an
 		// answer nothing takes would leave the replay waiting for a choice.
 		choice = answer >= 0 && static_cast<std::size_t>(answer) < rows.size() ? static_cast<std::size_t>(answer)
-																				: random_row(rows.size());
+																			   : random_row(rows.size());
 	}
 
 	if(add_replay_event) {
@@ -160,8 +160,8 @@ void advance_unit(const game_data& info, const gamemap& map, unit_map& units, co
 	advance_unit(info, map, units, loc, disp, random_choice, true);
 }
 
-bool animate_unit_advancement(const game_data& info, unit_map& units, const map_location& loc,
-	display_interface* disp, std::size_t choice)
+bool animate_unit_advancement(const game_data& info, unit_map& units, const map_location& loc, display_interface* disp,
+	std::size_t choice)
 {
 	const command_disabler disable_commands;
 	unit_map::iterator u = units.find(loc);

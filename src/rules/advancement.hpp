@@ -65,7 +65,7 @@ void advance_unit(const game_data& info, const gamemap& map, unit_map& units, co
  * the "advance" and "post_advance" events. False, changing nothing, when no
  * unit can advance there or @a choice is out of range.
  */
-bool animate_unit_advancement(const game_data& info, unit_map& units, const map_location& loc,
-	display_interface* disp, std::size_t choice);
+bool animate_unit_advancement(const game_data& info, unit_map& units, const map_location& loc, display_interface* disp,
+	std::size_t choice);
 
 } // namespace dialogs

@@ -177,7 +177,8 @@ void handle_unstore_unit(const variable_config& cfg)
 			st.screen->float_label(loc, text, channel("red"), channel("green"), channel("blue"));
 		}
 		// While a replay is read, its own [advance_unit] and [choose] commands advance the unit.
-		if(utils::parse_bool(cfg["advance"].str(), true) && get_replay_source().at_end() && st.game_data_ptr != nullptr) {
+		if(utils::parse_bool(cfg["advance"].str(), true) && get_replay_source().at_end()
+			&& st.game_data_ptr != nullptr) {
 			const int turn_side = leading_int(gs.get_variable("side_number").str(), -1);
 			const bool ask = turn_side == side && st.teams != nullptr && side >= 1
 							 && static_cast<std::size_t>(side) <= st.teams->size() && (*st.teams)[side - 1].is_human();

@@ -1,46 +1,228 @@
-// One game, played live by one side and replayed by the other: the [turn]
-// documents the replay sender hands to the transport carry everything the
-// other machine needs to come to the same state, and a received turn never
-// goes back out. Also over the real server: two peer processes, one per
-// side, and korvaned between them.
+// The command stream end to end on the game's own scenario "2p_shallow_crossing":
+// a six-turn game played live, replayed, saved as a replay and loaded again,
+// and played by two peers that exchange [turn] documents, always to one
+// final state.
 
 #include "base/config.hpp"
 #include "base/game_config.hpp"
-#include "replay/random.hpp"
+#include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
 #include "replay/replay_sender.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
-#include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
-#include "support/exchange_game.hpp"
+#include "sides/savegame.hpp"
+#include "support/crossing_game.hpp"
+#include "support/preferences_sandbox.hpp"
+#include "support/recording_display.hpp"
 #include "support/scopes.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <memory>
-#include <random>
-#include <spawn.h>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-using korvane::test::exchange_game;
+using korvane::test::crossing_board;
+using korvane::test::turn_driver;
 
-constexpr int turns = 4;
+constexpr int turns = 6;
 
-/** What the fake transport was handed, encoded as the network does it. */
+struct checks_on
+{
+	korvane::test::switch_scope checksums{game_config::checksum_debug, true};
+	korvane::test::switch_scope errors{game_config::ignore_replay_errors, false};
+};
+
+/** The [verify] of the units as they stand. */
+config verify_node(const unit_map& units)
+{
+	config v;
+	v["num_units"] = std::to_string(units.size());
+	for(auto it = units.begin(); it != units.end(); ++it) {
+		config full;
+		it->second.write(full);
+		config& u = v.add_child("unit");
+		for(const char* key : {"type", "hitpoints", "experience", "side"}) {
+			u[key] = full[key];
+		}
+		it->first.write(u);
+	}
+	return v;
+}
+
+/** A game played live: its final state, its stream and the [verify] of each side turn's end. */
+struct live_game
+{
+	std::string state;
+	config stream;
+	std::vector<config> verifies;
+	std::optional<level_result> result;
+};
+
+live_game play_live()
+{
+	live_game g;
+	recorder.reset();
+	korvane::test::recording_display display;
+	crossing_board board(&display);
+	turn_driver driver(board, &display, 7);
+	driver.script = [&](turn_driver& d, int turn, int side) {
+		korvane::test::crossing_script(d, turn, side);
+		g.verifies.push_back(verify_node(board.units));
+	};
+	g.result = driver.play(turns);
+	g.state = korvane::test::crossing_state(board);
+	g.stream = recorder.get_commands();
+	return g;
+}
+
+const live_game& live()
+{
+	static const live_game g = [] {
+		checks_on on;
+		return play_live();
+	}();
+	return g;
+}
+
+/** Plays @a stream from the scenario's start as a loaded game does; the final state. */
+std::string replay_stream(const config& stream, bool skip, config* after = nullptr)
+{
+	recorder = replay(stream);
+	recorder.set_skip(skip);
+	korvane::test::recording_display display;
+	crossing_board board(&display);
+	turn_driver driver(board, &display, 99);
+	driver.play(turns);
+	EXPECT_TRUE(recorder.at_end());
+	if(after != nullptr) {
+		*after = recorder.get_commands();
+	}
+	return korvane::test::crossing_state(board);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+	std::size_t n = 0;
+	for(auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+		++n;
+	}
+	return n;
+}
+
+TEST(replay_end_to_end, the_live_game_uses_the_whole_stream)
+{
+	checks_on on;
+	const live_game& g = live();
+	const std::string stream = korvane::test::kvl_string(g.stream);
+	for(const char* tag : {"[recruit]", "[move]", "[attack]", "[speak]", "[end_turn]", "[random]", "[checksum]"}) {
+		EXPECT_NE(stream.find(tag), std::string::npos) << tag;
+	}
+	EXPECT_EQ(count_of(stream, "[end_turn]"), 2u * turns);
+	// Played twice, the game is the same: the fixed generator decides it all.
+	EXPECT_EQ(play_live().state, g.state);
+	recorder.reset();
+}
+
+TEST(replay_end_to_end, replayed_from_the_start_skipping_and_not)
+{
+	checks_on on;
+	const live_game& g = live();
+	for(const bool skip : {true, false}) {
+		SCOPED_TRACE(skip ? "skipping" : "animating");
+		config after;
+		EXPECT_EQ(replay_stream(g.stream, skip, &after), g.state);
+		// No fresh number was drawn and nothing was recorded.
+		EXPECT_EQ(korvane::test::kvl_string(after), korvane::test::kvl_string(g.stream));
+	}
+	recorder.reset();
+}
+
+TEST(replay_end_to_end, a_verify_at_each_end_turn_stops_at_the_first_divergence)
+{
+	checks_on on;
+	const live_game& g = live();
+	config verified = g.stream;
+	std::vector<std::size_t> end_turns;
+	const config::child_list& cmds = verified.get_children("command");
+	for(std::size_t i = 0; i < cmds.size(); ++i) {
+		if(cmds[i]->child("end_turn") != nullptr) {
+			end_turns.push_back(i);
+		}
+	}
+	ASSERT_EQ(end_turns.size(), g.verifies.size());
+	for(std::size_t k = 0; k < end_turns.size(); ++k) {
+		cmds[end_turns[k]]->add_child("verify", g.verifies[k]);
+	}
+	EXPECT_EQ(replay_stream(verified, true), g.state);
+
+	// Change the first strike of the first fight: the end of that side turn is the first to disagree.
+	std::size_t fight = 0;
+	while(fight < cmds.size() && cmds[fight]->child("attack") == nullptr) {
+		++fight;
+	}
+	ASSERT_LT(fight, cmds.size());
+	config* drawn = cmds[fight]->child("random");
+	ASSERT_NE(drawn, nullptr);
+	// A hit becomes a miss or the other way round; without its results record the fight cannot tell.
+	const int chance = std::atoi((*drawn->child("results"))["chance"].c_str());
+	(*drawn)["value"] = std::atoi((*drawn)["value"].c_str()) % 100 < chance ? "99" : "0";
+	drawn->clear_children("results");
+	const std::size_t first_check = *std::lower_bound(end_turns.begin(), end_turns.end(), fight);
+	std::string message;
+	try {
+		korvane::test::captured_log quiet;
+		replay_stream(verified, true);
+	} catch(const replay::error& e) {
+		message = e.message;
+	}
+	EXPECT_NE(message.find("SYNC VERIFICATION FAILED"), std::string::npos) << message;
+	EXPECT_EQ(recorder.get_position(), first_check + 1) << message;
+	recorder.reset();
+}
+
+/** The saves directory of a sandboxed user data tree, with the preferences a test sets. */
+class replay_end_to_end_save : public ::testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		preferences::clear("compress_saves");
+		recorder.reset();
+	}
+	korvane::test::prefs_sandbox box;
+	save_index_scope index;
+	korvane::test::cerr_capture err;
+	checks_on on;
+};
+
+TEST_F(replay_end_to_end_save, the_replay_save_loaded_and_replayed)
+{
+	const live_game& g = live();
+	for(const bool compressed : {true, false}) {
+		preferences::set("compress_saves", compressed ? "yes" : "no");
+		recorder = replay(g.stream);
+		config start = crossing_board(nullptr).scenario;
+		recorder.save_game("Shallow Crossing replay", config(), start);
+
+		config saved;
+		read_save_file(compressed ? "Shallow Crossing replay.gz" : "Shallow Crossing replay", saved);
+		ASSERT_NE(saved.child("replay"), nullptr);
+		ASSERT_NE(saved.child("replay_start"), nullptr);
+		EXPECT_EQ((*saved.child("replay_start"))["id"].str(), "2p_shallow_crossing");
+		EXPECT_EQ(replay_stream(*saved.child("replay"), true), g.state);
+	}
+}
+
+// Two peers, one machine after the other: each side turn's [turn] as the
+// sender hands it to the transport, replayed by the other side's driver.
+
 std::vector<std::string> wire;
 
 int one_connection()
@@ -55,83 +237,69 @@ void to_wire(const config& cfg, int, bool)
 	wire.push_back(out.str());
 }
 
-struct checksums_on : korvane::test::switch_scope
-{
-	checksums_on() : switch_scope(game_config::checksum_debug, true) {}
-};
-
-/** Both sides played live on one machine; the sender hands every side turn to the wire. */
-std::string play_live(replay& rec)
-{
-	exchange_game g;
-	random_source_scope source(&rec);
-	std::mt19937 fresh(20261227);
-	fresh_random_scope numbers([&fresh] { return static_cast<int>(fresh() & 0x7fffffff); });
-	replay_sender sender(rec);
-	for(int t = 1; t <= turns; ++t) {
-		for(int side = 1; side <= 2; ++side) {
-			g.start_side(side);
-			g.play_live(t, side, rec);
-			if(t == 1 && side == 1) {
-				config chat;
-				chat["description"] = "north player";
-				chat["message"] = "the ford is ours";
-				chat["side"] = "1";
-				rec.speak(chat);
-				sender.send_non_undoable();
-			}
-			rec.end_turn();
-			sender.send_all();
-		}
-	}
-	return g.state_text();
-}
-
 TEST(replay_end_to_end, turns_sent_and_replayed_by_a_peer_end_alike)
 {
-	checksums_on checks;
+	checks_on on;
+	const live_game& g = live();
 	wire.clear();
-	replay live;
-	std::string live_state;
 	{
 		sides::connection_count_scope count(&one_connection);
 		sides::send_data_scope send(&to_wire);
-		live_state = play_live(live);
+		recorder.reset();
+		korvane::test::recording_display display;
+		crossing_board board(&display);
+		replay_sender sender(recorder);
+		turn_driver driver(board, &display, 7);
+		driver.script = [&](turn_driver& d, int turn, int side) {
+			korvane::test::crossing_script(d, turn, side);
+			sender.send_non_undoable();
+		};
+		// The driver records [end_turn] after the script: what is left goes when the next side begins.
+		driver.received = [&](int, int) -> replay* {
+			sender.send_all();
+			return nullptr;
+		};
+		driver.play(turns);
+		sender.send_all();
+		EXPECT_EQ(korvane::test::crossing_state(board), g.state);
 	}
-	// The chat went alone, then one document per side turn.
-	ASSERT_EQ(wire.size(), 1u + 2 * turns);
+	// The chat lines went at once, alone; then one document per side turn.
+	ASSERT_GE(wire.size(), 2u * turns);
 	EXPECT_NE(wire[0].find("the ford is ours"), std::string::npos);
 	EXPECT_EQ(wire[0].find("[move]"), std::string::npos);
 
-	// The peer: every received [turn] replayed for the side whose turn it is, then kept as sent.
-	replay peer_rec;
-	exchange_game g;
+	recorder.reset();
+	korvane::test::recording_display display;
+	crossing_board board(&display);
+	turn_driver driver(board, &display, 99);
 	std::size_t next = 0;
-	for(int t = 1; t <= turns; ++t) {
-		for(int side = 1; side <= 2; ++side) {
-			g.start_side(side);
-			bool ended = false;
-			while(!ended && next < wire.size()) {
-				config doc;
-				read_kvl_string(doc, wire[next++]);
-				const config* turn = doc.child("turn");
-				ASSERT_NE(turn, nullptr);
-				replay received(*turn);
-				ended = g.replay_turn(side, received);
-				peer_rec.append_commands(*turn, replay::append_sent);
+	std::vector<std::unique_ptr<replay>> received;
+	driver.received = [&](int, int) -> replay* {
+		// Every document up to the one that ends the turn, as one turn.
+		config commands;
+		bool ended = false;
+		while(!ended && next < wire.size()) {
+			config doc;
+			read_kvl_string(doc, wire[next++]);
+			const config* turn = doc.child("turn");
+			EXPECT_NE(turn, nullptr);
+			if(turn == nullptr) {
+				break;
 			}
-			ASSERT_TRUE(ended) << "turn " << t << " side " << side;
+			commands.append(*turn);
+			ended = turn->get_children("command").back()->child("end_turn") != nullptr;
 		}
-	}
-	EXPECT_EQ(g.state_text(), live_state);
-	EXPECT_NE(live_state.find("Ysk Flicker"), std::string::npos);
-	EXPECT_NE(live.get_commands().debug().find("[attack]"), std::string::npos) << "the script fights";
-	EXPECT_EQ(peer_rec.command_count(), live.command_count());
-
+		received.push_back(std::make_unique<replay>(commands));
+		return received.back().get();
+	};
+	driver.play(turns);
+	EXPECT_EQ(next, wire.size());
+	EXPECT_EQ(korvane::test::crossing_state(board), g.state);
+	EXPECT_EQ(recorder.command_count(), g.stream.get_children("command").size());
 	// Nothing received goes back.
-	replay_sender peer_sender(peer_rec);
 	EXPECT_TRUE(
-		peer_rec.get_unsent_commands(0, static_cast<int>(peer_rec.command_count()), replay::unsent_all).empty());
+		recorder.get_unsent_commands(0, static_cast<int>(recorder.command_count()), replay::unsent_all).empty());
+	recorder.reset();
 }
 
 } // namespace

@@ -538,7 +538,8 @@ TEST_F(interpreter_test, attack_of_old_data_guesses_the_defender_weapon)
 
 // A whole game played live through the turn loop, then replayed from its recorder.
 
-/** What two runs of one game must agree on: units (written, with checksums), gold, villages, recall lists, variables. */
+/** What two runs of one game must agree on: units (written, with checksums), gold, villages, recall lists, variables.
+ */
 std::string game_snapshot(replay_board& b)
 {
 	config out;
