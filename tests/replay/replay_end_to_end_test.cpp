@@ -10,6 +10,7 @@
 #include "replay/replay_sender.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
+#include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/savegame.hpp"
 #include "support/crossing_game.hpp"
@@ -20,11 +21,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -300,6 +310,88 @@ TEST(replay_end_to_end, turns_sent_and_replayed_by_a_peer_end_alike)
 	EXPECT_TRUE(
 		recorder.get_unsent_commands(0, static_cast<int>(recorder.command_count()), replay::unsent_all).empty());
 	recorder.reset();
+}
+
+// The same over korvaned: one process per side.
+
+/** A replay_peer for @a side writing into @a dir; its output goes to dir/log. */
+pid_t start_peer(int port, int side, const std::string& dir)
+{
+	std::vector<std::string> args{KORVANE_REPLAY_PEER, std::to_string(port), std::to_string(side), dir};
+	std::vector<char*> argv;
+	for(std::string& a : args) {
+		argv.push_back(a.data());
+	}
+	argv.push_back(nullptr);
+	const std::string log = dir + "/log";
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_adddup2(&actions, 1, 2);
+	pid_t pid = -1;
+	const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	return rc == 0 ? pid : -1;
+}
+
+/** The exit code; the process is killed when it runs past @a timeout_ms (-1000). */
+int wait_peer(pid_t pid, int timeout_ms)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+	for(;;) {
+		int status = 0;
+		if(waitpid(pid, &status, WNOHANG) == pid) {
+			return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		}
+		if(std::chrono::steady_clock::now() > end) {
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+			return -1000;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+}
+
+TEST(replay_end_to_end, two_peers_through_korvaned_end_in_one_state)
+{
+	checks_on on;
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", "max_messages=\"0\"\nconnections_allowed=\"0\"\n"),
+		dir.path());
+	const std::string west = dir.path() + "/west";
+	const std::string east = dir.path() + "/east";
+	ASSERT_EQ(::mkdir(west.c_str(), 0777), 0);
+	ASSERT_EQ(::mkdir(east.c_str(), 0777), 0);
+	// The guest learns of the game from the lobby's list changes: it logs in first.
+	const pid_t guest = start_peer(server.port(), 2, east);
+	ASSERT_GT(guest, 0);
+	ASSERT_TRUE(server.wait_for_log("Morwe\thas logged on.", 1, 20000)) << server.log();
+	const pid_t host = start_peer(server.port(), 1, west);
+	ASSERT_GT(host, 0);
+	EXPECT_EQ(wait_peer(host, 120000), 0) << korvane::test::slurp(west + "/log");
+	EXPECT_EQ(wait_peer(guest, 120000), 0) << korvane::test::slurp(east + "/log");
+
+	const std::string state = korvane::test::slurp(west + "/state");
+	ASSERT_FALSE(state.empty());
+	EXPECT_EQ(korvane::test::slurp(east + "/state"), state);
+	for(const std::string& side_dir : {west, east}) {
+		SCOPED_TRACE(side_dir);
+		config stream;
+		read_kvl_string(stream, korvane::test::slurp(side_dir + "/stream"));
+		EXPECT_EQ(count_of(korvane::test::kvl_string(stream), "[end_turn]"), 2u * turns);
+		EXPECT_EQ(replay_stream(stream, true), state);
+	}
+	recorder.reset();
+
+	// The out-of-turn line reached both; the west's team line stayed with the west.
+	const std::string west_chat = korvane::test::slurp(west + "/chat");
+	const std::string east_chat = korvane::test::slurp(east + "/chat");
+	for(const std::string* chat : {&west_chat, &east_chat}) {
+		EXPECT_NE(chat->find("<Morwe> east is awake\n"), std::string::npos) << *chat;
+		EXPECT_NE(chat->find("<Aldric> the ford is ours\n"), std::string::npos) << *chat;
+	}
+	EXPECT_NE(west_chat.find("*Aldric* hold the bank\n"), std::string::npos) << west_chat;
+	EXPECT_EQ(east_chat.find("hold the bank"), std::string::npos) << east_chat;
 }
 
 } // namespace

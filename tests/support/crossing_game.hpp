@@ -19,11 +19,11 @@
 
 namespace korvane::test {
 
-/** A public (no team) or team chat line of @a side, recorded as the chat box does. */
+/** A public (no team) or team chat line of @a side (its player named as its leader), recorded as the chat box does. */
 inline void say(int side, const std::string& text, const std::string& team = std::string())
 {
 	config chat;
-	chat["description"] = side == 1 ? "west player" : "east player";
+	chat["description"] = side == 1 ? "Aldric" : "Morwe";
 	chat["message"] = text;
 	chat["side"] = std::to_string(side);
 	if(!team.empty()) {
