@@ -135,6 +135,12 @@ TEST(replay_end_to_end, the_live_game_uses_the_whole_stream)
 		EXPECT_NE(stream.find(tag), std::string::npos) << tag;
 	}
 	EXPECT_EQ(count_of(stream, "[end_turn]"), 2u * turns);
+	// The scenario's events ran: the ford, the villages, the loop over stored units, the spawned handler, a late
+	// "rand".
+	for(const char* var :
+		{"crossings=", "current=", "villages_of_1=", "west_strength=", "spawned_event_ran=\"yes\"", "weather="}) {
+		EXPECT_NE(g.state.find(var), std::string::npos) << var;
+	}
 	// Played twice, the game is the same: the fixed generator decides it all.
 	EXPECT_EQ(play_live().state, g.state);
 	recorder.reset();

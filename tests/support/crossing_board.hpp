@@ -61,6 +61,8 @@ struct crossing_board
 	explicit crossing_board(display_interface* disp) : scenario(crossing_scenario())
 	{
 		const auto& d = core_unit_data();
+		// The game state's own generator ("rand" values): every machine of a game starts it alike.
+		state.seed_random(20261227);
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
 		for(const config* s : scenario.get_children("side")) {
 			teams.emplace_back(*s, std::atoi((*s)["gold"].c_str()));
