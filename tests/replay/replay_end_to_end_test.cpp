@@ -6,6 +6,7 @@
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "preferences/preferences.hpp"
+#include "replay/random.hpp"
 #include "replay/replay.hpp"
 #include "replay/replay_sender.hpp"
 #include "serialization/parser.hpp"
@@ -26,6 +27,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -224,7 +226,7 @@ TEST_F(replay_end_to_end_save, the_replay_save_loaded_and_replayed)
 	for(const bool compressed : {true, false}) {
 		preferences::set("compress_saves", compressed ? "yes" : "no");
 		recorder = replay(g.stream);
-		config start = crossing_board(nullptr).scenario;
+		const config& start = korvane::test::crossing_scenario();
 		recorder.save_game("Shallow Crossing replay", config(), start);
 
 		config saved;
@@ -233,6 +235,102 @@ TEST_F(replay_end_to_end_save, the_replay_save_loaded_and_replayed)
 		ASSERT_NE(saved.child("replay_start"), nullptr);
 		EXPECT_EQ((*saved.child("replay_start"))["id"].str(), "2p_shallow_crossing");
 		EXPECT_EQ(replay_stream(*saved.child("replay"), true), g.state);
+	}
+}
+
+/** Fresh numbers from a new seed, from the moment a game is saved on. */
+struct reseeded_numbers
+{
+	std::mt19937 engine{4242};
+	std::optional<fresh_random_scope> scope;
+	void start()
+	{
+		scope.emplace([this] { return static_cast<int>(engine() & 0x7fffffff); });
+	}
+};
+
+/** The script, side 1's third turn cut after its first fight: what comes after the save. */
+void rest_of_the_script(turn_driver& d, int turn, int side)
+{
+	if(turn == 3 && side == 1) {
+		korvane::test::engage_all(d, 1);
+	} else {
+		korvane::test::crossing_script(d, turn, side);
+	}
+}
+
+TEST_F(replay_end_to_end_save, saved_mid_turn_then_resumed_from_the_snapshot_and_through_the_replay)
+{
+	preferences::set("compress_saves", "yes");
+	const std::string label = "Crossing turn 3";
+
+	// The unbroken run saves once side 1's third turn has had its first fight.
+	std::string unbroken;
+	std::string unbroken_stream;
+	{
+		recorder.reset();
+		korvane::test::recording_display display;
+		crossing_board board(&display);
+		turn_driver driver(board, &display, 7);
+		reseeded_numbers fresh;
+		driver.script = [&](turn_driver& d, int turn, int side) {
+			if(turn == 3 && side == 1) {
+				korvane::test::engage_all(d, 1, 1);
+				recorder.save_game(label, board.snapshot(), korvane::test::crossing_scenario());
+				fresh.start();
+			}
+			rest_of_the_script(d, turn, side);
+		};
+		driver.play(turns);
+		unbroken = korvane::test::crossing_state(board);
+		unbroken_stream = korvane::test::kvl_string(recorder.get_commands());
+	}
+
+	config saved;
+	read_save_file(label + ".gz", saved);
+	ASSERT_NE(saved.child("snapshot"), nullptr);
+	ASSERT_NE(saved.child("replay"), nullptr);
+	ASSERT_NE(saved.child("replay_start"), nullptr);
+	const config& snapshot = *saved.child("snapshot");
+	EXPECT_EQ(snapshot["turn_at"].str(), "3");
+	EXPECT_FALSE(snapshot["random_calls"].empty());
+	for(const char* tag : {"side", "unit", "event", "variables"}) {
+		EXPECT_NE(snapshot.child(tag), nullptr) << tag;
+	}
+	EXPECT_LT(saved.child("replay")->get_children("command").size(),
+		korvane::test::parse(unbroken_stream).get_children("command").size());
+
+	// Resumed from the snapshot, the rest of the turn played on.
+	{
+		recorder = replay(*saved.child("replay"));
+		recorder.seek_end();
+		korvane::test::recording_display display;
+		crossing_board board(&display, snapshot, crossing_board::snapshot_tag{});
+		turn_driver driver(board, &display, 99);
+		reseeded_numbers fresh;
+		fresh.start();
+		driver.script = rest_of_the_script;
+		driver.resume(1, turns);
+		EXPECT_EQ(korvane::test::crossing_state(board), unbroken);
+		EXPECT_EQ(korvane::test::kvl_string(recorder.get_commands()), unbroken_stream);
+	}
+
+	// Through its replay from the starting position: fresh numbers only once the replay runs out.
+	{
+		recorder = replay(*saved.child("replay"));
+		korvane::test::recording_display display;
+		crossing_board board(&display, *saved.child("replay_start"));
+		turn_driver driver(board, &display, 99);
+		reseeded_numbers fresh;
+		driver.script = [&](turn_driver& d, int turn, int side) {
+			if(turn == 3 && side == 1) {
+				fresh.start();
+			}
+			rest_of_the_script(d, turn, side);
+		};
+		driver.play(turns);
+		EXPECT_EQ(korvane::test::crossing_state(board), unbroken);
+		EXPECT_EQ(korvane::test::kvl_string(recorder.get_commands()), unbroken_stream);
 	}
 }
 

@@ -19,6 +19,7 @@
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -57,8 +58,9 @@ struct crossing_board
 	std::unique_ptr<unit_checksum_scope> checksums;
 	std::unique_ptr<game_events::manager> events;
 
-	/** The scenario from its start; @a disp (may be null) is the engine's display. */
-	explicit crossing_board(display_interface* disp) : scenario(crossing_scenario())
+	/** The scenario (or a changed copy) from its start; @a disp (may be null) is the engine's display. */
+	explicit crossing_board(display_interface* disp, const config& scenario_cfg = crossing_scenario())
+		: scenario(scenario_cfg)
 	{
 		const auto& d = core_unit_data();
 		// The game state's own generator ("rand" values): every machine of a game starts it alike.
@@ -92,6 +94,61 @@ struct crossing_board
 		checksums = std::make_unique<unit_checksum_scope>(units);
 		events = std::make_unique<game_events::manager>(scenario, disp, map.get(), &units, &teams, &state, status.get(),
 			&d.data);
+	}
+
+	/** Tags the constructor that reads a game saved during play. */
+	struct snapshot_tag
+	{
+	};
+
+	/**
+	 * A game resumed from a save's [snapshot]: map, sides, units (with their
+	 * hexes), the turn status, the events, the variables and the position of
+	 * the game state's generator. Menu items are not restored.
+	 */
+	crossing_board(display_interface* disp, const config& snapshot, snapshot_tag) : scenario(snapshot)
+	{
+		const auto& d = core_unit_data();
+		state.seed_random(std::atoi(scenario["random_seed"].c_str()),
+			static_cast<std::uint32_t>(std::atol(scenario["random_calls"].c_str())));
+		if(const config* vars = scenario.child("variables")) {
+			state.set_variables(*vars);
+		}
+		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
+		for(const config* s : scenario.get_children("side")) {
+			teams.emplace_back(*s, std::atoi((*s)["gold"].c_str()));
+		}
+		sides = std::make_unique<side_list_scope>(teams);
+		status = std::make_unique<gamestatus>(scenario, std::atoi(scenario["turns"].c_str()), &state);
+		status->teams = &teams;
+		for(const config* u : scenario.get_children("unit")) {
+			place(*u, map_location::from_config(*u));
+		}
+		checksums = std::make_unique<unit_checksum_scope>(units);
+		events = std::make_unique<game_events::manager>(scenario, disp, map.get(), &units, &teams, &state, status.get(),
+			&d.data);
+	}
+
+	/** The [snapshot] of the game as it stands, for a save made now. */
+	config snapshot() const
+	{
+		config out;
+		out["map_data"] = scenario["map_data"];
+		out["turns"] = scenario["turns"];
+		out["random_seed"] = std::to_string(state.get_random_seed());
+		out["random_calls"] = std::to_string(state.get_random_calls());
+		status->write(out);
+		for(const team& t : teams) {
+			t.write(out.add_child("side"));
+		}
+		for(auto it = units.begin(); it != units.end(); ++it) {
+			config& u = out.add_child("unit");
+			it->second.write(u);
+			it->first.write(u);
+		}
+		out.add_child("variables", state.get_variables());
+		game_events::write_events(out);
+		return out;
 	}
 
 	const game_data& data() const { return core_unit_data().data; }

@@ -32,12 +32,16 @@ inline void say(int side, const std::string& text, const std::string& team = std
 	recorder.speak(chat);
 }
 
-/** Every unit of the side but its leader goes for the nearest enemy it can reach and attacks it. */
-inline void engage_all(turn_driver& d, int side)
+/**
+ * Every unit of the side but its leader that can still attack (the first
+ * @a limit of them) goes for the nearest enemy it can reach and attacks it.
+ */
+inline void engage_all(turn_driver& d, int side, std::size_t limit = static_cast<std::size_t>(-1))
 {
 	std::vector<map_location> mine;
 	for(auto it = d.units().begin(); it != d.units().end(); ++it) {
-		if(it->second.side() == side && !it->second.can_recruit()) {
+		if(it->second.side() == side && !it->second.can_recruit() && it->second.attacks_left() > 0
+			&& mine.size() < limit) {
 			mine.push_back(it->first);
 		}
 	}
