@@ -63,6 +63,7 @@ struct crossing_board
 		: scenario(scenario_cfg)
 	{
 		const auto& d = core_unit_data();
+		forget_earlier_games(disp);
 		// The game state's own generator ("rand" values): every machine of a game starts it alike.
 		state.seed_random(20261227);
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
@@ -109,6 +110,7 @@ struct crossing_board
 	crossing_board(display_interface* disp, const config& snapshot, snapshot_tag) : scenario(snapshot)
 	{
 		const auto& d = core_unit_data();
+		forget_earlier_games(disp);
 		state.seed_random(std::atoi(scenario["random_seed"].c_str()),
 			static_cast<std::uint32_t>(std::atol(scenario["random_calls"].c_str())));
 		if(const config* vars = scenario.child("variables")) {
@@ -154,6 +156,16 @@ struct crossing_board
 	const game_data& data() const { return core_unit_data().data; }
 
 private:
+	/**
+	 * Units made outside a scenario (other tests of the process) leave their
+	 * types in the event engine's list of types whose events are loaded; an
+	 * engine that ends empties it, so this game's list holds its own types only.
+	 */
+	void forget_earlier_games(display_interface* disp)
+	{
+		game_events::manager(config(), disp, nullptr, nullptr, nullptr, &state, nullptr, nullptr);
+	}
+
 	void place(config c, const map_location& loc)
 	{
 		c["random_traits"] = "no";
