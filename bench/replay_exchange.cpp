@@ -27,7 +27,11 @@ namespace {
 
 constexpr int turns = 100;
 
-/** A side's turn: recruit onto free castle hexes, then fight whoever is near or walk toward the other keep. */
+/**
+ * A side's turn: recruit onto free castle hexes, then every unit fights the
+ * nearest enemy that is no leader, or walks toward the other keep. Leaders are
+ * never attacked, so the game runs its full length.
+ */
 void generated_turn(korvane::test::turn_driver& d, int turn, int side)
 {
 	static const char* const recruits[2][2] = {{"Vell Spearhand", "Vell Slinger"}, {"Ysk Husk", "Ysk Flicker"}};
@@ -39,15 +43,27 @@ void generated_turn(korvane::test::turn_driver& d, int turn, int side)
 			d.recruit(recruits[side - 1][turn % 2], c.x + 1, c.y + 1);
 		}
 	}
-	korvane::test::engage_all(d, side);
 	const map_location goal = side == 1 ? map_location(10, 4) : map_location(1, 4);
 	std::vector<map_location> movers;
 	for(auto it = units.begin(); it != units.end(); ++it) {
-		if(it->second.side() == side && !it->second.can_recruit() && it->second.movement_left() > 0) {
+		if(it->second.side() == side && !it->second.can_recruit()) {
 			movers.push_back(it->first);
 		}
 	}
 	for(const map_location& from : movers) {
+		if(units.count(from) == 0) {
+			continue;
+		}
+		map_location target = map_location::null_location;
+		for(auto it = units.begin(); it != units.end(); ++it) {
+			if(it->second.side() != side && !it->second.can_recruit() && hex_distance(from, it->first) <= 6u
+				&& (!target.valid() || hex_distance(from, it->first) < hex_distance(from, target))) {
+				target = it->first;
+			}
+		}
+		if(target.valid() && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1, 0, -1)) {
+			continue;
+		}
 		const paths reach(d.map(), units, from, d.teams(), false, false, d.current(), 0, false, false);
 		map_location best = from;
 		for(const auto& r : reach.routes) {
@@ -61,7 +77,7 @@ void generated_turn(korvane::test::turn_driver& d, int turn, int side)
 	}
 }
 
-/** The crossing without its early victory, with leaders no fight can end and gold for every turn. */
+/** The crossing without its early victory and turn limit, with gold for recruits every turn. */
 config long_scenario()
 {
 	config s = korvane::test::crossing_scenario();
@@ -71,20 +87,12 @@ config long_scenario()
 			s.remove_child("event", i);
 		}
 	}
+	s["turns"] = std::to_string(turns + 1);
 	const config::child_itors sides = s.child_range("side");
 	for(auto it = sides.first; it != sides.second; ++it) {
 		(**it)["income"] = "20";
 	}
 	return s;
-}
-
-void harden_leaders(korvane::test::crossing_board& b)
-{
-	for(auto it = b.units.begin(); it != b.units.end(); ++it) {
-		if(it->second.can_recruit()) {
-			it->second.set_hitpoints(1000000);
-		}
-	}
 }
 
 std::vector<std::shared_ptr<std::string>> payloads;
@@ -107,7 +115,6 @@ std::string play(const config& scenario, bool send)
 	recorder.reset();
 	display_interface display;
 	korvane::test::crossing_board board(&display, scenario);
-	harden_leaders(board);
 	korvane::test::turn_driver driver(board, &display, 38);
 	std::unique_ptr<replay_sender> sender;
 	if(send) {
@@ -170,7 +177,6 @@ int main()
 		recorder.reset();
 		display_interface display;
 		korvane::test::crossing_board board(&display, scenario);
-		harden_leaders(board);
 		korvane::test::turn_driver driver(board, &display, 99);
 		std::size_t next = 0;
 		std::vector<std::unique_ptr<replay>> received;
