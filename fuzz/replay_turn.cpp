@@ -1,8 +1,10 @@
 // Arbitrary [turn] documents replayed as a peer's turn on the replay tests'
 // board, with replay errors thrown and with them ignored: every command kind,
-// broken locations, indexes and children, nested stop tags and [verify]. The
-// turn is then appended to a stream of our own as received, which must never
-// offer it for sending, and the chat log is built from it twice.
+// broken locations, indexes and children, nested stop tags and [verify];
+// [fire_event] raise=ask and raise=name fire [message]s whose answers the
+// turn's [choose] and [input] commands give. The turn is then appended to a
+// stream of our own as received, which must never offer it for sending, and
+// the chat log is built from it twice.
 
 #include "base/config.hpp"
 #include "base/game_config.hpp"
@@ -18,6 +20,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+namespace {
+
+const char* const message_events = "[event]\nname=ask\nfirst_time_only=no\n"
+								   "[message]\nspeaker=narrator\nmessage=Which\n"
+								   "[option]\nmessage=A\n[command]\n[set_variable]\nname=picked\nvalue=a\n"
+								   "[/set_variable]\n[/command]\n[/option]\n"
+								   "[option]\nmessage=B\n[command]\n"
+								   "[message]\nspeaker=narrator\n[text_input]\n[/text_input]\n[/message]\n"
+								   "[/command]\n[/option]\n[/message]\n[/event]\n"
+								   "[event]\nname=name\nfirst_time_only=no\n"
+								   "[message]\nspeaker=unit\n[text_input]\nvariable=hero\n[/text_input]\n"
+								   "[/message]\n[/event]\n";
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -41,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	received.set_skip((data[0] & 2) != 0);
 
 	display_interface disp;
-	korvane::test::replay_board board(&disp);
+	recorder.reset();
+	korvane::test::replay_board board(&disp, message_events);
 	game_config::ignore_replay_errors = (data[0] & 1) != 0;
 	const int side = 1 + ((data[0] >> 2) & 1);
 	try {
@@ -69,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		std::abort();
 	}
 	local.reset();
+	recorder.reset();
 	return 0;
 }

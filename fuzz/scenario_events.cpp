@@ -1,11 +1,16 @@
 // Arbitrary scenario [event]s and menu items, run through a fixed list of
 // fired events on the filter tests' board: handlers, filters, conditions,
-// staged handlers and commands, re-entrant pumps and the saved form.
+// staged handlers and commands, re-entrant pumps and the saved form; the
+// actions that talk to the player answer through a display that closes,
+// escapes or chooses in turn, and a sound player and animator that play
+// nothing.
 
 #include "base/log.hpp"
+#include "replay/replay.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/end_level_exception.hpp"
 #include "rules/sound_hooks.hpp"
+#include "rules/unit_animator.hpp"
 #include "scenario/game_events.hpp"
 #include "scenario/terrain_filter.hpp"
 #include "sides/game_error.hpp"
@@ -30,6 +35,25 @@ void nested_fire()
 			config());
 	}
 }
+
+/** Answers every message dialog in turn: a choice, Escape, closed, a choice past the end; texts of any size. */
+class answering_display : public display_interface
+{
+public:
+	int show_message_dialog(const message_dialog& dialog, std::string& text) override
+	{
+		static const int results[] = {0, dialog_escaped, 1, dialog_closed, 7};
+		const int result = results[asked % std::size(results)];
+		text = std::string(asked % 3, 'k') + dialog.initial_text;
+		++asked;
+		return result;
+	}
+	rect map_area() const override { return rect{0, 0, 640, 480}; }
+	int add_floating_label(const floating_text& /*label*/) override { return ++labels; }
+
+	unsigned asked = 0;
+	int labels = 0;
+};
 
 std::size_t occurrences(const std::string& text, const std::string& word)
 {
@@ -68,8 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	}
 
 	game_state state;
-	display_interface display;
+	answering_display display;
+	sound_hooks::sound_player sound;
+	const sound_hooks::sound_player_scope sound_scope(sound);
+	unit_animator animator;
+	const unit_animator_scope animator_scope(animator);
 	const sound_hooks::commit_music_scope hook(nested_fire);
+	recorder.reset();
 	{
 		game_events::manager events(scenario, &display, board->map.get(), &board->units, &board->teams, &state,
 			board->status.get(), &korvane::test::core_unit_data().data);
@@ -100,10 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		} catch(const end_level_exception&) {
 		} catch(const game::error&) {
 			// [unit] of an unknown type or a side outside the sides: the unit code's error leaves the handler.
+		} catch(const replay::error&) {
+			// A [message] choice that is out of range.
 		}
 		config saved;
 		game_events::write_events(saved);
 	}
+	recorder.reset();
 	lg::kvl_warning_stream().str("");
 	lg::kvl_warning_stream().clear();
 	return 0;

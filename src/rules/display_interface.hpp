@@ -135,4 +135,84 @@ public:
 	virtual void rebuild_all() {}
 	/** Appends one [item] child per item overlay of the map, with "x", "y" (1-based), "image" and "halo". */
 	virtual void write_overlays(config& /*cfg*/) const {}
+
+	// Scenario messages, notices, view and decorations
+
+	/** What a [message] dialog shows and asks. */
+	struct message_dialog
+	{
+		/**
+		 * The title, or the caption under the picture when @a image loads;
+		 * a picture that cannot be loaded counts as none.
+		 */
+		std::string caption;
+		std::string message;
+		std::string image;
+		/** The menu entries; with any, or with a text box, the dialog has an OK button. */
+		std::vector<std::string> options;
+		bool has_text_input = false;
+		std::string text_label;
+		std::string initial_text;
+		/** Characters the text box takes, 1 to 1024. */
+		int max_length = 256;
+		/** For this long a click or key does not close it, but Escape closes a plain message at once. */
+		unsigned click_guard_ms = 0;
+	};
+	/** A dialog result: closed without a choice (also a display locked for updates). */
+	static constexpr int dialog_closed = -1;
+	/** A dialog result: a plain message left with the Escape key. */
+	static constexpr int dialog_escaped = -3;
+
+	/**
+	 * Shows @a dialog, modal, and returns dialog_closed, dialog_escaped or the
+	 * index of the chosen menu entry; a text box's text goes to @a text. Throws
+	 * utils::invalid_utf8_exception for text that is not UTF-8. By default
+	 * nothing is shown and the dialog counts as closed.
+	 */
+	virtual int show_message_dialog(const message_dialog& /*dialog*/, std::string& /*text*/) { return dialog_closed; }
+
+	/** A screen rectangle. */
+	struct rect
+	{
+		int x = 0;
+		int y = 0;
+		int w = 0;
+		int h = 0;
+	};
+	/** Where the theme puts the map on the whole screen. */
+	virtual rect map_area() const { return rect(); }
+	/** Highlights @a loc (the null location: none). */
+	virtual void highlight_hex(const map_location& /*loc*/) {}
+
+	/** A text floating over the screen, not moving. */
+	struct floating_text
+	{
+		std::string text;
+		int font_size = 12;
+		/** 0xAARRGGBB. */
+		std::uint32_t colour = 0;
+		/** Screen position of its centre. */
+		int x = 0;
+		int y = 0;
+		/** Frames shown before it goes. */
+		int lifetime = 50;
+		rect clip;
+	};
+	/** Shows @a label and returns its handle; 0 when none is shown. */
+	virtual int add_floating_label(const floating_text& /*label*/) { return 0; }
+	/** Removes a label add_floating_label made; an unknown handle does nothing. */
+	virtual void remove_floating_label(int /*handle*/) {}
+
+	/** Images are tinted with the time of day's colours plus these offsets from the next redraw. */
+	virtual void adjust_colours(int /*red*/, int /*green*/, int /*blue*/) {}
+	/** Waits @a ms milliseconds, unless the no-delay switch is on. */
+	virtual void delay(unsigned /*ms*/) {}
+	/** Moves the view by that many pixels, kept within the map's bounds. */
+	virtual void scroll(int /*x*/, int /*y*/) {}
+	/** Adds a picture, with a halo effect at the hex centre when @a halo is not empty, to the items of @a loc. */
+	virtual void add_overlay(const map_location& /*loc*/, const std::string& /*image*/, const std::string& /*halo*/) {}
+	/** Removes every item of @a loc with its halo. */
+	virtual void remove_overlay(const map_location& /*loc*/) {}
+	/** Hands the pending input events to the current event context. */
+	virtual void pump_events() {}
 };

@@ -55,6 +55,11 @@ void unit_recruited(const map_location& loc)
 	current_unit_animator().unit_recruited(loc);
 }
 
+void animate_unit(unit& u, const map_location& loc, const unit_animator::animation_request& request)
+{
+	current_unit_animator().animate_unit(u, loc, request);
+}
+
 void unit_leveling(const map_location& loc, unit& u, bool leveling_in)
 {
 	current_unit_animator().unit_leveling(loc, u, leveling_in);

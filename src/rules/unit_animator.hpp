@@ -7,7 +7,9 @@
 // (the server, headless games, replays run without a window).
 
 #include "map/location.hpp"
+#include "units/animation_hooks.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,27 @@ public:
 	}
 	/** Plays the recruit animation of the unit at @a loc. */
 	virtual void unit_recruited(const map_location& /*loc*/) {}
+
+	/** One animation a scenario asks for by its event name. */
+	struct animation_request
+	{
+		std::string flag;
+		int value = 0;
+		bool with_bars = false;
+		std::string text;
+		/** 0xAARRGGBB; 0: none. */
+		std::uint32_t text_colour = 0;
+		animation_body::hit_type hit = animation_body::NO_HIT;
+		/** Among the unit's own attacks, or null. */
+		const attack_type* primary = nullptr;
+		const attack_type* secondary = nullptr;
+	};
+	/**
+	 * Plays the best matching animation of @a u at @a loc for @a request, not
+	 * cycling, and waits for it to end.
+	 */
+	virtual void animate_unit(unit& /*u*/, const map_location& /*loc*/, const animation_request& /*request*/) {}
+
 	/** Plays the "levelout" (the old unit) or "levelin" (the advanced one) animation of @a u and waits for its end. */
 	virtual void unit_leveling(const map_location& /*loc*/, unit& /*u*/, bool /*leveling_in*/) {}
 };
@@ -76,6 +99,8 @@ void unit_die(const map_location& loc, unit& dying, const attack_type* attack = 
 /** Nothing for an @a amount of 0. */
 void unit_healing(unit& patient, const map_location& loc, const std::vector<unit*>& healers, int amount);
 void unit_recruited(const map_location& loc);
+void animate_unit(unit& u, const map_location& loc, const unit_animator::animation_request& request);
+
 void unit_leveling(const map_location& loc, unit& u, bool leveling_in);
 
 } // namespace unit_display

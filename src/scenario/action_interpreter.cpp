@@ -4,13 +4,18 @@
 #include "base/log.hpp"
 #include "rules/end_level_exception.hpp"
 #include "rules/sound_hooks.hpp"
+#include "scenario/animate_unit.hpp"
+#include "scenario/decoration_actions.hpp"
 #include "scenario/engine_access.hpp"
 #include "scenario/game_events.hpp"
 #include "scenario/map_actions.hpp"
+#include "scenario/message_action.hpp"
+#include "scenario/notice_actions.hpp"
 #include "scenario/side_actions.hpp"
 #include "scenario/storage_actions.hpp"
 #include "scenario/unit_actions.hpp"
 #include "scenario/variable_actions.hpp"
+#include "scenario/view_actions.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/game_state.hpp"
 #include "units/unit_map.hpp"
@@ -180,6 +185,8 @@ bool handle_event_command(event_handler& handler, const queued_event& ev, const 
 	}
 	const variable_config list = actions.null() ? handler.cfg : actions;
 	bool result = true;
+	// Set by a plain [message] left with Escape; a nested list starts without it.
+	bool skip_messages = false;
 
 	for(const auto& child : list.get_config().all_children()) {
 		const variable_config cfg(&child.cfg);
@@ -310,8 +317,73 @@ bool handle_event_command(event_handler& handler, const queued_event& ev, const 
 		case action_tag::unstone:
 			handle_unstone(cfg);
 			break;
+		case action_tag::message:
+			if(!handle_message(handler, ev, cfg, skip_messages)) {
+				result = false;
+			}
+			break;
+		case action_tag::print:
+			handle_print(cfg);
+			break;
+		case action_tag::deprecated_message:
+			handle_deprecated_message(cfg);
+			break;
+		case action_tag::debug_message:
+			handle_debug_message(cfg);
+			break;
+		case action_tag::objectives:
+			handle_objectives(cfg);
+			break;
+		case action_tag::music:
+			handle_music(cfg);
+			break;
+		case action_tag::sound:
+			handle_sound(cfg);
+			break;
+		case action_tag::colour_adjust:
+			handle_colour_adjust(cfg);
+			break;
+		case action_tag::delay:
+			handle_delay(cfg);
+			break;
+		case action_tag::scroll:
+			handle_scroll(cfg);
+			break;
+		case action_tag::scroll_to:
+			handle_scroll_to(cfg);
+			break;
+		case action_tag::scroll_to_unit:
+			handle_scroll_to_unit(cfg);
+			break;
+		case action_tag::redraw:
+			handle_redraw(handler, cfg);
+			break;
+		case action_tag::item:
+			handle_item(cfg);
+			break;
+		case action_tag::removeitem:
+			handle_removeitem(ev, cfg);
+			break;
+		case action_tag::unit_overlay:
+			handle_unit_overlay(cfg);
+			break;
+		case action_tag::remove_unit_overlay:
+			handle_remove_unit_overlay(cfg);
+			break;
+		case action_tag::label:
+			handle_label(cfg);
+			break;
+		case action_tag::sound_source:
+			handle_sound_source(cfg);
+			break;
+		case action_tag::remove_sound_source:
+			handle_remove_sound_source(cfg);
+			break;
+		case action_tag::animate_unit:
+			handle_animate_unit(ev, cfg);
+			break;
 		default:
-			// The other actions are not built yet; unknown tags are ignored.
+			// Unknown tags are ignored.
 			break;
 		}
 		if(done) {

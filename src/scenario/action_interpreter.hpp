@@ -6,8 +6,8 @@
 // [command], [allow_undo], [if], [while], [event], [set_menu_item] and
 // [endlevel] live here, the variable actions in variable_actions, the actions
 // on units, sides and the map in storage_actions, side_actions, map_actions
-// and unit_actions. The other actions of scenario data (messages, sound,
-// items and view) are not built yet: their tags are recognised and do nothing.
+// and unit_actions, the ones that talk to the player in message_action,
+// notice_actions, view_actions, decoration_actions and animate_unit.
 
 #include <string_view>
 

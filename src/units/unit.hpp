@@ -228,6 +228,10 @@ public:
 	/** Turns the unit; ndirections (none) leaves it as it is. */
 	void set_facing(map_location::direction dir);
 	const std::vector<std::string>& overlays() const { return overlays_; }
+	/** Appends @a image to the pictures drawn over the unit, even when it is there already. */
+	void add_overlay(const std::string& image) { overlays_.push_back(image); }
+	/** Removes every @a image from the pictures drawn over the unit, keeping the others' order. */
+	void remove_overlay(const std::string& image);
 	const config& variables() const { return variables_; }
 	const std::string& role() const { return role_; }
 	void set_role(const std::string& role) { role_ = role; }

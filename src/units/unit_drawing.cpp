@@ -9,6 +9,7 @@
 #include "map/map.hpp"
 #include "sides/team.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -47,6 +48,11 @@ void unit::set_facing(map_location::direction dir)
 	if(dir >= map_location::north && dir < map_location::ndirections) {
 		facing_ = dir;
 	}
+}
+
+void unit::remove_overlay(const std::string& image)
+{
+	overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), image), overlays_.end());
 }
 
 void unit::clear_haloes()

@@ -7,6 +7,7 @@
 #include "serialization/parser.hpp"
 #include "support/event_fixture.hpp"
 #include "support/kvl_text.hpp"
+#include "support/recording_animator.hpp"
 #include "support/recording_display.hpp"
 #include "support/replay_board.hpp"
 #include "support/scopes.hpp"
@@ -188,6 +189,27 @@ TEST_F(interpreter_test, speak_visibility_and_skipping)
 			EXPECT_EQ(display.chat[0].type,
 				c.team_name.empty() ? display_interface::MESSAGE_PUBLIC : display_interface::MESSAGE_PRIVATE);
 		}
+	}
+}
+
+TEST_F(interpreter_test, an_observer_sees_the_observers_team_messages)
+{
+	// No side is played here: the local player only watches.
+	board->teams[0].set_controller(team::team_info::AI);
+	ASSERT_TRUE(is_observer());
+	struct row
+	{
+		std::string team_name;
+		bool shown;
+	};
+	for(const row& c : std::vector<row>{{"observer", true}, {"north", false}, {"", true}}) {
+		SCOPED_TRACE(c.team_name);
+		display.chat.clear();
+		replay r =
+			stream(cmd("[speak]\ndescription=Ana\nmessage=hello\nteam_name=\"" + c.team_name + "\"\n[/speak]\n"));
+		EXPECT_FALSE(play_received(r));
+		EXPECT_EQ(display.chat.size(), c.shown ? 1u : 0u);
+		EXPECT_EQ(r.get_message_locations(), c.shown ? std::vector<int>{0} : std::vector<int>{});
 	}
 }
 
@@ -667,11 +689,61 @@ TEST(replayed_game, four_turns_come_out_alike_skipping_and_animating)
 		replay_board board(&display, game_events_kvl);
 		set_up_game(board);
 		korvane::test::turn_driver driver(board, &display, 99);
+		korvane::test::recording_animator animator;
 		EXPECT_EQ(driver.play(4), std::nullopt);
 		EXPECT_TRUE(recorder.at_end());
+		EXPECT_EQ(animator.moves.empty(), skip);
 		EXPECT_EQ(game_snapshot(board), live);
 		// No fresh number was drawn and nothing was recorded.
 		EXPECT_EQ(korvane::test::kvl_string(recorder.get_commands()), recorded);
 	}
+	recorder.reset();
+}
+
+TEST(replayed_game, a_peers_turn_joins_the_stream_as_sent)
+{
+	ignore_errors_scope errors(false);
+	recorder.reset();
+	std::string live;
+	config stream;
+	{
+		korvane::test::recording_display display;
+		replay_board board(&display, game_events_kvl);
+		set_up_game(board);
+		korvane::test::turn_driver driver(board, &display, 7);
+		driver.script = four_turns;
+		EXPECT_EQ(driver.play(1), std::nullopt);
+		live = game_snapshot(board);
+		stream = recorder.get_commands();
+	}
+	// Side 2's turn: the commands after side 1's [end_turn], its own [end_turn] included.
+	config peer_turn;
+	bool peers = false;
+	for(const config* c : stream.get_children("command")) {
+		if(peers) {
+			peer_turn.add_child("command", *c);
+		}
+		peers = peers || c->child("end_turn") != nullptr;
+	}
+	ASSERT_FALSE(peer_turn.get_children("command").empty());
+
+	recorder.reset();
+	korvane::test::recording_display display;
+	replay_board board(&display, game_events_kvl);
+	set_up_game(board);
+	korvane::test::turn_driver driver(board, &display, 7);
+	driver.script = [](korvane::test::turn_driver& d, int turn, int side) {
+		ASSERT_EQ(side, 1);
+		four_turns(d, turn, side);
+	};
+	replay peer(peer_turn);
+	driver.received = [&peer](int, int side) { return side == 2 ? &peer : nullptr; };
+	EXPECT_EQ(driver.play(1), std::nullopt);
+	EXPECT_EQ(game_snapshot(board), live);
+	ASSERT_EQ(recorder.command_count(), stream.get_children("command").size());
+	EXPECT_TRUE(recorder.at_end());
+	const config& last = *recorder.command_list().back();
+	EXPECT_NE(last.child("end_turn"), nullptr);
+	EXPECT_EQ(last["sent"].str(), "yes");
 	recorder.reset();
 }

@@ -1,15 +1,22 @@
 #include "rules/advancement.hpp"
 
 #include "preferences/general.hpp"
+#include "replay/replay.hpp"
 #include "sides/game_error.hpp"
 #include "sides/statistics.hpp"
 #include "support/combat_fixture.hpp"
 #include "support/preferences_sandbox.hpp"
+#include "support/recording_animator.hpp"
+#include "support/recording_display.hpp"
 #include "support/recording_events.hpp"
+#include "support/replay_board.hpp"
+#include "support/scopes.hpp"
 #include "units/unit_type.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,3 +109,197 @@ TEST(Advancement, UnitRemovedByTheAdvanceEvent)
 	ASSERT_EQ(ev.raised.size(), 1u);
 	EXPECT_EQ(f.units.count(map_location(2, 2)), 0u);
 }
+
+// The in-game advancement on the replay tests' board (the game's own unit types).
+
+namespace {
+
+using korvane::test::replay_board;
+
+/** A display whose "Advance Unit" question answers @a answer and remembers the rows it was shown. */
+class asking_display : public korvane::test::recording_display
+{
+public:
+	int choose_advancement(const std::vector<std::string>& rows, const std::vector<unit>& samples) override
+	{
+		asked.push_back(rows);
+		sample_types.clear();
+		for(const unit& u : samples) {
+			sample_types.push_back(u.type_id());
+		}
+		return answer;
+	}
+	void lock_updates(bool lock) override { locks += lock ? 1 : -1; }
+	bool update_locked() const override { return locks > 0; }
+
+	int answer = 0;
+	int locks = 0;
+	std::vector<std::vector<std::string>> asked;
+	std::vector<std::string> sample_types;
+};
+
+struct in_game_advancement : ::testing::Test
+{
+	korvane::test::prefs_sandbox prefs;
+	asking_display display;
+	std::unique_ptr<replay_board> board;
+	const map_location pell{3, 3};
+
+	void SetUp() override
+	{
+		recorder.reset();
+		// The old board's scopes must be gone before the new one installs its own.
+		board.reset();
+		board = std::make_unique<replay_board>(&display);
+	}
+	void TearDown() override { recorder.reset(); }
+
+	/** Pell, the Vell Drover at 4,4, with @a experience and, when given, the types @a advances_to. */
+	void make_pell(int experience, const std::string& advances_to = std::string())
+	{
+		config c;
+		board->units.find(pell)->second.write(c);
+		c["experience"] = std::to_string(experience);
+		if(!advances_to.empty()) {
+			c["advances_to"] = advances_to;
+		}
+		board->units.erase(pell);
+		board->units.insert(std::make_unique<unit_pair>(pell,
+			unit(&board->data(), &board->units, board->map.get(), board->status.get(), &board->teams, c)));
+	}
+	const unit& at_pell() const { return board->units.find(pell)->second; }
+	void advance(bool random_choice, bool add_replay_event = false)
+	{
+		dialogs::advance_unit(board->data(), *board->map, board->units, pell, &display, random_choice,
+			add_replay_event);
+	}
+	/** The recorded commands, one line each: "advance_unit x,y" or "choose n". */
+	std::vector<std::string> recorded() const
+	{
+		std::vector<std::string> out;
+		for(const config* c : recorder.command_list()) {
+			if(const config* a = c->child("advance_unit")) {
+				out.push_back("advance_unit " + (*a)["x"].str() + "," + (*a)["y"].str());
+			} else if(const config* ch = c->child("choose")) {
+				out.push_back("choose " + (*ch)["value"].str());
+			}
+		}
+		return out;
+	}
+};
+
+TEST_F(in_game_advancement, one_type_advances_without_asking_and_records_the_choice)
+{
+	make_pell(20);
+	advance(false);
+	EXPECT_TRUE(display.asked.empty());
+	EXPECT_EQ(at_pell().type_id(), "Vell Spearhand");
+	EXPECT_EQ(at_pell().experience(), 0);
+	EXPECT_EQ(recorded(), std::vector<std::string>{"choose 0"});
+
+	// Short of experience, or an empty hex: nothing happens and nothing is recorded.
+	recorder.reset();
+	advance(false, true);
+	dialogs::advance_unit(board->data(), *board->map, board->units, map_location(5, 5), &display, false, true);
+	EXPECT_TRUE(recorded().empty());
+}
+
+TEST_F(in_game_advancement, the_player_picks_among_the_types)
+{
+	make_pell(25, "Vell Spearhand,Vell Slinger");
+	display.answer = 1;
+	advance(false);
+	ASSERT_EQ(display.asked.size(), 1u);
+	const std::string mods = at_pell().image_mods();
+	EXPECT_EQ(display.asked[0], (std::vector<std::string>{"&units/vell/spearhand.png" + mods + "=Vell Spearhand",
+									"&units/vell/slingermale.png" + mods + "=Vell Slinger"}));
+	EXPECT_EQ(display.sample_types, (std::vector<std::string>{"Vell Spearhand", "Vell Slinger"}));
+	EXPECT_EQ(at_pell().type_id(), "Vell Slinger");
+	EXPECT_EQ(at_pell().experience(), 5);
+	EXPECT_EQ(recorded(), std::vector<std::string>{"choose 1"});
+}
+
+TEST_F(in_game_advancement, random_choices_and_a_dialog_that_could_not_be_shown)
+{
+	// A computer player's choice: rand() modulo the number of rows; the player is not asked.
+	std::srand(11);
+	const int expected = static_cast<int>(static_cast<unsigned>(std::rand()) % 2);
+	std::srand(11);
+	make_pell(25, "Vell Spearhand,Vell Slinger");
+	advance(true);
+	EXPECT_TRUE(display.asked.empty());
+	EXPECT_EQ(recorded(), std::vector<std::string>{"choose " + std::to_string(expected)});
+	EXPECT_EQ(at_pell().type_id(), expected == 0 ? "Vell Spearhand" : "Vell Slinger");
+
+	// No answer from the dialog: the unit still advances, by a random row, and the stream says which.
+	SetUp();
+	make_pell(25, "Vell Spearhand,Vell Slinger");
+	display.answer = -1;
+	advance(false);
+	EXPECT_EQ(display.asked.size(), 1u);
+	ASSERT_EQ(recorded().size(), 1u);
+	EXPECT_EQ(at_pell().type_id(), recorded()[0] == "choose 0" ? "Vell Spearhand" : "Vell Slinger");
+}
+
+TEST_F(in_game_advancement, cascade_records_each_further_step)
+{
+	// 20 + 42: a Drover becomes a Spearhand and at once a Pikewarden.
+	make_pell(62);
+	advance(false);
+	EXPECT_EQ(at_pell().type_id(), "Vell Pikewarden");
+	EXPECT_EQ(at_pell().experience(), 0);
+	EXPECT_EQ(recorded(), (std::vector<std::string>{"choose 0", "advance_unit 4,4", "choose 0"}));
+
+	// More than 80 left after a step: the cascade stops there.
+	SetUp();
+	make_pell(110);
+	korvane::test::captured_log log;
+	advance(false);
+	EXPECT_EQ(at_pell().type_id(), "Vell Spearhand");
+	EXPECT_EQ(at_pell().experience(), 90);
+	EXPECT_NE(log.str().find("Unit has an too high amount of 90 XP left, cascade leveling disabled"),
+		std::string::npos);
+}
+
+TEST_F(in_game_advancement, an_advancement_modification_and_its_events)
+{
+	// A Bastion has no type to become: it takes "seasoned" (3 more hit points, fully healed).
+	config c;
+	board->units.find(pell)->second.write(c);
+	c["type"] = "Vell Bastion";
+	c["experience"] = "155";
+	board->units.erase(pell);
+	board->units.insert(std::make_unique<unit_pair>(pell,
+		unit(&board->data(), &board->units, board->map.get(), board->status.get(), &board->teams, c)));
+	const int hp_before = at_pell().max_hitpoints();
+	recording_events ev;
+	std::vector<std::string> seen;
+	ev.on_pump = [&](const recording_events::event& e) {
+		seen.push_back(e.name + " " + std::to_string(at_pell().max_hitpoints() - hp_before));
+	};
+	korvane::test::recording_animator animator;
+	advance(false);
+	EXPECT_EQ(seen, (std::vector<std::string>{"advance 0", "post_advance 3"}));
+	EXPECT_EQ(at_pell().experience(), 5);
+	EXPECT_EQ(at_pell().hitpoints(), at_pell().max_hitpoints());
+	EXPECT_EQ(animator.levelings, (std::vector<std::string>{"levelout Vell Bastion@4,4", "levelin Vell Bastion@4,4"}));
+	EXPECT_EQ(recorded(), std::vector<std::string>{"choose 0"});
+}
+
+TEST_F(in_game_advancement, applying_a_choice)
+{
+	make_pell(25, "Vell Spearhand,Vell Slinger");
+	korvane::test::recording_animator animator;
+	// Out of range, an empty hex: nothing.
+	EXPECT_FALSE(dialogs::animate_unit_advancement(board->data(), board->units, pell, &display, 2));
+	EXPECT_FALSE(dialogs::animate_unit_advancement(board->data(), board->units, map_location(5, 5), &display, 0));
+	EXPECT_EQ(at_pell().type_id(), "Vell Drover");
+	// Screen updates locked (a fast replay): no animation, the unit still changes.
+	display.lock_updates(true);
+	EXPECT_TRUE(dialogs::animate_unit_advancement(board->data(), board->units, pell, &display, 1));
+	EXPECT_EQ(at_pell().type_id(), "Vell Slinger");
+	EXPECT_TRUE(animator.levelings.empty());
+	EXPECT_TRUE(recorder.is_empty());
+}
+
+} // namespace

@@ -104,8 +104,8 @@ TEST(action_interpreter, control_actions)
 				+ append("$n") + "[/do]\n[else]\n" + append("x") + "[/else]\n[/while]\n",
 			true, "|1|2|3"},
 		{"unknown tags are ignored", "[foo]\n" + undo + "[/foo]\n" + append("a"), true, "|a"},
-		{"later actions are recognised and do nothing", "[print]\n[/print]\n[message]\n[/message]\n" + append("a"),
-			true, "|a"},
+		{"actions that only show things leave the result", "[print]\n[/print]\n[delay]\n[/delay]\n" + append("a"), true,
+			"|a"},
 		{"clear_variable", append("a") + "[clear_variable]\nname=log\n[/clear_variable]\n" + append("b"), true, "|b"},
 	};
 	for(const run_case& c : cases) {

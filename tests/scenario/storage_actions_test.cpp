@@ -1,7 +1,10 @@
 #include "scenario/storage_actions.hpp"
 
 #include "base/log.hpp"
+#include "replay/replay.hpp"
 #include "support/action_fixture.hpp"
+#include "support/event_fixture.hpp"
+#include "support/kvl_text.hpp"
 #include "support/preferences_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -134,6 +137,59 @@ TEST(storage_actions, a_stored_unit_comes_back_with_its_state)
 	EXPECT_EQ(b.display.floated, std::vector<std::string>{"back@4,4:44,0,0"});
 	EXPECT_EQ(b.units.find(map_location(3, 3))->second.hitpoints(), 5);
 	EXPECT_EQ(b.units.find(map_location(3, 3))->second.type_id(), "Vell Slinger");
+}
+
+} // namespace
+
+namespace {
+
+TEST(storage_actions, an_unstored_unit_with_enough_experience_advances)
+{
+	struct row
+	{
+		const char* what;
+		std::string advance;
+		std::string side_number;
+		bool replay_waiting;
+		std::string type;
+		std::vector<std::string> recorded;
+	};
+	const std::vector<row> rows = {
+		{"by default, without asking", "", "", false, "Vell Stonecaster", {"advance_unit", "choose"}},
+		{"on the turn of its own human side", "yes", "1", false, "Vell Stonecaster", {"advance_unit", "choose"}},
+		{"advance=no", "no", "1", false, "Vell Slinger", {}},
+		// The replay's own [advance_unit] and [choose] come next in its stream.
+		{"while a replay is read", "yes", "1", true, "Vell Slinger", {"start"}},
+	};
+	korvane::test::prefs_sandbox prefs;
+	for(const row& c : rows) {
+		SCOPED_TRACE(c.what);
+		recorder.reset();
+		if(c.replay_waiting) {
+			recorder = replay(korvane::test::parse("[command]\n[start]\n[/start]\n[/command]\n"));
+		}
+		action_board b(korvane::test::logging_event("advance", "advance $unit.description"));
+		if(!c.side_number.empty()) {
+			b.state.set_variable("side_number", c.side_number);
+		}
+		b.run("[store_unit]\nvariable=s\nkill=yes\n[filter]\ndescription=Fenn\n[/filter]\n[/store_unit]\n"
+			  "[set_variable]\nname=s.experience\nvalue=36\n[/set_variable]\n"
+			  "[unstore_unit]\nvariable=s\nadvance=\""
+			  + c.advance + "\"\n[/unstore_unit]\n");
+		ASSERT_EQ(b.at(4, 4), "Fenn");
+		EXPECT_EQ(b.units.find(map_location(3, 3))->second.type_id(), c.type);
+		EXPECT_EQ(b.var("log"), c.type == "Vell Slinger" ? "" : "|advance Fenn");
+		std::vector<std::string> tags;
+		for(const config* cmd : recorder.command_list()) {
+			for(const char* tag : {"advance_unit", "choose", "start"}) {
+				if(cmd->child(tag) != nullptr) {
+					tags.push_back(tag);
+				}
+			}
+		}
+		EXPECT_EQ(tags, c.recorded);
+	}
+	recorder.reset();
 }
 
 } // namespace

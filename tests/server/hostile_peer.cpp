@@ -150,11 +150,10 @@ bool hostile_peer::write(const std::string& bytes)
 	return fd_ >= 0;
 }
 
-bool hostile_peer::read_exact(std::size_t n, std::string& out, long long deadline_ms)
+bool hostile_peer::fill(std::size_t n, long long deadline_ms)
 {
-	out.clear();
 	char buf[65536];
-	while(out.size() < n) {
+	while(pending_.size() < n) {
 		const long long left = deadline_ms - monotonic_ms();
 		if(fd_ < 0 || left <= 0) {
 			return false;
@@ -167,15 +166,26 @@ bool hostile_peer::read_exact(std::size_t n, std::string& out, long long deadlin
 		if(r <= 0) {
 			return false;
 		}
-		const ssize_t got = ::recv(fd_, buf, std::min(sizeof buf, n - out.size()), 0);
+		const ssize_t got = ::recv(fd_, buf, std::min(sizeof buf, n - pending_.size()), 0);
 		if(got <= 0) {
 			if(got < 0 && errno == EINTR) {
 				continue;
 			}
 			return false;
 		}
-		out.append(buf, static_cast<std::size_t>(got));
+		pending_.append(buf, static_cast<std::size_t>(got));
 	}
+	return true;
+}
+
+bool hostile_peer::read_exact(std::size_t n, std::string& out, long long deadline_ms)
+{
+	out.clear();
+	if(!fill(n, deadline_ms)) {
+		return false;
+	}
+	out = pending_.substr(0, n);
+	pending_.erase(0, n);
 	return true;
 }
 
@@ -197,20 +207,21 @@ bool hostile_peer::send_kvl(const std::string& kvl_text)
 
 std::optional<std::string> hostile_peer::read_frame(int timeout_ms)
 {
+	// A frame is taken only when all of it came: what a timeout cuts off
+	// stays for the next read, so the stream never loses its frame bounds.
 	const long long deadline = monotonic_ms() + timeout_ms;
-	std::string prefix;
-	if(!read_exact(4, prefix, deadline)) {
+	if(!fill(4, deadline)) {
 		return std::nullopt;
 	}
-	const std::uint32_t len = read_be32(prefix);
+	const std::uint32_t len = read_be32(pending_.substr(0, 4));
 	if(len == 0 || len > 100000000) {
 		return std::nullopt;
 	}
-	std::string body;
-	if(!read_exact(len, body, deadline)) {
+	if(!fill(4 + std::size_t(len), deadline)) {
 		return std::nullopt;
 	}
-	body.pop_back();
+	std::string body = pending_.substr(4, len - 1);
+	pending_.erase(0, 4 + std::size_t(len));
 	return body;
 }
 
@@ -277,16 +288,19 @@ bool hostile_peer::closed_by_server(int timeout_ms)
 	return true;
 }
 
-bool hostile_peer::log_in(const std::string& name, const std::string& version)
+bool hostile_peer::log_in(const std::string& name, const std::string& version, int timeout_ms)
 {
-	if(!handshake() || read_kvl().find("[version]") == std::string::npos) {
+	// One deadline for the whole exchange, so a caller's bound is the bound.
+	const long long deadline = monotonic_ms() + timeout_ms;
+	const auto left = [deadline] { return static_cast<int>(std::max<long long>(deadline - monotonic_ms(), 1)); };
+	if(!handshake(left()) || read_kvl(left()).find("[version]") == std::string::npos) {
 		return false;
 	}
 	if(!send_kvl("[version]\nversion=\"" + version + "\"\n[/version]\n")
-		|| read_kvl().find("[mustlogin]") == std::string::npos) {
+		|| read_kvl(left()).find("[mustlogin]") == std::string::npos) {
 		return false;
 	}
-	return send_kvl("[login]\nusername=\"" + name + "\"\n[/login]\n") && wait_for_kvl("[join_lobby]");
+	return send_kvl("[login]\nusername=\"" + name + "\"\n[/login]\n") && wait_for_kvl("[join_lobby]", left());
 }
 
 } // namespace korvane::test

@@ -48,16 +48,19 @@ public:
 	/** Whether the server closes the connection within @a timeout_ms (what it sends first is skipped). */
 	bool closed_by_server(int timeout_ms = 5000);
 
-	/** Handshake, version and login; true when [join_lobby] came. */
-	bool log_in(const std::string& name, const std::string& version = "1.4.1");
+	/** Handshake, version and login; true when [join_lobby] came within @a timeout_ms. */
+	bool log_in(const std::string& name, const std::string& version = "1.4.1", int timeout_ms = 5000);
 
 	void close();
 
 private:
-	/** Reads exactly @a n bytes into @a out within the deadline. */
+	/** Receives until @a n bytes wait in the buffer; false at the deadline or a broken connection. */
+	bool fill(std::size_t n, long long deadline_ms);
+	/** Takes exactly @a n bytes into @a out within the deadline; a shortfall stays buffered. */
 	bool read_exact(std::size_t n, std::string& out, long long deadline_ms);
 
 	int fd_ = -1;
+	std::string pending_;
 };
 
 /** The text of a gzip member; empty when it is none. */

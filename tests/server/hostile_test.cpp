@@ -46,6 +46,12 @@ constexpr bool thread_sanitized = false;
 #endif
 constexpr bool sanitized = address_sanitized || thread_sanitized;
 
+/** The end of a long server log, where the reason for a failure stands. */
+std::string tail_of(const std::string& log)
+{
+	return log.size() > 3000 ? log.substr(log.size() - 3000) : log;
+}
+
 // An honest exchange takes a few 20 ms passes of the main loop. The bounds
 // are far below what a stalled worker or a blocked accept shows (10 s) and
 // leave room for a loaded machine and the sanitizers; ThreadSanitizer slows
@@ -58,6 +64,11 @@ constexpr long growth_kib = thread_sanitized ? 256 * 1024 : sanitized ? 128 * 10
 // Between the bursts of a flood. The server under ThreadSanitizer handles a
 // tenth of the messages in a second, so its floods are a tenth as dense.
 constexpr int flood_pause_ms = thread_sanitized ? 200 : 20;
+// Each bomb costs the main loop a 17 MB inflate, which ThreadSanitizer slows
+// tenfold and more on a busy machine: there one bomber a second keeps the
+// same pressure on the loop.
+constexpr int bombers = thread_sanitized ? 1 : 2;
+constexpr int bomb_pause_ms = thread_sanitized ? 1000 : flood_pause_ms;
 
 // Limits small enough that every case finishes in seconds. Everything comes
 // from 127.0.0.1, so the per-address limits are off unless a case needs them.
@@ -103,14 +114,17 @@ protected:
 		SCOPED_TRACE(why);
 		const long long t0 = monotonic_ms();
 		hostile_peer newcomer(port());
-		EXPECT_TRUE(newcomer.log_in("honest" + std::to_string(++honest_count_))) << server_->log();
+		EXPECT_TRUE(
+			newcomer.log_in("honest" + std::to_string(++honest_count_), "1.4.1", static_cast<int>(max_login_ms)))
+			<< tail_of(server_->log());
 		const long long t1 = monotonic_ms();
 		EXPECT_LE(t1 - t0, max_login_ms);
 		std::printf("LAT %s: login %lld ms\n", why.c_str(), t1 - t0);
 
 		const std::string text = "ping " + std::to_string(honest_count_);
 		ASSERT_TRUE(alice_->send_kvl("[message]\nmessage=\"" + text + "\"\n[/message]\n"));
-		EXPECT_TRUE(bob_->wait_for_kvl(text, static_cast<int>(max_chat_ms))) << "chat not relayed in time";
+		EXPECT_TRUE(bob_->wait_for_kvl(text, static_cast<int>(max_chat_ms))) << "chat not relayed in time\n"
+																			 << tail_of(server_->log());
 		EXPECT_LE(monotonic_ms() - t1, max_chat_ms);
 	}
 
@@ -473,7 +487,7 @@ TEST_F(hostile, streams_of_gzip_bombs_from_logged_in_users)
 	const std::string text = "[message]\nmessage=\"" + std::string(17u << 20, 'a') + "\"\n[/message]\n";
 	const std::string bomb = frame_bytes(gzip_of(text));
 	std::vector<std::unique_ptr<hostile_peer>> attackers;
-	for(int i = 0; i < 2; ++i) {
+	for(int i = 0; i < bombers; ++i) {
 		attackers.push_back(std::make_unique<hostile_peer>(port()));
 		ASSERT_TRUE(attackers.back()->log_in("bomber" + std::to_string(i)));
 	}
@@ -483,7 +497,7 @@ TEST_F(hostile, streams_of_gzip_bombs_from_logged_in_users)
 				for(auto& a : attackers) {
 					a->write(bomb);
 				}
-				pause_ms(flood_pause_ms);
+				pause_ms(bomb_pause_ms);
 			}
 		});
 		pause_ms(300);

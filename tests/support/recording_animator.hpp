@@ -4,6 +4,7 @@
 // remembers what it was asked to play.
 
 #include "rules/unit_animator.hpp"
+#include "units/attack_type.hpp"
 #include "units/unit.hpp"
 
 #include <string>
@@ -39,6 +40,26 @@ public:
 		deaths.push_back(loc);
 	}
 
+	/** One animate_unit call, the attacks by name ("" for none). */
+	struct played
+	{
+		std::string unit;
+		map_location loc;
+		animation_request request;
+		std::string primary;
+		std::string secondary;
+	};
+	void animate_unit(unit& u, const map_location& loc, const animation_request& request) override
+	{
+		played p{u.description(), loc, request, request.primary != nullptr ? request.primary->id() : "",
+			request.secondary != nullptr ? request.secondary->id() : ""};
+		// The attacks live only for the call.
+		p.request.primary = nullptr;
+		p.request.secondary = nullptr;
+		animations.push_back(p);
+	}
+
+	std::vector<played> animations;
 	std::vector<std::vector<map_location>> moves;
 	std::vector<healing> healings;
 	std::vector<map_location> recruits;

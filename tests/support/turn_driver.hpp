@@ -232,8 +232,8 @@ public:
 	/**
 	 * The unit at (x1, y1) attacks the one at (x2, y2) with @a weapon; the
 	 * defender answers with @a defender_weapon. The fight, the advancement of
-	 * both (the attacker first) and the victory check, as the attack dialog runs
-	 * them.
+	 * both (the attacker first) and the victory check, as the attack dialog
+	 * (a human side) or a computer player's attack runs them.
 	 */
 	void attack_unit(int x1, int y1, int x2, int y2, int weapon, int defender_weapon)
 	{
@@ -247,7 +247,8 @@ public:
 		{
 			const attack fight(disp_, map_, teams_, src, dst, weapon, defender_weapon, units_, status_, data_);
 		}
-		dialogs::advance_unit(data_, map_, units_, src, disp_, false, false);
+		// A player's attacker is asked; a computer player's chooses at random.
+		dialogs::advance_unit(data_, map_, units_, src, disp_, !current().is_human(), false);
 		dialogs::advance_unit(data_, map_, units_, dst, disp_, !defender_human, false);
 		check_victory(units_, teams_, disp_);
 	}
