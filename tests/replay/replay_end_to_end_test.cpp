@@ -81,7 +81,7 @@ live_game play_live()
 {
 	live_game g;
 	recorder.reset();
-	korvane::test::recording_display display;
+	korvane::test::crossing_display display;
 	crossing_board board(&display);
 	turn_driver driver(board, &display, 7);
 	driver.script = [&](turn_driver& d, int turn, int side) {
@@ -108,7 +108,7 @@ std::string replay_stream(const config& stream, bool skip, config* after = nullp
 {
 	recorder = replay(stream);
 	recorder.set_skip(skip);
-	korvane::test::recording_display display;
+	korvane::test::crossing_display display;
 	crossing_board board(&display);
 	turn_driver driver(board, &display, 99);
 	driver.play(turns);
@@ -133,7 +133,8 @@ TEST(replay_end_to_end, the_live_game_uses_the_whole_stream)
 	checks_on on;
 	const live_game& g = live();
 	const std::string stream = korvane::test::kvl_string(g.stream);
-	for(const char* tag : {"[recruit]", "[move]", "[attack]", "[speak]", "[end_turn]", "[random]", "[checksum]"}) {
+	for(const char* tag :
+		{"[recruit]", "[move]", "[attack]", "[speak]", "[end_turn]", "[random]", "[checksum]", "[choose]", "[input]"}) {
 		EXPECT_NE(stream.find(tag), std::string::npos) << tag;
 	}
 	EXPECT_EQ(count_of(stream, "[end_turn]"), 2u * turns);
@@ -269,7 +270,7 @@ TEST_F(replay_end_to_end_save, saved_mid_turn_then_resumed_from_the_snapshot_and
 	std::string unbroken_stream;
 	{
 		recorder.reset();
-		korvane::test::recording_display display;
+		korvane::test::crossing_display display;
 		crossing_board board(&display);
 		turn_driver driver(board, &display, 7);
 		reseeded_numbers fresh;
@@ -304,7 +305,7 @@ TEST_F(replay_end_to_end_save, saved_mid_turn_then_resumed_from_the_snapshot_and
 	{
 		recorder = replay(*saved.child("replay"));
 		recorder.seek_end();
-		korvane::test::recording_display display;
+		korvane::test::crossing_display display;
 		crossing_board board(&display, snapshot, crossing_board::snapshot_tag{});
 		turn_driver driver(board, &display, 99);
 		reseeded_numbers fresh;
@@ -318,7 +319,7 @@ TEST_F(replay_end_to_end_save, saved_mid_turn_then_resumed_from_the_snapshot_and
 	// Through its replay from the starting position: fresh numbers only once the replay runs out.
 	{
 		recorder = replay(*saved.child("replay"));
-		korvane::test::recording_display display;
+		korvane::test::crossing_display display;
 		crossing_board board(&display, *saved.child("replay_start"));
 		turn_driver driver(board, &display, 99);
 		reseeded_numbers fresh;
@@ -360,7 +361,7 @@ TEST(replay_end_to_end, turns_sent_and_replayed_by_a_peer_end_alike)
 		sides::connection_count_scope count(&one_connection);
 		sides::send_data_scope send(&to_wire);
 		recorder.reset();
-		korvane::test::recording_display display;
+		korvane::test::crossing_display display;
 		crossing_board board(&display);
 		replay_sender sender(recorder);
 		turn_driver driver(board, &display, 7);
@@ -383,7 +384,7 @@ TEST(replay_end_to_end, turns_sent_and_replayed_by_a_peer_end_alike)
 	EXPECT_EQ(wire[0].find("[move]"), std::string::npos);
 
 	recorder.reset();
-	korvane::test::recording_display display;
+	korvane::test::crossing_display display;
 	crossing_board board(&display);
 	turn_driver driver(board, &display, 99);
 	std::size_t next = 0;

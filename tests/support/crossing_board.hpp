@@ -7,6 +7,7 @@
 #include "base/config.hpp"
 #include "map/map.hpp"
 #include "replay/checksum.hpp"
+#include "rules/display_interface.hpp"
 #include "scenario/game_events.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
@@ -105,7 +106,8 @@ struct crossing_board
 	/**
 	 * A game resumed from a save's [snapshot]: map, sides, units (with their
 	 * hexes), the turn status, the events, the variables and the position of
-	 * the game state's generator. Menu items are not restored.
+	 * the game state's generator, and the items on @a disp. Menu items are not
+	 * restored.
 	 */
 	crossing_board(display_interface* disp, const config& snapshot, snapshot_tag) : scenario(snapshot)
 	{
@@ -125,6 +127,12 @@ struct crossing_board
 		status->teams = &teams;
 		for(const config* u : scenario.get_children("unit")) {
 			place(*u, map_location::from_config(*u));
+		}
+		// The display shows the saved items again, as the game's own does when a save is loaded.
+		for(const config* item : scenario.get_children("item")) {
+			if(disp != nullptr) {
+				disp->add_overlay(map_location::from_config(*item), (*item)["image"].str(), (*item)["halo"].str());
+			}
 		}
 		checksums = std::make_unique<unit_checksum_scope>(units);
 		events = std::make_unique<game_events::manager>(scenario, disp, map.get(), &units, &teams, &state, status.get(),

@@ -9,6 +9,7 @@
 #include "scenario/game_events.hpp"
 #include "support/crossing_board.hpp"
 #include "support/kvl_text.hpp"
+#include "support/recording_display.hpp"
 #include "support/turn_driver.hpp"
 #include "units/unit.hpp"
 
@@ -18,6 +19,20 @@
 #include <vector>
 
 namespace korvane::test {
+
+/** The player at the screen: takes the second choice of every message and names what it is asked to name. */
+class crossing_display : public recording_display
+{
+public:
+	int show_message_dialog(const message_dialog& dialog, std::string& text) override
+	{
+		message_dialogs.push_back(dialog);
+		if(dialog.has_text_input) {
+			text = "Tall Stones";
+		}
+		return dialog.options.size() >= 2 ? 1 : dialog_closed;
+	}
+};
 
 /** A public (no team) or team chat line of @a side (its player named as its leader), recorded as the chat box does. */
 inline void say(int side, const std::string& text, const std::string& team = std::string())

@@ -123,7 +123,7 @@ int run(int port, int my_side, const std::string& out_dir)
 	}
 
 	recorder.reset();
-	korvane::test::recording_display display;
+	korvane::test::crossing_display display;
 	korvane::test::crossing_board board(&display);
 	std::vector<std::unique_ptr<replay>> received;
 	{
