@@ -113,7 +113,7 @@ void encode(const config& cfg, int, bool gzipped)
 std::string play(const config& scenario, bool send)
 {
 	recorder.reset();
-	display_interface display;
+	korvane::test::crossing_display display;
 	korvane::test::crossing_board board(&display, scenario);
 	korvane::test::turn_driver driver(board, &display, 38);
 	std::unique_ptr<replay_sender> sender;
@@ -175,7 +175,7 @@ int main()
 	std::string peer_state;
 	const double replaying = bench::best_of(3, [&] {
 		recorder.reset();
-		display_interface display;
+		korvane::test::crossing_display display;
 		korvane::test::crossing_board board(&display, scenario);
 		korvane::test::turn_driver driver(board, &display, 99);
 		std::size_t next = 0;

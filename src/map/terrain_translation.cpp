@@ -282,8 +282,8 @@ terrain_map read_game_map(const std::string& str, starting_positions& positions)
 			if(y == 0) {
 				width = x + 1;
 			} else if(x != width - 1) {
-				ERR_LOG(lg::log_domain_general) << "Map not a rectangle error occured at line offset " << y
-												<< " position offset " << x << "\n";
+				ERR_LOG(lg::log_domain_general)
+					<< "Map not a rectangle error occured at line offset " << y << " position offset " << x << "\n";
 				throw error("Map not a rectangle.");
 			}
 			++y;
