@@ -111,6 +111,9 @@ struct ai_board
 		for(const config* u : level.get_children("unit")) {
 			place(*u, map_location::from_config(*u));
 		}
+		for(team& t : teams) {
+			t.set_time_of_day(static_cast<int>(status->turn()), status->get_time_of_day().id);
+		}
 		checksums = std::make_unique<unit_checksum_scope>(units);
 		random = std::make_unique<random_source_scope>(&recorder);
 		events = std::make_unique<game_events::manager>(level, &screen, map.get(), &units, &teams, &state, status.get(),
