@@ -8,6 +8,7 @@
 #include "ai/python_ai.hpp"
 #include "ai/python_module.hpp"
 #include "support/ai_board.hpp"
+#include "support/ai_turn.hpp"
 #include "support/scopes.hpp"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 namespace {
 
 using korvane::test::ai_board;
+using korvane::test::play_ai_side;
 
 /** The river ford with side 1 scripted and 14 more units on each side, nearest their leaders. */
 config crowded_level()
@@ -79,10 +81,8 @@ void warband_turn(benchmark::State& state)
 		state.PauseTiming();
 		auto board = std::make_unique<ai_board>(level);
 		crowd(*board);
-		board->start_side_turn(1);
 		state.ResumeTiming();
-		python_ai ai(board->info(1));
-		ai.play_turn();
+		play_ai_side(board->info(1), "python_ai");
 		state.PauseTiming();
 		board.reset();
 		state.ResumeTiming();
