@@ -298,7 +298,8 @@ std::vector<map_location::direction> parse_directions(const std::string& str)
 	return result;
 }
 
-std::vector<map_location> parse_location_range(const std::string& xvals, const std::string& yvals, const gamemap* map)
+std::vector<map_location> parse_location_range(const std::string& xvals, const std::string& yvals, const gamemap* map,
+	bool clip_to_map)
 {
 	std::vector<map_location> res;
 	const std::vector<std::string> xs = utils::split(xvals);
@@ -318,6 +319,10 @@ std::vector<map_location> parse_location_range(const std::string& xvals, const s
 			yr = std::make_pair(1, map->height());
 		} else {
 			break;
+		}
+		if(clip_to_map && map != nullptr) {
+			xr = std::make_pair(std::max(xr.first, 1), std::min(xr.second, map->width()));
+			yr = std::make_pair(std::max(yr.first, 1), std::min(yr.second, map->height()));
 		}
 		for(long long x = xr.first; x <= xr.second; ++x) {
 			for(long long y = yr.first; y <= yr.second; ++y) {

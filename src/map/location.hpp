@@ -74,10 +74,11 @@ std::vector<map_location::direction> parse_directions(const std::string& str);
 /**
  * Every location named by the paired x and y range lists of scenario data.
  * A list that runs out is continued over the whole width or height of @a map
- * when one is given.
+ * when one is given; with @a clip_to_map every range is also cut to the map,
+ * so that a huge range costs no more than the map's hexes.
  */
 std::vector<map_location> parse_location_range(const std::string& xvals, const std::string& yvals,
-	const gamemap* map = nullptr);
+	const gamemap* map = nullptr, bool clip_to_map = false);
 
 /** Prints x+1 "," y+1, the form of every log line and message. */
 std::ostream& operator<<(std::ostream& s, const map_location& l);

@@ -454,6 +454,11 @@ input_blocker::~input_blocker()
 	}
 }
 
+Uint32 get_ticks()
+{
+	return current_clock.ticks();
+}
+
 clock_scope::clock_scope(clock c) : previous_(std::move(current_clock))
 {
 	current_clock = std::move(c);

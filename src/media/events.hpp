@@ -154,6 +154,9 @@ struct clock
 	std::function<void(Uint32)> delay = SDL_Delay;
 };
 
+/** The tick count of the clock in force. */
+Uint32 get_ticks();
+
 /** Installs a clock for its lifetime; the destructor restores the previous one. */
 class clock_scope
 {

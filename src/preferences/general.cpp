@@ -159,6 +159,11 @@ bool show_standing_animations()
 	return get_bool("unit_standing_animations", true);
 }
 
+bool show_ai_moves()
+{
+	return get_bool("show_ai_moves", true);
+}
+
 bool animate_map()
 {
 	return get_bool("animate_map", true);

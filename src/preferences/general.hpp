@@ -36,6 +36,8 @@ bool use_colour_cursors();
 void store_colour_cursors(bool on);
 
 bool show_standing_animations();
+/** Whether the computer players' moves are animated; default on. */
+bool show_ai_moves();
 bool animate_map();
 bool mouse_scrolling();
 void set_mouse_scrolling(bool on);

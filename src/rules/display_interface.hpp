@@ -66,6 +66,11 @@ public:
 	 */
 	virtual void scroll_to_tile(const map_location& /*loc*/, bool /*only_if_off_screen*/, bool /*check_fogged*/) {}
 
+	/** Shows the unit at @a loc in the sidebar. */
+	virtual void display_unit_hex(const map_location& /*loc*/) {}
+	/** A permanent label in the map area with @a msg; an empty text removes it. */
+	virtual void set_diagnostic(const std::string& /*msg*/) {}
+
 	// Dialogs
 
 	/** Shows @a message in the error box (a data error the player should see). */

@@ -162,6 +162,7 @@ unit::unit(const unit& u)
 	, max_moves_(u.max_moves_)
 	, base_max_moves_(u.base_max_moves_)
 	, movement_cost_cache_(u.movement_cost_cache_)
+	, defense_cache_(u.defense_cache_)
 	, hold_position_(u.hold_position_)
 	, turn_ended_(u.turn_ended_)
 	, resting_(u.resting_)
@@ -290,6 +291,7 @@ void unit::copy_from(const unit& u)
 	image_mods_ = u.image_mods_;
 	recruits_ = u.recruits_;
 	movement_cost_cache_ = u.movement_cost_cache_;
+	defense_cache_ = u.defense_cache_;
 	status_ = u.status_;
 	variables_ = u.variables_;
 	overlays_ = u.overlays_;
@@ -449,6 +451,8 @@ void unit::set_game_context(const game_data* gamedata, unit_map* unitmap, const 
 	map_ = map;
 	gamestatus_ = status;
 	teams_ = teams;
+	// Another map may alias its terrains differently.
+	defense_cache_.clear();
 	game_events::add_events(node_.get_children("event"), type_id_);
 }
 
@@ -470,6 +474,7 @@ void unit::restore_base_state()
 	max_hitpoints_ = base_max_hitpoints_;
 	max_experience_ = base_max_experience_;
 	max_moves_ = base_max_moves_;
+	defense_cache_.clear();
 	if(!base_attacks_in_attacks_) {
 		attacks_ = std::move(base_attacks_);
 		base_attacks_.clear();

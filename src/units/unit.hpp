@@ -236,6 +236,9 @@ public:
 	const std::string& role() const { return role_; }
 	void set_role(const std::string& role) { role_ = role; }
 	const std::string& given_description() const { return given_description_; }
+	/** The computer player's mark on the unit (the order it belongs to); saved with it. */
+	const std::string& ai_special() const { return ai_special_; }
+	void set_ai_special(const std::string& value) { ai_special_ = value; }
 	const std::map<std::string, std::string>& states() const { return status_; }
 
 	// Gender and traits
@@ -418,6 +421,9 @@ private:
 
 	int moves_, max_moves_, base_max_moves_;
 	mutable std::map<t_translation::terrain_code, int> movement_cost_cache_;
+	/** Chances to be hit per terrain: the AI asks for them thousands of times a turn. Emptied when the defense node
+	 * changes. */
+	mutable std::map<t_translation::terrain_code, int> defense_cache_;
 
 	bool hold_position_;
 	bool turn_ended_;

@@ -314,6 +314,8 @@ void unit::apply_effect(const config& e, const std::string& apply_to, bool no_ad
 		}
 		if(apply_to == "movement_costs") {
 			movement_cost_cache_.clear();
+		} else if(apply_to == "defense") {
+			defense_cache_.clear();
 		}
 	} else if(apply_to == "zoc") {
 		const std::string& value = e["value"].str();

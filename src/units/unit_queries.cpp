@@ -109,10 +109,20 @@ int unit::movement_cost(const t_translation::terrain_code& terrain) const
 
 int unit::defense_modifier(const t_translation::terrain_code& terrain, int recursion_count) const
 {
+	if(recursion_count == 0) {
+		const auto cached = defense_cache_.find(terrain);
+		if(cached != defense_cache_.end()) {
+			return cached->second;
+		}
+	}
 	// Within one question each terrain is walked once: alias lists that name
 	// several terrains per level would otherwise be walked once per path.
 	std::map<t_translation::terrain_code, int> resolved;
-	return defense_modifier_internal(terrain, recursion_count, resolved);
+	const int res = defense_modifier_internal(terrain, recursion_count, resolved);
+	if(recursion_count == 0) {
+		defense_cache_[terrain] = res;
+	}
+	return res;
 }
 
 int unit::defense_modifier_internal(const t_translation::terrain_code& t, int d,

@@ -34,6 +34,8 @@ public:
 		chat.push_back({time, speaker, side, message, type, bell});
 	}
 
+	void set_diagnostic(const std::string& msg) override { diagnostics.push_back(msg); }
+
 	struct announcement
 	{
 		std::string text;
@@ -148,6 +150,7 @@ public:
 	void pump_events() override { ++event_pumps; }
 
 	std::vector<chat_line> chat;
+	std::vector<std::string> diagnostics;
 	std::vector<announcement> announced;
 	/** "text@x,y:r,g,b", 1-based. */
 	std::vector<std::string> floated;

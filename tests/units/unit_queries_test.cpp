@@ -107,6 +107,23 @@ TEST(unit_queries, costs_and_defense_over_the_terrain_aliases)
 	EXPECT_EQ(slowed.movement_cost(t::read_terrain_code("Xx")), 20000000);
 }
 
+TEST(unit_queries, kept_defense_follows_effects_and_advancement)
+{
+	scripted_random rng;
+	const t::terrain_code grass = t::read_terrain_code("Gg");
+	unit u = of_type("Vell Spearhand");
+	EXPECT_EQ(u.defense_modifier(grass), 60);
+	u.add_modification("object", node("[effect]\napply_to=defense\n[defense]\ngrassland=-10\n[/defense]\n[/effect]\n"));
+	EXPECT_EQ(u.defense_modifier(grass), 50);
+	const unit copy = u;
+	EXPECT_EQ(copy.defense_modifier(grass), 50);
+
+	unit v = of_type("Vell Spearhand");
+	EXPECT_EQ(v.defense_modifier(grass), 60);
+	v.advance_to(&core_unit_data().type("Vell Pikewarden"));
+	EXPECT_EQ(v.defense_modifier(grass), 70);
+}
+
 TEST(unit_queries, missing_and_bad_table_entries)
 {
 	scripted_random rng;

@@ -1,0 +1,115 @@
+// The default AI's power projection on every hex of a 40 x 40 map with 30
+// enemies in reach (target: under 5 microseconds a call), and one whole turn
+// of the default AI with 20 units and its leader against them (target: under
+// 20 ms). The board is the AI tests' with a bigger map.
+
+#include "bench_support.hpp"
+
+#include "ai/ai.hpp"
+#include "support/default_ai_board.hpp"
+
+#include <cstdio>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+/** 40 x 40: grass with hills, forest and villages strewn over it, a keep with castle for each side. */
+std::string big_map()
+{
+	const int w = 40, h = 40;
+	std::mt19937 gen(11);
+	std::ostringstream out;
+	out << "border_size=1\nusage=map\n\n";
+	for(int y = -1; y <= h; ++y) {
+		for(int x = -1; x <= w; ++x) {
+			std::string t = "Gg";
+			const unsigned r = gen() % 20;
+			if(x == 3 && y == 19) {
+				t = "1 Kh";
+			} else if(x == 36 && y == 19) {
+				t = "2 Kh";
+			} else if((x == 3 || x == 36) && (y == 18 || y == 20)) {
+				t = "Ch";
+			} else if(r == 0) {
+				t = "Gg^Vh";
+			} else if(r < 3) {
+				t = "Hh";
+			} else if(r < 5) {
+				t = "Gg^Ff";
+			}
+			out << (x > -1 ? ", " : "") << t;
+		}
+		out << "\n";
+	}
+	return out.str();
+}
+
+volatile double keep_result;
+
+/** The leaders, @a own units of side 1 in the west and 30 of side 2 spread over the middle. */
+void populate(korvane::test::default_ai_board& board, int own)
+{
+	board.place("Brann Lord", 1, 4, 20, "canrecruit=yes");
+	board.place("Brann Lord", 2, 37, 20, "canrecruit=yes");
+	std::mt19937 gen(3);
+	const char* const types[] = {"Brann Pikeman", "Brann Nightstalker", "Brann Runner"};
+	auto put = [&](int side, int x0, int x1, int count) {
+		while(count > 0) {
+			const int x = x0 + static_cast<int>(gen() % static_cast<unsigned>(x1 - x0));
+			const int y = 1 + static_cast<int>(gen() % 40);
+			if(board.at(x, y) == nullptr) {
+				board.place(types[gen() % 3], side, x, y);
+				--count;
+			}
+		}
+	};
+	put(1, 2, 14, own);
+	put(2, 10, 34, 30);
+}
+
+} // namespace
+
+int main()
+{
+	const std::string map_text = big_map();
+	std::printf("%-40s %12s %10s\n", "measure", "value", "target");
+	{
+		korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, {}, map_text);
+		populate(board, 20);
+		auto player = board.make_ai(1);
+		ai::possible_move_map moves;
+		ai::move_map srcdst, dstsrc;
+		player->calculate_possible_moves(moves, srcdst, dstsrc, true);
+		double sum = 0.0;
+		const int rounds = 20;
+		const double t = bench::best_of(3, [&] {
+			for(int i = 0; i < rounds; ++i) {
+				for(int x = 0; x < 40; ++x) {
+					for(int y = 0; y < 40; ++y) {
+						sum += player->power_projection(map_location(x, y), dstsrc);
+					}
+				}
+			}
+		});
+		keep_result = sum;
+		const double per_call = t / (rounds * 1600) * 1e6;
+		std::printf("%-40s %9.2f us %7d us%s\n", "power_projection, 30 enemies, per hex", per_call, 5,
+			per_call > 5.0 ? " MISSED" : "");
+	}
+	{
+		double best = 1e9;
+		for(int rep = 0; rep < 5; ++rep) {
+			korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, {}, map_text);
+			populate(board, 20);
+			board.start_side_turn(1);
+			auto player = board.make_ai(1);
+			best = std::min(best, bench::best_of(1, [&] { player->play_turn(); }));
+		}
+		std::printf("%-40s %9.2f ms %7d ms%s\n", "one turn, 20 units and a leader", best * 1e3, 20,
+			best * 1e3 > 20.0 ? " MISSED" : "");
+	}
+	return 0;
+}

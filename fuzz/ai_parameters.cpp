@@ -1,0 +1,86 @@
+// A fuzzed [ai] block for the default AI's side on the AI tests' board: one
+// turn of the default AI, then its recorded commands replayed on a fresh
+// board with replay errors on. Every key the AI reads comes through here
+// ("passive_leader", "leader_goal", "avoid", "attack_depth", the recruitment
+// switches and pattern, "villages_per_scout", "aggression", "caution").
+// Neither the turn nor the replay may crash, hang or refuse a command, and
+// the replay must reach the same board.
+
+#include "base/config.hpp"
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "fuzz_support.hpp"
+#include "replay/replay.hpp"
+#include "replay/replay_interpreter.hpp"
+#include "rules/end_level_exception.hpp"
+#include "support/ai_turn.hpp"
+#include "support/default_ai_board.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <string>
+
+namespace {
+
+/** The fixture's two armies: leaders on their keeps, a few units, villages held by both sides. */
+void set_up(korvane::test::default_ai_board& board)
+{
+	board.place("Brann Lord", 1, 3, 5, "canrecruit=yes");
+	board.place("Brann Pikeman", 1, 5, 6);
+	board.place("Brann Runner", 1, 4, 8);
+	board.place("Brann Lord", 2, 10, 5, "canrecruit=yes");
+	board.place("Brann Nightstalker", 2, 8, 6);
+	board.place("Brann Pikeman", 2, 9, 8);
+	board.teams[0].get_village(map_location(1, 1));
+	board.teams[1].get_village(map_location(10, 8));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+	if(size > 4096) {
+		return 0;
+	}
+	static const bool quiet = [] {
+		lg::set_log_timestamps(false);
+		for(const char* domain : {"ai", "engine", "replay", "config"}) {
+			lg::set_log_domain_severity(domain, -1);
+		}
+		return true;
+	}();
+	(void)quiet;
+
+	const std::string text(reinterpret_cast<const char*>(data), size);
+	const std::map<int, std::string> side_ai{{1, "[ai]\n" + text + "\n[/ai]\n"}};
+	config commands;
+	std::string live;
+	try {
+		korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, side_ai);
+		set_up(board);
+		board.start_side_turn(1);
+		try {
+			korvane::test::run_ai_turn(board.info(1), "");
+		} catch(const end_level_exception&) {
+		}
+		commands = recorder.get_commands();
+		live = board.state_text();
+	} catch(const config::error&) {
+		// Not a KVL document: nothing to play.
+		return 0;
+	}
+
+	korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, side_ai);
+	set_up(board);
+	game_config::ignore_replay_errors = false;
+	replay stream(commands);
+	board.start_side_turn(1);
+	try {
+		do_replay(nullptr, *board.map, board.data(), board.units, board.teams, 1, *board.status, board.state, &stream);
+	} catch(const end_level_exception&) {
+	}
+	fuzz::check(board.state_text() == live);
+	return 0;
+}

@@ -1,0 +1,129 @@
+#include "ai/ai_interface.hpp"
+
+#include "ai/ai.hpp"
+#include "ai/sample_ai.hpp"
+#include "ai/tolmer.hpp"
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "media/events.hpp"
+#include "rules/advancement.hpp"
+#include "rules/display_interface.hpp"
+#include "sides/team.hpp"
+
+#include <ctime>
+#include <utility>
+
+namespace {
+
+ai_interface::tick_function& current_ticks()
+{
+	static ai_interface::tick_function ticks = [] { return static_cast<std::uint32_t>(events::get_ticks()); };
+	return ticks;
+}
+
+/** Headless: nobody to ask, so every choice is made at random. */
+void advance_without_dialog(const game_data& info, const gamemap& map, unit_map& units, const map_location& loc,
+	display_interface* /*disp*/, bool /*random_choice*/, bool add_replay_event)
+{
+	dialogs::advance_unit(info, map, units, loc, nullptr, true, add_replay_event);
+}
+
+advance_unit_function advance_function = advance_without_dialog;
+
+} // namespace
+
+ai_interface::ai_interface(const info& i)
+	: info_(i)
+	, user_interact_("ai_user_interact")
+	, unit_recruited_("ai_unit_recruited")
+	, unit_moved_("ai_unit_moved")
+	, enemy_attacked_("ai_enemy_attacked")
+{
+}
+
+ai_interface::~ai_interface() = default;
+
+team& ai_interface::current_team()
+{
+	return info_.teams[static_cast<std::size_t>(info_.team_num - 1)];
+}
+
+const team& ai_interface::current_team() const
+{
+	return info_.teams[static_cast<std::size_t>(info_.team_num - 1)];
+}
+
+void ai_interface::raise_user_interact()
+{
+	const std::uint32_t now = current_ticks()();
+	if(static_cast<std::int32_t>(now - last_interact_) < 30) {
+		return;
+	}
+	user_interact_.notify_observers();
+	// The observers' own time does not count toward the next 30 ms.
+	last_interact_ = current_ticks()();
+}
+
+void ai_interface::diagnostic(const std::string& msg)
+{
+	if(game_config::debug && info_.disp != nullptr) {
+		info_.disp->set_diagnostic(msg);
+	}
+}
+
+void ai_interface::log_message(const std::string& msg)
+{
+	if(game_config::debug && info_.disp != nullptr) {
+		info_.disp->add_chat_message(std::time(nullptr), "ai", info_.team_num, msg, display_interface::MESSAGE_PUBLIC,
+			false);
+	}
+}
+
+ai_interface::tick_scope::tick_scope(tick_function ticks) : previous_(std::move(current_ticks()))
+{
+	current_ticks() = std::move(ticks);
+}
+
+ai_interface::tick_scope::~tick_scope()
+{
+	current_ticks() = std::move(previous_);
+}
+
+advance_unit_scope::advance_unit_scope(advance_unit_function f) : previous_(advance_function)
+{
+	advance_function = f != nullptr ? f : advance_without_dialog;
+}
+
+advance_unit_scope::~advance_unit_scope()
+{
+	advance_function = previous_;
+}
+
+advance_unit_function current_advance_unit()
+{
+	return advance_function;
+}
+
+std::unique_ptr<ai_interface> create_ai(const std::string& name, const ai_interface::info& i)
+{
+	if(name == "sample_ai") {
+		return std::make_unique<sample_ai>(i);
+	} else if(name == "idle_ai") {
+		return std::make_unique<idle_ai>(i);
+	} else if(name == "tolmer_ai") {
+		return std::make_unique<tolmer::tolmer_ai>(i);
+	} else if(name == "ai2") {
+		return std::make_unique<ai2>(i);
+	}
+	// The scripted AI ("python_ai") is not built yet: it gets the default AI.
+	if(!name.empty()) {
+		ERR_LOG(lg::log_domain_ai) << "AI not found: '" << name << "'\n";
+	}
+	return std::make_unique<ai>(i);
+}
+
+std::vector<std::string> get_available_ais()
+{
+	// The scripted AIs found in the AI script folders follow once the scripted AI is built.
+	return {"default", "sample_ai", "tolmer_ai"};
+}

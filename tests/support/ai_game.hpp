@@ -1,0 +1,122 @@
+#pragma once
+
+// Whole games between computer players, headless: every side played by its
+// AI from one seed (the synchronised source's fresh numbers and the C
+// library generator both), to the end of the scenario or a turn cap; and the
+// recorded stream played back on a fresh board of the same level, to show
+// that the replay reaches the same state. The state compared is the units'
+// hexes and checksums and the sides' gold and villages: a live AI spends
+// movement (a move onto its own hex) that a replay keeps.
+
+#include "base/game_config.hpp"
+#include "replay/replay.hpp"
+#include "replay/replay_interpreter.hpp"
+#include "rules/end_level_exception.hpp"
+#include "serialization/writer.hpp"
+#include "support/ai_board.hpp"
+#include "support/ai_turn.hpp"
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace korvane::test {
+
+struct ai_game_result
+{
+	/** The recorded commands, as KVL text. */
+	std::string stream;
+	config commands;
+	/** ai_board::state_text at the end. */
+	std::string state;
+	/** The turns begun. */
+	int turns = 0;
+	/** The scenario ended (a side won) before the cap. */
+	bool ended = false;
+};
+
+/**
+ * Plays @a level with seed @a seed for at most @a turn_cap turns. Side n is
+ * played by @a algorithms[n-1] when given, else by its own "ai_algorithm".
+ */
+inline ai_game_result play_ai_game(const config& level, unsigned seed, int turn_cap,
+	const std::vector<std::string>& algorithms = {})
+{
+	std::srand(seed);
+	ai_board board(level);
+	ai_game_result result;
+	try {
+		for(int turn = 1; turn <= turn_cap; ++turn) {
+			result.turns = turn;
+			for(int side = 1; side <= static_cast<int>(board.teams.size()); ++side) {
+				board.start_side_turn(side);
+				const std::size_t i = static_cast<std::size_t>(side - 1);
+				if(i < algorithms.size()) {
+					run_ai_turn(board.info(side), algorithms[i]);
+				} else {
+					run_ai_turn(board.info(side));
+				}
+			}
+			if(!board.status->next_turn()) {
+				break;
+			}
+		}
+	} catch(const end_level_exception&) {
+		result.ended = true;
+	}
+	result.commands = recorder.get_commands();
+	std::ostringstream text;
+	write_kvl(text, result.commands);
+	result.stream = text.str();
+	result.state = board.state_text();
+	return result;
+}
+
+/** Plays @a commands back on a fresh board of @a level, replay errors on; the state afterwards. */
+inline std::string replay_ai_game(const config& level, config commands)
+{
+	switch_scope errors_on(game_config::ignore_replay_errors, false);
+	ai_board board(level);
+	replay stream(commands);
+	try {
+		for(;;) {
+			for(int side = 1; side <= static_cast<int>(board.teams.size()); ++side) {
+				if(stream.at_end()) {
+					return board.state_text();
+				}
+				board.start_side_turn(side);
+				if(!do_replay(&board.screen, *board.map, board.data(), board.units, board.teams, side, *board.status,
+					   board.state, &stream)) {
+					return board.state_text();
+				}
+				clear_shroud(nullptr, *board.map, board.units, board.teams, side - 1);
+			}
+			if(!board.status->next_turn()) {
+				return board.state_text();
+			}
+		}
+	} catch(const end_level_exception&) {
+	}
+	return board.state_text();
+}
+
+/**
+ * Plays @a commands (one side's actions, no end of turn) back for @a side on
+ * a fresh board of @a level, replay errors on; the state afterwards. The
+ * commands are taken by value: the fresh board empties the recorder.
+ */
+inline std::string replay_side_commands(const config& level, config commands, int side)
+{
+	switch_scope errors_on(game_config::ignore_replay_errors, false);
+	ai_board board(level);
+	replay stream(commands);
+	try {
+		do_replay(&board.screen, *board.map, board.data(), board.units, board.teams, side, *board.status, board.state,
+			&stream);
+	} catch(const end_level_exception&) {
+	}
+	return board.state_text();
+}
+
+} // namespace korvane::test
