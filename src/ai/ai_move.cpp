@@ -64,8 +64,3 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& /*tar
 {
 	return std::make_pair(location(), location());
 }
-
-int ai::type_damage_rating(const unit_type& /*defender*/, const unit_type& /*attacker*/) const
-{
-	return 0;
-}
