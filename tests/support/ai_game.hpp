@@ -13,10 +13,13 @@
 #include "replay/replay_interpreter.hpp"
 #include "rules/end_level_exception.hpp"
 #include "serialization/writer.hpp"
+#include "sides/statistics.hpp"
 #include "support/ai_board.hpp"
 #include "support/ai_turn.hpp"
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +37,31 @@ struct ai_game_result
 	int turns = 0;
 	/** The scenario ended (a side won) before the cap. */
 	bool ended = false;
+	/** Every unit's whole KVL form, each side's gold and villages, and the game statistics. */
+	std::string full_state;
+	/** Times a village went from one side to another, counted after each side turn. */
+	int villages_changed_hands = 0;
+	/** The milliseconds of each side turn, in order. */
+	std::vector<double> side_turn_ms;
+	/** The sides whose leader is alive at the end, ascending. */
+	std::vector<int> leaders_left;
 };
+
+/** The units' KVL forms (unit::write), the sides' gold and villages, and the statistics of @a board. */
+inline std::string full_state_text(const ai_board& board)
+{
+	config all;
+	for(auto it = board.units.begin(); it != board.units.end(); ++it) {
+		config& u = all.add_child("unit");
+		it->second.write(u);
+		u["x"] = std::to_string(it->first.x + 1);
+		u["y"] = std::to_string(it->first.y + 1);
+	}
+	all.add_child("statistics", statistics_write_config());
+	std::ostringstream text;
+	write_kvl(text, all);
+	return text.str() + board.state_text();
+}
 
 /**
  * Plays @a level with seed @a seed for at most @a turn_cap turns. Side n is
@@ -44,18 +71,34 @@ inline ai_game_result play_ai_game(const config& level, unsigned seed, int turn_
 	const std::vector<std::string>& algorithms = {})
 {
 	std::srand(seed);
+	statistics_clear();
+	const statistics_scenario_scope stats(level["id"].str());
 	ai_board board(level);
 	ai_game_result result;
+	std::map<map_location, int> owners;
 	try {
 		for(int turn = 1; turn <= turn_cap; ++turn) {
 			result.turns = turn;
 			for(int side = 1; side <= static_cast<int>(board.teams.size()); ++side) {
 				board.start_side_turn(side);
 				const std::size_t i = static_cast<std::size_t>(side - 1);
+				const auto started = std::chrono::steady_clock::now();
 				if(i < algorithms.size()) {
 					run_ai_turn(board.info(side), algorithms[i]);
 				} else {
 					run_ai_turn(board.info(side));
+				}
+				result.side_turn_ms.push_back(
+					std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+				for(std::size_t t = 0; t < board.teams.size(); ++t) {
+					for(const map_location& v : board.teams[t].villages()) {
+						const int owner = static_cast<int>(t) + 1;
+						const auto known = owners.find(v);
+						if(known != owners.end() && known->second != owner) {
+							++result.villages_changed_hands;
+						}
+						owners[v] = owner;
+					}
 				}
 			}
 			if(!board.status->next_turn()) {
@@ -70,6 +113,12 @@ inline ai_game_result play_ai_game(const config& level, unsigned seed, int turn_
 	write_kvl(text, result.commands);
 	result.stream = text.str();
 	result.state = board.state_text();
+	result.full_state = full_state_text(board);
+	for(int side = 1; side <= static_cast<int>(board.teams.size()); ++side) {
+		if(find_leader(board.units, side) != board.units.end()) {
+			result.leaders_left.push_back(side);
+		}
+	}
 	return result;
 }
 
