@@ -67,15 +67,8 @@ int main()
 	korvane::test::ai_board board(level);
 	ai2 ai(board.info(1));
 
-	std::size_t pairs = 0;
-	const double t_maps = bench::best_of(20, [&] {
-		ai_interface::possible_moves moves;
-		ai_interface::move_map srcdst, dstsrc;
-		ai.calculate_possible_moves(moves, srcdst, dstsrc, false);
-		pairs = srcdst.size();
-	});
 	std::size_t hexes = 0;
-	const double t_paths = bench::best_of(20, [&] {
+	const double t_paths = bench::best_of(50, [&] {
 		hexes = 0;
 		for(auto it = board.units.begin(); it != board.units.end(); ++it) {
 			if(it->second.side() == 1) {
@@ -84,7 +77,14 @@ int main()
 			}
 		}
 	});
-	std::printf("100 x 100 hexes, 40 units among 40 enemies; best of 20 runs, ms\n");
+	std::size_t pairs = 0;
+	const double t_maps = bench::best_of(50, [&] {
+		ai_interface::possible_moves moves;
+		ai_interface::move_map srcdst, dstsrc;
+		ai.calculate_possible_moves(moves, srcdst, dstsrc, false);
+		pairs = srcdst.size();
+	});
+	std::printf("100 x 100 hexes, 40 units among 40 enemies; best of 50 runs, ms\n");
 	std::printf("%10s %10s %10s %10s %7s\n", "move maps", "pairs", "paths", "hexes", "ratio");
 	std::printf("%10.3f %10zu %10.3f %10zu %7.2f\n", t_maps * 1e3, pairs, t_paths * 1e3, hexes, t_maps / t_paths);
 

@@ -10,6 +10,7 @@
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
 #include "rules/actions.hpp"
+#include "rules/advancement.hpp"
 #include "rules/attack.hpp"
 #include "rules/command_disabler.hpp"
 #include "rules/display_interface.hpp"
@@ -29,6 +30,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -271,15 +274,15 @@ void ai_interface::attack_enemy(const map_location& u, const map_location& targe
 		ended = std::make_unique<end_level_exception>(e);
 	}
 
-	const advance_unit_function advance = current_advance_unit();
 	if(units.count(u) != 0) {
-		advance(info_.gameinfo, info_.map, units, u, info_.disp, true, false);
+		dialogs::advance_unit(info_.gameinfo, info_.map, units, u, info_.disp, true, false);
 	}
 	const unit_map::const_iterator defended = units.find(target);
 	if(defended != units.end()) {
 		const std::size_t side = static_cast<std::size_t>(static_cast<unsigned>(defended->second.side())) - 1;
 		if(side < info_.teams.size()) {
-			advance(info_.gameinfo, info_.map, units, target, info_.disp, !info_.teams[side].is_human(), false);
+			dialogs::advance_unit(info_.gameinfo, info_.map, units, target, info_.disp, !info_.teams[side].is_human(),
+				false);
 		}
 	}
 	if(ended) {
@@ -364,8 +367,8 @@ void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_
 			units_by_destination.emplace(it->first, it->first);
 		}
 		const bool teleport = u.has_active_ability("teleport", it->first);
-		moves.emplace(it->first,
-			paths(info_.map, units, it->first, info_.teams, false, teleport, side, 0, see_all, false));
+		moves.try_emplace(it->first, info_.map, units, it->first, info_.teams, false, teleport, side, 0, see_all,
+			false);
 		if(full) {
 			u.set_movement(moves_before);
 			u.set_hold_position(hold);
@@ -373,10 +376,17 @@ void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_
 		}
 	}
 
+	// The pairs come out ordered by unit, then destination: they go in at the
+	// end of the first map, and sorted by destination into the second, so
+	// that neither searches its tree for each pair.
+	std::vector<std::pair<map_location, map_location>> reversed;
 	for(const auto& entry : moves) {
 		const map_location& src = entry.first;
 		for(const auto& route : entry.second.routes) {
 			const map_location& dst = route.first;
+			if(dst == src || units.count(dst) != 0) {
+				continue;
+			}
 			if(remove_destinations != nullptr && remove_destinations->count(dst) != 0) {
 				continue;
 			}
@@ -386,12 +396,18 @@ void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_
 					continue;
 				}
 			}
-			if(dst == src || units.count(dst) != 0) {
-				continue;
-			}
-			destinations_by_unit.emplace(src, dst);
-			units_by_destination.emplace(dst, src);
+			destinations_by_unit.emplace_hint(destinations_by_unit.end(), src, dst);
+			reversed.emplace_back(dst, src);
 		}
+	}
+	// A stable sort keeps the units of one destination in map order, as
+	// inserting them one by one would.
+	std::stable_sort(reversed.begin(), reversed.end(),
+		[](const std::pair<map_location, map_location>& a, const std::pair<map_location, map_location>& b) {
+			return a.first < b.first;
+		});
+	for(const auto& pair : reversed) {
+		units_by_destination.emplace_hint(units_by_destination.end(), pair.first, pair.second);
 	}
 }
 

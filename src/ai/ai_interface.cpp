@@ -6,7 +6,6 @@
 #include "base/game_config.hpp"
 #include "base/log.hpp"
 #include "media/events.hpp"
-#include "rules/advancement.hpp"
 #include "rules/display_interface.hpp"
 #include "sides/team.hpp"
 
@@ -20,15 +19,6 @@ ai_interface::tick_function& current_ticks()
 	static ai_interface::tick_function ticks = [] { return static_cast<std::uint32_t>(events::get_ticks()); };
 	return ticks;
 }
-
-/** Headless: nobody to ask, so every choice is made at random. */
-void advance_without_dialog(const game_data& info, const gamemap& map, unit_map& units, const map_location& loc,
-	display_interface* /*disp*/, bool /*random_choice*/, bool add_replay_event)
-{
-	dialogs::advance_unit(info, map, units, loc, nullptr, true, add_replay_event);
-}
-
-advance_unit_function advance_function = advance_without_dialog;
 
 } // namespace
 
@@ -87,21 +77,6 @@ ai_interface::tick_scope::tick_scope(tick_function ticks) : previous_(std::move(
 ai_interface::tick_scope::~tick_scope()
 {
 	current_ticks() = std::move(previous_);
-}
-
-advance_unit_scope::advance_unit_scope(advance_unit_function f) : previous_(advance_function)
-{
-	advance_function = f != nullptr ? f : advance_without_dialog;
-}
-
-advance_unit_scope::~advance_unit_scope()
-{
-	advance_function = previous_;
-}
-
-advance_unit_function current_advance_unit()
-{
-	return advance_function;
 }
 
 std::unique_ptr<ai_interface> create_ai(const std::string& name, const ai_interface::info& i)

@@ -177,32 +177,6 @@ private:
 };
 
 /**
- * How a unit with enough experience after an AI's fight advances: with
- * @a random_choice at random, else by asking the player. The play layer
- * installs its dialog; without one (headless games) every choice is made at
- * random. The choice is recorded as [choose], after an [advance_unit] when
- * @a add_replay_event is set.
- */
-typedef void (*advance_unit_function)(const game_data& info, const gamemap& map, unit_map& units,
-	const map_location& loc, display_interface* disp, bool random_choice, bool add_replay_event);
-
-/** Installs an advancement function for its lifetime; the destructor restores the previous one. */
-class advance_unit_scope
-{
-public:
-	explicit advance_unit_scope(advance_unit_function f);
-	~advance_unit_scope();
-	advance_unit_scope(const advance_unit_scope&) = delete;
-	advance_unit_scope& operator=(const advance_unit_scope&) = delete;
-
-private:
-	advance_unit_function previous_;
-};
-
-/** The advancement in force. */
-advance_unit_function current_advance_unit();
-
-/**
  * The AI the side's algorithm @a name names: "sample_ai", "idle_ai",
  * "tolmer_ai", "ai2"; any other name the default AI (an unknown, non-empty
  * name is logged).

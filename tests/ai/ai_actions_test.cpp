@@ -61,7 +61,13 @@ config board_level(const std::string& units_kvl, int village_side = 0)
 struct counting_observer : events::observer
 {
 	std::map<std::string, int> heard;
-	void handle_generic_event(const std::string& name) override { ++heard[name]; }
+	/** Whether the player's commands were disabled at every event. */
+	bool disabled = true;
+	void handle_generic_event(const std::string& name) override
+	{
+		++heard[name];
+		disabled = disabled && commands_disabled() > 0;
+	}
 };
 
 int count_commands(const std::string& tag)
@@ -157,6 +163,8 @@ TEST(ai_actions, moves)
 		}
 		EXPECT_EQ(count_commands("move"), c.recorded ? 1 : 0);
 		EXPECT_EQ(obs.heard["ai_unit_moved"], c.recorded ? 1 : 0);
+		EXPECT_TRUE(obs.disabled);
+		EXPECT_EQ(commands_disabled(), 0);
 		if(c.village_after >= 0) {
 			EXPECT_EQ(village_owner(hex(3, 3), board.teams) + 1, c.village_after);
 		}
@@ -227,6 +235,7 @@ TEST(ai_actions, attacks)
 			}
 		}
 		EXPECT_EQ(obs.heard["ai_enemy_attacked"], c.fought ? 1 : 0);
+		EXPECT_TRUE(obs.disabled);
 		EXPECT_EQ(count_commands("attack"), c.recorded ? 1 : 0);
 		EXPECT_EQ(count_commands("choose"), c.choices);
 		if(c.weapon != -1) {

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <typeinfo>
 
 namespace {
@@ -39,13 +38,13 @@ TEST(ai_interface, the_factory_makes_the_named_ai)
 		{"default", typeid(ai), true},
 		{"Sample_AI", typeid(ai), true},
 	};
-	std::ostringstream quiet;
 	for(const case_& c : cases) {
 		SCOPED_TRACE(c.name);
 		ai_board board(ai_fixture("actions.cfg"));
 		captured_log log;
 		const std::unique_ptr<ai_interface> made = create_ai(c.name, board.info(1));
-		EXPECT_EQ(typeid(*made), c.made);
+		const ai_interface& object = *made;
+		EXPECT_EQ(typeid(object), c.made);
 		EXPECT_EQ(log.str().find(std::string("AI not found: '") + c.name + "'\n") != std::string::npos, c.logged)
 			<< log.str();
 		EXPECT_EQ(made->get_info().team_num, 1);

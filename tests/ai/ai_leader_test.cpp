@@ -290,5 +290,31 @@ TEST(ai_move_leader_to_goal, stops_where_the_enemy_brings_half_its_hit_points)
 	}
 }
 
+TEST(ai_leader_can_reach_keep, on_it_in_reach_or_not)
+{
+	struct reach_case
+	{
+		const char* name;
+		int x, y;
+		std::string extra;
+		bool expected;
+	};
+	const std::vector<reach_case> cases = {
+		{"on its keep", 3, 5, "", true},
+		{"in reach", 6, 5, "", true},
+		{"too far from both keeps", 7, 1, "", false},
+		{"turned to stone", 3, 5, "[status]\nstoned=yes\n[/status]\n", false},
+	};
+	for(const reach_case& c : cases) {
+		SCOPED_TRACE(c.name);
+		default_ai_board board;
+		board.place("Brann Lord", 1, c.x, c.y, "canrecruit=yes\n" + c.extra);
+		EXPECT_EQ(board.make_ai(1)->leader_can_reach_keep(), c.expected);
+	}
+	default_ai_board board;
+	board.place("Brann Pikeman", 1, 3, 5);
+	EXPECT_FALSE(board.make_ai(1)->leader_can_reach_keep());
+}
+
 } // namespace
 } // namespace korvane::test

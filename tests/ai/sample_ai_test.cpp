@@ -92,23 +92,36 @@ TEST(sample_ai, attacks)
 	}
 }
 
-TEST(sample_ai, villages_and_the_enemy_leader)
+TEST(sample_ai, villages)
 {
-	// The second enemy leader stands first in map order, the first is nearer.
-	const config level = board_level(unit_kvl("Vell Outrider", 1, 7, 4) + unit_kvl("Vell Drover", 1, 3, 6)
-									 + unit_kvl("Ysk Gravewright", 2, 2, 8, "canrecruit=yes\n"));
+	const config level = board_level(unit_kvl("Vell Outrider", 1, 7, 4) + unit_kvl("Vell Drover", 1, 3, 6));
 	ai_board board(level);
-	sample_ai ai(board.info(1));
-	ai.get_villages();
+	sample_ai(board.info(1)).get_villages();
 	EXPECT_TRUE(board.teams[0].owns_village(hex(3, 3)));
 	EXPECT_TRUE(board.teams[0].owns_village(hex(6, 5)));
-	ai.move_to_enemy_leader();
+	EXPECT_EQ(board.at(3, 3)->movement_left(), 0);
+	EXPECT_EQ(board.at(6, 5)->movement_left(), 0);
 	EXPECT_EQ(replay_side_commands(level, recorder.get_commands(), 1), board.state_text());
+}
+
+TEST(sample_ai, toward_the_first_enemy_leader_in_map_order)
+{
+	// The second enemy leader stands first in map order; the first is nearer.
+	const config level =
+		board_level(unit_kvl("Vell Outrider", 1, 7, 4) + unit_kvl("Ysk Gravewright", 2, 2, 8, "canrecruit=yes\n"));
+	ai_board board(level);
+	sample_ai(board.info(1)).move_to_enemy_leader();
+	const map_location far_leader = hex(2, 8);
+	bool next_to_it = false;
 	for(auto it = board.units.begin(); it != board.units.end(); ++it) {
 		if(it->second.side() == 1) {
 			EXPECT_EQ(it->second.movement_left(), 0) << it->first;
+			next_to_it =
+				next_to_it || (it->second.type_id() == "Vell Outrider" && hexes_adjacent(it->first, far_leader));
 		}
 	}
+	EXPECT_TRUE(next_to_it);
+	EXPECT_EQ(replay_side_commands(level, recorder.get_commands(), 1), board.state_text());
 }
 
 TEST(sample_ai, a_unit_that_cannot_move_is_picked_once)

@@ -84,8 +84,7 @@ struct ai_board
 	 * [unit]s and [event]s.
 	 */
 	explicit ai_board(const config& lvl, const game_data& unit_types = core_unit_data().data)
-		: level(lvl)
-		, types(&unit_types)
+		: level(lvl), types(&unit_types)
 	{
 		recorder.reset();
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), level["map_data"].str());
