@@ -119,6 +119,9 @@ public:
 		const std::set<location>& battlefield);
 	virtual std::pair<location, location> choose_move(std::vector<target>& targets, const move_map& srcdst,
 		const move_map& dstsrc, const move_map& enemy_dstsrc);
+	/** The unit's destinations in @a srcdst from which @a target_loc lies within one full move, into @a out. */
+	void positions_near_target(const move_map& srcdst, const location& unit_loc, const location& target_loc,
+		std::vector<location>& out);
 	/** How good @a loc is for @a u: defence, healing and villages. */
 	virtual int rate_terrain(const unit& u, const location& loc) const;
 	virtual void analyze_potential_recruit_movements();

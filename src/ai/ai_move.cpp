@@ -1,66 +1,328 @@
+#include "ai/ai_move.hpp"
+
 #include "ai/ai.hpp"
+#include "base/config.hpp"
+#include "base/gettext.hpp"
+#include "base/kvl_exception.hpp"
+#include "base/lexical_cast.hpp"
+#include "base/log.hpp"
+#include "map/astar.hpp"
+#include "map/map.hpp"
+#include "rules/pathfind.hpp"
+#include "sides/team.hpp"
+#include "units/unit.hpp"
+#include "units/unit_map.hpp"
+#include "units/unit_type.hpp"
 
-// The healing, retreat, target and group phases are not built yet: each
-// finds nothing to do, there are no targets and no group moves, and unit
-// types rate no damage against one another.
+#include <algorithm>
 
-bool ai::healing_phase(possible_move_map& /*moves*/, const move_map& /*srcdst*/, const move_map& /*enemy_dstsrc*/)
-{
-	return false;
-}
+#define LOG_AI INF_LOG(lg::log_domain_ai)
 
-bool ai::retreat_phase(possible_move_map& /*moves*/, const move_map& /*srcdst*/, const move_map& /*dstsrc*/,
-	const move_map& /*enemy_dstsrc*/, unit_map::const_iterator /*leader*/)
-{
-	return false;
-}
-
-bool ai::move_to_targets(possible_move_map& /*moves*/, move_map& /*srcdst*/, move_map& /*dstsrc*/,
-	const move_map& /*enemy_dstsrc*/, unit_map::const_iterator /*leader*/)
-{
-	return false;
-}
-
-std::vector<ai::target> ai::find_targets(unit_map::const_iterator /*leader*/, const move_map& /*enemy_dstsrc*/)
-{
-	return std::vector<target>();
-}
-
-void ai::add_protection_targets()
-{
-	protection_targets_added = true;
-}
-
-ai::location ai::form_group(const std::vector<location>& /*route*/, const move_map& /*dstsrc*/,
-	std::set<location>& /*res*/)
-{
-	return location();
-}
-
-void ai::collect_threats_near_path(const std::vector<location>& /*route*/, const move_map& /*moves*/,
-	std::set<location>& /*res*/)
+move_cost_calculator::move_cost_calculator(const unit& u, const gamemap& map, const game_data& data,
+	const unit_map& units, const map_location& loc, const ai_interface::move_map& dstsrc,
+	const ai_interface::move_map& enemy_dstsrc)
+	: unit_(u)
+	, map_(map)
+	, data_(data)
+	, units_(units)
+	, loc_(loc)
+	, dstsrc_(dstsrc)
+	, enemy_dstsrc_(enemy_dstsrc)
+	, avoid_enemies_(u.type() != nullptr && u.type()->usage() == "scout")
 {
 }
 
-bool ai::move_group(const location& /*dst*/, const std::vector<location>& /*route*/,
-	const std::set<location>& /*units*/)
+double move_cost_calculator::cost(const map_location& /*src*/, const map_location& loc, const double /*so_far*/,
+	const bool /*is_dst*/) const
 {
-	return false;
+	double res = unit_.movement_cost(map_.get_terrain(loc));
+	if(avoid_enemies_) {
+		res *= 1.0 + static_cast<double>(enemy_dstsrc_.count(loc));
+	}
+	if(units_.count(loc) != 0) {
+		res *= 4.0;
+	}
+	VALIDATE(res > 0, _("Movement cost is 0, probably a terrain with movement cost of 0."));
+	return res;
 }
 
-double ai::group_strength(const std::set<location>& /*group*/, const std::set<location>& /*battlefield*/)
+// The healing, retreat, target and group phases live in ai_retreat.cpp,
+// ai_targets.cpp and ai_group.cpp.
+
+namespace {
+
+/** A search limit within what the A* search accepts: @a cap for anything not below it (and for NaN). */
+double stop_limit(double value, double cap)
 {
-	return 0.0;
+	return value < cap ? value : cap;
 }
 
-double ai::group_strength_ratio(const std::set<location>& /*group*/, const std::set<location>& /*other*/,
-	const std::set<location>& /*battlefield*/)
+bool is_scout(const unit& u)
 {
-	return 0.0;
+	return u.type() != nullptr && u.type()->usage() == "scout";
 }
 
-std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& /*targets*/, const move_map& /*srcdst*/,
-	const move_map& /*dstsrc*/, const move_map& /*enemy_dstsrc*/)
+} // namespace
+
+void ai::positions_near_target(const move_map& srcdst, const location& unit_loc, const location& target_loc,
+	std::vector<location>& out)
 {
-	return std::make_pair(location(), location());
+	const auto u = units_.find(unit_loc);
+	if(u == units_.end()) {
+		return;
+	}
+	const int full = u->second.total_movement();
+	const shortest_path_calculator calc(u->second, current_team(), units_, teams_, map_);
+	const auto range = srcdst.equal_range(unit_loc);
+	for(auto i = range.first; i != range.second; ++i) {
+		if(hex_distance(i->second, target_loc) > static_cast<unsigned>(std::max(full, 0))) {
+			continue;
+		}
+		const paths::route route = a_star_search(i->second, target_loc, stop_limit(full, calc.getNoPathValue()),
+			&calc, static_cast<std::size_t>(map_.width()), static_cast<std::size_t>(map_.height()));
+		if(!route.steps.empty()) {
+			out.push_back(i->second);
+		}
+	}
+}
+
+std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targets, const move_map& srcdst,
+	const move_map& dstsrc, const move_map& enemy_dstsrc)
+{
+	LOG_SCOPE(lg::log_domain_ai, "choosing move");
+	raise_user_interact();
+	const config& params = current_parameters();
+	const std::size_t width = static_cast<std::size_t>(map_.width());
+	const std::size_t height = static_cast<std::size_t>(map_.height());
+
+	unit_map::iterator u = units_.begin();
+	for(; u != units_.end(); ++u) {
+		if(u->second.side() == team_num_ && !u->second.can_recruit() && u->second.movement_left() > 0
+			&& !u->second.is_stoned()) {
+			break;
+		}
+	}
+	if(u == units_.end()) {
+		LOG_AI << "no eligible units found\n";
+		return std::make_pair(location(), location());
+	}
+	if(utils::parse_bool(u->second.get_state("guardian"), false)) {
+		LOG_AI << u->second.type_id() << " is guardian, staying still\n";
+		return std::make_pair(u->first, u->first);
+	}
+
+	// Rates the route of @a mover to @a t; a support target beyond two moves is worth nothing.
+	auto rate = [&](const unit& mover, const target& t, const paths::route& route) {
+		double rating = t.value / std::max(1, route.move_left);
+		if(t.type == target::support) {
+			rating = route.move_left > mover.movement_left() * 2 ? 0.0 : rating * 10.0;
+		}
+		if(is_scout(mover)) {
+			std::set<location> threats;
+			collect_threats_near_path(route.steps, enemy_dstsrc, threats);
+			if(threats.size() <= 1) {
+				rating *= 100.0;
+			} else {
+				rating /= static_cast<double>(threats.size());
+			}
+		}
+		return rating;
+	};
+
+	const std::set<location>& avoided = avoided_locations();
+	const int scout_village_factor = lexical_cast_default<int>(params["scout_village_targetting"].str(), 3);
+	double best_rating = 0.1;
+	std::vector<target>::iterator best_target = targets.end();
+	paths::route best_route;
+	{
+		const move_cost_calculator calc(u->second, map_, gameinfo_, units_, u->first, dstsrc, enemy_dstsrc);
+		for(auto t = targets.begin(); t != targets.end(); ++t) {
+			if(avoided.count(t->loc) != 0) {
+				continue;
+			}
+			raise_user_interact();
+			const double stop = stop_limit(t->value / best_rating, 500.0);
+			paths::route route = a_star_search(u->first, t->loc, stop, &calc, width, height);
+			double rating = rate(u->second, *t, route);
+			if(is_scout(u->second) && t->type == target::village) {
+				rating *= scout_village_factor;
+			}
+			LOG_AI << t->value << "/" << route.move_left << " = " << rating << "\n";
+			if(best_target == targets.end() || rating > best_rating) {
+				best_rating = rating != 0.0 ? rating : 1e-09;
+				best_target = t;
+				best_route = std::move(route);
+			}
+		}
+	}
+
+	LOG_AI << "chose target...\n";
+	if(best_target == targets.end()) {
+		LOG_AI << "no eligible targets found\n";
+		return std::make_pair(location(), location());
+	}
+
+	unit_map::iterator best = u;
+	if(!utils::parse_bool(params["simple_targetting"].str(), false)) {
+		LOG_AI << "complex targetting...\n";
+		auto other = u;
+		for(++other; other != units_.end(); ++other) {
+			const unit& o = other->second;
+			if(o.side() != team_num_ || o.can_recruit() || o.movement_left() <= 0 || o.is_stoned()
+				|| utils::parse_bool(o.get_state("guardian"), false)) {
+				continue;
+			}
+			raise_user_interact();
+			const move_cost_calculator calc(o, map_, gameinfo_, units_, other->first, dstsrc, enemy_dstsrc);
+			const double stop = stop_limit(best_target->value / best_rating, 100.0);
+			paths::route route = a_star_search(other->first, best_target->loc, stop, &calc, width, height);
+			const double rating = rate(o, *best_target, route);
+			if(rating > best_rating) {
+				best_rating = rating;
+				best = other;
+				best_route = std::move(route);
+			}
+		}
+		LOG_AI << "done complex targetting...\n";
+	}
+
+	const location unit_loc = best->first;
+	const unit& mover = best->second;
+	LOG_AI << "best unit: " << unit_loc << "\n";
+
+	if(best_target->type == target::support) {
+		LOG_AI << "support...\n";
+		std::vector<location> near;
+		positions_near_target(srcdst, unit_loc, best_target->loc, near);
+		if(!near.empty()) {
+			LOG_AI << "supporting unit at " << best_target->loc << "\n";
+			location chosen;
+			int chosen_defense = 0;
+			double chosen_vulnerability = 0.0;
+			for(const location& n : near) {
+				const int defense = mover.defense_modifier(map_.get_terrain(n));
+				if(chosen.valid() && defense > chosen_defense) {
+					continue;
+				}
+				const double vulnerability = power_projection(n, enemy_dstsrc);
+				if(!chosen.valid() || defense < chosen_defense || vulnerability < chosen_vulnerability) {
+					chosen = n;
+					chosen_defense = defense;
+					chosen_vulnerability = vulnerability;
+				}
+			}
+			LOG_AI << "returning support...\n";
+			return std::make_pair(unit_loc, chosen);
+		}
+	}
+
+	possible_move_map full_moves;
+	move_map full_srcdst, full_dstsrc;
+	calculate_possible_moves(full_moves, full_srcdst, full_dstsrc, false, true);
+
+	const std::string grouping = params["grouping"].str();
+	bool dangerous = false;
+	if(grouping != "no") {
+		LOG_AI << "grouping...\n";
+		const unit_map::const_iterator target_unit = units_.find(best_target->loc);
+		const bool enemy_target =
+			target_unit != units_.end() && current_team().is_enemy(target_unit->second.side());
+		int budget = mover.movement_left();
+		const std::vector<location>& steps = best_route.steps;
+		for(std::size_t i = 0; budget >= 1 && i < steps.size(); ++i) {
+			const double enemy = power_projection(steps[i], enemy_dstsrc);
+			if((mover.hitpoints() <= enemy && power_projection(steps[i], full_dstsrc) < enemy)
+				|| (i + 2 >= steps.size() && enemy_target)) {
+				dangerous = true;
+				break;
+			}
+			if(grouping != "defensive") {
+				budget -= mover.movement_cost(map_.get_terrain(steps[i]));
+			}
+		}
+		LOG_AI << "done grouping...\n";
+	}
+
+	const double caution = current_team().caution();
+	if(!dangerous) {
+		for(auto step = best_route.steps.rbegin(); step != best_route.steps.rend(); ++step) {
+			bool reachable = false;
+			const auto range = dstsrc.equal_range(*step);
+			for(auto i = range.first; i != range.second && !reachable; ++i) {
+				reachable = i->second == unit_loc;
+			}
+			if(!reachable) {
+				continue;
+			}
+			if(should_retreat(*step, best, full_srcdst, full_dstsrc, enemy_dstsrc, caution)) {
+				LOG_AI << "dangerous!\n";
+				continue;
+			}
+			const double value = best_target->value - mover.cost() / 20.0;
+			if(value <= 0.0 || best_target->type == target::mass) {
+				targets.erase(best_target);
+			} else {
+				best_target->value = value;
+			}
+			LOG_AI << "Moving to " << *step << "\n";
+			return std::make_pair(unit_loc, *step);
+		}
+		LOG_AI << "Could not make good move, staying still\n";
+		targets.emplace_back(unit_loc, best_target->value, target::village);
+		return std::make_pair(unit_loc, unit_loc);
+	}
+
+	LOG_AI << "dangerous path\n";
+	std::set<location> group;
+	const location gathering = form_group(best_route.steps, dstsrc, group);
+	std::set<location> enemies;
+	collect_threats_near_path(best_route.steps, enemy_dstsrc, enemies);
+	const std::set<location> battlefield(best_route.steps.begin(), best_route.steps.end());
+	const double ratio = group_strength_ratio(group, enemies, battlefield);
+
+	if(ratio <= caution + 0.5) {
+		LOG_AI << "massing to attack " << best_target->loc << " " << ratio << "\n";
+		const target massed = *best_target;
+		targets.erase(best_target);
+		const int threshold = mover.hitpoints() / 4;
+		location chosen;
+		unsigned chosen_distance = 0;
+		double chosen_vulnerability = 0.0;
+		std::vector<location> safe;
+		const auto range = srcdst.equal_range(unit_loc);
+		for(auto i = range.first; i != range.second; ++i) {
+			const location& d = i->second;
+			const unsigned distance = hex_distance(massed.loc, d);
+			const double vulnerability =
+				mover.defense_modifier(map_.get_terrain(d)) * power_projection(d, enemy_dstsrc) / 100.0;
+			if(!chosen.valid()
+				|| (vulnerability < std::max<double>(threshold, chosen_vulnerability) && distance < chosen_distance)) {
+				chosen = d;
+				chosen_distance = distance;
+				chosen_vulnerability = vulnerability;
+			}
+			if(vulnerability < threshold) {
+				safe.push_back(d);
+			}
+		}
+		std::sort(safe.begin(), safe.end());
+		for(const location& s : safe) {
+			if(s != chosen && hex_distance(s, chosen) < 3) {
+				targets.emplace_back(s, 4.0 * massed.value, target::mass);
+			}
+		}
+		// A unit with nowhere to gather stays and spends its move: answering no
+		// hex would restart the phase loop on an unchanged game, for ever.
+		if(!chosen.valid()) {
+			return std::make_pair(unit_loc, unit_loc);
+		}
+		return std::make_pair(unit_loc, chosen);
+	}
+
+	LOG_AI << "moving group\n";
+	if(!move_group(gathering, best_route.steps, group)) {
+		LOG_AI << "group didn't move " << group.size() << "\n";
+		return std::make_pair(unit_loc, unit_loc);
+	}
+	return std::make_pair(location(1, 1), location());
 }
