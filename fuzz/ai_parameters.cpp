@@ -2,7 +2,9 @@
 // turn of the default AI, then its recorded commands replayed on a fresh
 // board with replay errors on. Every key the AI reads comes through here
 // ("passive_leader", "leader_goal", "avoid", "attack_depth", the recruitment
-// switches and pattern, "villages_per_scout", "aggression", "caution").
+// switches "recruitment_ignore_bad_movement" and "recruitment_ignore_bad_combat",
+// "recruitment_pattern" with odd usages (empty, unknown, repeated, stray
+// bytes), "villages_per_scout", "aggression", "caution").
 // Neither the turn nor the replay may crash, hang or refuse a command, and
 // the replay must reach the same board.
 
