@@ -1,15 +1,23 @@
 #pragma once
 
 // What the hand-timed benchmarks share: wall-clock timing of repeated passes,
-// the game's own data read through the preprocessor, and the set-up of a
-// crowded board.
+// the game's own data read through the preprocessor, the set-up of a
+// crowded board, and a large board of mixed terrain with two sides.
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "map/location.hpp"
+#include "map/map.hpp"
+#include "replay/random.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
+#include "sides/game_state.hpp"
+#include "sides/gamestatus.hpp"
+#include "sides/team.hpp"
+#include "units/game_data.hpp"
+#include "units/unit.hpp"
+#include "units/unit_map.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +26,8 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,5 +114,78 @@ void place_units(Units& units, int count, int span, Rng& rng, const std::vector<
 		++placed;
 	}
 }
+
+/**
+ * A @a w x @a h map of mixed terrain within a border of one hex, drawn from
+ * @a rng; with @a road, the middle row is all road (and draws nothing).
+ */
+inline std::string varied_map(std::mt19937& rng, int w, int h, bool road)
+{
+	const char* terrain[] = {"Gg", "Gg", "Gg", "Gg", "Rr", "Gg^Ff", "Gg^Ff", "Hh", "Hh", "Mm", "Ww", "Ss", "Gg^Vh"};
+	std::ostringstream out;
+	out << "border_size=1\nusage=map\n\n";
+	for(int y = 0; y < h + 2; ++y) {
+		for(int x = 0; x < w + 2; ++x) {
+			const bool on_road = road && y == h / 2 + 1;
+			out << (x > 0 ? ", " : "") << (on_road ? "Rr" : terrain[rng() % (sizeof(terrain) / sizeof(*terrain))]);
+		}
+		out << "\n";
+	}
+	return out.str();
+}
+
+/**
+ * The game's units on a 100 x 100 map of mixed terrain (see varied_map), with
+ * the sides of @a sides_kvl (100 gold each) installed, a single time of day and
+ * a random source bound for as long as the board lives.
+ */
+struct mixed_board
+{
+	static constexpr int W = 100, H = 100;
+
+	mixed_board(std::mt19937& rng, const std::string& sides_kvl, bool road)
+		: map(read_terrain_config(), varied_map(rng, W, H, road)), teams(read_teams(sides_kvl))
+	{
+		status.teams = &teams;
+	}
+	mixed_board(const mixed_board&) = delete;
+	mixed_board& operator=(const mixed_board&) = delete;
+
+	/** A unit of @a type for @a side at @a at, without random traits or gender. */
+	unit& place(const std::string& type, int side, const map_location& at)
+	{
+		config c;
+		c["type"] = type;
+		c["side"] = std::to_string(side);
+		c["id"] = type + std::to_string(at.x) + "," + std::to_string(at.y);
+		c["random_traits"] = "no";
+		c["random_gender"] = "no";
+		units.insert(std::make_unique<unit_pair>(at, unit(&registry, &units, &map, &status, &teams, c)));
+		return units.find(at)->second;
+	}
+
+	config game_cfg = read_game_data();
+	game_data registry{*game_cfg.child("units")};
+	random_source source;
+	random_source_scope installed{&source};
+	const gamemap map;
+	std::vector<team> teams;
+	side_list_scope sides_installed{teams};
+	config time_cfg = kvl("[time]\nid=day\n[/time]\n");
+	game_state state;
+	gamestatus status{time_cfg, -1, &state};
+	unit_map units;
+
+private:
+	static std::vector<team> read_teams(const std::string& sides_kvl)
+	{
+		const config sides = kvl(sides_kvl);
+		std::vector<team> teams;
+		for(const config* s : sides.get_children("side")) {
+			teams.emplace_back(*s, 100);
+		}
+		return teams;
+	}
+};
 
 } // namespace bench

@@ -6,43 +6,20 @@
 #include "bench_support.hpp"
 
 #include "map/map.hpp"
-#include "replay/random.hpp"
 #include "rules/actions.hpp"
-#include "sides/game_state.hpp"
-#include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
-#include "units/game_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
 #include <cstdio>
-#include <fstream>
-#include <memory>
 #include <queue>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-const int W = 100, H = 100;
-
-/** Mixed terrain with a road along the middle row, for the walk. */
-std::string varied_map(std::mt19937& rng)
-{
-	const char* terrain[] = {"Gg", "Gg", "Gg", "Gg", "Rr", "Gg^Ff", "Gg^Ff", "Hh", "Hh", "Mm", "Ww", "Ss", "Gg^Vh"};
-	std::ostringstream out;
-	out << "border_size=1\nusage=map\n\n";
-	for(int y = 0; y < H + 2; ++y) {
-		for(int x = 0; x < W + 2; ++x) {
-			const bool road = y == H / 2 + 1;
-			out << (x > 0 ? ", " : "") << (road ? "Rr" : terrain[rng() % (sizeof(terrain) / sizeof(*terrain))]);
-		}
-		out << "\n";
-	}
-	return out.str();
-}
+const int W = bench::mixed_board::W, H = bench::mixed_board::H;
 
 /** Marks into @a seen what a unit at @a start reaches with @a moves, and the neighbours. */
 void reference_reach(const gamemap& map, const unit& u, const map_location& start, int moves, std::vector<char>& seen,
@@ -81,47 +58,17 @@ void reference_reach(const gamemap& map, const unit& u, const map_location& star
 
 int main()
 {
-	const config game_cfg = bench::read_game_data();
-	game_data registry(*game_cfg.child("units"));
-	random_source source;
-	random_source_scope installed(&source);
-	config terrain_cfg;
-	{
-		std::ifstream in(KORVANE_SOURCE_DIR "/data/core/terrain.cfg");
-		read_kvl(terrain_cfg, in);
-	}
 	std::mt19937 rng(20261227);
-	const gamemap map(terrain_cfg, varied_map(rng));
-	config sides;
-	read_kvl_string(sides, "[side]\nside=1\nfog=yes\n[/side]\n[side]\nside=2\n[/side]\n");
-	std::vector<team> teams;
-	for(const config* s : sides.get_children("side")) {
-		teams.emplace_back(*s, 100);
-	}
-	side_list_scope sides_installed(teams);
-	config time_cfg;
-	read_kvl_string(time_cfg, "[time]\nid=day\n[/time]\n");
-	game_state state;
-	gamestatus status(time_cfg, -1, &state);
-	status.teams = &teams;
-
-	unit_map units;
-	auto place = [&](const std::string& type, int side, const map_location& at) -> unit& {
-		config c;
-		c["type"] = type;
-		c["side"] = std::to_string(side);
-		c["id"] = type + std::to_string(at.x) + "," + std::to_string(at.y);
-		c["random_traits"] = "no";
-		c["random_gender"] = "no";
-		units.insert(std::make_unique<unit_pair>(at, unit(&registry, &units, &map, &status, &teams, c)));
-		return units.find(at)->second;
-	};
+	bench::mixed_board board(rng, "[side]\nside=1\nfog=yes\n[/side]\n[side]\nside=2\n[/side]\n", true);
+	const gamemap& map = board.map;
+	unit_map& units = board.units;
+	std::vector<team>& teams = board.teams;
 	const char* types[] = {"Vell Spearhand", "Vell Outrider", "Vell Slinger", "Vell Pikewarden"};
 	std::vector<map_location> own;
 	for(int placed = 0; placed < 50;) {
 		const map_location at(static_cast<int>(rng() % W), static_cast<int>(rng() % H));
 		if(at.y != H / 2 && units.find(at) == units.end()) {
-			place(types[placed % 4], 1, at);
+			board.place(types[placed % 4], 1, at);
 			own.push_back(at);
 			++placed;
 		}
@@ -129,7 +76,7 @@ int main()
 	for(int placed = 0; placed < 30;) {
 		const map_location at(static_cast<int>(rng() % W), static_cast<int>(rng() % H));
 		if(at.y != H / 2 && units.find(at) == units.end()) {
-			place("Ysk Hollow", 2, at);
+			board.place("Ysk Hollow", 2, at);
 			++placed;
 		}
 	}
@@ -152,7 +99,7 @@ int main()
 
 	// A scout with 10 moves walks 10 road hexes under fog, back and forth.
 	const map_location a(40, H / 2), b(50, H / 2);
-	unit& scout = place("Vell Outrider", 1, a);
+	unit& scout = board.place("Vell Outrider", 1, a);
 	config more;
 	read_kvl_string(more, "[effect]\napply_to=movement\nset=10\n[/effect]\n");
 	scout.add_modification("object", more);

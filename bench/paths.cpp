@@ -7,12 +7,8 @@
 #include "bench_support.hpp"
 
 #include "map/map.hpp"
-#include "replay/random.hpp"
 #include "rules/pathfind.hpp"
-#include "sides/game_state.hpp"
-#include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
-#include "units/game_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 #include "units/unit_queries.hpp"
@@ -20,30 +16,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <queue>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-const int W = 100, H = 100;
-
-std::string varied_map(std::mt19937& rng)
-{
-	const char* terrain[] = {"Gg", "Gg", "Gg", "Gg", "Rr", "Gg^Ff", "Gg^Ff", "Hh", "Hh", "Mm", "Ww", "Ss", "Gg^Vh"};
-	std::ostringstream out;
-	out << "border_size=1\nusage=map\n\n";
-	for(int y = 0; y < H + 2; ++y) {
-		for(int x = 0; x < W + 2; ++x) {
-			out << (x > 0 ? ", " : "") << terrain[rng() % (sizeof(terrain) / sizeof(*terrain))];
-		}
-		out << "\n";
-	}
-	return out.str();
-}
+const int W = bench::mixed_board::W, H = bench::mixed_board::H;
 
 /** Best-first over (turns left, moves left): each hex is settled once with its best value. */
 std::map<map_location, paths::route> reference(const gamemap& map, const unit_map& units,
@@ -120,43 +100,17 @@ std::map<map_location, paths::route> reference(const gamemap& map, const unit_ma
 
 int main()
 {
-	const config game_cfg = bench::read_game_data();
-	game_data registry(*game_cfg.child("units"));
-	random_source source;
-	random_source_scope installed(&source);
-	const config terrain_cfg = bench::read_terrain_config();
 	std::mt19937 rng(20261227);
-	const gamemap map(terrain_cfg, varied_map(rng));
-	config sides;
-	read_kvl_string(sides, "[side]\nside=1\n[/side]\n[side]\nside=2\n[/side]\n");
-	std::vector<team> teams;
-	for(const config* s : sides.get_children("side")) {
-		teams.emplace_back(*s, 100);
-	}
-	side_list_scope sides_installed(teams);
-	config time_cfg;
-	read_kvl_string(time_cfg, "[time]\nid=day\n[/time]\n");
-	game_state state;
-	gamestatus status(time_cfg, -1, &state);
-	status.teams = &teams;
-
-	unit_map units;
-	auto place = [&](const std::string& type, int side, const map_location& at) -> unit& {
-		config c;
-		c["type"] = type;
-		c["side"] = std::to_string(side);
-		c["id"] = type + std::to_string(at.x) + "," + std::to_string(at.y);
-		c["random_traits"] = "no";
-		c["random_gender"] = "no";
-		units.insert(std::make_unique<unit_pair>(at, unit(&registry, &units, &map, &status, &teams, c)));
-		return units.find(at)->second;
-	};
+	bench::mixed_board board(rng, "[side]\nside=1\n[/side]\n[side]\nside=2\n[/side]\n", false);
+	const gamemap& map = board.map;
+	const unit_map& units = board.units;
+	const std::vector<team>& teams = board.teams;
 	const map_location start(W / 2, H / 2);
-	unit& mover = place("Vell Spearhand", 1, start);
+	unit& mover = board.place("Vell Spearhand", 1, start);
 	for(int placed = 0; placed < 40;) {
 		const map_location at(static_cast<int>(rng() % W), static_cast<int>(rng() % H));
 		if(hex_distance(at, start) > 2 && units.find(at) == units.end()) {
-			place("Ysk Hollow", 2, at);
+			board.place("Ysk Hollow", 2, at);
 			++placed;
 		}
 	}

@@ -4,7 +4,10 @@
 // ("passive_leader", "leader_goal", "avoid", "attack_depth", the recruitment
 // switches "recruitment_ignore_bad_movement" and "recruitment_ignore_bad_combat",
 // "recruitment_pattern" with odd usages (empty, unknown, repeated, stray
-// bytes), "villages_per_scout", "aggression", "caution").
+// bytes), "villages_per_scout", "aggression", "caution", the
+// "protect_*" keys and children, "grouping", "simple_targetting",
+// "scout_village_targetting"); its "village_value", "leader_value" and
+// [target] children also go to the side itself, which reads them there.
 // Neither the turn nor the replay may crash, hang or refuse a command, and
 // the replay must reach the same board.
 
@@ -15,6 +18,8 @@
 #include "replay/replay.hpp"
 #include "replay/replay_interpreter.hpp"
 #include "rules/end_level_exception.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/writer.hpp"
 #include "support/ai_turn.hpp"
 #include "support/default_ai_board.hpp"
 
@@ -22,6 +27,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -35,6 +41,8 @@ void set_up(korvane::test::default_ai_board& board)
 	board.place("Brann Lord", 2, 10, 5, "canrecruit=yes");
 	board.place("Brann Nightstalker", 2, 8, 6);
 	board.place("Brann Pikeman", 2, 9, 8);
+	board.place("Brann Pikeman", 1, 6, 4, "ai_special=guardian");
+	board.place("Brann Nightstalker", 1, 7, 3).set_hitpoints(6);
 	board.teams[0].get_village(map_location(1, 1));
 	board.teams[1].get_village(map_location(10, 8));
 }
@@ -56,7 +64,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	(void)quiet;
 
 	const std::string text(reinterpret_cast<const char*>(data), size);
-	const std::map<int, std::string> side_ai{{1, "[ai]\n" + text + "\n[/ai]\n"}};
+	std::string side_text;
+	try {
+		config parsed;
+		read_kvl_string(parsed, text);
+		config side;
+		for(const char* key : {"village_value", "leader_value"}) {
+			if(!parsed[key].empty()) {
+				side[key] = parsed[key];
+			}
+		}
+		for(const config* t : parsed.get_children("target")) {
+			side.add_child("target", *t);
+		}
+		std::ostringstream out;
+		write_kvl(out, side);
+		side_text = out.str();
+	} catch(const config::error&) {
+		return 0;
+	}
+	const std::map<int, std::string> side_ai{{1, side_text + "[ai]\n" + text + "\n[/ai]\n"}};
 	config commands;
 	std::string live;
 	try {

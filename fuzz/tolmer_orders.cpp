@@ -6,9 +6,7 @@
 #include "base/config.hpp"
 #include "base/log.hpp"
 #include "fuzz_support.hpp"
-#include "rules/end_level_exception.hpp"
-#include "support/ai_board.hpp"
-#include "support/ai_turn.hpp"
+#include "support/ai_game.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,10 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	}
 
 	korvane::test::ai_board board(level);
-	try {
-		board.start_side_turn(1);
-		korvane::test::run_ai_turn(board.info(1), "tolmer_ai");
-	} catch(const end_level_exception&) {
-	}
+	korvane::test::play_ai_turns(board, 1, 1, {"tolmer_ai", "ai2"});
 	return 0;
 }

@@ -15,34 +15,57 @@
 #include "units/unit_type.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #define LOG_AI INF_LOG(lg::log_domain_ai)
 
-move_cost_calculator::move_cost_calculator(const unit& u, const gamemap& map, const game_data& data,
-	const unit_map& units, const map_location& loc, const ai_interface::move_map& dstsrc,
+move_cost_calculator::move_cost_calculator(const unit& u, const gamemap& map, const game_data& /*data*/,
+	const unit_map& units, const map_location& /*loc*/, const ai_interface::move_map& /*dstsrc*/,
 	const ai_interface::move_map& enemy_dstsrc)
 	: unit_(u)
 	, map_(map)
-	, data_(data)
 	, units_(units)
-	, loc_(loc)
-	, dstsrc_(dstsrc)
-	, enemy_dstsrc_(enemy_dstsrc)
 	, avoid_enemies_(u.type() != nullptr && u.type()->usage() == "scout")
+	, width_(std::max(map.width(), 0))
+	, height_(std::max(map.height(), 0))
+	, occupied_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), false)
+	, costs_(occupied_.size(), -1.0)
 {
+	for(auto i = units_.begin(); i != units_.end(); ++i) {
+		if(i->first.valid(width_, height_)) {
+			occupied_[index(i->first)] = true;
+		}
+	}
+	if(avoid_enemies_) {
+		enemies_.assign(occupied_.size(), 0);
+		for(const auto& e : enemy_dstsrc) {
+			if(e.first.valid(width_, height_)) {
+				++enemies_[index(e.first)];
+			}
+		}
+	}
 }
 
 double move_cost_calculator::cost(const map_location& /*src*/, const map_location& loc, const double /*so_far*/,
 	const bool /*is_dst*/) const
 {
-	double res = unit_.movement_cost(map_.get_terrain(loc));
-	if(avoid_enemies_) {
-		res *= 1.0 + static_cast<double>(enemy_dstsrc_.count(loc));
+	const bool inside = loc.valid(width_, height_);
+	if(inside && costs_[index(loc)] >= 0.0) {
+		return costs_[index(loc)];
 	}
-	if(units_.count(loc) != 0) {
-		res *= 4.0;
+	double res = unit_.movement_cost(map_.get_terrain(loc));
+	if(inside) {
+		if(avoid_enemies_) {
+			res *= 1.0 + static_cast<double>(enemies_[index(loc)]);
+		}
+		if(occupied_[index(loc)]) {
+			res *= 4.0;
+		}
 	}
 	VALIDATE(res > 0, _("Movement cost is 0, probably a terrain with movement cost of 0."));
+	if(inside) {
+		costs_[index(loc)] = res;
+	}
 	return res;
 }
 
@@ -129,6 +152,26 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 		return rating;
 	};
 
+	// Every step costs at least 1, so a route is never cheaper than the hex
+	// distance: a target whose rating could not beat the best even then needs
+	// no search. Infinity where no such bound holds (values below 0, NaN).
+	auto rating_bound = [&](const unit& mover, const location& from, const target& t, int village_factor) {
+		if(!(t.value > 0.0)) {
+			return HUGE_VAL;
+		}
+		double bound = t.value / std::max(1u, hex_distance(from, t.loc));
+		if(t.type == target::support) {
+			bound *= 10.0;
+		}
+		if(is_scout(mover)) {
+			bound *= 100.0;
+			if(t.type == target::village) {
+				bound *= std::max(1, village_factor);
+			}
+		}
+		return bound;
+	};
+
 	const std::set<location>& avoided = avoided_locations();
 	const int scout_village_factor = lexical_cast_default<int>(params["scout_village_targetting"].str(), 3);
 	double best_rating = 0.1;
@@ -141,6 +184,9 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 				continue;
 			}
 			raise_user_interact();
+			if(best_target != targets.end() && rating_bound(u->second, u->first, *t, scout_village_factor) <= best_rating) {
+				continue;
+			}
 			const double stop = stop_limit(t->value / best_rating, 500.0);
 			paths::route route = a_star_search(u->first, t->loc, stop, &calc, width, height);
 			double rating = rate(u->second, *t, route);
@@ -173,6 +219,9 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 				continue;
 			}
 			raise_user_interact();
+			if(rating_bound(o, other->first, *best_target, 1) <= best_rating) {
+				continue;
+			}
 			const move_cost_calculator calc(o, map_, gameinfo_, units_, other->first, dstsrc, enemy_dstsrc);
 			const double stop = stop_limit(best_target->value / best_rating, 100.0);
 			paths::route route = a_star_search(other->first, best_target->loc, stop, &calc, width, height);
@@ -216,9 +265,17 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 		}
 	}
 
+	// The full-movement maps cost a route search per unit: made only when a
+	// test below needs them, which it does not where no enemy reaches.
 	possible_move_map full_moves;
 	move_map full_srcdst, full_dstsrc;
-	calculate_possible_moves(full_moves, full_srcdst, full_dstsrc, false, true);
+	bool have_full_moves = false;
+	auto full_maps = [&]() {
+		if(!have_full_moves) {
+			calculate_possible_moves(full_moves, full_srcdst, full_dstsrc, false, true);
+			have_full_moves = true;
+		}
+	};
 
 	const std::string grouping = params["grouping"].str();
 	bool dangerous = false;
@@ -231,8 +288,12 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 		const std::vector<location>& steps = best_route.steps;
 		for(std::size_t i = 0; budget >= 1 && i < steps.size(); ++i) {
 			const double enemy = power_projection(steps[i], enemy_dstsrc);
-			if((mover.hitpoints() <= enemy && power_projection(steps[i], full_dstsrc) < enemy)
-				|| (i + 2 >= steps.size() && enemy_target)) {
+			bool outnumbered = false;
+			if(mover.hitpoints() <= enemy) {
+				full_maps();
+				outnumbered = power_projection(steps[i], full_dstsrc) < enemy;
+			}
+			if(outnumbered || (i + 2 >= steps.size() && enemy_target)) {
 				dangerous = true;
 				break;
 			}
@@ -254,7 +315,13 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 			if(!reachable) {
 				continue;
 			}
-			if(should_retreat(*step, best, full_srcdst, full_dstsrc, enemy_dstsrc, caution)) {
+			// Where no enemy reaches, the danger test cannot answer yes.
+			bool retreat = false;
+			if(power_projection(*step, enemy_dstsrc) > 0.0) {
+				full_maps();
+				retreat = should_retreat(*step, best, full_srcdst, full_dstsrc, enemy_dstsrc, caution);
+			}
+			if(retreat) {
 				LOG_AI << "dangerous!\n";
 				continue;
 			}

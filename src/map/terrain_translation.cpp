@@ -67,6 +67,46 @@ std::string strip_blanks(const std::string& str)
 
 bool is_line_break(char c) { return c == '\n' || c == '\r'; }
 
+/**
+ * Walks the cells of map text: line breaks before the first row and between
+ * rows are passed over, cells end at a comma or a line break, and text of
+ * fewer than two characters holds none. @a cell gets each cell's text, its
+ * column and row, and whether it ends its row. Returns the column after the
+ * last cell: 0 unless the text ends in a comma.
+ */
+template<typename Cell>
+std::size_t for_each_cell(const std::string& str, const Cell& cell)
+{
+	std::size_t offset = 0;
+	while(offset < str.size() && is_line_break(str[offset])) {
+		++offset;
+	}
+	if(str.size() - offset < 2) {
+		return 0;
+	}
+
+	std::size_t x = 0;
+	std::size_t y = 0;
+	while(offset < str.size()) {
+		const std::size_t sep = str.find_first_of(",\n\r", offset);
+		const std::size_t end = sep == std::string::npos ? str.size() : sep;
+		const bool row_end = sep == std::string::npos || is_line_break(str[sep]);
+		cell(str.substr(offset, end - offset), x, y, row_end);
+		if(row_end) {
+			++y;
+			x = 0;
+			offset = end;
+			while(offset < str.size() && is_line_break(str[offset])) {
+				++offset;
+			}
+		} else {
+			++x;
+			offset = sep + 1;
+		}
+	}
+	return x;
+}
+
 terrain_code invalid_code(const std::string& given)
 {
 	lg::data_problem_stream() << sgettext("Invalid terrain found probably an 1.2 terrain format, terrain = ") << given
@@ -243,62 +283,42 @@ std::string write_list(const terrain_list& list)
 terrain_map read_game_map(const std::string& str, starting_positions& positions)
 {
 	terrain_map result;
-	std::size_t offset = 0;
-	while(offset < str.size() && is_line_break(str[offset])) {
-		++offset;
-	}
-	if(str.size() - offset < 2) {
-		return result;
-	}
-
-	int x = 0;
-	int y = 0;
 	int width = -1;
-	while(offset < str.size()) {
-		const std::size_t sep = str.find_first_of(",\n\r", offset);
-		const std::size_t end = sep == std::string::npos ? str.size() : sep;
-
-		int start = -1;
-		const terrain_code code = string_to_code_(str.substr(offset, end - offset), start, EMPTY_LAYER);
-		if(start != -1) {
-			const auto it = positions.find(start);
-			if(it == positions.end()) {
-				positions.emplace(start, coordinate{x, y});
-			} else {
-				WRN_LOG(lg::log_domain_general) << "Starting position " << start << " is redefined.\n";
-				it->second = coordinate{x, y};
+	const std::size_t last_x =
+		for_each_cell(str, [&](const std::string& text, std::size_t cx, std::size_t cy, bool row_end) {
+			const int x = static_cast<int>(cx), y = static_cast<int>(cy);
+			int start = -1;
+			const terrain_code code = string_to_code_(text, start, EMPTY_LAYER);
+			if(start != -1) {
+				const auto it = positions.find(start);
+				if(it == positions.end()) {
+					positions.emplace(start, coordinate{x, y});
+				} else {
+					WRN_LOG(lg::log_domain_general) << "Starting position " << start << " is redefined.\n";
+					it->second = coordinate{x, y};
+				}
 			}
-		}
 
-		if(result.size() <= static_cast<std::size_t>(x)) {
-			result.resize(x + 1);
-		}
-		if(result[x].size() <= static_cast<std::size_t>(y)) {
-			result[x].resize(y + 1);
-		}
-		result[x][y] = code;
-
-		if(sep == std::string::npos || is_line_break(str[sep])) {
-			if(y == 0) {
-				width = x + 1;
-			} else if(x != width - 1) {
-				ERR_LOG(lg::log_domain_general) << "Map not a rectangle error occured at line offset " << y
-												<< " position offset " << x << "\n";
-				throw error("Map not a rectangle.");
+			if(result.size() <= cx) {
+				result.resize(cx + 1);
 			}
-			++y;
-			x = 0;
-			offset = end;
-			while(offset < str.size() && is_line_break(str[offset])) {
-				++offset;
+			if(result[cx].size() <= cy) {
+				result[cx].resize(cy + 1);
 			}
-		} else {
-			++x;
-			offset = sep + 1;
-		}
-	}
+			result[cx][cy] = code;
 
-	if(x != 0) {
+			if(row_end) {
+				if(y == 0) {
+					width = x + 1;
+				} else if(x != width - 1) {
+					ERR_LOG(lg::log_domain_general)
+						<< "Map not a rectangle error occured at line offset " << y << " position offset " << x << "\n";
+					throw error("Map not a rectangle.");
+				}
+			}
+		});
+
+	if(last_x != 0) {
 		ERR_LOG(lg::log_domain_general) << "Map not a rectangle error occured at the end\n";
 		throw error("Map not a rectangle.");
 	}
@@ -343,21 +363,8 @@ std::string write_game_map(const terrain_map& map, starting_positions positions)
 terrain_map read_builder_map(const std::string& str)
 {
 	terrain_map result;
-	std::size_t offset = 0;
-	while(offset < str.size() && is_line_break(str[offset])) {
-		++offset;
-	}
-	if(str.size() - offset < 2) {
-		return result;
-	}
-
-	std::size_t x = 0;
-	std::size_t y = 0;
-	while(offset < str.size()) {
-		const std::size_t sep = str.find_first_of(",\n\r", offset);
-		const std::size_t end = sep == std::string::npos ? str.size() : sep;
-		const std::string cell = strip_blanks(str.substr(offset, end - offset));
-
+	for_each_cell(str, [&](const std::string& text, std::size_t x, std::size_t y, bool) {
+		const std::string cell = strip_blanks(text);
 		terrain_code code;
 		if(!cell.empty()) {
 			const int anchor = lexical_cast_default<int>(cell, -1);
@@ -375,19 +382,7 @@ terrain_map read_builder_map(const std::string& str)
 			result[y].resize(x + 1);
 		}
 		result[y][x] = code;
-
-		if(sep == std::string::npos || is_line_break(str[sep])) {
-			++y;
-			x = 0;
-			offset = end;
-			while(offset < str.size() && is_line_break(str[offset])) {
-				++offset;
-			}
-		} else {
-			++x;
-			offset = sep + 1;
-		}
-	}
+	});
 	return result;
 }
 

@@ -4,6 +4,7 @@
 #include "base/log.hpp"
 #include "rules/display_interface.hpp"
 #include "scenario/action_interpreter.hpp"
+#include "scenario/engine_access.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/game_state.hpp"
 #include "units/unit.hpp"
@@ -11,8 +12,6 @@
 
 #include <charconv>
 #include <climits>
-#include <cstdlib>
-#include <iostream>
 #include <optional>
 
 namespace game_events {
@@ -25,17 +24,6 @@ engine_state& module_state()
 {
 	static engine_state st;
 	return st;
-}
-
-/** A missing engine pointer while handlers run is a programming error, in every build. */
-template<typename T>
-T& require(T* p, const char* what)
-{
-	if(p == nullptr) {
-		std::cerr << "event engine: assertion failed: " << what << "\n";
-		std::abort();
-	}
-	return *p;
 }
 
 std::string join(const std::set<std::string>& items)

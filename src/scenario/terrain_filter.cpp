@@ -13,6 +13,32 @@
 
 #include <algorithm>
 
+// Neighbour filters
+
+const std::vector<map_location::direction>& adjacent_directions(const variable_config& child,
+	std::vector<map_location::direction>& parsed)
+{
+	static const std::vector<map_location::direction> all = parse_directions("n,ne,se,s,sw,nw");
+	if(!child.has_attribute("adjacent")) {
+		return all;
+	}
+	parsed = parse_directions(child.get_attribute("adjacent").str());
+	return parsed;
+}
+
+bool adjacent_count_matches(const variable_config& child, int count)
+{
+	static const std::vector<std::pair<int, int>> default_counts = utils::parse_ranges("1-6");
+	const auto within = [count](const std::vector<std::pair<int, int>>& ranges) {
+		return std::any_of(ranges.begin(), ranges.end(),
+			[count](const std::pair<int, int>& r) { return r.first <= count && count <= r.second; });
+	};
+	if(!child.has_attribute("count")) {
+		return within(default_counts);
+	}
+	return within(utils::parse_ranges(child.get_attribute("count").str()));
+}
+
 // filter_budget_scope
 
 namespace {
@@ -63,28 +89,6 @@ unsigned long filter_budget_scope::spent()
 // Services of the rules the filter reads.
 
 namespace {
-
-const std::vector<map_location::direction>& all_directions()
-{
-	static const std::vector<map_location::direction> dirs = parse_directions("n,ne,se,s,sw,nw");
-	return dirs;
-}
-
-const std::vector<std::pair<int, int>>& default_counts()
-{
-	static const std::vector<std::pair<int, int>> counts = utils::parse_ranges("1-6");
-	return counts;
-}
-
-bool in_ranges(int count, const std::vector<std::pair<int, int>>& ranges)
-{
-	for(const auto& r : ranges) {
-		if(r.first <= count && count <= r.second) {
-			return true;
-		}
-	}
-	return false;
-}
 
 map_location stored_location(const config& cfg)
 {
@@ -219,11 +223,8 @@ bool terrain_filter::match_internal(const map_location& loc, bool ignore_xy) con
 		hex_neighbours(loc, adj);
 		for(std::size_t i = 0; i < adjacent.size(); ++i) {
 			const variable_config& child = adjacent[i];
-			const std::vector<map_location::direction> parsed =
-				child.has_attribute("adjacent") ? parse_directions(child.get_attribute("adjacent").str())
-												: std::vector<map_location::direction>();
-			const std::vector<map_location::direction>& dirs =
-				child.has_attribute("adjacent") ? parsed : all_directions();
+			std::vector<map_location::direction> parsed;
+			const std::vector<map_location::direction>& dirs = adjacent_directions(child, parsed);
 			int count = 0;
 			for(const map_location::direction d : dirs) {
 				const map_location& n = adj[static_cast<int>(d)];
@@ -251,10 +252,7 @@ bool terrain_filter::match_internal(const map_location& loc, bool ignore_xy) con
 					++count;
 				}
 			}
-			const std::vector<std::pair<int, int>> parsed_counts =
-				child.has_attribute("count") ? utils::parse_ranges(child.get_attribute("count").str())
-											 : std::vector<std::pair<int, int>>();
-			if(!in_ranges(count, child.has_attribute("count") ? parsed_counts : default_counts())) {
+			if(!adjacent_count_matches(child, count)) {
 				return false;
 			}
 		}

@@ -89,3 +89,13 @@ private:
 	std::uint32_t max_loop_;
 	bool flat_tod_;
 };
+
+/**
+ * The neighbours a neighbour filter ([filter_adjacent] of units,
+ * [filter_adjacent_location] of hexes) looks at by its "adjacent": all six
+ * without the key. A list the key names is parsed into @a parsed.
+ */
+const std::vector<map_location::direction>& adjacent_directions(const variable_config& child,
+	std::vector<map_location::direction>& parsed);
+/** Whether @a count matching neighbours satisfy a neighbour filter's "count" (1-6 without the key). */
+bool adjacent_count_matches(const variable_config& child, int count);

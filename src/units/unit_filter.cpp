@@ -15,18 +15,6 @@
 
 namespace {
 
-const std::vector<map_location::direction>& all_directions()
-{
-	static const std::vector<map_location::direction> dirs = parse_directions("n,ne,se,s,sw,nw");
-	return dirs;
-}
-
-const std::vector<std::pair<int, int>>& default_counts()
-{
-	static const std::vector<std::pair<int, int>> counts = utils::parse_ranges("1-6");
-	return counts;
-}
-
 /** Whether the comma list @a value holds @a wanted as one of its parts. */
 bool in_list(const std::string& value, const std::string& wanted)
 {
@@ -286,9 +274,8 @@ bool unit::internal_matches_filter(const variable_config& filter, const map_loca
 		map_location adj[6];
 		hex_neighbours(loc, adj);
 		for(const variable_config& child : adjacent) {
-			const std::vector<map_location::direction> dirs =
-				child.has_attribute("adjacent") ? parse_directions(child.get_attribute("adjacent").str())
-												: all_directions();
+			std::vector<map_location::direction> parsed;
+			const std::vector<map_location::direction>& dirs = adjacent_directions(child, parsed);
 			const bool enemy_key = child.has_attribute("is_enemy");
 			const bool want_enemy = utils::parse_bool(child.get_attribute("is_enemy").str(), false);
 			int count = 0;
@@ -303,11 +290,7 @@ bool unit::internal_matches_filter(const variable_config& filter, const map_loca
 				}
 				++count;
 			}
-			const std::vector<std::pair<int, int>> ranges =
-				child.has_attribute("count") ? utils::parse_ranges(child.get_attribute("count").str())
-											 : default_counts();
-			if(std::none_of(ranges.begin(), ranges.end(),
-				   [count](const std::pair<int, int>& r) { return r.first <= count && count <= r.second; })) {
+			if(!adjacent_count_matches(child, count)) {
 				return false;
 			}
 		}

@@ -7,11 +7,14 @@
 #include "rules/attack.hpp"
 #include "rules/attack_prediction.hpp"
 #include "rules/battle_context.hpp"
+#include "scenario/game_events.hpp"
+#include "serialization/parser.hpp"
 #include "sides/game_error.hpp"
 #include "support/ai_combat_board.hpp"
 #include "support/ai_game.hpp"
 #include "support/attack_reference.hpp"
 #include "support/fight_fixture.hpp"
+#include "support/recording_display.hpp"
 #include "support/scopes.hpp"
 #include "units/unit.hpp"
 
@@ -780,7 +783,7 @@ TEST(ai_combat_game, attacks_in_headless_games_that_replay)
 		const korvane::test::ai_game_result again = korvane::test::play_ai_game(level, seed, 15, {"", "sample_ai"});
 		EXPECT_EQ(again.stream, live.stream);
 		EXPECT_EQ(again.state, live.state);
-		EXPECT_EQ(korvane::test::replay_ai_game(level, live.commands), live.state);
+		EXPECT_EQ(korvane::test::replay_ai_game(level, live.commands, live.turns), live.state);
 
 		int side = 1;
 		int attacks = 0;
@@ -796,4 +799,29 @@ TEST(ai_combat_game, attacks_in_headless_games_that_replay)
 		games_with_attacks += attacks > 0 ? 1 : 0;
 	}
 	EXPECT_EQ(games_with_attacks, 3);
+}
+
+TEST(ai_do_combat, no_attack_when_the_move_took_the_defender_away)
+{
+	ai_combat_board b("equal_3");
+	config level;
+	read_kvl_string(level, "[event]\nname=moveto\n[kill]\nx=3\ny=4\n[/kill]\n[/event]\n");
+	// Events run only with a display to show them on.
+	korvane::test::recording_display display;
+	game_events::manager events(level, &display, b.map.get(), &b.units, &b.teams, &b.state, b.status.get(), &b.data);
+	given_targets_ai player(b.info());
+	attack_analysis a;
+	a.target = hex(3, 4);
+	a.movements = {{hex(3, 2), hex(3, 3)}};
+	a.chance_to_kill = 1.0;
+	a.target_value = 15.0;
+	a.resources_used = 15.0;
+	player.given = {a};
+	severity_scope warnings("ai", 1);
+	captured_log log;
+	EXPECT_TRUE(player.do_combat(b.possible_moves, b.srcdst, b.dstsrc, b.enemy_srcdst, b.enemy_dstsrc));
+	EXPECT_EQ(b.units.count(hex(3, 4)), 0u);
+	EXPECT_EQ(b.units.count(hex(3, 3)), 1u);
+	EXPECT_TRUE(player.attacked_from.empty());
+	EXPECT_NE(log.str().find("the unit to attack at 3,4 is gone"), std::string::npos) << log.str();
 }

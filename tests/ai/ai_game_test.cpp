@@ -50,7 +50,7 @@ TEST(ai_game, the_default_ai_against_itself_recruits_takes_villages_fights_and_r
 		}
 		EXPECT_GT(acts[0].attacks + acts[1].attacks, 0);
 		changed_hands += live.villages_changed_hands;
-		EXPECT_EQ(replay_ai_game(level, live.commands), live.state);
+		EXPECT_EQ(replay_ai_game(level, live.commands, live.turns), live.state);
 		if(seed == 1) {
 			const ai_game_result again = play_ai_game(level, seed, 20);
 			EXPECT_EQ(again.stream, live.stream);
@@ -75,7 +75,7 @@ TEST(ai_game, the_default_ai_against_the_sample_ai_on_ten_seeds)
 		const ai_game_result live =
 			play_ai_game(level, seed, 20, default_first ? std::vector<std::string>{"", "sample_ai"}
 														: std::vector<std::string>{"sample_ai", ""});
-		EXPECT_EQ(replay_ai_game(level, live.commands), live.state);
+		EXPECT_EQ(replay_ai_game(level, live.commands, live.turns), live.state);
 		if(live.ended && live.leaders_left.size() == 1) {
 			const bool default_won = (live.leaders_left.front() == 1) == default_first;
 			++(default_won ? default_wins : sample_wins);

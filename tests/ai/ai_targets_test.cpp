@@ -1,5 +1,8 @@
 #include "ai/ai.hpp"
 
+#include "rules/end_level_exception.hpp"
+#include "sides/team.hpp"
+#include "support/ai_game.hpp"
 #include "support/default_ai_board.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -227,6 +235,239 @@ TEST(ai_protection_targets, enemies_near_protected_places_become_threats_once)
 		for(std::size_t i = 0; i != values.size(); ++i) {
 			EXPECT_NEAR(values[i], c.values[i], 1e-9);
 		}
+	}
+}
+
+/** The default AI that records its choices and fails a test that chooses without end. */
+class capped_ai : public ai
+{
+public:
+	capped_ai(const info& arg, int cap) : ai(arg), cap_(cap) {}
+	std::vector<std::pair<location, location>> chosen;
+	int choices = 0;
+	int pass_count = 0;
+
+	std::pair<location, location> choose_move(std::vector<target>& targets, const move_map& srcdst,
+		const move_map& dstsrc, const move_map& enemy_dstsrc) override
+	{
+		if(++choices > cap_) {
+			throw std::runtime_error("choose_move called more than the cap");
+		}
+		chosen.push_back(ai::choose_move(targets, srcdst, dstsrc, enemy_dstsrc));
+		return chosen.back();
+	}
+	bool do_move() override
+	{
+		if(++pass_count > cap_) {
+			throw std::runtime_error("more passes than the cap");
+		}
+		return ai::do_move();
+	}
+
+private:
+	int cap_;
+};
+
+/** The hexes chosen as destinations by one call's moves onto other hexes: each at most once. */
+void expect_distinct_destinations(const std::vector<std::pair<map_location, map_location>>& chosen)
+{
+	std::set<map_location> seen;
+	for(const auto& c : chosen) {
+		if(c.first != c.second && c.second.valid()) {
+			EXPECT_TRUE(seen.insert(c.second).second) << c.second;
+		}
+	}
+}
+
+TEST(ai_move_to_targets, moves_one_unit_at_a_time_and_never_two_to_one_hex)
+{
+	// Several units racing for one village.
+	default_ai_board board(default_ai_board::dusk, {{1, "village_value=5\n"}});
+	for(int y : {4, 5, 6, 7}) {
+		board.place("Brann Pikeman", 1, 8, y);
+	}
+	for(const map_location& v : board.map->villages()) {
+		if(v != hex(11, 9)) {
+			board.teams[0].get_village(v);
+		}
+	}
+	auto player = board.make_ai<capped_ai>(1, 100);
+	ai::possible_move_map moves;
+	ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
+	player->calculate_possible_moves(moves, srcdst, dstsrc, false);
+	EXPECT_FALSE(player->move_to_targets(moves, srcdst, dstsrc, enemy_dstsrc, board.units.end()));
+	EXPECT_EQ(player->choices, 5);
+	expect_distinct_destinations(player->chosen);
+	ASSERT_NE(board.at(11, 9), nullptr);
+	for(auto u = board.units.begin(); u != board.units.end(); ++u) {
+		EXPECT_EQ(u->second.movement_left(), 0) << u->first;
+	}
+}
+
+TEST(ai_move_to_targets, attacks_an_enemy_beside_it_only_when_it_cannot_strike_back)
+{
+	for(const char* enemy : {"Brann Peasant", "Brann Pikeman"}) {
+		SCOPED_TRACE(enemy);
+		// Without grouping: a lone unit walking up to an enemy would mass instead.
+		default_ai_board board(default_ai_board::dusk, {{1, "village_value=0\n[ai]\ngrouping=no\n[/ai]\n"}});
+		board.place("Brann Lord", 1, 1, 1, "canrecruit=yes").set_movement(0);
+		board.place("Brann Lord", 2, 12, 10, "canrecruit=yes").set_movement(0);
+		board.place("Brann Pikeman", 1, 3, 3);
+		board.place(enemy, 2, 6, 3);
+		config t;
+		t["side"] = "2";
+		t["x"] = "6";
+		t["y"] = "3";
+		t["value"] = "5";
+		board.teams[0].targets().emplace_back(t);
+		auto player = board.make_ai<capped_ai>(1, 100);
+		ai::possible_move_map moves;
+		ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
+		player->calculate_possible_moves(moves, srcdst, dstsrc, false);
+		player->move_to_targets(moves, srcdst, dstsrc, enemy_dstsrc, board.units.find(hex(1, 1)));
+		const unit* pikeman = nullptr;
+		for(auto u = board.units.begin(); u != board.units.end(); ++u) {
+			if(u->second.side() == 1 && !u->second.can_recruit()) {
+				pikeman = &u->second;
+				EXPECT_TRUE(hexes_adjacent(u->first, hex(6, 3))) << u->first;
+			}
+		}
+		ASSERT_NE(pikeman, nullptr);
+		EXPECT_EQ(pikeman->attacks_left(), std::string(enemy) == "Brann Peasant" ? 0 : 1);
+	}
+}
+
+/** A 20 x 20 map of mixed terrain from @a seed, with a border. */
+std::string random_map(unsigned seed)
+{
+	const char* const terrains[] = {"Gg", "Gg", "Gg", "Hh", "Gg^Ff", "Mm", "Gg^Vh", "Ww", "Ss", "Ch"};
+	std::srand(seed);
+	std::string text = "border_size=1\nusage=map\n\n";
+	for(int y = 0; y != 22; ++y) {
+		for(int x = 0; x != 22; ++x) {
+			text += x == 0 ? "" : ", ";
+			text += terrains[std::rand() % 10];
+		}
+		text += "\n";
+	}
+	return text;
+}
+
+TEST(ai_move_to_targets, ends_on_random_maps_with_thirty_units)
+{
+	for(const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+		SCOPED_TRACE(seed);
+		default_ai_board board(default_ai_board::dusk,
+			{{1, "[ai]\n[protect_unit]\ntype=Brann Runner\n[/protect_unit]\n[/ai]\n"
+				 "[target]\ntype=Brann Nightstalker\nvalue=2\n[/target]\n"}},
+			random_map(seed));
+		const char* const types[] = {"Brann Pikeman", "Brann Runner", "Brann Nightstalker", "Brann Mossback",
+			"Brann Sentry"};
+		std::set<map_location> used;
+		for(int i = 0; i != 30; ++i) {
+			map_location at;
+			do {
+				at = map_location(std::rand() % 20, std::rand() % 20);
+			} while(!used.insert(at).second);
+			unit& u = board.place(types[std::rand() % 5], i % 2 == 0 ? 1 : 2, at.x + 1, at.y + 1,
+				i < 2 ? "canrecruit=yes" : (i == 2 ? "ai_special=guardian" : ""));
+			if(i % 7 == 3) {
+				u.set_hitpoints(u.max_hitpoints() / 2);
+			}
+		}
+		auto player = board.make_ai<capped_ai>(1, 200);
+		try {
+			player->play_turn();
+		} catch(const end_level_exception&) {
+			continue;
+		}
+		EXPECT_LT(player->pass_count, 200);
+		for(auto u = board.units.begin(); u != board.units.end(); ++u) {
+			if(u->second.side() == 1 && !u->second.can_recruit() && !u->second.is_stoned()) {
+				EXPECT_EQ(u->second.movement_left(), 0) << u->first;
+			}
+		}
+	}
+}
+
+/** The side whose units alone are left in @a state, or 0. */
+int winner(const std::string& state)
+{
+	std::set<int> sides;
+	std::istringstream in(state);
+	std::string line;
+	while(std::getline(in, line)) {
+		if(line.compare(0, 5, "unit ") == 0) {
+			const std::size_t at = line.find(" side ");
+			sides.insert(std::atoi(line.c_str() + at + 6));
+		}
+	}
+	return sides.size() == 1 ? *sides.begin() : 0;
+}
+
+// The default AI (side 1) against the sample AI on the river ford, twenty
+// turns, five seeds: the same game when played again, streams that replay,
+// and units that walk toward their targets.
+TEST(ai_targets_game, plays_the_river_ford_against_the_sample_ai)
+{
+	const config level = data_multiplayer_scenario("2p_river_ford.cfg");
+	std::map<int, int> wins;
+	for(const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+		SCOPED_TRACE(seed);
+		const ai_game_result live = play_ai_game(level, seed, 20, {"", "sample_ai"});
+		const ai_game_result again = play_ai_game(level, seed, 20, {"", "sample_ai"});
+		EXPECT_EQ(again.stream, live.stream);
+		EXPECT_EQ(again.state, live.state);
+		EXPECT_EQ(replay_ai_game(level, live.commands, live.turns), live.state);
+		EXPECT_NE(live.stream.find("[move]"), std::string::npos);
+		++wins[live.ended ? winner(live.state) : 0];
+	}
+	std::cout << "default AI wins " << wins[1] << ", sample AI wins " << wins[2] << ", undecided " << wins[0]
+			  << " of 5\n";
+}
+
+// The targets board: each kind of village owner, two enemy leaders, side
+// targets matching a friend and a foe, protected places, a guardian, a
+// wounded unit and a narrow gap that enemies watch.
+TEST(ai_targets_fixture, finds_every_kind_and_plays_its_turns_to_the_end)
+{
+	const config level = ai_fixture("targets/targets.cfg");
+	{
+		ai_board board(level, brann_unit_data());
+		board.start_side_turn(1);
+		auto player = std::make_unique<exposed_ai>(board.info(1));
+		std::string found;
+		for(const ai::target& t : player->find_targets(board.units.end(), ai::move_map())) {
+			found += std::to_string(t.type) + "@" + std::to_string(t.loc.x + 1) + "," + std::to_string(t.loc.y + 1) + " ";
+		}
+		// Villages 11,2 (enemy's), 7,8 and 13,9 (free); leaders 11,5 and
+		// 12,10; the nightstalkers 5,7 (our own) and 12,9.
+		EXPECT_EQ(found, "0@7,8 0@11,2 0@13,9 2@5,7 1@11,5 2@12,9 1@12,10 ");
+		player->add_protection_targets();
+		std::set<map_location> threats;
+		for(const ai::target& t : player->additional_targets) {
+			threats.insert(t.loc);
+		}
+		// Within 20 of the leader: all six enemies.
+		EXPECT_EQ(threats.size(), 6u);
+	}
+
+	ai_board board(level, brann_unit_data());
+	for(int turn = 1; turn <= 3; ++turn) {
+		SCOPED_TRACE(turn);
+		for(int side = 1; side <= 4; ++side) {
+			board.start_side_turn(side);
+			if(side != 1) {
+				run_ai_turn(board.info(side), "sample_ai");
+				continue;
+			}
+			capped_ai player(board.info(1), 200);
+			player.play_turn();
+			EXPECT_LT(player.pass_count, 200);
+			expect_distinct_destinations(player.chosen);
+			recorder.end_turn();
+		}
+		board.status->next_turn();
 	}
 }
 

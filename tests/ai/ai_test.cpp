@@ -397,7 +397,7 @@ TEST(ai_game, plays_the_river_ford_against_the_sample_ai_and_every_stream_replay
 		// The default AI recruited and moved.
 		EXPECT_NE(live.stream.find("[recruit]"), std::string::npos);
 		EXPECT_NE(live.stream.find("[move]"), std::string::npos);
-		EXPECT_EQ(replay_ai_game(level, live.commands), live.state);
+		EXPECT_EQ(replay_ai_game(level, live.commands, live.turns), live.state);
 	}
 }
 

@@ -137,8 +137,7 @@ TEST(sample_ai, a_unit_that_cannot_move_is_picked_once)
 	ai_board board(level);
 	// On an enemy's village, next to an enemy it cannot attack, nearest the
 	// enemy leader where it stands: each loop would pick it for ever.
-	board.start_side_turn(1);
-	sample_ai(board.info(1)).play_turn();
+	play_ai_turns(board, 1, 1, {"sample_ai", "ai2", "ai2"});
 	EXPECT_FALSE(board.teams[0].owns_village(hex(3, 3)));
 	EXPECT_EQ(count_commands("recruit"), 0) << "an empty recruit list recruits nothing";
 }
@@ -154,13 +153,12 @@ TEST(sample_ai, turns_announced)
 		SCOPED_TRACE(c.algorithm);
 		const config level = board_level(count_ai_turns);
 		ai_board board(level);
-		board.start_side_turn(1);
 		const std::string before = board.state_text();
-		run_ai_turn(board.info(1), c.algorithm);
+		play_ai_turns(board, 1, 1, {c.algorithm, "ai2", "ai2"});
 		EXPECT_EQ(board.state.get_variable("ai_turns").str(), c.turns);
 		if(std::string(c.algorithm) != "sample_ai") {
 			EXPECT_EQ(board.state_text(), before);
-			EXPECT_EQ(recorder.command_count(), 1u) << "the end of the turn";
+			EXPECT_EQ(recorder.command_count(), 3u) << "the ends of the three sides' turns";
 		}
 	}
 }
@@ -183,7 +181,7 @@ TEST(sample_ai, headless_games_replay)
 			SCOPED_TRACE(std::string(g.name) + ", seed " + std::to_string(seed));
 			const ai_game_result live = play_ai_game(level, seed, 20, g.algorithms);
 			EXPECT_GT(live.commands.get_children("command").size(), 20u);
-			EXPECT_EQ(replay_ai_game(level, live.commands), live.state);
+			EXPECT_EQ(replay_ai_game(level, live.commands, live.turns), live.state);
 			if(seed == 1) {
 				const ai_game_result again = play_ai_game(level, seed, 20, g.algorithms);
 				EXPECT_EQ(again.stream, live.stream);

@@ -81,8 +81,7 @@ TEST(tolmer, orders_and_memory_over_two_turns_through_a_save)
 	config after_first;
 	{
 		ai_board board(level);
-		board.start_side_turn(1);
-		run_ai_turn(board.info(1));
+		play_ai_turns(board, 1, 1, {"tolmer_ai", "ai2"});
 
 		// The first walker joined the scouts, walked toward 7,2 and was sent home.
 		EXPECT_EQ(find(board, "Scout A").ai_special(), "home");
@@ -96,28 +95,39 @@ TEST(tolmer, orders_and_memory_over_two_turns_through_a_save)
 		// Everything seen, the remembered unit, each once; the hidden wader and
 		// the entry off the map are not there.
 		const config& memory = board.teams[0].ai_memory();
-		EXPECT_EQ(memory_ids(memory), (std::vector<std::string>{"Ghost", "Scout A", "Scout B", "Guard", "Osk"}));
+		EXPECT_EQ(memory_ids(memory),
+			(std::vector<std::string>{"Ghost", "Hadra", "Scout A", "Scout B", "Guard", "Osk"}));
 		const std::string live = board.state_text();
-		EXPECT_EQ(replay_ai_game(level, recorder.get_commands()), live);
+		EXPECT_EQ(replay_ai_game(level, recorder.get_commands(), 1), live);
 		after_first = saved_level(board);
 	}
 	{
 		ai_board board(after_first);
 		const config memory_before = board.teams[0].ai_memory();
-		board.status->next_turn();
-		board.start_side_turn(1);
-		const std::unique_ptr<ai_interface> ai = create_ai("tolmer_ai", board.info(1));
-		const tolmer::tolmer_ai& t = dynamic_cast<const tolmer::tolmer_ai&>(*ai);
-		// The memory read back holds the hexes that were written (the hexes
-		// where the units were seen at the start of the turn).
-		const config::child_list& written = memory_before.get_children("unit_memory");
-		ASSERT_EQ(t.memory().size(), written.size());
-		for(std::size_t i = 0; i < written.size(); ++i) {
-			EXPECT_EQ(t.memory().locations()[i], map_location::from_config(*written[i]));
-		}
-		EXPECT_EQ(t.memory().locations()[0], hex(6, 7));
-		EXPECT_EQ(t.memory().locations()[1], hex(2, 2));
-		ai->play_turn();
+		// The saved game goes on: its second turn is the tolmer AI's.
+		turn_driver driver(board, &board.screen);
+		bool played = false;
+		driver.script = [&](turn_driver&, int turn, int side) {
+			if(turn != 2 || side != 1) {
+				return;
+			}
+			board.teams[0].set_time_of_day(turn, board.status->get_time_of_day().id);
+			const std::unique_ptr<ai_interface> ai = create_ai("tolmer_ai", board.info(1));
+			const tolmer::tolmer_ai& t = dynamic_cast<const tolmer::tolmer_ai&>(*ai);
+			// The memory read back holds the hexes that were written (the hexes
+			// where the units were seen at the start of the turn).
+			const config::child_list& written = memory_before.get_children("unit_memory");
+			ASSERT_EQ(t.memory().size(), written.size());
+			for(std::size_t i = 0; i < written.size(); ++i) {
+				EXPECT_EQ(t.memory().locations()[i], map_location::from_config(*written[i]));
+			}
+			EXPECT_EQ(t.memory().locations()[0], hex(6, 7));
+			EXPECT_EQ(t.memory().locations()[2], hex(2, 2));
+			ai->play_turn();
+			played = true;
+		};
+		driver.play(2);
+		ASSERT_TRUE(played);
 
 		EXPECT_EQ(find(board, "Scout A").ai_special(), "home");
 		EXPECT_LT(hex_distance(hex_of(board, "Scout A"), hex(2, 8)), hex_distance(hex(7, 2), hex(2, 8)));
@@ -142,7 +152,8 @@ TEST(tolmer, a_move_planned_over_remembered_units_goes_only_where_the_unit_reach
 	config& ai = *level.get_children("side")[0]->child("ai");
 	ai.clear_children("order");
 	config orders;
-	read_kvl_string(orders, "[order]\nid=down\nnumber=-1\n[command]\ntype=moveto\ntarget_x=4\ntarget_y=7\n"
+	read_kvl_string(orders, "[order]\nid=down\nnumber=-1\n[filter]\ndescription=Runner\n[/"
+							"filter]\n[command]\ntype=moveto\ntarget_x=4\ntarget_y=7\n"
 							"[/command]\n[/order]\n");
 	ai.add_child("order", *orders.child("order"));
 	level.clear_children("unit");
@@ -154,11 +165,10 @@ TEST(tolmer, a_move_planned_over_remembered_units_goes_only_where_the_unit_reach
 		level.add_child("unit", *u);
 	}
 	ai_board board(level);
-	board.start_side_turn(1);
-	run_ai_turn(board.info(1), "tolmer_ai");
+	play_ai_turns(board, 1, 1, {"tolmer_ai", "ai2"});
 	EXPECT_EQ(hex_of(board, "Runner"), hex(4, 3)) << "the hidden wader it did not know of stopped it";
 	EXPECT_EQ(board.units.find(hex(4, 3))->second.movement_left(), 0);
-	EXPECT_EQ(replay_ai_game(level, recorder.get_commands()), board.state_text());
+	EXPECT_EQ(replay_ai_game(level, recorder.get_commands(), 1), board.state_text());
 }
 
 TEST(tolmer, memory_entries)

@@ -6,12 +6,12 @@
 
 #include "base/config.hpp"
 #include "serialization/parser.hpp"
+#include "support/terrain_cfg.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace t = t_translation;
@@ -20,13 +20,7 @@ namespace {
 
 const config& game_config()
 {
-	static const config cfg = [] {
-		config c;
-		std::ifstream in(KORVANE_SOURCE_DIR "/data/core/terrain.cfg");
-		read_kvl(c, in);
-		return c;
-	}();
-	return cfg;
+	return korvane::test::filter_terrain_cfg();
 }
 
 TEST(terrain_cfg, every_terrain_is_well_formed)

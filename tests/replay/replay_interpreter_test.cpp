@@ -612,6 +612,22 @@ void set_up_game(replay_board& b)
 }
 
 /** Four turns of both sides: recruits and a recall, moves onto villages, then fights. */
+const std::vector<map_location> west_hexes = {map_location(3, 4), map_location(3, 2), map_location(2, 1)};
+const std::vector<map_location> east_hexes = {map_location(5, 5), map_location(5, 6), map_location(6, 7)};
+
+/** Everyone on @a froms who can still reach an enemy on @a targets attacks the first one it reaches. */
+void engage_all(korvane::test::turn_driver& d, const std::vector<map_location>& froms,
+	const std::vector<map_location>& targets)
+{
+	for(const map_location& from : froms) {
+		for(const map_location& target : targets) {
+			if(d.units().count(from) != 0 && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1)) {
+				break;
+			}
+		}
+	}
+}
+
 void four_turns(korvane::test::turn_driver& d, int turn, int side)
 {
 	if(side == 1) {
@@ -627,14 +643,7 @@ void four_turns(korvane::test::turn_driver& d, int turn, int side)
 			EXPECT_TRUE(d.move(3, 1, 4, 3));
 			break;
 		default:
-			// Everyone who can still reach an enemy attacks it.
-			for(const map_location& from : {map_location(3, 4), map_location(3, 2), map_location(2, 1)}) {
-				for(const map_location& target : {map_location(5, 5), map_location(5, 6), map_location(6, 7)}) {
-					if(d.units().count(from) != 0 && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1)) {
-						break;
-					}
-				}
-			}
+			engage_all(d, west_hexes, east_hexes);
 			break;
 		}
 	} else {
@@ -648,13 +657,7 @@ void four_turns(korvane::test::turn_driver& d, int turn, int side)
 			EXPECT_TRUE(d.move(8, 7, 6, 7));
 			break;
 		default:
-			for(const map_location& from : {map_location(5, 5), map_location(5, 6), map_location(6, 7)}) {
-				for(const map_location& target : {map_location(3, 4), map_location(3, 2), map_location(2, 1)}) {
-					if(d.units().count(from) != 0 && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1)) {
-						break;
-					}
-				}
-			}
+			engage_all(d, east_hexes, west_hexes);
 			break;
 		}
 	}

@@ -189,8 +189,7 @@ namespace {
 config live_sword_fight()
 {
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Warden");
 	bound_command cmd(random_command({10, 10, 10, 10}));
 	korvane::test::fight(f, 3, 3, 4, 3, 0, 0);
 	return cmd.command();
@@ -208,8 +207,7 @@ replayed_fight replay_fight(const config& command)
 {
 	replayed_fight out;
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Warden");
 	bound_command cmd(command);
 	try {
 		korvane::test::fight(f, 3, 3, 4, 3, 0, 0);
@@ -349,8 +347,7 @@ using strings = std::vector<std::string>;
 TEST(AttackEvents, OrderAndDataOfAWholeFight)
 {
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Warden");
 	recording_events ev;
 	bound_command cmd(random_command({95, 10, 95, 95}));
 	korvane::test::fight(f, 3, 3, 4, 3, 0, 0);
@@ -376,8 +373,7 @@ TEST(AttackEvents, OrderAndDataOfAWholeFight)
 TEST(AttackEvents, DefenderWithoutWeaponAndKills)
 {
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Rotcaller", 2, 4, 3, "hitpoints=3");
+	f.face_off("Orrin Warden", "Orrin Rotcaller", "", "hitpoints=3");
 	recording_events ev;
 	bound_command cmd(random_command({10}));
 	korvane::test::fight(f, 3, 3, 4, 3, 2); // the bow: no ranged answer
@@ -394,8 +390,7 @@ TEST(AttackEvents, DefenderWithoutWeaponAndKills)
 TEST(AttackEvents, AttackerKilledHasNoLastBreath)
 {
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3, "hitpoints=2");
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Warden", "hitpoints=2");
 	recording_events ev;
 	bound_command cmd(random_command({95, 10}));
 	korvane::test::fight(f, 3, 3, 4, 3, 0, 0);
@@ -408,8 +403,7 @@ TEST(AttackEvents, AttackerKilledHasNoLastBreath)
 TEST(AttackEvents, HandlerRemovingTheDefenderEndsTheFight)
 {
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Warden");
 	f.place("Orrin Captain", 2, 5, 5);
 	recording_events ev;
 	ev.on_pump = [&](const recording_events::event& e) {
@@ -430,8 +424,7 @@ TEST(AttackEvents, HandlerRemovingTheDefenderEndsTheFight)
 TEST(AttackEvents, HandlerRemovingTheAttackerMakesTheDefenderWeaponInvalid)
 {
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Warden");
 	recording_events ev;
 	ev.on_pump = [&](const recording_events::event& e) {
 		if(e.name == "attacker_misses") {
@@ -449,8 +442,7 @@ TEST(AttackEvents, HandlerRemovingTheAttackerMakesTheDefenderWeaponInvalid)
 TEST(AttackEvents, LastBreathHealingKeepsTheDefender)
 {
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3, "hitpoints=3");
+	f.face_off("Orrin Warden", "Orrin Warden", "", "hitpoints=3");
 	recording_events ev;
 	ev.on_pump = [&](const recording_events::event& e) {
 		if(e.name == "last breath") {
@@ -484,11 +476,9 @@ plague_fight fight_with_plague(bool attacker_plagues, bool move_killer_in_die)
 	const map_location plaguer = attacker_plagues ? map_location(2, 2) : map_location(3, 2);
 	const map_location victim = attacker_plagues ? map_location(3, 2) : map_location(2, 2);
 	if(attacker_plagues) {
-		f.place("Orrin Rotcaller", 1, 3, 3);
-		f.place("Orrin Warden", 2, 4, 3, "hitpoints=3");
+		f.face_off("Orrin Rotcaller", "Orrin Warden", "", "hitpoints=3");
 	} else {
-		f.place("Orrin Warden", 1, 3, 3, "hitpoints=3");
-		f.place("Orrin Rotcaller", 2, 4, 3);
+		f.face_off("Orrin Warden", "Orrin Rotcaller", "hitpoints=3");
 	}
 	recording_events ev;
 	ev.on_pump = [&](const recording_events::event& e) {
@@ -537,8 +527,7 @@ TEST(AttackPlague, VictimRisesForTheKillersSide)
 TEST(AttackEndLevel, FirstEndOfTheScenarioIsThrownAfterTheFight)
 {
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Warden");
 	recording_events ev;
 	ev.on_pump = [&](const recording_events::event& e) {
 		if(e.name == "attack") {
@@ -567,8 +556,7 @@ TEST(AttackEndLevel, FirstEndOfTheScenarioIsThrownAfterTheFight)
 TEST(AttackEndLevel, AttackEventEmptyingAHexStillEndsTheScenario)
 {
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Warden");
 	recording_events ev;
 	ev.on_pump = [&](const recording_events::event& e) {
 		if(e.name == "attack") {
@@ -588,8 +576,7 @@ TEST(AttackEndLevel, ReplayErrorTakesPrecedence)
 	config cmd_cfg = live_sword_fight();
 	result_of(cmd_cfg, 0)["damage"] = "1";
 	combat_fixture f;
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Warden");
 	recording_events ev;
 	ev.on_pump = [&](const recording_events::event& e) {
 		if(e.name == "attack") {
@@ -603,8 +590,7 @@ TEST(AttackEndLevel, ReplayErrorTakesPrecedence)
 TEST(AttackEvents, StoneEndsTheFightAndFiresStone)
 {
 	combat_fixture f;
-	f.place("Orrin Weaver", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Weaver", "Orrin Warden");
 	recording_events ev;
 	bound_command cmd(random_command({10}));
 	korvane::test::fight(f, 3, 3, 4, 3, 1, 2);
@@ -644,8 +630,7 @@ TEST(AttackRules, AttacksMovementAndExperience)
 	};
 	for(const auto& c : cases) {
 		combat_fixture f;
-		f.place(c.attacker, 1, 3, 3, c.attacker_extra);
-		f.place(c.defender_type, 2, 4, 3, c.defender_extra);
+		f.face_off(c.attacker, c.defender_type, c.attacker_extra, c.defender_extra);
 		recording_events ev;
 		bound_command cmd(random_command(c.values));
 		korvane::test::fight(f, 3, 3, 4, 3, c.weapon, -1);
@@ -687,8 +672,7 @@ TEST(AttackRules, DrainFloatsOverTheStrikerWhenShown)
 		int draws = 0;
 	} gui;
 	combat_fixture f;
-	f.place("Orrin Nightblade", 1, 3, 3, "hitpoints=20");
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Nightblade", "Orrin Warden", "hitpoints=20");
 	bound_command cmd(random_command({10, 95, 95, 95, 95, 95}));
 	korvane::test::fight(f, 3, 3, 4, 3, 0, 0, &gui, true);
 	ASSERT_EQ(gui.labels.size(), 1u);
@@ -698,8 +682,7 @@ TEST(AttackRules, DrainFloatsOverTheStrikerWhenShown)
 	// Not updating the display: the same rules, nothing shown.
 	floating_display hidden;
 	combat_fixture g;
-	g.place("Orrin Nightblade", 1, 3, 3, "hitpoints=20");
-	g.place("Orrin Warden", 2, 4, 3);
+	g.face_off("Orrin Nightblade", "Orrin Warden", "hitpoints=20");
 	bound_command cmd2(random_command({10, 95, 95, 95, 95, 95}));
 	korvane::test::fight(g, 3, 3, 4, 3, 0, 0, &hidden, false);
 	EXPECT_TRUE(hidden.labels.empty());
@@ -757,8 +740,7 @@ TEST(AttackMonteCarlo, AgreesWithThePrediction)
 	std::uint32_t seed = 3000;
 	for(const mc_case& c : cases) {
 		combat_fixture f(combat_fixture::dusk);
-		f.place(c.attacker, 1, 3, 3, c.attacker_extra);
-		f.place(c.defender, 2, 4, 3, c.defender_extra);
+		f.face_off(c.attacker, c.defender, c.attacker_extra, c.defender_extra);
 		const map_location a(2, 2), d(3, 2);
 		battle_context bc(*f.map, f.teams, f.units, *f.status, f.data, a, d, c.weapon, c.defender_weapon);
 		const std::vector<double> pa = bc.get_attacker_combatant().hp_dist;
@@ -816,8 +798,7 @@ TEST(AttackRules, AnimationsThroughTheAnimator)
 		unit_animator_scope installed(anim);
 		korvane::test::recording_display gui;
 		combat_fixture f;
-		f.place("Orrin Warden", 1, 3, 3, "hitpoints=2");
-		f.place("Orrin Warden", 2, 4, 3);
+		f.face_off("Orrin Warden", "Orrin Warden", "hitpoints=2");
 		bound_command cmd(random_command({95, 10}));
 		korvane::test::fight(f, 3, 3, 4, 3, 0, 0, &gui, update);
 		EXPECT_EQ(anim.strikes, update ? 2 : 0);

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ namespace {
 
 using korvane::test::combat_fixture;
 using stats = battle_context::unit_stats;
+
+/** The sum of the chances of a hit-point distribution: 1 for a whole one. */
+double total_chance(const std::vector<double>& hp_dist)
+{
+	return std::accumulate(hp_dist.begin(), hp_dist.end(), 0.0);
+}
 
 struct arena : combat_fixture
 {
@@ -101,8 +108,7 @@ TEST(UnitStats, AlignmentAndFearlessnessChooseTheHourBonus)
 	};
 	for(const auto& c : cases) {
 		arena f(c.hour);
-		f.place(c.type, 1, 3, 3, c.fearless ? fearless : "");
-		f.place("Orrin Warden", 2, 4, 3);
+		f.face_off(c.type, "Orrin Warden", c.fearless ? fearless : "");
 		EXPECT_EQ(f.fight(3, 3, 4, 3, c.weapon).get_attacker_stats().damage, c.expected)
 			<< c.type << " at hour " << c.hour << (c.fearless ? ", fearless" : "");
 	}
@@ -136,8 +142,7 @@ TEST(UnitStats, SwarmBlowsFollowHitPointsBetweenTheLimits)
 	}
 	// Without the special the blow count is the weapon's.
 	arena f(combat_fixture::dusk);
-	f.place("Orrin Swarmling", 1, 3, 3, "hitpoints=20\n");
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Swarmling", "Orrin Warden", "hitpoints=20\n");
 	const stats plain = f.fight(3, 3, 4, 3, 2).get_attacker_stats();
 	EXPECT_FALSE(plain.swarm);
 	EXPECT_EQ(plain.num_blows, 2u);
@@ -196,8 +201,7 @@ TEST(UnitStats, DrainPoisonAndPlagueAreRefusedWhereTheyCannotTakeHold)
 		}
 	}
 	arena f(combat_fixture::dusk);
-	f.place("Orrin Rotcaller", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Rotcaller", "Orrin Warden");
 	EXPECT_EQ(f.fight(3, 3, 4, 3, 1).get_attacker_stats().plague_type, "Orrin Warden");
 }
 
@@ -219,11 +223,7 @@ TEST(UnitStats, SpecialFlagsOfTheWeapon)
 	for(int w = 0; w < 3; ++w) {
 		battle_context bc = f.fight(3, 4, 4, 4, w);
 		EXPECT_EQ(bc.get_attacker_stats().rounds, rounds[w]) << "weapon " << w;
-		double total = 0.0;
-		for(const double p : bc.get_defender_combatant().hp_dist) {
-			total += p;
-		}
-		EXPECT_NEAR(total, 1.0, 1e-12);
+		EXPECT_NEAR(total_chance(bc.get_defender_combatant().hp_dist), 1.0, 1e-12);
 	}
 }
 
@@ -232,8 +232,7 @@ TEST(UnitStats, BackstabAndChanceToHitSpecials)
 	// The dirk doubles in backstab position: a unit hostile to the defender
 	// on the far side of it. Blade resistance 80 at dusk: 5 * 2 * 0.8 = 8.
 	arena f(combat_fixture::dusk);
-	f.place("Orrin Nightblade", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Nightblade", "Orrin Warden");
 	{
 		const stats s = f.fight(3, 3, 4, 3, 1).get_attacker_stats();
 		EXPECT_FALSE(s.backstab_pos);
@@ -313,8 +312,7 @@ TEST(UnitStats, HitPointsStatesAndASideWithoutWeapon)
 TEST(BattleContext, ASingleWeaponIsTakenWithoutRating)
 {
 	arena f(combat_fixture::dusk);
-	f.place("Orrin Captain", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Captain", "Orrin Warden");
 	battle_context bc = f.fight(3, 3, 4, 3, -1, 1);
 	EXPECT_EQ(bc.get_attacker_stats().attack_num, 0);
 	EXPECT_EQ(bc.get_defender_stats().attack_num, 1);
@@ -323,8 +321,7 @@ TEST(BattleContext, ASingleWeaponIsTakenWithoutRating)
 TEST(BattleContext, WeightZeroLeavesAWeaponOutOfTheChoice)
 {
 	arena f(combat_fixture::dusk);
-	f.place("Orrin Bystander", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Bystander", "Orrin Warden");
 	battle_context none = f.fight(3, 3, 4, 3);
 	EXPECT_EQ(none.get_attacker_stats().attack_num, -1);
 	EXPECT_EQ(none.get_attacker_stats().weapon, nullptr);
@@ -332,8 +329,7 @@ TEST(BattleContext, WeightZeroLeavesAWeaponOutOfTheChoice)
 	EXPECT_EQ(none.get_defender_stats().attack_num, -1);
 
 	// Its pebble of defence weight 0 does not answer the bow.
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Bystander", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Bystander");
 	EXPECT_EQ(f.fight(3, 3, 4, 3, 2).get_defender_stats().attack_num, -1);
 }
 
@@ -359,8 +355,7 @@ TEST(BattleContext, DefenderAnswersWithTheBestWeaponThatReachesTheBar)
 TEST(BattleContext, AttackerTakesTheWeaponThatFightsBest)
 {
 	arena f(combat_fixture::dusk);
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Shell", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Shell");
 	for(const double aggression : {0.0, 0.5, 1.0}) {
 		battle_context chosen = f.fight(3, 3, 4, 3, -1, -1, aggression);
 		const int pick = chosen.get_attacker_stats().attack_num;
@@ -418,8 +413,7 @@ TEST(BattleContext, BetterCombatKillsFirstThenAverageHitPoints)
 TEST(BattleContext, FightAgainstItselfIsNotBetter)
 {
 	arena f(combat_fixture::day);
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Nightblade", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Nightblade");
 	battle_context bc = f.fight(3, 3, 4, 3);
 	EXPECT_FALSE(bc.better_attack(bc, 0.5));
 	battle_context same = f.fight(3, 3, 4, 3);
@@ -430,8 +424,7 @@ TEST(BattleContext, FightAgainstItselfIsNotBetter)
 TEST(BattleContext, CopiesOutliveTheirSource)
 {
 	arena f(combat_fixture::night);
-	f.place("Orrin Nightblade", 1, 3, 3);
-	f.place("Orrin Warden", 2, 4, 3);
+	f.face_off("Orrin Nightblade", "Orrin Warden");
 	auto source = std::make_unique<battle_context>(f.fight(3, 3, 4, 3, 0));
 	const std::vector<double> dist = source->get_defender_combatant().hp_dist;
 	battle_context copy(*source);
@@ -463,18 +456,13 @@ TEST(BattleContext, EarlierPredictionOfTheDefenderCarriesOver)
 	battle_context alone = f.fight(5, 3, 4, 3, 1);
 	EXPECT_EQ(alone.get_defender_combatant().hp_dist[0], 0.0);
 	EXPECT_GT(second.get_defender_combatant(&after_first).hp_dist[0], alone.get_defender_combatant().hp_dist[0]);
-	double total = 0;
-	for(const double p : second.get_defender_combatant().hp_dist) {
-		total += p;
-	}
-	EXPECT_NEAR(total, 1.0, 1e-12);
+	EXPECT_NEAR(total_chance(second.get_defender_combatant().hp_dist), 1.0, 1e-12);
 }
 
 TEST(BattleContext, InvalidWeaponsAreRefusedWithTheirMessages)
 {
 	arena f(combat_fixture::dusk);
-	f.place("Orrin Warden", 1, 3, 3);
-	f.place("Orrin Captain", 2, 4, 3);
+	f.face_off("Orrin Warden", "Orrin Captain");
 	const auto message_of = [&f](int aw, int dw) -> tkvl_exception {
 		try {
 			f.fight(3, 3, 4, 3, aw, dw);

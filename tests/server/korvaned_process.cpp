@@ -95,16 +95,27 @@ run_output run_korvaned(const std::vector<std::string>& args, const std::string&
 
 korvaned_process::korvaned_process(const std::string& config_path, const std::string& scratch_dir,
 	const std::vector<std::string>& extra_args)
-	: port_(free_port()), out_path_(scratch_dir + "/korvaned.out"), err_path_(scratch_dir + "/korvaned.err")
+	: out_path_(scratch_dir + "/korvaned.out"), err_path_(scratch_dir + "/korvaned.err")
 {
-	std::vector<std::string> args{"-p", std::to_string(port_), "-c", config_path, "-t", "2"};
-	args.insert(args.end(), extra_args.begin(), extra_args.end());
-	pid_ = spawn(args, out_path_, err_path_);
-	if(pid_ < 0) {
-		ADD_FAILURE() << "cannot start " << korvaned_path;
+	// A port free a moment ago can be taken by another program before the
+	// server binds it: then the server is started again on another.
+	for(int attempt = 0;; ++attempt) {
+		port_ = free_port();
+		std::vector<std::string> args{"-p", std::to_string(port_), "-c", config_path, "-t", "2"};
+		args.insert(args.end(), extra_args.begin(), extra_args.end());
+		pid_ = spawn(args, out_path_, err_path_);
+		if(pid_ < 0) {
+			ADD_FAILURE() << "cannot start " << korvaned_path;
+			return;
+		}
+		const bool started = wait_for_log("' read.\n");
+		if(!started && attempt < 4 && log().find("Could not bind to port") != std::string::npos) {
+			wait_for(pid_, 10000);
+			continue;
+		}
+		EXPECT_TRUE(started) << log();
 		return;
 	}
-	EXPECT_TRUE(wait_for_log("' read.\n")) << log();
 }
 
 korvaned_process::~korvaned_process()

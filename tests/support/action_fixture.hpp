@@ -7,80 +7,39 @@
 
 #include "base/config.hpp"
 #include "base/lexical_cast.hpp"
-#include "map/map.hpp"
+#include "map/location.hpp"
 #include "scenario/game_events.hpp"
-#include "scenario/variable.hpp"
 #include "serialization/parser.hpp"
-#include "sides/game_state.hpp"
-#include "sides/gamestatus.hpp"
-#include "sides/team.hpp"
-#include "support/filter_fixture.hpp"
 #include "support/recording_display.hpp"
+#include "support/scenario_loader.hpp"
 #include "support/unit_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace korvane::test {
 
-struct action_board
+struct action_board : scenario_board
 {
-	scripted_random rng;
-	config scenario;
-	config time_cfg;
 	config events_cfg;
-	game_state state;
-	std::unique_ptr<variable_manager> vars;
-	std::unique_ptr<gamemap> map;
-	std::vector<team> teams;
-	std::unique_ptr<side_list_scope> sides;
-	std::unique_ptr<gamestatus> status;
-	unit_map units;
 	recording_display display;
 	std::unique_ptr<game_events::manager> events;
 
 	/** The board with @a events_kvl (top-level [event]s) installed; @a turns is the turn limit. */
 	explicit action_board(const std::string& events_kvl, int turns = 20)
+		: scenario_board("tests/fixtures/events/tenfold_keep.cfg", "[time]\nid=day\n[/time]\n")
 	{
-		std::ifstream in(KORVANE_SOURCE_DIR "/tests/fixtures/events/tenfold_keep.cfg");
-		config top;
-		read_kvl(top, in);
-		scenario = *top.child("scenario");
-		read_kvl_string(time_cfg, "[time]\nid=day\n[/time]\n");
 		read_kvl_string(events_cfg, events_kvl);
-		vars = std::make_unique<variable_manager>(state);
-		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
 		for(const config* s : scenario.get_children("side")) {
-			teams.emplace_back(*s, lexical_cast_default<int>((*s)["gold"].str(), 0));
 			state.players[(*s)["save_id"].str()];
 		}
-		sides = std::make_unique<side_list_scope>(teams);
-		for(std::size_t i = 0; i < teams.size(); ++i) {
-			for(const config* v : scenario.get_children("side")[i]->get_children("village")) {
-				teams[i].get_village(map_location::from_config(*v));
-			}
-		}
-		status = std::make_unique<gamestatus>(time_cfg, turns, &state);
-		status->teams = &teams;
-		const auto& d = core_unit_data();
-		for(const config* u : scenario.get_children("unit")) {
-			config c = *u;
-			c["random_traits"] = "no";
-			unit made(&d.data, &units, map.get(), status.get(), &teams, c);
-			units.insert(std::make_unique<unit_pair>(map_location::from_config(*u), made));
-		}
-		for(const config* u : scenario.get_children("recall")) {
-			config c = *u;
-			c["random_traits"] = "no";
-			state.players[c["player"].str()].available_units.emplace_back(&d.data, &units, map.get(), status.get(),
-				&teams, c);
-		}
+		build([](const config& s) { return lexical_cast_default<int>(s["gold"].str(), 0); }, turns,
+			[this](const config& c) -> std::vector<unit>& { return state.players[c["player"].str()].available_units; });
 		events = std::make_unique<game_events::manager>(events_cfg, &display, map.get(), &units, &teams, &state,
-			status.get(), &d.data);
+			status.get(), &core_unit_data().data);
 	}
 
 	/** Runs @a body as the actions of a fresh handler of "go", fired at the 1-based hex (x1, y1). */

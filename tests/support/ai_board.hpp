@@ -160,30 +160,6 @@ struct ai_board
 		return it == units.end() ? nullptr : &it->second;
 	}
 
-	/**
-	 * The start of @a side's turn, as the play controller begins it: from the
-	 * second turn on the side's income and healing; the AI parameters of the
-	 * turn and hour, the units' moves and attacks refreshed, resting marked,
-	 * fog and shroud recomputed.
-	 */
-	void start_side_turn(int side)
-	{
-		teams[static_cast<std::size_t>(side - 1)].set_time_of_day(static_cast<int>(status->turn()),
-			status->get_time_of_day().id);
-		if(status->turn() > 1) {
-			teams[static_cast<std::size_t>(side - 1)].new_turn();
-			calculate_healing(nullptr, *map, units, side, teams, false);
-		}
-		for(auto it = units.begin(); it != units.end(); ++it) {
-			if(it->second.side() == side) {
-				it->second.new_turn();
-			}
-		}
-		reset_resting(units, side);
-		recalculate_fog(*map, units, teams, side - 1);
-		clear_shroud(nullptr, *map, units, teams, side - 1);
-	}
-
 	/** The units (hex, side, type, checksum), and each side's gold and villages, one line each. */
 	std::string state_text() const
 	{

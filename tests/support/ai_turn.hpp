@@ -9,6 +9,7 @@
 #include "ai/ai_interface.hpp"
 #include "replay/replay.hpp"
 #include "rules/actions.hpp"
+#include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
 #include "widgets/generic_event.hpp"
 
@@ -17,9 +18,15 @@
 
 namespace korvane::test {
 
-/** Plays the turn of side info.team_num with the AI named @a algorithm; @a obs (may be null) hears its events. */
-inline void run_ai_turn(const ai_interface::info& info, const std::string& algorithm, events::observer* obs = nullptr)
+/**
+ * The AI named @a algorithm plays side info.team_num's turn, with the side's
+ * AI parameters of this turn and hour in force; @a obs (may be null) hears
+ * its events.
+ */
+inline void play_ai_side(const ai_interface::info& info, const std::string& algorithm, events::observer* obs = nullptr)
 {
+	info.teams[static_cast<std::size_t>(info.team_num - 1)].set_time_of_day(static_cast<int>(info.state.turn()),
+		info.state.get_time_of_day().id);
 	const std::unique_ptr<ai_interface> ai = create_ai(algorithm, info);
 	if(obs != nullptr) {
 		ai->user_interact().attach_handler(obs);
@@ -28,6 +35,12 @@ inline void run_ai_turn(const ai_interface::info& info, const std::string& algor
 		ai->enemy_attacked().attach_handler(obs);
 	}
 	ai->play_turn();
+}
+
+/** play_ai_side, then the end of the turn recorded and the side's shroud and fog cleared. */
+inline void run_ai_turn(const ai_interface::info& info, const std::string& algorithm, events::observer* obs = nullptr)
+{
+	play_ai_side(info, algorithm, obs);
 	recorder.end_turn();
 	clear_shroud(info.disp, info.map, info.units, info.teams, info.team_num - 1);
 }

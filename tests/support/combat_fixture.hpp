@@ -92,6 +92,17 @@ struct combat_fixture
 		return units.find(loc)->second;
 	}
 
+	/**
+	 * The usual two of a fight: @a attacker for side 1 on 3,3 and, beside it,
+	 * @a defender for side 2 on 4,3; the extras as for place().
+	 */
+	void face_off(const std::string& attacker, const std::string& defender, const std::string& attacker_extra = "",
+		const std::string& defender_extra = "")
+	{
+		place(attacker, 1, 3, 3, attacker_extra);
+		place(defender, 2, 4, 3, defender_extra);
+	}
+
 	const unit& at(int x, int y) const { return units.find(map_location(x - 1, y - 1))->second; }
 };
 

@@ -4,80 +4,25 @@
 // map, two sides, a unit map, a recall list and the installed variables.
 
 #include "base/config.hpp"
-#include "map/map.hpp"
-#include "scenario/variable.hpp"
-#include "serialization/parser.hpp"
-#include "sides/game_state.hpp"
-#include "sides/gamestatus.hpp"
-#include "sides/team.hpp"
-#include "support/unit_data.hpp"
+#include "map/location.hpp"
+#include "support/scenario_loader.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
-#include <fstream>
-#include <memory>
+#include <string>
 #include <vector>
 
 namespace korvane::test {
 
-inline const config& filter_terrain_cfg()
+struct filter_scenario : scenario_board
 {
-	static const config cfg = [] {
-		config c;
-		std::ifstream in(KORVANE_SOURCE_DIR "/data/core/terrain.cfg");
-		read_kvl(c, in);
-		return c;
-	}();
-	return cfg;
-}
-
-struct filter_scenario
-{
-	scripted_random rng;
-	config scenario;
-	config time_cfg;
-	game_state state;
-	std::unique_ptr<variable_manager> vars;
-	std::unique_ptr<gamemap> map;
-	std::vector<team> teams;
-	std::unique_ptr<side_list_scope> sides;
-	std::unique_ptr<gamestatus> status;
-	unit_map units;
 	std::vector<unit> recall;
 
 	explicit filter_scenario(const std::string& times = "[time]\nid=day\nlawful_bonus=25\n[/time]\n")
+		: scenario_board("tests/fixtures/filters/scenario.cfg", times)
 	{
-		std::ifstream in(KORVANE_SOURCE_DIR "/tests/fixtures/filters/scenario.cfg");
-		config top;
-		read_kvl(top, in);
-		scenario = *top.child("scenario");
-		read_kvl_string(time_cfg, times);
 		state.set_variables(*scenario.child("variables"));
-		vars = std::make_unique<variable_manager>(state);
-		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
-		for(const config* s : scenario.get_children("side")) {
-			teams.emplace_back(*s, 100);
-		}
-		sides = std::make_unique<side_list_scope>(teams);
-		for(std::size_t i = 0; i < teams.size(); ++i) {
-			for(const config* v : scenario.get_children("side")[i]->get_children("village")) {
-				teams[i].get_village(map_location::from_config(*v));
-			}
-		}
-		status = std::make_unique<gamestatus>(time_cfg, -1, &state);
-		status->teams = &teams;
-		const auto& d = core_unit_data();
-		for(const config* u : scenario.get_children("unit")) {
-			config c = *u;
-			c["random_traits"] = "no";
-			unit made(&d.data, &units, map.get(), status.get(), &teams, c);
-			units.insert(std::make_unique<unit_pair>(map_location::from_config(*u), made));
-		}
-		for(const config* u : scenario.get_children("recall")) {
-			config c = *u;
-			c["random_traits"] = "no";
-			recall.emplace_back(&d.data, &units, map.get(), status.get(), &teams, c);
-		}
+		build([](const config&) { return 100; }, -1, [this](const config&) -> std::vector<unit>& { return recall; });
 	}
 
 	const unit& at(int x, int y) const { return units.find(map_location(x - 1, y - 1))->second; }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,23 +42,30 @@ std::string temp_dir::write(const std::string& rel, const std::string& content) 
 
 int free_port()
 {
-	const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-	if(fd < 0) {
-		throw std::runtime_error("socket() failed");
-	}
-	sockaddr_in addr{};
-	addr.sin_family = AF_INET;
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	addr.sin_port = 0;
-	socklen_t len = sizeof(addr);
-	if(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
-		|| ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+	// Below the kernel's range for outgoing connections, so no client socket
+	// of a test running beside this one can take the port before our server
+	// binds it; where each process starts in the range keeps parallel test
+	// programs apart.
+	constexpr int first = 20000;
+	constexpr int count = 12000;
+	static std::atomic<unsigned> next{static_cast<unsigned>(::getpid()) * 7919u};
+	for(int attempt = 0; attempt < count; ++attempt) {
+		const int port = first + static_cast<int>(next++ % count);
+		const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+		if(fd < 0) {
+			throw std::runtime_error("socket() failed");
+		}
+		sockaddr_in addr{};
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		addr.sin_port = htons(static_cast<std::uint16_t>(port));
+		const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
 		::close(fd);
-		throw std::runtime_error("cannot find a free port");
+		if(free) {
+			return port;
+		}
 	}
-	const int port = ntohs(addr.sin_port);
-	::close(fd);
-	return port;
+	throw std::runtime_error("cannot find a free port");
 }
 
 std::string gzip_of(const std::string& text)

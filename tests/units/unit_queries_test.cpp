@@ -5,13 +5,13 @@
 #include "serialization/parser.hpp"
 #include "sides/team.hpp"
 #include "support/scopes.hpp"
+#include "support/terrain_cfg.hpp"
 #include "support/unit_data.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 using korvane::test::core_unit_data;
+using korvane::test::filter_terrain_cfg;
 using korvane::test::scripted_random;
 namespace t = t_translation;
 
@@ -21,17 +21,6 @@ config node(const std::string& kvl)
 {
 	config cfg;
 	read_kvl_string(cfg, kvl);
-	return cfg;
-}
-
-const config& terrain_cfg()
-{
-	static const config cfg = [] {
-		config c;
-		std::ifstream in(KORVANE_SOURCE_DIR "/data/core/terrain.cfg");
-		read_kvl(c, in);
-		return c;
-	}();
 	return cfg;
 }
 
@@ -50,7 +39,7 @@ std::string grass_map()
 
 const gamemap& core_map()
 {
-	static const gamemap map(terrain_cfg(), grass_map());
+	static const gamemap map(filter_terrain_cfg(), grass_map());
 	return map;
 }
 
@@ -176,7 +165,7 @@ TEST(unit_queries, alias_cycles_end_at_the_depth_limit_quickly)
 {
 	// Two terrains naming each other twice per level: each question would
 	// otherwise walk 2^100 paths.
-	config cfg = terrain_cfg();
+	config cfg = filter_terrain_cfg();
 	config& a = cfg.add_child("terrain");
 	a["id"] = "loop_a";
 	a["string"] = "Qa";

@@ -1,0 +1,121 @@
+// The default AI's target phase on a 40 x 40 map: move_to_targets for 20
+// units and 30 targets (target: under 50 ms a call), and one choose_move
+// beside one unlimited A* search per unit and target, the work its shrinking
+// search limits save. The board is the AI tests' with a bigger map.
+
+#include "bench_support.hpp"
+
+#include "ai/ai.hpp"
+#include "ai/ai_move.hpp"
+#include "map/astar.hpp"
+#include "support/default_ai_board.hpp"
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+/** 40 x 40 grass with hills and forest, no villages: the targets are units. */
+std::string big_map()
+{
+	const int w = 40, h = 40;
+	std::mt19937 gen(5);
+	std::ostringstream out;
+	out << "border_size=1\nusage=map\n\n";
+	for(int y = -1; y <= h; ++y) {
+		for(int x = -1; x <= w; ++x) {
+			const unsigned r = gen() % 20;
+			out << (x > -1 ? ", " : "") << (r < 3 ? "Hh" : r < 5 ? "Gg^Ff" : "Gg");
+		}
+		out << "\n";
+	}
+	return out.str();
+}
+
+/** Side 1: 20 units in the west; side 2: a leader and 29 units in the east, every one a target. */
+void populate(korvane::test::default_ai_board& board)
+{
+	board.place("Brann Lord", 1, 2, 2, "canrecruit=yes");
+	board.place("Brann Lord", 2, 38, 20, "canrecruit=yes");
+	std::mt19937 gen(7);
+	const char* const types[] = {"Brann Pikeman", "Brann Nightstalker", "Brann Runner"};
+	auto put = [&](int side, int x0, int x1, int count) {
+		while(count > 0) {
+			const int x = x0 + static_cast<int>(gen() % static_cast<unsigned>(x1 - x0));
+			const int y = 1 + static_cast<int>(gen() % 40);
+			if(board.at(x, y) == nullptr) {
+				board.place(types[gen() % 3], side, x, y);
+				--count;
+			}
+		}
+	};
+	put(1, 3, 14, 20);
+	put(2, 26, 40, 29);
+}
+
+const std::map<int, std::string> side_kvl{
+	{1, "village_value=0\n[target]\nside=2\ncanrecruit=no\nvalue=2\n[/target]\n"}};
+
+} // namespace
+
+int main()
+{
+	const std::string map_text = big_map();
+	std::printf("%-44s %12s %10s\n", "measure", "value", "target");
+	{
+		double best = 1e9;
+		std::size_t targets = 0;
+		for(int rep = 0; rep < 5; ++rep) {
+			korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, side_kvl, map_text);
+			populate(board);
+			board.start_side_turn(1);
+			auto player = board.make_ai(1);
+			ai::possible_move_map moves, enemy_moves;
+			ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
+			player->calculate_possible_moves(moves, srcdst, dstsrc, false);
+			player->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
+			const auto leader = board.units.find(map_location(1, 1));
+			targets = player->find_targets(leader, enemy_dstsrc).size();
+			player->remove_unit_from_moves(leader->first, srcdst, dstsrc);
+			best = std::min(best, bench::best_of(1, [&] {
+				player->move_to_targets(moves, srcdst, dstsrc, enemy_dstsrc, leader);
+			}));
+		}
+		std::printf("%-44s %9.2f ms %7d ms%s\n",
+			("move_to_targets, 20 units, " + std::to_string(targets) + " targets").c_str(), best * 1e3, 50,
+			best * 1e3 > 50.0 ? " MISSED" : "");
+	}
+	{
+		korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, side_kvl, map_text);
+		populate(board);
+		board.start_side_turn(1);
+		auto player = board.make_ai(1);
+		ai::possible_move_map moves, enemy_moves;
+		ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
+		player->calculate_possible_moves(moves, srcdst, dstsrc, false);
+		player->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
+		const std::vector<ai::target> found = player->find_targets(board.units.end(), enemy_dstsrc);
+		const double choose = bench::best_of(5, [&] {
+			std::vector<ai::target> list = found;
+			player->choose_move(list, srcdst, dstsrc, enemy_dstsrc);
+		});
+		const double unlimited = bench::best_of(3, [&] {
+			for(auto u = board.units.begin(); u != board.units.end(); ++u) {
+				if(u->second.side() != 1 || u->second.can_recruit()) {
+					continue;
+				}
+				const move_cost_calculator calc(
+					u->second, *board.map, board.data(), board.units, u->first, dstsrc, enemy_dstsrc);
+				for(const ai::target& t : found) {
+					a_star_search(u->first, t.loc, calc.getNoPathValue(), &calc, 40, 40);
+				}
+			}
+		});
+		std::printf("%-44s %9.2f ms %10s\n", "choose_move, 20 units, 30 targets", choose * 1e3, "-");
+		std::printf("%-44s %9.2f ms %10s\n", "unlimited A* per unit and target", unlimited * 1e3, "-");
+	}
+	return 0;
+}
