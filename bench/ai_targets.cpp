@@ -71,7 +71,7 @@ int main()
 		for(int rep = 0; rep < 5; ++rep) {
 			korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, side_kvl, map_text);
 			populate(board);
-			board.start_side_turn(1);
+			board.teams[0].set_time_of_day(1, board.status->get_time_of_day().id);
 			auto player = board.make_ai(1);
 			ai::possible_move_map moves, enemy_moves;
 			ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
@@ -91,7 +91,7 @@ int main()
 	{
 		korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, side_kvl, map_text);
 		populate(board);
-		board.start_side_turn(1);
+		board.teams[0].set_time_of_day(1, board.status->get_time_of_day().id);
 		auto player = board.make_ai(1);
 		ai::possible_move_map moves, enemy_moves;
 		ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;

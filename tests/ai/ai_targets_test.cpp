@@ -4,6 +4,7 @@
 #include "sides/team.hpp"
 #include "support/ai_game.hpp"
 #include "support/default_ai_board.hpp"
+#include "support/turn_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -434,7 +435,7 @@ TEST(ai_targets_fixture, finds_every_kind_and_plays_its_turns_to_the_end)
 	const config level = ai_fixture("targets/targets.cfg");
 	{
 		ai_board board(level, brann_unit_data());
-		board.start_side_turn(1);
+		board.teams[0].set_time_of_day(1, board.status->get_time_of_day().id);
 		auto player = std::make_unique<exposed_ai>(board.info(1));
 		std::string found;
 		for(const ai::target& t : player->find_targets(board.units.end(), ai::move_map())) {
@@ -453,22 +454,22 @@ TEST(ai_targets_fixture, finds_every_kind_and_plays_its_turns_to_the_end)
 	}
 
 	ai_board board(level, brann_unit_data());
-	for(int turn = 1; turn <= 3; ++turn) {
-		SCOPED_TRACE(turn);
-		for(int side = 1; side <= 4; ++side) {
-			board.start_side_turn(side);
-			if(side != 1) {
-				run_ai_turn(board.info(side), "sample_ai");
-				continue;
-			}
-			capped_ai player(board.info(1), 200);
-			player.play_turn();
-			EXPECT_LT(player.pass_count, 200);
-			expect_distinct_destinations(player.chosen);
-			recorder.end_turn();
+	turn_driver driver(board, &board.screen, 1);
+	int played = 0;
+	driver.script = [&board, &played](turn_driver&, int, int side) {
+		if(side != 1) {
+			play_ai_side(board.info(side), "sample_ai");
+			return;
 		}
-		board.status->next_turn();
-	}
+		board.teams[0].set_time_of_day(static_cast<int>(board.status->turn()), board.status->get_time_of_day().id);
+		capped_ai player(board.info(1), 200);
+		player.play_turn();
+		EXPECT_LT(player.pass_count, 200);
+		expect_distinct_destinations(player.chosen);
+		++played;
+	};
+	driver.play(3);
+	EXPECT_GE(played, 1);
 }
 
 } // namespace
