@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	try {
 		korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, side_ai);
 		set_up(board);
-		board.start_side_turn(1);
+		// The first turn: the board's units are fresh and the side's parameters those of turn 1.
 		try {
 			korvane::test::run_ai_turn(board.info(1), "");
 		} catch(const end_level_exception&) {
@@ -105,7 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	set_up(board);
 	game_config::ignore_replay_errors = false;
 	replay stream(commands);
-	board.start_side_turn(1);
 	try {
 		do_replay(nullptr, *board.map, board.data(), board.units, board.teams, 1, *board.status, board.state, &stream);
 	} catch(const end_level_exception&) {
