@@ -54,7 +54,8 @@ int main()
 {
 	const config river = korvane::test::data_multiplayer_scenario("2p_river_ford.cfg");
 	std::printf("default AI against itself on 2p_river_ford, at most 20 turns\n");
-	std::printf("%6s %10s %6s %10s %14s %14s\n", "seed", "game ms", "turns", "commands", "side turn mean", "side turn max");
+	std::printf("%6s %10s %6s %10s %14s %14s\n", "seed", "game ms", "turns", "commands", "side turn mean",
+		"side turn max");
 	for(unsigned seed = 1; seed <= 5; ++seed) {
 		const auto t = std::chrono::steady_clock::now();
 		const korvane::test::ai_game_result g = korvane::test::play_ai_game(river, seed, 20);

@@ -176,8 +176,8 @@ village_reach_map::iterator drop_reach_entry(village_reach_map& reachmap, villag
 	check(entry->second.empty(), "unit->second.empty()");
 	const dispatch_state& st = state();
 	if(entry->first == st.leader_location && st.leader_step_toward_keep.valid()) {
-		DBG_AI << "Dispatch leader at " << st.leader_location << " closer to the keep at "
-			   << st.leader_step_toward_keep << "\n";
+		DBG_AI << "Dispatch leader at " << st.leader_location << " closer to the keep at " << st.leader_step_toward_keep
+			   << "\n";
 		append(dispatched, st.leader_step_toward_keep, st.leader_location);
 	}
 	return reachmap.erase(entry);
@@ -233,8 +233,7 @@ bool dispatch_unit_simple(village_reach_map& reachmap, village_dispatch_list& di
 	return result;
 }
 
-bool dispatch_village_simple(village_reach_map& reachmap, village_dispatch_list& dispatched,
-	std::size_t& village_count)
+bool dispatch_village_simple(village_reach_map& reachmap, village_dispatch_list& dispatched, std::size_t& village_count)
 {
 	bool result = false;
 	for(;;) {
@@ -597,8 +596,7 @@ bool ai::get_villages(possible_move_map& moves, const move_map& dstsrc, const mo
 			return true;
 		}
 		const unit_map::const_iterator there = units_.find(village);
-		if(there != units_.end()
-			&& power_projection(village, enemy_dstsrc, true) >= there->second.hitpoints() / 4) {
+		if(there != units_.end() && power_projection(village, enemy_dstsrc, true) >= there->second.hitpoints() / 4) {
 			additional_targets.emplace_back(village, 1.0, target::support);
 		}
 	}

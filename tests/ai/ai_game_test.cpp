@@ -20,7 +20,8 @@ struct side_actions
 	int attacks = 0;
 };
 
-/** The actions of the sides of a two-side game, read from the stream (sides take turns, ending each with [end_turn]). */
+/** The actions of the sides of a two-side game, read from the stream (sides take turns, ending each with [end_turn]).
+ */
 std::array<side_actions, 2> actions_by_side(const config& commands)
 {
 	std::array<side_actions, 2> out;
@@ -72,17 +73,16 @@ TEST(ai_game, the_default_ai_against_the_sample_ai_on_ten_seeds)
 		SCOPED_TRACE(seed);
 		// The default AI plays the west bank on odd seeds and the east on even ones.
 		const bool default_first = seed % 2 == 1;
-		const ai_game_result live =
-			play_ai_game(level, seed, 20, default_first ? std::vector<std::string>{"", "sample_ai"}
-														: std::vector<std::string>{"sample_ai", ""});
+		const ai_game_result live = play_ai_game(level, seed, 20,
+			default_first ? std::vector<std::string>{"", "sample_ai"} : std::vector<std::string>{"sample_ai", ""});
 		EXPECT_EQ(replay_ai_game(level, live.commands, live.turns), live.state);
 		if(live.ended && live.leaders_left.size() == 1) {
 			const bool default_won = (live.leaders_left.front() == 1) == default_first;
 			++(default_won ? default_wins : sample_wins);
 		}
 	}
-	std::cout << "default AI against sample_ai over 10 games: " << default_wins << " won, " << sample_wins
-			  << " lost, " << (10 - default_wins - sample_wins) << " undecided\n";
+	std::cout << "default AI against sample_ai over 10 games: " << default_wins << " won, " << sample_wins << " lost, "
+			  << (10 - default_wins - sample_wins) << " undecided\n";
 }
 
 } // namespace

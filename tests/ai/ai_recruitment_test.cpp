@@ -62,7 +62,6 @@ const game_data& rating_types()
 	return data.data;
 }
 
-
 TEST(ai_recruitment, scouts_wanted_follow_the_free_villages_and_half_the_villages_per_scout)
 {
 	// Side 1 has three free villages nearer its keep than the other start; a
@@ -107,8 +106,8 @@ TEST(ai_recruitment, recruits_only_above_the_cost_and_any_usage_for_an_empty_pat
 		{"100", "healer", 0}};
 	for(const row& r : rows) {
 		SCOPED_TRACE(std::string(r.gold) + " " + r.pattern);
-		default_ai_board board(
-			default_ai_board::dusk, {{1, std::string("villages_per_scout=0\nrecruitment_pattern=") + r.pattern + "\n"}});
+		default_ai_board board(default_ai_board::dusk,
+			{{1, std::string("villages_per_scout=0\nrecruitment_pattern=") + r.pattern + "\n"}});
 		board.teams[0].set_gold(std::atoi(r.gold));
 		board.place("Brann Lord", 1, 3, 5, "canrecruit=yes");
 		auto player = board.make_ai<recruiting_ai>(1);
@@ -150,9 +149,8 @@ TEST(ai_recruitment, movement_scores_normalise_per_usage_and_unreachable_targets
 		player->script_targets = true;
 		player->targets = {ai::target(map_location(10, 1), 1.0)};
 		player->analyze_potential_recruit_movements();
-		EXPECT_EQ(player->unit_movement_scores,
-			(std::map<std::string, int>{{"Brann Nightstalker", 100000}, {"Brann Pikeman", 100000},
-				{"Brann Runner", 100000}}));
+		EXPECT_EQ(player->unit_movement_scores, (std::map<std::string, int>{{"Brann Nightstalker", 100000},
+													{"Brann Pikeman", 100000}, {"Brann Runner", 100000}}));
 		EXPECT_TRUE(player->not_recommended_units.empty());
 	}
 	{
@@ -250,15 +248,14 @@ TEST(ai_type_damage_rating, resistance_steadfast_poison_marksman_and_the_caps)
 	// rating = cth x resistance x damage^2 / hp / damage, with the defender hit 60 % of the time.
 	const row rows[] = {
 		{"Target", "Blade", 60 * 80 * 100 / 40 / 10},
-		{"Steadfast Target", "Blade", 60 * 60 * 100 / 40 / 10},	   // 80 -> 60
-		{"Steadfast Target", "Pierce", 60 * 50 * 100 / 40 / 10},   // 60 -> 50
-		{"Steadfast Target", "Impact", 60 * 100 * 100 / 40 / 10},  // 100 unchanged
+		{"Steadfast Target", "Blade", 60 * 60 * 100 / 40 / 10},   // 80 -> 60
+		{"Steadfast Target", "Pierce", 60 * 50 * 100 / 40 / 10},  // 60 -> 50
+		{"Steadfast Target", "Impact", 60 * 100 * 100 / 40 / 10}, // 100 unchanged
 		{"Target", "Pierce", 60 * 60 * 100 / 40 / 10},
-		{"Target", "Poisoner", 60 * 80 * 14 * 14 / 40 / 14},	   // 8 + 84 x 8 / 100 = 14
-		{"Target", "Marksman", 70 * 80 * 100 / 40 / 10},
-		{"Target", "Unarmed", 0},
-		{"Huge Target", "Blade", 60 * 80 * 100 / 1000 / 10},	   // hit points capped at 1000
-		{"Stranded Target", "Blade", 60 * 80 * 100 / 40 / 10},	   // no terrain it moves on: all terrains count
+		{"Target", "Poisoner", 60 * 80 * 14 * 14 / 40 / 14}, // 8 + 84 x 8 / 100 = 14
+		{"Target", "Marksman", 70 * 80 * 100 / 40 / 10}, {"Target", "Unarmed", 0},
+		{"Huge Target", "Blade", 60 * 80 * 100 / 1000 / 10},   // hit points capped at 1000
+		{"Stranded Target", "Blade", 60 * 80 * 100 / 40 / 10}, // no terrain it moves on: all terrains count
 	};
 	for(const row& r : rows) {
 		SCOPED_TRACE(std::string(r.defender) + " <- " + r.attacker);

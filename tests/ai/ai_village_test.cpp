@@ -167,8 +167,9 @@ TEST(ai_village_dispatch, the_arrangement_search_over_as_many_units_as_villages_
 				++reached[v];
 			}
 		}
-		const bool invariants = reach.size() >= 3 && villages.size() == reach.size()
-								&& std::all_of(reached.begin(), reached.end(), [](const auto& r) { return r.second >= 2; });
+		const bool invariants =
+			reach.size() >= 3 && villages.size() == reach.size()
+			&& std::all_of(reached.begin(), reached.end(), [](const auto& r) { return r.second >= 2; });
 		if(!invariants) {
 			continue;
 		}
