@@ -104,7 +104,6 @@ int main()
 		for(int rep = 0; rep < 5; ++rep) {
 			korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, {}, map_text);
 			populate(board, 20);
-			board.start_side_turn(1);
 			auto player = board.make_ai(1);
 			best = std::min(best, bench::best_of(1, [&] { player->play_turn(); }));
 		}

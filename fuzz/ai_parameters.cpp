@@ -89,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	try {
 		korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, side_ai);
 		set_up(board);
-		// The first turn: the board's units are fresh and the side's parameters those of turn 1.
 		try {
 			korvane::test::run_ai_turn(board.info(1), "");
 		} catch(const end_level_exception&) {

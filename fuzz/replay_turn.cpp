@@ -2,7 +2,9 @@
 // board, with replay errors thrown and with them ignored: every command kind,
 // broken locations, indexes and children, nested stop tags and [verify];
 // [fire_event] raise=ask and raise=name fire [message]s whose answers the
-// turn's [choose] and [input] commands give.
+// turn's [choose] and [input] commands give. The turn is then appended to a
+// stream of our own as received, which must never offer it for sending, and
+// the chat log is built from it twice.
 
 #include "base/config.hpp"
 #include "base/game_config.hpp"
@@ -16,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -66,6 +69,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	} catch(const end_level_exception&) {
 	}
 	game_config::ignore_replay_errors = false;
+
+	// What play control does with a received turn after replaying it.
+	replay local;
+	local.add_movement(map_location(1, 1), map_location(1, 2));
+	config ours;
+	ours["message"] = "ours";
+	local.speak(ours);
+	local.append_commands(received.get_commands(), replay::append_sent);
+	const int count = static_cast<int>(local.command_count());
+	if(local.get_unsent_commands(2, count, replay::unsent_all).child("command") != nullptr) {
+		std::abort(); // a received command would go back to the peers
+	}
+	const std::string team = (data[0] & 8) != 0 ? "observer" : board.teams[0].team_name();
+	const std::string first = local.build_chat_log(team);
+	if(local.build_chat_log(team) != first || first.compare(0, 7, "<> ours") != 0) {
+		std::abort();
+	}
+	local.reset();
 	recorder.reset();
 	return 0;
 }

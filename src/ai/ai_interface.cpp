@@ -1,6 +1,8 @@
 #include "ai/ai_interface.hpp"
 
 #include "ai/ai.hpp"
+#include "ai/python_ai.hpp"
+#include "ai/python_scripts.hpp"
 #include "ai/sample_ai.hpp"
 #include "ai/tolmer.hpp"
 #include "base/game_config.hpp"
@@ -89,8 +91,9 @@ std::unique_ptr<ai_interface> create_ai(const std::string& name, const ai_interf
 		return std::make_unique<tolmer::tolmer_ai>(i);
 	} else if(name == "ai2") {
 		return std::make_unique<ai2>(i);
+	} else if(name == "python_ai") {
+		return std::make_unique<python_ai>(i);
 	}
-	// The scripted AI ("python_ai") is not built yet: it gets the default AI.
 	if(!name.empty()) {
 		ERR_LOG(lg::log_domain_ai) << "AI not found: '" << name << "'\n";
 	}
@@ -99,6 +102,9 @@ std::unique_ptr<ai_interface> create_ai(const std::string& name, const ai_interf
 
 std::vector<std::string> get_available_ais()
 {
-	// The scripted AIs found in the AI script folders follow once the scripted AI is built.
-	return {"default", "sample_ai", "tolmer_ai"};
+	std::vector<std::string> result = {"default", "sample_ai", "tolmer_ai"};
+	for(const std::string& script : get_available_python_scripts()) {
+		result.push_back(script);
+	}
+	return result;
 }

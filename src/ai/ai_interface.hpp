@@ -178,10 +178,10 @@ private:
 
 /**
  * The AI the side's algorithm @a name names: "sample_ai", "idle_ai",
- * "tolmer_ai", "ai2"; any other name the default AI (an unknown, non-empty
+ * "tolmer_ai", "ai2", "python_ai"; any other name the default AI (an unknown, non-empty
  * name is logged).
  */
 std::unique_ptr<ai_interface> create_ai(const std::string& name, const ai_interface::info& i);
 
-/** The algorithm names offered for computer sides. */
+/** The algorithm names offered for computer sides, then the installed scripts. */
 std::vector<std::string> get_available_ais();

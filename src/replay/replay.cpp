@@ -3,11 +3,14 @@
 #include "base/game_config.hpp"
 #include "base/log.hpp"
 #include "replay/checksum.hpp"
+#include "sides/savegame.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 replay recorder;
@@ -15,6 +18,9 @@ replay* replay_source = nullptr;
 std::string replay::last_error_text;
 
 namespace {
+
+/** The chat lines shown to the player since the last reset. */
+std::ostringstream chat_log;
 
 /** Children that any command may carry beside (or instead of) its action. */
 bool is_bookkeeping_tag(const std::string& tag)
@@ -445,6 +451,51 @@ void replay::reset()
 	current = nullptr;
 	set_command(nullptr);
 	skip = false;
+	chat_log.str(std::string());
+	chat_log.clear();
+}
+
+void replay::add_chat_log_entry(const config* speak, std::ostream& out, const std::string& team_name)
+{
+	if(speak == nullptr) {
+		return;
+	}
+	const std::string& team = (*speak)["team_name"].str();
+	if(!team.empty() && team != team_name) {
+		return;
+	}
+	if(team.empty()) {
+		out << "<" << (*speak)["description"].str() << "> ";
+	} else {
+		out << "*" << (*speak)["description"].str() << "* ";
+	}
+	out << (*speak)["message"].str() << "\n";
+}
+
+std::string replay::build_chat_log(const std::string& team_name)
+{
+	const config::child_list& cmds = command_list();
+	for(int index : message_locations) {
+		if(index >= 0 && static_cast<std::size_t>(index) < cmds.size()) {
+			add_chat_log_entry(cmds[static_cast<std::size_t>(index)]->child("speak"), chat_log, team_name);
+		}
+	}
+	message_locations.clear();
+	return chat_log.str();
+}
+
+void replay::save_game(const std::string& label, const config& snapshot, const config& starting_pos,
+	bool include_replay)
+{
+	LOG_SCOPE(lg::log_domain_general, "replay::save_game");
+	save_state.snapshot = snapshot;
+	save_state.starting_pos = starting_pos;
+	save_state.replay_data = include_replay ? commands : config();
+	save_state.label = label;
+	// The label comes from scenario names and players: the save layer refuses one that leaves the saves directory.
+	::save_game(save_state);
+	save_state.replay_data = config();
+	save_state.snapshot = config();
 }
 
 void replay::throw_error(const std::string& message)

@@ -9,10 +9,9 @@
 // A command carries `undo` "no" (never undone, sent at once), `sent` "yes"
 // (sent or received; never sent again) and `async` "yes" (may be recorded while
 // undoable commands are pending); the values are compared as exact plain text.
+// The chat log is built from the recorded [speak]s; a replay save carries the
+// whole stream so that the game can be watched again.
 // Main thread only.
-//
-// Sending, the chat log and saving a replay are not built yet; reset has no
-// chat log to empty.
 
 #include "base/config.hpp"
 #include "base/message_error.hpp"
@@ -20,6 +19,7 @@
 #include "replay/random.hpp"
 #include "sides/game_state.hpp"
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -165,8 +165,30 @@ public:
 	 * recorded after it that belong to it; asynchronous renames follow the unit.
 	 */
 	void undo();
-	/** Empty, at position 0, unbound, not skipping; the save state stays. */
+	/** Empty, at position 0, unbound, not skipping, and the chat log emptied; the save state stays. */
 	void reset();
+
+	// The chat log and replay saves.
+
+	/**
+	 * Writes the chat line of @a speak (none: nothing) into @a out as the player
+	 * viewing the team @a team_name sees it: "<name> text" for everyone,
+	 * "*name* text" for the viewer's team, nothing for another team's message.
+	 */
+	static void add_chat_log_entry(const config* speak, std::ostream& out, const std::string& team_name);
+	/**
+	 * Adds the [speak]s not yet logged to the chat log, as the team @a team_name
+	 * ("observer" for an observer) sees them; the whole log since the last reset.
+	 */
+	std::string build_chat_log(const std::string& team_name);
+	/**
+	 * Saves the game under @a label (plus ".gz" when compressing) in the saves
+	 * directory: the snapshot, the starting position, the commands when
+	 * @a include_replay, and the statistics. Throws game::save_game_failed, also
+	 * for a label that could name a file outside the saves directory.
+	 */
+	void save_game(const std::string& label, const config& snapshot, const config& starting_pos,
+		bool include_replay = true);
 
 	/** Logs @a message, keeps it as last_error_text and throws error unless replay errors are ignored. */
 	static void throw_error(const std::string& message);

@@ -222,6 +222,12 @@ bool handle_message(event_handler& handler, const queued_event& ev, const variab
 				skip_messages = true;
 			}
 			if(has_options) {
+				// A menu opens with its first row chosen; a dialog that could
+				// not be shown (no display, updates locked) leaves it at that,
+				// so the stream records a choice every peer can replay.
+				if(option_chosen < 0 || option_chosen >= static_cast<long>(option_texts.size())) {
+					option_chosen = 0;
+				}
 				recorder.add_choice(static_cast<int>(option_chosen));
 			}
 			if(has_text_input) {

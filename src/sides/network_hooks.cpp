@@ -4,6 +4,7 @@ namespace sides {
 
 namespace {
 connection_count_function installed_count = nullptr;
+send_data_function installed_send = nullptr;
 } // namespace
 
 int connection_count()
@@ -19,6 +20,23 @@ connection_count_scope::connection_count_scope(connection_count_function count) 
 connection_count_scope::~connection_count_scope()
 {
 	installed_count = previous_;
+}
+
+void send_data(const config& cfg, int connection, bool gzipped)
+{
+	if(installed_send != nullptr) {
+		installed_send(cfg, connection, gzipped);
+	}
+}
+
+send_data_scope::send_data_scope(send_data_function send) : previous_(installed_send)
+{
+	installed_send = send;
+}
+
+send_data_scope::~send_data_scope()
+{
+	installed_send = previous_;
 }
 
 } // namespace sides

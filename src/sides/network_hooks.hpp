@@ -1,8 +1,12 @@
 #pragma once
 
 // The sides ask how many network connections are open (a side may show its
-// allies' details in a network game). The engine does not link the network:
-// the game installs network::connection_count here; without it the answer is 0.
+// allies' details in a network game), and the replay sender hands documents
+// to the peers. The engine does not link the network: the game installs
+// network::connection_count and network::send_data here; without them there
+// is no connection and nothing is sent.
+
+class config;
 
 namespace sides {
 
@@ -22,6 +26,24 @@ public:
 
 private:
 	connection_count_function previous_;
+};
+
+using send_data_function = void (*)(const config& cfg, int connection, bool gzipped);
+
+/** Queues @a cfg for @a connection (0: every peer) through the installed function; does nothing without one. */
+void send_data(const config& cfg, int connection, bool gzipped);
+
+/** Installs a sender for its lifetime and puts the previous one back. */
+class send_data_scope
+{
+public:
+	explicit send_data_scope(send_data_function send);
+	~send_data_scope();
+	send_data_scope(const send_data_scope&) = delete;
+	send_data_scope& operator=(const send_data_scope&) = delete;
+
+private:
+	send_data_function previous_;
 };
 
 } // namespace sides

@@ -218,6 +218,7 @@ unit& unit::operator=(const unit& u)
 	release();
 	next_idle_time_ = 0;
 	assign_from(u);
+	record_id_ = next_record_id();
 	return *this;
 }
 
@@ -601,6 +602,12 @@ void unit::remove_ability_by_id(const std::string& ability)
 			++it;
 		}
 	}
+}
+
+std::uint64_t unit::next_record_id()
+{
+	static std::uint64_t last = 0;
+	return ++last;
 }
 
 int unit::max_experience() const

@@ -240,6 +240,11 @@ public:
 	const std::string& ai_special() const { return ai_special_; }
 	void set_ai_special(const std::string& value) { ai_special_ = value; }
 	const std::map<std::string, std::string>& states() const { return status_; }
+	/**
+	 * Names this record for the run: every made, copied or assigned unit gets
+	 * a new one, a unit moved on the map keeps it. Never saved.
+	 */
+	std::uint64_t record_id() const { return record_id_; }
 
 	// Gender and traits
 
@@ -473,6 +478,9 @@ private:
 	const std::vector<team>* teams_;
 
 	mutable std::map<map_location, bool> invisibility_cache_;
+
+	static std::uint64_t next_record_id();
+	std::uint64_t record_id_ = next_record_id();
 };
 
 /** The checksum compared between peers: what the unit is and can do, not where or whose it is. */

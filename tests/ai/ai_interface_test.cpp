@@ -6,6 +6,7 @@
 #include "base/game_config.hpp"
 #include "support/ai_board.hpp"
 #include "support/scopes.hpp"
+#include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,10 @@ TEST(ai_interface, the_factory_makes_the_named_ai)
 
 TEST(ai_interface, available_ais_without_scripts)
 {
+	// Script folders without scripts: a fresh working directory and data directory.
+	const korvane::test::temp_dir dir;
+	const korvane::test::cwd_scope cwd(dir.path());
+	const korvane::test::data_dir_scope data(dir.path());
 	EXPECT_EQ(get_available_ais(), (std::vector<std::string>{"default", "sample_ai", "tolmer_ai"}));
 }
 

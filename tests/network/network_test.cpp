@@ -27,6 +27,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -448,8 +449,9 @@ TEST(network_connect, asynchronous_connect_and_its_abort)
 
 TEST_F(network_test, accepting_side_checks_and_times_out_handshakes)
 {
-	std::uint32_t now = 1000;
-	network::clock_scope clock([] { return std::time(nullptr); }, [&] { return now; }, 2000);
+	// The workers read the tick clock too.
+	std::atomic<std::uint32_t> now{1000};
+	network::clock_scope clock([] { return std::time(nullptr); }, [&] { return now.load(); }, 2000);
 	const int port = free_port();
 	network::server_manager server(port);
 
@@ -539,8 +541,8 @@ TEST_F(network_test, connecting_side_checks_the_reply)
 	};
 	for(const reply_case& c : cases) {
 		SCOPED_TRACE(c.name);
-		std::uint32_t now = 50;
-		network::clock_scope clock([] { return std::time(nullptr); }, [&] { return now; }, 3000);
+		std::atomic<std::uint32_t> now{50};
+		network::clock_scope clock([] { return std::time(nullptr); }, [&] { return now.load(); }, 3000);
 		raw_listener server;
 		ASSERT_TRUE(server.ok());
 		const network::connection n = network::connect_blocking("127.0.0.1", server.port());
@@ -828,8 +830,8 @@ TEST_F(network_test, zero_time_out_makes_one_receive_pass)
 	ping_timeout_scope timeout(30);
 
 	std::time_t wall = 1000;
-	int wall_reads = 0;
-	std::uint32_t ticks = real_ticks();
+	std::atomic<int> wall_reads{0};
+	std::atomic<std::uint32_t> ticks{real_ticks()};
 	network::clock_scope clock(
 		[&] {
 			++wall_reads;

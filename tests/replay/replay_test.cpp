@@ -2,8 +2,13 @@
 
 #include "base/config.hpp"
 #include "base/game_config.hpp"
+#include "preferences/preferences.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
+#include "sides/game_error.hpp"
+#include "sides/savegame.hpp"
+#include "support/kvl_text.hpp"
+#include "support/preferences_sandbox.hpp"
 #include "support/scopes.hpp"
 #include "support/test_support.hpp"
 
@@ -467,6 +472,117 @@ TEST(replay_death, a_label_is_required)
 {
 	replay r;
 	EXPECT_DEATH(r.add_label(nullptr), "Assertion failed: label");
+}
+
+config chat(const std::string& speaker, const std::string& text, const std::string& team = std::string())
+{
+	config c;
+	c["description"] = speaker;
+	c["message"] = text;
+	c["side"] = "1";
+	if(!team.empty()) {
+		c["team_name"] = team;
+	}
+	return c;
+}
+
+TEST(chat_log, lines_by_team_and_built_twice)
+{
+	const struct
+	{
+		const char* viewer;
+		const char* log;
+	} cases[] = {
+		{"north", "<Maren> over the ford\n*Maren* keep low\n<Oswy> seen\n"},
+		{"south", "<Maren> over the ford\n*Tavy* flank them\n<Oswy> seen\n"},
+		{"observer", "<Maren> over the ford\n<Oswy> seen\n"},
+	};
+	for(const auto& c : cases) {
+		replay r;
+		r.add_movement(map_location(1, 1), map_location(1, 2));
+		r.speak(chat("Maren", "over the ford"));
+		r.speak(chat("Maren", "keep low", "north"));
+		config received;
+		received.add_child("command").add_child("speak", chat("Tavy", "flank them", "south"));
+		r.append_commands(received, replay::append_sent);
+		r.speak(chat("Oswy", "seen"));
+		EXPECT_EQ(r.build_chat_log(c.viewer), c.log) << c.viewer;
+		EXPECT_TRUE(r.get_message_locations().empty());
+		EXPECT_EQ(r.build_chat_log(c.viewer), c.log) << c.viewer << ": built again";
+
+		// New lines add to the log; a reset empties it.
+		r.speak(chat("Brisk", "late"));
+		EXPECT_EQ(r.build_chat_log(c.viewer), std::string(c.log) + "<Brisk> late\n");
+		r.reset();
+		EXPECT_EQ(r.build_chat_log(c.viewer), "");
+	}
+}
+
+TEST(chat_log, an_entry_without_speak_writes_nothing)
+{
+	std::ostringstream out;
+	replay::add_chat_log_entry(nullptr, out, "north");
+	EXPECT_EQ(out.str(), "");
+}
+
+class replay_save_test : public ::testing::Test
+{
+protected:
+	void TearDown() override { preferences::clear("compress_saves"); }
+	std::string saves() const { return box.dir().path() + "/userdata/saves/"; }
+
+	korvane::test::prefs_sandbox box;
+	save_index_scope index;
+	korvane::test::cerr_capture err;
+};
+
+TEST_F(replay_save_test, named_by_the_label_with_and_without_compression)
+{
+	replay r;
+	r.add_start();
+	r.add_movement(map_location(2, 3), map_location(2, 4));
+	r.end_turn();
+	const config snapshot = korvane::test::parse("turn_at=3\nrandom_calls=4\n");
+	const config start = korvane::test::parse("map_data=\"Gg\"\n");
+
+	for(const bool compressed : {true, false}) {
+		preferences::set("compress_saves", compressed ? "yes" : "no");
+		const std::string label = compressed ? "Ford Replay" : "Ford Replay plain";
+		r.save_game(label, snapshot, start);
+		const std::string file = saves() + (compressed ? "Ford_Replay.gz" : "Ford_Replay_plain");
+		ASSERT_TRUE(file_exists(file)) << file;
+		EXPECT_FALSE(file_exists(saves() + (compressed ? "Ford_Replay" : "Ford_Replay_plain.gz")));
+
+		config saved;
+		read_save_file(compressed ? label + ".gz" : label, saved);
+		EXPECT_EQ(saved["label"].str(), label);
+		ASSERT_NE(saved.child("replay"), nullptr);
+		EXPECT_EQ(*saved.child("replay"), r.get_commands());
+		EXPECT_EQ(*saved.child("snapshot"), snapshot);
+		EXPECT_EQ(*saved.child("replay_start"), start);
+		EXPECT_NE(saved.child("statistics"), nullptr);
+		EXPECT_TRUE(r.get_save_state().replay_data.empty());
+		EXPECT_TRUE(r.get_save_state().snapshot.empty());
+	}
+
+	// Without the commands the [replay] is there, empty.
+	r.save_game("No Commands", snapshot, start, false);
+	config saved;
+	read_save_file("No Commands", saved);
+	ASSERT_NE(saved.child("replay"), nullptr);
+	EXPECT_TRUE(saved.child("replay")->empty());
+}
+
+TEST_F(replay_save_test, a_label_that_leaves_the_saves_directory_is_refused)
+{
+	preferences::set("compress_saves", "no");
+	replay r;
+	r.add_start();
+	for(const char* label : {"../escaped", "sub/dir", "..", "/tmp/abs", ""}) {
+		EXPECT_THROW(r.save_game(label, config(), config()), game::save_game_failed) << label;
+	}
+	EXPECT_FALSE(file_exists(box.dir().path() + "/userdata/escaped"));
+	EXPECT_FALSE(file_exists(box.dir().path() + "/userdata/saves/sub/dir"));
 }
 
 } // namespace

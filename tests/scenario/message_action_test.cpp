@@ -268,14 +268,27 @@ TEST_F(message_test, escape_skips_only_later_plain_messages_of_the_same_list)
 	EXPECT_EQ(b->display.message_dialogs.back().message, "H");
 }
 
+TEST_F(message_test, a_dialog_that_could_not_be_shown_takes_the_first_option_and_records_it)
+{
+	// No display answers: the menu's first row stands, as recorded, so the
+	// stream replays instead of failing on a choice of -1.
+	const std::string body = "[message]\nspeaker=narrator\n" + option("A", "a") + option("B", "b") + "[/message]\n";
+	EXPECT_EQ(replay_error(body), "");
+	EXPECT_EQ(b->var("log"), "|a");
+	EXPECT_EQ(recorded(), "choose=0");
+
+	const config stream = recorder.get_commands();
+	b.reset(); // the board's event engine is the process's one
+	b = std::make_unique<action_board>(custom_event);
+	recorder = replay(stream);
+	EXPECT_EQ(replay_error(body), "");
+	EXPECT_EQ(b->var("log"), "|a");
+	EXPECT_TRUE(b->display.message_dialogs.empty());
+}
+
 TEST_F(message_test, a_choice_not_made_here_is_the_invalid_choice_error)
 {
 	const std::string two = option("A", "a") + option("B", "b");
-	// The dialog closed without a choice, and one meant for another side.
-	EXPECT_EQ(replay_error("[message]\nspeaker=narrator\n" + two + "[/message]\n"),
-		"invalid choice (-1) was specified, choice 0 to 1 was expected.\n");
-	EXPECT_EQ(recorded(), "choose=-1");
-	recorder.reset();
 	EXPECT_EQ(replay_error("[message]\nspeaker=narrator\nside_for=2\n" + two
 						   + "[/message]\n"
 							 "[set_variable]\nname=after\nvalue=yes\n[/set_variable]\n"),

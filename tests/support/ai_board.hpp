@@ -20,9 +20,10 @@
 #include "sides/game_state.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
-#include "support/filter_fixture.hpp"
 #include "support/recording_display.hpp"
+#include "support/scenario_loader.hpp"
 #include "support/scopes.hpp"
+#include "support/terrain_cfg.hpp"
 #include "support/unit_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
@@ -88,16 +89,9 @@ struct ai_board
 	{
 		recorder.reset();
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), level["map_data"].str());
-		for(const config* s : level.get_children("side")) {
-			teams.emplace_back(*s, std::atoi((*s)["gold"].c_str()));
-		}
-		sides = std::make_unique<side_list_scope>(teams);
+		load_scenario_sides(
+			level, [](const config& s) { return std::atoi(s["gold"].c_str()); }, teams, sides);
 		const config::child_list& side_cfgs = level.get_children("side");
-		for(std::size_t i = 0; i < teams.size(); ++i) {
-			for(const config* v : side_cfgs[i]->get_children("village")) {
-				teams[i].get_village(map_location::from_config(*v));
-			}
-		}
 		status = std::make_unique<gamestatus>(level, std::atoi(level["turns"].c_str()), &state);
 		status->teams = &teams;
 		for(std::size_t i = 0; i < side_cfgs.size(); ++i) {
@@ -116,6 +110,9 @@ struct ai_board
 		}
 		for(const config* u : level.get_children("unit")) {
 			place(*u, map_location::from_config(*u));
+		}
+		for(team& t : teams) {
+			t.set_time_of_day(static_cast<int>(status->turn()), status->get_time_of_day().id);
 		}
 		checksums = std::make_unique<unit_checksum_scope>(units);
 		random = std::make_unique<random_source_scope>(&recorder);

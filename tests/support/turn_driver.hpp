@@ -111,6 +111,36 @@ public:
 		}
 	}
 
+	/**
+	 * Continues a game saved during the turn of @a side (1-based) of the
+	 * current turn: that side's turn goes on from the script without starting
+	 * again, then play goes on as play() does up to the end of @a last_turn.
+	 */
+	std::optional<level_result> resume(int side, int last_turn)
+	{
+		try {
+			first_turn_ = false;
+			for(std::size_t i = static_cast<std::size_t>(side - 1); i < teams_.size(); ++i) {
+				play_side(static_cast<int>(i) + 1, static_cast<int>(i) + 1 == side);
+			}
+			for(;;) {
+				if(static_cast<int>(status_.turn()) >= last_turn) {
+					return std::nullopt;
+				}
+				if(!status_.next_turn()) {
+					game_events::fire("time over");
+					return level_result::defeat;
+				}
+				init_turn();
+				for(std::size_t i = 0; i < teams_.size(); ++i) {
+					play_side(static_cast<int>(i) + 1);
+				}
+			}
+		} catch(const end_level_exception& e) {
+			return e.result;
+		}
+	}
+
 	// The commands of a live turn, each recorded and then carried out. Hexes are 1-based as in the stream.
 
 	/**
@@ -332,12 +362,17 @@ private:
 		game_events::pump();
 	}
 
-	void play_side(int side)
+	/** With @a started, the side's turn began before a save: it is not started again. */
+	void play_side(int side, bool started = false)
 	{
 		if(teams_[static_cast<std::size_t>(side - 1)].is_empty()) {
 			return;
 		}
-		init_side(side);
+		if(started) {
+			side_ = side;
+		} else {
+			init_side(side);
+		}
 		bool ended = false;
 		if(!recorder.at_end()) {
 			ended = do_replay(disp_, map_, data_, units_, teams_, side, status_, state_);

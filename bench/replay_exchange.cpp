@@ -1,0 +1,211 @@
+// The shallow crossing over 100 turns played by two peers, beside the same
+// game played in one process. The sending peer plays with a replay sender
+// whose [turn] documents are encoded as the transport queues them (gzip KVL
+// text); the receiving peer decodes each and replays it as a peer's turn.
+// Prints, per side turn: the time of the game alone, the time the exchange
+// adds (sending, encoding and decoding; target under 5 ms), the receiving
+// peer's replay, and the bytes on the wire.
+
+#include "bench_support.hpp"
+
+#include "map/pathfind.hpp"
+#include "network/network_worker.hpp"
+#include "replay/replay.hpp"
+#include "replay/replay_sender.hpp"
+#include "rules/display_interface.hpp"
+#include "sides/network_hooks.hpp"
+#include "support/crossing_game.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int turns = 100;
+
+/**
+ * A side's turn: recruit onto free castle hexes, then every unit fights the
+ * nearest enemy that is no leader, or walks toward the other keep. Leaders are
+ * never attacked, so the game runs its full length.
+ */
+void generated_turn(korvane::test::turn_driver& d, int turn, int side)
+{
+	static const char* const recruits[2][2] = {{"Vell Spearhand", "Vell Slinger"}, {"Ysk Husk", "Ysk Flicker"}};
+	static const map_location castles[2][3] = {{map_location(1, 3), map_location(1, 5), map_location(2, 4)},
+		{map_location(10, 3), map_location(10, 5), map_location(9, 4)}};
+	unit_map& units = d.units();
+	for(const map_location& c : castles[side - 1]) {
+		if(units.count(c) == 0) {
+			d.recruit(recruits[side - 1][turn % 2], c.x + 1, c.y + 1);
+		}
+	}
+	const map_location goal = side == 1 ? map_location(10, 4) : map_location(1, 4);
+	std::vector<map_location> movers;
+	for(auto it = units.begin(); it != units.end(); ++it) {
+		if(it->second.side() == side && !it->second.can_recruit()) {
+			movers.push_back(it->first);
+		}
+	}
+	for(const map_location& from : movers) {
+		if(units.count(from) == 0) {
+			continue;
+		}
+		map_location target = map_location::null_location;
+		for(auto it = units.begin(); it != units.end(); ++it) {
+			if(it->second.side() != side && !it->second.can_recruit() && hex_distance(from, it->first) <= 6u
+				&& (!target.valid() || hex_distance(from, it->first) < hex_distance(from, target))) {
+				target = it->first;
+			}
+		}
+		if(target.valid() && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1, 0, -1)) {
+			continue;
+		}
+		const paths reach(d.map(), units, from, d.teams(), false, false, d.current(), 0, false, false);
+		map_location best = from;
+		for(const auto& r : reach.routes) {
+			if(units.count(r.first) == 0 && hex_distance(r.first, goal) < hex_distance(best, goal)) {
+				best = r.first;
+			}
+		}
+		if(best != from) {
+			d.move(from.x + 1, from.y + 1, best.x + 1, best.y + 1);
+		}
+	}
+}
+
+/** The crossing without its early victory and turn limit, with gold for recruits every turn. */
+config long_scenario()
+{
+	config s = korvane::test::crossing_scenario();
+	const config::child_list& events = s.get_children("event");
+	for(std::size_t i = events.size(); i-- > 0;) {
+		if(korvane::test::kvl_string(*events[i]).find("[endlevel]") != std::string::npos) {
+			s.remove_child("event", i);
+		}
+	}
+	s["turns"] = std::to_string(turns + 1);
+	const config::child_itors sides = s.child_range("side");
+	for(auto it = sides.first; it != sides.second; ++it) {
+		(**it)["income"] = "20";
+	}
+	return s;
+}
+
+std::vector<std::shared_ptr<std::string>> payloads;
+
+int one_connection()
+{
+	return 1;
+}
+
+void encode(const config& cfg, int, bool gzipped)
+{
+	std::ostringstream out;
+	worker_pool::encode_payload(nullptr, cfg, out, gzipped);
+	payloads.push_back(std::make_shared<std::string>(out.str()));
+}
+
+/** Plays the game with both sides live; the final state. */
+std::string play(const config& scenario, bool send)
+{
+	recorder.reset();
+	korvane::test::crossing_display display;
+	korvane::test::crossing_board board(&display, scenario);
+	korvane::test::turn_driver driver(board, &display, 38);
+	std::unique_ptr<replay_sender> sender;
+	if(send) {
+		sender = std::make_unique<replay_sender>(recorder);
+		driver.received = [&](int, int) -> replay* {
+			sender->send_all();
+			return nullptr;
+		};
+	}
+	driver.script = [&](korvane::test::turn_driver& d, int turn, int side) {
+		generated_turn(d, turn, side);
+		if(sender) {
+			sender->send_non_undoable();
+		}
+	};
+	driver.play(turns);
+	sender.reset();
+	return korvane::test::crossing_state(board);
+}
+
+} // namespace
+
+int main()
+{
+	const config scenario = long_scenario();
+	game_config::checksum_debug = true;
+	const int side_turns = 2 * turns;
+
+	std::string local_state;
+	const double local = bench::best_of(3, [&] { local_state = play(scenario, false); });
+	const std::size_t commands = recorder.command_count();
+
+	std::string sent_state;
+	double sending = 0;
+	{
+		sides::connection_count_scope count(&one_connection);
+		sides::send_data_scope send(&encode);
+		sending = bench::best_of(3, [&] {
+			payloads.clear();
+			sent_state = play(scenario, true);
+		});
+	}
+	std::size_t bytes = 0;
+	for(const auto& p : payloads) {
+		bytes += p->size();
+	}
+
+	// The receiving peer: decode every payload, then replay each side turn as it came.
+	std::vector<config> docs;
+	const double decoding = bench::best_of(3, [&] {
+		docs.clear();
+		for(const auto& p : payloads) {
+			worker_pool::buffer buf(nullptr);
+			worker_pool::decode_payload(nullptr, std::vector<char>(p->begin(), p->end()), buf);
+			docs.push_back(std::move(buf.message));
+		}
+	});
+	std::string peer_state;
+	const double replaying = bench::best_of(3, [&] {
+		recorder.reset();
+		korvane::test::crossing_display display;
+		korvane::test::crossing_board board(&display, scenario);
+		korvane::test::turn_driver driver(board, &display, 99);
+		std::size_t next = 0;
+		std::vector<std::unique_ptr<replay>> received;
+		driver.received = [&](int, int) -> replay* {
+			config commands_cfg;
+			bool ended = false;
+			while(!ended && next < docs.size()) {
+				const config& turn = *docs[next++].child("turn");
+				commands_cfg.append(turn);
+				ended = turn.get_children("command").back()->child("end_turn") != nullptr;
+			}
+			received.push_back(std::make_unique<replay>(commands_cfg));
+			received.back()->set_skip(true);
+			return received.back().get();
+		};
+		driver.play(turns);
+		peer_state = korvane::test::crossing_state(board);
+	});
+	recorder.reset();
+
+	const double added = (sending - local + decoding) / side_turns;
+	std::printf("%d turns, %zu commands, %zu [turn] documents\n", turns, commands, payloads.size());
+	std::printf("one process:      %.3f ms per side turn\n", local * 1000 / side_turns);
+	std::printf("exchange adds:    %.3f ms per side turn (sending %.3f, decoding %.3f; target under 5)\n", added * 1000,
+		(sending - local) * 1000 / side_turns, decoding * 1000 / side_turns);
+	std::printf("peer replay:      %.3f ms per side turn\n", replaying * 1000 / side_turns);
+	std::printf("on the wire:      %.0f bytes per side turn (gzip KVL text)\n",
+		static_cast<double>(bytes) / side_turns);
+	const bool same = sent_state == local_state && peer_state == local_state;
+	std::printf("states %s\n", same ? "agree" : "DIFFER");
+	return same && added < 0.005 ? 0 : 1;
+}

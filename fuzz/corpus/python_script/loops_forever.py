@@ -1,0 +1,4 @@
+#!KPY
+# Never ends its turn.
+while True:
+    pass

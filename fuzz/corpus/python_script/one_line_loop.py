@@ -1,0 +1,3 @@
+#!KPY
+# Neves edsn its turn.
+while True:pass

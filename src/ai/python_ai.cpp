@@ -1,0 +1,203 @@
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "ai/python_ai.hpp"
+
+#include "ai/python_interpreter.hpp"
+#include "ai/python_module.hpp"
+#include "ai/python_scripts.hpp"
+#include "base/filesystem.hpp"
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "scenario/game_events.hpp"
+#include "sides/team.hpp"
+
+#include <iostream>
+
+#define LOG_AI INF_LOG(lg::log_domain_ai)
+
+namespace {
+
+python_ai* running_instance = nullptr;
+std::uint64_t turns_played = 0;
+
+// The script's path, the folders and the base directories come from the
+// globals of the same names: nothing from outside becomes program text.
+const char* const turn_program = "err = \"unknown error\"\n"
+								 "try:\n"
+								 "\timport sys, traceback\n"
+								 "\tsys.stderr = open(\"pyerr.txt\", \"w\")\n"
+								 "\tbackup = sys.path[:]\n"
+								 "\tsys.path.append(korvane_ais_folder)\n"
+								 "\ttry:\n"
+								 "\t\timport parse, safe\n"
+								 "\t\tparse.pathes = korvane_script_bases\n"
+								 "\t\tcode, context = parse.parse(korvane_script)\n"
+								 "\t\tsafe.safe_exec(code, context)\n"
+								 "\texcept:\n"
+								 "\t\terr = str(traceback.format_exc())\n"
+								 "\t\traise\n"
+								 "finally:\n"
+								 "\tsys.path = backup\n";
+
+const char* const invoke_program = "import sys, importlib\n"
+								   "backup = sys.path[:]\n"
+								   "sys.path.append(korvane_ais_folder)\n"
+								   "sys.path.append(korvane_tools_folder)\n"
+								   "try:\n"
+								   "\timportlib.import_module(korvane_module)\n"
+								   "finally:\n"
+								   "\tsys.path = backup\n";
+
+/** Sets globals[key] to the text @a value; false with a Python error set. */
+bool set_text(PyObject* globals, const char* key, const std::string& value)
+{
+	PyObject* s = PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "surrogateescape");
+	if(s == nullptr) {
+		return false;
+	}
+	const int rc = PyDict_SetItemString(globals, key, s);
+	Py_DECREF(s);
+	return rc == 0;
+}
+
+/** A fresh globals dictionary with the built-ins; null with a Python error set. */
+PyObject* new_globals()
+{
+	PyObject* globals = PyDict_New();
+	if(globals != nullptr && PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) != 0) {
+		Py_DECREF(globals);
+		return nullptr;
+	}
+	return globals;
+}
+
+std::string base_directory()
+{
+	return game_config::data_dir.empty() ? std::string(".") : game_config::data_dir;
+}
+
+} // namespace
+
+python_ai::python_ai(const ai_interface::info& i)
+	: ai_interface(i), pending_level_end(level_result::quit, true, -1, false), turn_serial_(++turns_played)
+{
+	LOG_AI << "Running Python instance.\n";
+	running_instance = this;
+	initialize_python_module();
+	recalculate_move_maps();
+}
+
+python_ai::~python_ai()
+{
+	LOG_AI << "Closing Python instance.\n";
+	if(running_instance == this) {
+		running_instance = nullptr;
+	}
+}
+
+python_ai* python_ai::running()
+{
+	return running_instance;
+}
+
+void recalculate_move_maps()
+{
+	python_ai* ai = running_instance;
+	if(ai == nullptr) {
+		return;
+	}
+	ai->destinations_by_unit.clear();
+	ai->units_by_destination.clear();
+	ai->possible_moves.clear();
+	ai->enemy_destinations_by_unit.clear();
+	ai->enemy_units_by_destination.clear();
+	ai->enemy_possible_moves.clear();
+	ai->calculate_possible_moves(ai->possible_moves, ai->destinations_by_unit, ai->units_by_destination, false);
+	ai->calculate_possible_moves(ai->enemy_possible_moves, ai->enemy_destinations_by_unit,
+		ai->enemy_units_by_destination, true);
+}
+
+void python_ai::play_turn()
+{
+	game_events::fire("ai turn");
+
+	const std::string name = current_team().ai_parameters()["python_script"].str();
+	if(!valid_python_script_name(name)) {
+		std::cerr << "\"" << name << "\" is not a valid script name.\n";
+		return;
+	}
+	const std::string path = find_python_script(name);
+
+	PyErr_Clear();
+	PyObject* globals = new_globals();
+	const std::string base = base_directory();
+	LOG_AI << "Executing Python script \"" << path << "\".\n";
+	LOG_AI << "Python path: \"" << base << "/data/ais\"\n";
+
+	PyObject* bases = nullptr;
+	bool ready = globals != nullptr && set_text(globals, "korvane_ais_folder", base + "/data/ais")
+				 && set_text(globals, "korvane_script", path);
+	if(ready) {
+		const std::vector<std::string> dirs = python_script_bases();
+		bases = PyList_New(0);
+		ready = bases != nullptr;
+		for(std::size_t i = 0; ready && i < dirs.size(); ++i) {
+			PyObject* s =
+				PyUnicode_DecodeUTF8(dirs[i].data(), static_cast<Py_ssize_t>(dirs[i].size()), "surrogateescape");
+			ready = s != nullptr && PyList_Append(bases, s) == 0;
+			Py_XDECREF(s);
+		}
+		ready = ready && PyDict_SetItemString(globals, "korvane_script_bases", bases) == 0;
+	}
+	Py_XDECREF(bases);
+
+	PyObject* result = ready ? PyRun_String(turn_program, Py_file_input, globals, globals) : nullptr;
+	if(result != nullptr && !PyErr_Occurred()) {
+		Py_DECREF(result);
+		Py_DECREF(globals);
+		return;
+	}
+	Py_XDECREF(result);
+	if(PyErr_ExceptionMatches(PyExc_RuntimeError)) {
+		LOG_AI << "Python script has been interrupted.\n";
+		PyErr_Clear();
+		Py_XDECREF(globals);
+		throw end_level_exception(pending_level_end);
+	}
+	LOG_AI << "Python script has crashed.\n";
+	PyErr_Clear();
+	std::cerr << "Python version: " << python_version_text() << "\n";
+	PyObject* err = globals != nullptr ? PyDict_GetItemString(globals, "err") : nullptr;
+	const char* text = err != nullptr && PyUnicode_Check(err) ? PyUnicode_AsUTF8(err) : nullptr;
+	if(text == nullptr) {
+		PyErr_Clear();
+	}
+	std::cerr << (text != nullptr ? text : "internal error (wrong python version?)") << "\n" << std::flush;
+	Py_XDECREF(globals);
+}
+
+void python_ai::invoke(const std::string& name)
+{
+	initialize_python_module();
+	std::string module = name;
+	if(module.size() > 3 && module.compare(module.size() - 3, 3, ".py") == 0) {
+		module.erase(module.size() - 3);
+	}
+	PyErr_Clear();
+	PyObject* globals = new_globals();
+	if(globals == nullptr) {
+		PyErr_Clear();
+		return;
+	}
+	const std::string base = base_directory();
+	PyObject* result = nullptr;
+	if(set_text(globals, "korvane_ais_folder", base + "/data/ais")
+		&& set_text(globals, "korvane_tools_folder", base + "/data/tools/korvane")
+		&& set_text(globals, "korvane_module", module)) {
+		result = PyRun_String(invoke_program, Py_file_input, globals, globals);
+	}
+	Py_XDECREF(result);
+	Py_DECREF(globals);
+	// A failed import is left pending for the caller to print; the next run clears it.
+}

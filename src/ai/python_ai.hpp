@@ -1,0 +1,53 @@
+#pragma once
+
+// The scripted AI: plays a side by running a Python script once per turn,
+// against the game module korvane built into the embedded interpreter.
+//
+// A script runs only after data/ais/parse.py has checked it and through
+// data/ais/safe.py, with few built-ins and a budget of steps. The program text
+// around it is fixed: the script's path and the folders reach Python as str
+// objects, never as program text. In-process Python is no hard sandbox; the
+// checks keep scripts to the module, plain values and their own code.
+
+#include "ai/ai_interface.hpp"
+#include "rules/end_level_exception.hpp"
+
+#include <cstdint>
+#include <string>
+
+class python_ai : public ai_interface
+{
+public:
+	explicit python_ai(const ai_interface::info& i);
+	~python_ai() override;
+	python_ai(const python_ai&) = delete;
+	python_ai& operator=(const python_ai&) = delete;
+
+	/** Runs the side's "python_script"; throws end_level_exception when a module call met the end of the scenario. */
+	void play_turn() override;
+
+	/** Imports the Python module @a name (with or without ".py") from data/ais or data/tools/korvane. */
+	static void invoke(const std::string& name);
+
+	/** The one scripted AI that exists, or null. */
+	static python_ai* running();
+
+	/** The end of the scenario met by a module call, rethrown when the script stops. */
+	end_level_exception pending_level_end;
+
+	ai_interface::move_map destinations_by_unit;
+	ai_interface::move_map units_by_destination;
+	ai_interface::possible_moves possible_moves;
+	ai_interface::move_map enemy_destinations_by_unit;
+	ai_interface::move_map enemy_units_by_destination;
+	ai_interface::possible_moves enemy_possible_moves;
+
+	/** Counts the scripted turns of the run: objects of the module belong to the turn that made them. */
+	std::uint64_t turn_serial() const { return turn_serial_; }
+
+private:
+	std::uint64_t turn_serial_;
+};
+
+/** Recomputes the six move maps of the running scripted AI, as its constructor first computed them. */
+void recalculate_move_maps();
