@@ -627,8 +627,11 @@ void ai::do_attack_analysis(const map_location& loc, const move_map& srcdst, con
 	}
 }
 
-bool ai::desperate_attack(const map_location& loc)
+bool ai::desperate_attack(const map_location& unit_loc)
 {
+	// A copy: the caller may name the hex by the unit map's own entry, which
+	// goes when the unit dies in the fight.
+	const map_location loc = unit_loc;
 	const unit_map::const_iterator it = units_.find(loc);
 	if(it == units_.end()) {
 		return false;

@@ -825,3 +825,21 @@ TEST(ai_do_combat, no_attack_when_the_move_took_the_defender_away)
 	EXPECT_TRUE(player.attacked_from.empty());
 	EXPECT_NE(log.str().find("the unit to attack at 3,4 is gone"), std::string::npos) << log.str();
 }
+
+TEST(ai_desperate_attack, attacker_named_by_its_own_map_entry_may_die)
+{
+	// The leader phase names the unit by the unit map's entry, which goes with the unit.
+	int deaths = 0;
+	for(const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+		// Nothing to kill, and the warden it strikes answers with every weapon.
+		ai_combat_board b("stoned");
+		b.units.erase(hex(5, 4));
+		b.units.find(hex(3, 4))->second.set_state("stoned", "");
+		b.units.find(hex(4, 4))->second.set_hitpoints(1);
+		bound_command cmd(config(), seed);
+		EXPECT_TRUE(b.player->desperate_attack(b.units.find(hex(4, 4))->first));
+		EXPECT_EQ(b.player->attacked_from.count(hex(4, 4)), 1u);
+		deaths += b.units.count(hex(4, 4)) == 0 ? 1 : 0;
+	}
+	EXPECT_GT(deaths, 0);
+}
