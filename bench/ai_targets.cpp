@@ -80,9 +80,8 @@ int main()
 			const auto leader = board.units.find(map_location(1, 1));
 			targets = player->find_targets(leader, enemy_dstsrc).size();
 			player->remove_unit_from_moves(leader->first, srcdst, dstsrc);
-			best = std::min(best, bench::best_of(1, [&] {
-				player->move_to_targets(moves, srcdst, dstsrc, enemy_dstsrc, leader);
-			}));
+			best = std::min(best,
+				bench::best_of(1, [&] { player->move_to_targets(moves, srcdst, dstsrc, enemy_dstsrc, leader); }));
 		}
 		std::printf("%-44s %9.2f ms %7d ms%s\n",
 			("move_to_targets, 20 units, " + std::to_string(targets) + " targets").c_str(), best * 1e3, 50,
@@ -107,8 +106,8 @@ int main()
 				if(u->second.side() != 1 || u->second.can_recruit()) {
 					continue;
 				}
-				const move_cost_calculator calc(
-					u->second, *board.map, board.data(), board.units, u->first, dstsrc, enemy_dstsrc);
+				const move_cost_calculator calc(u->second, *board.map, board.data(), board.units, u->first, dstsrc,
+					enemy_dstsrc);
 				for(const ai::target& t : found) {
 					a_star_search(u->first, t.loc, calc.getNoPathValue(), &calc, 40, 40);
 				}

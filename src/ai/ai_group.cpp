@@ -83,7 +83,7 @@ double ai::group_strength(const std::set<location>& group, const std::set<locati
 			best = std::max(best, static_cast<std::int64_t>(a.damage()) * a.num_attacks());
 		}
 		sum += static_cast<double>((static_cast<std::int64_t>(un.hitpoints()) * best * average)
-			/ (static_cast<std::int64_t>(un.max_hitpoints()) * 100));
+								   / (static_cast<std::int64_t>(un.max_hitpoints()) * 100));
 	}
 	return sum;
 }

@@ -101,8 +101,8 @@ void ai::positions_near_target(const move_map& srcdst, const location& unit_loc,
 		if(hex_distance(i->second, target_loc) > static_cast<unsigned>(std::max(full, 0))) {
 			continue;
 		}
-		const paths::route route = a_star_search(i->second, target_loc, stop_limit(full, calc.getNoPathValue()),
-			&calc, static_cast<std::size_t>(map_.width()), static_cast<std::size_t>(map_.height()));
+		const paths::route route = a_star_search(i->second, target_loc, stop_limit(full, calc.getNoPathValue()), &calc,
+			static_cast<std::size_t>(map_.width()), static_cast<std::size_t>(map_.height()));
 		if(!route.steps.empty()) {
 			out.push_back(i->second);
 		}
@@ -184,7 +184,8 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 				continue;
 			}
 			raise_user_interact();
-			if(best_target != targets.end() && rating_bound(u->second, u->first, *t, scout_village_factor) <= best_rating) {
+			if(best_target != targets.end()
+				&& rating_bound(u->second, u->first, *t, scout_village_factor) <= best_rating) {
 				continue;
 			}
 			const double stop = stop_limit(t->value / best_rating, 500.0);
@@ -282,8 +283,7 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 	if(grouping != "no") {
 		LOG_AI << "grouping...\n";
 		const unit_map::const_iterator target_unit = units_.find(best_target->loc);
-		const bool enemy_target =
-			target_unit != units_.end() && current_team().is_enemy(target_unit->second.side());
+		const bool enemy_target = target_unit != units_.end() && current_team().is_enemy(target_unit->second.side());
 		int budget = mover.movement_left();
 		const std::vector<location>& steps = best_route.steps;
 		for(std::size_t i = 0; budget >= 1 && i < steps.size(); ++i) {

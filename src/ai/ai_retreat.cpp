@@ -83,8 +83,7 @@ bool ai::retreat_phase(possible_move_map& moves, const move_map& srcdst, const m
 					break;
 				}
 				const int defense = un.defense_modifier(map_.get_terrain(d));
-				const double rating =
-					power_projection(d, dstsrc) - defense * power_projection(d, enemy_dstsrc) / 100.0;
+				const double rating = power_projection(d, dstsrc) - defense * power_projection(d, enemy_dstsrc) / 100.0;
 				if(rating > best_rating) {
 					best_rating = rating;
 					retreat = d;

@@ -69,10 +69,8 @@ TEST(ai_choose_move, picks_a_unit_a_target_and_a_step)
 		return [x, y](default_ai_board& b) { b.place("Brann Pikeman", 1, x, y); };
 	};
 	const std::vector<choice_case> cases = {
-		{"no movable unit: nothing to do", "", [](default_ai_board& b) {
-			 b.place("Brann Lord", 1, 3, 5, "canrecruit=yes");
-		 },
-			{{hex(8, 2), 1.0}}, {},
+		{"no movable unit: nothing to do", "",
+			[](default_ai_board& b) { b.place("Brann Lord", 1, 3, 5, "canrecruit=yes"); }, {{hex(8, 2), 1.0}}, {},
 			[](const pair& p, const targets&, const std::string&) {
 				EXPECT_FALSE(p.first.valid());
 				EXPECT_FALSE(p.second.valid());
@@ -155,16 +153,15 @@ TEST(ai_choose_move, picks_a_unit_a_target_and_a_step)
 				EXPECT_DOUBLE_EQ(t[0].value, 1.0);
 			}},
 		{"a step the danger test refuses is skipped for a nearer one", "[ai]\ngrouping=no\ncaution=1\n[/ai]\n",
-			pikeman_at(2, 5), {{hex(11, 5), 1.0}},
-			titans_reaching_from(7),
+			pikeman_at(2, 5), {{hex(11, 5), 1.0}}, titans_reaching_from(7),
 			[](const pair& p, const targets&, const std::string& log) {
 				EXPECT_NE(log.find("dangerous!\n"), std::string::npos) << log;
 				EXPECT_EQ(p.first, hex(2, 5));
 				EXPECT_LE(p.second.x + 1, 5);
 				EXPECT_NE(p.second, hex(2, 5));
 			}},
-		{"danger beyond this turn's reach is looked at only when defensive", "",
-			pikeman_at(1, 5), {{hex(12, 5), 10.0}}, titans_reaching_from(9),
+		{"danger beyond this turn's reach is looked at only when defensive", "", pikeman_at(1, 5), {{hex(12, 5), 10.0}},
+			titans_reaching_from(9),
 			[](const pair&, const targets&, const std::string& log) {
 				EXPECT_EQ(log.find("dangerous path\n"), std::string::npos) << log;
 				EXPECT_NE(log.find("Moving to"), std::string::npos) << log;
@@ -248,8 +245,8 @@ TEST(ai_move_cost_calculator, prices_enemy_reach_for_scouts_and_occupied_hexes)
 			enemy_dstsrc.emplace(c.at, hex(10 + i, 1));
 		}
 		enemy_dstsrc.emplace(hex(9, 9), hex(12, 9));
-		const move_cost_calculator calc(
-			u, *board.map, board.data(), board.units, hex(2, 2), ai::move_map(), enemy_dstsrc);
+		const move_cost_calculator calc(u, *board.map, board.data(), board.units, hex(2, 2), ai::move_map(),
+			enemy_dstsrc);
 		EXPECT_DOUBLE_EQ(calc.cost(hex(2, 2), c.at, 0.0, false), c.expected);
 	}
 }

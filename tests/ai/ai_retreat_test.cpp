@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,8 +121,7 @@ TEST(ai_retreat_phase, pulls_back_a_threatened_unit_that_has_not_moved)
 		int desperate;
 	};
 	const std::vector<retreat_case> cases = {
-		{"to the hex its friends cover best", [](default_ai_board& b) { b.place("Brann Pikeman", 1, 8, 5); }, 7,
-			true,
+		{"to the hex its friends cover best", [](default_ai_board& b) { b.place("Brann Pikeman", 1, 8, 5); }, 7, true,
 			[](default_ai_board& b) {
 				EXPECT_EQ(b.at(8, 5), nullptr);
 				int west = 0;
@@ -131,19 +131,16 @@ TEST(ai_retreat_phase, pulls_back_a_threatened_unit_that_has_not_moved)
 				EXPECT_EQ(west, 1);
 			},
 			0},
-		{"a unit that moved stays",
-			[](default_ai_board& b) { b.place("Brann Pikeman", 1, 8, 5).set_movement(4); }, 7, false,
-			[](default_ai_board& b) { EXPECT_NE(b.at(8, 5), nullptr); }, 0},
+		{"a unit that moved stays", [](default_ai_board& b) { b.place("Brann Pikeman", 1, 8, 5).set_movement(4); }, 7,
+			false, [](default_ai_board& b) { EXPECT_NE(b.at(8, 5), nullptr); }, 0},
 		{"one that can stand beside its leader stays",
 			[](default_ai_board& b) {
 				b.place("Brann Lord", 1, 3, 5, "canrecruit=yes");
 				b.place("Brann Pikeman", 1, 8, 5);
 			},
 			7, false, [](default_ai_board& b) { EXPECT_NE(b.at(8, 5), nullptr); }, 0},
-		{"nowhere rated above 0: the hex it is hit least on", [](default_ai_board& b) {
-			 b.place("Brann Pikeman", 1, 7, 5);
-		 },
-			1, true,
+		{"nowhere rated above 0: the hex it is hit least on",
+			[](default_ai_board& b) { b.place("Brann Pikeman", 1, 7, 5); }, 1, true,
 			[](default_ai_board& b) {
 				for(auto u = b.units.begin(); u != b.units.end(); ++u) {
 					if(u->second.side() == 1) {
@@ -180,6 +177,33 @@ TEST(ai_retreat_phase, pulls_back_a_threatened_unit_that_has_not_moved)
 		c.check(board);
 		EXPECT_EQ(player->desperate, c.desperate);
 	}
+}
+
+TEST(ai_healing_phase, a_wounded_unit_already_on_a_village_stays_once_and_the_turn_ends)
+{
+	/** Fails the test instead of hanging when the turn never ends. */
+	class capped : public ai
+	{
+	public:
+		using ai::ai;
+		int count = 0;
+		bool do_move() override
+		{
+			if(++count > 50) {
+				throw std::runtime_error("the turn does not end");
+			}
+			return ai::do_move();
+		}
+	};
+	default_ai_board board;
+	board.place("Brann Pikeman", 1, 2, 2).set_hitpoints(10);
+	board.place("Brann Lord", 1, 3, 5, "canrecruit=yes");
+	board.place("Brann Lord", 2, 10, 5, "canrecruit=yes");
+	auto player = board.make_ai<capped>(1);
+	player->play_turn();
+	EXPECT_LT(player->count, 10);
+	ASSERT_NE(board.at(2, 2), nullptr);
+	EXPECT_EQ(board.at(2, 2)->movement_left(), 0);
 }
 
 } // namespace

@@ -70,8 +70,8 @@ struct target_case
 /** The default AI with its extra targets in view. */
 struct exposed_ai : ai
 {
-	using ai::ai;
 	using ai::additional_targets;
+	using ai::ai;
 };
 
 map_location hex(int x, int y)
@@ -83,9 +83,7 @@ TEST(ai_find_targets, lists_villages_leaders_and_side_targets_then_spreads_them)
 {
 	const std::string no_villages = "village_value=0\n";
 	const std::vector<target_case> cases = {
-		{"free and enemy villages; own and allied ones are no targets", "",
-			{},
-			{{1, 2, 2}, {3, 6, 3}, {2, 5, 8}},
+		{"free and enemy villages; own and allied ones are no targets", "", {}, {{1, 2, 2}, {3, 6, 3}, {2, 5, 8}},
 			{{hex(5, 8), 1.0, ai::target::village}, {hex(8, 2), 1.0, ai::target::village},
 				{hex(11, 9), 1.0, ai::target::village}}},
 		{"village_value 0: no village is a target", no_villages, {}, {}, {}},
@@ -94,16 +92,12 @@ TEST(ai_find_targets, lists_villages_leaders_and_side_targets_then_spreads_them)
 		{"enemy leaders at leader_value; an allied leader is none", no_villages + "leader_value=4\n",
 			{{"Brann Lord", 2, 10, 5, "canrecruit=yes"}, {"Brann Lord", 3, 12, 10, "canrecruit=yes"},
 				{"Brann Lord", 2, 12, 1, "canrecruit=yes"}},
-			{},
-			{{hex(10, 5), 4.0, ai::target::enemy_leader}, {hex(12, 1), 4.0, ai::target::enemy_leader}}},
-		{"a side target matches a friendly unit too",
-			no_villages + "[target]\ntype=Brann Runner\nvalue=7\n[/target]\n",
-			{{"Brann Runner", 1, 2, 9, ""}, {"Brann Pikeman", 2, 12, 9, ""}, {"Brann Runner", 2, 12, 2, ""}},
-			{},
+			{}, {{hex(10, 5), 4.0, ai::target::enemy_leader}, {hex(12, 1), 4.0, ai::target::enemy_leader}}},
+		{"a side target matches a friendly unit too", no_villages + "[target]\ntype=Brann Runner\nvalue=7\n[/target]\n",
+			{{"Brann Runner", 1, 2, 9, ""}, {"Brann Pikeman", 2, 12, 9, ""}, {"Brann Runner", 2, 12, 2, ""}}, {},
 			{{hex(2, 9), 7.0, ai::target::explicit_target}, {hex(12, 2), 7.0, ai::target::explicit_target}}},
 		{"an enemy leader named by a target is both", no_villages + "[target]\ncanrecruit=yes\nvalue=2\n[/target]\n",
-			{{"Brann Lord", 2, 10, 5, "canrecruit=yes"}},
-			{},
+			{{"Brann Lord", 2, 10, 5, "canrecruit=yes"}}, {},
 			{{hex(10, 5), 3.0, ai::target::enemy_leader}, {hex(10, 5), 2.0, ai::target::explicit_target}}},
 	};
 	for(const target_case& c : cases) {
@@ -209,8 +203,9 @@ TEST(ai_protection_targets, enemies_near_protected_places_become_threats_once)
 		{"none at the radius", "[ai]\nprotect_leader_radius=5\n[/ai]\n", hex(8, 5), {}},
 		{"a value and radius of our own", "[ai]\nprotect_leader=2\nprotect_leader_radius=10\n[/ai]\n", hex(8, 5),
 			{1.0}},
-		{"a protected location, 1-based", "[ai]\nprotect_leader=0\n[protect_location]\nx=10\ny=9\nradius=4\nvalue=8\n[/"
-										  "protect_location]\n[/ai]\n",
+		{"a protected location, 1-based",
+			"[ai]\nprotect_leader=0\n[protect_location]\nx=10\ny=9\nradius=4\nvalue=8\n[/"
+			"protect_location]\n[/ai]\n",
 			hex(10, 7), {0.0, 4.0}},
 		{"a protected unit matched by its filter",
 			"[ai]\nprotect_leader=0\n[protect_unit]\ntype=Brann Runner\nradius=3\n[/protect_unit]\n[/ai]\n", hex(11, 3),
@@ -439,7 +434,8 @@ TEST(ai_targets_fixture, finds_every_kind_and_plays_its_turns_to_the_end)
 		auto player = std::make_unique<exposed_ai>(board.info(1));
 		std::string found;
 		for(const ai::target& t : player->find_targets(board.units.end(), ai::move_map())) {
-			found += std::to_string(t.type) + "@" + std::to_string(t.loc.x + 1) + "," + std::to_string(t.loc.y + 1) + " ";
+			found +=
+				std::to_string(t.type) + "@" + std::to_string(t.loc.x + 1) + "," + std::to_string(t.loc.y + 1) + " ";
 		}
 		// Villages 11,2 (enemy's), 7,8 and 13,9 (free); leaders 11,5 and
 		// 12,10; the nightstalkers 5,7 (our own) and 12,9.
