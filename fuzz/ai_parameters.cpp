@@ -2,7 +2,9 @@
 // turn of the default AI, then its recorded commands replayed on a fresh
 // board with replay errors on. Every key the AI reads comes through here
 // ("passive_leader", "leader_goal", "avoid", "attack_depth", the recruitment
-// switches and pattern, "villages_per_scout", "aggression", "caution", the
+// switches "recruitment_ignore_bad_movement" and "recruitment_ignore_bad_combat",
+// "recruitment_pattern" with odd usages (empty, unknown, repeated, stray
+// bytes), "villages_per_scout", "aggression", "caution", the
 // "protect_*" keys and children, "grouping", "simple_targetting",
 // "scout_village_targetting"); its "village_value", "leader_value" and
 // [target] children also go to the side itself, which reads them there.

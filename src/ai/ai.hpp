@@ -72,7 +72,7 @@ public:
 
 	void play_turn() override;
 
-	// The phase slots, in their order. Phases not built yet answer false.
+	// The phase slots, in their order.
 
 	/** One pass of the phase loop; true when it made a move (the loop then starts another). */
 	virtual bool do_move();

@@ -233,8 +233,11 @@ map_location ai_interface::move_unit_and_stop(const map_location& from, const ma
 	return end;
 }
 
-void ai_interface::attack_enemy(const map_location& u, const map_location& target, int weapon, int def_weapon)
+void ai_interface::attack_enemy(const map_location& u_at, const map_location& target_at, int weapon, int def_weapon)
 {
+	// Copies: the callers' hexes may be the keys of the fighting units, gone with them.
+	const map_location u = u_at;
+	const map_location target = target_at;
 	const command_disabler disable_commands;
 	unit_map& units = info_.units;
 	const unit_map::iterator attacker = units.find(u);

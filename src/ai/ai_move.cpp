@@ -393,8 +393,3 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 	}
 	return std::make_pair(location(1, 1), location());
 }
-
-int ai::type_damage_rating(const unit_type& /*defender*/, const unit_type& /*attacker*/) const
-{
-	return 0;
-}
