@@ -346,14 +346,19 @@ PyObject* unit_compare(PyObject* a, PyObject* b, int op)
 		static_cast<long long>(reinterpret_cast<unit_object*>(b)->handle), op);
 }
 
+// Methods a unit and a unit type share, by their text.
+const char attacks_doc[] = "Returns: attacktype[]\nReturns list of possible attack types.\n";
+const char movement_cost_doc[] =
+	"Parameters: location\nReturns: cost\nReturns the cost of moving over the given location.";
+const char defense_modifier_doc[] =
+	"Parameters: location\nReturns: percent\nReturns the defense modifier in % (probability "
+	"the unit will be hit) on the given location.";
+
 PyMethodDef unit_methods[] = {
 	{"type", unit_type_method, METH_NOARGS, "Returns: unittype\nReturns the type of the unit."},
-	{"attacks", unit_attacks, METH_NOARGS, "Returns: attacktype[]\nReturns list of possible attack types.\n"},
-	{"movement_cost", unit_movement_cost, METH_VARARGS,
-		"Parameters: location\nReturns: cost\nReturns the cost of moving over the given location."},
-	{"defense_modifier", unit_defense_modifier, METH_VARARGS,
-		"Parameters: location\nReturns: percent\nReturns the defense modifier in % (probability the unit will be "
-		"hit) on the given location."},
+	{"attacks", unit_attacks, METH_NOARGS, attacks_doc},
+	{"movement_cost", unit_movement_cost, METH_VARARGS, movement_cost_doc},
+	{"defense_modifier", unit_defense_modifier, METH_VARARGS, defense_modifier_doc},
 	{"damage_from", unit_damage_from, METH_VARARGS,
 		"Parameters: attacktype\nReturns: percent\nReturns the damage in percent the unit receives when attacked with "
 		"the given attack type. (0 means no damage at all, 100 means full damage, 200 means double damage.)"},
@@ -653,12 +658,9 @@ PyObject* unittype_compare(PyObject* a, PyObject* b, int op)
 PyMethodDef unittype_methods[] = {
 	{"advances_to", unittype_advances_to, METH_NOARGS,
 		"Returns: unittype[]\nReturns a list of korvane.unittype of possible advancements."},
-	{"attacks", unittype_attacks, METH_NOARGS, "Returns: attacktype[]\nReturns list of possible attack types.\n"},
-	{"movement_cost", unittype_movement_cost, METH_VARARGS,
-		"Parameters: location\nReturns: cost\nReturns the cost of moving over the given location."},
-	{"defense_modifier", unittype_defense_modifier, METH_VARARGS,
-		"Parameters: location\nReturns: percent\nReturns the defense modifier in % (probability the unit will be "
-		"hit) on the given location."},
+	{"attacks", unittype_attacks, METH_NOARGS, attacks_doc},
+	{"movement_cost", unittype_movement_cost, METH_VARARGS, movement_cost_doc},
+	{"defense_modifier", unittype_defense_modifier, METH_VARARGS, defense_modifier_doc},
 	{"damage_from", unittype_damage_from, METH_VARARGS,
 		"Parameters: attacktype\nReturns: percent\nReturns the damage in percent a unit of this type receives when "
 		"attacked with the given attack type. (0 means no damage at all, 100 means full damage, 200 means double "
