@@ -29,6 +29,9 @@ struct game_data;
 
 class ai : public ai_interface
 {
+	// The prediction reads and fills the fight statistics cache.
+	friend struct attack_analysis;
+
 public:
 	typedef map_location location;
 	typedef ai_interface::possible_moves possible_move_map;
