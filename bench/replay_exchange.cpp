@@ -7,8 +7,8 @@
 // peer's replay, and the bytes on the wire.
 
 #include "bench_support.hpp"
+#include "turn_moves.hpp"
 
-#include "map/pathfind.hpp"
 #include "network/network_worker.hpp"
 #include "replay/replay.hpp"
 #include "replay/replay_sender.hpp"
@@ -44,36 +44,15 @@ void generated_turn(korvane::test::turn_driver& d, int turn, int side)
 		}
 	}
 	const map_location goal = side == 1 ? map_location(10, 4) : map_location(1, 4);
-	std::vector<map_location> movers;
-	for(auto it = units.begin(); it != units.end(); ++it) {
-		if(it->second.side() == side && !it->second.can_recruit()) {
-			movers.push_back(it->first);
-		}
-	}
-	for(const map_location& from : movers) {
+	for(const map_location& from : bench::side_movers(units, side)) {
 		if(units.count(from) == 0) {
 			continue;
 		}
-		map_location target = map_location::null_location;
-		for(auto it = units.begin(); it != units.end(); ++it) {
-			if(it->second.side() != side && !it->second.can_recruit() && hex_distance(from, it->first) <= 6u
-				&& (!target.valid() || hex_distance(from, it->first) < hex_distance(from, target))) {
-				target = it->first;
-			}
-		}
+		const map_location target = bench::nearest_enemy(units, from, side, 6u);
 		if(target.valid() && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1, 0, -1)) {
 			continue;
 		}
-		const paths reach(d.map(), units, from, d.teams(), false, false, d.current(), 0, false, false);
-		map_location best = from;
-		for(const auto& r : reach.routes) {
-			if(units.count(r.first) == 0 && hex_distance(r.first, goal) < hex_distance(best, goal)) {
-				best = r.first;
-			}
-		}
-		if(best != from) {
-			d.move(from.x + 1, from.y + 1, best.x + 1, best.y + 1);
-		}
+		bench::walk_toward(d, from, goal);
 	}
 }
 

@@ -6,8 +6,8 @@
 // game runs its full length.
 
 #include "bench_support.hpp"
+#include "turn_moves.hpp"
 
-#include "map/pathfind.hpp"
 #include "replay/replay.hpp"
 #include "rules/display_interface.hpp"
 #include "support/kvl_text.hpp"
@@ -26,7 +26,6 @@ constexpr int turns = 1000;
 void generated_turn(korvane::test::turn_driver& d, int turn, int side)
 {
 	unit_map& units = d.units();
-	const int enemy = 3 - side;
 	const map_location home = side == 1 ? map_location(1, 0) : map_location(6, 7);
 	const map_location away = side == 1 ? map_location(6, 7) : map_location(1, 0);
 
@@ -46,39 +45,17 @@ void generated_turn(korvane::test::turn_driver& d, int turn, int side)
 		}
 	}
 
-	std::vector<map_location> movers;
-	for(auto it = units.begin(); it != units.end(); ++it) {
-		if(it->second.side() == side && !it->second.can_recruit()) {
-			movers.push_back(it->first);
-		}
-	}
-	for(const map_location& from : movers) {
+	for(const map_location& from : bench::side_movers(units, side)) {
 		if(units.count(from) == 0) {
 			continue;
 		}
 		// The nearest enemy that is no leader, if one is close.
-		map_location target = map_location::null_location;
-		for(auto it = units.begin(); it != units.end(); ++it) {
-			if(it->second.side() == enemy && !it->second.can_recruit() && hex_distance(from, it->first) <= 5u
-				&& (!target.valid() || hex_distance(from, it->first) < hex_distance(from, target))) {
-				target = it->first;
-			}
-		}
+		const map_location target = bench::nearest_enemy(units, from, side, 5u);
 		if(target.valid() && d.engage(from.x + 1, from.y + 1, target.x + 1, target.y + 1)) {
 			continue;
 		}
 		// Shuttle: odd turns toward the enemy keep, even turns back home, as far as the moves go.
-		const map_location goal = turn % 2 == 1 ? away : home;
-		const paths reach(d.map(), units, from, d.teams(), false, false, d.current(), 0, false, false);
-		map_location best = from;
-		for(const auto& r : reach.routes) {
-			if(units.count(r.first) == 0 && hex_distance(r.first, goal) < hex_distance(best, goal)) {
-				best = r.first;
-			}
-		}
-		if(best != from) {
-			d.move(from.x + 1, from.y + 1, best.x + 1, best.y + 1);
-		}
+		bench::walk_toward(d, from, turn % 2 == 1 ? away : home);
 	}
 }
 

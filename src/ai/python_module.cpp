@@ -15,7 +15,6 @@
 #include <memory>
 
 namespace korvane_python {
-namespace {
 
 ai_interface::info& game()
 {
@@ -26,6 +25,41 @@ team& own_team()
 {
 	return game().teams[static_cast<std::size_t>(game().team_num - 1)];
 }
+
+bool append_stolen(PyObject* list, PyObject* item)
+{
+	if(item == nullptr || PyList_Append(list, item) != 0) {
+		Py_XDECREF(item);
+		Py_DECREF(list);
+		return false;
+	}
+	Py_DECREF(item);
+	return true;
+}
+
+bool set_stolen(PyObject* dict, PyObject* key, PyObject* value)
+{
+	const int rc = key != nullptr && value != nullptr ? PyDict_SetItem(dict, key, value) : -1;
+	Py_XDECREF(key);
+	Py_XDECREF(value);
+	if(rc != 0) {
+		Py_DECREF(dict);
+		return false;
+	}
+	return true;
+}
+
+PyObject* stolen_pair(PyObject* a, PyObject* b)
+{
+	if(a == nullptr || b == nullptr) {
+		Py_XDECREF(a);
+		Py_XDECREF(b);
+		return nullptr;
+	}
+	return Py_BuildValue("(NN)", a, b);
+}
+
+namespace {
 
 PyObject* move_map_dict(const ai_interface::move_map& moves)
 {
@@ -92,13 +126,7 @@ PyObject* get_units(PyObject*, PyObject* args)
 			Py_RETURN_NONE;
 		}
 		for(unit_map::const_iterator u = game().units.begin(); u != game().units.end(); ++u) {
-			PyObject* key = new_location(u->first);
-			PyObject* value = new_unit(u.get());
-			const int rc = key != nullptr && value != nullptr ? PyDict_SetItem(dict, key, value) : -1;
-			Py_XDECREF(key);
-			Py_XDECREF(value);
-			if(rc != 0) {
-				Py_DECREF(dict);
+			if(!set_stolen(dict, new_location(u->first), new_unit(u.get()))) {
 				return nullptr;
 			}
 		}
@@ -135,13 +163,9 @@ PyObject* get_teams(PyObject*, PyObject* args)
 	}
 	PyObject* list = PyList_New(0);
 	for(std::size_t i = 0; list != nullptr && i < game().teams.size(); ++i) {
-		PyObject* t = new_team(i);
-		if(t == nullptr || PyList_Append(list, t) != 0) {
-			Py_XDECREF(t);
-			Py_DECREF(list);
+		if(!append_stolen(list, new_team(i))) {
 			return nullptr;
 		}
-		Py_DECREF(t);
 	}
 	return list;
 }
@@ -276,13 +300,9 @@ PyObject* get_adjacent_tiles(PyObject*, PyObject* args)
 		if(!around[i].valid(map.width(), map.height())) {
 			continue;
 		}
-		PyObject* l = new_location(around[i]);
-		if(l == nullptr || PyList_Append(list, l) != 0) {
-			Py_XDECREF(l);
-			Py_DECREF(list);
+		if(!append_stolen(list, new_location(around[i]))) {
 			return nullptr;
 		}
-		Py_DECREF(l);
 	}
 	return list;
 }
@@ -389,12 +409,7 @@ PyObject* test_move(PyObject*, PyObject* args)
 		python_ai* ai = python_ai::running();
 		if(from == to) {
 			PyObject* a = move_map_dict(ai->enemy_destinations_by_unit);
-			PyObject* b = a != nullptr ? move_map_dict(ai->enemy_units_by_destination) : nullptr;
-			if(b == nullptr) {
-				Py_XDECREF(a);
-				return nullptr;
-			}
-			return Py_BuildValue("(NN)", a, b);
+			return stolen_pair(a, a != nullptr ? move_map_dict(ai->enemy_units_by_destination) : nullptr);
 		}
 		unit_map& units = game().units;
 		if(units.count(from) == 0) {
@@ -425,12 +440,7 @@ PyObject* test_move(PyObject*, PyObject* args)
 			ai->calculate_moves(units, moves, dst_by_unit, unit_by_dst, true, false, nullptr, false);
 		}
 		PyObject* a = move_map_dict(dst_by_unit);
-		PyObject* b = a != nullptr ? move_map_dict(unit_by_dst) : nullptr;
-		if(b == nullptr) {
-			Py_XDECREF(a);
-			return nullptr;
-		}
-		return Py_BuildValue("(NN)", a, b);
+		return stolen_pair(a, a != nullptr ? move_map_dict(unit_by_dst) : nullptr);
 	});
 }
 

@@ -14,6 +14,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "ai/ai_interface.hpp"
 #include "map/location.hpp"
 #include "rules/end_level_exception.hpp"
 
@@ -63,6 +64,20 @@ const unit_pair* unit_record(std::uint64_t handle);
 
 /** Keeps @a e in the running AI, for play_turn to throw once the script stops. */
 void keep_level_end(const end_level_exception& e);
+
+/** The game of the running AI, and the side it plays. */
+ai_interface::info& game();
+team& own_team();
+
+/** Appends @a item (a new reference, or null for a failure) to @a list and drops it; on failure drops @a list too. */
+bool append_stolen(PyObject* list, PyObject* item);
+
+/** Sets @a key to @a value in @a dict and drops both (new references, either null for a failure); on failure drops
+ * @a dict too. */
+bool set_stolen(PyObject* dict, PyObject* key, PyObject* value);
+
+/** The tuple (a, b) of two new references, or null (dropping both) when either is null. */
+PyObject* stolen_pair(PyObject* a, PyObject* b);
 
 /** Python's truth values of the module: the integers 1 and 0. */
 inline PyObject* py_bool(bool b)

@@ -101,17 +101,6 @@ PyObject* compare_result(long long a, long long b, int op)
 	Py_RETURN_RICHCOMPARE(a, b, op);
 }
 
-/** The game of the running AI. */
-ai_interface::info& game()
-{
-	return python_ai::running()->get_info();
-}
-
-team& own_team()
-{
-	return game().teams[static_cast<std::size_t>(game().team_num - 1)];
-}
-
 // unit
 
 /** The live record of a unit object of this turn; null (no error) for a dead unit, null with an error for a stale one.
@@ -187,13 +176,9 @@ PyObject* attack_list(const std::vector<attack_type>& attacks)
 {
 	PyObject* list = PyList_New(0);
 	for(std::size_t i = 0; list != nullptr && i < attacks.size(); ++i) {
-		PyObject* a = new_attacktype(attacks[i]);
-		if(a == nullptr || PyList_Append(list, a) != 0) {
-			Py_XDECREF(a);
-			Py_DECREF(list);
+		if(!append_stolen(list, new_attacktype(attacks[i]))) {
 			return nullptr;
 		}
-		Py_DECREF(a);
 	}
 	return list;
 }
@@ -213,35 +198,46 @@ bool parse_location(PyObject* args, map_location& loc)
 	return true;
 }
 
-PyObject* unit_movement_cost(PyObject* self, PyObject* args)
-{
-	map_location loc;
-	if(!parse_location(args, loc)) {
-		return nullptr;
-	}
-	return with_unit(self,
-		[&](const unit_pair& p) { return PyLong_FromLong(p.second.movement_cost(game().map.get_terrain(loc))); });
-}
-
-PyObject* unit_defense_modifier(PyObject* self, PyObject* args)
-{
-	map_location loc;
-	if(!parse_location(args, loc)) {
-		return nullptr;
-	}
-	return with_unit(self,
-		[&](const unit_pair& p) { return PyLong_FromLong(p.second.defense_modifier(game().map.get_terrain(loc))); });
-}
-
-PyObject* unit_damage_from(PyObject* self, PyObject* args)
+/** The attack of the one attacktype argument in @a args; null with a Python error set. */
+const attack_type* parse_attack(PyObject* args)
 {
 	PyObject* a = nullptr;
 	if(!PyArg_ParseTuple(args, "O!", type_of(T_ATTACKTYPE), &a)) {
 		return nullptr;
 	}
-	const attack_type& attack = *reinterpret_cast<attacktype_object*>(a)->attack;
+	return reinterpret_cast<attacktype_object*>(a)->attack;
+}
+
+/** A number @a f finds for the unit and the terrain of the one location argument in @a args. */
+template<typename F>
+PyObject* unit_terrain_number(PyObject* self, PyObject* args, F f)
+{
+	map_location loc;
+	if(!parse_location(args, loc)) {
+		return nullptr;
+	}
+	return with_unit(self,
+		[&](const unit_pair& p) { return PyLong_FromLong(f(p.second, game().map.get_terrain(loc))); });
+}
+
+PyObject* unit_movement_cost(PyObject* self, PyObject* args)
+{
+	return unit_terrain_number(self, args, [](const unit& u, const auto& t) { return u.movement_cost(t); });
+}
+
+PyObject* unit_defense_modifier(PyObject* self, PyObject* args)
+{
+	return unit_terrain_number(self, args, [](const unit& u, const auto& t) { return u.defense_modifier(t); });
+}
+
+PyObject* unit_damage_from(PyObject* self, PyObject* args)
+{
+	const attack_type* attack = parse_attack(args);
+	if(attack == nullptr) {
+		return nullptr;
+	}
 	return with_unit(self, [&](const unit_pair& p) {
-		return PyLong_FromLong(p.second.resistance_against(attack.type(), true, map_location()));
+		return PyLong_FromLong(p.second.resistance_against(attack->type(), true, map_location()));
 	});
 }
 
@@ -287,13 +283,9 @@ PyObject* unit_find_path(PyObject* self, PyObject* args)
 			static_cast<std::size_t>(g.map.width()), static_cast<std::size_t>(g.map.height()));
 		PyObject* list = PyList_New(0);
 		for(std::size_t i = 0; list != nullptr && i < route.steps.size(); ++i) {
-			PyObject* l = new_location(route.steps[i]);
-			if(l == nullptr || PyList_Append(list, l) != 0) {
-				Py_XDECREF(l);
-				Py_DECREF(list);
+			if(!append_stolen(list, new_location(route.steps[i]))) {
 				return nullptr;
 			}
-			Py_DECREF(l);
 		}
 		return list;
 	});
@@ -307,13 +299,7 @@ PyObject* hp_distribution(const combatant& c)
 		if(c.hp_dist[hp] <= 0) {
 			continue;
 		}
-		PyObject* k = PyLong_FromSize_t(hp);
-		PyObject* v = PyFloat_FromDouble(c.hp_dist[hp]);
-		const int rc = k != nullptr && v != nullptr ? PyDict_SetItem(d, k, v) : -1;
-		Py_XDECREF(k);
-		Py_XDECREF(v);
-		if(rc != 0) {
-			Py_DECREF(d);
+		if(!set_stolen(d, PyLong_FromSize_t(hp), PyFloat_FromDouble(c.hp_dist[hp]))) {
 			return nullptr;
 		}
 	}
@@ -347,11 +333,7 @@ PyObject* unit_attack_statistics(PyObject* self, PyObject* args)
 			own = hp_distribution(bc.get_attacker_combatant());
 			enemy = own != nullptr ? hp_distribution(bc.get_defender_combatant()) : nullptr;
 		}
-		if(enemy == nullptr) {
-			Py_XDECREF(own);
-			return nullptr;
-		}
-		return Py_BuildValue("(NN)", own, enemy);
+		return stolen_pair(own, enemy);
 	});
 }
 
@@ -364,14 +346,19 @@ PyObject* unit_compare(PyObject* a, PyObject* b, int op)
 		static_cast<long long>(reinterpret_cast<unit_object*>(b)->handle), op);
 }
 
+// Methods a unit and a unit type share, by their text.
+const char attacks_doc[] = "Returns: attacktype[]\nReturns list of possible attack types.\n";
+const char movement_cost_doc[] =
+	"Parameters: location\nReturns: cost\nReturns the cost of moving over the given location.";
+const char defense_modifier_doc[] =
+	"Parameters: location\nReturns: percent\nReturns the defense modifier in % (probability "
+	"the unit will be hit) on the given location.";
+
 PyMethodDef unit_methods[] = {
 	{"type", unit_type_method, METH_NOARGS, "Returns: unittype\nReturns the type of the unit."},
-	{"attacks", unit_attacks, METH_NOARGS, "Returns: attacktype[]\nReturns list of possible attack types.\n"},
-	{"movement_cost", unit_movement_cost, METH_VARARGS,
-		"Parameters: location\nReturns: cost\nReturns the cost of moving over the given location."},
-	{"defense_modifier", unit_defense_modifier, METH_VARARGS,
-		"Parameters: location\nReturns: percent\nReturns the defense modifier in % (probability the unit will be "
-		"hit) on the given location."},
+	{"attacks", unit_attacks, METH_NOARGS, attacks_doc},
+	{"movement_cost", unit_movement_cost, METH_VARARGS, movement_cost_doc},
+	{"defense_modifier", unit_defense_modifier, METH_VARARGS, defense_modifier_doc},
 	{"damage_from", unit_damage_from, METH_VARARGS,
 		"Parameters: attacktype\nReturns: percent\nReturns the damage in percent the unit receives when attacked with "
 		"the given attack type. (0 means no damage at all, 100 means full damage, 200 means double damage.)"},
@@ -580,13 +567,9 @@ PyObject* type_list(const std::vector<std::string>& ids)
 		if(t == types.end()) {
 			continue;
 		}
-		PyObject* o = new_unittype(t->second);
-		if(o == nullptr || PyList_Append(list, o) != 0) {
-			Py_XDECREF(o);
-			Py_DECREF(list);
+		if(!append_stolen(list, new_unittype(t->second))) {
 			return nullptr;
 		}
-		Py_DECREF(o);
 	}
 	return list;
 }
@@ -629,7 +612,9 @@ PyObject* unittype_attacks(PyObject* self, PyObject*)
 {
 	return with_type(self, [](const unit_type& t) { return attack_list(t.attacks()); });
 }
-PyObject* unittype_movement_cost(PyObject* self, PyObject* args)
+/** A number @a f finds for the type's movement type and the terrain of the one location argument in @a args. */
+template<typename F>
+PyObject* unittype_terrain_number(PyObject* self, PyObject* args, F f)
 {
 	map_location loc;
 	if(!parse_location(args, loc)) {
@@ -637,29 +622,27 @@ PyObject* unittype_movement_cost(PyObject* self, PyObject* args)
 	}
 	return with_type(self, [&](const unit_type& t) {
 		const gamemap& m = game().map;
-		return PyLong_FromLong(t.movement_type().movement_cost(m, m.get_terrain(loc)));
+		return PyLong_FromLong(f(t.movement_type(), m, m.get_terrain(loc)));
 	});
+}
+PyObject* unittype_movement_cost(PyObject* self, PyObject* args)
+{
+	return unittype_terrain_number(self, args,
+		[](const auto& mt, const gamemap& m, const auto& t) { return mt.movement_cost(m, t); });
 }
 PyObject* unittype_defense_modifier(PyObject* self, PyObject* args)
 {
-	map_location loc;
-	if(!parse_location(args, loc)) {
-		return nullptr;
-	}
-	return with_type(self, [&](const unit_type& t) {
-		const gamemap& m = game().map;
-		return PyLong_FromLong(t.movement_type().defense_modifier(m, m.get_terrain(loc)));
-	});
+	return unittype_terrain_number(self, args,
+		[](const auto& mt, const gamemap& m, const auto& t) { return mt.defense_modifier(m, t); });
 }
 PyObject* unittype_damage_from(PyObject* self, PyObject* args)
 {
-	PyObject* a = nullptr;
-	if(!PyArg_ParseTuple(args, "O!", type_of(T_ATTACKTYPE), &a)) {
+	const attack_type* attack = parse_attack(args);
+	if(attack == nullptr) {
 		return nullptr;
 	}
-	const attack_type& attack = *reinterpret_cast<attacktype_object*>(a)->attack;
 	return with_type(self,
-		[&](const unit_type& t) { return PyLong_FromLong(t.movement_type().resistance_against(attack)); });
+		[&](const unit_type& t) { return PyLong_FromLong(t.movement_type().resistance_against(*attack)); });
 }
 
 PyObject* unittype_compare(PyObject* a, PyObject* b, int op)
@@ -675,12 +658,9 @@ PyObject* unittype_compare(PyObject* a, PyObject* b, int op)
 PyMethodDef unittype_methods[] = {
 	{"advances_to", unittype_advances_to, METH_NOARGS,
 		"Returns: unittype[]\nReturns a list of korvane.unittype of possible advancements."},
-	{"attacks", unittype_attacks, METH_NOARGS, "Returns: attacktype[]\nReturns list of possible attack types.\n"},
-	{"movement_cost", unittype_movement_cost, METH_VARARGS,
-		"Parameters: location\nReturns: cost\nReturns the cost of moving over the given location."},
-	{"defense_modifier", unittype_defense_modifier, METH_VARARGS,
-		"Parameters: location\nReturns: percent\nReturns the defense modifier in % (probability the unit will be "
-		"hit) on the given location."},
+	{"attacks", unittype_attacks, METH_NOARGS, attacks_doc},
+	{"movement_cost", unittype_movement_cost, METH_VARARGS, movement_cost_doc},
+	{"defense_modifier", unittype_defense_modifier, METH_VARARGS, defense_modifier_doc},
 	{"damage_from", unittype_damage_from, METH_VARARGS,
 		"Parameters: attacktype\nReturns: percent\nReturns the damage in percent a unit of this type receives when "
 		"attacked with the given attack type. (0 means no damage at all, 100 means full damage, 200 means double "
@@ -760,13 +740,7 @@ PyObject* team_targets(PyObject* self, PyObject*)
 		}
 		PyObject* dict = PyDict_New();
 		for(auto it = found.begin(); dict != nullptr && it != found.end(); ++it) {
-			PyObject* k = new_location(it->first);
-			PyObject* v = PyLong_FromLong(it->second);
-			const int rc = k != nullptr && v != nullptr ? PyDict_SetItem(dict, k, v) : -1;
-			Py_XDECREF(k);
-			Py_XDECREF(v);
-			if(rc != 0) {
-				Py_DECREF(dict);
+			if(!set_stolen(dict, new_location(it->first), PyLong_FromLong(it->second))) {
 				return nullptr;
 			}
 		}
@@ -955,26 +929,29 @@ PyObject* new_location(const map_location& loc)
 	return reinterpret_cast<PyObject*>(o);
 }
 
-PyObject* new_unittype(const unit_type& type)
+namespace {
+/** A new object of type @a t that belongs to this turn, @a fill setting what it refers to. */
+template<typename T, typename Fill>
+PyObject* new_of_turn(int t, Fill fill)
 {
-	unittype_object* o = allocate<unittype_object>(T_UNITTYPE);
+	T* o = allocate<T>(t);
 	if(o == nullptr) {
 		return nullptr;
 	}
-	o->type = &type;
+	fill(*o);
 	o->serial = python_ai::running()->turn_serial();
 	return reinterpret_cast<PyObject*>(o);
+}
+} // namespace
+
+PyObject* new_unittype(const unit_type& type)
+{
+	return new_of_turn<unittype_object>(T_UNITTYPE, [&](unittype_object& o) { o.type = &type; });
 }
 
 PyObject* new_team(std::size_t index)
 {
-	team_object* o = allocate<team_object>(T_TEAM);
-	if(o == nullptr) {
-		return nullptr;
-	}
-	o->index = index;
-	o->serial = python_ai::running()->turn_serial();
-	return reinterpret_cast<PyObject*>(o);
+	return new_of_turn<team_object>(T_TEAM, [&](team_object& o) { o.index = index; });
 }
 
 PyObject* new_attacktype(const attack_type& attack)
@@ -987,37 +964,19 @@ PyObject* new_attacktype(const attack_type& attack)
 	return reinterpret_cast<PyObject*>(o);
 }
 
-namespace {
-PyObject* new_record(int t)
-{
-	record_object* o = allocate<record_object>(t);
-	if(o == nullptr) {
-		return nullptr;
-	}
-	o->serial = python_ai::running()->turn_serial();
-	return reinterpret_cast<PyObject*>(o);
-}
-} // namespace
-
 PyObject* new_gamemap()
 {
-	return new_record(T_GAMEMAP);
+	return new_of_turn<record_object>(T_GAMEMAP, [](record_object&) {});
 }
 
 PyObject* new_gamestatus()
 {
-	return new_record(T_GAMESTATUS);
+	return new_of_turn<record_object>(T_GAMESTATUS, [](record_object&) {});
 }
 
 PyObject* new_unit_object(std::uint64_t handle)
 {
-	unit_object* o = allocate<unit_object>(T_UNIT);
-	if(o == nullptr) {
-		return nullptr;
-	}
-	o->handle = handle;
-	o->serial = python_ai::running()->turn_serial();
-	return reinterpret_cast<PyObject*>(o);
+	return new_of_turn<unit_object>(T_UNIT, [&](unit_object& o) { o.handle = handle; });
 }
 
 PyTypeObject* location_type()

@@ -11,6 +11,7 @@
 #include "rules/end_level_exception.hpp"
 #include "serialization/parser.hpp"
 #include "support/ai_game.hpp"
+#include "support/ai_units_kvl.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,11 @@ namespace {
 
 using namespace korvane::test;
 
-map_location hex(int x, int y)
+/** A unit whose description names its type and hex. */
+std::string named_unit_kvl(const std::string& type, int side, int x, int y, const std::string& extra = "")
 {
-	return map_location(x - 1, y - 1);
-}
-
-std::string unit_kvl(const std::string& type, int side, int x, int y, const std::string& extra = "")
-{
-	return "[unit]\ntype=" + type + "\nside=" + std::to_string(side) + "\nx=" + std::to_string(x)
-		   + "\ny=" + std::to_string(y) + "\ndescription=" + type + " " + std::to_string(x) + "," + std::to_string(y)
-		   + "\n" + extra + "[/unit]\n";
+	return unit_kvl(type, side, x, y,
+		"description=" + type + " " + std::to_string(x) + "," + std::to_string(y) + "\n" + extra);
 }
 
 const std::string immobile = "[modifications]\n[object]\n[effect]\napply_to=movement\nset=0\n[/effect]\n"
@@ -97,38 +93,39 @@ struct move_case
 
 const std::string drover = "Vell Drover";
 /** A wader hiding in the swamp at 5,4 (it hides from its first turn on). */
-const std::string hidden_wader = unit_kvl("Ysk Drowned", 2, 5, 4, "[status]\nhides=yes\n[/status]\n");
+const std::string hidden_wader = named_unit_kvl("Ysk Drowned", 2, 5, 4, "[status]\nhides=yes\n[/status]\n");
 
 const move_case move_cases[] = {
-	{"along its route", unit_kvl(drover, 1, 2, 7), "", 0, hex(2, 7), hex(2, 4), false, hex(2, 4), 2, true, -1},
-	{"onto its own hex", unit_kvl(drover, 1, 2, 7), "", 0, hex(2, 7), hex(2, 7), false, hex(2, 7), 5, false, -1},
-	{"onto its own hex and stop", unit_kvl(drover, 1, 2, 7), "", 0, hex(2, 7), hex(2, 7), true, hex(2, 7), 0, false,
-		-1},
-	{"onto a unit: the last free hex before it", unit_kvl(drover, 1, 2, 7) + unit_kvl("Vell Spearhand", 1, 2, 4), "", 0,
-		hex(2, 7), hex(2, 4), false, hex(2, 5), 2, true, -1},
-	{"every hex of the route taken: stays, records nothing",
-		unit_kvl(drover, 1, 2, 7) + unit_kvl("Vell Spearhand", 1, 2, 6) + unit_kvl("Vell Spearhand", 1, 2, 5)
-			+ unit_kvl("Vell Spearhand", 1, 2, 4),
-		"", 0, hex(2, 7), hex(2, 4), false, hex(2, 7), 5, false, -1},
-	{"ambushed by a hidden wader", unit_kvl(drover, 1, 4, 1) + hidden_wader, "", 0, hex(4, 1), hex(4, 6), false,
-		hex(4, 3), 0, true, -1},
-	{"stopped on a friend's hex: walks back", unit_kvl(drover, 1, 4, 1) + hidden_wader,
-		unit_kvl("Vell Spearhand", 1, 4, 3), 0, hex(4, 1), hex(4, 6), false, hex(4, 2), 0, true, -1},
-	{"a zone of control stops a walker", unit_kvl(drover, 1, 2, 2), unit_kvl("Ysk Hollow", 2, 3, 4), 0, hex(2, 2),
-		hex(2, 7), false, hex(2, 3), 0, true, -1},
-	{"a skirmisher slips past", unit_kvl("Vell Outrider", 1, 2, 2), unit_kvl("Ysk Hollow", 2, 3, 4), 0, hex(2, 2),
-		hex(2, 7), false, hex(2, 7), 3, true, -1},
-	{"an unowned village is taken and ends the move", unit_kvl(drover, 1, 3, 6), "", 0, hex(3, 6), hex(3, 3), false,
-		hex(3, 3), 0, true, 1},
-	{"an own village keeps the movement", unit_kvl(drover, 1, 3, 6), "", 1, hex(3, 6), hex(3, 3), false, hex(3, 3), 2,
-		true, 1},
-	{"an enemy's village is taken from it", unit_kvl(drover, 1, 3, 6), "", 2, hex(3, 6), hex(3, 3), false, hex(3, 3), 0,
-		true, 1},
-	{"a hex it cannot reach: not moved", unit_kvl(drover, 1, 2, 7), "", 0, hex(2, 7), hex(8, 1), false, hex(2, 7), 5,
+	{"along its route", named_unit_kvl(drover, 1, 2, 7), "", 0, hex(2, 7), hex(2, 4), false, hex(2, 4), 2, true, -1},
+	{"onto its own hex", named_unit_kvl(drover, 1, 2, 7), "", 0, hex(2, 7), hex(2, 7), false, hex(2, 7), 5, false, -1},
+	{"onto its own hex and stop", named_unit_kvl(drover, 1, 2, 7), "", 0, hex(2, 7), hex(2, 7), true, hex(2, 7), 0,
 		false, -1},
+	{"onto a unit: the last free hex before it",
+		named_unit_kvl(drover, 1, 2, 7) + named_unit_kvl("Vell Spearhand", 1, 2, 4), "", 0, hex(2, 7), hex(2, 4), false,
+		hex(2, 5), 2, true, -1},
+	{"every hex of the route taken: stays, records nothing",
+		named_unit_kvl(drover, 1, 2, 7) + named_unit_kvl("Vell Spearhand", 1, 2, 6)
+			+ named_unit_kvl("Vell Spearhand", 1, 2, 5) + named_unit_kvl("Vell Spearhand", 1, 2, 4),
+		"", 0, hex(2, 7), hex(2, 4), false, hex(2, 7), 5, false, -1},
+	{"ambushed by a hidden wader", named_unit_kvl(drover, 1, 4, 1) + hidden_wader, "", 0, hex(4, 1), hex(4, 6), false,
+		hex(4, 3), 0, true, -1},
+	{"stopped on a friend's hex: walks back", named_unit_kvl(drover, 1, 4, 1) + hidden_wader,
+		named_unit_kvl("Vell Spearhand", 1, 4, 3), 0, hex(4, 1), hex(4, 6), false, hex(4, 2), 0, true, -1},
+	{"a zone of control stops a walker", named_unit_kvl(drover, 1, 2, 2), named_unit_kvl("Ysk Hollow", 2, 3, 4), 0,
+		hex(2, 2), hex(2, 7), false, hex(2, 3), 0, true, -1},
+	{"a skirmisher slips past", named_unit_kvl("Vell Outrider", 1, 2, 2), named_unit_kvl("Ysk Hollow", 2, 3, 4), 0,
+		hex(2, 2), hex(2, 7), false, hex(2, 7), 3, true, -1},
+	{"an unowned village is taken and ends the move", named_unit_kvl(drover, 1, 3, 6), "", 0, hex(3, 6), hex(3, 3),
+		false, hex(3, 3), 0, true, 1},
+	{"an own village keeps the movement", named_unit_kvl(drover, 1, 3, 6), "", 1, hex(3, 6), hex(3, 3), false,
+		hex(3, 3), 2, true, 1},
+	{"an enemy's village is taken from it", named_unit_kvl(drover, 1, 3, 6), "", 2, hex(3, 6), hex(3, 3), false,
+		hex(3, 3), 0, true, 1},
+	{"a hex it cannot reach: not moved", named_unit_kvl(drover, 1, 2, 7), "", 0, hex(2, 7), hex(8, 1), false, hex(2, 7),
+		5, false, -1},
 	{"no unit there", "", "", 0, hex(7, 3), hex(7, 4), false, hex(7, 3), -1, false, -1},
-	{"a unit of movement 0 stays, marked not moved", unit_kvl("Vell Spearhand", 1, 6, 7, immobile), "", 0, hex(6, 7),
-		hex(6, 7), true, hex(6, 7), 0, false, -1},
+	{"a unit of movement 0 stays, marked not moved", named_unit_kvl("Vell Spearhand", 1, 6, 7, immobile), "", 0,
+		hex(6, 7), hex(6, 7), true, hex(6, 7), 0, false, -1},
 };
 
 TEST(ai_actions, moves)
@@ -194,18 +191,20 @@ struct attack_case
 };
 
 const attack_case attack_cases[] = {
-	{"a plain attack", unit_kvl("Vell Spearhand", 1, 4, 4) + unit_kvl("Ysk Hollow", 2, 4, 5), -2, true, true, 0},
-	{"a negative weapon fights unrecorded", unit_kvl("Vell Spearhand", 1, 4, 4) + unit_kvl("Ysk Hollow", 2, 4, 5), -1,
-		true, false, 0},
+	{"a plain attack", named_unit_kvl("Vell Spearhand", 1, 4, 4) + named_unit_kvl("Ysk Hollow", 2, 4, 5), -2, true,
+		true, 0},
+	{"a negative weapon fights unrecorded",
+		named_unit_kvl("Vell Spearhand", 1, 4, 4) + named_unit_kvl("Ysk Hollow", 2, 4, 5), -1, true, false, 0},
 	{"a stoned defender",
-		unit_kvl("Vell Spearhand", 1, 4, 4) + unit_kvl("Ysk Hollow", 2, 4, 5, "[status]\nstoned=yes\n[/status]\n"), -2,
-		false, false, 0},
-	{"an attacker without attacks left", unit_kvl("Vell Spearhand", 1, 4, 4) + unit_kvl("Ysk Hollow", 2, 4, 5), -3,
-		false, false, 0},
-	{"a weapon the attacker lacks", unit_kvl("Vell Spearhand", 1, 4, 4) + unit_kvl("Ysk Hollow", 2, 4, 5), 7, false,
-		false, 0},
-	{"the attacker advances", unit_kvl(drover, 1, 4, 4, "experience=19\n") + unit_kvl("Ysk Hollow", 2, 4, 5), -2, true,
-		true, 1},
+		named_unit_kvl("Vell Spearhand", 1, 4, 4)
+			+ named_unit_kvl("Ysk Hollow", 2, 4, 5, "[status]\nstoned=yes\n[/status]\n"),
+		-2, false, false, 0},
+	{"an attacker without attacks left",
+		named_unit_kvl("Vell Spearhand", 1, 4, 4) + named_unit_kvl("Ysk Hollow", 2, 4, 5), -3, false, false, 0},
+	{"a weapon the attacker lacks", named_unit_kvl("Vell Spearhand", 1, 4, 4) + named_unit_kvl("Ysk Hollow", 2, 4, 5),
+		7, false, false, 0},
+	{"the attacker advances",
+		named_unit_kvl(drover, 1, 4, 4, "experience=19\n") + named_unit_kvl("Ysk Hollow", 2, 4, 5), -2, true, true, 1},
 };
 
 TEST(ai_actions, attacks)
@@ -247,7 +246,8 @@ TEST(ai_actions, attacks)
 TEST(ai_actions, an_attack_that_ends_the_scenario_passes_the_end_on)
 {
 	const std::string ends = "[event]\nname=attack\n[endlevel]\nresult=victory\n[/endlevel]\n[/event]\n";
-	config level = board_level(unit_kvl(drover, 1, 4, 4, "experience=19\n") + unit_kvl("Ysk Hollow", 2, 4, 5));
+	config level =
+		board_level(named_unit_kvl(drover, 1, 4, 4, "experience=19\n") + named_unit_kvl("Ysk Hollow", 2, 4, 5));
 	config events;
 	read_kvl_string(events, ends);
 	level.add_child("event", *events.child("event"));
@@ -320,8 +320,8 @@ bool reaches(const ai_interface::move_map& srcdst, const map_location& from, con
 
 TEST(ai_actions, own_move_maps)
 {
-	config level = board_level(unit_kvl("Vell Outrider", 1, 5, 6) + unit_kvl(drover, 1, 3, 7, "moves=2\n")
-							   + unit_kvl("Vell Spearhand", 1, 5, 7) + unit_kvl("Vell Spearhand", 3, 2, 7));
+	config level = board_level(named_unit_kvl("Vell Outrider", 1, 5, 6) + named_unit_kvl(drover, 1, 3, 7, "moves=2\n")
+							   + named_unit_kvl("Vell Spearhand", 1, 5, 7) + named_unit_kvl("Vell Spearhand", 3, 2, 7));
 	config& ally = *level.get_children("side")[2];
 	config& village = ally.add_child("village");
 	village["x"] = "6";
@@ -362,7 +362,7 @@ TEST(ai_actions, own_move_maps)
 
 TEST(ai_actions, enemy_move_maps)
 {
-	const config level = board_level(unit_kvl("Ysk Hollow", 2, 6, 2, "moves=0\n") + hidden_wader);
+	const config level = board_level(named_unit_kvl("Ysk Hollow", 2, 6, 2, "moves=0\n") + hidden_wader);
 	ai_board board(level);
 	ai2 ai(board.info(1));
 	ai_interface::possible_moves moves;

@@ -7,6 +7,7 @@
 #include "rules/actions.hpp"
 #include "serialization/parser.hpp"
 #include "support/ai_game.hpp"
+#include "support/ai_units_kvl.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@
 namespace {
 
 using namespace korvane::test;
-
-map_location hex(int x, int y)
-{
-	return map_location(x - 1, y - 1);
-}
-
-std::string unit_kvl(const std::string& type, int side, int x, int y, const std::string& extra = "")
-{
-	return "[unit]\ntype=" + type + "\nside=" + std::to_string(side) + "\nx=" + std::to_string(x)
-		   + "\ny=" + std::to_string(y) + "\n" + extra + "[/unit]\n";
-}
 
 /** Counts the "ai turn" events in the variable "ai_turns". */
 const std::string count_ai_turns = "[event]\nname=ai turn\nfirst_time_only=no\n[set_variable]\nname=ai_turns\n"

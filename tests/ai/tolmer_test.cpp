@@ -7,6 +7,7 @@
 #include "ai/tolmer_evaluator.hpp"
 #include "serialization/parser.hpp"
 #include "support/ai_game.hpp"
+#include "support/ai_units_kvl.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,6 @@
 namespace {
 
 using namespace korvane::test;
-
-map_location hex(int x, int y)
-{
-	return map_location(x - 1, y - 1);
-}
 
 /** The level as it would be saved after the turn: its units and the sides' memories now. */
 config saved_level(const ai_board& board)

@@ -12,6 +12,7 @@
 #include "support/replay_board.hpp"
 #include "support/scopes.hpp"
 #include "support/turn_driver.hpp"
+#include "support/unit_snapshot.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -565,12 +567,7 @@ TEST_F(interpreter_test, attack_of_old_data_guesses_the_defender_weapon)
 std::string game_snapshot(replay_board& b)
 {
 	config out;
-	for(auto it = b.units.begin(); it != b.units.end(); ++it) {
-		config& u = out.add_child("unit");
-		it->second.write(u);
-		it->first.write(u);
-		u["checksum"] = get_checksum(it->second);
-	}
+	korvane::test::add_unit_snapshots(out, b.units);
 	for(const team& t : b.teams) {
 		config& side = out.add_child("side");
 		side["gold"] = std::to_string(t.gold());
@@ -663,22 +660,23 @@ void four_turns(korvane::test::turn_driver& d, int turn, int side)
 	}
 }
 
+/** The game played live for @a turns turns: its snapshot and the commands recorded. */
+std::pair<std::string, config> play_live(int turns)
+{
+	korvane::test::recording_display display;
+	replay_board board(&display, game_events_kvl);
+	set_up_game(board);
+	korvane::test::turn_driver driver(board, &display, 7);
+	driver.script = four_turns;
+	EXPECT_EQ(driver.play(turns), std::nullopt);
+	return {game_snapshot(board), recorder.get_commands()};
+}
+
 TEST(replayed_game, four_turns_come_out_alike_skipping_and_animating)
 {
 	ignore_errors_scope errors(false);
 	recorder.reset();
-	std::string live;
-	config stream;
-	{
-		korvane::test::recording_display display;
-		replay_board board(&display, game_events_kvl);
-		set_up_game(board);
-		korvane::test::turn_driver driver(board, &display, 7);
-		driver.script = four_turns;
-		EXPECT_EQ(driver.play(4), std::nullopt);
-		live = game_snapshot(board);
-		stream = recorder.get_commands();
-	}
+	const auto [live, stream] = play_live(4);
 	const std::string recorded = korvane::test::kvl_string(stream);
 	for(const char* tag : {"recruit", "recall", "move", "attack", "choose", "end_turn"}) {
 		EXPECT_NE(recorded.find("[" + std::string(tag) + "]"), std::string::npos) << tag;
@@ -707,18 +705,7 @@ TEST(replayed_game, a_peers_turn_joins_the_stream_as_sent)
 {
 	ignore_errors_scope errors(false);
 	recorder.reset();
-	std::string live;
-	config stream;
-	{
-		korvane::test::recording_display display;
-		replay_board board(&display, game_events_kvl);
-		set_up_game(board);
-		korvane::test::turn_driver driver(board, &display, 7);
-		driver.script = four_turns;
-		EXPECT_EQ(driver.play(1), std::nullopt);
-		live = game_snapshot(board);
-		stream = recorder.get_commands();
-	}
+	const auto [live, stream] = play_live(1);
 	// Side 2's turn: the commands after side 1's [end_turn], its own [end_turn] included.
 	config peer_turn;
 	bool peers = false;

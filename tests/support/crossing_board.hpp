@@ -67,13 +67,7 @@ struct crossing_board
 		forget_earlier_games(disp);
 		// The game state's own generator ("rand" values): every machine of a game starts it alike.
 		state.seed_random(20261227);
-		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
-		for(const config* s : scenario.get_children("side")) {
-			teams.emplace_back(*s, std::atoi((*s)["gold"].c_str()));
-		}
-		sides = std::make_unique<side_list_scope>(teams);
-		status = std::make_unique<gamestatus>(scenario, std::atoi(scenario["turns"].c_str()), &state);
-		status->teams = &teams;
+		load_map_and_sides();
 		// Leaders on their keeps, then the scenario's own units.
 		int n = 0;
 		for(const config* s : scenario.get_children("side")) {
@@ -118,13 +112,7 @@ struct crossing_board
 		if(const config* vars = scenario.child("variables")) {
 			state.set_variables(*vars);
 		}
-		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
-		for(const config* s : scenario.get_children("side")) {
-			teams.emplace_back(*s, std::atoi((*s)["gold"].c_str()));
-		}
-		sides = std::make_unique<side_list_scope>(teams);
-		status = std::make_unique<gamestatus>(scenario, std::atoi(scenario["turns"].c_str()), &state);
-		status->teams = &teams;
+		load_map_and_sides();
 		for(const config* u : scenario.get_children("unit")) {
 			place(*u, map_location::from_config(*u));
 		}
@@ -180,6 +168,18 @@ private:
 		c["random_gender"] = "no";
 		unit made(&data(), &units, map.get(), status.get(), &teams, c);
 		units.insert(std::make_unique<unit_pair>(loc, made));
+	}
+
+	/** The map, the sides with their gold and the turn status, as the scenario gives them. */
+	void load_map_and_sides()
+	{
+		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
+		for(const config* s : scenario.get_children("side")) {
+			teams.emplace_back(*s, std::atoi((*s)["gold"].c_str()));
+		}
+		sides = std::make_unique<side_list_scope>(teams);
+		status = std::make_unique<gamestatus>(scenario, std::atoi(scenario["turns"].c_str()), &state);
+		status->teams = &teams;
 	}
 };
 

@@ -11,6 +11,7 @@
 #include "support/kvl_text.hpp"
 #include "support/recording_display.hpp"
 #include "support/turn_driver.hpp"
+#include "support/unit_snapshot.hpp"
 #include "units/unit.hpp"
 
 #include <algorithm>
@@ -124,12 +125,7 @@ inline void crossing_script(turn_driver& d, int turn, int side)
 inline std::string crossing_state(const crossing_board& b)
 {
 	config out;
-	for(auto it = b.units.begin(); it != b.units.end(); ++it) {
-		config& u = out.add_child("unit");
-		it->second.write(u);
-		it->first.write(u);
-		u["checksum"] = get_checksum(it->second);
-	}
+	add_unit_snapshots(out, b.units);
 	for(const team& t : b.teams) {
 		config& side = out.add_child("side");
 		side["gold"] = std::to_string(t.gold());

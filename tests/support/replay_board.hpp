@@ -13,6 +13,7 @@
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
 #include "support/filter_fixture.hpp"
+#include "support/scenario_loader.hpp"
 #include "support/unit_data.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
@@ -52,24 +53,12 @@ struct replay_board
 		read_kvl_string(time_cfg, "[time]\nid=day\nlawful_bonus=0\n[/time]\n");
 		const auto& d = core_unit_data();
 		map = std::make_unique<gamemap>(filter_terrain_cfg(), scenario["map_data"].str());
-		for(const config* s : scenario.get_children("side")) {
-			teams.emplace_back(*s, std::atoi((*s)["gold"].c_str()));
-		}
-		sides = std::make_unique<side_list_scope>(teams);
-		for(std::size_t i = 0; i < teams.size(); ++i) {
-			for(const config* v : scenario.get_children("side")[i]->get_children("village")) {
-				teams[i].get_village(map_location::from_config(*v));
-			}
-		}
+		load_scenario_sides(
+			scenario, [](const config& s) { return std::atoi(s["gold"].c_str()); }, teams, sides);
 		state.read_players(&d.data, scenario.get_children("player"));
 		status = std::make_unique<gamestatus>(time_cfg, -1, &state);
 		status->teams = &teams;
-		for(const config* u : scenario.get_children("unit")) {
-			config c = *u;
-			c["random_traits"] = "no";
-			unit made(&d.data, &units, map.get(), status.get(), &teams, c);
-			units.insert(std::make_unique<unit_pair>(map_location::from_config(*u), made));
-		}
+		place_scenario_units(scenario, units, *map, *status, teams);
 		checksums = std::make_unique<unit_checksum_scope>(units);
 		events = std::make_unique<game_events::manager>(scenario, disp, map.get(), &units, &teams, &state, status.get(),
 			&d.data);

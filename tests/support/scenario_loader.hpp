@@ -46,6 +46,19 @@ void load_scenario_sides(const config& scenario, const Gold& gold, std::vector<t
 	}
 }
 
+/** The [unit]s of @a scenario placed on @a units at their hexes. */
+inline void place_scenario_units(const config& scenario, unit_map& units, const gamemap& map, const gamestatus& status,
+	const std::vector<team>& teams)
+{
+	const auto& d = core_unit_data();
+	for(const config* u : scenario.get_children("unit")) {
+		config c = *u;
+		c["random_traits"] = "no";
+		unit made(&d.data, &units, &map, &status, &teams, c);
+		units.insert(std::make_unique<unit_pair>(map_location::from_config(*u), made));
+	}
+}
+
 /**
  * The [unit]s of @a scenario placed on @a units at their hexes, and each
  * [recall] appended to the list @a recall_list picks for its config.
@@ -55,12 +68,7 @@ void load_scenario_units(const config& scenario, unit_map& units, const gamemap&
 	const std::vector<team>& teams, const RecallList& recall_list)
 {
 	const auto& d = core_unit_data();
-	for(const config* u : scenario.get_children("unit")) {
-		config c = *u;
-		c["random_traits"] = "no";
-		unit made(&d.data, &units, &map, &status, &teams, c);
-		units.insert(std::make_unique<unit_pair>(map_location::from_config(*u), made));
-	}
+	place_scenario_units(scenario, units, map, status, teams);
 	for(const config* u : scenario.get_children("recall")) {
 		config c = *u;
 		c["random_traits"] = "no";

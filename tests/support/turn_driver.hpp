@@ -93,18 +93,11 @@ public:
 			game_events::fire("start");
 			state_.set_variable("turn_number", "1");
 			first_turn_ = true;
-			for(;;) {
-				for(std::size_t i = 0; i < teams_.size(); ++i) {
-					play_side(static_cast<int>(i) + 1);
+			for(std::optional<level_result> end;;) {
+				play_sides_from(0);
+				if(!next_turn(last_turn, end)) {
+					return end;
 				}
-				if(static_cast<int>(status_.turn()) >= last_turn) {
-					return std::nullopt;
-				}
-				if(!status_.next_turn()) {
-					game_events::fire("time over");
-					return level_result::defeat;
-				}
-				init_turn();
 			}
 		} catch(const end_level_exception& e) {
 			return e.result;
@@ -120,21 +113,12 @@ public:
 	{
 		try {
 			first_turn_ = false;
-			for(std::size_t i = static_cast<std::size_t>(side - 1); i < teams_.size(); ++i) {
-				play_side(static_cast<int>(i) + 1, static_cast<int>(i) + 1 == side);
-			}
-			for(;;) {
-				if(static_cast<int>(status_.turn()) >= last_turn) {
-					return std::nullopt;
+			play_sides_from(static_cast<std::size_t>(side - 1), true);
+			for(std::optional<level_result> end;;) {
+				if(!next_turn(last_turn, end)) {
+					return end;
 				}
-				if(!status_.next_turn()) {
-					game_events::fire("time over");
-					return level_result::defeat;
-				}
-				init_turn();
-				for(std::size_t i = 0; i < teams_.size(); ++i) {
-					play_side(static_cast<int>(i) + 1);
-				}
+				play_sides_from(0);
 			}
 		} catch(const end_level_exception& e) {
 			return e.result;
@@ -312,6 +296,33 @@ private:
 		if(disp_ != nullptr) {
 			disp_->lock_updates(false);
 		}
+	}
+
+	/** Plays the turns of the sides from index @a first on, the first of them already @a started. */
+	void play_sides_from(std::size_t first, bool started = false)
+	{
+		for(std::size_t i = first; i < teams_.size(); ++i) {
+			play_side(static_cast<int>(i) + 1, started && i == first);
+		}
+	}
+
+	/**
+	 * Starts the next turn; false where play stops instead: after @a last_turn
+	 * (@a end empty) or when the turns run out (a defeat).
+	 */
+	bool next_turn(int last_turn, std::optional<level_result>& end)
+	{
+		if(static_cast<int>(status_.turn()) >= last_turn) {
+			end = std::nullopt;
+			return false;
+		}
+		if(!status_.next_turn()) {
+			game_events::fire("time over");
+			end = level_result::defeat;
+			return false;
+		}
+		init_turn();
+		return true;
 	}
 
 	void init_turn()
