@@ -59,6 +59,25 @@ void populate(korvane::test::default_ai_board& board)
 const std::map<int, std::string> side_kvl{
 	{1, "village_value=0\n[target]\nside=2\ncanrecruit=no\nvalue=2\n[/target]\n"}};
 
+/** The populated board at side 1's turn, with its AI and both sides' move maps. */
+struct side_one_turn
+{
+	explicit side_one_turn(const std::string& map_text)
+		: board(korvane::test::default_ai_board::dusk, side_kvl, map_text)
+	{
+		populate(board);
+		board.teams[0].set_time_of_day(1, board.status->get_time_of_day().id);
+		player = board.make_ai(1);
+		player->calculate_possible_moves(moves, srcdst, dstsrc, false);
+		player->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
+	}
+
+	korvane::test::default_ai_board board;
+	decltype(board.make_ai(1)) player;
+	ai::possible_move_map moves, enemy_moves;
+	ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
+};
+
 } // namespace
 
 int main()
@@ -69,14 +88,13 @@ int main()
 		double best = 1e9;
 		std::size_t targets = 0;
 		for(int rep = 0; rep < 5; ++rep) {
-			korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, side_kvl, map_text);
-			populate(board);
-			board.teams[0].set_time_of_day(1, board.status->get_time_of_day().id);
-			auto player = board.make_ai(1);
-			ai::possible_move_map moves, enemy_moves;
-			ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
-			player->calculate_possible_moves(moves, srcdst, dstsrc, false);
-			player->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
+			side_one_turn turn(map_text);
+			auto& board = turn.board;
+			auto& player = turn.player;
+			auto& moves = turn.moves;
+			auto& srcdst = turn.srcdst;
+			auto& dstsrc = turn.dstsrc;
+			auto& enemy_dstsrc = turn.enemy_dstsrc;
 			const auto leader = board.units.find(map_location(1, 1));
 			targets = player->find_targets(leader, enemy_dstsrc).size();
 			player->remove_unit_from_moves(leader->first, srcdst, dstsrc);
@@ -88,14 +106,12 @@ int main()
 			best * 1e3 > 50.0 ? " MISSED" : "");
 	}
 	{
-		korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, side_kvl, map_text);
-		populate(board);
-		board.teams[0].set_time_of_day(1, board.status->get_time_of_day().id);
-		auto player = board.make_ai(1);
-		ai::possible_move_map moves, enemy_moves;
-		ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
-		player->calculate_possible_moves(moves, srcdst, dstsrc, false);
-		player->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
+		side_one_turn turn(map_text);
+		auto& board = turn.board;
+		auto& player = turn.player;
+		auto& srcdst = turn.srcdst;
+		auto& dstsrc = turn.dstsrc;
+		auto& enemy_dstsrc = turn.enemy_dstsrc;
 		const std::vector<ai::target> found = player->find_targets(board.units.end(), enemy_dstsrc);
 		const double choose = bench::best_of(5, [&] {
 			std::vector<ai::target> list = found;

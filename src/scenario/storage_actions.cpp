@@ -25,6 +25,13 @@ namespace game_events {
 
 namespace {
 
+/** The action's "variable", or @a fallback when it names none. */
+std::string variable_name(const variable_config& cfg, const std::string& fallback)
+{
+	std::string name = cfg["variable"].str();
+	return name.empty() ? fallback : name;
+}
+
 void write_hex(const gamemap& map, const map_location& loc, config& out)
 {
 	loc.write(out);
@@ -63,10 +70,7 @@ void handle_store_unit(const variable_config& cfg)
 	game_state& gs = require(st.state_of_game, "state_of_game != NULL");
 	unit_map& units = require(st.units, "units != NULL");
 	const variable_config filter = cfg.child("filter");
-	std::string name = cfg["variable"].str();
-	if(name.empty()) {
-		name = "unit";
-	}
+	const std::string name = variable_name(cfg, "unit");
 	const bool append = cfg["mode"].str() == "append";
 	const bool kill = utils::parse_bool(cfg["kill"].str(), false);
 
@@ -198,10 +202,7 @@ void handle_store_starting_location(const variable_config& cfg)
 	game_state& gs = require(st.state_of_game, "state_of_game != NULL");
 	const gamemap& map = require(st.game_map, "game_map != NULL");
 	const int side = leading_int(cfg["side"].str(), 1);
-	std::string name = cfg["variable"].str();
-	if(name.empty()) {
-		name = "location";
-	}
+	const std::string name = variable_name(cfg, "location");
 	config& out = gs.get_variable_cfg(name);
 	out.clear();
 	write_hex(map, map.starting_position(side), out);
@@ -215,10 +216,7 @@ void handle_store_villages(const variable_config& cfg)
 	const gamemap& map = require(st.game_map, "game_map != NULL");
 	const gamestatus& status = require(st.status_ptr, "status_ptr != NULL");
 	const unit_map& units = require(st.units, "units != NULL");
-	std::string name = cfg["variable"].str();
-	if(name.empty()) {
-		name = "location";
-	}
+	const std::string name = variable_name(cfg, "location");
 	if(!variable_info(name, true, variable_kind::array).is_valid) {
 		return;
 	}
@@ -251,10 +249,7 @@ void handle_store_locations(const variable_config& cfg)
 	const gamemap& map = require(st.game_map, "game_map != NULL");
 	const gamestatus& status = require(st.status_ptr, "status_ptr != NULL");
 	const unit_map& units = require(st.units, "units != NULL");
-	std::string name = cfg["variable"].str();
-	if(name.empty()) {
-		name = "location";
-	}
+	const std::string name = variable_name(cfg, "location");
 	std::set<map_location> locs;
 	terrain_filter(cfg, map, status, units).get_locations(locs);
 	gs.clear_variable_cfg(name);
@@ -271,10 +266,7 @@ void handle_store_side(const variable_config& cfg, const std::string& tag)
 	game_state& gs = require(st.state_of_game, "state_of_game != NULL");
 	const std::vector<team>& teams = require(st.teams, "teams != NULL");
 	const int side = leading_int(cfg["side"].str(), 1);
-	std::string name = cfg["variable"].str();
-	if(name.empty()) {
-		name = tag.substr(tag.find('_') + 1);
-	}
+	const std::string name = variable_name(cfg, tag.substr(tag.find('_') + 1));
 	if(side < 1 || static_cast<std::size_t>(side) > teams.size()) {
 		return;
 	}
@@ -302,10 +294,7 @@ void handle_store_turns(const variable_config& cfg)
 	engine_state& st = state();
 	game_state& gs = require(st.state_of_game, "state_of_game != NULL");
 	const gamestatus& status = require(st.status_ptr, "status_ptr != NULL");
-	std::string name = cfg["variable"].str();
-	if(name.empty()) {
-		name = "turns";
-	}
+	const std::string name = variable_name(cfg, "turns");
 	gs.set_variable(name, std::to_string(status.number_of_turns()));
 }
 

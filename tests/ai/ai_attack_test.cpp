@@ -61,6 +61,17 @@ attack_analysis single(const map_location& target, const map_location& from, con
 	return a;
 }
 
+/** One attacker's analysis as the combat phase is handed it: worth 15, 15 spent, killing with @a chance. */
+attack_analysis given_attack(const map_location& target, const map_location& from, const map_location& to,
+	double chance)
+{
+	attack_analysis a = single(target, from, to);
+	a.chance_to_kill = chance;
+	a.target_value = 15.0;
+	a.resources_used = 15.0;
+	return a;
+}
+
 // The record the rating cases start from: two attackers, neither a leader.
 attack_analysis base_record()
 {
@@ -659,12 +670,7 @@ TEST(ai_do_combat, lone_attacker_leaves_a_battle_aid_target)
 TEST(ai_do_combat, choice_rules)
 {
 	ai_combat_board b("equal_3");
-	attack_analysis base;
-	base.target = hex(3, 4);
-	base.movements = {{hex(3, 2), hex(3, 3)}};
-	base.chance_to_kill = 0.5;
-	base.target_value = 15.0;
-	base.resources_used = 15.0;
+	attack_analysis base = given_attack(hex(3, 4), hex(3, 2), hex(3, 3), 0.5);
 	base.terrain_quality = 0.6;
 	base.alternative_terrain_quality = 0.6;
 
@@ -715,15 +721,9 @@ TEST(ai_do_combat, warns_when_the_unit_ends_elsewhere)
 {
 	ai_combat_board b("equal_3");
 	given_targets_ai player(b.info());
-	attack_analysis a;
-	a.target = hex(3, 4);
 	// 4,4 is taken by the Warden standing there: the Twinblade cannot get in.
 	b.place("Orrin Warden", 1, 4, 4);
-	a.movements = {{hex(3, 2), hex(4, 4)}};
-	a.chance_to_kill = 1.0;
-	a.target_value = 15.0;
-	a.resources_used = 15.0;
-	player.given = {a};
+	player.given = {given_attack(hex(3, 4), hex(3, 2), hex(4, 4), 1.0)};
 	severity_scope warnings("ai", 1);
 	captured_log log;
 	EXPECT_TRUE(player.do_combat(b.possible_moves, b.srcdst, b.dstsrc, b.enemy_srcdst, b.enemy_dstsrc));
@@ -810,13 +810,7 @@ TEST(ai_do_combat, no_attack_when_the_move_took_the_defender_away)
 	korvane::test::recording_display display;
 	game_events::manager events(level, &display, b.map.get(), &b.units, &b.teams, &b.state, b.status.get(), &b.data);
 	given_targets_ai player(b.info());
-	attack_analysis a;
-	a.target = hex(3, 4);
-	a.movements = {{hex(3, 2), hex(3, 3)}};
-	a.chance_to_kill = 1.0;
-	a.target_value = 15.0;
-	a.resources_used = 15.0;
-	player.given = {a};
+	player.given = {given_attack(hex(3, 4), hex(3, 2), hex(3, 3), 1.0)};
 	severity_scope warnings("ai", 1);
 	captured_log log;
 	EXPECT_TRUE(player.do_combat(b.possible_moves, b.srcdst, b.dstsrc, b.enemy_srcdst, b.enemy_dstsrc));
