@@ -2,7 +2,8 @@
 // mask of the terrain, the window icon, the mouse cursors in colour and in
 // black and white, and the flat pictures of buttons, scroll bars and the
 // slider. Run at build time with the data folder (data/core) as its argument;
-// the pictures are made here from simple shapes.
+// the pictures are made here from simple shapes. Also the flat pictures of the
+// themes' panels, icons and map border.
 
 #include "png_writer.hpp"
 
@@ -180,6 +181,34 @@ const flat_picture button_pictures[] = {
 	{"slider-selected", 10, 16, 0xFFB48CDC},
 };
 
+/** The pictures of the themes (data/core/themes): panels, the top bar's icons and the map's off-board border. */
+const flat_picture theme_pictures[] = {
+	{"themes/top-bar.png", 32, 26, 0xFF3A3226},
+	{"themes/sidebar.png", 32, 32, 0xFF2A2E36},
+	{"themes/minimap-frame.png", 16, 16, 0xFF8C7846},
+	{"themes/divider.png", 2, 18, 0xFF8C7846},
+	{"themes/turn.png", 18, 18, 0xFFDCC878},
+	{"themes/gold.png", 18, 18, 0xFFF0D23C},
+	{"themes/villages.png", 18, 18, 0xFF8CB464},
+	{"themes/units.png", 18, 18, 0xFF6496DC},
+	{"themes/upkeep.png", 18, 18, 0xFFC87850},
+	{"themes/income.png", 18, 18, 0xFF50C878},
+	{"terrain/off-map/background.png", 72, 72, 0xFF141414},
+	{"terrain/off-map/alpha.png", 72, 72, 0xFF000000},
+	{"terrain/off-map/border-top-left.png", 72, 72, 0xFF28241E},
+	{"terrain/off-map/border-bottom-left.png", 72, 72, 0xFF28241E},
+	{"terrain/off-map/border-top-right-odd.png", 72, 72, 0xFF28241E},
+	{"terrain/off-map/border-top-right-even.png", 72, 72, 0xFF28241E},
+	{"terrain/off-map/border-bottom-right-odd.png", 72, 72, 0xFF28241E},
+	{"terrain/off-map/border-bottom-right-even.png", 72, 72, 0xFF28241E},
+	{"terrain/off-map/border-left.png", 72, 72, 0xFF322C24},
+	{"terrain/off-map/border-right.png", 72, 72, 0xFF322C24},
+	{"terrain/off-map/border-top-odd.png", 72, 72, 0xFF322C24},
+	{"terrain/off-map/border-top-even.png", 72, 72, 0xFF322C24},
+	{"terrain/off-map/border-bottom-odd.png", 72, 72, 0xFF322C24},
+	{"terrain/off-map/border-bottom-even.png", 72, 72, 0xFF322C24},
+};
+
 bool write(const std::filesystem::path& dir, const std::string& name, const picture& pic)
 {
 	std::error_code ec;
@@ -243,6 +272,9 @@ int main(int argc, char** argv)
 		ok = write(images, base + "-background.png", picture(32, 32, p.background)) && ok;
 	}
 	ok = write(images, "misc/sort-arrow.png", picture(8, 8, 0xFFDCDCDC)) && ok;
+	for(const flat_picture& p : theme_pictures) {
+		ok = write(images, p.name, picture(p.w, p.h, p.colour)) && ok;
+	}
 	ok = write(images, "misc/sort-arrow-reverse.png", picture(8, 8, 0xFFB4B4B4)) && ok;
 	return ok ? 0 : 1;
 }

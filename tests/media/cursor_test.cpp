@@ -6,7 +6,7 @@
 #include "image_support.hpp"
 #include "media/video.hpp"
 #include "media_support.hpp"
-#include "pixel_support.hpp"
+#include "support/pixel_support.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 

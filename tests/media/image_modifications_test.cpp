@@ -5,7 +5,7 @@
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "image_support.hpp"
-#include "pixel_support.hpp"
+#include "support/pixel_support.hpp"
 #include "serialization/parser.hpp"
 #include "support/color_registry.hpp"
 #include "support/scopes.hpp"

@@ -7,7 +7,7 @@
 #include "base/binary_paths.hpp"
 #include "base/game_config.hpp"
 #include "media/image.hpp"
-#include "pixel_support.hpp"
+#include "support/pixel_support.hpp"
 #include "support/scopes.hpp"
 #include "support/test_support.hpp"
 

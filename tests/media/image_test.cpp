@@ -4,7 +4,7 @@
 
 #include "image_support.hpp"
 #include "media/video.hpp"
-#include "pixel_support.hpp"
+#include "support/pixel_support.hpp"
 #include "support/scopes.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "media/video.hpp"
 #include "media_support.hpp"
-#include "pixel_support.hpp"
+#include "support/pixel_support.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Real window events: these run on SDL's x11 driver under a virtual X server
-// (the media_xvfb_tests label) and skip themselves elsewhere.
+// (the screen_tests label) and skip themselves elsewhere.
 
 #include "media/cursor.hpp"
 #include "media/events.hpp"
@@ -52,7 +52,7 @@ protected:
 	void SetUp() override
 	{
 		if(!on_x11()) {
-			GTEST_SKIP() << "needs SDL's x11 driver and an X server: run `ctest -L media_xvfb_tests`";
+			GTEST_SKIP() << "needs SDL's x11 driver and an X server: run `ctest -L screen_tests`";
 		}
 		video = std::make_unique<CVideo>();
 		ASSERT_NE(video->set_mode(1024, 768, 0, 0), 0);
