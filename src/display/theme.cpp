@@ -62,11 +62,6 @@ SDL_Rect make_rect(int x, int y, Uint32 w, Uint32 h)
 	return r;
 }
 
-bool same_rect(const SDL_Rect& a, const SDL_Rect& b)
-{
-	return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-
 void read_font_rgb(const config& cfg, bool& set, std::uint32_t& rgb)
 {
 	const std::string& text = cfg["font_rgb"].str();
@@ -313,11 +308,8 @@ theme::object::object(const config& cfg)
 	loc_ = make_rect(c.x1, c.y1, span(c.x1, c.x2), span(c.y1, c.y2));
 }
 
-const SDL_Rect& theme::object::location(const SDL_Rect& screen) const
+const SDL_Rect& theme::object::recompute_location(const SDL_Rect& screen) const
 {
-	if(!location_modified_ && same_rect(last_screen_, screen)) {
-		return relative_loc_;
-	}
 	last_screen_ = screen;
 	int x = 0, w = 0, y = 0, h = 0;
 	place_axis(xanchor_, loc_.x, loc_.w, screen.w, reference_width, x, w);

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,7 +98,14 @@ public:
 		 * Cached while the screen is unchanged and the object was never placed
 		 * relative to another.
 		 */
-		const SDL_Rect& location(const SDL_Rect& screen) const;
+		const SDL_Rect& location(const SDL_Rect& screen) const
+		{
+			// The usual call, every frame: one comparison of two rectangles, inline.
+			if(!location_modified_ && same_screen(screen)) {
+				return relative_loc_;
+			}
+			return recompute_location(screen);
+		}
 		/** The declared rectangle, in reference coordinates. */
 		const SDL_Rect& get_location() const { return loc_; }
 		const std::string& get_id() const { return id_; }
@@ -108,6 +116,16 @@ public:
 		static ANCHORING anchor_from_text(const std::string& text);
 
 	private:
+		bool same_screen(const SDL_Rect& screen) const
+		{
+			static_assert(sizeof(SDL_Rect) == sizeof(std::uint64_t));
+			std::uint64_t a, b;
+			std::memcpy(&a, &last_screen_, sizeof a);
+			std::memcpy(&b, &screen, sizeof b);
+			return a == b;
+		}
+		const SDL_Rect& recompute_location(const SDL_Rect& screen) const;
+
 		bool location_modified_ = false;
 		std::string id_;
 		SDL_Rect loc_;
