@@ -37,12 +37,9 @@ std::vector<theme::object> default_elements()
 	return out;
 }
 
-void BM_location_unchanged_screen(benchmark::State& state)
+/** Asks every element for its location once a pass; reports the time of one query. */
+void time_locations(benchmark::State& state, const std::vector<theme::object>& elements)
 {
-	const std::vector<theme::object> elements = default_elements();
-	for(const theme::object& e : elements) {
-		e.location(screen);
-	}
 	for(auto _ : state) {
 		for(const theme::object& e : elements) {
 			benchmark::DoNotOptimize(e.location(screen));
@@ -51,6 +48,15 @@ void BM_location_unchanged_screen(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * static_cast<long long>(elements.size()));
 	state.counters["ns_per_location"] = benchmark::Counter(static_cast<double>(state.iterations() * elements.size()),
 		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_location_unchanged_screen(benchmark::State& state)
+{
+	const std::vector<theme::object> elements = default_elements();
+	for(const theme::object& e : elements) {
+		e.location(screen);
+	}
+	time_locations(state, elements);
 }
 BENCHMARK(BM_location_unchanged_screen);
 
@@ -64,14 +70,7 @@ void BM_location_recomputed(benchmark::State& state)
 							 + std::to_string(r.y + r.h),
 			r);
 	}
-	for(auto _ : state) {
-		for(const theme::object& e : elements) {
-			benchmark::DoNotOptimize(e.location(screen));
-		}
-	}
-	state.SetItemsProcessed(state.iterations() * static_cast<long long>(elements.size()));
-	state.counters["ns_per_location"] = benchmark::Counter(static_cast<double>(state.iterations() * elements.size()),
-		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	time_locations(state, elements);
 }
 BENCHMARK(BM_location_recomputed);
 
