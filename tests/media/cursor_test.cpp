@@ -6,9 +6,9 @@
 #include "image_support.hpp"
 #include "media/video.hpp"
 #include "media_support.hpp"
-#include "support/pixel_support.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
+#include "support/pixel_support.hpp"
 
 #include <gtest/gtest.h>
 

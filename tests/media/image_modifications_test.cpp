@@ -5,9 +5,9 @@
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "image_support.hpp"
-#include "support/pixel_support.hpp"
 #include "serialization/parser.hpp"
 #include "support/color_registry.hpp"
+#include "support/pixel_support.hpp"
 #include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
