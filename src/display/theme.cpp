@@ -163,7 +163,7 @@ config& find_node_by_id(const std::string& id, config& node, bool remove)
 	for(const auto& [tag, children] : node.child_lists()) {
 		for(std::size_t i = 0; i < children.size(); ++i) {
 			config& child = *children[i];
-			const translatable_string& child_id = child["id"];
+			const translatable_string& child_id = child.get_attribute("id");
 			if(!child_id.translatable() && child_id.str() == id) {
 				if(!remove) {
 					return child;
@@ -174,7 +174,7 @@ config& find_node_by_id(const std::string& id, config& node, bool remove)
 				return empty_node();
 			}
 			config& found = find_node_by_id(id, child, remove);
-			if(!found["id"].empty()) {
+			if(!found.get_attribute("id").empty()) {
 				return found;
 			}
 		}
@@ -208,7 +208,7 @@ void expand_partial_resolutions(config& target, const config& source)
 			}
 			for(const config* change : m.get_children("change")) {
 				config& found = find_node_by_id((*change)["id"].str(), result, false);
-				if(!found["id"].empty()) {
+				if(!found.get_attribute("id").empty()) {
 					copy_attributes(*change, found);
 				}
 			}

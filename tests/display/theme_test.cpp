@@ -345,8 +345,11 @@ TEST(ThemeSource, FindsNodesByIdInTagOrderAndRemovesThem)
     id= _ "x"
 [/beta]
 )");
+	const config before = tree;
 	EXPECT_EQ(find_node_by_id("x", tree, false)["marker"].str(), "inner");
 	EXPECT_TRUE(find_node_by_id("y", tree, false)["id"].empty());
+	EXPECT_EQ(tree, before) << "a search adds no empty id to the nodes it passes";
+	EXPECT_EQ(tree.child("alpha")->values().count("id"), 0u);
 
 	// Removal goes on after a match in a subtree, but a match among a node's own children ends the search there.
 	EXPECT_TRUE(find_node_by_id("x", tree, true)["id"].empty());
