@@ -101,6 +101,9 @@ progressive<T>::progressive(const std::string& data, int duration)
 		segments.push_back({first, second, part.second});
 	}
 	data_ = std::move(segments);
+	for(const segment& seg : data_) {
+		total_ += seg.duration;
+	}
 }
 
 template<typename T>
@@ -109,14 +112,9 @@ T progressive<T>::value_at(int time, T fallback) const
 	if(data_.empty()) {
 		return fallback;
 	}
-	// Sums in 64 bits: durations read from markup may be anything an int holds.
-	long long total = 0;
-	for(const segment& s : data_) {
-		total += s.duration;
-	}
 	long long t = time < 0 ? 0 : time;
-	if(t > total) {
-		t = total;
+	if(t > total_) {
+		t = total_;
 	}
 
 	std::size_t index = 0;
@@ -154,11 +152,7 @@ bool progressive<T>::is_constant() const
 template<typename T>
 int progressive<T>::total_duration() const
 {
-	long long total = 0;
-	for(const segment& s : data_) {
-		total += s.duration;
-	}
-	return animation_time::saturate(total);
+	return animation_time::saturate(total_);
 }
 
 template class progressive<int>;

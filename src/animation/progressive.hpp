@@ -42,6 +42,8 @@ public:
 
 private:
 	std::vector<segment> data_;
+	/** The sum of the durations in 64 bits, kept so that value_at walks the list once. */
+	long long total_ = 0;
 };
 
 extern template class progressive<int>;

@@ -59,20 +59,22 @@ public:
 	/** One frame: a value shown for @c duration ms from @c start_time on. */
 	struct frame
 	{
-		frame() : duration(0), value(T_void_value::get()), start_time(0) {}
-		frame(int d, const T& v, int s) : duration(d), value(v), start_time(s) {}
+		frame() : duration(0), start_time(0), value(T_void_value::get()) {}
+		frame(int d, const T& v, int s) : duration(d), start_time(s), value(v) {}
 
+		// The times first: an update reads them, and the value's head, from
+		// one cache line.
 		int duration;
-		T value;
 		int start_time;
+		T value;
 	};
 
 	/** An empty timeline whose first frame will begin at @a start_time. */
-	explicit animated(int start_time = 0) : begin_time_(start_time) {}
+	explicit animated(int start_time = 0) : begin_time_(start_time), end_time_(start_time), current_end_(start_time) {}
 
 	/** The frames (duration, value) in order, from @a start_time. */
 	explicit animated(const std::vector<std::pair<int, T>>& cfg, int start_time = 0, bool force_change = false)
-		: begin_time_(start_time)
+		: begin_time_(start_time), end_time_(start_time), current_end_(start_time)
 	{
 		frames_.reserve(cfg.size());
 		for(const auto& f : cfg) {
@@ -99,6 +101,7 @@ public:
 			does_not_change_ = false;
 			frames_.emplace_back(duration, value, frame_end(frames_.back()));
 		}
+		frames_changed();
 	}
 
 	void force_change() { does_not_change_ = false; }
@@ -111,6 +114,7 @@ public:
 			f.start_time = animation_time::saturate(f.start_time + shift);
 		}
 		begin_time_ = new_begin_time;
+		frames_changed();
 	}
 
 	/** Keeps the leading frames that begin before @a time. */
@@ -121,7 +125,7 @@ public:
 			++keep;
 		}
 		frames_.erase(frames_.begin() + static_cast<std::ptrdiff_t>(keep), frames_.end());
-		keep_current_frame_in_range();
+		frames_changed();
 	}
 
 	/** Drops the leading frames while the begin time is before @a time; the rest keep their start times. */
@@ -133,7 +137,7 @@ public:
 			++drop;
 		}
 		frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(drop));
-		keep_current_frame_in_range();
+		frames_changed();
 	}
 
 	/** (Re)starts the timeline so that its animation time is @a start_time now. */
@@ -142,7 +146,7 @@ public:
 		started_ = true;
 		last_update_tick_ = get_current_animation_tick();
 		acceleration_ = 1.0;
-		current_frame_index_ = 0;
+		show_frame(0);
 		cycles_ = cycles;
 		start_tick_ = animation_time::saturate(
 			static_cast<long long>(last_update_tick_) + begin_time_ - static_cast<long long>(start_time));
@@ -184,16 +188,16 @@ public:
 			if(period <= 0) {
 				// No whole period to wrap by (0 ms frames, or a span shorter
 				// than the rate): such a timeline stays at its first frame.
-				current_frame_index_ = 0;
+				if(current_frame_index_ != 0) {
+					show_frame(0);
+				}
 				return;
 			}
 			wrap_cycles(period, end);
 		}
-		const frame& current = frames_[current_frame_index_];
-		const int current_end = frame_end(current);
 		// One step, not a loop: after a jump every frame is still shown once.
-		if(animation_time_at_tick(last_update_tick_) > current_end && current_end < end) {
-			++current_frame_index_;
+		if(animation_time_at_tick(last_update_tick_) > current_end_ && current_end_ < end) {
+			show_frame(current_frame_index_ + 1);
 		}
 	}
 
@@ -203,10 +207,14 @@ public:
 		if(force_next_update_) {
 			return true;
 		}
-		if(does_not_change_ || frames_.empty() || !started_ || frozen_cycle()) {
+		if(does_not_change_ || frames_.empty() || !started_) {
 			return false;
 		}
-		return get_current_animation_tick() > tick_at_animation_time(frame_end(frames_[current_frame_index_]));
+		if(get_current_animation_tick() <= tick_at_animation_time(current_end_)) {
+			return false;
+		}
+		// Asked last: most timelines answer above, every redraw.
+		return !frozen_cycle();
 	}
 
 	/** Judged at the last update; a cycling timeline is always finished. */
@@ -228,6 +236,10 @@ public:
 		if(!started_) {
 			return 0;
 		}
+		if(acceleration_ == 1.0) {
+			// The same value without the floating point: the common case on every redraw.
+			return animation_time::saturate(static_cast<long long>(tick) - start_tick_ + begin_time_);
+		}
 		return animation_time::truncate((static_cast<double>(tick) - start_tick_) * acceleration_ + begin_time_);
 	}
 
@@ -237,13 +249,14 @@ public:
 		if(!started_) {
 			return 0;
 		}
-		return animation_time::saturate(
-			static_cast<long long>(animation_time::truncate((static_cast<double>(time) - begin_time_) / acceleration_))
-			+ start_tick_);
+		const long long since_begin =
+			acceleration_ == 1.0 ? animation_time::saturate(static_cast<long long>(time) - begin_time_)
+								 : animation_time::truncate((static_cast<double>(time) - begin_time_) / acceleration_);
+		return animation_time::saturate(since_begin + start_tick_);
 	}
 
 	int get_begin_time() const { return begin_time_; }
-	int get_end_time() const { return frames_.empty() ? begin_time_ : frame_end(frames_.back()); }
+	int get_end_time() const { return end_time_; }
 	int get_animation_duration() const
 	{
 		return animation_time::saturate(static_cast<long long>(get_end_time()) - begin_time_);
@@ -261,10 +274,7 @@ public:
 	{
 		return frames_.empty() ? begin_time_ : frames_[current_frame_index_].start_time;
 	}
-	int get_current_frame_end_time() const
-	{
-		return frames_.empty() ? begin_time_ : frame_end(frames_[current_frame_index_]);
-	}
+	int get_current_frame_end_time() const { return current_end_; }
 	int get_current_frame_duration() const { return frames_.empty() ? 0 : frames_[current_frame_index_].duration; }
 	/** Time spent in the shown frame, never below 0. */
 	int get_current_frame_time() const
@@ -288,7 +298,9 @@ private:
 	/** Ticks of one pass over the timeline at the current rate. */
 	int cycle_period() const
 	{
-		return animation_time::truncate((static_cast<double>(get_end_time()) - begin_time_) / acceleration_);
+		const long long span = static_cast<long long>(get_end_time()) - begin_time_;
+		return acceleration_ == 1.0 ? animation_time::saturate(span)
+									: animation_time::truncate(static_cast<double>(span) / acceleration_);
 	}
 
 	/** A cycling timeline with no whole period never moves off its first frame. */
@@ -320,15 +332,22 @@ private:
 		while(animation_time_at_tick(last_update_tick_) > end && start_tick_ < INT_MAX) {
 			start_tick_ = animation_time::saturate(static_cast<long long>(start_tick_) + period);
 		}
-		current_frame_index_ = 0;
+		show_frame(0);
 	}
 
-	/** The drops are meant for timelines not yet started; keep a started one's index valid anyway. */
-	void keep_current_frame_in_range()
+	void show_frame(int index)
 	{
-		if(current_frame_index_ >= get_frame_count()) {
-			current_frame_index_ = frames_.empty() ? 0 : get_frame_count() - 1;
-		}
+		current_frame_index_ = index;
+		current_end_ = frames_.empty() ? begin_time_ : frame_end(frames_[static_cast<std::size_t>(index)]);
+	}
+
+	/** Keeps the end times at hand and the shown frame valid after the frames changed. */
+	void frames_changed()
+	{
+		end_time_ = frames_.empty() ? begin_time_ : frame_end(frames_.back());
+		// The drops are meant for timelines not yet started; a started one keeps a frame it has.
+		show_frame(current_frame_index_ < get_frame_count() ? current_frame_index_
+															: (frames_.empty() ? 0 : get_frame_count() - 1));
 	}
 
 	int begin_time_;
@@ -341,4 +360,10 @@ private:
 	double acceleration_ = 1.0;
 	int last_update_tick_ = 0;
 	int current_frame_index_ = 0;
+	// Every redraw asks these of every timeline: kept here, they are read
+	// without touching the frames.
+	/** The last frame's end, or the begin time without frames. */
+	int end_time_;
+	/** The shown frame's end, or the begin time without frames. */
+	int current_end_;
 };
