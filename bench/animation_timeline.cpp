@@ -13,6 +13,8 @@
 #include "media/events.hpp"
 #include "media/image.hpp"
 
+#include "allocation_count.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -25,30 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-std::atomic<unsigned long> allocations{0};
-
-} // namespace
-
-// Out of line, so that the compiler does not pair an inlined new with the
-// free below.
-__attribute__((noinline)) void* operator new(std::size_t n)
-{
-	++allocations;
-	if(void* p = std::malloc(n ? n : 1)) {
-		return p;
-	}
-	throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
+using bench::allocations;
 
 namespace {
 
@@ -107,7 +86,7 @@ void BM_image_timelines(benchmark::State& state)
 	std::vector<animated<image::locator>> all = make_timelines(static_cast<int>(state.range(0)));
 	long redraws = 0;
 	int sink = 0;
-	const unsigned long before = allocations;
+	const std::size_t before = allocations;
 	for(auto _ : state) {
 		fake_now += frame_ms;
 		new_animation_frame();
@@ -123,7 +102,7 @@ void BM_image_timelines(benchmark::State& state)
 		}
 	}
 	// Read before the counters are filled in: their map allocates.
-	const unsigned long allocated = allocations - before;
+	const std::size_t allocated = allocations - before;
 	benchmark::DoNotOptimize(sink);
 	state.counters["allocations"] = static_cast<double>(allocated);
 	state.counters["redraws_per_pass"] = static_cast<double>(redraws) / static_cast<double>(state.iterations());
@@ -165,7 +144,7 @@ void BM_image_frame_table(benchmark::State& state)
 	std::uint32_t now = 100000;
 	long redraws = 0;
 	int sink = 0;
-	const unsigned long before = allocations;
+	const std::size_t before = allocations;
 	for(auto _ : state) {
 		now += frame_ms;
 		for(hex& h : hexes) {
@@ -178,7 +157,7 @@ void BM_image_frame_table(benchmark::State& state)
 			}
 		}
 	}
-	const unsigned long allocated = allocations - before;
+	const std::size_t allocated = allocations - before;
 	benchmark::DoNotOptimize(sink);
 	state.counters["allocations"] = static_cast<double>(allocated);
 	state.counters["redraws_per_pass"] = static_cast<double>(redraws) / static_cast<double>(state.iterations());
@@ -193,13 +172,13 @@ void BM_progressive_value_at(benchmark::State& state)
 	const int total = p.total_duration();
 	int t = 0;
 	double sum = 0;
-	const unsigned long before = allocations;
+	const std::size_t before = allocations;
 	for(auto _ : state) {
 		sum += p.value_at(t, 0.0);
 		t = t == total ? 0 : t + 1;
 		benchmark::DoNotOptimize(t);
 	}
-	const unsigned long allocated = allocations - before;
+	const std::size_t allocated = allocations - before;
 	benchmark::DoNotOptimize(sum);
 	state.counters["allocations"] = static_cast<double>(allocated);
 }

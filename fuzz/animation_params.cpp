@@ -39,7 +39,9 @@ std::string next_line(const std::string& text, std::size_t& pos)
 
 std::vector<int> sample_times(int total)
 {
-	return {INT_MIN, -1, 0, 1, total / 2, total - 1, total, total == INT_MAX ? total : total + 1, INT_MAX};
+	const long long t = total;
+	return {INT_MIN, -1, 0, 1, total / 2, animation_time::saturate(t - 1), total, animation_time::saturate(t + 1),
+		INT_MAX};
 }
 
 template<typename T>
