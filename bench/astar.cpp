@@ -4,6 +4,8 @@
 
 #include "map/astar.hpp"
 
+#include "allocation_count.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,22 +16,7 @@
 #include <random>
 #include <vector>
 
-namespace {
-
-std::atomic<unsigned long> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-	++allocations;
-	if(void* p = std::malloc(n ? n : 1)) {
-		return p;
-	}
-	throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using bench::allocations;
 
 namespace {
 
@@ -196,11 +183,9 @@ int main()
 
 	std::printf("map %dx%d, %zu routes (%zu with a route), best of %d runs\n", W, H, routes.size(), found, reps);
 	std::printf("A*       %8.2f ms  (%6.2f us per route)\n", best_astar * 1e3, best_astar * 1e6 / routes.size());
-	std::printf("Dijkstra %8.2f ms  (%6.2f us per route)\n", best_dijkstra * 1e3,
-		best_dijkstra * 1e6 / routes.size());
+	std::printf("Dijkstra %8.2f ms  (%6.2f us per route)\n", best_dijkstra * 1e3, best_dijkstra * 1e6 / routes.size());
 	std::printf("ratio    %8.2fx faster\n", best_dijkstra / best_astar);
 	std::printf("allocations per warm search: %.3f (route storage reused), %.3f (route returned by value)\n",
-		static_cast<double>(astar_allocs) / routes.size(),
-		static_cast<double>(astar_returning_allocs) / routes.size());
+		static_cast<double>(astar_allocs) / routes.size(), static_cast<double>(astar_returning_allocs) / routes.size());
 	return 0;
 }

@@ -10,6 +10,8 @@
 #include "base/config.hpp"
 #include "sides/team.hpp"
 
+#include "allocation_count.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -21,32 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-std::atomic<std::size_t> allocations{0};
-
-} // namespace
-
-// Not inlined, neither this nor the deletes: the compiler would otherwise pair
-// malloc() and free() with the new- and delete-expressions it sees.
-__attribute__((noinline)) void* operator new(std::size_t n)
-{
-	allocations.fetch_add(1, std::memory_order_relaxed);
-	if(void* p = std::malloc(n != 0 ? n : 1)) {
-		return p;
-	}
-	throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
+using bench::allocations;
 
 namespace {
 

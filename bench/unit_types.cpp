@@ -11,6 +11,8 @@
 #include "serialization/preprocessor.hpp"
 #include "units/game_data.hpp"
 
+#include "allocation_count.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,28 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
-
-std::atomic<unsigned long> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-	++allocations;
-	if(void* p = std::malloc(n ? n : 1)) {
-		return p;
-	}
-	throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
+using bench::allocations;
 
 namespace {
 

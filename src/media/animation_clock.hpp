@@ -7,5 +7,13 @@
 /** Samples the tick source in force (events::get_ticks) and returns the new tick. */
 int new_animation_frame();
 
-/** The tick of the last sample; 0 before the first one. */
-int get_current_animation_tick();
+namespace animation_clock_detail {
+/** Milliseconds of the tick source at the last sample. */
+extern int current_animation_tick;
+} // namespace animation_clock_detail
+
+/** The tick of the last sample; 0 before the first one. Inline: every timeline asks it on every redraw. */
+inline int get_current_animation_tick()
+{
+	return animation_clock_detail::current_animation_tick;
+}

@@ -3,6 +3,7 @@
 // What the media tests share: a recording video backend, a hand-wound clock,
 // and event helpers.
 
+#include "media/animation_clock.hpp"
 #include "media/events.hpp"
 #include "media/video.hpp"
 
@@ -61,6 +62,19 @@ struct manual_clock
 		c.ticks = [this] { return now; };
 		c.delay = [this](Uint32 ms) { delays.push_back(ms); };
 		return c;
+	}
+};
+
+/** The animation clock on a hand-wound tick source: at() moves the tick and samples it. */
+struct animation_ticks
+{
+	manual_clock time;
+	events::clock_scope scope{time.get()};
+
+	int at(Uint32 tick)
+	{
+		time.now = tick;
+		return new_animation_frame();
 	}
 };
 

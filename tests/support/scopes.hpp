@@ -3,6 +3,7 @@
 #include "base/filesystem.hpp"
 #include "base/log.hpp"
 
+#include <clocale>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -24,6 +25,27 @@ public:
 
 private:
 	std::filesystem::path old_;
+};
+
+/** Sets the C library's locale (LC_ALL) for a test and restores it; ok() is false when it is not installed. */
+class locale_scope
+{
+public:
+	explicit locale_scope(const char* name)
+	{
+		const char* previous = std::setlocale(LC_ALL, nullptr);
+		old_ = previous != nullptr ? previous : "C";
+		ok_ = std::setlocale(LC_ALL, name) != nullptr;
+	}
+	~locale_scope() { std::setlocale(LC_ALL, old_.c_str()); }
+	locale_scope(const locale_scope&) = delete;
+	locale_scope& operator=(const locale_scope&) = delete;
+
+	bool ok() const { return ok_; }
+
+private:
+	std::string old_;
+	bool ok_ = false;
 };
 
 /** Sets game_config::data_dir for a test and restores it. */
