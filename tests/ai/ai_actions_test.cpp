@@ -194,8 +194,8 @@ const attack_case attack_cases[] = {
 	{"a plain attack", named_unit_kvl("Vell Spearhand", 1, 4, 4) + named_unit_kvl("Ysk Hollow", 2, 4, 5), -2, true,
 		true, 0},
 	// A fight the stream would not hold is no fight: the peers could not follow it.
-	{"a negative weapon is refused",
-		named_unit_kvl("Vell Spearhand", 1, 4, 4) + named_unit_kvl("Ysk Hollow", 2, 4, 5), -1, false, false, 0},
+	{"a negative weapon is refused", named_unit_kvl("Vell Spearhand", 1, 4, 4) + named_unit_kvl("Ysk Hollow", 2, 4, 5),
+		-1, false, false, 0},
 	{"a stoned defender",
 		named_unit_kvl("Vell Spearhand", 1, 4, 4)
 			+ named_unit_kvl("Ysk Hollow", 2, 4, 5, "[status]\nstoned=yes\n[/status]\n"),
