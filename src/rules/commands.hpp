@@ -7,9 +7,10 @@
 // held to what live play allows, so that a received or replayed stream can do
 // no more than the game itself records.
 //
-// Where a recorder is given, the command is recorded before it is carried
-// out, so that the random numbers it draws are bound to it; a replay passes
-// none, its source already holds the command.
+// Where a recorder is given, the command is recorded before it draws a
+// random number (a recruit's traits, a fight's strikes, a move's events), so
+// that the numbers are bound to it; a replay passes none, its source already
+// holds the command.
 // Main thread only.
 
 #include "map/location.hpp"
