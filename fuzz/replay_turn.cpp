@@ -2,7 +2,8 @@
 // board, with replay errors thrown and with them ignored: every command kind,
 // broken locations, indexes and children, nested stop tags and [verify];
 // [fire_event] raise=ask and raise=name fire [message]s whose answers the
-// turn's [choose] and [input] commands give. The turn is then appended to a
+// turn's [choose] and [input] commands give; the seeds hold the turns of a
+// hostile peer (commands live play would refuse). The turn is then appended to a
 // stream of our own as received, which must never offer it for sending, and
 // the chat log is built from it twice.
 

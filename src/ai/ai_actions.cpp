@@ -11,8 +11,8 @@
 #include "replay/replay.hpp"
 #include "rules/actions.hpp"
 #include "rules/advancement.hpp"
-#include "rules/attack.hpp"
 #include "rules/command_disabler.hpp"
+#include "rules/commands.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/end_level_exception.hpp"
 #include "rules/unit_animator.hpp"
@@ -171,49 +171,19 @@ map_location ai_interface::move_unit(map_location from, map_location to, possibl
 		return from;
 	}
 	const auto real = reach.routes.find(to);
-	if(real == reach.routes.end() || units.count(to) != 0) {
+	if(real == reach.routes.end()) {
 		ERR_LOG(log_ai) << "AI tried to move the unit at " << from << " to " << to
 						<< ", which it cannot reach; not moved\n";
 		return from;
 	}
-	// A route planned over other units than the real ones may promise more
-	// movement than the real one leaves.
-	moves_after = std::min(moves_after, real->second.move_left);
-
 	steps.push_back(to);
-	if(show && visible_on_path(steps, u->second)) {
-		unit_display::move_unit(steps, u->second);
+	const bool animate = show && visible_on_path(steps, u->second);
+	const std::string refused =
+		move_command(disp, board(), info_.team_num, from, to, &recorder, animate, std::max(moves_after, 0));
+	if(!refused.empty()) {
+		ERR_LOG(log_ai) << "AI move refused: " << refused;
+		return from;
 	}
-	u->second.set_movement(moves_after);
-
-	std::unique_ptr<unit_pair> moving = units.extract(from);
-	moving->first = to;
-	units.insert(std::move(moving));
-	unit::clear_visibility_caches();
-	u = units.find(to);
-	u->second.set_standing(to);
-
-	if(info_.map.on_board(to) && info_.map.is_village(to)) {
-		const std::size_t index = static_cast<std::size_t>(info_.team_num - 1);
-		if(!side.owns_village(to)) {
-			u->second.set_movement(0);
-			get_village(to, disp, info_.teams, index, units, nullptr);
-		}
-	}
-	if(show) {
-		disp->invalidate(to);
-		disp->draw(true, false);
-	}
-
-	recorder.add_movement(from, to);
-
-	const game_events::entity_location nowhere(map_location::null_location);
-	game_events::fire("moveto", game_events::entity_location(to), nowhere, config());
-	if(!info_.teams.empty() && (info_.teams[0].uses_fog() || info_.teams[0].uses_shroud())
-		&& !info_.teams[0].fogged(to)) {
-		game_events::fire("sighted", game_events::entity_location(to), nowhere, config());
-	}
-
 	unit_moved_.notify_observers();
 	return to;
 }
@@ -245,38 +215,15 @@ void ai_interface::attack_enemy(const map_location& u_at, const map_location& ta
 	if(attacker == units.end() || defender == units.end()) {
 		return;
 	}
-	if(u == target) {
-		ERR_LOG(log_ai) << "attempt to attack a unit with itself at " << u << "\n";
-		return;
-	}
-	if(defender->second.is_stoned()) {
-		ERR_LOG(log_ai) << "attempt to attack unit that is turned to stone\n";
-		return;
-	}
-	if(attacker->second.attacks_left() == 0 || attacker->second.is_stoned()) {
-		ERR_LOG(log_ai) << "attempt to attack twice with the same unit\n";
-		return;
-	}
-	if(weapon >= static_cast<int>(attacker->second.attacks().size())
-		|| def_weapon >= static_cast<int>(defender->second.attacks().size())) {
-		ERR_LOG(log_ai) << "attempt to attack with a weapon the units do not have: " << weapon << " against "
-						<< def_weapon << "\n";
-		return;
-	}
-
-	if(weapon >= 0) {
-		recorder.add_attack(u, target, weapon, def_weapon);
-	}
 	// An end of the scenario raised during the fight waits until the
 	// advancements are recorded: the replay expects them after the attack.
-	std::unique_ptr<end_level_exception> ended;
-	try {
-		const attack fight(info_.disp, info_.map, info_.teams, u, target, weapon, def_weapon, units, info_.state,
-			info_.gameinfo, true);
-	} catch(const end_level_exception& e) {
-		ended = std::make_unique<end_level_exception>(e);
+	attack_outcome fought =
+		attack_command(info_.disp, board(), info_.team_num, u, target, weapon, def_weapon, &recorder, true);
+	if(!fought.refused.empty()) {
+		ERR_LOG(log_ai) << "AI attack refused: " << fought.refused;
+		return;
 	}
-
+	std::unique_ptr<end_level_exception> ended = std::move(fought.ended);
 	if(units.count(u) != 0) {
 		dialogs::advance_unit(info_.gameinfo, info_.map, units, u, info_.disp, true, false);
 	}
@@ -303,41 +250,21 @@ bool ai_interface::recruit(const std::string& unit_type_id, map_location loc)
 	if(chosen == recruits.end()) {
 		return false;
 	}
-	recorder.add_recruit(static_cast<int>(std::distance(recruits.begin(), chosen)), loc);
+	INF_LOG(log_ai) << "trying recruit: team=" << info_.team_num << " type=" << unit_type_id << " loc=(" << loc
+					<< ") gold=" << side.gold() << "\n";
+	const bool show = info_.disp != nullptr && preferences::show_ai_moves();
+	const std::string refused = recruit_command(info_.disp, board(), info_.team_num,
+		static_cast<int>(std::distance(recruits.begin(), chosen)), loc, &recorder, show);
 
-	const auto type = info_.gameinfo.unit_types.find(unit_type_id);
-	const int cost = type != info_.gameinfo.unit_types.end() ? std::atoi(type->second.get_cfg()["cost"].c_str()) : 0;
-	if(type == info_.gameinfo.unit_types.end() || cost > side.gold()) {
-		recorder.undo();
+	const team_data data = calculate_team_data(side, info_.team_num, info_.units);
+	INF_LOG(log_ai) << (refused.empty() ? "recruit confirmed: " : "recruit UNconfirmed: ") << refused
+					<< "team=" << info_.team_num << " units=" << data.units << " gold=" << data.gold
+					<< (data.net_income < 0 ? "" : "+") << data.net_income << "\n";
+	if(!refused.empty()) {
 		return false;
 	}
-	INF_LOG(log_ai) << "trying recruit: team=" << info_.team_num << " type=" << unit_type_id << " cost=" << cost
-					<< " loc=(" << loc << ")"
-					<< " gold=" << side.gold() << " (-> " << (side.gold() - cost) << ")\n";
-
-	const unit new_unit(&info_.gameinfo, &info_.units, &info_.map, &info_.state, &info_.teams, &type->second,
-		info_.team_num, true, false);
-	unit placed = new_unit;
-	const bool show = info_.disp != nullptr && preferences::show_ai_moves();
-	const std::string err = recruit_unit(info_.map, info_.team_num, info_.units, placed, loc, show, true, false, false);
-
-	auto confirmation = [&](const char* what) {
-		const team_data data = calculate_team_data(side, info_.team_num, info_.units);
-		INF_LOG(log_ai) << what << "team=" << info_.team_num << " units=" << data.units << " gold=" << data.gold
-						<< (data.net_income < 0 ? "" : "+") << data.net_income << "\n";
-	};
-	if(err.empty()) {
-		statistics_recruit_unit(new_unit);
-		side.spend_gold(cost);
-		unit_recruited_.notify_observers();
-		confirmation("recruit confirmed: ");
-		recorder.add_checksum_check(loc);
-		return true;
-	}
-	INF_LOG(log_ai) << err << "\n";
-	confirmation("recruit UNconfirmed: ");
-	recorder.undo();
-	return false;
+	unit_recruited_.notify_observers();
+	return true;
 }
 
 void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_map& destinations_by_unit,

@@ -10,6 +10,7 @@
 
 #include "map/location.hpp"
 #include "map/pathfind.hpp"
+#include "rules/game_board.hpp"
 #include "widgets/generic_event.hpp"
 
 #include <cstdint>
@@ -166,6 +167,11 @@ protected:
 	info info_;
 
 private:
+	/** The game the AI plays, for the checked commands. */
+	game_board board() const
+	{
+		return game_board{info_.map, info_.units, info_.teams, info_.state, info_.gameinfo, info_.game_state};
+	}
 	/** Whether the viewing side sees the unit on some hex of its route (then its move is animated). */
 	bool visible_on_path(const std::vector<map_location>& steps, const unit& u) const;
 

@@ -11,7 +11,7 @@
 #include "replay/replay.hpp"
 #include "rules/actions.hpp"
 #include "rules/advancement.hpp"
-#include "rules/attack.hpp"
+#include "rules/commands.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/end_level_exception.hpp"
 #include "rules/unit_animator.hpp"
@@ -54,13 +54,6 @@ std::string command_text(const config& cfg)
 map_location location_of(const config& cfg)
 {
 	return map_location::from_config(cfg, game_events::get_state_of_game());
-}
-
-std::string location_text(const map_location& loc)
-{
-	std::ostringstream out;
-	out << loc;
-	return out.str();
 }
 
 int int_value(const config& cfg, const char* key, int def = 0)
@@ -124,6 +117,8 @@ struct interpreter
 	/** A peer's turn rather than the game's own stream (saves, the replay viewer). */
 	bool received() const { return replay_source != nullptr; }
 
+	game_board board() const { return game_board{map, units, teams, status, gameinfo, state_of_game}; }
+
 	/** The side whose turn is played, or null for a number outside the sides. */
 	team* current_team() const
 	{
@@ -153,8 +148,6 @@ struct interpreter
 	bool attack_command(const config& command, const config& child);
 	/** Fog and shroud of the current side after a unit command. */
 	void common_ending();
-	/** A peer may act only with the units of the side whose turn it plays. */
-	bool owned(const unit& u, const char* what);
 
 	void speak(const config& child);
 	void label(const config& child);
@@ -275,17 +268,6 @@ bool interpreter::dispatch(const config& command)
 	return true;
 }
 
-bool interpreter::owned(const unit& u, const char* what)
-{
-	if(!received() || u.side() == team_num) {
-		return true;
-	}
-	std::ostringstream msg;
-	msg << "received " << what << " of a unit of side " << u.side() << " during the turn of side " << team_num << "\n";
-	replay::throw_error(msg.str());
-	return false;
-}
-
 void interpreter::common_ending()
 {
 	if(source().is_skipping() || current_team() == nullptr) {
@@ -301,76 +283,27 @@ void interpreter::common_ending()
 
 void interpreter::recruit(const config& command, const config& child)
 {
-	team* side = current_team();
 	const int index = int_value(child, "value");
 	map_location loc = location_of(child);
-	const std::size_t available = side != nullptr ? side->recruits().size() : 0;
-	if(index < 0 || static_cast<std::size_t>(index) >= available) {
-		std::ostringstream msg;
-		msg << "recruitment index is illegal: " << index << " while this side only has " << available
-			<< " units available for recruitment\n";
-		replay::throw_error(msg.str());
+	const team* side = current_team();
+	const int gold = side != nullptr ? side->gold() : 0;
+	const std::string refused = recruit_command(disp, board(), team_num, index, loc, nullptr, false);
+	if(!refused.empty()) {
+		replay::throw_error(refused);
 		return;
 	}
-	auto recruit_it = side->recruits().begin();
-	std::advance(recruit_it, index);
-	const std::string id = *recruit_it;
-	const auto type = gameinfo.unit_types.find(id);
-	if(type == gameinfo.unit_types.end()) {
-		replay::throw_error("recruiting illegal unit: '" + id + "'\n");
-		return;
-	}
-
-	const unit new_unit(&gameinfo, &units, &map, &status, &teams, &type->second, team_num, true, false);
-	unit placed = new_unit;
-	const std::string res = recruit_unit(map, team_num, units, placed, loc, false, true, false, false);
-	if(!res.empty()) {
-		replay::throw_error("cannot recruit unit: " + res + "\n");
-	}
-
-	const int cost = std::atoi(type->second.get_cfg()["cost"].c_str());
-	if(side->gold() < cost) {
-		std::ostringstream msg;
-		msg << "unit '" << type->second.id() << "' is too expensive to recruit: " << cost << "/" << side->gold()
-			<< "\n";
-		replay::throw_error(msg.str());
-	}
-	INF_LOG(log_replay) << "recruit: team=" << team_num << " '" << type->second.id() << "' at (" << loc
-						<< ") cost=" << cost << " from gold=" << side->gold() << " ";
-	statistics_recruit_unit(new_unit);
-	side->spend_gold(cost);
-	INF_LOG(log_replay) << "-> " << side->gold() << "\n";
+	INF_LOG(log_replay) << "recruit: team=" << team_num << " at (" << loc << ") from gold=" << gold << " -> "
+						<< side->gold() << "\n";
 	verify_command_checksums(disp, units, command);
 	common_ending();
 }
 
 void interpreter::recall(const config& command, const config& child)
 {
-	team* side = current_team();
-	player_info* player = side != nullptr ? state_of_game.get_player(side->save_id()) : nullptr;
-	if(player == nullptr) {
-		replay::throw_error("illegal recall\n");
-	} else {
-		sort_units(player->available_units);
-		const int index = int_value(child, "value");
-		map_location loc = location_of(child);
-		if(index < 0 || static_cast<std::size_t>(index) >= player->available_units.size()) {
-			replay::throw_error("illegal recall\n");
-		} else {
-			unit& u = player->available_units[index];
-			u.set_game_context(&gameinfo, &units, &map, &status, &teams);
-			unit placed = u;
-			const std::string res = recruit_unit(map, team_num, units, placed, loc, false, true, false, false);
-			if(!res.empty()) {
-				// The unit stays on the list and nothing is charged: a failed
-				// placement must not lose it.
-				replay::throw_error("cannot recall unit: " + res + "\n");
-			} else {
-				statistics_recall_unit(u);
-				player->available_units.erase(player->available_units.begin() + index);
-				side->spend_gold(game_config::recall_cost);
-			}
-		}
+	map_location loc = location_of(child);
+	const std::string refused = recall_command(disp, board(), team_num, int_value(child, "value"), loc, nullptr);
+	if(!refused.empty()) {
+		replay::throw_error(refused);
 	}
 	verify_command_checksums(disp, units, command);
 	common_ending();
@@ -384,80 +317,11 @@ bool interpreter::move(const config& command, const config& child)
 		replay::throw_error("no destination/source found in movement\n");
 		return false;
 	}
-	const map_location src = location_of(*origin);
-	const map_location dst = location_of(*destination);
-	if(units.count(dst) != 0) {
-		replay::throw_error("destination already occupied: " + location_text(dst) + "\n");
+	const std::string refused = move_command(disp, board(), team_num, location_of(*origin), location_of(*destination),
+		nullptr, !source().is_skipping(), -1, &command);
+	if(!refused.empty()) {
+		replay::throw_error(refused);
 		return false;
-	}
-	unit_map::iterator u = units.find(src);
-	if(u == units.end()) {
-		replay::throw_error(
-			"unfound location for source of movement: " + location_text(src) + " -> " + location_text(dst) + "\n");
-		return false;
-	}
-	team* side = current_team();
-	if(side == nullptr || !owned(u->second, "a move")) {
-		if(side == nullptr) {
-			replay::throw_error("no side " + std::to_string(team_num) + " to move for\n");
-		}
-		return false;
-	}
-
-	const bool teleport = u->second.has_active_ability("teleport", src);
-	const paths reach(map, units, src, teams, false, teleport, *side, 0, false, false);
-	const auto route = reach.routes.find(dst);
-	if(route == reach.routes.end()) {
-		std::ostringstream msg;
-		for(const auto& r : reach.routes) {
-			msg << "can get to: " << r.first << "\n";
-		}
-		const bool stoned = utils::parse_bool(u->second.get_state("stoned"), false);
-		const int moves = u->second.movement_left() == 0 || stoned ? 0 : u->second.movement_left();
-		msg << "src cannot get to dst: " << moves << " " << reach.routes.size() << " " << src << " -> " << dst << "\n";
-		replay::throw_error(msg.str());
-		return false;
-	}
-
-	std::vector<map_location> steps = route->second.steps;
-	steps.push_back(dst);
-	if(!source().is_skipping()) {
-		unit_display::move_unit(steps, u->second);
-	} else {
-		u->second.set_goto(steps.back());
-	}
-	u->second.set_movement(route->second.move_left);
-
-	std::unique_ptr<unit_pair> moving = units.extract(src);
-	moving->first = dst;
-	units.insert(std::move(moving));
-	unit::clear_visibility_caches();
-	u = units.find(dst);
-	if(u->second.get_goto() == dst) {
-		u->second.set_goto(map_location::null_location);
-	}
-	u->second.set_standing(dst);
-	verify_command_checksums(disp, units, command);
-
-	if(map.on_board(dst) && map.is_village(dst) && village_owner(dst, teams) + 1 != team_num) {
-		u->second.set_movement(0);
-		get_village(dst, disp, teams, team_num - 1, units, nullptr);
-	}
-	if(!source().is_skipping() && disp != nullptr) {
-		disp->invalidate(dst);
-		disp->draw(true, false);
-	}
-
-	const int moved_side = u->second.side();
-	const game_events::entity_location nowhere(map_location::null_location);
-	game_events::fire("moveto", game_events::entity_location(dst), nowhere, config());
-	if(team_num != 1 && !teams.empty() && (teams[0].uses_shroud() || teams[0].uses_fog()) && !teams[0].fogged(dst)) {
-		game_events::fire("sighted", game_events::entity_location(dst), nowhere, config());
-	}
-	for(team& t : teams) {
-		if((t.uses_shroud() || t.uses_fog()) && !t.fogged(dst) && moved_side >= 1) {
-			t.see(moved_side - 1);
-		}
 	}
 	common_ending();
 	return true;
@@ -482,41 +346,18 @@ bool interpreter::attack_command(const config& command, const config& child)
 		def_weapon = int_value(child, "defender_weapon");
 	}
 
-	const unit_map::iterator u = units.find(src);
-	if(u == units.end()) {
-		replay::throw_error("unfound location for source of attack\n");
+	const unit_map::const_iterator u = units.find(src);
+	if(u != units.end()) {
+		DBG_LOG(log_replay) << "Attacker XP (before attack): " << u->second.experience() << "\n";
+	}
+	attack_outcome fought =
+		::attack_command(disp, board(), team_num, src, dst, weapon, def_weapon, nullptr, !source().is_skipping());
+	if(!fought.refused.empty()) {
+		replay::throw_error(fought.refused);
 		return false;
 	}
-	if(src == dst) {
-		// A fight needs two units: one on both ends would be erased under itself.
-		replay::throw_error("a unit cannot attack itself: " + location_text(src) + "\n");
-		return false;
-	}
-	if(static_cast<std::size_t>(static_cast<unsigned>(weapon)) >= u->second.attacks().size()) {
-		replay::throw_error("illegal weapon type in attack\n");
-		return false;
-	}
-	const unit_map::const_iterator target = units.find(dst);
-	if(target == units.end()) {
-		replay::throw_error("unfound defender for attack: " + location_text(src) + " -> " + location_text(dst) + "\n");
-		return false;
-	}
-	if(def_weapon >= static_cast<int>(target->second.attacks().size())) {
-		replay::throw_error("illegal defender weapon type in attack\n");
-		return false;
-	}
-	if(!owned(u->second, "an attack")) {
-		return false;
-	}
-
-	DBG_LOG(log_replay) << "Attacker XP (before attack): " << u->second.experience() << "\n";
-	try {
-		const attack fight(disp, map, teams, src, dst, weapon, def_weapon, units, status, gameinfo,
-			!source().is_skipping());
-	} catch(const end_level_exception& e) {
-		if(!delayed_exception) {
-			delayed_exception = std::make_unique<end_level_exception>(e);
-		}
+	if(fought.ended && !delayed_exception) {
+		delayed_exception = std::move(fought.ended);
 	}
 
 	const unit_map::iterator after = units.find(src);
@@ -583,52 +424,27 @@ void interpreter::label(const config& child)
 
 void interpreter::rename(const config& child)
 {
-	const map_location loc = location_of(child);
-	const unit_map::iterator u = units.find(loc);
-	if(u == units.end()) {
-		WRN_LOG(log_replay) << "attempt to rename unit at location: " << location_text(loc)
-							<< ", where none exists (anymore).\n";
-		return;
+	const std::string refused = rename_command(board(), team_num, location_of(child), child["name"].str(), nullptr);
+	if(!refused.empty()) {
+		replay::throw_error(refused);
 	}
-	if(u->second.unrenamable()) {
-		const std::string& name =
-			u->second.description().empty() ? u->second.language_name().str() : u->second.description();
-		replay::throw_error("renaming unrenamable unit " + name + "\n");
-		return;
-	}
-	u->second.set_user_description(child["name"].str());
 }
 
 void interpreter::disband(const config& child)
 {
-	team* side = current_team();
-	player_info* player = side != nullptr ? state_of_game.get_player(side->save_id()) : nullptr;
-	if(player == nullptr) {
-		replay::throw_error("illegal disband\n");
-		return;
+	const std::string refused = disband_command(board(), team_num, int_value(child, "value"), nullptr);
+	if(!refused.empty()) {
+		replay::throw_error(refused);
 	}
-	sort_units(player->available_units);
-	const int index = int_value(child, "value");
-	if(index < 0 || static_cast<std::size_t>(index) >= player->available_units.size()) {
-		replay::throw_error("illegal disband\n");
-		return;
-	}
-	player->available_units.erase(player->available_units.begin() + index);
 }
 
 void interpreter::countdown_update(const config& child)
 {
-	const int value = int_value(child, "value");
-	const int number = int_value(child, "team", -1);
-	if(number < 1 || static_cast<std::size_t>(number) > teams.size()) {
-		std::ostringstream msg;
-		msg << "Illegal countdown update \n"
-			<< "Received update for :" << number << " Current user :" << team_num << "\n"
-			<< " Updated value :" << value;
-		replay::throw_error(msg.str());
-		return;
+	const std::string refused =
+		countdown_command(board(), team_num, int_value(child, "team", -1), int_value(child, "value"), nullptr);
+	if(!refused.empty()) {
+		replay::throw_error(refused);
 	}
-	teams[number - 1].set_countdown_time(value);
 }
 
 void interpreter::fire_event(const config& child)

@@ -147,6 +147,14 @@ void apply_shroud_changes(undo_stack& undos, display_interface* disp, const game
 std::string recruit_unit(const gamemap& map, int side, unit_map& units, unit& u, map_location& recruit_location,
 	bool show = false, bool need_castle = true, bool full_movement = false, bool scenario_recall = false);
 
+/**
+ * Where recruit_unit would place a unit of @a side asked for at
+ * @a recruit_location (in-out), without placing it: the empty text, or the
+ * translated reason there is no such hex.
+ */
+std::string find_recruit_location(const gamemap& map, int side, const unit_map& units, map_location& recruit_location,
+	bool need_castle = true);
+
 /** Whether a recruit can go from the leader at @a leader_loc onto the castle hex @a loc (a route of under 100 castle
  * steps). */
 bool castle_connected(const gamemap& map, const map_location& leader_loc, const map_location& loc);

@@ -107,12 +107,9 @@ bool castle_connected(const gamemap& map, const map_location& leader_loc, const 
 	return !rt.steps.empty();
 }
 
-std::string recruit_unit(const gamemap& map, int side, unit_map& units, unit& u, map_location& recruit_location,
-	bool show, bool need_castle, bool full_movement, bool scenario_recall)
+std::string find_recruit_location(const gamemap& map, int side, const unit_map& units, map_location& recruit_location,
+	bool need_castle)
 {
-	const command_disabler disable_commands;
-	INF_LOG(lg::log_domain_engine) << "recruiting unit for side " << side << "\n";
-
 	const auto leader = find_leader(units, side);
 	if(leader == units.end()) {
 		if(need_castle || !map.on_board(recruit_location)) {
@@ -135,6 +132,19 @@ std::string recruit_unit(const gamemap& map, int side, unit_map& units, unit& u,
 	}
 	if(!map.on_board(recruit_location)) {
 		return _("There are no vacant castle tiles in which to recruit a unit.");
+	}
+	return std::string();
+}
+
+std::string recruit_unit(const gamemap& map, int side, unit_map& units, unit& u, map_location& recruit_location,
+	bool show, bool need_castle, bool full_movement, bool scenario_recall)
+{
+	const command_disabler disable_commands;
+	INF_LOG(lg::log_domain_engine) << "recruiting unit for side " << side << "\n";
+
+	const std::string refused = find_recruit_location(map, side, units, recruit_location, need_castle);
+	if(!refused.empty()) {
+		return refused;
 	}
 
 	if(full_movement) {

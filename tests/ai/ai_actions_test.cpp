@@ -193,8 +193,9 @@ struct attack_case
 const attack_case attack_cases[] = {
 	{"a plain attack", named_unit_kvl("Vell Spearhand", 1, 4, 4) + named_unit_kvl("Ysk Hollow", 2, 4, 5), -2, true,
 		true, 0},
-	{"a negative weapon fights unrecorded",
-		named_unit_kvl("Vell Spearhand", 1, 4, 4) + named_unit_kvl("Ysk Hollow", 2, 4, 5), -1, true, false, 0},
+	// A fight the stream would not hold is no fight: the peers could not follow it.
+	{"a negative weapon is refused", named_unit_kvl("Vell Spearhand", 1, 4, 4) + named_unit_kvl("Ysk Hollow", 2, 4, 5),
+		-1, false, false, 0},
 	{"a stoned defender",
 		named_unit_kvl("Vell Spearhand", 1, 4, 4)
 			+ named_unit_kvl("Ysk Hollow", 2, 4, 5, "[status]\nstoned=yes\n[/status]\n"),
@@ -237,9 +238,7 @@ TEST(ai_actions, attacks)
 		EXPECT_TRUE(obs.disabled);
 		EXPECT_EQ(count_commands("attack"), c.recorded ? 1 : 0);
 		EXPECT_EQ(count_commands("choose"), c.choices);
-		if(c.weapon != -1) {
-			EXPECT_EQ(replay_side_commands(level, recorder.get_commands(), 1), board.state_text());
-		}
+		EXPECT_EQ(replay_side_commands(level, recorder.get_commands(), 1), board.state_text());
 	}
 }
 

@@ -266,8 +266,13 @@ TEST_F(interpreter_test, disband_indexes_the_sorted_recall_list)
 
 TEST_F(interpreter_test, countdown_update_checks_the_side)
 {
-	EXPECT_FALSE(play_recorded(stream(cmd("[countdown_update]\nvalue=900\nteam=2\n[/countdown_update]\n"))));
+	EXPECT_FALSE(play_recorded(stream(cmd("[countdown_update]\nvalue=900\nteam=2\n[/countdown_update]\n")), 2));
 	EXPECT_EQ(board->teams[1].countdown_time(), 900);
+	// Only the side in turn sets its own clock.
+	const int first_clock = board->teams[0].countdown_time();
+	EXPECT_EQ(error_of(stream(cmd("[countdown_update]\nvalue=0\nteam=1\n[/countdown_update]\n")), 2),
+		"countdown update of side 1 during the turn of side 2\n");
+	EXPECT_EQ(board->teams[0].countdown_time(), first_clock);
 	for(const std::string team : {"0", "3", ""}) {
 		SCOPED_TRACE(team);
 		const std::string msg =
@@ -405,10 +410,16 @@ TEST_F(interpreter_test, broken_unit_commands)
 			"recruitment index is illegal: 3 while this side only has 3 units available for recruitment\n", as_is,
 			unchanged},
 		{"recruit negative", recruit_cmd("-1", 3, 1), 1, "recruitment index is illegal: -1 while", as_is, unchanged},
-		{"recruit off castle", recruit_cmd("0", 5, 5), 1, "cannot recruit unit: ", off_keep,
-			[](replay_board& b) { return b.teams[0].gold() == 32 && b.units.size() == 3; }},
+		{"recruit off castle", recruit_cmd("0", 5, 5), 1, "cannot recruit unit: ", off_keep, unchanged},
+		{"recruit on a hex that is no castle", recruit_cmd("0", 5, 5), 1, "cannot recruit unit: ", as_is, unchanged},
+		// The gold is checked before the unit is placed: nothing is left on the map.
 		{"recruit too dear", recruit_cmd("2", 3, 1), 1, "unit 'Vell Spearhand' is too expensive to recruit: 14/5\n",
-			poor, [](replay_board& b) { return b.at(3, 1) != nullptr && b.teams[0].gold() == -9; }},
+			poor, [](replay_board& b) { return b.at(3, 1) == nullptr && b.teams[0].gold() == 5; }},
+		{"recall too dear", recall_cmd("0", 3, 1), 1, "recalling a unit is too expensive: ", poor,
+			[](replay_board& b) {
+				return b.at(3, 1) == nullptr && b.teams[0].gold() == 5
+					   && b.state.get_player("north")->available_units.size() == 3;
+			}},
 		{"recall index", recall_cmd("3", 3, 1), 1, "illegal recall\n", as_is, unchanged},
 		{"recall without a player", recall_cmd("0", 6, 8), 2, "illegal recall\n", as_is, unchanged},
 		{"recall off castle", recall_cmd("0", 5, 5), 1, "cannot recall unit: ", off_keep, unchanged},
@@ -462,10 +473,12 @@ TEST_F(interpreter_test, unreachable_move_lists_every_reachable_hex)
 
 TEST_F(interpreter_test, move_captures_for_the_current_side_and_clears_goto)
 {
-	// Side 2's turn from the game's own stream moves a unit of side 1 onto a village.
-	EXPECT_FALSE(play_recorded(stream(move_cmd(4, 4, 2, 4)), 2));
+	// Pell walks onto a village of side 2: it becomes side 1's and ends Pell's moves.
+	board->teams[1].get_village(map_location(1, 3));
+	EXPECT_FALSE(play_recorded(stream(move_cmd(4, 4, 2, 4)), 1));
 	ASSERT_NE(board->at(2, 4), nullptr);
-	EXPECT_TRUE(board->teams[1].owns_village(map_location(1, 3)));
+	EXPECT_TRUE(board->teams[0].owns_village(map_location(1, 3)));
+	EXPECT_FALSE(board->teams[1].owns_village(map_location(1, 3)));
 	EXPECT_EQ(board->at(2, 4)->movement_left(), 0);
 
 	// Animated, a goto elsewhere stays; skipping always clears it.
@@ -483,18 +496,17 @@ TEST_F(interpreter_test, move_captures_for_the_current_side_and_clears_goto)
 	}
 }
 
-TEST_F(interpreter_test, received_turns_act_only_with_their_own_units)
+TEST_F(interpreter_test, a_turn_acts_only_with_the_units_of_its_side)
 {
 	replay peer = stream(move_cmd(4, 4, 5, 4));
 	EXPECT_THROW(play_received(peer, 2), replay::error);
-	EXPECT_EQ(replay::last_error_text, "received a move of a unit of side 1 during the turn of side 2\n");
+	EXPECT_EQ(replay::last_error_text, "a move of a unit of side 1 during the turn of side 2\n");
+	// The game's own stream is held to the same rule: live play never records such a move.
+	EXPECT_EQ(error_of(stream(move_cmd(4, 4, 5, 4)), 2), "a move of a unit of side 1 during the turn of side 2\n");
 	ignore_errors_scope ignore(true);
 	peer.rewind();
 	EXPECT_FALSE(play_received(peer, 2));
 	EXPECT_NE(board->at(4, 4), nullptr);
-	// The game's own stream keeps its behaviour.
-	EXPECT_FALSE(play_recorded(stream(move_cmd(4, 4, 5, 4)), 2));
-	EXPECT_NE(board->at(5, 4), nullptr);
 }
 
 /** Pell and Osk side by side, too tough to die in one fight, with @a pell_xp and @a osk_xp. */

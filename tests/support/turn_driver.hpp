@@ -2,13 +2,12 @@
 
 // A headless turn loop for engine tests and benchmarks: the play controller's
 // loop without a screen. It fires "prestart" and "start", then plays turn
-// after turn: each side's turn starts (the turn events, income, upkeep and
-// healing), is played, and ends (units end their turn, the event queue is
-// run), then the victory check; after the last side the turn counter advances
-// and the new turn fires. A side plays the commands the recorder still holds
+// after turn with the rules' side-turn steps (rules/side_turn.hpp): each
+// side's turn starts, is played, and ends; after the last side the turn
+// counter advances and the new turn starts. A side plays the commands the recorder still holds
 // (a loaded save, a recorded game played back), else a peer's turn when one is
-// given, else its script, each command recorded first and then carried out
-// as live play does.
+// given, else its script, whose commands go through the rules' checked
+// commands (rules/commands.hpp) as live play does.
 //
 // The recorder is the random generator for the driver's lifetime; fresh
 // numbers come from a seeded generator, so that a run is the same each time.
@@ -23,9 +22,10 @@
 #include "replay/replay_interpreter.hpp"
 #include "rules/actions.hpp"
 #include "rules/advancement.hpp"
-#include "rules/attack.hpp"
+#include "rules/commands.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/end_level_exception.hpp"
+#include "rules/side_turn.hpp"
 #include "rules/victory.hpp"
 #include "scenario/game_events.hpp"
 #include "sides/game_state.hpp"
@@ -129,85 +129,53 @@ public:
 
 	/**
 	 * Recruits @a type_id for the side whose turn it is at (x, y): empty, or
-	 * why not (nothing is recorded then): the text recruit_unit gave, or "not
-	 * enough gold".
+	 * why not (nothing is recorded then).
 	 */
 	std::string recruit(const std::string& type_id, int x, int y)
 	{
-		team& side = current();
-		const auto& recruits = side.recruits();
+		const auto& recruits = current().recruits();
 		const auto found = recruits.find(type_id);
 		if(found == recruits.end()) {
 			throw std::invalid_argument("side " + std::to_string(side_) + " does not recruit " + type_id);
 		}
-		const unit_type& type = data_.unit_types.at(type_id);
-		const int cost = std::atoi(type.get_cfg()["cost"].c_str());
-		if(side.gold() < cost) {
-			// The recruit dialog offers only what the side can pay for.
-			return "not enough gold";
-		}
 		map_location loc(x - 1, y - 1);
-		recorder.add_recruit(static_cast<int>(std::distance(recruits.begin(), found)), loc);
-		const unit made(&data_, &units_, &map_, &status_, &teams_, &type, side_, true, false);
-		unit placed = made;
-		const std::string res = recruit_unit(map_, side_, units_, placed, loc, false, true, false, false);
-		if(!res.empty()) {
-			recorder.undo();
-			return res;
+		const std::string res = recruit_command(disp_, board(), side_,
+			static_cast<int>(std::distance(recruits.begin(), found)), loc, &recorder);
+		if(res.empty()) {
+			clear_shroud(disp_, map_, units_, teams_, side_ - 1);
 		}
-		side.spend_gold(cost);
-		statistics_recruit_unit(made);
-		recorder.add_checksum_check(loc);
-		clear_shroud(disp_, map_, units_, teams_, side_ - 1);
 		return res;
 	}
 
 	/** Recalls the unit at @a index of the side's sorted recall list to (x, y); empty, or why not, as recruit. */
 	std::string recall(int index, int x, int y)
 	{
-		team& side = current();
-		player_info* player = state_.get_player(side.save_id());
+		player_info* player = state_.get_player(current().save_id());
 		if(player == nullptr || index < 0 || static_cast<std::size_t>(index) >= player->available_units.size()) {
 			throw std::invalid_argument("no unit " + std::to_string(index) + " to recall");
 		}
-		if(side.gold() < game_config::recall_cost) {
-			return "not enough gold";
-		}
-		sort_units(player->available_units);
 		map_location loc(x - 1, y - 1);
-		recorder.add_recall(index, loc);
-		unit& u = player->available_units[index];
-		u.set_game_context(&data_, &units_, &map_, &status_, &teams_);
-		unit placed = u;
-		const std::string res = recruit_unit(map_, side_, units_, placed, loc, false, true, false, false);
-		if(!res.empty()) {
-			recorder.undo();
-			return res;
+		const std::string res = recall_command(disp_, board(), side_, index, loc, &recorder);
+		if(res.empty()) {
+			clear_shroud(disp_, map_, units_, teams_, side_ - 1);
 		}
-		statistics_recall_unit(u);
-		player->available_units.erase(player->available_units.begin() + index);
-		side.spend_gold(game_config::recall_cost);
-		recorder.add_checksum_check(loc);
-		clear_shroud(disp_, map_, units_, teams_, side_ - 1);
 		return res;
 	}
 
-	/** Moves the unit at (x1, y1) along its shortest route to (x2, y2); false when it cannot get there. */
+	/**
+	 * Moves the unit at (x1, y1) along its shortest route to (x2, y2), as a
+	 * player's move goes; false when the move is refused or the unit stopped
+	 * short of it.
+	 */
 	bool move(int x1, int y1, int x2, int y2)
 	{
 		const map_location src(x1 - 1, y1 - 1);
 		const map_location dst(x2 - 1, y2 - 1);
-		const auto u = units_.find(src);
-		if(u == units_.end() || units_.count(dst) != 0) {
+		paths::route route;
+		if(!check_move(board(), side_, src, dst, &route).empty()) {
 			return false;
 		}
-		const bool teleport = u->second.has_active_ability("teleport", src);
-		const paths reach(map_, units_, src, teams_, false, teleport, current(), 0, false, false);
-		const auto route = reach.routes.find(dst);
-		if(route == reach.routes.end()) {
-			return false;
-		}
-		std::vector<map_location> steps = route->second.steps;
+		std::vector<map_location> steps = route.steps;
 		steps.push_back(dst);
 		move_unit(disp_, map_, units_, teams_, steps, &recorder, nullptr);
 		return units_.count(dst) != 0;
@@ -217,9 +185,10 @@ public:
 	 * The unit at (x1, y1) attacks the one at (x2, y2) with @a weapon; the
 	 * defender answers with @a defender_weapon. The fight, the advancement of
 	 * both (the attacker first) and the victory check, as the attack dialog
-	 * (a human side) or a computer player's attack runs them.
+	 * (a human side) or a computer player's attack runs them. Empty, or why
+	 * the attack was refused.
 	 */
-	void attack_unit(int x1, int y1, int x2, int y2, int weapon, int defender_weapon)
+	std::string attack_unit(int x1, int y1, int x2, int y2, int weapon, int defender_weapon)
 	{
 		const map_location src(x1 - 1, y1 - 1);
 		const map_location dst(x2 - 1, y2 - 1);
@@ -227,20 +196,25 @@ public:
 		const int defender_side = defender != units_.end() ? defender->second.side() : 0;
 		const bool defender_human = defender_side >= 1 && static_cast<std::size_t>(defender_side) <= teams_.size()
 									&& teams_[static_cast<std::size_t>(defender_side - 1)].is_human();
-		recorder.add_attack(src, dst, weapon, defender_weapon);
-		{
-			const attack fight(disp_, map_, teams_, src, dst, weapon, defender_weapon, units_, status_, data_);
+		const attack_outcome fought =
+			attack_command(disp_, board(), side_, src, dst, weapon, defender_weapon, &recorder, true);
+		if(!fought.refused.empty()) {
+			return fought.refused;
+		}
+		if(fought.ended) {
+			throw *fought.ended;
 		}
 		// A player's attacker is asked; a computer player's chooses at random.
 		dialogs::advance_unit(data_, map_, units_, src, disp_, !current().is_human(), false);
 		dialogs::advance_unit(data_, map_, units_, dst, disp_, !defender_human, false);
 		check_victory(units_, teams_, disp_);
+		return std::string();
 	}
 
 	/**
 	 * The unit at (x1, y1) walks to the first free hex next to (x2, y2) that
 	 * it can reach (hex order; none when it stands next to it already) and
-	 * attacks. False when it could get to none.
+	 * attacks, when the attack is allowed. False when it could get to none.
 	 */
 	bool engage(int x1, int y1, int x2, int y2, int weapon = 0, int defender_weapon = 0)
 	{
@@ -280,6 +254,8 @@ public:
 	bool skipping() const { return recorder.is_skipping(); }
 
 private:
+	game_board board() { return game_board{map_, units_, teams_, status_, data_, state_}; }
+
 	void fire_with_updates_locked(const std::string& name)
 	{
 		if(disp_ != nullptr) {
@@ -321,56 +297,8 @@ private:
 			end = level_result::defeat;
 			return false;
 		}
-		init_turn();
+		start_turn(board());
 		return true;
-	}
-
-	void init_turn()
-	{
-		state_.set_variable("turn_number", std::to_string(status_.turn()));
-		game_events::fire("turn " + std::to_string(status_.turn()));
-		game_events::fire("new turn");
-	}
-
-	void init_side(int side)
-	{
-		side_ = side;
-		state_.set_variable("side_number", std::to_string(side));
-		if(first_turn_) {
-			game_events::fire("turn 1");
-			game_events::fire("new turn");
-			first_turn_ = false;
-		}
-		game_events::fire("side turn");
-		if(status_.turn() > 1) {
-			for(auto it = units_.begin(); it != units_.end(); ++it) {
-				if(it->second.side() == side) {
-					it->second.new_turn();
-				}
-			}
-			team& t = current();
-			t.new_turn();
-			const int upkeep = side_upkeep(units_, side) - static_cast<int>(t.villages().size());
-			if(upkeep > 0) {
-				t.spend_gold(upkeep);
-			}
-			calculate_healing(disp_, map_, units_, side, teams_, !recorder.is_skipping());
-			reset_resting(units_, side);
-		}
-		game_events::fire("turn refresh");
-		if(!recorder.is_skipping()) {
-			clear_shroud(disp_, map_, units_, teams_, side - 1);
-		}
-	}
-
-	void finish_side_turn()
-	{
-		for(auto it = units_.begin(); it != units_.end(); ++it) {
-			if(it->second.side() == side_) {
-				it->second.end_turn();
-			}
-		}
-		game_events::pump();
 	}
 
 	/** With @a started, the side's turn began before a save: it is not started again. */
@@ -382,7 +310,9 @@ private:
 		if(started) {
 			side_ = side;
 		} else {
-			init_side(side);
+			side_ = side;
+			start_side_turn(disp_, board(), side, first_turn_, !recorder.is_skipping());
+			first_turn_ = false;
 		}
 		bool ended = false;
 		if(!recorder.at_end()) {
@@ -408,8 +338,7 @@ private:
 			}
 			recorder.end_turn();
 		}
-		finish_side_turn();
-		check_victory(units_, teams_, disp_);
+		end_side_turn(disp_, board(), side);
 		side_ = 0;
 	}
 

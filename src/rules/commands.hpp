@@ -1,0 +1,122 @@
+#pragma once
+
+// The one path of every game command, whoever gives it: a player, a computer
+// player, a peer's turn or a replay. Each command is a check, then the change:
+// the check answers why the command is refused (empty when it is allowed),
+// and a refused command changes nothing. A command of the side in turn is
+// held to what live play allows, so that a received or replayed stream can do
+// no more than the game itself records.
+//
+// Where a recorder is given, the command is recorded before it draws a
+// random number (a recruit's traits, a fight's strikes, a move's events), so
+// that the numbers are bound to it; a replay passes none, its source already
+// holds the command.
+// Main thread only.
+
+#include "map/location.hpp"
+#include "map/pathfind.hpp"
+#include "rules/end_level_exception.hpp"
+#include "rules/game_board.hpp"
+
+#include <memory>
+#include <string>
+
+class config;
+class display_interface;
+class replay;
+class unit_type;
+
+// Recruiting and recalling. A hex off the map lets the game choose a free
+// castle hex; a hex on the map must be a free castle hex connected to the
+// keep the side's leader stands on.
+
+/**
+ * Why side @a side (1-based) may not recruit the entry @a index of its recruit
+ * list (ascending ids) at @a loc, or empty; @a type and @a cost, when given,
+ * get the unit type and its cost.
+ */
+std::string check_recruit(const game_board& board, int side, int index, const map_location& loc,
+	const unit_type** type = nullptr, int* cost = nullptr);
+
+/**
+ * Checks and carries out a recruit: the unit is placed (firing "prerecruit"
+ * and "recruit"), counted, and its cost taken from the side. @a loc becomes
+ * the hex it was placed on. @a show animates the recruit.
+ */
+std::string recruit_command(display_interface* disp, const game_board& board, int side, int index, map_location& loc,
+	replay* record, bool show = false);
+
+/** Why side @a side may not recall the entry @a index of its sorted recall list to @a loc, or empty. Sorts the list. */
+std::string check_recall(const game_board& board, int side, int index, const map_location& loc);
+
+/** Checks and carries out a recall: the unit is placed, counted, taken off the list and paid for. */
+std::string recall_command(display_interface* disp, const game_board& board, int side, int index, map_location& loc,
+	replay* record);
+
+// Moving.
+
+/**
+ * Why side @a side may not move the unit at @a src to @a dst, or empty: the
+ * unit must be the side's own and reach @a dst this turn, zones of control
+ * and the units in the way counted. @a route, when given, gets the route.
+ */
+std::string check_move(const game_board& board, int side, const map_location& src, const map_location& dst,
+	paths::route* route = nullptr);
+
+/**
+ * Checks and carries out a move along the unit's route: its moves become what
+ * the route leaves, a village of another side is captured for @a side
+ * (the unit's moves then 0), "moveto" and "sighted" fire. @a animate shows
+ * the walk; a replay (no @a record) that does not show it clears the unit's
+ * goto. @a moves_left, when not negative, caps the moves the unit keeps (a
+ * computer player's unit stopped by an ambush). The checksums of the
+ * @a replayed command, when given, are compared once the unit has arrived.
+ */
+std::string move_command(display_interface* disp, const game_board& board, int side, const map_location& src,
+	const map_location& dst, replay* record, bool animate, int moves_left = -1, const config* replayed = nullptr);
+
+// Attacking.
+
+/**
+ * Why side @a side may not attack the unit at @a dst with the one at @a src
+ * and its weapon @a weapon (the defender answering with @a defender_weapon,
+ * -1 for its best), or empty: the attacker is the side's own, not stoned,
+ * has attacks left and stands next to a unit of an enemy side that is not
+ * stoned, and both weapons exist.
+ */
+std::string check_attack(const game_board& board, int side, const map_location& src, const map_location& dst,
+	int weapon, int defender_weapon);
+
+/** What an attack command left to its caller. */
+struct attack_outcome
+{
+	/** Why it was refused; empty when the fight took place. */
+	std::string refused;
+	/** An end of the scenario raised during the fight, held for the caller to throw once advancements are done. */
+	std::unique_ptr<end_level_exception> ended;
+};
+
+/**
+ * Checks and carries out the fight. Advancement and the victory check stay
+ * with the caller: a live side chooses, a replay reads the recorded choices.
+ */
+attack_outcome attack_command(display_interface* disp, const game_board& board, int side, const map_location& src,
+	const map_location& dst, int weapon, int defender_weapon, replay* record, bool update_display);
+
+// The side's own commands.
+
+/**
+ * Why side @a side may not rename the unit at @a loc, or empty (also when no
+ * unit stands there: the command then does nothing).
+ */
+std::string check_rename(const game_board& board, int side, const map_location& loc);
+std::string rename_command(const game_board& board, int side, const map_location& loc, const std::string& name,
+	replay* record);
+
+/** Why side @a side may not dismiss the entry @a index of its sorted recall list, or empty. Sorts the list. */
+std::string check_disband(const game_board& board, int side, int index);
+std::string disband_command(const game_board& board, int side, int index, replay* record);
+
+/** Why side @a side may not set the clock of side @a clock_side to @a value, or empty: only its own clock. */
+std::string check_countdown(const game_board& board, int side, int clock_side, int value);
+std::string countdown_command(const game_board& board, int side, int clock_side, int value, replay* record);
