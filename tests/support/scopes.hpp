@@ -6,6 +6,7 @@
 #include <clocale>
 #include <filesystem>
 #include <iostream>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -27,24 +28,37 @@ private:
 	std::filesystem::path old_;
 };
 
-/** Sets the C library's locale (LC_ALL) for a test and restores it; ok() is false when it is not installed. */
+/** Sets the locale @a name for the C library and the C++ global locale and restores both; ok() is false when it is not installed. */
 class locale_scope
 {
 public:
-	explicit locale_scope(const char* name)
+	explicit locale_scope(const char* name) : previous_c_(current_c_locale()), previous_cpp_()
 	{
-		const char* previous = std::setlocale(LC_ALL, nullptr);
-		old_ = previous != nullptr ? previous : "C";
 		ok_ = std::setlocale(LC_ALL, name) != nullptr;
+		if(ok_) {
+			previous_cpp_ = std::locale::global(std::locale(name));
+		}
 	}
-	~locale_scope() { std::setlocale(LC_ALL, old_.c_str()); }
+	~locale_scope()
+	{
+		if(ok_) {
+			std::locale::global(previous_cpp_);
+		}
+		std::setlocale(LC_ALL, previous_c_.c_str());
+	}
 	locale_scope(const locale_scope&) = delete;
 	locale_scope& operator=(const locale_scope&) = delete;
-
 	bool ok() const { return ok_; }
 
 private:
-	std::string old_;
+	static std::string current_c_locale()
+	{
+		const char* current = std::setlocale(LC_ALL, nullptr);
+		return current != nullptr ? current : "C";
+	}
+
+	std::string previous_c_;
+	std::locale previous_cpp_;
 	bool ok_ = false;
 };
 
