@@ -137,9 +137,11 @@ std::optional<int> parse_command_line(const std::vector<std::string>& args, serv
 			options.max_threads = n;
 		} else if(arg == "--request_sample_frequency") {
 			const std::string& value = args[++i];
-			if(!parse_int(value, options.request_sample_frequency) || options.request_sample_frequency < 0) {
+			int n = 0;
+			if(!parse_int(value, n) || n < 0) {
 				return refuse(arg, value);
 			}
+			options.request_sample_frequency = n;
 		} else if(arg[0] == '-') {
 			ERR_SERVER << "unknown option: " << arg << "\n";
 			return command_line_error;
