@@ -561,6 +561,16 @@ bool is_server()
 	return listening_socket != nullptr;
 }
 
+std::pair<std::string, int> listening_address()
+{
+	std::pair<std::string, int> where{"", 0};
+	if(listening_socket != nullptr) {
+		// Left as it is when the address cannot be read.
+		platform::local_address(listening_socket, where.first, where.second);
+	}
+	return where;
+}
+
 int connection_count()
 {
 	return static_cast<int>(sockets.size());
@@ -684,7 +694,9 @@ bool disconnect(connection connection_num)
 	}
 
 	if(listening_socket == nullptr) {
+		// The next connection's pings are measured afresh.
 		last_ping = 0;
+		last_ping_check = 0;
 	}
 
 	// A socket a worker still reads or writes cannot be closed under it: the
@@ -912,6 +924,7 @@ void check_ping_timeout()
 	if(sockets.empty()) {
 		INF_NW << "No network connections but last_ping is: " << last_ping << "\n";
 		last_ping = 0;
+		last_ping_check = 0;
 		return;
 	}
 	// Nothing to measure from, or the check is off.
@@ -921,7 +934,10 @@ void check_ping_timeout()
 	const std::time_t now = wall_now();
 	DBG_NW << "Last ping: '" << last_ping << "' Current time: '" << now
 		   << "' Time since last ping: " << (now - last_ping) << "s\n";
-	if(now - last_ping_check >= ping_check_gap) {
+	// The program last looked either at its last check or when the last
+	// document came in (which refreshed last_ping): before the first check
+	// only the latter says anything.
+	if(now - std::max(last_ping_check, last_ping) >= ping_check_gap) {
 		last_ping = now;
 	}
 	if(now < last_ping + ping_timeout) {

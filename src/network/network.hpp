@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class config;
@@ -79,6 +80,9 @@ private:
 
 /** Whether a listening socket is open. */
 bool is_server();
+
+/** The address ("0.0.0.0" for every one) and port the listening socket is bound to; port 0 when none. */
+std::pair<std::string, int> listening_address();
 
 /** The number of open data connections (connected and accepted ones). */
 int connection_count();

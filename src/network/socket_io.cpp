@@ -96,6 +96,23 @@ bool set_nonblocking(TCPsocket sock)
 	return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+bool local_address(TCPsocket sock, std::string& host, int& port)
+{
+	const int fd = socket_descriptor(sock);
+	sockaddr_in addr{};
+	socklen_t len = sizeof(addr);
+	if(fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET) {
+		return false;
+	}
+	char text[INET_ADDRSTRLEN] = {};
+	if(inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text) == nullptr) {
+		return false;
+	}
+	host = text;
+	port = ntohs(addr.sin_port);
+	return true;
+}
+
 wait_result wait_readable(TCPsocket sock, int timeout_ms)
 {
 	return wait_for(sock, POLLIN, timeout_ms);

@@ -7,6 +7,7 @@
 #include <SDL_net.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace network::platform {
@@ -20,6 +21,9 @@ int socket_descriptor(TCPsocket sock);
 
 /** Switches a socket (connected, listening or accepted) to non-blocking mode. */
 bool set_nonblocking(TCPsocket sock);
+
+/** The IPv4 address (dotted) and port a socket is bound to; false when unknown. */
+bool local_address(TCPsocket sock, std::string& host, int& port);
 
 enum class wait_result { ready, timed_out, interrupted, failed };
 

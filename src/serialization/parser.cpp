@@ -3,12 +3,12 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
-
-#include <zlib.h>
 
 #include "base/config.hpp"
 #include "base/gettext.hpp"
+#include "serialization/gunzip.hpp"
 #include "serialization/interpolate.hpp"
 #include "serialization/loading_hooks.hpp"
 #include "serialization/string_utils.hpp"
@@ -469,57 +469,19 @@ void read_kvl_string(config& cfg, std::string_view in, std::string* error_log)
 
 void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log)
 {
-	// zlib itself, not a stream filter: it checks each member's length as well
-	// as its checksum. Members may follow each other; anything else after the
-	// last one is an error.
-	z_stream zs{};
-	if(inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) {
-		throw config::error("Invalid or truncated gzip data");
-	}
+	std::vector<char> input(65536);
+	const auto next_input = [&]() -> std::pair<const char*, std::size_t> {
+		in.read(input.data(), static_cast<std::streamsize>(input.size()));
+		const std::streamsize got = in.gcount();
+		return {input.data(), got > 0 ? static_cast<std::size_t>(got) : 0};
+	};
 	std::string text;
-	bool ok = false;
-	try {
-		std::vector<char> input(65536);
-		char out[65536];
-		bool in_member = false; // input was given to inflate since the last member ended
-		unsigned members = 0;
-		for(;;) {
-			if(zs.avail_in == 0) {
-				in.read(input.data(), static_cast<std::streamsize>(input.size()));
-				const std::streamsize got = in.gcount();
-				if(got <= 0) {
-					ok = !in.bad() && !in_member && members > 0;
-					break;
-				}
-				zs.next_in = reinterpret_cast<Bytef*>(input.data());
-				zs.avail_in = static_cast<uInt>(got);
-			}
-			in_member = true;
-			zs.next_out = reinterpret_cast<Bytef*>(out);
-			zs.avail_out = sizeof out;
-			const int res = inflate(&zs, Z_NO_FLUSH);
-			const std::size_t n = sizeof out - zs.avail_out;
-			if(text.size() + n > max_kvl_gz_size) {
-				cfg.clear();
-				throw config::error("Decompressed data is too large");
-			}
-			text.append(out, n);
-			if(res == Z_STREAM_END) {
-				in_member = false;
-				++members;
-				if(inflateReset(&zs) != Z_OK) {
-					break;
-				}
-			} else if(res != Z_OK && !(res == Z_BUF_ERROR && zs.avail_in == 0)) {
-				break; // not gzip, a bad checksum or length, or corrupt data
-			}
-		}
-	} catch(...) {
-		inflateEnd(&zs);
-		throw;
+	const gunzip_result result = gunzip_members(next_input, max_kvl_gz_size, text);
+	if(result == gunzip_result::too_large) {
+		cfg.clear();
+		throw config::error("Decompressed data is too large");
 	}
-	inflateEnd(&zs);
-	if(!ok) {
+	if(result != gunzip_result::ok || in.bad()) {
 		// Not gzip, corrupt, or cut short: an error, not a shorter document.
 		cfg.clear();
 		throw config::error("Invalid or truncated gzip data");

@@ -3,10 +3,12 @@
 #include "base/log.hpp"
 #include "server/admin_password.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <ostream>
 
 #define ERR_SERVER ERR_LOG(lg::log_domain_server)
@@ -39,6 +41,14 @@ bool parse_port(const std::string& text, int& port)
 	return true;
 }
 
+/** Options that take the next argument as their value. */
+bool takes_value(const std::string& arg)
+{
+	static const char* const options[] = {"-c", "--config", "-p", "--port", "-t", "--threads", "-T", "--max-threads",
+		"--request_sample_frequency"};
+	return std::find(std::begin(options), std::end(options), arg) != std::end(options);
+}
+
 int refuse(const std::string& option, const std::string& value)
 {
 	ERR_SERVER << "invalid value for " << option << ": '" << value << "'\n";
@@ -49,21 +59,27 @@ int refuse(const std::string& option, const std::string& value)
 
 std::string server_usage(const std::string& program)
 {
-	return "usage: " + program +
-		" [-dvV] [-c path] [-m n] [-p port] [-t n]\n"
-		"  -c, --config <path>        Tells korvaned where to find the config file to use.\n"
-		"  -d, --daemon               Runs korvaned as a daemon.\n"
-		"  -h, --help                 Shows this usage message.\n"
-		"  --hash-password            Reads a password from standard input and writes the\n"
-		"                             line to give as passwd_hash in the config file.\n"
-		"  --log-<level>=<domain1>,<domain2>,...\n"
-		"                             sets the severity level of the debug domains.\n"
-		"                             'all' can be used to match any debug domain.\n"
-		"                             Available levels: error, warning, info, debug.\n"
-		"  -p, --port <port>          Binds the server to the specified port.\n"
-		"  -t, --threads <n>          Uses n worker threads for network I/O (default: 5).\n"
-		"  -v  --verbose              Turns on more verbose logging.\n"
-		"  -V, --version              Returns the server version.\n";
+	return "usage: " + program
+		   + " [-dvV] [-c path] [-p port] [-t n] [-T n] [--log-<level>=<domains>] [port]\n"
+			 "  -c, --config <path>        Tells korvaned where to find the config file to use.\n"
+			 "  -d, --daemon               Not supported: korvaned exits at once with -1.\n"
+			 "  -h, --help                 Shows this usage message.\n"
+			 "  --hash-password            Reads a password from standard input and writes the\n"
+			 "                             line to give as passwd_hash in the config file.\n"
+			 "  --log-<level>=<domain1>,<domain2>,...\n"
+			 "                             sets the severity level of the debug domains.\n"
+			 "                             'all' can be used to match any debug domain.\n"
+			 "                             Available levels: error, warning, info, debug.\n"
+			 "  -p, --port <port>          Binds the server to the specified port, 1 to 65535\n"
+			 "                             (default: 15000). A bare number does the same.\n"
+			 "  --request_sample_frequency <n>\n"
+			 "                             Samples every n-th request for the metrics\n"
+			 "                             (default: 1; 0 turns sampling off).\n"
+			 "  -t, --threads <n>          Uses n worker threads for network I/O (default: 5;\n"
+			 "                             more than 30, or a negative number, means 30).\n"
+			 "  -T, --max-threads <n>      Uses at most n worker threads (default: 0, no maximum).\n"
+			 "  -v, --verbose              Turns on more verbose logging.\n"
+			 "  -V, --version              Returns the server version.\n";
 }
 
 std::optional<int> parse_command_line(const std::vector<std::string>& args, server_options& options,
@@ -72,11 +88,14 @@ std::optional<int> parse_command_line(const std::vector<std::string>& args, serv
 	const std::string program = args.empty() ? std::string("korvaned") : args[0];
 	for(std::size_t i = 1; i < args.size(); ++i) {
 		const std::string& arg = args[i];
-		const bool has_value = i + 1 < args.size();
 		if(arg.empty()) {
 			continue;
 		}
-		if((arg == "--config" || arg == "-c") && has_value) {
+		if(takes_value(arg) && i + 1 == args.size()) {
+			ERR_SERVER << "the option " << arg << " needs a value\n";
+			return command_line_error;
+		}
+		if(arg == "--config" || arg == "-c") {
 			options.config_file = args[++i];
 		} else if(arg == "--verbose" || arg == "-v") {
 			lg::set_log_domain_severity("all", 3);
@@ -84,7 +103,7 @@ std::optional<int> parse_command_line(const std::vector<std::string>& args, serv
 			if(lg::apply_log_switch(arg, err) != lg::log_switch_result::applied) {
 				return command_line_error;
 			}
-		} else if((arg == "--port" || arg == "-p") && has_value) {
+		} else if(arg == "--port" || arg == "-p") {
 			const std::string& value = args[++i];
 			if(!parse_port(value, options.port)) {
 				return refuse("the port", value);
@@ -101,7 +120,7 @@ std::optional<int> parse_command_line(const std::vector<std::string>& args, serv
 		} else if(arg == "--daemon" || arg == "-d") {
 			ERR_SERVER << "Running as a daemon is not supported on this platform\n";
 			return -1;
-		} else if((arg == "--threads" || arg == "-t") && has_value) {
+		} else if(arg == "--threads" || arg == "-t") {
 			const std::string& value = args[++i];
 			int n = 0;
 			if(!parse_int(value, n)) {
@@ -109,18 +128,20 @@ std::optional<int> parse_command_line(const std::vector<std::string>& args, serv
 			}
 			// Above 30, and negative counts, become 30.
 			options.min_threads = static_cast<unsigned>(n) > 30u ? 30 : n;
-		} else if((arg == "--max-threads" || arg == "-T") && has_value) {
+		} else if(arg == "--max-threads" || arg == "-T") {
 			const std::string& value = args[++i];
 			int n = 0;
 			if(!parse_int(value, n) || n < 0) {
 				return refuse(arg, value);
 			}
 			options.max_threads = n;
-		} else if(arg == "--request_sample_frequency" && has_value) {
+		} else if(arg == "--request_sample_frequency") {
 			const std::string& value = args[++i];
-			if(!parse_int(value, options.request_sample_frequency)) {
+			int n = 0;
+			if(!parse_int(value, n) || n < 0) {
 				return refuse(arg, value);
 			}
+			options.request_sample_frequency = n;
 		} else if(arg[0] == '-') {
 			ERR_SERVER << "unknown option: " << arg << "\n";
 			return command_line_error;

@@ -1,5 +1,9 @@
 #include "server/network_transport.hpp"
 
+#include "base/log.hpp"
+
+#define LOG_SERVER INF_LOG(lg::log_domain_server)
+
 namespace {
 
 server_net::error translate(const network::error& e)
@@ -12,6 +16,8 @@ server_net::error translate(const network::error& e)
 network_transport::network_transport(int port, std::size_t min_threads, std::size_t max_threads)
 	: manager_(min_threads, max_threads), listener_(port, network::server_manager::server_required)
 {
+	const std::pair<std::string, int> where = network::listening_address();
+	LOG_SERVER << "Listening on " << where.first << ":" << where.second << "\n";
 }
 
 network_transport::~network_transport() = default;

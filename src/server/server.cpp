@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
-#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -186,7 +185,7 @@ void server::shut_down()
 	for(const auto& p : players_) {
 		net_.disconnect(p.first);
 	}
-	std::cout << "Shutting server down.\n" << std::flush;
+	LOG_SERVER << "Shutting server down.\n";
 }
 
 void server::send_pings(std::time_t now)

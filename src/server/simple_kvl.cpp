@@ -1,6 +1,7 @@
 #include "server/simple_kvl.hpp"
 
 #include "base/lexical_cast.hpp"
+#include "serialization/gunzip.hpp"
 #include "server/log_escape.hpp"
 
 #include <boost/iostreams/device/array.hpp>
@@ -15,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <sstream>
+#include <utility>
 
 namespace simple_kvl {
 
@@ -983,41 +986,26 @@ std::unique_ptr<char[]> gunzip_text(const string_span& input, string_span& outpu
 {
 	decompression_count.fetch_add(1, std::memory_order_relaxed);
 	const std::size_t limit = text_limit;
-	std::string text;
-	bool ok = false;
-	bool too_large = false;
-	try {
-		io::filtering_istream in;
-		in.push(io::gzip_decompressor(15, 4096));
-		in.push(io::array_source(input.begin(), static_cast<std::size_t>(input.size())));
-		// The buffer grows geometrically, so a highly compressed image costs no quadratic copying.
-		std::size_t chunk = std::max<std::size_t>(4096, 10 * static_cast<std::size_t>(input.size()));
-		for(;;) {
-			// Ask for one byte beyond the limit to tell "exactly at the limit" from "over it".
-			const std::size_t want = std::min(chunk, limit + 1 - text.size());
-			const std::size_t old_size = text.size();
-			text.resize(old_size + want);
-			in.read(&text[old_size], static_cast<std::streamsize>(want));
-			const std::size_t got = static_cast<std::size_t>(in.gcount());
-			text.resize(old_size + got);
-			if(text.size() > limit) {
-				too_large = true;
-				break;
-			}
-			if(got < want || !in.good()) {
-				break;
-			}
-			chunk = text.size();
+	bool given = false;
+	const auto next_input = [&]() -> std::pair<const char*, std::size_t> {
+		if(given) {
+			return {nullptr, 0};
 		}
-		ok = !too_large && !in.bad() && (in.good() || in.eof());
-	} catch(const std::exception&) {
-		ok = false;
+		given = true;
+		return {input.begin(), static_cast<std::size_t>(input.size())};
+	};
+	std::string text;
+	gunzip_result result = gunzip_result::damaged;
+	try {
+		result = gunzip_members(next_input, limit, text);
+	} catch(const std::bad_alloc&) {
+		result = gunzip_result::damaged;
 	}
 	inflated_count.fetch_add(text.size(), std::memory_order_relaxed);
-	if(too_large) {
+	if(result == gunzip_result::too_large) {
 		throw error("failed to uncompress: the text is larger than " + std::to_string(limit) + " bytes");
 	}
-	if(!ok || input.empty()) {
+	if(result != gunzip_result::ok) {
 		throw error("failed to uncompress");
 	}
 	std::unique_ptr<char[]> out(new char[text.size() + 1]);

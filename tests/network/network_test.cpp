@@ -874,6 +874,9 @@ struct client_with_server_end
 		network::send_data(p, lb.accepted, true);
 		config got;
 		EXPECT_EQ(network::receive_data_timeout(got, lb.client, wait_ms), lb.client);
+		// The worker hands the document over before it lets go of the socket,
+		// and no check is made while it holds it.
+		EXPECT_TRUE(wait_until([] { return !network::reads_under_way(); }));
 	}
 
 	loopback lb;
@@ -936,6 +939,20 @@ TEST_F(network_test, ping_gap_restarts_the_count)
 	wall = 5000;
 	EXPECT_EQ(ping_error_at(c.lb.client), "");
 	EXPECT_NO_THROW(network::check_ping_timeout());
+}
+
+TEST_F(network_test, the_first_check_is_no_gap)
+{
+	std::time_t wall = 1000;
+	network::clock_scope clock([&] { return wall; }, real_ticks);
+	client_with_server_end c;
+	ping_timeout_scope timeout(30);
+	c.ping(1000);
+	// Five seconds after the ping the program was looking all along.
+	for(wall = 1005; wall < 1030; ++wall) {
+		ASSERT_EQ(ping_error_at(c.lb.client), "") << "at " << wall;
+	}
+	EXPECT_EQ(ping_error_at(c.lb.client), "No server ping since 30 seconds. Connection timed out.");
 }
 
 TEST_F(network_test, lag_and_time_out_only_for_clients)

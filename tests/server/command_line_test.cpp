@@ -71,6 +71,7 @@ TEST(command_line, settings)
 		{{"--threads", "0", "-T", "8"}, 15000, 0, 8, "", 1},
 		{{"-c", "/etc/k.cfg", "", "--max-threads", "3"}, 15000, 5, 3, "/etc/k.cfg", 1},
 		{{"--config", "a.cfg", "--request_sample_frequency", "3"}, 15000, 5, 0, "a.cfg", 3},
+		{{"--request_sample_frequency", "0"}, 15000, 5, 0, "", 0},
 	};
 	for(const auto& c : cases) {
 		const run_result r = run(c.args);
@@ -98,11 +99,14 @@ TEST(command_line, ends_at_once)
 		{{"--version", "--bogus"}, 0, "Korvane Chronicles server 1.4.1\n", ""},
 		{{"-d"}, -1, "", "Running as a daemon is not supported on this platform\n"},
 		{{"-m"}, command_line_error, "", "unknown option: -m\n"},
-		{{"-c"}, command_line_error, "", "unknown option: -c\n"},
-		{{"-p"}, command_line_error, "", "unknown option: -p\n"},
-		{{"-t"}, command_line_error, "", "unknown option: -t\n"},
-		{{"-T"}, command_line_error, "", "unknown option: -T\n"},
-		{{"--request_sample_frequency"}, command_line_error, "", "unknown option: --request_sample_frequency\n"},
+		{{"-c"}, command_line_error, "", "the option -c needs a value\n"},
+		{{"-p", "4000", "--port"}, command_line_error, "", "the option --port needs a value\n"},
+		{{"-t"}, command_line_error, "", "the option -t needs a value\n"},
+		{{"-T"}, command_line_error, "", "the option -T needs a value\n"},
+		{{"--request_sample_frequency"}, command_line_error, "",
+			"the option --request_sample_frequency needs a value\n"},
+		{{"--request_sample_frequency", "-3"}, command_line_error, "",
+			"invalid value for --request_sample_frequency: '-3'\n"},
 		{{"--log-debug"}, command_line_error, "", "unknown option: --log-debug\n"},
 		{{"--log-loud=server"}, command_line_error, "", "unknown debug level: loud\n"},
 		{{"--log-info=server,nowhere"}, command_line_error, "", "unknown debug domain: nowhere\n"},
@@ -128,8 +132,16 @@ TEST(command_line, usage)
 	const run_result r = run({"-h"});
 	ASSERT_EQ(r.exit, 0);
 	EXPECT_EQ(r.out, server_usage("korvaned"));
-	EXPECT_EQ(r.out.substr(0, 65), "usage: korvaned [-dvV] [-c path] [-m n] [-p port] [-t n]\n  -c, --");
-	EXPECT_NE(r.out.find("  -V, --version              Returns the server version.\n"), std::string::npos);
+	EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+		"usage: korvaned [-dvV] [-c path] [-p port] [-t n] [-T n] [--log-<level>=<domains>] [port]");
+	// Every option the parser takes, and nothing it refuses.
+	for(const char* option : {"  -c, --config <path> ", "  -d, --daemon ", "  -h, --help ", "  --hash-password ",
+			"  --log-<level>=", "  -p, --port <port> ", "  --request_sample_frequency <n>\n", "  -t, --threads <n> ",
+			"  -T, --max-threads <n> ", "  -v, --verbose ", "  -V, --version "}) {
+		EXPECT_NE(r.out.find(option), std::string::npos) << option;
+	}
+	EXPECT_EQ(r.out.find("-m "), std::string::npos);
+	EXPECT_EQ(r.out.find("as a daemon"), std::string::npos);
 }
 
 TEST(command_line, log_switches_apply_in_order)

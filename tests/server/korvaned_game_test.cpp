@@ -362,7 +362,7 @@ TEST_F(korvaned_game, administration_commands_and_shut_down)
 
 	root.send("[query]\ntype=\"shut_down\"\n[/query]\n");
 	EXPECT_EQ(server->wait(), 0);
-	EXPECT_NE(server->out().find("Shutting server down.\n"), std::string::npos);
+	EXPECT_NE(server->log().find(" info server: Shutting server down.\n"), std::string::npos) << server->log();
 }
 
 } // namespace

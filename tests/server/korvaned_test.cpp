@@ -15,6 +15,18 @@ bool contains(const std::string& text, const std::string& part)
 	return text.find(part) != std::string::npos;
 }
 
+/** The first line the program wrote: on standard output, or else on standard error. */
+std::string first_line(const run_output& r)
+{
+	const std::string& text = r.out.empty() ? r.err : r.out;
+	return text.substr(0, text.find('\n'));
+}
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+	return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 TEST(korvaned, command_line)
 {
 	const temp_dir dir;
@@ -22,28 +34,46 @@ TEST(korvaned, command_line)
 	{
 		std::vector<std::string> args;
 		int exit_code;
-		std::string out;
-		std::string err;
+		std::string first_line; ///< its end: a log line starts with a timestamp
 	} cases[] = {
-		{{"--version"}, 0, "Korvane Chronicles server 1.4.1\n", ""},
-		{{"-h"}, 0, "usage: " KORVANE_BIN_DIR "/korvaned [-dvV] [-c path] [-m n] [-p port] [-t n]\n", ""},
-		{{"--bogus"}, 2, "", "unknown option: --bogus\n"},
-		{{"-c"}, 2, "", "unknown option: -c\n"},
-		{{"--log-debug"}, 2, "", "unknown option: --log-debug\n"},
-		{{"--log-loud=all"}, 2, "", "unknown debug level: loud\n"},
-		{{"--log-info=nowhere"}, 2, "", "unknown debug domain: nowhere\n"},
-		{{"not-a-port"}, 2, "", "invalid value for the port: 'not-a-port'\n"},
-		{{"-d"}, 255, "", "Running as a daemon is not supported on this platform\n"},
+		{{"--version"}, 0, "Korvane Chronicles server 1.4.1"},
+		{{"-h"}, 0,
+			"usage: " KORVANE_BIN_DIR
+			"/korvaned [-dvV] [-c path] [-p port] [-t n] [-T n] [--log-<level>=<domains>] [port]"},
+		{{"--bogus"}, 2, "error server: unknown option: --bogus"},
+		{{"-m", "4"}, 2, "error server: unknown option: -m"},
+		{{"-c"}, 2, "error server: the option -c needs a value"},
+		{{"-t", "3", "-p"}, 2, "error server: the option -p needs a value"},
+		{{"--request_sample_frequency"}, 2, "error server: the option --request_sample_frequency needs a value"},
+		{{"--request_sample_frequency", "-3"}, 2, "error server: invalid value for --request_sample_frequency: '-3'"},
+		{{"-T", "-1"}, 2, "error server: invalid value for -T: '-1'"},
+		{{"--log-debug"}, 2, "unknown option: --log-debug"},
+		{{"--log-loud=all"}, 2, "unknown debug level: loud"},
+		{{"--log-info=nowhere"}, 2, "unknown debug domain: nowhere"},
+		{{"not-a-port"}, 2, "error server: invalid value for the port: 'not-a-port'"},
+		{{"-d"}, 255, "error server: Running as a daemon is not supported on this platform"},
 	};
 	for(const auto& c : cases) {
 		const run_output r = run_korvaned(c.args, dir.path());
 		SCOPED_TRACE(::testing::PrintToString(c.args));
 		EXPECT_EQ(r.exit_code, c.exit_code);
-		EXPECT_TRUE(contains(r.out, c.out)) << r.out;
-		EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+		EXPECT_TRUE(ends_with(first_line(r), c.first_line)) << r.out << r.err;
 	}
 	const run_output help = run_korvaned({"--help"}, dir.path());
+	EXPECT_TRUE(contains(help.out, "  -T, --max-threads <n> ")) << help.out;
+	EXPECT_TRUE(contains(help.out, "  --request_sample_frequency <n>\n")) << help.out;
 	EXPECT_TRUE(contains(help.out, "  -V, --version              Returns the server version.\n"));
+	EXPECT_EQ(help.err, "");
+}
+
+TEST(korvaned, it_says_where_it_listens)
+{
+	const temp_dir dir;
+	const std::string cfg = dir.write("server.cfg", "");
+	korvaned_process server(cfg, dir.path());
+	ASSERT_GT(server.pid(), 0);
+	const std::string log = server.log();
+	EXPECT_TRUE(contains(log, " info server: Listening on 0.0.0.0:" + std::to_string(server.port()) + "\n")) << log;
 }
 
 TEST(korvaned, a_port_in_use_is_a_failure)
@@ -221,7 +251,8 @@ TEST_F(korvaned_session, administrator_bans_and_shut_down)
 
 	admin.send("[query]\ntype=\"shut_down\"\n[/query]\n");
 	EXPECT_EQ(server->wait(), 0);
-	EXPECT_TRUE(contains(server->out(), "Shutting server down.\n"));
+	EXPECT_EQ(server->out(), "");
+	EXPECT_TRUE(contains(server->log(), " info server: Shutting server down.\n")) << server->log();
 }
 
 TEST_F(korvaned_session, connections_that_never_log_in_time_out)
@@ -263,7 +294,7 @@ TEST_F(korvaned_session, termination_and_interrupt_end_it_cleanly)
 		EXPECT_EQ(server->wait(), 0);
 		EXPECT_TRUE(contains(server->log(), sig == SIGTERM ? "SIGTERM caught, exiting.\n" : "SIGINT caught, exiting.\n"))
 			<< server->log();
-		EXPECT_TRUE(contains(server->out(), "Shutting server down.\n"));
+		EXPECT_TRUE(contains(server->log(), " info server: Shutting server down.\n")) << server->log();
 		EXPECT_TRUE(alice.closed_by_server());
 		server.reset();
 	}

@@ -571,8 +571,8 @@ TEST_F(SimpleKvl, DamagedImages)
 	for(int cut : {1, 5, 10, image.size() / 2, image.size() - 4, image.size() - 1}) {
 		damaged.emplace_back(image.begin(), static_cast<std::size_t>(cut));
 	}
-	// Magic, method, deflate data and CRC (header metadata and the length field are not checked).
-	for(int pos : {0, 1, 2, 12, image.size() - 6}) {
+	// Magic, method, deflate data, CRC and length (header metadata is not checked).
+	for(int pos : {0, 1, 2, 12, image.size() - 6, image.size() - 4, image.size() - 1}) {
 		std::string s(image.begin(), image.end());
 		s[static_cast<std::size_t>(pos)] ^= 0x41;
 		damaged.push_back(s);
