@@ -69,6 +69,7 @@ bool ai_interface::visible_on_path(const std::vector<map_location>& steps, const
 
 map_location ai_interface::move_unit(map_location from, map_location to, possible_moves& moves)
 {
+	pass_paths_ = nullptr;
 	INF_LOG(log_ai) << "ai_interface::move_unit " << from << " -> " << to << "\n";
 	const command_disabler disable_commands;
 	display_interface* const disp = info_.disp;
@@ -235,6 +236,7 @@ map_location ai_interface::move_unit_and_stop(const map_location& from, const ma
 
 void ai_interface::attack_enemy(const map_location& u_at, const map_location& target_at, int weapon, int def_weapon)
 {
+	pass_paths_ = nullptr;
 	// Copies: the callers' hexes may be the keys of the fighting units, gone with them.
 	const map_location u = u_at;
 	const map_location target = target_at;
@@ -297,6 +299,7 @@ void ai_interface::attack_enemy(const map_location& u_at, const map_location& ta
 
 bool ai_interface::recruit(const std::string& unit_type_id, map_location loc)
 {
+	pass_paths_ = nullptr;
 	team& side = current_team();
 	const std::set<std::string>& recruits = side.recruits();
 	const auto chosen = recruits.find(unit_type_id);
@@ -344,7 +347,25 @@ void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_
 	move_map& units_by_destination, bool enemy, bool assume_full_movement,
 	const std::set<map_location>* remove_destinations, bool see_all)
 {
+	fill_move_maps(units, moves, destinations_by_unit, units_by_destination, enemy, assume_full_movement,
+		remove_destinations, see_all, nullptr);
+}
+
+void ai_interface::calculate_full_moves(possible_moves& moves, move_map& destinations_by_unit,
+	move_map& units_by_destination)
+{
+	fill_move_maps(info_.units, moves, destinations_by_unit, units_by_destination, false, true, nullptr, false,
+		pass_paths_);
+}
+
+void ai_interface::fill_move_maps(unit_map& units, possible_moves& moves, move_map& destinations_by_unit,
+	move_map& units_by_destination, bool enemy, bool assume_full_movement,
+	const std::set<map_location>* remove_destinations, bool see_all, const possible_moves* known)
+{
 	const team& side = current_team();
+	// Paths taken from @a known: a unit with all its moves searched the same
+	// game with the same movement there.
+	std::vector<std::pair<map_location, const paths*>> borrowed;
 	// The units with all their moves, who may stay where they are: in map order.
 	std::vector<map_location> staying;
 	for(unit_map::iterator it = units.begin(); it != units.end(); ++it) {
@@ -358,6 +379,15 @@ void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_
 		}
 		if(enemy && !see_all && u.invisible_at(it->first, units, info_.teams)) {
 			continue;
+		}
+
+		if(known != nullptr && u.movement_left() == u.total_movement() && moves.count(it->first) == 0) {
+			const auto k = known->find(it->first);
+			if(k != known->end()) {
+				staying.push_back(it->first);
+				borrowed.emplace_back(it->first, &k->second);
+				continue;
+			}
 		}
 
 		const int moves_before = u.movement_left();
@@ -416,20 +446,33 @@ void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_
 		return true;
 	};
 
-	std::size_t total = 0;
+	// Every unit's paths in location order, whether made here or borrowed.
+	std::vector<std::pair<map_location, const paths*>> sources;
+	sources.reserve(moves.size() + borrowed.size());
 	for(const auto& entry : moves) {
-		total += entry.second.routes.size();
+		sources.emplace_back(entry.first, &entry.second);
+	}
+	if(!borrowed.empty()) {
+		sources.insert(sources.end(), borrowed.begin(), borrowed.end());
+		std::sort(sources.begin(), sources.end(),
+			[](const std::pair<map_location, const paths*>& a, const std::pair<map_location, const paths*>& b) {
+				return a.first < b.first;
+			});
+	}
+	std::size_t total = 0;
+	for(const auto& entry : sources) {
+		total += entry.second->routes.size();
 	}
 	std::vector<std::pair<map_location, map_location>> reversed;
 	bool all_on_grid = true;
 	reversed.reserve(total + staying.size());
-	for(const auto& entry : moves) {
+	for(const auto& entry : sources) {
 		const map_location& src = entry.first;
 		if(std::binary_search(staying.begin(), staying.end(), src)) {
 			destinations_by_unit.emplace_hint(destinations_by_unit.end(), src, src);
 			reversed.emplace_back(src, src);
 		}
-		for(const auto& route : entry.second.routes) {
+		for(const auto& route : entry.second->routes) {
 			const map_location& dst = route.first;
 			if(dst == src) {
 				continue;
