@@ -412,19 +412,19 @@ void ai_interface::fill_move_maps(unit_map& units, possible_moves& moves, move_m
 
 	// The pairs come out ordered by unit, then destination (a unit's own hex
 	// first): they go in at the end of the first map, and by destination into
-	// the second, so that neither searches its tree for each pair. Destinations on the map are
-	// sorted by counting them per hex (unless the map is large beside the
-	// pairs): the units of one destination stay in map order, as inserting
-	// them one by one would keep them.
+	// the second, so that neither searches its tree for each pair.
+	// Destinations on the map are sorted by counting them per hex (unless the
+	// map is large beside the pairs): the units of one destination stay in map
+	// order, as inserting them one by one would keep them.
 	const int width = info_.map.width();
 	const int height = info_.map.height();
-	const auto on_grid = [width, height](const map_location& l) {
-		return l.x >= 0 && l.y >= 0 && l.x < width && l.y < height;
-	};
+	const auto on_grid = [width, height](
+							 const map_location& l) { return l.x >= 0 && l.y >= 0 && l.x < width && l.y < height; };
 	const auto hex_index = [height](const map_location& l) {
 		return static_cast<std::size_t>(l.x) * static_cast<std::size_t>(height) + static_cast<std::size_t>(l.y);
 	};
-	const std::size_t hexes = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+	const std::size_t hexes =
+		static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
 	// Per hex of the map: 1 where a unit stands, 2 where a unit does not and the
 	// hex was judged a destination, 3 where it was judged none; 0 not yet asked.
 	std::vector<unsigned char> verdict(hexes, 0);
