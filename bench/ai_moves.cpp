@@ -1,7 +1,8 @@
 // The computer players' move maps of 40 units on a 100 x 100 map of mixed
 // terrain among 40 enemies, beside the reachable hexes of each of those units
-// alone (the maps should cost little more: at most 1.3 times); and a headless
-// 20-turn game of the two-player scenario between two sample AIs (under 1 s).
+// alone (the maps should cost little more: at most 1.3 times, the median of
+// the rounds' ratios); and a headless 20-turn game of the two-player scenario
+// between two sample AIs (under 1 s).
 // Prints the times and the ratio.
 
 #include "bench_support.hpp"
@@ -68,25 +69,29 @@ int main()
 	ai2 ai(board.info(1));
 
 	std::size_t hexes = 0;
-	const double t_paths = bench::best_of(50, [&] {
-		hexes = 0;
-		for(auto it = board.units.begin(); it != board.units.end(); ++it) {
-			if(it->second.side() == 1) {
-				const paths p(*board.map, board.units, it->first, board.teams, false, false, board.teams[0]);
-				hexes += p.routes.size();
-			}
-		}
-	});
 	std::size_t pairs = 0;
-	const double t_maps = bench::best_of(50, [&] {
-		ai_interface::possible_moves moves;
-		ai_interface::move_map srcdst, dstsrc;
-		ai.calculate_possible_moves(moves, srcdst, dstsrc, false);
-		pairs = srcdst.size();
-	});
-	std::printf("100 x 100 hexes, 40 units among 40 enemies; best of 50 runs, ms\n");
+	// Alternating rounds: load on a shared machine falls on both sides alike.
+	const bench::comparison c = bench::alternate(
+		50,
+		[&] {
+			ai_interface::possible_moves moves;
+			ai_interface::move_map srcdst, dstsrc;
+			ai.calculate_possible_moves(moves, srcdst, dstsrc, false);
+			pairs = srcdst.size();
+		},
+		[&] {
+			hexes = 0;
+			for(auto it = board.units.begin(); it != board.units.end(); ++it) {
+				if(it->second.side() == 1) {
+					const paths p(*board.map, board.units, it->first, board.teams, false, false, board.teams[0]);
+					hexes += p.routes.size();
+				}
+			}
+		});
+	std::printf("100 x 100 hexes, 40 units among 40 enemies; best of 50 alternating rounds, ms\n");
 	std::printf("%10s %10s %10s %10s %7s\n", "move maps", "pairs", "paths", "hexes", "ratio");
-	std::printf("%10.3f %10zu %10.3f %10zu %7.2f\n", t_maps * 1e3, pairs, t_paths * 1e3, hexes, t_maps / t_paths);
+	std::printf("%10.3f %10zu %10.3f %10zu %7.2f%s\n", c.best_a() * 1e3, pairs, c.best_b() * 1e3, hexes, c.ratio(),
+		c.ratio() > 1.3 ? " MISSED (at most 1.30)" : "");
 
 	const config river = korvane::test::data_multiplayer_scenario("2p_river_ford.cfg");
 	std::size_t commands = 0;

@@ -9,6 +9,7 @@
 #include "support/default_ai_board.hpp"
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -101,14 +102,18 @@ int main()
 	}
 	{
 		double best = 1e9;
+		std::size_t outcome = 0;
 		for(int rep = 0; rep < 5; ++rep) {
 			korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, {}, map_text);
 			populate(board, 20);
 			auto player = board.make_ai(1);
 			best = std::min(best, bench::best_of(1, [&] { player->play_turn(); }));
+			outcome = std::hash<std::string>()(board.state_text());
 		}
 		std::printf("%-40s %9.2f ms %7d ms%s\n", "one turn, 20 units and a leader", best * 1e3, 20,
 			best * 1e3 > 20.0 ? " MISSED" : "");
+		// The same moves give the same board: a speed-up must leave this alone.
+		std::printf("%-40s %16zx\n", "board after the turn, hashed", outcome);
 	}
 	return 0;
 }

@@ -11,6 +11,7 @@
 #include "support/default_ai_board.hpp"
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -87,6 +88,7 @@ int main()
 	{
 		double best = 1e9;
 		std::size_t targets = 0;
+		std::size_t outcome = 0;
 		for(int rep = 0; rep < 5; ++rep) {
 			side_one_turn turn(map_text);
 			auto& board = turn.board;
@@ -100,10 +102,13 @@ int main()
 			player->remove_unit_from_moves(leader->first, srcdst, dstsrc);
 			best = std::min(best,
 				bench::best_of(1, [&] { player->move_to_targets(moves, srcdst, dstsrc, enemy_dstsrc, leader); }));
+			outcome = std::hash<std::string>()(board.state_text());
 		}
 		std::printf("%-44s %9.2f ms %7d ms%s\n",
 			("move_to_targets, 20 units, " + std::to_string(targets) + " targets").c_str(), best * 1e3, 50,
 			best * 1e3 > 50.0 ? " MISSED" : "");
+		// The same moves give the same board: a speed-up must leave this alone.
+		std::printf("%-44s %16zx\n", "board after the moves, hashed", outcome);
 	}
 	{
 		side_one_turn turn(map_text);

@@ -71,6 +71,14 @@ bool ai::do_move()
 	calculate_moves(units_, moves, srcdst, dstsrc, false, false, &avoided_locations(), false);
 	possible_move_map enemy_possible_moves;
 	calculate_moves(units_, enemy_possible_moves, enemy_srcdst, enemy_dstsrc, true, false, nullptr, false);
+	// The full-movement maps of this pass take the routes of units that have
+	// all their moves from here, until something changes the game.
+	struct forget_on_return
+	{
+		ai_interface& ai;
+		~forget_on_return() { ai.remember_pass_paths(nullptr); }
+	} forget{*this};
+	remember_pass_paths(&moves);
 
 	const bool passive_leader = utils::parse_bool(current_parameters()["passive_leader"].str(), false);
 	unit_map::iterator leader = find_side_leader();

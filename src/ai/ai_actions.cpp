@@ -69,6 +69,7 @@ bool ai_interface::visible_on_path(const std::vector<map_location>& steps, const
 
 map_location ai_interface::move_unit(map_location from, map_location to, possible_moves& moves)
 {
+	pass_paths_ = nullptr;
 	INF_LOG(log_ai) << "ai_interface::move_unit " << from << " -> " << to << "\n";
 	const command_disabler disable_commands;
 	display_interface* const disp = info_.disp;
@@ -205,6 +206,7 @@ map_location ai_interface::move_unit_and_stop(const map_location& from, const ma
 
 void ai_interface::attack_enemy(const map_location& u_at, const map_location& target_at, int weapon, int def_weapon)
 {
+	pass_paths_ = nullptr;
 	// Copies: the callers' hexes may be the keys of the fighting units, gone with them.
 	const map_location u = u_at;
 	const map_location target = target_at;
@@ -244,6 +246,7 @@ void ai_interface::attack_enemy(const map_location& u_at, const map_location& ta
 
 bool ai_interface::recruit(const std::string& unit_type_id, map_location loc)
 {
+	pass_paths_ = nullptr;
 	team& side = current_team();
 	const std::set<std::string>& recruits = side.recruits();
 	const auto chosen = recruits.find(unit_type_id);
@@ -271,7 +274,27 @@ void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_
 	move_map& units_by_destination, bool enemy, bool assume_full_movement,
 	const std::set<map_location>* remove_destinations, bool see_all)
 {
+	fill_move_maps(units, moves, destinations_by_unit, units_by_destination, enemy, assume_full_movement,
+		remove_destinations, see_all, nullptr);
+}
+
+void ai_interface::calculate_full_moves(possible_moves& moves, move_map& destinations_by_unit,
+	move_map& units_by_destination)
+{
+	fill_move_maps(info_.units, moves, destinations_by_unit, units_by_destination, false, true, nullptr, false,
+		pass_paths_);
+}
+
+void ai_interface::fill_move_maps(unit_map& units, possible_moves& moves, move_map& destinations_by_unit,
+	move_map& units_by_destination, bool enemy, bool assume_full_movement,
+	const std::set<map_location>* remove_destinations, bool see_all, const possible_moves* known)
+{
 	const team& side = current_team();
+	// Paths taken from @a known: a unit with all its moves searched the same
+	// game with the same movement there.
+	std::vector<std::pair<map_location, const paths*>> borrowed;
+	// The units with all their moves, who may stay where they are: in map order.
+	std::vector<map_location> staying;
 	for(unit_map::iterator it = units.begin(); it != units.end(); ++it) {
 		unit& u = it->second;
 		const bool hostile = side.is_enemy(u.side());
@@ -285,6 +308,15 @@ void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_
 			continue;
 		}
 
+		if(known != nullptr && u.movement_left() == u.total_movement() && moves.count(it->first) == 0) {
+			const auto k = known->find(it->first);
+			if(k != known->end()) {
+				staying.push_back(it->first);
+				borrowed.emplace_back(it->first, &k->second);
+				continue;
+			}
+		}
+
 		const int moves_before = u.movement_left();
 		const bool hold = u.hold_position();
 		const bool ended = u.user_end_turn();
@@ -293,8 +325,7 @@ void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_
 			u.set_movement(u.total_movement());
 		}
 		if(u.movement_left() == u.total_movement()) {
-			destinations_by_unit.emplace(it->first, it->first);
-			units_by_destination.emplace(it->first, it->first);
+			staying.push_back(it->first);
 		}
 		const bool teleport = u.has_active_ability("teleport", it->first);
 		moves.try_emplace(it->first, info_.map, units, it->first, info_.teams, false, teleport, side, 0, see_all,
@@ -306,36 +337,111 @@ void ai_interface::calculate_moves(unit_map& units, possible_moves& moves, move_
 		}
 	}
 
-	// The pairs come out ordered by unit, then destination: they go in at the
-	// end of the first map, and sorted by destination into the second, so
-	// that neither searches its tree for each pair.
-	std::vector<std::pair<map_location, map_location>> reversed;
+	// The pairs come out ordered by unit, then destination (a unit's own hex
+	// first): they go in at the end of the first map, and by destination into
+	// the second, so that neither searches its tree for each pair.
+	// Destinations on the map are sorted by counting them per hex (unless the
+	// map is large beside the pairs): the units of one destination stay in map
+	// order, as inserting them one by one would keep them.
+	const int width = info_.map.width();
+	const int height = info_.map.height();
+	const auto on_grid = [width, height](
+							 const map_location& l) { return l.x >= 0 && l.y >= 0 && l.x < width && l.y < height; };
+	const auto hex_index = [height](const map_location& l) {
+		return static_cast<std::size_t>(l.x) * static_cast<std::size_t>(height) + static_cast<std::size_t>(l.y);
+	};
+	const std::size_t hexes =
+		static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+	// Per hex of the map: 1 where a unit stands, 2 where a unit does not and the
+	// hex was judged a destination, 3 where it was judged none; 0 not yet asked.
+	std::vector<unsigned char> verdict(hexes, 0);
+	for(auto it = units.begin(); it != units.end(); ++it) {
+		if(on_grid(it->first)) {
+			verdict[hex_index(it->first)] = 1;
+		}
+	}
+	const auto allowed = [&](const map_location& dst) {
+		if(remove_destinations != nullptr && remove_destinations->count(dst) != 0) {
+			return false;
+		}
+		if(!enemy && info_.map.is_village(dst)) {
+			const int owner = village_owner(dst, info_.teams);
+			if(owner != -1 && owner + 1 != info_.team_num && !side.is_enemy(owner + 1)) {
+				return false;
+			}
+		}
+		return true;
+	};
+
+	// Every unit's paths in location order, whether made here or borrowed.
+	std::vector<std::pair<map_location, const paths*>> sources;
+	sources.reserve(moves.size() + borrowed.size());
 	for(const auto& entry : moves) {
+		sources.emplace_back(entry.first, &entry.second);
+	}
+	if(!borrowed.empty()) {
+		sources.insert(sources.end(), borrowed.begin(), borrowed.end());
+		std::sort(sources.begin(), sources.end(),
+			[](const std::pair<map_location, const paths*>& a, const std::pair<map_location, const paths*>& b) {
+				return a.first < b.first;
+			});
+	}
+	std::size_t total = 0;
+	for(const auto& entry : sources) {
+		total += entry.second->routes.size();
+	}
+	std::vector<std::pair<map_location, map_location>> reversed;
+	bool all_on_grid = true;
+	reversed.reserve(total + staying.size());
+	for(const auto& entry : sources) {
 		const map_location& src = entry.first;
-		for(const auto& route : entry.second.routes) {
+		if(std::binary_search(staying.begin(), staying.end(), src)) {
+			destinations_by_unit.emplace_hint(destinations_by_unit.end(), src, src);
+			reversed.emplace_back(src, src);
+		}
+		for(const auto& route : entry.second->routes) {
 			const map_location& dst = route.first;
-			if(dst == src || units.count(dst) != 0) {
+			if(dst == src) {
 				continue;
 			}
-			if(remove_destinations != nullptr && remove_destinations->count(dst) != 0) {
-				continue;
-			}
-			if(!enemy && info_.map.is_village(dst)) {
-				const int owner = village_owner(dst, info_.teams);
-				if(owner != -1 && owner + 1 != info_.team_num && !side.is_enemy(owner + 1)) {
+			if(on_grid(dst)) {
+				unsigned char& v = verdict[hex_index(dst)];
+				if(v == 0) {
+					v = allowed(dst) ? 2 : 3;
+				}
+				if(v != 2) {
 					continue;
 				}
+			} else {
+				if(units.count(dst) != 0 || !allowed(dst)) {
+					continue;
+				}
+				all_on_grid = false;
 			}
 			destinations_by_unit.emplace_hint(destinations_by_unit.end(), src, dst);
 			reversed.emplace_back(dst, src);
 		}
 	}
-	// A stable sort keeps the units of one destination in map order, as
-	// inserting them one by one would.
-	std::stable_sort(reversed.begin(), reversed.end(),
-		[](const std::pair<map_location, map_location>& a, const std::pair<map_location, map_location>& b) {
-			return a.first < b.first;
-		});
+	if(all_on_grid && hexes <= 16 * reversed.size()) {
+		// Hex indices run in location order (x, then y).
+		std::vector<unsigned> starts(hexes + 1, 0);
+		for(const auto& pair : reversed) {
+			++starts[hex_index(pair.first) + 1];
+		}
+		for(std::size_t i = 1; i <= hexes; ++i) {
+			starts[i] += starts[i - 1];
+		}
+		std::vector<std::pair<map_location, map_location>> sorted(reversed.size());
+		for(const auto& pair : reversed) {
+			sorted[starts[hex_index(pair.first)]++] = pair;
+		}
+		reversed.swap(sorted);
+	} else {
+		std::stable_sort(reversed.begin(), reversed.end(),
+			[](const std::pair<map_location, map_location>& a, const std::pair<map_location, map_location>& b) {
+				return a.first < b.first;
+			});
+	}
 	for(const auto& pair : reversed) {
 		units_by_destination.emplace_hint(units_by_destination.end(), pair.first, pair.second);
 	}

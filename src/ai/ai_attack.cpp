@@ -448,7 +448,7 @@ std::vector<attack_analysis> ai::analyze_targets(const move_map& srcdst, const m
 	possible_move_map dummy_moves;
 	move_map fullmove_srcdst;
 	move_map fullmove_dstsrc;
-	calculate_possible_moves(dummy_moves, fullmove_srcdst, fullmove_dstsrc, false, true);
+	calculate_full_moves(dummy_moves, fullmove_srcdst, fullmove_dstsrc);
 
 	unit_stats_cache.clear();
 

@@ -149,6 +149,21 @@ public:
 	/** calculate_moves over the game's units, hidden enemies unseen. */
 	void calculate_possible_moves(possible_moves& moves, move_map& destinations_by_unit, move_map& units_by_destination,
 		bool enemy, bool assume_full_movement = false, const std::set<map_location>* remove_destinations = nullptr);
+	/**
+	 * The maps of calculate_possible_moves(moves, ..., false, true): every
+	 * non-enemy unit at full movement. A unit that has all its moves takes its
+	 * routes from the side's paths of the pass (see remember_pass_paths) when
+	 * they hold it, and gets no entry in @a moves then.
+	 */
+	void calculate_full_moves(possible_moves& moves, move_map& destinations_by_unit, move_map& units_by_destination);
+
+	/**
+	 * @a paths: the side's own units' paths, made by calculate_moves (not at
+	 * full movement, hidden enemies unseen) on the game as it stands; null to
+	 * forget them. Every move, attack and recruit forgets them too: they
+	 * describe the game only until something in it changes.
+	 */
+	void remember_pass_paths(const possible_moves* paths) { pass_paths_ = paths; }
 
 	/** Installs the clock raise_user_interact reads for its lifetime; restores the previous one. */
 	class tick_scope
@@ -175,6 +190,11 @@ private:
 	/** Whether the viewing side sees the unit on some hex of its route (then its move is animated). */
 	bool visible_on_path(const std::vector<map_location>& steps, const unit& u) const;
 
+	void fill_move_maps(unit_map& units, possible_moves& moves, move_map& destinations_by_unit,
+		move_map& units_by_destination, bool enemy, bool assume_full_movement,
+		const std::set<map_location>* remove_destinations, bool see_all, const possible_moves* known);
+
+	const possible_moves* pass_paths_ = nullptr;
 	std::uint32_t last_interact_ = 0;
 	events::generic_event user_interact_;
 	events::generic_event unit_recruited_;

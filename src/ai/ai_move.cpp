@@ -16,6 +16,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <queue>
+#include <utility>
 
 #define LOG_AI INF_LOG(lg::log_domain_ai)
 
@@ -85,6 +90,121 @@ bool is_scout(const unit& u)
 	return u.type() != nullptr && u.type()->usage() == "scout";
 }
 
+const int no_route = 42424242;
+
+/**
+ * The cheapest route costs between one hex and every hex of the grid, for
+ * costs that depend on the hex entered alone (move_cost_calculator's): from
+ * the hex, or with @a toward, to it. Costs of @a limit or more are not
+ * followed and read as infinite. The A* search finds the same costs (its
+ * estimate never overrates a step), so a field answers what its move_left
+ * would be without searching; the route itself still needs the search.
+ */
+class cost_field
+{
+public:
+	cost_field(const map_location& hex, const cost_calculator& calc, std::size_t width, std::size_t height,
+		double limit, bool toward)
+		: hex_(hex), width_(width), height_(height), costs_(width * height, HUGE_VAL)
+	{
+		if(!on_grid(hex)) {
+			return;
+		}
+		using entry = std::pair<double, std::size_t>;
+		std::priority_queue<entry, std::vector<entry>, std::greater<entry>> open;
+		costs_[index(hex)] = 0.0;
+		open.emplace(0.0, index(hex));
+		while(!open.empty()) {
+			const entry top = open.top();
+			open.pop();
+			if(top.first > costs_[top.second]) {
+				continue;
+			}
+			const map_location here(static_cast<int>(top.second / height_), static_cast<int>(top.second % height_));
+			const double here_cost = toward ? calc.cost(here, here, 0.0, false) : 0.0;
+			map_location adj[6];
+			hex_neighbours(here, adj);
+			for(const map_location& next : adj) {
+				if(!on_grid(next)) {
+					continue;
+				}
+				const double step = toward ? here_cost : calc.cost(here, next, 0.0, false);
+				const double total = top.first + step;
+				double& known = costs_[index(next)];
+				if(total < known && total < limit) {
+					known = total;
+					open.emplace(total, index(next));
+				}
+			}
+		}
+	}
+
+	bool on_grid(const map_location& l) const
+	{
+		return l.x >= 0 && l.y >= 0 && static_cast<std::size_t>(l.x) < width_
+			   && static_cast<std::size_t>(l.y) < height_;
+	}
+
+	/**
+	 * a_star_search's move_left for the route between @a src and @a dst, one of
+	 * them the field's hex, given up at @a stop, priced by @a calc (whose costs
+	 * the field's are).
+	 */
+	int move_left(const map_location& src, const map_location& dst, double stop, const cost_calculator& calc) const
+	{
+		if(!on_grid(src) || !on_grid(dst) || !(calc.cost(src, dst, 0.0, true) < stop)) {
+			return no_route;
+		}
+		const double cost = costs_[index(src == hex_ ? dst : src)];
+		return cost < stop ? static_cast<int>(cost) : no_route;
+	}
+
+private:
+	std::size_t index(const map_location& l) const
+	{
+		return static_cast<std::size_t>(l.x) * height_ + static_cast<std::size_t>(l.y);
+	}
+
+	map_location hex_;
+	std::size_t width_;
+	std::size_t height_;
+	std::vector<double> costs_;
+};
+
+/** The distinct terrains of the grid of @a map, sorted. */
+std::vector<t_translation::terrain_code> grid_terrains(const gamemap& map)
+{
+	std::vector<t_translation::terrain_code> out;
+	for(int x = 0; x < map.width(); ++x) {
+		for(int y = 0; y < map.height(); ++y) {
+			out.push_back(map.get_terrain(map_location(x, y)));
+		}
+	}
+	std::sort(out.begin(), out.end());
+	out.erase(std::unique(out.begin(), out.end()), out.end());
+	return out;
+}
+
+/**
+ * What decides the step costs of @a u on a grid of @a terrains, the other
+ * units and the enemies' reach being the same for all: whether it is a
+ * scout, and its cost on each terrain. Empty where a cost is 0 or less: the
+ * calculator refuses such a terrain when a search meets it, so only a search
+ * may look there.
+ */
+std::vector<int> cost_key(const unit& u, const std::vector<t_translation::terrain_code>& terrains)
+{
+	std::vector<int> key{is_scout(u) ? 1 : 0};
+	for(const t_translation::terrain_code& t : terrains) {
+		const int cost = u.movement_cost(t);
+		if(cost <= 0) {
+			return {};
+		}
+		key.push_back(cost);
+	}
+	return key;
+}
+
 } // namespace
 
 void ai::positions_near_target(const move_map& srcdst, const location& unit_loc, const location& target_loc,
@@ -134,12 +254,19 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 		return std::make_pair(u->first, u->first);
 	}
 
-	// Rates the route of @a mover to @a t; a support target beyond two moves is worth nothing.
-	auto rate = [&](const unit& mover, const target& t, const paths::route& route) {
-		double rating = t.value / std::max(1, route.move_left);
+	// The rating of a route costing @a move_left, before a scout's threats; a
+	// support target beyond two moves is worth nothing.
+	auto cost_rating = [&](const unit& mover, const target& t, int move_left) {
+		double rating = t.value / std::max(1, move_left);
 		if(t.type == target::support) {
-			rating = route.move_left > mover.movement_left() * 2 ? 0.0 : rating * 10.0;
+			rating = move_left > mover.movement_left() * 2 ? 0.0 : rating * 10.0;
 		}
+		return rating;
+	};
+
+	// Rates the route of @a mover to @a t.
+	auto rate = [&](const unit& mover, const target& t, const paths::route& route) {
+		double rating = cost_rating(mover, t, route.move_left);
 		if(is_scout(mover)) {
 			std::set<location> threats;
 			collect_threats_near_path(route.steps, enemy_dstsrc, threats);
@@ -172,13 +299,53 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 		return bound;
 	};
 
+	// The rating from the route's cost alone: exact but for a scout, whose
+	// threats on the way can only lower it from the bound given here (infinity
+	// where no bound holds). A route holds both its ends, so the threats near
+	// them are a part of the route's.
+	std::vector<location> ends(2);
+	std::set<location> end_threats;
+	auto cost_rating_bound = [&](const unit& mover, const location& from, const target& t, int move_left,
+								 int village_factor) {
+		const double rating = cost_rating(mover, t, move_left);
+		if(!is_scout(mover)) {
+			return rating;
+		}
+		if(!(t.value > 0.0)) {
+			return HUGE_VAL;
+		}
+		double threat_factor = 100.0;
+		if(move_left != no_route) {
+			ends[0] = from;
+			ends[1] = t.loc;
+			end_threats.clear();
+			collect_threats_near_path(ends, enemy_dstsrc, end_threats);
+			if(end_threats.size() > 1) {
+				threat_factor = 1.0 / static_cast<double>(end_threats.size());
+			}
+		}
+		return rating * threat_factor * (t.type == target::village ? std::max(1, village_factor) : 1);
+	};
+
+	// A target whose rating cannot beat the best is not searched: the cheapest
+	// costs from the unit to every hex, or to the target from every hex (one
+	// field for all units that pay alike), tell its rating without a route.
+	const std::vector<t_translation::terrain_code> terrains = grid_terrains(map_);
+
 	const std::set<location>& avoided = avoided_locations();
 	const int scout_village_factor = lexical_cast_default<int>(params["scout_village_targetting"].str(), 3);
 	double best_rating = 0.1;
 	std::vector<target>::iterator best_target = targets.end();
 	paths::route best_route;
+	// A best rating read from a field: its route is searched once the best is
+	// known, with the limit the search would have had then (which decides the
+	// route among equally cheap ones).
+	bool route_pending = false;
+	double pending_stop = 0.0;
 	{
 		const move_cost_calculator calc(u->second, map_, gameinfo_, units_, u->first, dstsrc, enemy_dstsrc);
+		const bool fielded = !cost_key(u->second, terrains).empty();
+		std::unique_ptr<cost_field> from_unit;
 		for(auto t = targets.begin(); t != targets.end(); ++t) {
 			if(avoided.count(t->loc) != 0) {
 				continue;
@@ -189,6 +356,27 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 				continue;
 			}
 			const double stop = stop_limit(t->value / best_rating, 500.0);
+			if(fielded) {
+				if(from_unit == nullptr) {
+					from_unit = std::make_unique<cost_field>(u->first, calc, width, height, 500.0, false);
+				}
+				const int left = from_unit->move_left(u->first, t->loc, stop, calc);
+				if(!is_scout(u->second)) {
+					const double rating = cost_rating(u->second, *t, left);
+					LOG_AI << t->value << "/" << left << " = " << rating << "\n";
+					if(best_target == targets.end() || rating > best_rating) {
+						best_rating = rating != 0.0 ? rating : 1e-09;
+						best_target = t;
+						route_pending = true;
+						pending_stop = stop;
+					}
+					continue;
+				}
+				if(best_target != targets.end()
+					&& cost_rating_bound(u->second, u->first, *t, left, scout_village_factor) <= best_rating) {
+					continue;
+				}
+			}
 			paths::route route = a_star_search(u->first, t->loc, stop, &calc, width, height);
 			double rating = rate(u->second, *t, route);
 			if(is_scout(u->second) && t->type == target::village) {
@@ -199,6 +387,7 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 				best_rating = rating != 0.0 ? rating : 1e-09;
 				best_target = t;
 				best_route = std::move(route);
+				route_pending = false;
 			}
 		}
 	}
@@ -212,6 +401,13 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 	unit_map::iterator best = u;
 	if(!utils::parse_bool(params["simple_targetting"].str(), false)) {
 		LOG_AI << "complex targetting...\n";
+		// Per way of paying: the costs of its first unit, and the field toward the target.
+		struct toward_target
+		{
+			move_cost_calculator calc;
+			cost_field field;
+		};
+		std::map<std::vector<int>, std::unique_ptr<toward_target>> fields;
 		auto other = u;
 		for(++other; other != units_.end(); ++other) {
 			const unit& o = other->second;
@@ -223,17 +419,45 @@ std::pair<ai::location, ai::location> ai::choose_move(std::vector<target>& targe
 			if(rating_bound(o, other->first, *best_target, 1) <= best_rating) {
 				continue;
 			}
-			const move_cost_calculator calc(o, map_, gameinfo_, units_, other->first, dstsrc, enemy_dstsrc);
 			const double stop = stop_limit(best_target->value / best_rating, 100.0);
+			std::vector<int> key = cost_key(o, terrains);
+			if(!key.empty()) {
+				std::unique_ptr<toward_target>& known = fields[std::move(key)];
+				if(known == nullptr) {
+					const move_cost_calculator first(o, map_, gameinfo_, units_, other->first, dstsrc, enemy_dstsrc);
+					known.reset(
+						new toward_target{first, cost_field(best_target->loc, first, width, height, 100.0, true)});
+				}
+				const int left = known->field.move_left(other->first, best_target->loc, stop, known->calc);
+				if(!is_scout(o)) {
+					const double rating = cost_rating(o, *best_target, left);
+					if(rating > best_rating) {
+						best_rating = rating;
+						best = other;
+						route_pending = true;
+						pending_stop = stop;
+					}
+					continue;
+				}
+				if(cost_rating_bound(o, other->first, *best_target, left, 1) <= best_rating) {
+					continue;
+				}
+			}
+			const move_cost_calculator calc(o, map_, gameinfo_, units_, other->first, dstsrc, enemy_dstsrc);
 			paths::route route = a_star_search(other->first, best_target->loc, stop, &calc, width, height);
 			const double rating = rate(o, *best_target, route);
 			if(rating > best_rating) {
 				best_rating = rating;
 				best = other;
 				best_route = std::move(route);
+				route_pending = false;
 			}
 		}
 		LOG_AI << "done complex targetting...\n";
+	}
+	if(route_pending) {
+		const move_cost_calculator calc(best->second, map_, gameinfo_, units_, best->first, dstsrc, enemy_dstsrc);
+		best_route = a_star_search(best->first, best_target->loc, pending_stop, &calc, width, height);
 	}
 
 	const location unit_loc = best->first;

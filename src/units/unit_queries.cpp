@@ -104,7 +104,8 @@ int unit::movement_cost_internal(const t_translation::terrain_code& t, int d) co
 int unit::movement_cost(const t_translation::terrain_code& terrain) const
 {
 	const int res = movement_cost_internal(terrain, 0);
-	return utils::parse_bool(get_state("slowed"), false) ? res * 2 : res;
+	// Asked at every step of every route: a unit without states builds and parses no string.
+	return !status_.empty() && utils::parse_bool(get_state("slowed"), false) ? res * 2 : res;
 }
 
 int unit::defense_modifier(const t_translation::terrain_code& terrain, int recursion_count) const

@@ -359,6 +359,39 @@ TEST(ai_actions, own_move_maps)
 	EXPECT_EQ(board.units.find(hex(3, 7))->second.movement_left(), 2) << "movement restored";
 }
 
+TEST(ai_actions, full_move_maps_with_the_pass_paths_are_the_plain_ones)
+{
+	config level = board_level(named_unit_kvl("Vell Outrider", 1, 5, 6) + named_unit_kvl(drover, 1, 3, 7, "moves=2\n")
+							   + named_unit_kvl("Vell Spearhand", 1, 5, 7) + named_unit_kvl("Vell Spearhand", 3, 2, 7));
+	ai_board board(level);
+	ai2 ai(board.info(1));
+	// The maps as a plain full-movement calculation makes them.
+	const auto full = [&] {
+		ai_interface::possible_moves moves;
+		std::pair<ai_interface::move_map, ai_interface::move_map> maps;
+		ai.calculate_possible_moves(moves, maps.first, maps.second, false, true);
+		return maps;
+	};
+	const auto shared = [&] {
+		ai_interface::possible_moves moves;
+		std::pair<ai_interface::move_map, ai_interface::move_map> maps;
+		ai.calculate_full_moves(moves, maps.first, maps.second);
+		return maps;
+	};
+
+	ai_interface::possible_moves pass;
+	ai_interface::move_map srcdst, dstsrc;
+	ai.calculate_possible_moves(pass, srcdst, dstsrc, false);
+	ai.remember_pass_paths(&pass);
+	EXPECT_EQ(shared(), full()) << "units with all their moves take their routes from the pass";
+
+	// After a move the moved unit searches afresh, the others as before.
+	ai.move_unit(hex(3, 7), hex(3, 6), pass);
+	ASSERT_EQ(board.units.count(hex(3, 6)), 1u);
+	EXPECT_EQ(shared(), full()) << "after a move";
+	ai.remember_pass_paths(nullptr);
+}
+
 TEST(ai_actions, enemy_move_maps)
 {
 	const config level = board_level(named_unit_kvl("Ysk Hollow", 2, 6, 2, "moves=0\n") + hidden_wader);
