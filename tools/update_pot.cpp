@@ -101,11 +101,21 @@ public:
 				if(s_[i_] == '\\' && i_ + 1 < s_.size()) {
 					const char c = s_[++i_];
 					switch(c) {
-					case 'n': out += '\n'; break;
-					case 't': out += '\t'; break;
-					case 'r': out += '\r'; break;
-					case '0': out += '\0'; break;
-					default: out += c; break;
+					case 'n':
+						out += '\n';
+						break;
+					case 't':
+						out += '\t';
+						break;
+					case 'r':
+						out += '\r';
+						break;
+					case '0':
+						out += '\0';
+						break;
+					default:
+						out += c;
+						break;
 					}
 				} else {
 					out += s_[i_];
@@ -165,7 +175,8 @@ public:
 			++i_;
 		} else if(std::isdigit(static_cast<unsigned char>(c))) {
 			// Digit separators (1'000) must not start a character literal.
-			while(i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '\'' || s_[i_] == '.')) {
+			while(i_ < s_.size()
+				  && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '\'' || s_[i_] == '.')) {
 				++i_;
 			}
 		} else {
@@ -413,12 +424,24 @@ std::string quoted(const std::string& text)
 	std::string res = "\"";
 	for(const char c : text) {
 		switch(c) {
-		case '"': res += "\\\""; break;
-		case '\\': res += "\\\\"; break;
-		case '\t': res += "\\t"; break;
-		case '\r': res += "\\r"; break;
-		case '\n': res += "\\n"; break;
-		default: res += c; break;
+		case '"':
+			res += "\\\"";
+			break;
+		case '\\':
+			res += "\\\\";
+			break;
+		case '\t':
+			res += "\\t";
+			break;
+		case '\r':
+			res += "\\r";
+			break;
+		case '\n':
+			res += "\\n";
+			break;
+		default:
+			res += c;
+			break;
 		}
 	}
 	return res + "\"";
