@@ -419,7 +419,7 @@ bool interpreter::move(const config& command, const config& child)
 		return false;
 	}
 
-	std::vector<map_location> steps = route->second.steps;
+	std::vector<map_location> steps = reach.steps_to(dst);
 	steps.push_back(dst);
 	if(!source().is_skipping()) {
 		unit_display::move_unit(steps, u->second);

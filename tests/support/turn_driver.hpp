@@ -207,7 +207,7 @@ public:
 		if(route == reach.routes.end()) {
 			return false;
 		}
-		std::vector<map_location> steps = route->second.steps;
+		std::vector<map_location> steps = reach.steps_to(dst);
 		steps.push_back(dst);
 		move_unit(disp_, map_, units_, teams_, steps, &recorder, nullptr);
 		return units_.count(dst) != 0;
