@@ -16,8 +16,8 @@
 #include "units/unit_queries.hpp"
 
 #include <algorithm>
-#include <malloc.h>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <queue>
 #include <random>
