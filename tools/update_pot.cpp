@@ -376,7 +376,8 @@ config read_data(const fs::path& root, const std::string& name, const std::vecto
 	return cfg;
 }
 
-void scan_data(catalogue& out, const fs::path& root)
+/** False, with the errors on standard error, when the data could not be read whole. */
+bool scan_data(catalogue& out, const fs::path& root)
 {
 	const std::map<std::string, std::string> files = data_literals(root);
 	std::string errors;
@@ -414,7 +415,9 @@ void scan_data(catalogue& out, const fs::path& root)
 	}
 	if(!errors.empty()) {
 		std::cerr << errors;
+		return false;
 	}
+	return true;
 }
 
 // Templates
@@ -589,7 +592,19 @@ int main(int argc, char** argv)
 		scan_cpp(found, root, p);
 	}
 	if(fs::is_directory(root / "data")) {
-		scan_data(found, root);
+		// A template checked against half the data would pass for the wrong reason.
+		try {
+			if(!scan_data(found, root)) {
+				std::cerr << "update_pot: the data could not be read\n";
+				return 1;
+			}
+		} catch(const std::exception& e) {
+			std::cerr << "update_pot: the data could not be read: " << e.what() << "\n";
+			return 1;
+		} catch(...) {
+			std::cerr << "update_pot: the data could not be read\n";
+			return 1;
+		}
 	}
 
 	std::size_t missing = 0;
@@ -628,7 +643,11 @@ int main(int argc, char** argv)
 		}
 	}
 	if(check) {
-		std::cout << "update_pot: " << missing << " missing message(s)\n";
+		std::size_t total = 0;
+		for(const auto& d : found) {
+			total += d.second.size();
+		}
+		std::cout << "update_pot: " << total << " message(s) found, " << missing << " missing message(s)\n";
 		return missing == 0 ? 0 : 1;
 	}
 	return 0;
