@@ -22,13 +22,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -277,23 +275,39 @@ void scan_cpp(catalogue& out, const fs::path& root, const fs::path& file)
 
 // Game data
 
-/** A pattern for a literal of a macro body: its fixed pieces in order, each {ARGUMENT} anything. */
-std::regex literal_pattern(const std::string& literal)
+/**
+ * Whether @a text is the literal @a pattern of a macro body with its
+ * arguments filled in: the pieces between the {ARGUMENT}s, in order, the
+ * first at the start and the last at the end.
+ */
+bool fills(const std::string& pattern, const std::string& text)
 {
-	std::string re;
-	for(std::size_t i = 0; i < literal.size(); ++i) {
-		const char c = literal[i];
-		const std::size_t close = c == '{' ? literal.find('}', i) : std::string::npos;
+	std::vector<std::string> pieces(1);
+	for(std::size_t i = 0; i < pattern.size(); ++i) {
+		const std::size_t close = pattern[i] == '{' ? pattern.find('}', i) : std::string::npos;
 		if(close != std::string::npos) {
-			re += "[^]*";
+			pieces.emplace_back();
 			i = close;
-		} else if(std::strchr("\\^$.|?*+()[]{}", c) != nullptr) {
-			re += std::string("\\") + c;
 		} else {
-			re += c;
+			pieces.back() += pattern[i];
 		}
 	}
-	return std::regex(re, std::regex::ECMAScript);
+	const std::string& first = pieces.front();
+	const std::string& last = pieces.back();
+	if(pieces.size() < 2 || text.size() < first.size() + last.size() || text.compare(0, first.size(), first) != 0
+		|| text.compare(text.size() - last.size(), last.size(), last) != 0) {
+		return false;
+	}
+	std::size_t at = first.size();
+	const std::size_t end = text.size() - last.size();
+	for(std::size_t k = 1; k + 1 < pieces.size(); ++k) {
+		const std::size_t found = text.find(pieces[k], at);
+		if(found == std::string::npos || found + pieces[k].size() > end) {
+			return false;
+		}
+		at = found + pieces[k].size();
+	}
+	return true;
 }
 
 /** The file that writes @a text, a literal of a macro body with its arguments filled in included. */
@@ -304,7 +318,7 @@ std::string file_of(const std::map<std::string, std::string>& files, const std::
 		return f->second;
 	}
 	for(const auto& lit : files) {
-		if(lit.first.find('{') != std::string::npos && std::regex_match(text, literal_pattern(lit.first))) {
+		if(lit.first.find('{') != std::string::npos && fills(lit.first, text)) {
 			return lit.second;
 		}
 	}
