@@ -206,6 +206,12 @@ struct mixed_board
 	{
 		status.teams = &teams;
 	}
+	/** The same with the map of @a map_text instead. */
+	mixed_board(const std::string& map_text, const std::string& sides_kvl)
+		: map(read_terrain_config(), map_text), teams(read_teams(sides_kvl))
+	{
+		status.teams = &teams;
+	}
 	mixed_board(const mixed_board&) = delete;
 	mixed_board& operator=(const mixed_board&) = delete;
 

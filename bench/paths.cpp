@@ -2,7 +2,9 @@
 // enemies, for 5 and 8 moves and 0 and 2 further turns, beside a best-first
 // search that builds the same routes (the same step rule, each hex settled
 // once). Prints the hexes found, the depth-first search's replacements, the
-// times and their ratio.
+// times and their ratio. Then one unit that walks a snake of 12,000 hexes:
+// the time and the heap its routes hold, which grow with the square of the
+// snake's length when each route copies its steps.
 
 #include "bench_support.hpp"
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <queue>
 #include <random>
@@ -98,8 +101,48 @@ std::map<map_location, paths::route> reference(const gamemap& map, const unit_ma
 
 } // namespace
 
+/** A snake of grass rows joined at alternate ends, @a rows rows of @a w hexes, walls between. */
+std::string snake_map(int w, int rows)
+{
+	std::string text = "border_size=1\nusage=map\n\n";
+	const int h = 2 * rows - 1;
+	for(int y = -1; y <= h; ++y) {
+		for(int x = -1; x <= w; ++x) {
+			const bool wall = y < 0 || y == h || x < 0 || x == w || (y % 2 == 1 && x != (y % 4 == 1 ? w - 1 : 0));
+			text += (x > -1 ? ", " : "") + std::string(wall ? "Xx" : "Gg");
+		}
+		text += "\n";
+	}
+	return text;
+}
+
+void snake()
+{
+	const int w = 120, rows = 100;
+	bench::mixed_board board(snake_map(w, rows), "[side]\nside=1\n[/side]\n");
+	unit& u = board.place("Vell Spearhand", 1, map_location(0, 0));
+	config far;
+	read_kvl_string(far, "[effect]\napply_to=movement\nset=100000\n[/effect]\n");
+	u.add_modification("object", far);
+	u.set_movement(100000);
+	const std::size_t heap_before = mallinfo2().uordblks;
+	std::size_t held = 0, hexes = 0, longest = 0;
+	const double t = bench::best_of(3, [&] {
+		const paths p(board.map, board.units, map_location(0, 0), board.teams, false, false, board.teams[0]);
+		held = mallinfo2().uordblks - heap_before;
+		hexes = p.routes.size();
+		for(const auto& r : p.routes) {
+			// Grass costs 1: the moves spent are the steps walked.
+			longest = std::max(longest, static_cast<std::size_t>(100000 - r.second.move_left));
+		}
+	});
+	std::printf("\nsnake of %zu hexes, the longest route %zu steps: %.1f ms, routes hold %.1f MiB\n", hexes, longest,
+		t * 1e3, static_cast<double>(held) / (1024.0 * 1024.0));
+}
+
 int main()
 {
+
 	std::mt19937 rng(20261227);
 	bench::mixed_board board(rng, "[side]\nside=1\n[/side]\n[side]\nside=2\n[/side]\n", false);
 	const gamemap& map = board.map;
@@ -143,5 +186,6 @@ int main()
 				t_ref * 1e3, t_paths / t_ref, same ? "yes" : "NO");
 		}
 	}
+	snake();
 	return 0;
 }

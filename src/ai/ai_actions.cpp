@@ -98,26 +98,18 @@ map_location ai_interface::move_unit(map_location from, map_location to, possibl
 	const bool teleport = u->second.has_active_ability("teleport", from);
 	const paths reach(info_.map, units, from, info_.teams, false, teleport, side, 0, false, false);
 
-	const paths::route* route = nullptr;
+	const paths* planned_on = &reach;
 	const auto planned = moves.find(from);
-	if(planned != moves.end()) {
-		const auto r = planned->second.routes.find(to);
-		if(r != planned->second.routes.end()) {
-			route = &r->second;
-		}
-	}
-	if(route == nullptr) {
-		const auto r = reach.routes.find(to);
-		if(r == reach.routes.end()) {
-			ERR_LOG(log_ai) << "AI tried to move the unit at " << from << " to " << to
-							<< ", which it cannot reach; not moved\n";
-			return from;
-		}
-		route = &r->second;
+	if(planned != moves.end() && planned->second.routes.count(to) != 0) {
+		planned_on = &planned->second;
+	} else if(reach.routes.count(to) == 0) {
+		ERR_LOG(log_ai) << "AI tried to move the unit at " << from << " to " << to
+						<< ", which it cannot reach; not moved\n";
+		return from;
 	}
 
-	int moves_after = route->move_left;
-	std::vector<map_location> steps = route->steps;
+	int moves_after = planned_on->routes.at(to).move_left;
+	std::vector<map_location> steps = planned_on->steps_to(to);
 
 	// The destination is taken: end on the last free hex of the route before it.
 	while(!steps.empty() && units.count(to) != 0 && to != from) {

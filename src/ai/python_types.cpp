@@ -650,9 +650,14 @@ PyObject* unittype_compare(PyObject* a, PyObject* b, int op)
 	if(!PyObject_TypeCheck(b, type_of(T_UNITTYPE))) {
 		Py_RETURN_NOTIMPLEMENTED;
 	}
-	const auto l = reinterpret_cast<std::uintptr_t>(reinterpret_cast<unittype_object*>(a)->type);
-	const auto r = reinterpret_cast<std::uintptr_t>(reinterpret_cast<unittype_object*>(b)->type);
-	return compare_result(l < r ? -1 : (l > r ? 1 : 0), 0, op);
+	// By id, not by address: a script's sorted() must not follow the heap, or
+	// two peers running one script would play differently.
+	const unittype_object* l = reinterpret_cast<unittype_object*>(a);
+	const unittype_object* r = reinterpret_cast<unittype_object*>(b);
+	if(!current_turn(l->serial) || !current_turn(r->serial)) {
+		return nullptr;
+	}
+	return compare_result(l->type->id().compare(r->type->id()), 0, op);
 }
 
 PyMethodDef unittype_methods[] = {

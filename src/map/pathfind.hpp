@@ -5,6 +5,7 @@
 #include "map/location.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct paths
 		bool force_ignore_zoc, bool allow_teleport, const team& viewing_team, int additional_turns = 0,
 		bool see_all = false, bool ignore_units = false);
 
+	static constexpr std::uint32_t no_step = 0xffffffff;
+
 	struct route
 	{
 		/** One hex where a turn of the route ends. */
@@ -60,7 +63,8 @@ struct paths
 
 		/**
 		 * A* results: from the start to the destination, both included. Reachable
-		 * hexes: from the unit's hex to the hex before the destination.
+		 * hexes keep theirs in the shared steps instead (see steps_to); a route
+		 * made by hand may fill this.
 		 */
 		std::vector<map_location> steps;
 		/**
@@ -69,10 +73,33 @@ struct paths
 		 */
 		int move_left = 0;
 		std::map<map_location, waypoint> turn_waypoints;
+		/** Reachable hexes: the destination's own entry in shared_steps. */
+		std::uint32_t last = no_step;
+	};
+
+	/** A hex of a route and the entry of the hex before it (no_step at the unit's hex). */
+	struct shared_step
+	{
+		map_location loc;
+		std::uint32_t previous = no_step;
 	};
 
 	/** One entry per reachable hex, the unit's own included. */
 	std::map<map_location, route> routes;
+	/**
+	 * The steps of every route of routes, as a tree from the unit's hex: a
+	 * route extends the one it came from by one entry instead of copying its
+	 * steps, so memory grows with the hexes searched, not with the square of
+	 * a route's length. An entry stays when a better route replaces its
+	 * route, for the routes that went on from it.
+	 */
+	std::vector<shared_step> shared_steps;
+	/**
+	 * The steps of the route to @a dst, from the unit's hex to the hex before
+	 * @a dst (the route's own steps when it has them); empty for the unit's hex
+	 * and for a hex it does not reach.
+	 */
+	std::vector<map_location> steps_to(const map_location& dst) const;
 	/** How often the search replaced an entry by a better one: its wasted work, for measuring. */
 	std::size_t replacements = 0;
 };

@@ -237,6 +237,7 @@ std::string check_move(const game_board& board, int side, const map_location& sr
 	}
 	if(route != nullptr) {
 		*route = found->second;
+		route->steps = reach.steps_to(dst);
 	}
 	return std::string();
 }

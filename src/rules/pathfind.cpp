@@ -8,6 +8,7 @@
 #include "units/unit_map.hpp"
 #include "units/unit_queries.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
 	route_finder(const gamemap& map, const unit_map& units, const unit& u, const map_location& start,
 		const std::vector<team>& teams, const team& current, bool force_ignore_zoc, bool allow_teleport,
 		const team& viewing_team, bool see_all, bool ignore_units, std::map<map_location, paths::route>& routes,
-		std::size_t& replacements)
+		std::vector<paths::shared_step>& steps, std::size_t& replacements)
 		: map_(map)
 		, units_(units)
 		, unit_(u)
@@ -51,6 +52,7 @@ public:
 		, ignore_units_(ignore_units)
 		, total_movement_(u.total_movement())
 		, routes_(routes)
+		, steps_(steps)
 		, replacements_(replacements)
 	{
 		if(allow_teleport_) {
@@ -96,6 +98,7 @@ private:
 	const bool ignore_units_;
 	const int total_movement_;
 	std::map<map_location, paths::route>& routes_;
+	std::vector<paths::shared_step>& steps_;
 	std::size_t& replacements_;
 	std::vector<map_location> teleports_;
 	std::vector<frame> stack_;
@@ -195,11 +198,11 @@ void route_finder::step()
 		}
 	}
 
-	const std::vector<map_location>& before = routes_[loc].steps;
+	// The route to c is the one to loc and one step more: it shares loc's
+	// steps as they are now, and a better route to loc later leaves them be.
 	paths::route r;
-	r.steps.reserve(before.size() + 1);
-	r.steps = before;
-	r.steps.push_back(loc);
+	r.last = static_cast<std::uint32_t>(steps_.size());
+	steps_.push_back({c, routes_[loc].last});
 	r.move_left = clamp_to_int(turn_part + new_moves);
 	const bool go_on = r.move_left > 0;
 	if(existing != routes_.end()) {
@@ -253,10 +256,32 @@ paths::paths(const gamemap& map, const unit_map& units, const map_location& loc,
 	if(current == nullptr) {
 		return;
 	}
-	routes[loc].move_left = u.movement_left();
+	paths::route& own = routes[loc];
+	own.move_left = u.movement_left();
+	own.last = 0;
+	shared_steps.push_back({loc, no_step});
 	route_finder finder(map, units, u, loc, teams, *current, force_ignore_zoc, allow_teleport, viewing_team, see_all,
-		ignore_units, routes, replacements);
+		ignore_units, routes, shared_steps, replacements);
 	finder.run(u.movement_left(), additional_turns);
+}
+
+std::vector<map_location> paths::steps_to(const map_location& dst) const
+{
+	const auto it = routes.find(dst);
+	if(it == routes.end()) {
+		return std::vector<map_location>();
+	}
+	const route& r = it->second;
+	if(!r.steps.empty() || r.last >= shared_steps.size()) {
+		return r.steps;
+	}
+	std::vector<map_location> res;
+	for(std::uint32_t i = shared_steps[r.last].previous; i < shared_steps.size() && res.size() < shared_steps.size();
+		i = shared_steps[i].previous) {
+		res.push_back(shared_steps[i].loc);
+	}
+	std::reverse(res.begin(), res.end());
+	return res;
 }
 
 map_location find_vacant_tile(const gamemap& map, const unit_map& units, const map_location& loc, vacancy_kind vacancy)

@@ -475,6 +475,7 @@ void unit::restore_base_state()
 	max_hitpoints_ = base_max_hitpoints_;
 	max_experience_ = base_max_experience_;
 	max_moves_ = base_max_moves_;
+	movement_cost_cache_.clear();
 	defense_cache_.clear();
 	if(!base_attacks_in_attacks_) {
 		attacks_ = std::move(base_attacks_);

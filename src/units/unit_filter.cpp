@@ -212,7 +212,9 @@ bool unit::internal_matches_filter(const variable_config& filter, const map_loca
 		return false;
 	}
 	if(!level.empty() && filter_number(level, -1) != level_) {
-		return false;
+		if(!in_list(level, std::to_string(level_))) {
+			return false;
+		}
 	}
 	if(!defense.empty()) {
 		assert(map_ != NULL);

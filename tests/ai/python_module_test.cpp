@@ -76,6 +76,12 @@ TEST_F(python_module, functions_and_types_read_the_game)
 		 "result = (t.name, t.cost, t.hitpoints, t.movement, t.level, t.alignment, t.can_advance, t.has_zoc, "
 		 "[a.range for a in t.attacks()], t.defense_modifier(L(4, 1)) < t.defense_modifier(L(3, 3)))",
 			"('Vell Spearhand', 14, 34, 5, 1, 0, 1, 1, ['melee', 'ranged'], True)"},
+		// Types compare by id, whatever the order of their records in memory.
+		{"s = korvane.get_units()[L(3, 3)].type()\np = s.advances_to()[0]\nb = p.advances_to()[0]\n"
+		 "d = korvane.get_current_team().recruits()[0]\n"
+		 "result = ([t.name for t in sorted([s, p, b, d])], s == korvane.get_current_team().recruits()[1], s != p, "
+		 "b < d <= d < p)",
+			"(['Vell Bastion', 'Vell Drover', 'Vell Pikewarden', 'Vell Spearhand'], True, True, True)"},
 		{"a = korvane.get_units()[L(3, 3)].attacks()[0]\nresult = (a.name, a.damage > 0, a.num_attacks > 0, a.range, "
 		 "a.magical, type(a.attack_weight).__name__)",
 			"('spear', True, True, 'melee', 0, 'float')"},

@@ -45,7 +45,7 @@ TEST(calculate_healing, poison_curing_healers_villages_rest_and_other_sides)
 		{"poison stops at 1", 1, 5, true, false, false, none, none, 1, true, -4},
 		{"at 1 hit point nothing", 1, 1, true, false, false, none, none, 1, true, 0},
 		{"own curer cures, no healing at all", 1, 20, true, true, false, {"Ysk Mourner", 1, north}, none, 20, false, 0},
-		{"allied curer holds the poison off", 1, 20, true, true, false, {"ally mender", 2, north}, none, 20, true, 0},
+		{"allied curer holds the poison off", 1, 20, true, true, false, {"Ysk Mourner", 2, north}, none, 20, true, 0},
 		{"slowing healer holds it off", 1, 20, true, false, false, {"Vell Drover", 1, north}, none, 20, true, 0},
 		{"enemy curer does nothing", 1, 20, true, false, false, {"Ysk Mourner", 3, north}, none, 12, true, -8},
 		{"a village cures", 1, 20, true, true, true, none, none, 20, false, 0},
@@ -56,8 +56,10 @@ TEST(calculate_healing, poison_curing_healers_villages_rest_and_other_sides)
 		{"village and healer do not stack", 1, 20, false, false, true, {"Ysk Mourner", 1, north}, none, 28, false, 8},
 		{"healing stops at the maximum", 1, 30, false, true, true, none, none, 34, false, 4},
 		{"full hit points: left alone", 1, 34, false, true, true, none, none, 34, false, 0},
-		{"an ally's unit healed by this side's healer", 2, 20, false, true, false, {"ally mender", 1, north}, none, 28,
+		{"an ally's unit mended by this side's healer", 2, 20, false, true, false, {"Ysk Mourner", 1, north}, none, 28,
 			false, 8},
+		{"an ally's unit tended by this side's healer", 2, 20, false, true, false, {"Vell Drover", 1, north}, none, 24,
+			false, 4},
 		{"an ally's unit takes no poison now", 2, 20, true, false, false, none, none, 20, true, 0},
 		{"an ally's unit gets no village or rest now", 2, 20, false, true, true, none, none, 20, false, 0},
 	};
@@ -76,18 +78,8 @@ TEST(calculate_healing, poison_curing_healers_villages_rest_and_other_sides)
 			if(h.type == nullptr) {
 				continue;
 			}
-			const bool mender = std::string(h.type) == "ally mender";
-			unit& hu = s.place(mender ? "Vell Spearhand" : h.type, h.side, h.at);
+			unit& hu = s.place(h.type, h.side, h.at);
 			hu.set_resting(false);
-			if(mender) {
-				// Cures and heals by 8 next to it, units of allied sides too.
-				config object;
-				read_kvl_string(object, "[effect]\napply_to=new_ability\n[abilities]\n[heals]\nid=ally_mend\n"
-										"value=8\npoison=cured\naffect_self=no\naffect_allies=yes\n"
-										"[affect_adjacent]\nadjacent=n,ne,se,s,sw,nw\n[/affect_adjacent]\n"
-										"[/heals]\n[/abilities]\n[/effect]\n");
-				hu.add_modification("object", object);
-			}
 		}
 		// Regeneration belongs to the patient itself: swap it in.
 		if(c.a.type != nullptr && std::string(c.a.type) == "Ysk Gravewright") {

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,15 +222,23 @@ TEST_F(in_game_advancement, the_player_picks_among_the_types)
 
 TEST_F(in_game_advancement, random_choices_and_a_dialog_that_could_not_be_shown)
 {
-	// A computer player's choice: rand() modulo the number of rows; the player is not asked.
-	std::srand(11);
-	const int expected = static_cast<int>(static_cast<unsigned>(std::rand()) % 2);
-	std::srand(11);
-	make_pell(25, "Vell Spearhand,Vell Slinger");
-	advance(true);
-	EXPECT_TRUE(display.asked.empty());
-	EXPECT_EQ(recorded(), std::vector<std::string>{"choose " + std::to_string(expected)});
-	EXPECT_EQ(at_pell().type_id(), expected == 0 ? "Vell Spearhand" : "Vell Slinger");
+	// A computer player's choice: the player is not asked, and the recorded
+	// row is the type the unit became. Over a few seeds both rows come up.
+	std::set<std::string> became;
+	for(unsigned seed = 1; seed <= 16; ++seed) {
+		SCOPED_TRACE(seed);
+		SetUp();
+		std::srand(seed);
+		make_pell(25, "Vell Spearhand,Vell Slinger");
+		advance(true);
+		EXPECT_TRUE(display.asked.empty());
+		ASSERT_EQ(recorded().size(), 1u);
+		const std::string chosen = recorded()[0];
+		ASSERT_TRUE(chosen == "choose 0" || chosen == "choose 1") << chosen;
+		EXPECT_EQ(at_pell().type_id(), chosen == "choose 0" ? "Vell Spearhand" : "Vell Slinger");
+		became.insert(at_pell().type_id());
+	}
+	EXPECT_EQ(became.size(), 2u);
 
 	// No answer from the dialog: the unit still advances, by a random row, and the stream says which.
 	SetUp();

@@ -181,7 +181,7 @@ TEST(paths, routes_zones_of_control_skirmishers_and_enemies_on_a_data_map)
 	const paths p(*s.map, s.units, start, s.teams, false, false, s.teams[0]);
 
 	EXPECT_EQ(p.routes.at(start).move_left, 5);
-	EXPECT_TRUE(p.routes.at(start).steps.empty());
+	EXPECT_TRUE(p.steps_to(start).empty());
 	EXPECT_EQ(p.routes.count(loc(10, 3)), 0u) << "an enemy's hex is never a target";
 	// (9,3) lies in the zone: entering ends the turn's movement, and the search
 	// does not go on from it. Open grass beyond it is reached round the zone.
@@ -190,7 +190,7 @@ TEST(paths, routes_zones_of_control_skirmishers_and_enemies_on_a_data_map)
 	EXPECT_EQ(p.routes.at(zone).move_left, 0);
 	EXPECT_EQ(p.routes.at(loc(8, 3)).move_left, 3);
 	for(const auto& r : p.routes) {
-		const std::vector<loc>& steps = r.second.steps;
+		const std::vector<loc> steps = p.steps_to(r.first);
 		for(std::size_t i = 1; i < steps.size(); ++i) {
 			EXPECT_TRUE(hexes_adjacent(steps[i - 1], steps[i])) << r.first;
 		}
@@ -253,13 +253,13 @@ TEST(paths, teleport_between_own_free_villages)
 	const paths tele(*s.map, s.units, home, s.teams, false, true, s.teams[1]);
 	ASSERT_EQ(tele.routes.count(far), 1u);
 	EXPECT_EQ(tele.routes.at(far).move_left, 0);
-	EXPECT_EQ(tele.routes.at(far).steps, (std::vector<loc>{home}));
+	EXPECT_EQ(tele.steps_to(far), (std::vector<loc>{home}));
 	EXPECT_EQ(tele.routes.count(taken), 0u) << "an occupied village is no target";
 
 	// With a turn more, the search goes on from the far village.
 	const paths later(*s.map, s.units, home, s.teams, false, true, s.teams[1], 1);
 	EXPECT_EQ(later.routes.at(loc(8, 4)).move_left, 4);
-	EXPECT_EQ(later.routes.at(loc(8, 4)).steps, (std::vector<loc>{home, far}));
+	EXPECT_EQ(later.steps_to(loc(8, 4)), (std::vector<loc>{home, far}));
 }
 
 TEST(paths, extra_turns_and_the_units_own_hex)
@@ -271,7 +271,7 @@ TEST(paths, extra_turns_and_the_units_own_hex)
 	EXPECT_EQ(p.routes.count(loc(4, 0)), 0u) << "deep water costs more than a whole turn";
 	// Mended: out and back would score 2 turns + 1 here; the entry keeps the moves left.
 	EXPECT_EQ(p.routes.at(loc(0, 0)).move_left, 3);
-	EXPECT_TRUE(p.routes.at(loc(0, 0)).steps.empty());
+	EXPECT_TRUE(p.steps_to(loc(0, 0)).empty());
 
 	path_scenario open(plain_board(12, 1));
 	open.place("Vell Spearhand", 1, loc(0, 0), "moves=3");
@@ -301,7 +301,7 @@ TEST(paths, a_long_movement_searches_without_deep_recursion)
 	const paths p(*s.map, s.units, loc(0, 0), s.teams, false, false, s.teams[0]);
 	const loc far(w - 1, h - 1);
 	ASSERT_EQ(p.routes.count(far), 1u);
-	EXPECT_EQ(static_cast<int>(p.routes.at(far).steps.size()), 100000 - p.routes.at(far).move_left);
+	EXPECT_EQ(static_cast<int>(p.steps_to(far).size()), 100000 - p.routes.at(far).move_left);
 }
 
 // The reference: best-first over (turns left, moves left) with the same step rule.
@@ -510,7 +510,7 @@ TEST(paths, the_explicit_stack_keeps_the_order_of_recursion_ties_included)
 		for(const auto& e : r.routes) {
 			const paths::route& mine = p.routes.at(e.first);
 			EXPECT_EQ(mine.move_left, e.second.move_left) << "round " << round << " at " << e.first;
-			EXPECT_EQ(mine.steps, e.second.steps) << "round " << round << " at " << e.first;
+			EXPECT_EQ(p.steps_to(e.first), e.second.steps) << "round " << round << " at " << e.first;
 		}
 	}
 }

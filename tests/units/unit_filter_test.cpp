@@ -69,6 +69,10 @@ TEST(unit_filter, keys_over_the_scenario)
 		{"role=guard", "2,2"},
 		{"ai_special=guardian", "4,2"},
 		{"level=many", ""},
+		{"level=2", "1,5 3,3 8,6 recall"},
+		{"level=0, 2", "1,5 3,3 4,2 8,6 recall"}, // a list, as side and type take
+		{"level=1,0", "2,2 2,3 4,2 5,5 6,4 6,5 7,5"},
+		{"level=7,x", ""},
 		{"find_in=stored", "2,2 recall"},
 		{"find_in=stored[1]", "recall"},
 		{"find_in=nothing_here", ""},

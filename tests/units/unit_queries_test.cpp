@@ -7,6 +7,7 @@
 #include "support/scopes.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/unit_data.hpp"
+#include "units/unit_abilities.hpp"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,24 @@ TEST(unit_queries, kept_defense_follows_effects_and_advancement)
 	EXPECT_EQ(v.defense_modifier(grass), 60);
 	v.advance_to(&core_unit_data().type("Vell Pikewarden"));
 	EXPECT_EQ(v.defense_modifier(grass), 70);
+}
+
+TEST(unit_queries, kept_costs_and_defense_follow_a_restored_base)
+{
+	scripted_random rng;
+	const t::terrain_code grass = t::read_terrain_code("Gg");
+	unit u = of_type("Vell Spearhand");
+	u.add_modification("object", node("[effect]\napply_to=movement_costs\n[movement_costs]\ngrassland=3\n"
+									  "[/movement_costs]\n[/effect]\n[effect]\napply_to=defense\n[defense]\n"
+									  "grassland=-10\n[/defense]\n[/effect]\n"));
+	EXPECT_EQ(u.movement_cost(grass), 4); // added to the type's 1
+	EXPECT_EQ(u.defense_modifier(grass), 50);
+	u.restore_base_state();
+	EXPECT_EQ(u.movement_cost(grass), 1);
+	EXPECT_EQ(u.defense_modifier(grass), 60);
+	u.apply_modifications();
+	EXPECT_EQ(u.movement_cost(grass), 4);
+	EXPECT_EQ(u.defense_modifier(grass), 50);
 }
 
 TEST(unit_queries, missing_and_bad_table_entries)
@@ -232,16 +251,30 @@ TEST(unit_queries, hiding_units_and_the_visible_unit)
 TEST(unit_queries, a_side_the_scenario_lacks_has_no_enemies)
 {
 	scripted_random rng;
-	std::vector<team> teams = sides({"", ""});
+	std::vector<team> teams = sides({"team_name=north", "team_name=south"});
 	unit_map units;
-	unit stray = from_node("id=Probe\ntype=Probe\nside=7\n[abilities]\n[hides]\n[/hides]\n[/abilities]\n");
-	stray.new_turn();
-	units.insert(std::make_unique<unit_pair>(map_location(2, 2), stray));
-	units.insert(std::make_unique<unit_pair>(map_location(2, 3), of_type("Vell Spearhand", 2)));
-	const unit& s = units.find(map_location(2, 2))->second;
-	EXPECT_TRUE(s.invisible_at(map_location(2, 2), units, teams, true));
-	EXPECT_TRUE(s.invisible_at(map_location(2, 2), units, teams, false));
-	EXPECT_NE(find_visible_unit(units, map_location(2, 2), core_map(), teams, 7), units.end());
+	// One hider of side 1 and one of side 7, each next to a unit of side 2:
+	// the enemy beside it reveals the first; nobody is an enemy of the second.
+	const map_location listed(2, 2), stray(5, 2);
+	for(const map_location& at : {listed, stray}) {
+		unit hider = from_node("id=Probe\ntype=Probe\nside=" + std::string(at == listed ? "1" : "7")
+							   + "\n[abilities]\n[hides]\n[/hides]\n[/abilities]\n");
+		hider.new_turn();
+		units.insert(std::make_unique<unit_pair>(at, hider));
+		units.insert(std::make_unique<unit_pair>(map_location(at.x, at.y + 1), of_type("Vell Spearhand", 2)));
+	}
+	// Installed once the units exist: a unit of side 7 cannot be made against it.
+	side_list_scope installed(teams);
+	ASSERT_TRUE(teams[0].is_enemy(2));
+	EXPECT_FALSE(units.find(listed)->second.invisible_at(listed, units, teams, true));
+	EXPECT_TRUE(units.find(stray)->second.invisible_at(stray, units, teams, true));
+	EXPECT_TRUE(units.find(stray)->second.invisible_at(stray, units, teams, false));
+	// Side 2's abilities reach it as an ally's would, never as an enemy's.
+	const config enemies = node("affect_enemies=yes\n");
+	const config allies = node("affect_allies=yes\n");
+	EXPECT_TRUE(ability_affects_side(enemies, teams, 1, 2));
+	EXPECT_FALSE(ability_affects_side(enemies, teams, 7, 2));
+	EXPECT_TRUE(ability_affects_side(allies, teams, 7, 2));
 	unit::clear_visibility_caches();
 }
 
