@@ -2,7 +2,7 @@
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
-#include "base/game_config.hpp"
+#include "base/filesystem.hpp"
 #include "map/map.hpp"
 #include "media/animation_clock.hpp"
 #include "serialization/parser.hpp"
