@@ -52,6 +52,20 @@ int parity(int x)
 	return x & 1;
 }
 
+/** The map hex of the rule hex @a rel at @a origin (map_location::vector_sum, inline: the fit test's hot path). */
+map_location rule_hex(const map_location& origin, const map_location& rel)
+{
+	int y = origin.y + rel.y;
+	if(parity(rel.x) == 1) {
+		if(rel.x > 0 && parity(origin.x) == 1) {
+			++y;
+		} else if(rel.x < 0 && parity(origin.x) == 0) {
+			--y;
+		}
+	}
+	return map_location(origin.x + rel.x, y);
+}
+
 } // namespace
 
 int terrain_builder::leading_int(const std::string& text)
@@ -149,18 +163,6 @@ terrain_builder::tile_map::tile_map(int w, int h)
 	, w_(w)
 	, h_(h)
 {
-}
-
-terrain_builder::tile& terrain_builder::tile_map::operator[](const map_location& loc)
-{
-	assert(on_map(loc));
-	return tiles_[static_cast<std::size_t>(loc.x + 2) + static_cast<std::size_t>(loc.y + 2) * (w_ + 4)];
-}
-
-const terrain_builder::tile& terrain_builder::tile_map::operator[](const map_location& loc) const
-{
-	assert(on_map(loc));
-	return tiles_[static_cast<std::size_t>(loc.x + 2) + static_cast<std::size_t>(loc.y + 2) * (w_ + 4)];
 }
 
 void terrain_builder::tile_map::clear()
@@ -550,6 +552,16 @@ void terrain_builder::store_rule(rule_set& rules, building_rule& rule)
 		return;
 	}
 	prepare_rule_animations(rule);
+	for(auto& c : rule.constraints) {
+		hex_constraint& h = c.second;
+		for(auto [names, ids] : {std::pair{&h.set_flag, &h.set_ids}, std::pair{&h.no_flag, &h.no_ids},
+				std::pair{&h.has_flag, &h.has_ids}}) {
+			ids->clear();
+			for(const std::string& f : *names) {
+				ids->push_back(&*flag_names_.insert(f).first);
+			}
+		}
+	}
 	rules.emplace(rule.precedence, std::move(rule));
 }
 
@@ -579,22 +591,22 @@ bool terrain_builder::rule_fits(const building_rule& rule, const map_location& o
 		return false;
 	}
 	for(const auto& c : rule.constraints) {
-		const map_location loc = origin.vector_sum(c.first);
+		const map_location loc = rule_hex(origin, c.first);
 		if(!tile_map_.on_map(loc)) {
 			return false;
 		}
 		if(&c.second != chosen && !c.second.terrain.is_empty
-			&& !t_translation::terrain_matches(map_.get_terrain(loc), c.second.terrain)) {
+			&& !t_translation::terrain_matches(codes_[tile_map_.index(loc)], c.second.terrain)) {
 			return false;
 		}
 		const tile& t = tile_map_[loc];
-		for(const std::string& f : c.second.no_flag) {
-			if(t.flags.count(f) != 0) {
+		for(const std::string* f : c.second.no_ids) {
+			if(t.flags.has(f)) {
 				return false;
 			}
 		}
-		for(const std::string& f : c.second.has_flag) {
-			if(t.flags.count(f) == 0) {
+		for(const std::string* f : c.second.has_ids) {
+			if(!t.flags.has(f)) {
 				return false;
 			}
 		}
@@ -605,7 +617,7 @@ bool terrain_builder::rule_fits(const building_rule& rule, const map_location& o
 void terrain_builder::place_rule(const building_rule& rule, const map_location& origin)
 {
 	for(const auto& c : rule.constraints) {
-		const map_location loc = origin.vector_sum(c.first);
+		const map_location loc = rule_hex(origin, c.first);
 		if(!tile_map_.on_map(loc)) {
 			return;
 		}
@@ -616,7 +628,7 @@ void terrain_builder::place_rule(const building_rule& rule, const map_location& 
 				[](long long k, const std::pair<long long, const hex_image*>& e) { return k < e.first; });
 			t.ordered_images.emplace(at, key, &img);
 		}
-		for(const std::string& f : c.second.set_flag) {
+		for(const std::string* f : c.second.set_ids) {
 			t.flags.insert(f);
 		}
 	}
@@ -625,10 +637,25 @@ void terrain_builder::place_rule(const building_rule& rule, const map_location& 
 void terrain_builder::build_terrains()
 {
 	LOG_SCOPE(lg::log_domain_general, "terrain_builder::build_terrains");
+	codes_.resize(tile_map_.size());
+	for(int x = -2; x <= map_.width() + 1; ++x) {
+		for(int y = -2; y <= map_.height() + 1; ++y) {
+			const map_location loc(x, y);
+			codes_[tile_map_.index(loc)] = map_.get_terrain(loc);
+		}
+	}
+	// The last column and row are left out: rules reach them only through other hexes.
+	std::vector<map_location>* last = nullptr;
+	t_translation::terrain_code last_code;
 	for(int x = -2; x <= map_.width(); ++x) {
 		for(int y = -2; y <= map_.height(); ++y) {
 			const map_location loc(x, y);
-			terrain_by_type_[map_.get_terrain(loc)].push_back(loc);
+			const t_translation::terrain_code& code = codes_[tile_map_.index(loc)];
+			if(last == nullptr || code != last_code) {
+				last = &terrain_by_type_[code];
+				last_code = code;
+			}
+			last->push_back(loc);
 		}
 	}
 

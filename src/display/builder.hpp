@@ -11,6 +11,8 @@
 #include "media/animated.hpp"
 #include "media/image.hpp"
 
+#include <algorithm>
+#include <cassert>
 #include <map>
 #include <set>
 #include <string>
@@ -69,6 +71,10 @@ public:
 		std::vector<std::string> no_flag;
 		std::vector<std::string> has_flag;
 		rule_imagelist images;
+		/** The three flag lists as the builder's interned names, filled when the rule is stored. */
+		std::vector<const std::string*> set_ids;
+		std::vector<const std::string*> no_ids;
+		std::vector<const std::string*> has_ids;
 	};
 	/** By x, then y. */
 	typedef std::map<map_location, hex_constraint> constraint_set;
@@ -92,6 +98,41 @@ public:
 	/** The ordering key of an image in a tile: layer, then base_y. 64 bits, so no layer overflows it. */
 	static long long image_key(const hex_image& img) { return img.layer * 100000LL + img.base_y + 50000; }
 
+	/**
+	 * The flags of a hex: names interned by the builder, kept sorted by address,
+	 * so the fit test compares pointers and a rebuild reuses the storage.
+	 */
+	class flag_set
+	{
+	public:
+		bool has(const std::string* f) const { return std::binary_search(v_.begin(), v_.end(), f); }
+		void insert(const std::string* f)
+		{
+			const auto at = std::lower_bound(v_.begin(), v_.end(), f);
+			if(at == v_.end() || *at != f) {
+				v_.insert(at, f);
+			}
+		}
+		/** By name, for callers outside the builder. */
+		std::size_t count(const std::string& f) const
+		{
+			return std::any_of(v_.begin(), v_.end(), [&](const std::string* n) { return *n == f; }) ? 1 : 0;
+		}
+		std::set<std::string> names() const
+		{
+			std::set<std::string> out;
+			for(const std::string* n : v_) {
+				out.insert(*n);
+			}
+			return out;
+		}
+		void clear() { v_.clear(); }
+		std::size_t size() const { return v_.size(); }
+
+	private:
+		std::vector<const std::string*> v_;
+	};
+
 	struct tile
 	{
 		/** Back to a new tile: no flags, no images, "invalid_tod". */
@@ -100,7 +141,7 @@ public:
 		void refresh_image_cache(const std::string& tod);
 		void cache_image(const std::string& tod, const hex_image& img);
 
-		std::set<std::string> flags;
+		flag_set flags;
 		/** By key, equal keys in insertion order; the images belong to the rule set. */
 		std::vector<std::pair<long long, const hex_image*>> ordered_images;
 		imagelist foreground;
@@ -117,8 +158,15 @@ public:
 		{
 			return loc.x >= -2 && loc.y >= -2 && loc.x <= w_ + 1 && loc.y <= h_ + 1;
 		}
-		tile& operator[](const map_location& loc);
-		const tile& operator[](const map_location& loc) const;
+		tile& operator[](const map_location& loc) { return tiles_[index(loc)]; }
+		const tile& operator[](const map_location& loc) const { return tiles_[index(loc)]; }
+		/** The element of a hex on the tile map. */
+		std::size_t index(const map_location& loc) const
+		{
+			assert(on_map(loc));
+			return static_cast<std::size_t>(loc.x + 2) + static_cast<std::size_t>(loc.y + 2) * (w_ + 4);
+		}
+		std::size_t size() const { return tiles_.size(); }
 		void clear();
 
 	private:
@@ -195,6 +243,10 @@ private:
 	const gamemap& map_;
 	tile_map tile_map_;
 	terrain_index terrain_by_type_;
+	/** Every flag name of the stored rules, once; tiles and rules point into it. */
+	std::set<std::string> flag_names_;
+	/** The map's code of every hex of the tile map, taken when building: the fit test reads it often. */
+	std::vector<t_translation::terrain_code> codes_;
 	rule_set building_rules_;
 };
 

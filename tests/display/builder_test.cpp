@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -452,7 +453,7 @@ TEST_F(terrain_pictures, MatchesTheNaiveReference)
 			for(int y = -2; y <= h + 1; ++y) {
 				const map_location loc(x, y);
 				const terrain_builder::tile& t = b.builder.tiles()[loc];
-				ASSERT_EQ(t.flags, ref.at(loc).flags) << "round " << round << " at " << x << "," << y << "\n" << rules;
+				ASSERT_EQ(t.flags.names(), ref.at(loc).flags) << "round " << round << " at " << x << "," << y << "\n" << rules;
 				ASSERT_EQ(t.ordered_images, ref.at(loc).images) << "round " << round << " at " << x << "," << y << "\n"
 																<< rules;
 			}
