@@ -60,8 +60,8 @@ surface per_pixel_minimap(int w, int h, const gamemap& map)
 				image::SCALED_TO_HEX);
 			const int px = std::min(symbol->w - 1, static_cast<int>((sx - (6 * x - 1)) * symbol->w / 8));
 			const int py = std::min(symbol->h - 1, std::max(0, static_cast<int>((sy - 8 * y - top) * symbol->h / 8)));
-			row[ox] = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(symbol->pixels)
-													  + py * symbol->pitch)[std::max(0, px)];
+			row[ox] = reinterpret_cast<const Uint32*>(
+				static_cast<const Uint8*>(symbol->pixels) + py * symbol->pitch)[std::max(0, px)];
 		}
 	}
 	return out;

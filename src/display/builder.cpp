@@ -24,6 +24,22 @@ constexpr int unit_base_y = 54;
 
 const std::string invalid_tod = "invalid_tod";
 
+/**
+ * Rule coordinates are kept within this bound: a hex further away fits no map
+ * either way, and turning and placing rules then stays far from int overflow.
+ */
+constexpr int max_rule_offset = 1000000;
+
+int saturate(long long v)
+{
+	return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+}
+
+int saturate(double v)
+{
+	return !(v < INT_MAX) ? (v != v ? 0 : INT_MAX) : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+}
+
 std::string image_file(const std::string& name)
 {
 	return "terrain/" + name + ".png";
@@ -91,6 +107,15 @@ int terrain_builder::leading_int(const std::string& text)
 	}
 	return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
 }
+
+namespace {
+
+int rule_coordinate(const std::string& text)
+{
+	return std::clamp(terrain_builder::leading_int(text), -max_rule_offset, max_rule_offset);
+}
+
+} // namespace
 
 unsigned terrain_builder::probability_hash(int x, int y, int rule_index)
 {
@@ -251,8 +276,8 @@ void terrain_builder::read_rule_images(rule_imagelist& images, const config& cfg
 		if(!base.empty()) {
 			const std::vector<std::string> parts = utils::split(base);
 			if(parts.size() >= 2) {
-				basex = leading_int(parts[0]) - dx;
-				basey = leading_int(parts[1]) - dy;
+				basex = saturate(static_cast<long long>(leading_int(parts[0])) - dx);
+				basey = saturate(static_cast<long long>(leading_int(parts[1])) - dy);
 			} else {
 				basex = -dx;
 				basey = -dy;
@@ -345,7 +370,7 @@ void terrain_builder::parse_config(const config& cfg)
 		anchor_list anchors;
 
 		if(!br_cfg["x"].empty() && !br_cfg["y"].empty()) {
-			br.location = map_location(leading_int(br_cfg["x"].str()), leading_int(br_cfg["y"].str()));
+			br.location = map_location(rule_coordinate(br_cfg["x"].str()), rule_coordinate(br_cfg["y"].str()));
 		}
 		br.probability = br_cfg["probability"].empty() ? -1 : leading_int(br_cfg["probability"].str());
 		br.precedence = br_cfg["precedence"].empty() ? 0 : leading_int(br_cfg["precedence"].str());
@@ -356,16 +381,16 @@ void terrain_builder::parse_config(const config& cfg)
 			const config& tc = *tile_cfg;
 			int x = -1000, y = -1000;
 			if(!tc["x"].empty()) {
-				x = leading_int(tc["x"].str());
+				x = rule_coordinate(tc["x"].str());
 			}
 			if(!tc["y"].empty()) {
-				y = leading_int(tc["y"].str());
+				y = rule_coordinate(tc["y"].str());
 			}
 			if(!tc["loc"].empty()) {
 				const std::vector<std::string> loc = utils::split(tc["loc"].str());
 				if(loc.size() == 2) {
-					x = leading_int(loc[0]);
-					y = leading_int(loc[1]);
+					x = rule_coordinate(loc[0]);
+					y = rule_coordinate(loc[1]);
 				}
 			}
 			if(x >= 0 && y >= 0) {
@@ -439,10 +464,10 @@ terrain_builder::hex_constraint terrain_builder::rotate_constraint(const hex_con
 	const int nx = m[2] * v + m[3] * x;
 	ret.loc = map_location(nx, m[0] * v + m[1] * x + floor_div2(nx));
 	for(hex_image& img : ret.images) {
-		const double dx = img.base_x - half_tile;
-		const double dy = img.base_y - half_tile;
-		img.base_x = static_cast<int>(d[0] * dx + d[1] * dy + half_tile);
-		img.base_y = static_cast<int>(d[2] * dx + d[3] * dy + half_tile);
+		const double dx = static_cast<double>(img.base_x) - half_tile;
+		const double dy = static_cast<double>(img.base_y) - half_tile;
+		img.base_x = saturate(d[0] * dx + d[1] * dy + half_tile);
+		img.base_y = saturate(d[2] * dx + d[3] * dy + half_tile);
 	}
 	return ret;
 }

@@ -162,6 +162,10 @@ const reading_case reading_cases[] = {
 	{"leading integers: trailing text ignored, long digits saturate",
 		"precedence=12abc\nprobability=99999999999999999999\n[tile]\nx= 1\ny=0\n[/tile]",
 		"p12 @-1000,-1000 %2147483647: (1,0)\n", ""},
+	{"far coordinates are kept within a million hexes, base points saturate",
+		"[tile]\nx=99999999999\ny=0\n[/tile]\n[tile]\nx=1\ny=0\n[/tile]\n[image]\nname={M}\nbase=-99999999999,5\n[/"
+		"image]",
+		"p0 @-1000,-1000 %-1: (1,0) {0,-2147483648,-31,W ={M}} (1000000,0) {0,-2147483648,5,W ={M}}\n", ""},
 	{"a rule-wide image without base sits at the centre of every hex",
 		"map=\"1,1\"\n[tile]\npos=1\n[/tile]\n[image]\nname={M}\n[/image]",
 		"p0 @-1000,-1000 %-1: (0,0) {0,36,36,W ={M}} (2,0) {0,36,36,W ={M}}\n", ""},
@@ -453,7 +457,8 @@ TEST_F(terrain_pictures, MatchesTheNaiveReference)
 			for(int y = -2; y <= h + 1; ++y) {
 				const map_location loc(x, y);
 				const terrain_builder::tile& t = b.builder.tiles()[loc];
-				ASSERT_EQ(t.flags.names(), ref.at(loc).flags) << "round " << round << " at " << x << "," << y << "\n" << rules;
+				ASSERT_EQ(t.flags.names(), ref.at(loc).flags) << "round " << round << " at " << x << "," << y << "\n"
+															  << rules;
 				ASSERT_EQ(t.ordered_images, ref.at(loc).images) << "round " << round << " at " << x << "," << y << "\n"
 																<< rules;
 			}
