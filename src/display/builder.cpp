@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 #include <climits>
 #include <cmath>
 
@@ -84,35 +83,11 @@ map_location rule_hex(const map_location& origin, const map_location& rel)
 
 } // namespace
 
-int terrain_builder::leading_int(const std::string& text)
-{
-	std::size_t i = 0;
-	while(i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-		++i;
-	}
-	bool negative = false;
-	if(i < text.size() && (text[i] == '+' || text[i] == '-')) {
-		negative = text[i] == '-';
-		++i;
-	}
-	long long v = 0;
-	for(; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-		v = v * 10 + (text[i] - '0');
-		if(v > static_cast<long long>(INT_MAX) + 1) {
-			v = static_cast<long long>(INT_MAX) + 1;
-		}
-	}
-	if(negative) {
-		v = -v;
-	}
-	return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
-}
-
 namespace {
 
 int rule_coordinate(const std::string& text)
 {
-	return std::clamp(terrain_builder::leading_int(text), -max_rule_offset, max_rule_offset);
+	return std::clamp(clamped_atoi(text.c_str()), -max_rule_offset, max_rule_offset);
 }
 
 } // namespace
@@ -276,8 +251,8 @@ void terrain_builder::read_rule_images(rule_imagelist& images, const config& cfg
 		if(!base.empty()) {
 			const std::vector<std::string> parts = utils::split(base);
 			if(parts.size() >= 2) {
-				basex = saturate(static_cast<long long>(leading_int(parts[0])) - dx);
-				basey = saturate(static_cast<long long>(leading_int(parts[1])) - dy);
+				basex = saturate(static_cast<long long>(clamped_atoi(parts[0].c_str())) - dx);
+				basey = saturate(static_cast<long long>(clamped_atoi(parts[1].c_str())) - dy);
 			} else {
 				basex = -dx;
 				basey = -dy;
@@ -372,8 +347,8 @@ void terrain_builder::parse_config(const config& cfg)
 		if(!br_cfg["x"].empty() && !br_cfg["y"].empty()) {
 			br.location = map_location(rule_coordinate(br_cfg["x"].str()), rule_coordinate(br_cfg["y"].str()));
 		}
-		br.probability = br_cfg["probability"].empty() ? -1 : leading_int(br_cfg["probability"].str());
-		br.precedence = br_cfg["precedence"].empty() ? 0 : leading_int(br_cfg["precedence"].str());
+		br.probability = br_cfg["probability"].empty() ? -1 : clamped_atoi(br_cfg["probability"].str().c_str());
+		br.precedence = br_cfg["precedence"].empty() ? 0 : clamped_atoi(br_cfg["precedence"].str().c_str());
 
 		read_rule_map(br_cfg["map"].str(), br, anchors, br_cfg);
 
@@ -397,7 +372,7 @@ void terrain_builder::parse_config(const config& cfg)
 				add_constraint(br.constraints, map_location(x, y), tc, br_cfg);
 			}
 			if(!tc["pos"].empty()) {
-				const int pos = leading_int(tc["pos"].str());
+				const int pos = clamped_atoi(tc["pos"].str().c_str());
 				const auto range = anchors.equal_range(pos);
 				if(range.first == range.second) {
 					WRN_LOG(lg::log_domain_engine) << "Invalid anchor!\n";
@@ -559,7 +534,7 @@ void terrain_builder::prepare_rule_animations(building_rule& rule)
 					if(parts.empty()) {
 						continue;
 					}
-					const int duration = parts.size() < 2 ? default_frame_duration : leading_int(parts.back());
+					const int duration = parts.size() < 2 ? default_frame_duration : clamped_atoi(parts.back().c_str());
 					const std::string file = image_file(parts.front());
 					frames.emplace_back(duration,
 						img.rule_wide ? image::locator(file, c.second.loc, "") : image::locator(file));

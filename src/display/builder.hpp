@@ -210,8 +210,6 @@ public:
 	const rule_set& rules() const { return building_rules_; }
 	const tile_map& tiles() const { return tile_map_; }
 
-	/** The C library's leading-integer rule (spaces, sign, digits; nothing else), saturating at the int limits. */
-	static int leading_int(const std::string& text);
 	/** The 0..99 value that a rule's probability is tested against. */
 	static unsigned probability_hash(int x, int y, int rule_index);
 

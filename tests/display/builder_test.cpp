@@ -249,18 +249,6 @@ TEST(terrain_builder_tokens, ReplacesLeftToRightAndRefusesAnEmptyToken)
 	EXPECT_NE(log.str().find("empty token in replace_token"), std::string::npos);
 }
 
-TEST(terrain_builder_numbers, LeadingIntegersSaturate)
-{
-	EXPECT_EQ(terrain_builder::leading_int("12abc"), 12);
-	EXPECT_EQ(terrain_builder::leading_int("  -7 "), -7);
-	EXPECT_EQ(terrain_builder::leading_int("+3"), 3);
-	EXPECT_EQ(terrain_builder::leading_int("abc"), 0);
-	EXPECT_EQ(terrain_builder::leading_int(""), 0);
-	EXPECT_EQ(terrain_builder::leading_int("99999999999999999999999"), INT_MAX);
-	EXPECT_EQ(terrain_builder::leading_int("-99999999999999999999999"), INT_MIN);
-	EXPECT_EQ(terrain_builder::leading_int("-2147483648"), INT_MIN);
-}
-
 TEST(terrain_builder_numbers, ProbabilityHash)
 {
 	EXPECT_EQ(terrain_builder::probability_hash(0, 0, 0), 45u);
