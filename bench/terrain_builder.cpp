@@ -1,4 +1,5 @@
-// Terrain graphics of the 40x40 fixture map (tests/fixtures/maps) under the
+// Terrain graphics of the 40x40 fixture map (tests/fixtures/maps/40x40_mixed.map,
+// written once by bench_support.hpp's varied_map(std::mt19937(40), 40, 40, no road)) under the
 // game's rules: build_terrains beside the naive reference (every rule at
 // every origin, all constraints tested), a warm terrain_images_at, and the
 // minimap into 200x200 with its tile caches warm beside a per-pixel loop over
