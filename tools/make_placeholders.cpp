@@ -3,7 +3,8 @@
 // black and white, and the flat pictures of buttons, scroll bars and the
 // slider. Run at build time with the data folder (data/core) as its argument;
 // the pictures are made here from simple shapes. Also the flat pictures of the
-// themes' panels, icons and map border.
+// themes' panels, icons and map border, and every terrain picture: each
+// terrain a colour and a simple drawn pattern.
 
 #include "png_writer.hpp"
 
@@ -209,6 +210,277 @@ const flat_picture theme_pictures[] = {
 	{"terrain/off-map/border-bottom-even.png", 72, 72, 0xFF322C24},
 };
 
+bool write(const std::filesystem::path& dir, const std::string& name, const picture& pic);
+
+/** The pattern drawn on a terrain picture, so that a person tells terrains apart at a glance. */
+enum class pattern
+{
+	plain,
+	speckles,
+	flowers,
+	road,
+	dots,
+	waves,
+	trees,
+	pines,
+	bumps,
+	peaks,
+	huts,
+	walls,
+	keep,
+	reeds,
+	cracks,
+	mushrooms,
+	cliffs,
+};
+
+polygon rectangle(double x0, double y0, double x1, double y1)
+{
+	return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+polygon triangle(double cx, double top, double half, double bottom)
+{
+	return {{cx, top}, {cx + half, bottom}, {cx - half, bottom}};
+}
+
+/** The shapes of a pattern on a 72x72 hex frame, drawn in the accent colour. */
+std::vector<polygon> pattern_shapes(pattern p)
+{
+	std::vector<polygon> s;
+	switch(p) {
+	case pattern::plain:
+		break;
+	case pattern::speckles:
+		for(const auto& xy : {std::pair{20, 22}, {44, 16}, {52, 40}, {30, 50}, {16, 40}, {40, 58}, {36, 32}}) {
+			s.push_back(rectangle(xy.first, xy.second, xy.first + 3, xy.second + 2));
+		}
+		break;
+	case pattern::flowers:
+		for(const auto& xy : {std::pair{22, 24}, {46, 20}, {50, 44}, {28, 50}, {36, 34}}) {
+			s.push_back(circle(xy.first, xy.second, 3));
+		}
+		break;
+	case pattern::road:
+		s.push_back({{0, 30}, {72, 30}, {72, 42}, {0, 42}});
+		break;
+	case pattern::dots:
+		for(int y = 14; y < 64; y += 10) {
+			for(int x = 16 + (y / 10 % 2) * 5; x < 60; x += 10) {
+				s.push_back(circle(x, y, 1.5));
+			}
+		}
+		break;
+	case pattern::waves:
+		for(int y = 18; y < 62; y += 14) {
+			for(int x = 12; x < 60; x += 16) {
+				s.push_back(
+					{{double(x), double(y + 3)}, {x + 4.0, double(y)}, {x + 8.0, y + 3.0}, {x + 12.0, double(y)},
+						{x + 12.0, y + 3.0}, {x + 8.0, y + 6.0}, {x + 4.0, y + 3.0}, {double(x), y + 6.0}});
+			}
+		}
+		break;
+	case pattern::trees:
+		for(const auto& xy : {std::pair{24, 26}, {48, 24}, {36, 46}}) {
+			s.push_back(circle(xy.first, xy.second, 9));
+			s.push_back(rectangle(xy.first - 2, xy.second + 8, xy.first + 2, xy.second + 15));
+		}
+		break;
+	case pattern::pines:
+		for(const auto& xy : {std::pair{24, 14}, {48, 12}, {36, 34}}) {
+			s.push_back(triangle(xy.first, xy.second, 8, xy.second + 22));
+			s.push_back(rectangle(xy.first - 2, xy.second + 22, xy.first + 2, xy.second + 27));
+		}
+		break;
+	case pattern::bumps:
+		for(const auto& xy : {std::pair{24, 34}, {48, 30}, {36, 54}}) {
+			polygon half;
+			for(int i = 0; i <= 8; ++i) {
+				const double a = 3.14159265358979 * i / 8;
+				half.emplace_back(xy.first - 12 * std::cos(a), xy.second - 8 * std::sin(a));
+			}
+			s.push_back(half);
+		}
+		break;
+	case pattern::peaks:
+		s.push_back(triangle(24, 12, 14, 50));
+		s.push_back(triangle(46, 20, 14, 56));
+		break;
+	case pattern::huts:
+		for(const auto& xy : {std::pair{26, 30}, {46, 40}}) {
+			s.push_back(triangle(xy.first, xy.second - 12, 10, xy.second));
+			s.push_back(rectangle(xy.first - 7, xy.second, xy.first + 7, xy.second + 12));
+		}
+		break;
+	case pattern::walls:
+	case pattern::keep:
+		s.push_back(rectangle(12, 28, 60, 52));
+		for(int x = 12; x < 60; x += 12) {
+			s.push_back(rectangle(x, 20, x + 6, 28));
+		}
+		if(p == pattern::keep) {
+			s.push_back(rectangle(28, 8, 44, 28));
+		}
+		break;
+	case pattern::reeds:
+		for(int x = 16; x < 60; x += 8) {
+			s.push_back(rectangle(x, 24 + (x % 3) * 6, x + 2, 56));
+		}
+		break;
+	case pattern::cracks:
+		s.push_back({{14, 20}, {36, 34}, {58, 26}, {58, 28}, {36, 37}, {14, 22}});
+		s.push_back({{24, 56}, {40, 40}, {42, 42}, {26, 58}});
+		break;
+	case pattern::mushrooms:
+		for(const auto& xy : {std::pair{26, 32}, {46, 44}}) {
+			s.push_back({{xy.first - 10.0, double(xy.second)}, {xy.first - 6.0, xy.second - 7.0},
+				{xy.first + 6.0, xy.second - 7.0}, {xy.first + 10.0, double(xy.second)}});
+			s.push_back(rectangle(xy.first - 2, xy.second, xy.first + 2, xy.second + 12));
+		}
+		break;
+	case pattern::cliffs:
+		s.push_back({{8, 50}, {20, 22}, {30, 40}, {40, 14}, {52, 36}, {64, 24}, {64, 56}, {8, 56}});
+		break;
+	}
+	return s;
+}
+
+/** Keeps only the pixels inside the hex shape of a 72-pixel frame row band starting at @a top. */
+void mask_to_hex(picture& pic, int top = 0)
+{
+	const picture mask = hex_mask();
+	for(int y = 0; y < pic.h; ++y) {
+		for(int x = 0; x < pic.w; ++x) {
+			const int my = y - top;
+			if(my < 0 || my >= 72 || x >= 72 || mask.at(x, my) == 0) {
+				pic.at(x, y) = 0;
+			}
+		}
+	}
+}
+
+/** A 72x72 hex-masked terrain picture: a flat colour with a pattern drawn in an accent colour. */
+picture terrain_picture(std::uint32_t colour, pattern p, std::uint32_t accent)
+{
+	picture pic(72, 72, colour);
+	draw_shape(pic, pattern_shapes(p), accent, black);
+	mask_to_hex(pic);
+	return pic;
+}
+
+struct terrain_look
+{
+	const char* name;
+	std::uint32_t colour;
+	pattern kind;
+	std::uint32_t accent;
+};
+
+/** Every terrain picture of data/core/terrain.cfg and data/core/terrain-graphics.cfg. */
+const terrain_look terrain_looks[] = {
+	{"void", 0xFF000000, pattern::plain, 0xFF000000},
+	{"void-editor", 0xFF000000, pattern::speckles, 0xFF404040},
+	{"fog", 0xFF8A8A8A, pattern::plain, 0xFF8A8A8A},
+	{"fog-editor", 0xFF8A8A8A, pattern::speckles, 0xFFC8C8C8},
+	{"off-map", 0xFF141414, pattern::plain, 0xFF141414},
+	{"off-map-editor", 0xFF141414, pattern::speckles, 0xFF5A5A5A},
+	{"flat/meadow", 0xFF4CA03C, pattern::speckles, 0xFF6CC05A},
+	{"flat/meadow-flowers", 0xFF4CA03C, pattern::flowers, 0xFFF0E050},
+	{"flat/dry-meadow", 0xFFA8A040, pattern::speckles, 0xFFC8BE64},
+	{"flat/road", 0xFF4CA03C, pattern::road, 0xFFB49664},
+	{"sand/beach", 0xFFE6D28C, pattern::dots, 0xFFC8AA64},
+	{"sand/desert", 0xFFDCB464, pattern::dots, 0xFFB48C46},
+	{"forest/oak", 0xFF4CA03C, pattern::trees, 0xFF1E5A1E},
+	{"forest/pine", 0xFFA8A040, pattern::pines, 0xFF14462D},
+	{"forest/hills-oak", 0xFF8C8C3C, pattern::trees, 0xFF1E5A1E},
+	{"hills/rolling", 0xFF8C8C3C, pattern::bumps, 0xFF6E6428},
+	{"hills/dunes", 0xFFDCB464, pattern::bumps, 0xFFB48C46},
+	{"mountains/crags", 0xFF7A6E64, pattern::peaks, 0xFFB4AAA0},
+	{"water/ford-shallow", 0xFF50A0D2, pattern::waves, 0xFFA0D2F0},
+	{"water/ocean", 0xFF1E3C8C, pattern::waves, 0xFF5078C8},
+	{"swamp/reeds", 0xFF507850, pattern::reeds, 0xFF8CA03C},
+	{"cave/floor", 0xFF5A4A3C, pattern::cracks, 0xFF3A2E24},
+	{"cave/fungus", 0xFF5A4A3C, pattern::mushrooms, 0xFFB46EB4},
+	{"obstacle/cliffs", 0xFF46403A, pattern::cliffs, 0xFF24201C},
+	{"obstacle/peaks", 0xFFD2D2DC, pattern::peaks, 0xFF8C8C96},
+	{"cave/wall", 0xFF2A2420, pattern::cliffs, 0xFF141210},
+	{"castle/stone", 0xFF8C8C8C, pattern::walls, 0xFF5A5A5A},
+	{"castle/stone-keep", 0xFF8C8C8C, pattern::keep, 0xFF5A5A5A},
+	{"castle/cave", 0xFF5A4A3C, pattern::walls, 0xFF6E6E6E},
+	{"castle/cave-keep", 0xFF5A4A3C, pattern::keep, 0xFF6E6E6E},
+	{"village/cottage", 0xFF4CA03C, pattern::huts, 0xFFA0643C},
+	{"village/cottage-night", 0xFF2A5A22, pattern::huts, 0xFFF0C850},
+	{"village/hill-cottage", 0xFF8C8C3C, pattern::huts, 0xFFA0643C},
+	{"village/adobe", 0xFFE6D28C, pattern::huts, 0xFFC87850},
+	{"village/stilts", 0xFF50A0D2, pattern::huts, 0xFF8C5A32},
+	{"village/cave", 0xFF5A4A3C, pattern::huts, 0xFFA08C64},
+	{"water/ocean-A01", 0xFF1E3C8C, pattern::waves, 0xFF5078C8},
+	{"water/ocean-A02", 0xFF1E3C8C, pattern::waves, 0xFF6E96DC},
+	{"water/ocean-A03", 0xFF1E3C8C, pattern::waves, 0xFF8CB4F0},
+};
+
+/** The six hex sides, with the polygon of a band along each on the 72x72 frame. */
+const std::pair<const char*, polygon> hex_sides[] = {
+	{"n", {{18, 0}, {54, 0}, {50, 8}, {22, 8}}},
+	{"ne", {{54, 0}, {72, 36}, {64, 36}, {50, 8}}},
+	{"se", {{72, 36}, {54, 72}, {50, 64}, {64, 36}}},
+	{"s", {{54, 72}, {18, 72}, {22, 64}, {50, 64}}},
+	{"sw", {{18, 72}, {0, 36}, {8, 36}, {22, 64}}},
+	{"nw", {{0, 36}, {18, 0}, {22, 8}, {8, 36}}},
+};
+
+/** A transparent hex with bands of @a colour along the named sides. */
+picture side_bands(const std::vector<polygon>& bands, std::uint32_t colour)
+{
+	picture pic(72, 72);
+	draw_shape(pic, bands, colour, colour);
+	mask_to_hex(pic);
+	return pic;
+}
+
+/** The rule-wide mountain range: two stacked hexes in one picture, one ridge across both. */
+picture mountain_range()
+{
+	picture pic(72, 144, 0xFF7A6E64);
+	draw_shape(pic, {triangle(36, 10, 20, 130), triangle(18, 60, 12, 100), triangle(54, 40, 12, 90)}, 0xFFB4AAA0,
+		black);
+	draw_shape(pic, {triangle(36, 10, 6, 28)}, white, black);
+	const picture mask = hex_mask();
+	for(int y = 0; y < 144; ++y) {
+		for(int x = 0; x < 72; ++x) {
+			if(mask.at(x, y % 72) == 0) {
+				pic.at(x, y) = 0;
+			}
+		}
+	}
+	return pic;
+}
+
+/** Every terrain picture the game data names, the fog and shroud transitions among them. */
+bool write_terrain(const std::filesystem::path& images)
+{
+	bool ok = true;
+	for(const terrain_look& t : terrain_looks) {
+		ok =
+			write(images, std::string("terrain/") + t.name + ".png", terrain_picture(t.colour, t.kind, t.accent)) && ok;
+	}
+	for(const auto& side : hex_sides) {
+		ok = write(images, std::string("terrain/water/coast-") + side.first + ".png",
+				 side_bands({side.second}, 0xFFE6D28C))
+			 && ok;
+		ok = write(images, std::string("terrain/fog-") + side.first + ".png", side_bands({side.second}, 0x808A8A8A))
+			 && ok;
+		ok = write(images, std::string("terrain/void-") + side.first + ".png", side_bands({side.second}, 0xFF000000))
+			 && ok;
+	}
+	ok = write(images, "terrain/fog-ne-se.png", side_bands({hex_sides[1].second, hex_sides[2].second}, 0x808A8A8A))
+		 && ok;
+	ok = write(images, "terrain/void-ne-se.png", side_bands({hex_sides[1].second, hex_sides[2].second}, 0xFF000000))
+		 && ok;
+	ok = write(images, "terrain/mountains/range.png", mountain_range()) && ok;
+	return ok;
+}
+
 bool write(const std::filesystem::path& dir, const std::string& name, const picture& pic)
 {
 	std::error_code ec;
@@ -276,5 +548,6 @@ int main(int argc, char** argv)
 		ok = write(images, p.name, picture(p.w, p.h, p.colour)) && ok;
 	}
 	ok = write(images, "misc/sort-arrow-reverse.png", picture(8, 8, 0xFFB4B4B4)) && ok;
+	ok = write_terrain(images) && ok;
 	return ok ? 0 : 1;
 }
