@@ -1,8 +1,9 @@
 #pragma once
 
 // What the hand-timed benchmarks share: wall-clock timing of repeated passes,
-// the game's own data read through the preprocessor, the set-up of a
-// crowded board, and a large board of mixed terrain with two sides.
+// two sides of a comparison timed in alternating rounds, the game's own data
+// read through the preprocessor, the set-up of a crowded board, and a large
+// board of mixed terrain with two sides.
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <istream>
@@ -49,6 +51,62 @@ double best_of(int reps, const F& pass)
 		best = std::min(best, seconds_since(t));
 	}
 	return best;
+}
+
+/** The times of the two sides of a comparison, round by round (seconds). */
+struct comparison
+{
+	std::vector<double> a, b;
+
+	double best_a() const { return *std::min_element(a.begin(), a.end()); }
+	double best_b() const { return *std::min_element(b.begin(), b.end()); }
+
+	/**
+	 * The median over the rounds of a's time / b's time in the same round:
+	 * the two halves of a round ran under nearly the same load.
+	 */
+	double ratio() const
+	{
+		std::vector<double> r;
+		for(std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+			r.push_back(b[i] > 0 ? a[i] / b[i] : HUGE_VAL);
+		}
+		if(r.empty()) {
+			return HUGE_VAL;
+		}
+		std::sort(r.begin(), r.end());
+		return r.size() % 2 == 1 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
+	}
+};
+
+/**
+ * Times @a a and @a b in @a rounds rounds of one pass each, the one that goes
+ * first swapped every round. On a shared machine the load changes while a
+ * benchmark runs; timing all of one side and then all of the other lets it
+ * fall on one side only, where short alternating rounds let it move both.
+ * Keep a pass short (milliseconds) and give each side a warm-up pass.
+ */
+template<typename A, typename B>
+comparison alternate(int rounds, const A& a, const B& b)
+{
+	a();
+	b();
+	comparison c;
+	for(int i = 0; i < rounds; ++i) {
+		const auto time = [](const auto& pass) {
+			const auto t = std::chrono::steady_clock::now();
+			pass();
+			return seconds_since(t);
+		};
+		if(i % 2 == 0) {
+			c.a.push_back(time(a));
+			c.b.push_back(time(b));
+		} else {
+			c.b.push_back(time(b));
+			c.a.push_back(time(a));
+		}
+	}
+	return c;
 }
 
 /** The source tree's data directory, preprocessed and parsed. */
