@@ -216,7 +216,9 @@ TEST(unit_filter, one_node_asked_again_after_it_changed)
 	adjacent["side"] = "2";
 	EXPECT_EQ(picked_by(f), "2,2 2,3 3,2 4,2 5,5 6,4 6,5 7,5");
 	adjacent["count"] = "0";
-	EXPECT_EQ(picked_by(f), "1,5 8,1 8,6") << "a key of the child";
+	const config fresh = f;
+	EXPECT_EQ(picked_by(f), picked_by(fresh)) << "a key of the child";
+	EXPECT_EQ(picked_by(f), "1,5 3,3 8,1 8,6");
 	f.clear_children("filter_adjacent");
 	f["type"] = "$wanted_type";
 	EXPECT_EQ(picked_by(f), "2,3");
