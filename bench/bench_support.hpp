@@ -120,13 +120,25 @@ inline config read_game_data()
 }
 
 /**
- * For a screen of the dummy drivers (unless the environment names others):
- * the source tree's data folder as the place of pictures and fonts.
+ * Names the dummy video and audio drivers unless the environment names others.
+ * A screen's first member (before its CVideo), so that SDL starts with them.
+ */
+struct dummy_drivers
+{
+	dummy_drivers()
+	{
+		setenv("SDL_VIDEODRIVER", "dummy", 0);
+		setenv("SDL_AUDIODRIVER", "dummy", 0);
+	}
+};
+
+/**
+ * For a screen of the dummy drivers (see dummy_drivers): the source tree's
+ * data folder as the place of pictures and fonts.
  */
 inline std::unique_ptr<binary_paths_manager> headless_data_paths()
 {
-	setenv("SDL_VIDEODRIVER", "dummy", 0);
-	setenv("SDL_AUDIODRIVER", "dummy", 0);
+	const dummy_drivers drivers;
 	game_config::data_dir = KORVANE_SOURCE_DIR;
 	config cfg;
 	cfg.add_child("binary_path")["path"] = "data/core";

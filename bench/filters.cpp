@@ -99,32 +99,39 @@ int main()
 	for(auto it = units.begin(); it != units.end(); ++it) {
 		walk.emplace_back(it->first, &it->second);
 	}
-	std::printf("unit filters over %zu units (units per second; ratio = filter time / hand time)\n", walk.size());
+	std::printf("unit filters over %zu units (units per second, best round; ratio = filter time / hand time, median of "
+				"the rounds)\n",
+		walk.size());
 	bool agree = true;
 	for(const unit_case& c : cases) {
 		const config f = kvl(c.filter);
 		const variable_config view(&f);
 		int hits = 0, hand_hits = 0;
-		const double filtered = bench::best_of(5, [&] {
-			hits = 0;
-			for(int rep = 0; rep < 20; ++rep) {
-				for(const auto& p : walk) {
-					hits += p.second->matches_filter(view, p.first);
+		// Short alternating rounds: the machine's load falls on both sides alike.
+		const bench::comparison times = bench::alternate(
+			41,
+			[&] {
+				hits = 0;
+				for(int rep = 0; rep < 20; ++rep) {
+					for(const auto& p : walk) {
+						hits += p.second->matches_filter(view, p.first);
+					}
 				}
-			}
-		});
-		const double hand = bench::best_of(5, [&] {
-			hand_hits = 0;
-			for(int rep = 0; rep < 20; ++rep) {
-				for(const auto& p : walk) {
-					hand_hits += c.hand(*p.second, p.first, map, units);
+			},
+			[&] {
+				hand_hits = 0;
+				for(int rep = 0; rep < 20; ++rep) {
+					for(const auto& p : walk) {
+						hand_hits += c.hand(*p.second, p.first, map, units);
+					}
 				}
-			}
-		});
+			});
+		const double filtered = times.best_a();
+		const double hand = times.best_b();
 		agree = agree && hits == hand_hits;
 		const double n = 20.0 * walk.size();
 		std::printf("  %-28s filter %12.0f  hand %12.0f  ratio %6.1fx  (%d/%d matches)\n", c.name, n / filtered,
-			n / hand, filtered / hand, hits, hand_hits);
+			n / hand, times.ratio(), hits, hand_hits);
 	}
 
 	if(!agree) {

@@ -54,6 +54,7 @@ struct screen
 		}
 	}
 
+	bench::dummy_drivers drivers;
 	CVideo video;
 	font::manager fonts;
 	std::unique_ptr<binary_paths_manager> paths;

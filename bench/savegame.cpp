@@ -4,7 +4,7 @@
 // with 300 units, a recall list of 60 units and a variable tree. Saves go to
 // a user data tree in the working directory, each to a temporary that is
 // synced and renamed into place, as the game saves. Target: 80 % of the
-// in-memory speed.
+// in-memory speed, measured in alternating rounds (plain_save_share).
 
 #include "sides/savegame.hpp"
 
@@ -159,6 +159,28 @@ void write_kvl_gzip(benchmark::State& st)
 	st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * f.text.size()));
 }
 
+// The plain save beside write_kvl of the same tree, in alternating rounds:
+// "percent" is the save's speed as a share of write_kvl's (target: 80).
+void plain_save_share(benchmark::State& st)
+{
+	fixture& f = the_fixture();
+	compress(false);
+	bench::comparison c;
+	for(auto _ : st) {
+		c = bench::alternate(
+			9,
+			[&] {
+				std::ostringstream out;
+				write_kvl(out, f.tree);
+				benchmark::DoNotOptimize(out);
+			},
+			[&] { save_game(f.state); });
+	}
+	st.counters["write_kvl_ms"] = 1000 * c.best_a();
+	st.counters["save_ms"] = 1000 * c.best_b();
+	st.counters["percent"] = 100 * c.ratio();
+}
+
 void load_from_disk(benchmark::State& st, bool gzip)
 {
 	fixture& f = the_fixture();
@@ -207,6 +229,7 @@ void read_kvl_gzip(benchmark::State& st)
 
 BENCHMARK(save_plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(write_kvl_plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(plain_save_share)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(save_gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(write_kvl_gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(load_plain)->Unit(benchmark::kMillisecond)->UseRealTime();

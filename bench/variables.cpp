@@ -1,7 +1,10 @@
 // Scenario variables: reading army[2].leader.hitpoints and expanding a
 // 100-character text with three references, each beside the same work done
 // with a std::unordered_map of whole names (the target is within 10 times of
-// it); and filling an array by index, which stays linear in its length.
+// it); and filling an array by index, which stays linear in its length
+// (fill_array_linearity compares the ends in alternating rounds).
+
+#include "bench_support.hpp"
 
 #include "base/config.hpp"
 #include "scenario/variable.hpp"
@@ -105,16 +108,22 @@ void expand_text_unordered_map(benchmark::State& st)
 }
 BENCHMARK(expand_text_unordered_map);
 
+/** Fills a fresh array of @a n elements by index. */
+void fill_array(int n)
+{
+	game_state state;
+	variable_manager manager(state);
+	for(int i = 0; i < n; ++i) {
+		state.set_variable("list[" + std::to_string(i) + "].value", std::to_string(i));
+	}
+	benchmark::DoNotOptimize(state.variables.child_count());
+}
+
 void fill_array_by_index(benchmark::State& st)
 {
 	const int n = static_cast<int>(st.range(0));
 	for(auto _ : st) {
-		game_state state;
-		variable_manager manager(state);
-		for(int i = 0; i < n; ++i) {
-			state.set_variable("list[" + std::to_string(i) + "].value", std::to_string(i));
-		}
-		benchmark::DoNotOptimize(state.variables.child_count());
+		fill_array(n);
 	}
 	st.SetComplexityN(n);
 }
@@ -125,6 +134,27 @@ BENCHMARK(fill_array_by_index)
 	->Arg(64000)
 	->Unit(benchmark::kMillisecond)
 	->Complexity();
+
+// One array of 64k elements beside 64 arrays of 1k, in alternating rounds, so
+// that both sides fill as many elements under the same load: "ratio" is the
+// cost of an element of the long array over one of the short (target: 1.3).
+void fill_array_linearity(benchmark::State& st)
+{
+	bench::comparison c;
+	for(auto _ : st) {
+		c = bench::alternate(
+			15, [] { fill_array(64000); },
+			[] {
+				for(int i = 0; i < 64; ++i) {
+					fill_array(1000);
+				}
+			});
+	}
+	st.counters["ns_per_element_1k"] = 1e9 * c.best_b() / 64000;
+	st.counters["ns_per_element_64k"] = 1e9 * c.best_a() / 64000;
+	st.counters["ratio"] = c.ratio();
+}
+BENCHMARK(fill_array_linearity)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

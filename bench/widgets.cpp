@@ -75,6 +75,7 @@ struct screen
 
 	// First, so that everything after it starts, and ends, inside it.
 	temporary_working_directory cwd;
+	bench::dummy_drivers drivers;
 	CVideo video;
 	font::manager fonts;
 	std::unique_ptr<binary_paths_manager> paths;

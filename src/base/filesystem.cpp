@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -369,12 +370,34 @@ private:
 				break;
 			}
 			pos += static_cast<std::size_t>(n);
+			written_ += static_cast<std::uint64_t>(n);
 		}
+		start_writeback();
 		return ok_;
+	}
+
+	/**
+	 * Hands every full stretch written so far to the disk without waiting,
+	 * so that the disk works while the rest is produced and the final sync
+	 * waits only for the tail (a large save otherwise waits for all of it).
+	 */
+	void start_writeback()
+	{
+#if defined(__linux__)
+		constexpr std::uint64_t stretch = 1 << 20;
+		if(ok_ && written_ - flushed_ >= stretch) {
+			const std::uint64_t end = written_ - written_ % stretch;
+			::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(end - flushed_),
+				SYNC_FILE_RANGE_WRITE);
+			flushed_ = end;
+		}
+#endif
 	}
 
 	int fd_;
 	bool ok_ = true;
+	std::uint64_t written_ = 0; ///< bytes handed to the file
+	std::uint64_t flushed_ = 0; ///< bytes whose writeback has been started
 	char buf_[65536];
 };
 

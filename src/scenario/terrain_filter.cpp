@@ -12,6 +12,9 @@
 #include "units/unit_map.hpp"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
 
 // Neighbour filters
 
@@ -41,49 +44,14 @@ bool adjacent_count_matches(const variable_config& child, int count)
 
 // filter_budget_scope
 
-namespace {
-int budget_depth = 0;
-unsigned long budget_spent = 0;
-bool budget_exhausted = false;
-} // namespace
-
 unsigned long filter_budget_scope::limit = 20000000;
 
-filter_budget_scope::filter_budget_scope()
+bool filter_budget_scope::run_out()
 {
-	if(budget_depth++ == 0) {
-		budget_spent = 0;
-		budget_exhausted = false;
-	}
-}
-
-filter_budget_scope::~filter_budget_scope()
-{
-	--budget_depth;
-}
-
-bool filter_budget_scope::charge()
-{
-	if(budget_exhausted) {
-		return false;
-	}
-	if(++budget_spent > limit) {
-		budget_exhausted = true;
-		ERR_LOG(lg::log_domain_engine) << "filter: more than " << limit
-									   << " nested evaluations for one question, failing the rest\n";
-		return false;
-	}
-	return true;
-}
-
-bool filter_budget_scope::exhausted()
-{
-	return budget_exhausted;
-}
-
-unsigned long filter_budget_scope::spent()
-{
-	return budget_spent;
+	exhausted_ = true;
+	ERR_LOG(lg::log_domain_engine) << "filter: more than " << limit
+								   << " nested evaluations for one question, failing the rest\n";
+	return false;
 }
 
 // Services of the rules the filter reads.
@@ -116,9 +84,72 @@ bool stored_locations(const std::string& name, std::vector<map_location>& out)
 	return true;
 }
 
+/**
+ * The terrain pattern of @a text, parsed once per thread and text: a filter
+ * of units asks a fresh location filter for every unit.
+ */
+std::shared_ptr<const t_translation::terrain_match> terrain_pattern(const std::string& text)
+{
+	thread_local std::map<std::string, std::shared_ptr<const t_translation::terrain_match>, std::less<>> patterns;
+	// The same pattern is mostly asked for many times in a row.
+	thread_local std::string last_text;
+	thread_local std::shared_ptr<const t_translation::terrain_match> last;
+	if(last != nullptr && text == last_text) {
+		return last;
+	}
+	const auto found = patterns.find(text);
+	if(found != patterns.end()) {
+		last_text = text;
+		last = found->second;
+		return last;
+	}
+	std::shared_ptr<t_translation::terrain_match> pattern;
+	try {
+		pattern = std::make_shared<t_translation::terrain_match>(text);
+	} catch(const std::exception& e) {
+		ERR_LOG(lg::log_domain_engine) << "terrain_filter: bad terrain pattern: " << e.what() << "\n";
+		pattern = std::make_shared<t_translation::terrain_match>();
+		pattern->is_empty = false;
+	}
+	// Texts with $-references can be many: the table is bounded.
+	if(patterns.size() >= 256) {
+		patterns.clear();
+	}
+	patterns.emplace(text, pattern);
+	last_text = text;
+	last = pattern;
+	return pattern;
+}
+
 } // namespace
 
 // terrain_filter
+
+void terrain_filter::note_keys()
+{
+	// A location filter is made for every unit a unit filter asks about, and
+	// most of its keys are absent: one pass over the few it has is cheaper
+	// than a search for each.
+	static const std::pair<const char*, key_bit> known[] = {{"terrain", has_terrain}, {"x", has_x}, {"y", has_y},
+		{"find_in", has_find_in}, {"radius", has_radius}, {"time_of_day", has_time_of_day},
+		{"time_of_day_id", has_time_of_day_id}, {"owner_side", has_owner_side}};
+	const config& cfg = node_.get_config();
+	keys_ = 0;
+	for(const auto& entry : cfg.values()) {
+		for(const auto& k : known) {
+			if(entry.first == k.first) {
+				keys_ |= k.second;
+				break;
+			}
+		}
+	}
+	children_ = cfg.child_count() != 0;
+}
+
+std::string terrain_filter::value(key_bit bit, const char* key) const
+{
+	return (keys_ & bit) != 0 ? node_.get_attribute(key).str() : std::string();
+}
 
 terrain_filter::memo_entry::memo_entry(const variable_config& v, const terrain_filter& parent)
 	: view(v), filter(std::make_unique<terrain_filter>(view, parent))
@@ -129,6 +160,7 @@ terrain_filter::terrain_filter(const variable_config& node, const gamemap& map, 
 	const unit_map& units, bool flat_tod, std::uint32_t max_loop)
 	: node_(node), map_(&map), status_(&status), units_(&units), max_loop_(max_loop), flat_tod_(flat_tod)
 {
+	note_keys();
 }
 
 terrain_filter::terrain_filter(const variable_config& node, const terrain_filter& parent)
@@ -139,6 +171,7 @@ terrain_filter::terrain_filter(const variable_config& node, const terrain_filter
 	, max_loop_(parent.max_loop_)
 	, flat_tod_(parent.flat_tod_)
 {
+	note_keys();
 }
 
 terrain_filter::terrain_filter(const terrain_filter& other)
@@ -149,6 +182,8 @@ terrain_filter::terrain_filter(const terrain_filter& other)
 	, units_(other.units_)
 	, max_loop_(other.max_loop_)
 	, flat_tod_(other.flat_tod_)
+	, keys_(other.keys_)
+	, children_(other.children_)
 {
 }
 
@@ -162,6 +197,8 @@ terrain_filter& terrain_filter::operator=(const terrain_filter& other)
 		units_ = other.units_;
 		max_loop_ = other.max_loop_;
 		flat_tod_ = other.flat_tod_;
+		keys_ = other.keys_;
+		children_ = other.children_;
 	}
 	return *this;
 }
@@ -173,16 +210,13 @@ bool terrain_filter::match_internal(const map_location& loc, bool ignore_xy) con
 	if(!filter_budget_scope::charge()) {
 		return false;
 	}
-	if(node_.has_attribute("terrain")) {
+	if((keys_ & has_terrain) != 0) {
 		if(!cache_.terrain_pattern) {
-			try {
-				cache_.terrain_pattern =
-					std::make_unique<t_translation::terrain_match>(node_.get_attribute("terrain").str());
-			} catch(const std::exception& e) {
-				ERR_LOG(lg::log_domain_engine) << "terrain_filter: bad terrain pattern: " << e.what() << "\n";
-				cache_.terrain_pattern = std::make_unique<t_translation::terrain_match>();
-				cache_.terrain_pattern->is_empty = false;
-			}
+			// A plain value is read in place: an expansion copies it.
+			const translatable_string& raw = node_.get_config()["terrain"];
+			cache_.terrain_pattern = raw.str().find('$') == std::string::npos
+										 ? terrain_pattern(raw.str())
+										 : terrain_pattern(node_.get_attribute("terrain").str());
 		}
 		const t_translation::terrain_match& pattern = *cache_.terrain_pattern;
 		if(!pattern.terrain.empty()) {
@@ -196,10 +230,10 @@ bool terrain_filter::match_internal(const map_location& loc, bool ignore_xy) con
 	}
 
 	if(!ignore_xy) {
-		if(!loc.matches_range(node_.get_attribute("x").str(), node_.get_attribute("y").str())) {
+		if((keys_ & (has_x | has_y)) != 0 && !loc.matches_range(value(has_x, "x"), value(has_y, "y"))) {
 			return false;
 		}
-		if(node_.has_attribute("find_in")) {
+		if((keys_ & has_find_in) != 0) {
 			std::vector<map_location> stored;
 			if(!stored_locations(node_.get_attribute("find_in").str(), stored)) {
 				return false;
@@ -210,14 +244,15 @@ bool terrain_filter::match_internal(const map_location& loc, bool ignore_xy) con
 		}
 	}
 
-	if(node_.has_child("filter")) {
+	if(children_ && node_.has_child("filter")) {
 		const auto u = units_->find(loc);
 		if(u == units_->end() || !u->second.matches_filter(node_.child("filter"), loc, flat_tod_)) {
 			return false;
 		}
 	}
 
-	const std::vector<variable_config> adjacent = node_.get_children("filter_adjacent_location");
+	const std::vector<variable_config> adjacent =
+		children_ ? node_.get_children("filter_adjacent_location") : std::vector<variable_config>();
 	if(!adjacent.empty()) {
 		map_location adj[6];
 		hex_neighbours(loc, adj);
@@ -258,8 +293,8 @@ bool terrain_filter::match_internal(const map_location& loc, bool ignore_xy) con
 		}
 	}
 
-	const std::string tod_type = node_.get_attribute("time_of_day").str();
-	const std::string tod_id = node_.get_attribute("time_of_day_id").str();
+	const std::string tod_type = value(has_time_of_day, "time_of_day");
+	const std::string tod_id = value(has_time_of_day_id, "time_of_day_id");
 	if(!tod_type.empty() || !tod_id.empty()) {
 		const time_of_day tod =
 			flat_tod_ ? status_->get_time_of_day_here(0, loc) : timeofday_at(*status_, *units_, loc, *map_);
@@ -281,7 +316,7 @@ bool terrain_filter::match_internal(const map_location& loc, bool ignore_xy) con
 		}
 	}
 
-	const std::string owner = node_.get_attribute("owner_side").str();
+	const std::string owner = value(has_owner_side, "owner_side");
 	if(!owner.empty()) {
 		const int side = lexical_cast_default<int>(owner, 0);
 		static const std::vector<team> no_sides;
@@ -295,6 +330,9 @@ bool terrain_filter::match_internal(const map_location& loc, bool ignore_xy) con
 
 std::size_t terrain_filter::radius() const
 {
+	if((keys_ & has_radius) == 0) {
+		return 0;
+	}
 	std::size_t r = lexical_cast_default<unsigned>(node_.get_attribute("radius").str(), 0u);
 	if(r > max_loop_) {
 		ERR_LOG(lg::log_domain_engine) << "terrain_filter: radius greater than " << max_loop_ << ", restricting\n";
@@ -312,10 +350,14 @@ bool terrain_filter::match(const map_location& loc) const
 
 bool terrain_filter::match_unbudgeted(const map_location& loc) const
 {
-	if(node_.get_attribute("x").str() == "recall" && node_.get_attribute("y").str() == "recall") {
+	if((keys_ & has_x) != 0 && value(has_x, "x") == "recall" && value(has_y, "y") == "recall") {
 		return !map_->on_board(loc);
 	}
 	const std::size_t r = radius();
+	if(r == 0) {
+		// Only the hex itself: no walk, and no question to [filter_radius].
+		return match_combined(loc);
+	}
 	std::set<map_location> hexes;
 	if(node_.has_child("filter_radius")) {
 		const terrain_filter pred(node_.child("filter_radius"), *this);
@@ -325,25 +367,7 @@ bool terrain_filter::match_unbudgeted(const map_location& loc) const
 	}
 	std::size_t k = 0;
 	for(const map_location& h : hexes) {
-		bool m = match_internal(h, false);
-		const config& cfg = node_.get_config();
-		for(auto it = cfg.ordered_begin(); it != cfg.ordered_end(); ++it) {
-			const std::string& key = it.get_key();
-			if(key == "and") {
-				if(m) {
-					m = terrain_filter(variable_config(&it.get_child()), *this).match_unbudgeted(h);
-				}
-			} else if(key == "or") {
-				if(!m) {
-					m = terrain_filter(variable_config(&it.get_child()), *this).match_unbudgeted(h);
-				}
-			} else if(key == "not") {
-				if(m) {
-					m = !terrain_filter(variable_config(&it.get_child()), *this).match_unbudgeted(h);
-				}
-			}
-		}
-		if(m) {
+		if(match_combined(h)) {
 			return true;
 		}
 		if(++k > max_loop_ && k < hexes.size()) {
@@ -352,6 +376,32 @@ bool terrain_filter::match_unbudgeted(const map_location& loc) const
 		}
 	}
 	return false;
+}
+
+bool terrain_filter::match_combined(const map_location& h) const
+{
+	bool m = match_internal(h, false);
+	if(!children_) {
+		return m;
+	}
+	const config& cfg = node_.get_config();
+	for(auto it = cfg.ordered_begin(); it != cfg.ordered_end(); ++it) {
+		const std::string& key = it.get_key();
+		if(key == "and") {
+			if(m) {
+				m = terrain_filter(variable_config(&it.get_child()), *this).match_unbudgeted(h);
+			}
+		} else if(key == "or") {
+			if(!m) {
+				m = terrain_filter(variable_config(&it.get_child()), *this).match_unbudgeted(h);
+			}
+		} else if(key == "not") {
+			if(m) {
+				m = !terrain_filter(variable_config(&it.get_child()), *this).match_unbudgeted(h);
+			}
+		}
+	}
+	return m;
 }
 
 void terrain_filter::get_locations(std::set<map_location>& locs) const
@@ -376,7 +426,7 @@ void terrain_filter::get_locations_unbudgeted(std::set<map_location>& locs) cons
 			}
 		}
 	}
-	if(node_.has_attribute("find_in")) {
+	if((keys_ & has_find_in) != 0) {
 		std::vector<map_location> stored;
 		std::set<map_location> kept;
 		if(stored_locations(node_.get_attribute("find_in").str(), stored)) {

@@ -31,18 +31,39 @@ class unit_map;
 class filter_budget_scope
 {
 public:
-	filter_budget_scope();
-	~filter_budget_scope();
+	// Inline: every filter question opens a scope and charges it.
+	filter_budget_scope()
+	{
+		if(depth_++ == 0) {
+			spent_ = 0;
+			exhausted_ = false;
+		}
+	}
+	~filter_budget_scope() { --depth_; }
 	filter_budget_scope(const filter_budget_scope&) = delete;
 	filter_budget_scope& operator=(const filter_budget_scope&) = delete;
 
 	/** Charges one evaluation; false once the budget is spent. */
-	static bool charge();
+	static bool charge()
+	{
+		if(exhausted_) {
+			return false;
+		}
+		return ++spent_ <= limit || run_out();
+	}
 	/** Whether the budget ran out since the outermost scope opened. */
-	static bool exhausted();
+	static bool exhausted() { return exhausted_; }
 	/** Evaluations charged since the outermost scope opened. */
-	static unsigned long spent();
+	static unsigned long spent() { return spent_; }
 	static unsigned long limit;
+
+private:
+	/** Marks the budget spent and logs it; false. */
+	static bool run_out();
+
+	static inline int depth_ = 0;
+	static inline unsigned long spent_ = 0;
+	static inline bool exhausted_ = false;
 };
 
 class terrain_filter : public xy_pred
@@ -64,8 +85,26 @@ public:
 private:
 	bool match_internal(const map_location& loc, bool ignore_xy) const;
 	bool match_unbudgeted(const map_location& loc) const;
+	/** The node's own tests at one hex, then its [and], [or] and [not]. */
+	bool match_combined(const map_location& h) const;
 	void get_locations_unbudgeted(std::set<map_location>& locs) const;
 	std::size_t radius() const;
+	/** The keys a filter reads, as bits of keys_. */
+	enum key_bit : unsigned
+	{
+		has_terrain = 1,
+		has_x = 2,
+		has_y = 4,
+		has_find_in = 8,
+		has_radius = 16,
+		has_time_of_day = 32,
+		has_time_of_day_id = 64,
+		has_owner_side = 128
+	};
+	/** Notes which of those keys the node has, and whether it has children, in one pass. */
+	void note_keys();
+	/** The expanded value of @a key (whose bit is @a bit); empty when the node lacks it. */
+	std::string value(key_bit bit, const char* key) const;
 
 	struct memo_entry
 	{
@@ -76,7 +115,7 @@ private:
 	};
 	struct cache
 	{
-		std::unique_ptr<t_translation::terrain_match> terrain_pattern;
+		std::shared_ptr<const t_translation::terrain_match> terrain_pattern;
 		std::unique_ptr<std::vector<std::set<map_location>>> adjacent_matches;
 		std::vector<std::unique_ptr<memo_entry>> adjacent_memo;
 	};
@@ -88,6 +127,8 @@ private:
 	mutable cache cache_;
 	std::uint32_t max_loop_;
 	bool flat_tod_;
+	unsigned keys_ = 0;
+	bool children_ = false;
 };
 
 /**

@@ -18,6 +18,7 @@ public:
 	server_net::connection accept_connection() override;
 	server_net::connection receive_raw_data(std::vector<char>& buf) override;
 	bool reads_under_way() override;
+	bool reads_in_background() override { return true; }
 	void raise_pending_error() override;
 	void send_raw_data(const char* buf, int len, server_net::connection conn) override;
 	void send_payload(const server_net::shared_payload& payload, server_net::connection conn) override;

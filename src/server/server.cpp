@@ -276,6 +276,10 @@ void server::receive_all()
 	// still under way the round is repeated a little later, up to a limit, so
 	// that such a message is not held back by a whole pass.
 	receive_round();
+	if(!net_.reads_in_background()) {
+		metrics_.no_requests();
+		return;
+	}
 	const auto until = std::chrono::steady_clock::now() + read_settle_limit;
 	std::this_thread::sleep_for(read_settle_time);
 	for(;;) {

@@ -63,6 +63,13 @@ public:
 	/** Whether messages asked for by receive_raw_data are still being read (slow peers aside). */
 	virtual bool reads_under_way() { return false; }
 
+	/**
+	 * Whether other threads read messages that receive_raw_data asked for, so
+	 * that a short wait lets them arrive in the same pass. A transport that has
+	 * every message at hand when asked needs no wait.
+	 */
+	virtual bool reads_in_background() { return false; }
+
 	/** Raises error for a connection whose socket failed since the last call. */
 	virtual void raise_pending_error() = 0;
 

@@ -33,6 +33,7 @@ class team;
 class unit_map;
 class variable_config;
 struct game_data;
+struct unit_filter_keys;
 
 /** A colour for the interface (experience bar and reports); the fourth byte is always 0. */
 struct unit_color
@@ -359,8 +360,10 @@ private:
 	/** Fills a fresh record from its [unit] node. */
 	void read(const config& cfg, bool use_traits, name_random_generator* generator);
 	bool matches_filter_unbudgeted(const variable_config& filter, const map_location& loc, bool use_flat_tod) const;
-	/** The node's own tests, without its combinators. */
-	bool internal_matches_filter(const variable_config& filter, const map_location& loc, bool use_flat_tod) const;
+	/** The node's own tests (its keys read once, see unit_filter.cpp), without its combinators. */
+	bool internal_matches_filter(const unit_filter_keys& filter, const map_location& loc, bool use_flat_tod) const;
+	/** The tests of internal_matches_filter that read more than the unit's own fields. */
+	bool other_filter_tests(const unit_filter_keys& filter, const map_location& loc, bool use_flat_tod) const;
 	int movement_cost_internal(const t_translation::terrain_code& terrain, int recursion_count) const;
 	int defense_modifier_internal(const t_translation::terrain_code& terrain, int recursion_count,
 		std::map<t_translation::terrain_code, int>& resolved) const;

@@ -189,3 +189,48 @@ TEST(unit_filter, a_side_outside_the_side_list_has_no_enemies_and_no_viewers)
 		s.units.extract(at);
 	}
 }
+
+TEST(unit_filter, one_node_asked_again_after_it_changed)
+{
+	// A filter's keys are read once per node; every change to the node, its
+	// values, its children or a child's keys must show in the next answer.
+	filter_scenario s;
+	const auto picked_by = [&s](const config& f) {
+		std::string res;
+		for(const auto& p : s.units) {
+			if(p.second.matches_filter(variable_config(&f), p.first)) {
+				res += (res.empty() ? "" : " ") + std::to_string(p.first.x + 1) + "," + std::to_string(p.first.y + 1);
+			}
+		}
+		return res;
+	};
+	config f = node("side=2");
+	EXPECT_EQ(picked_by(f), "3,3 6,4 6,5 7,5 8,1 8,6");
+	translatable_string& side = f["side"];
+	side = "1";
+	EXPECT_EQ(picked_by(f), "1,5 2,2 2,3 3,2 4,2 5,5") << "a value written through a held reference";
+	f["canrecruit"] = "yes";
+	EXPECT_EQ(picked_by(f), "2,2");
+	f.remove_attribute("canrecruit");
+	f.remove_attribute("side");
+	f["role"] = "guard";
+	EXPECT_EQ(picked_by(f), "2,2") << "a key removed and another added";
+	f.remove_attribute("role");
+	config& adjacent = f.add_child("filter_adjacent");
+	adjacent["side"] = "2";
+	EXPECT_EQ(picked_by(f), "2,2 2,3 3,2 4,2 5,5 6,4 6,5 7,5");
+	adjacent["count"] = "0";
+	const config fresh = f;
+	EXPECT_EQ(picked_by(f), picked_by(fresh)) << "a key of the child";
+	EXPECT_EQ(picked_by(f), "1,5 3,3 8,1 8,6");
+	f.clear_children("filter_adjacent");
+	f["type"] = "$wanted_type";
+	EXPECT_EQ(picked_by(f), "2,3");
+	s.state.set_variable("wanted_type", "Ysk Hollow");
+	EXPECT_EQ(picked_by(f), "6,4") << "$-references are expanded per question";
+	f.clear();
+	f.add_child("filter_location")["terrain"] = "Hh";
+	EXPECT_EQ(picked_by(f), "");
+	(*f.child("filter_location"))["terrain"] = "*";
+	EXPECT_EQ(picked_by(f), "1,5 2,2 2,3 3,2 3,3 4,2 5,5 6,4 6,5 7,5 8,1 8,6");
+}
