@@ -392,6 +392,98 @@ std::string make_place_name(const unit_race& name_generator, const std::string& 
 	return utils::expand_variables_from_map(chosen, *additional_symbols);
 }
 
+std::pair<std::size_t, std::size_t> village_cell_size(std::size_t tiles_per_village)
+{
+	std::size_t xs = 1, ys = 1;
+	while(xs * ys < tiles_per_village) {
+		if(xs < ys) {
+			++xs;
+		} else {
+			++ys;
+		}
+	}
+	return {xs, ys};
+}
+
+void label_river(const std::vector<map_location>& river, const std::string& name, const std::string& base_name,
+	const map_location& origin, map_labels* labels, std::map<map_location, std::string>& river_names)
+{
+	for(std::size_t i = 0; i != river.size(); ++i) {
+		const map_location m(river[i].x - origin.x, river[i].y - origin.y);
+		if(i % 20 == 10 && labels != nullptr) {
+			labels->emplace(m, name);
+		}
+		river_names.emplace(m, base_name);
+	}
+}
+
+void lay_road(t::terrain_map& terrain, const std::vector<map_location>& steps, const config& cfg,
+	const std::string& road_name, const unit_race& naming, map_labels* labels, const map_location& origin,
+	std::set<map_location>& bridges)
+{
+	const auto to_map = [&](const map_location& w) { return map_location(w.x - origin.x, w.y - origin.y); };
+	bool on_bridge = false;
+	int name_count = 0;
+	for(std::size_t s = 0; s != steps.size(); ++s) {
+		const map_location& step = steps[s];
+		if(!on_grid(terrain, step)) {
+			continue;
+		}
+		t::terrain_code& tile = terrain[step.x][step.y];
+		const config* child = cfg.find_child("road_cost", "terrain", t::write_terrain_code(tile));
+		if(child == nullptr) {
+			continue;
+		}
+		bool ordinary = true;
+		const std::string& bridge_codes = child->get_attribute("convert_to_bridge").str();
+		if(!bridge_codes.empty()) {
+			if(s == 0 || s + 1 == steps.size()) {
+				continue;
+			}
+			map_location adj[6];
+			hex_neighbours(step, adj);
+			const map_location &prev = steps[s - 1], &next = steps[s + 1];
+			int direction = -1;
+			for(int d = 0; d < 3; ++d) {
+				if((prev == adj[d] && next == adj[d + 3]) || (prev == adj[d + 3] && next == adj[d])) {
+					direction = d;
+				}
+			}
+			if(labels != nullptr && !on_bridge) {
+				labels->emplace(to_map(step), make_place_name(naming, "bridge_name"));
+				bridges.insert(to_map(step));
+				on_bridge = true;
+			}
+			// A road that turns on the water crosses it as an ordinary road tile.
+			if(direction != -1) {
+				ordinary = false;
+				const std::vector<std::string> codes = utils::split(bridge_codes);
+				if(static_cast<std::size_t>(direction) < codes.size()) {
+					tile = t::read_terrain_code(codes[direction]);
+				}
+			}
+		} else {
+			on_bridge = false;
+		}
+		if(!ordinary) {
+			continue;
+		}
+		const std::string& convert_to = child->get_attribute("convert_to").str();
+		if(convert_to.empty()) {
+			continue;
+		}
+		const t::terrain_code target = t::read_terrain_code(convert_to);
+		if(labels != nullptr && tile != target) {
+			++name_count;
+			if(name_count == 21 && !on_bridge) {
+				labels->emplace(to_map(step), road_name);
+				name_count = 0;
+			}
+		}
+		tile = target;
+	}
+}
+
 namespace {
 
 /** One call of default_generate_map: its grids, rules, names and castles. */
@@ -417,12 +509,6 @@ public:
 
 private:
 	map_location to_map(const map_location& w) const { return map_location(w.x - width_, w.y - height_); }
-	void label(const map_location& working, const std::string& text)
-	{
-		if(labels_ != nullptr) {
-			labels_->emplace(to_map(working), text);
-		}
-	}
 	void log_ticks()
 	{
 		const std::uint32_t now = lg::get_ticks();
@@ -519,12 +605,7 @@ void generation::name_river(const std::vector<map_location>& river)
 	std::string base;
 	const std::string name = make_place_name(naming_, "river_name", &base);
 	LOG_NG << "named river '" << name << "'\n";
-	for(std::size_t i = 0; i != river.size(); ++i) {
-		if(i % 20 == 10) {
-			label(river[i], name);
-		}
-		river_names_.emplace(to_map(river[i]), base);
-	}
+	label_river(river, name, base, map_location(width_, height_), labels_, river_names_);
 	LOG_NG << "put down river name...\n";
 }
 
@@ -694,66 +775,7 @@ void generation::place_roads(bool roads_between_castles)
 		const paths::route rt = a_star_search(src, dst, 10000.0, &calc, W_, H_);
 		const std::string road_name = make_place_name(naming_, "road_name");
 
-		bool on_bridge = false;
-		int name_count = 0;
-		for(std::size_t s = 0; s != rt.steps.size(); ++s) {
-			const map_location& step = rt.steps[s];
-			if(!on_grid(terrain_, step)) {
-				continue;
-			}
-			t::terrain_code& tile = terrain_[step.x][step.y];
-			const config* child = cfg_.find_child("road_cost", "terrain", t::write_terrain_code(tile));
-			if(child == nullptr) {
-				continue;
-			}
-			bool ordinary = true;
-			const std::string& bridges = child->get_attribute("convert_to_bridge").str();
-			if(!bridges.empty()) {
-				if(s == 0 || s + 1 == rt.steps.size()) {
-					continue;
-				}
-				map_location adj[6];
-				hex_neighbours(step, adj);
-				const map_location &prev = rt.steps[s - 1], &next = rt.steps[s + 1];
-				int direction = -1;
-				for(int d = 0; d < 3; ++d) {
-					if((prev == adj[d] && next == adj[d + 3]) || (prev == adj[d + 3] && next == adj[d])) {
-						direction = d;
-					}
-				}
-				if(labels_ != nullptr && !on_bridge) {
-					const std::string name = make_place_name(naming_, "bridge_name");
-					label(step, name);
-					bridges_.insert(to_map(step));
-					on_bridge = true;
-				}
-				if(direction != -1) {
-					ordinary = false;
-					const std::vector<std::string> codes = utils::split(bridges);
-					if(static_cast<std::size_t>(direction) < codes.size()) {
-						tile = t::read_terrain_code(codes[direction]);
-					}
-				}
-			} else {
-				on_bridge = false;
-			}
-			if(!ordinary) {
-				continue;
-			}
-			const std::string& convert_to = child->get_attribute("convert_to").str();
-			if(convert_to.empty()) {
-				continue;
-			}
-			const t::terrain_code target = t::read_terrain_code(convert_to);
-			if(labels_ != nullptr && tile != target) {
-				++name_count;
-				if(name_count == 21 && !on_bridge) {
-					label(step, road_name);
-					name_count = 0;
-				}
-			}
-			tile = target;
-		}
+		lay_road(terrain_, rt.steps, cfg_, road_name, naming_, labels_, map_location(width_, height_), bridges_);
 		LOG_NG << "looked at " << calc.calls() << " locations\n";
 	}
 }
@@ -787,15 +809,7 @@ void generation::place_villages(std::size_t nvillages)
 	const unit_race village_naming(village_naming_cfg);
 	const bool name_villages = labels_ != nullptr && !village_naming_cfg.empty();
 
-	const std::size_t tiles_per_village = (static_cast<std::size_t>(W_) * H_ / 9) / nvillages;
-	std::size_t xs = 1, ys = 1;
-	while(xs * ys < tiles_per_village) {
-		if(xs < ys) {
-			++xs;
-		} else {
-			++ys;
-		}
-	}
+	const auto [xs, ys] = village_cell_size((static_cast<std::size_t>(W_) * H_ / 9) / nvillages);
 
 	// The [village] child and the parsed "adjacent_liked" of each terrain, looked up once.
 	struct village_kind

@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class unit_race;
@@ -151,6 +152,24 @@ private:
 
 /** A location on the edge of the rectangle 0..w-1 by 0..h-1. */
 map_location random_edge_point(std::size_t w, std::size_t h);
+
+/**
+ * Lays a road along @a steps by the [road_cost] rules: ordinary tiles become
+ * their "convert_to", water with "convert_to_bridge" the bridge of the
+ * crossing direction. With @a labels, names each bridge (added to @a bridges)
+ * and every 21st changed tile off a bridge with @a road_name; labels sit at
+ * map locations, the working tile minus @a origin.
+ */
+void lay_road(t_translation::terrain_map& terrain, const std::vector<map_location>& steps, const config& cfg,
+	const std::string& road_name, const unit_race& naming, map_labels* labels, const map_location& origin,
+	std::set<map_location>& bridges);
+
+/** Labels tiles 10, 30, 50, ... of @a river with @a name and records @a base_name for every tile. */
+void label_river(const std::vector<map_location>& river, const std::string& name, const std::string& base_name,
+	const map_location& origin, map_labels* labels, std::map<map_location, std::string>& river_names);
+
+/** The village grid's cell, grown a column or a row at a time until it holds @a tiles_per_village tiles. */
+std::pair<std::size_t, std::size_t> village_cell_size(std::size_t tiles_per_village);
 
 /**
  * A name from one of the comma-separated templates of the language table's

@@ -364,6 +364,112 @@ TEST(mapgen, roads)
 	}
 }
 
+TEST(mapgen, road_tiles_and_bridges)
+{
+	mapgen_scope scope;
+	const unit_race naming(parse("male_names=Ambrel,Barrow\n"));
+	const auto rules = [](const char* bridges) {
+		return parse(std::string(road_rules) + "[road_cost]\nterrain=Ww\ncost=5\nconvert_to=Ss\nconvert_to_bridge=" +
+			bridges + "\n[/road_cost]\n");
+	};
+	const map_location water(4, 4);
+	map_location adj[6];
+	hex_neighbours(water, adj);
+	// A crossing from one neighbour to another: the code of its direction, the turning ones the "convert_to".
+	struct
+	{
+		int from, to;
+		const char* bridges;
+		const char* want;
+	} cases[] = {
+		{0, 3, "Ww^Bn,Ww^Bne,Ww^Bse", "Ww^Bn"},
+		{3, 0, "Ww^Bn,Ww^Bne,Ww^Bse", "Ww^Bn"},
+		{1, 4, "Ww^Bn,Ww^Bne,Ww^Bse", "Ww^Bne"},
+		{5, 2, "Ww^Bn,Ww^Bne,Ww^Bse", "Ww^Bse"},
+		{0, 2, "Ww^Bn,Ww^Bne,Ww^Bse", "Ss"},
+		// An empty middle part moves the third code into the second direction.
+		{1, 4, "Ww^Bn,,Ww^Bse", "Ww^Bse"},
+		{2, 5, "Ww^Bn,,Ww^Bse", "Ww"},
+	};
+	for(const auto& c : cases) {
+		t::terrain_map grid(9, std::vector<t::terrain_code>(9, t::GRASS_CODE));
+		grid[water.x][water.y] = t::SHALLOW_WATER_CODE;
+		map_labels labels;
+		std::set<map_location> bridges;
+		lay_road(grid, {adj[c.from], water, adj[c.to]}, rules(c.bridges), "Old Road", naming, &labels,
+			map_location(1, 1), bridges);
+		SCOPED_TRACE(std::to_string(c.from) + "->" + std::to_string(c.to) + " " + c.bridges);
+		EXPECT_EQ(t::write_terrain_code(grid[water.x][water.y]), c.want);
+		EXPECT_EQ(grid[adj[c.from].x][adj[c.from].y], t::read_terrain_code("Rr"));
+		// Named as a bridge whichever way it is crossed.
+		EXPECT_EQ(bridges, std::set<map_location>{map_location(3, 3)});
+		EXPECT_EQ(labels.count(map_location(3, 3)), 1u);
+	}
+
+	// The 21st changed tile carries the road's name; without labels nothing is named.
+	t::terrain_map row(1, std::vector<t::terrain_code>(50, t::GRASS_CODE));
+	std::vector<map_location> steps;
+	for(int y = 0; y != 50; ++y) {
+		steps.emplace_back(0, y);
+	}
+	map_labels labels;
+	std::set<map_location> bridges;
+	lay_road(row, steps, rules("Ww^Bn"), "Old Road", naming, &labels, map_location(0, 0), bridges);
+	EXPECT_EQ(labels, (map_labels{{map_location(0, 20), "Old Road"}, {map_location(0, 41), "Old Road"}}));
+	EXPECT_EQ(std::count(row[0].begin(), row[0].end(), t::read_terrain_code("Rr")), 50);
+}
+
+TEST(mapgen, river_labels_and_village_cells)
+{
+	std::vector<map_location> river;
+	for(int i = 0; i != 35; ++i) {
+		river.emplace_back(10 + i, 5);
+	}
+	map_labels labels;
+	std::map<map_location, std::string> names;
+	label_river(river, "Swift River", "Swift", map_location(10, 0), &labels, names);
+	EXPECT_EQ(labels, (map_labels{{map_location(10, 5), "Swift River"}, {map_location(30, 5), "Swift River"}}));
+	EXPECT_EQ(names.size(), 35u);
+	river.resize(10);
+	labels.clear();
+	label_river(river, "Short", "Short", map_location(0, 0), &labels, names);
+	EXPECT_TRUE(labels.empty());
+
+	// A 40 x 40 map with 40 villages: 40 tiles each, grown 1x1, 1x2, 2x2, ... to 6x7.
+	const std::pair<std::size_t, std::size_t> cells[][2] = {
+		{{40, 0}, {6, 7}}, {{1, 0}, {1, 1}}, {{0, 0}, {1, 1}}, {{2, 0}, {1, 2}}, {{42, 0}, {6, 7}}, {{43, 0}, {7, 7}}};
+	for(const auto& c : cells) {
+		EXPECT_EQ(village_cell_size(c[0].first), c[1]) << c[0].first;
+	}
+}
+
+TEST(mapgen, village_ratings)
+{
+	// A negative rating reads as a huge unsigned one and wins over every liked neighbour;
+	// a rating of 0 with nothing liked never hosts a village.
+	struct
+	{
+		const char* villages;
+		const char* code;
+		bool some;
+	} cases[] = {
+		{"[village]\nterrain=Gg\nconvert_to=Gg^Vh\nrating=0\n[/village]\n", "Gg^Vh", false},
+		{"[village]\nterrain=Gg\nconvert_to=Gg^Vh\nrating=0\nadjacent_liked=Gg\n[/village]\n", "Gg^Vh", true},
+		{"[village]\nterrain=Gg\nconvert_to=Gg^Vh\nrating=5\n[/village]\n[village]\nterrain=Hh\nconvert_to=Hh^"
+		 "Vh\nrating=-1\n[/village]\n",
+			"Hh^Vh", true},
+	};
+	for(const auto& c : cases) {
+		mapgen_scope scope(8);
+		settings s;
+		s.width = s.height = 30;
+		s.villages = 30;
+		const std::string rules = std::string(c.villages) + "[height]\nheight=500\nterrain=Hh\n[/height]\n" + plain_castle;
+		const body b(generate(parse(rules), s));
+		EXPECT_EQ(b.count(c.code) > 0, c.some) << c.villages;
+	}
+}
+
 TEST(mapgen, place_names)
 {
 	mapgen_scope scope;
