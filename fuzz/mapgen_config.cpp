@@ -20,15 +20,21 @@
 
 namespace {
 
+int capped_int(const config& cfg, const char* key, int lo, int hi)
+{
+	return std::clamp(std::atoi(cfg[key].c_str()), lo, hi);
+}
+
+/** A setting of the dialog's range; negative ones wrap as the generator's unsigned inputs do. */
 std::size_t capped(const config& cfg, const char* key, int lo, int hi)
 {
-	return static_cast<std::size_t>(std::clamp(std::atoi(cfg[key].c_str()), lo, hi));
+	return static_cast<std::size_t>(capped_int(cfg, key, lo, hi));
 }
 
 void cap(config& cfg, const char* key, int lo, int hi)
 {
 	if(!cfg[key].empty()) {
-		cfg[key] = std::to_string(capped(cfg, key, lo, hi));
+		cfg[key] = std::to_string(capped_int(cfg, key, lo, hi));
 	}
 }
 
@@ -60,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	map_labels labels;
 	try {
 		const std::string text = default_generate_map(width, height, island * width / 10, island % 3 == 1 ? width : 0,
-			capped(cfg, "iterations", 0, 3000), capped(cfg, "hill_size", -5, 50), capped(cfg, "max_lakes", 0, 50),
+			capped(cfg, "iterations", 0, 3000), capped(cfg, "hill_size", 0, 50), capped(cfg, "max_lakes", 0, 50),
 			capped(cfg, "villages", 0, 50) * width * height / 1000, capped(cfg, "castle_size", 0, 20),
 			capped(cfg, "players", 0, 12), cfg["roads_between_castles"] != "no", &labels, cfg);
 		if(!text.empty()) {

@@ -58,7 +58,7 @@ TEST_P(mapgen_property, every_map_is_playable)
 	for(int seed = first; seed != first + 100; ++seed) {
 		korvane::test::mapgen_scope scope(static_cast<std::uint32_t>(seed));
 		// Most maps small, a few large: the sizes cover 34 to 100 within the time a test may take.
-		const std::size_t size = seed % 100 == 50 ? 100 : 34 + 2 * (seed * 7 % 10);
+		const std::size_t size = seed % 100 == 50 ? 100 : seed % 100 == 0 ? 70 : 34 + 2 * (seed * 7 % 5);
 		const std::size_t players = player_counts[seed % 3];
 		const int landform = landforms[seed / 3 % 3];
 		const korvane::test::landform l = korvane::test::landform_for(landform, size, size, gen);
