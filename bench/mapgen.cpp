@@ -39,9 +39,9 @@ double time_map(const config& gen, std::size_t size)
 	const std::size_t ref = static_cast<std::size_t>(key(gen, "map_width")) * key(gen, "map_height");
 	const std::size_t iterations = static_cast<std::size_t>(key(gen, "iterations")) * size * size / ref;
 	const auto t = std::chrono::steady_clock::now();
-	const std::string text = default_generate_map(size, size, 0, 0, iterations, key(gen, "hill_size"),
-		key(gen, "max_lakes"), size * size * key(gen, "villages") / 1000, key(gen, "castle_size"), 2, true, nullptr,
-		gen);
+	const std::string text =
+		default_generate_map(size, size, 0, 0, iterations, key(gen, "hill_size"), key(gen, "max_lakes"),
+			size * size * key(gen, "villages") / 1000, key(gen, "castle_size"), 2, true, nullptr, gen);
 	const double s = bench::seconds_since(t);
 	if(text.empty()) {
 		std::fprintf(stderr, "no map at %zux%zu\n", size, size);

@@ -56,8 +56,8 @@ bool is_water(const t::terrain_code& c)
 
 bool on_grid(const t::terrain_map& terrain, const map_location& loc)
 {
-	return loc.x >= 0 && loc.y >= 0 && static_cast<std::size_t>(loc.x) < terrain.size() &&
-		static_cast<std::size_t>(loc.y) < terrain[loc.x].size();
+	return loc.x >= 0 && loc.y >= 0 && static_cast<std::size_t>(loc.x) < terrain.size()
+		   && static_cast<std::size_t>(loc.y) < terrain[loc.x].size();
 }
 
 std::uint32_t clock_seed()
@@ -167,10 +167,18 @@ height_map build_height_map(std::size_t width, std::size_t height, std::size_t i
 	LOG_NG << "off-centering...\n";
 	if(off != 0) {
 		switch(draw(4)) {
-		case 0: cx += off; break;
-		case 1: cy += off; break;
-		case 2: cx = cx < off ? 0 : cx - off; break;
-		default: cy = cy < off ? 0 : cy - off; break;
+		case 0:
+			cx += off;
+			break;
+		case 1:
+			cy += off;
+			break;
+		case 2:
+			cx = cx < off ? 0 : cx - off;
+			break;
+		default:
+			cy = cy < off ? 0 : cy - off;
+			break;
 		}
 	}
 
@@ -260,8 +268,8 @@ bool trace_river(const height_map& heights, t::terrain_map& terrain, int x, int 
 		}
 		if(!river.empty()) {
 			const map_location& last = river.back();
-			if(static_cast<long long>(heights[loc.x][loc.y]) >
-				static_cast<long long>(heights[last.x][last.y]) + river_uphill) {
+			if(static_cast<long long>(heights[loc.x][loc.y])
+				> static_cast<long long>(heights[last.x][last.y]) + river_uphill) {
 				return 0;
 			}
 		}
@@ -313,15 +321,11 @@ bool trace_river(const height_map& heights, t::terrain_map& terrain, int x, int 
 	return true;
 }
 
-const std::array<map_location, 14> castle_offsets{{{0, 0}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {0, 1},
-	{-1, 1}, {-2, 1}, {-2, 0}, {-2, -1}, {-1, -2}, {0, -2}, {1, -2}}};
+const std::array<map_location, 14> castle_offsets{{{0, 0}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {0, 1}, {-1, 1},
+	{-2, 1}, {-2, 0}, {-2, -1}, {-1, -2}, {0, -2}, {1, -2}}};
 
 road_path_calculator::road_path_calculator(const t::terrain_map& terrain, const config& cfg, int windiness)
-	: calls_(0)
-	, map_(terrain)
-	, cfg_(cfg)
-	, windiness_(std::max(windiness, 1))
-	, seed_(current_map_random().next())
+	: calls_(0), map_(terrain), cfg_(cfg), windiness_(std::max(windiness, 1)), seed_(current_map_random().next())
 {
 }
 
@@ -646,8 +650,8 @@ void generation::convert_terrain()
 			const int temp = temperatures_[x][y];
 			t::terrain_code& c = terrain_[x][y];
 			for(const convert_rule& r : rules) {
-				if(r.has_to && h >= r.min_height && h <= r.max_height && temp >= r.min_temperature &&
-					temp <= r.max_temperature && std::find(r.from.begin(), r.from.end(), c) != r.from.end()) {
+				if(r.has_to && h >= r.min_height && h <= r.max_height && temp >= r.min_temperature
+					&& temp <= r.max_temperature && std::find(r.from.begin(), r.from.end(), c) != r.from.end()) {
 					c = r.to;
 					break;
 				}
@@ -855,8 +859,8 @@ void generation::place_villages(std::size_t nvillages)
 				hex_neighbours(c, adj);
 				for(const map_location& a : adj) {
 					if(on_grid(terrain_, a)) {
-						rating += static_cast<unsigned>(
-							std::count(kind.liked.begin(), kind.liked.end(), terrain_[a.x][a.y]));
+						rating +=
+							static_cast<unsigned>(std::count(kind.liked.begin(), kind.liked.end(), terrain_[a.x][a.y]));
 					}
 				}
 				if(rating > best_rating) {
@@ -865,8 +869,8 @@ void generation::place_villages(std::size_t nvillages)
 					best_kind = &kind;
 				}
 			}
-			if(best_kind == nullptr || best.x < width_ || best.x >= 2 * width_ || best.y < height_ ||
-				best.y >= 2 * height_) {
+			if(best_kind == nullptr || best.x < width_ || best.x >= 2 * width_ || best.y < height_
+				|| best.y >= 2 * height_) {
 				continue;
 			}
 			const std::string& convert_to = best_kind->cfg->get_attribute("convert_to").str();
@@ -961,8 +965,8 @@ std::string generation::map_text() const
 }
 
 std::string generation::run(std::size_t island_size, std::size_t island_off_centre, std::size_t iterations,
-	std::size_t hill_size, std::size_t max_lakes, std::size_t nvillages, std::size_t castle_size,
-	std::size_t nplayers, bool roads_between_castles)
+	std::size_t hill_size, std::size_t max_lakes, std::size_t nvillages, std::size_t castle_size, std::size_t nplayers,
+	bool roads_between_castles)
 {
 	LOG_NG << "generating height map...\n";
 	heights_ = build_height_map(W_, H_, iterations, static_cast<int>(std::min<std::size_t>(hill_size, INT_MAX)),
@@ -978,8 +982,9 @@ std::string generation::run(std::size_t island_size, std::size_t island_off_cent
 	LOG_NG << "done generating rivers...\n";
 	log_ticks();
 
-	const std::size_t temperature_iterations = static_cast<std::uint32_t>(read_int(cfg_, "temperature_iterations")) *
-		static_cast<std::uint32_t>(W_) * static_cast<std::uint32_t>(H_) / 14400u;
+	const std::size_t temperature_iterations = static_cast<std::uint32_t>(read_int(cfg_, "temperature_iterations"))
+											   * static_cast<std::uint32_t>(W_) * static_cast<std::uint32_t>(H_)
+											   / 14400u;
 	temperatures_ = build_height_map(W_, H_, temperature_iterations, read_int(cfg_, "temperature_size"), 0, 0);
 	LOG_NG << "generated temperature map...\n";
 	log_ticks();

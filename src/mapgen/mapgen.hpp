@@ -115,8 +115,7 @@ height_map build_height_map(std::size_t width, std::size_t height, std::size_t i
  * @a lake_fall_off percent chance, halving it each step. False when the tile
  * is off the grid. The fall-off counts as at most 100.
  */
-bool spread_lake(t_translation::terrain_map& terrain, int x, int y, int lake_fall_off,
-	std::set<map_location>& touched);
+bool spread_lake(t_translation::terrain_map& terrain, int x, int y, int lake_fall_off, std::set<map_location>& touched);
 
 /**
  * Runs a river from (@a x, @a y) downhill (climbing at most @a river_uphill a
@@ -176,8 +175,8 @@ std::pair<std::size_t, std::size_t> village_cell_size(std::size_t tiles_per_vill
  * @a key, "$name" filled from @a name_generator (and @a additional_symbols).
  * The generated name goes to @a base_name when given.
  */
-std::string make_place_name(const unit_race& name_generator, const std::string& key,
-	std::string* base_name = nullptr, utils::string_map* additional_symbols = nullptr);
+std::string make_place_name(const unit_race& name_generator, const std::string& key, std::string* base_name = nullptr,
+	utils::string_map* additional_symbols = nullptr);
 
 /**
  * The map text of a random map of @a width (even) x @a height, or empty text

@@ -65,8 +65,8 @@ TEST_P(mapgen_property, every_map_is_playable)
 		const std::string text = default_generate_map(size, size, l.island_size, l.island_off_centre, l.iterations,
 			std::atoi(gen["hill_size"].c_str()), l.max_lakes, size * size * std::atoi(gen["villages"].c_str()) / 1000,
 			std::atoi(gen["castle_size"].c_str()), players, true, nullptr, gen);
-		SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(size) + "x" + std::to_string(size) +
-			", landform " + std::to_string(landform) + ", players " + std::to_string(players));
+		SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(size) + "x" + std::to_string(size)
+					 + ", landform " + std::to_string(landform) + ", players " + std::to_string(players));
 		if(text.empty()) {
 			++empty;
 			continue;

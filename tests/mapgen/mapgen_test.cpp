@@ -167,8 +167,8 @@ TEST(mapgen, lakes)
 			mapgen_scope scope(seed);
 			settings s;
 			s.max_lakes = c.max_lakes;
-			water += body(generate(parse(std::string("min_lake_height=-1\nlake_size=90\n") + plain_castle), s))
-						 .count("Ww");
+			water +=
+				body(generate(parse(std::string("min_lake_height=-1\nlake_size=90\n") + plain_castle), s)).count("Ww");
 		}
 		EXPECT_EQ(water > 0, c.water) << c.max_lakes;
 	}
@@ -369,8 +369,8 @@ TEST(mapgen, road_tiles_and_bridges)
 	mapgen_scope scope;
 	const unit_race naming(parse("male_names=Ambrel,Barrow\n"));
 	const auto rules = [](const char* bridges) {
-		return parse(std::string(road_rules) + "[road_cost]\nterrain=Ww\ncost=5\nconvert_to=Ss\nconvert_to_bridge=" +
-			bridges + "\n[/road_cost]\n");
+		return parse(std::string(road_rules) + "[road_cost]\nterrain=Ww\ncost=5\nconvert_to=Ss\nconvert_to_bridge="
+					 + bridges + "\n[/road_cost]\n");
 	};
 	const map_location water(4, 4);
 	map_location adj[6];
@@ -436,8 +436,8 @@ TEST(mapgen, river_labels_and_village_cells)
 	EXPECT_TRUE(labels.empty());
 
 	// A 40 x 40 map with 40 villages: 40 tiles each, grown 1x1, 1x2, 2x2, ... to 6x7.
-	const std::pair<std::size_t, std::size_t> cells[][2] = {
-		{{40, 0}, {6, 7}}, {{1, 0}, {1, 1}}, {{0, 0}, {1, 1}}, {{2, 0}, {1, 2}}, {{42, 0}, {6, 7}}, {{43, 0}, {7, 7}}};
+	const std::pair<std::size_t, std::size_t> cells[][2] = {{{40, 0}, {6, 7}}, {{1, 0}, {1, 1}}, {{0, 0}, {1, 1}},
+		{{2, 0}, {1, 2}}, {{42, 0}, {6, 7}}, {{43, 0}, {7, 7}}};
 	for(const auto& c : cells) {
 		EXPECT_EQ(village_cell_size(c[0].first), c[1]) << c[0].first;
 	}
@@ -464,7 +464,8 @@ TEST(mapgen, village_ratings)
 		settings s;
 		s.width = s.height = 30;
 		s.villages = 30;
-		const std::string rules = std::string(c.villages) + "[height]\nheight=500\nterrain=Hh\n[/height]\n" + plain_castle;
+		const std::string rules =
+			std::string(c.villages) + "[height]\nheight=500\nterrain=Hh\n[/height]\n" + plain_castle;
 		const body b(generate(parse(rules), s));
 		EXPECT_EQ(b.count(c.code) > 0, c.some) << c.villages;
 	}
@@ -483,7 +484,9 @@ TEST(mapgen, place_names)
 	utils::string_map vars{{"river", translatable_string("Swift")}};
 	bool on_river = false;
 	for(int i = 0; i != 20; ++i) {
-		on_river = on_river || make_place_name(race, "village_name_river", nullptr, &vars).find(" on Swift") != std::string::npos;
+		on_river =
+			on_river
+			|| make_place_name(race, "village_name_river", nullptr, &vars).find(" on Swift") != std::string::npos;
 	}
 	EXPECT_TRUE(on_river);
 	// A key the table lacks is its own template.
