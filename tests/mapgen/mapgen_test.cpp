@@ -471,6 +471,31 @@ TEST(mapgen, village_ratings)
 	}
 }
 
+TEST(mapgen, without_labels_only_roads_make_names)
+{
+	// Each name takes 12 numbers of the synchronised source; here they are fresh ones, counted.
+	for(bool roads : {false, true}) {
+		mapgen_scope scope(6);
+		int fresh = 0;
+		fresh_random_scope counting([&fresh] { return ++fresh; });
+		settings s;
+		s.width = s.height = 40;
+		s.players = 3;
+		s.roads = roads;
+		s.max_lakes = 30;
+		s.villages = 40;
+		const std::string rules = std::string("roads=0\nmin_lake_height=-1\n") + road_rules + plain_castle +
+			"[naming]\nmale_names=Ambrel,Barrow\n[/naming]\n[village_naming]\nmale_names=Ashby\n[/village_naming]\n"
+			"[village]\nterrain=Gg\nconvert_to=Gg^Vh\nrating=1\n[/village]\n";
+		const body b(generate(parse(rules), s));
+		EXPECT_EQ(fresh, roads ? 3 * 12 : 0);
+		// The playable 40 x 40 with its border ring.
+		EXPECT_EQ(b.tiles.size(), 42u);
+		EXPECT_EQ(b.tiles[0].size(), 42u);
+		EXPECT_GT(b.count("Gg^Vh"), 0u);
+	}
+}
+
 TEST(mapgen, place_names)
 {
 	mapgen_scope scope;
