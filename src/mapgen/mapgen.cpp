@@ -421,6 +421,31 @@ void label_river(const std::vector<map_location>& river, const std::string& name
 	}
 }
 
+void label_lake(const map_location& start, const std::set<map_location>& tiles, const std::string& name,
+	std::string base_name, const map_location& origin, map_labels& labels, std::set<map_location>& lake_tiles,
+	std::map<map_location, std::string>& lake_names)
+{
+	const auto to_map = [&](const map_location& w) { return map_location(w.x - origin.x, w.y - origin.y); };
+	bool merged = false;
+	for(const map_location& t : tiles) {
+		if(lake_tiles.count(t) != 0) {
+			// Run into an earlier lake: that one's name goes on.
+			merged = true;
+			const auto earlier = lake_names.find(to_map(t));
+			if(earlier != lake_names.end()) {
+				base_name = earlier->second;
+			}
+		}
+		lake_tiles.insert(t);
+	}
+	if(!merged) {
+		labels[to_map(start)] = name;
+	}
+	for(const map_location& t : tiles) {
+		lake_names.emplace(to_map(t), base_name);
+	}
+}
+
 void lay_road(t::terrain_map& terrain, const std::vector<map_location>& steps, const config& cfg,
 	const std::string& road_name, const unit_race& naming, map_labels* labels, const map_location& origin,
 	std::set<map_location>& bridges)
@@ -617,23 +642,7 @@ void generation::name_lake(const map_location& start, const std::set<map_locatio
 {
 	std::string base;
 	const std::string name = make_place_name(naming_, "lake_name", &base);
-	bool merged = false;
-	for(const map_location& t : tiles) {
-		if(lake_tiles_.count(t) != 0) {
-			merged = true;
-			const auto earlier = lake_names_.find(to_map(t));
-			if(earlier != lake_names_.end()) {
-				base = earlier->second;
-			}
-		}
-		lake_tiles_.insert(t);
-	}
-	if(!merged) {
-		(*labels_)[to_map(start)] = name;
-	}
-	for(const map_location& t : tiles) {
-		lake_names_.emplace(to_map(t), base);
-	}
+	label_lake(start, tiles, name, base, map_location(width_, height_), *labels_, lake_tiles_, lake_names_);
 }
 
 void generation::convert_terrain()

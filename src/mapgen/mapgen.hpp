@@ -167,6 +167,15 @@ void lay_road(t_translation::terrain_map& terrain, const std::vector<map_locatio
 void label_river(const std::vector<map_location>& river, const std::string& name, const std::string& base_name,
 	const map_location& origin, map_labels* labels, std::map<map_location, std::string>& river_names);
 
+/**
+ * Labels a lake at @a start, replacing what is there, unless it ran into an
+ * earlier lake of @a lake_tiles; then it takes that lake's base name. Records
+ * the base name of every tile.
+ */
+void label_lake(const map_location& start, const std::set<map_location>& tiles, const std::string& name,
+	std::string base_name, const map_location& origin, map_labels& labels, std::set<map_location>& lake_tiles,
+	std::map<map_location, std::string>& lake_names);
+
 /** The village grid's cell, grown a column or a row at a time until it holds @a tiles_per_village tiles. */
 std::pair<std::size_t, std::size_t> village_cell_size(std::size_t tiles_per_village);
 

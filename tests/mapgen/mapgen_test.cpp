@@ -419,7 +419,7 @@ TEST(mapgen, road_tiles_and_bridges)
 	EXPECT_EQ(std::count(row[0].begin(), row[0].end(), t::read_terrain_code("Rr")), 50);
 }
 
-TEST(mapgen, river_labels_and_village_cells)
+TEST(mapgen, river_and_lake_labels_and_village_cells)
 {
 	std::vector<map_location> river;
 	for(int i = 0; i != 35; ++i) {
@@ -434,6 +434,19 @@ TEST(mapgen, river_labels_and_village_cells)
 	labels.clear();
 	label_river(river, "Short", "Short", map_location(0, 0), &labels, names);
 	EXPECT_TRUE(labels.empty());
+
+	// A lake that runs into an earlier one gets no label and passes the earlier name on.
+	std::set<map_location> lake_tiles;
+	std::map<map_location, std::string> lake_names;
+	labels = {{map_location(0, 0), "Old Label"}};
+	label_lake(map_location(0, 0), {{0, 0}, {1, 0}}, "Lake Mere", "Mere", map_location(0, 0), labels, lake_tiles,
+		lake_names);
+	label_lake(map_location(3, 0), {{1, 0}, {2, 0}, {3, 0}}, "Lake Tarn", "Tarn", map_location(0, 0), labels,
+		lake_tiles, lake_names);
+	label_lake(map_location(9, 9), {{9, 9}}, "Lake Pool", "Pool", map_location(0, 0), labels, lake_tiles, lake_names);
+	EXPECT_EQ(labels, (map_labels{{map_location(0, 0), "Lake Mere"}, {map_location(9, 9), "Lake Pool"}}));
+	EXPECT_EQ(lake_names, (std::map<map_location, std::string>{{map_location(0, 0), "Mere"}, {map_location(1, 0), "Mere"},
+							  {map_location(2, 0), "Mere"}, {map_location(3, 0), "Mere"}, {map_location(9, 9), "Pool"}}));
 
 	// A 40 x 40 map with 40 villages: 40 tiles each, grown 1x1, 1x2, 2x2, ... to 6x7.
 	const std::pair<std::size_t, std::size_t> cells[][2] = {{{40, 0}, {6, 7}}, {{1, 0}, {1, 1}}, {{0, 0}, {1, 1}},
