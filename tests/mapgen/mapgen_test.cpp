@@ -445,8 +445,9 @@ TEST(mapgen, river_and_lake_labels_and_village_cells)
 		lake_tiles, lake_names);
 	label_lake(map_location(9, 9), {{9, 9}}, "Lake Pool", "Pool", map_location(0, 0), labels, lake_tiles, lake_names);
 	EXPECT_EQ(labels, (map_labels{{map_location(0, 0), "Lake Mere"}, {map_location(9, 9), "Lake Pool"}}));
-	EXPECT_EQ(lake_names, (std::map<map_location, std::string>{{map_location(0, 0), "Mere"}, {map_location(1, 0), "Mere"},
-							  {map_location(2, 0), "Mere"}, {map_location(3, 0), "Mere"}, {map_location(9, 9), "Pool"}}));
+	EXPECT_EQ(lake_names,
+		(std::map<map_location, std::string>{{map_location(0, 0), "Mere"}, {map_location(1, 0), "Mere"},
+			{map_location(2, 0), "Mere"}, {map_location(3, 0), "Mere"}, {map_location(9, 9), "Pool"}}));
 
 	// A 40 x 40 map with 40 villages: 40 tiles each, grown 1x1, 1x2, 2x2, ... to 6x7.
 	const std::pair<std::size_t, std::size_t> cells[][2] = {{{40, 0}, {6, 7}}, {{1, 0}, {1, 1}}, {{0, 0}, {1, 1}},
@@ -497,9 +498,10 @@ TEST(mapgen, without_labels_only_roads_make_names)
 		s.roads = roads;
 		s.max_lakes = 30;
 		s.villages = 40;
-		const std::string rules = std::string("roads=0\nmin_lake_height=-1\n") + road_rules + plain_castle +
-			"[naming]\nmale_names=Ambrel,Barrow\n[/naming]\n[village_naming]\nmale_names=Ashby\n[/village_naming]\n"
-			"[village]\nterrain=Gg\nconvert_to=Gg^Vh\nrating=1\n[/village]\n";
+		const std::string rules =
+			std::string("roads=0\nmin_lake_height=-1\n") + road_rules + plain_castle
+			+ "[naming]\nmale_names=Ambrel,Barrow\n[/naming]\n[village_naming]\nmale_names=Ashby\n[/village_naming]\n"
+			  "[village]\nterrain=Gg\nconvert_to=Gg^Vh\nrating=1\n[/village]\n";
 		const body b(generate(parse(rules), s));
 		EXPECT_EQ(fresh, roads ? 3 * 12 : 0);
 		// The playable 40 x 40 with its border ring.
