@@ -219,6 +219,9 @@ enum class pattern
 	speckles,
 	flowers,
 	road,
+	bridge_n,
+	bridge_ne,
+	bridge_se,
 	dots,
 	waves,
 	trees,
@@ -263,6 +266,16 @@ std::vector<polygon> pattern_shapes(pattern p)
 		break;
 	case pattern::road:
 		s.push_back({{0, 30}, {72, 30}, {72, 42}, {0, 42}});
+		break;
+	// Planks from one hex side to the opposite one, the way the bridge runs.
+	case pattern::bridge_n:
+		s.push_back(rectangle(29, 0, 43, 72));
+		break;
+	case pattern::bridge_ne:
+		s.push_back({{5, 48}, {59, 12}, {67, 24}, {13, 60}});
+		break;
+	case pattern::bridge_se:
+		s.push_back({{13, 12}, {67, 48}, {59, 60}, {5, 24}});
 		break;
 	case pattern::dots:
 		for(int y = 14; y < 64; y += 10) {
@@ -417,6 +430,9 @@ const terrain_look terrain_looks[] = {
 	{"water/ocean-A01", 0xFF1E3C8C, pattern::waves, 0xFF5078C8},
 	{"water/ocean-A02", 0xFF1E3C8C, pattern::waves, 0xFF6E96DC},
 	{"water/ocean-A03", 0xFF1E3C8C, pattern::waves, 0xFF8CB4F0},
+	{"bridge/wood-n", 0xFF50A0D2, pattern::bridge_n, 0xFF8C5A32},
+	{"bridge/wood-ne", 0xFF50A0D2, pattern::bridge_ne, 0xFF8C5A32},
+	{"bridge/wood-se", 0xFF50A0D2, pattern::bridge_se, 0xFF8C5A32},
 };
 
 /** The six hex sides, with the polygon of a band along each on the 72x72 frame. */
