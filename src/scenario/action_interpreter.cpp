@@ -16,6 +16,7 @@
 #include "scenario/unit_actions.hpp"
 #include "scenario/variable_actions.hpp"
 #include "scenario/view_actions.hpp"
+#include "serialization/interpolate.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/game_state.hpp"
 #include "units/unit_map.hpp"
@@ -78,7 +79,7 @@ bool if_or_while(event_handler& handler, const queued_event& ev, const variable_
 	const char* fail_branch = is_if ? "else" : nullptr;
 	const unsigned passes = is_if ? 1 : max_while_passes;
 	bool result = true;
-	for(unsigned pass = 0; pass < passes; ++pass) {
+	for(unsigned pass = 0; pass < passes && take_pump_step(); ++pass) {
 		const char* branch = conditional_passed(state().units, cfg, true) ? pass_branch : fail_branch;
 		if(branch == nullptr) {
 			break;
@@ -189,6 +190,9 @@ bool handle_event_command(event_handler& handler, const queued_event& ev, const 
 	bool skip_messages = false;
 
 	for(const auto& child : list.get_config().all_children()) {
+		if(!take_pump_step()) {
+			break;
+		}
 		const variable_config cfg(&child.cfg);
 		// The scope writes only at debug level; not made otherwise, as it costs an allocation per action.
 		std::optional<lg::scope_logger> scope;
@@ -199,6 +203,7 @@ bool handle_event_command(event_handler& handler, const queued_event& ev, const 
 
 		// A few actions stop short of their end (logged by them): no closing line then.
 		bool done = true;
+		try {
 		switch(action_for_tag(child.key)) {
 		case action_tag::command:
 			if(!handle_event_command(handler, ev, cfg)) {
@@ -385,6 +390,11 @@ bool handle_event_command(event_handler& handler, const queued_event& ev, const 
 		default:
 			// Unknown tags are ignored.
 			break;
+		}
+		} catch(const utils::text_too_long& e) {
+			// An expansion past the cap (a text doubled in a loop): this action fails, the game goes on.
+			ERR_LOG(lg::log_domain_engine) << "[" << child.key << "] failed: " << e.what() << "\n";
+			done = false;
 		}
 		if(done) {
 			DBG_LOG(lg::log_domain_engine) << "done handling command...\n";

@@ -10,6 +10,7 @@
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <optional>
@@ -45,10 +46,18 @@ void insert_all(std::set<std::string>& into, const translatable_string& list)
 	}
 }
 
+/** The table's key of an event name: spaces and underscores are one ("attack end" is "attack_end"). */
+std::string event_key(const std::string& name)
+{
+	std::string key = name;
+	std::replace(key.begin(), key.end(), ' ', '_');
+	return key;
+}
+
 void insert_handler(engine_state& st, const event_handler& h)
 {
 	// A multimap puts a new handler behind the ones already there under its name.
-	st.event_handlers.emplace(h.name, h);
+	st.event_handlers.emplace(event_key(h.name), h);
 }
 
 /** The menu item whose command @a cfg is, or null. */
@@ -74,11 +83,22 @@ bool pump_overflowed = false;
 class pump_depth_guard
 {
 public:
-	explicit pump_depth_guard(engine_state& st) : st_(st) { ++st_.pump_depth; }
+	explicit pump_depth_guard(engine_state& st) : st_(st)
+	{
+		if(++st_.pump_depth == 1) {
+			st_.pump_steps_left = max_pump_steps;
+		}
+	}
 	~pump_depth_guard()
 	{
 		if(--st_.pump_depth == 0) {
 			pump_overflowed = false;
+			if(st_.pump_budget_spent) {
+				// Raised by the rules after the budget ran out: they belong to the stopped run.
+				st_.event_queue.clear();
+			}
+			st_.pump_budget_spent = false;
+			st_.pump_steps_left = max_pump_steps;
 		}
 	}
 	pump_depth_guard(const pump_depth_guard&) = delete;
@@ -175,6 +195,23 @@ event_handler event_handler::owning_copy(const config& event_cfg)
 engine_state& state()
 {
 	return module_state();
+}
+
+bool take_pump_step()
+{
+	engine_state& st = module_state();
+	if(st.pump_steps_left != 0) {
+		--st.pump_steps_left;
+		return true;
+	}
+	if(!st.pump_budget_spent) {
+		st.pump_budget_spent = true;
+		ERR_LOG(lg::log_domain_engine) << "events ran more than " << max_pump_steps
+									   << " actions and loop passes in one pump: stopping them, dropping "
+									   << st.event_queue.size() << " waiting events\n";
+		st.event_queue.clear();
+	}
+	return false;
 }
 
 manager::manager(const config& scenario_cfg, display_interface* screen, gamemap* map, unit_map* units,
@@ -277,7 +314,7 @@ bool pump()
 	}
 
 	bool result = false;
-	while(!st.event_queue.empty()) {
+	while(!st.event_queue.empty() && !st.pump_budget_spent) {
 		// Taken out first, so that events raised meanwhile go behind those waiting.
 		const queued_event ev = std::move(st.event_queue.front());
 		st.event_queue.pop_front();
@@ -285,12 +322,13 @@ bool pump()
 
 		// The range is fixed now; handlers of this name that a nested pump
 		// commits land inside it (a multimap inserts behind equal keys).
-		const auto range = st.event_handlers.equal_range(ev.name);
+		const auto range = ev.name.find(' ') == std::string::npos ? st.event_handlers.equal_range(ev.name)
+																	: st.event_handlers.equal_range(event_key(ev.name));
 		if(range.first != range.second) {
 			if(st.state_of_game != nullptr) {
 				set_location_variables(*st.state_of_game, ev);
 			}
-			for(auto i = range.first; i != range.second; ++i) {
+			for(auto i = range.first; i != range.second && !st.pump_budget_spent; ++i) {
 				INF_LOG(lg::log_domain_engine) << "processing event '" << ev.name << "'\n";
 				if(process_event(i->second, ev)) {
 					result = true;

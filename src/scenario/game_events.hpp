@@ -15,6 +15,7 @@
 #include "map/location.hpp"
 #include "scenario/variable.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -97,10 +98,16 @@ private:
 	std::shared_ptr<const config> owned_;
 };
 
+/**
+ * The actions and loop passes one event pump (with the pumps nested in it) may
+ * run: nested [while]s, each bounded alone, would otherwise run for hours.
+ */
+constexpr std::uint32_t max_pump_steps = 1u << 20;
+
 /** The engine's module state. Exposed for the actions, which read and stage through it. */
 struct engine_state
 {
-	/** By name in byte order; one name keeps its handlers in insertion order. */
+	/** By name in byte order, a space read as an underscore; one name keeps its handlers in insertion order. */
 	std::multimap<std::string, event_handler> event_handlers;
 	/** Staged by [event]; they join the table after the current event. */
 	std::vector<event_handler> new_handlers;
@@ -124,6 +131,10 @@ struct engine_state
 
 	/** How many pumps are running, one inside the other. */
 	int pump_depth = 0;
+	/** What the outermost running pump may still spend on actions and loop passes. */
+	std::uint32_t pump_steps_left = max_pump_steps;
+	/** Set once they are spent: every action list and loop ends, until the outermost pump ends. */
+	bool pump_budget_spent = false;
 };
 
 /** The module state (empty, all pointers null, before the first manager). */
@@ -132,6 +143,10 @@ engine_state& state();
 /** A pump nested deeper than this drops the waiting events: handlers that raise each other cannot overflow the stack.
  */
 constexpr int max_pump_depth = 100;
+
+
+/** Counts one action or loop pass against the running pump's budget; false once it is spent. */
+bool take_pump_step();
 
 /**
  * Installs the engine for one scenario and tears it down at its end: the

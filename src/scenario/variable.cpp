@@ -3,6 +3,7 @@
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "serialization/interpolate.hpp"
+#include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
@@ -63,6 +64,33 @@ component parse_component(std::string_view text)
 	const std::size_t close = text.find(']', open + 1);
 	c.index = parse_index(text.substr(open + 1, close == std::string_view::npos ? close : close - open - 1));
 	return c;
+}
+
+/**
+ * Whether a save can hold what @a name makes: every component but the last
+ * names a child (a tag), and the last a child too or, as a scalar, an
+ * attribute (a key). "visited_3,4" or "score$" would be written into a save
+ * that then loads without them, or not at all.
+ */
+bool savable_name(std::string_view name, variable_kind kind)
+{
+	std::size_t begin = 0;
+	for(;;) {
+		const std::size_t dot = name.find('.', begin);
+		const std::string_view part = name.substr(begin, dot == std::string_view::npos ? dot : dot - begin);
+		const std::size_t open = part.find('[');
+		const std::string_view tag = part.substr(0, open);
+		const bool last = dot == std::string_view::npos;
+		const bool as_key = last && open == std::string_view::npos
+							&& (kind == variable_kind::scalar || kind == variable_kind::any);
+		if(!(as_key ? kvl_key_readable(tag) : kvl_tag_readable(tag))) {
+			return false;
+		}
+		if(last) {
+			return true;
+		}
+		begin = dot + 1;
+	}
 }
 
 void warn(const char* what, const std::string& name)
@@ -214,6 +242,13 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 	fill_scoped_variable(varname);
 
 	target = &repos->variables;
+	if(force_valid && !savable_name(varname, expected_kind)) {
+		ERR_LOG(lg::log_domain_engine) << "variable_info: a name a save cannot hold, not created, " << varname
+									   << "\n";
+		target = &repos->temporaries;
+		leaf_name = varname;
+		return;
+	}
 	append_log appended;
 
 	// Ends the resolution at a "length" leaf: the count is computed, never stored in the tree.

@@ -286,6 +286,33 @@ TEST_F(in_game_advancement, an_advancement_modification_and_its_events)
 	EXPECT_EQ(recorded(), std::vector<std::string>{"choose 0"});
 }
 
+TEST_F(in_game_advancement, handlers_that_keep_adding_experience_stop_at_the_cascade_cap)
+{
+	// Each "post_advance" makes the unit a Drover again, with the experience to advance.
+	const auto drover_ready = [this] {
+		config c;
+		board->units.find(pell)->second.write(c);
+		c["type"] = "Vell Drover";
+		c["experience"] = "60";
+		board->units.erase(pell);
+		board->units.insert(std::make_unique<unit_pair>(pell,
+			unit(&board->data(), &board->units, board->map.get(), board->status.get(), &board->teams, c)));
+	};
+	drover_ready();
+	recording_events ev;
+	int post_advances = 0;
+	ev.on_pump = [&](const recording_events::event& e) {
+		if(e.name == "post_advance") {
+			++post_advances;
+			drover_ready();
+		}
+	};
+	korvane::test::captured_log log;
+	advance(true);
+	EXPECT_EQ(post_advances, dialogs::max_advancement_cascade);
+	EXPECT_NE(log.str().find("cascade leveling stopped"), std::string::npos);
+}
+
 TEST_F(in_game_advancement, applying_a_choice)
 {
 	make_pell(25, "Vell Spearhand,Vell Slinger");
