@@ -10,7 +10,6 @@
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <optional>
@@ -46,18 +45,10 @@ void insert_all(std::set<std::string>& into, const translatable_string& list)
 	}
 }
 
-/** The table's key of an event name: spaces and underscores are one ("attack end" is "attack_end"). */
-std::string event_key(const std::string& name)
-{
-	std::string key = name;
-	std::replace(key.begin(), key.end(), ' ', '_');
-	return key;
-}
-
 void insert_handler(engine_state& st, const event_handler& h)
 {
 	// A multimap puts a new handler behind the ones already there under its name.
-	st.event_handlers.emplace(event_key(h.name), h);
+	st.event_handlers.emplace(h.name, h);
 }
 
 /** The menu item whose command @a cfg is, or null. */
@@ -86,7 +77,8 @@ public:
 	explicit pump_depth_guard(engine_state& st) : st_(st)
 	{
 		if(++st_.pump_depth == 1) {
-			st_.pump_steps_left = max_pump_steps;
+			st_.pump_steps_left = st_.pump_step_budget;
+			st_.pump_budget_spent = false;
 		}
 	}
 	~pump_depth_guard()
@@ -98,7 +90,7 @@ public:
 				st_.event_queue.clear();
 			}
 			st_.pump_budget_spent = false;
-			st_.pump_steps_left = max_pump_steps;
+			st_.pump_steps_left = st_.pump_step_budget;
 		}
 	}
 	pump_depth_guard(const pump_depth_guard&) = delete;
@@ -199,14 +191,21 @@ engine_state& state()
 
 bool take_pump_step()
 {
+	return take_pump_steps(1);
+}
+
+bool take_pump_steps(std::uint32_t steps)
+{
 	engine_state& st = module_state();
-	if(st.pump_steps_left != 0) {
-		--st.pump_steps_left;
+	if(st.pump_steps_left >= steps || st.pump_depth == 0) {
+		// Outside a pump nothing is counted.
+		st.pump_steps_left -= st.pump_depth == 0 ? 0 : steps;
 		return true;
 	}
+	st.pump_steps_left = 0;
 	if(!st.pump_budget_spent) {
 		st.pump_budget_spent = true;
-		ERR_LOG(lg::log_domain_engine) << "events ran more than " << max_pump_steps
+		ERR_LOG(lg::log_domain_engine) << "events ran more than " << st.pump_step_budget
 									   << " actions and loop passes in one pump: stopping them, dropping "
 									   << st.event_queue.size() << " waiting events\n";
 		st.event_queue.clear();
@@ -322,8 +321,7 @@ bool pump()
 
 		// The range is fixed now; handlers of this name that a nested pump
 		// commits land inside it (a multimap inserts behind equal keys).
-		const auto range = ev.name.find(' ') == std::string::npos ? st.event_handlers.equal_range(ev.name)
-																	: st.event_handlers.equal_range(event_key(ev.name));
+		const auto range = st.event_handlers.equal_range(ev.name);
 		if(range.first != range.second) {
 			if(st.state_of_game != nullptr) {
 				set_location_variables(*st.state_of_game, ev);

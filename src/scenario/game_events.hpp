@@ -15,6 +15,7 @@
 #include "map/location.hpp"
 #include "scenario/variable.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -104,11 +105,28 @@ private:
  */
 constexpr std::uint32_t max_pump_steps = 1u << 20;
 
+/** Event names in byte order, a space read as an underscore: "attack end" and "attack_end" are one event. */
+struct event_name_less
+{
+	bool operator()(const std::string& a, const std::string& b) const
+	{
+		const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+		for(std::size_t i = 0; i < n; ++i) {
+			const unsigned char x = a[i] == ' ' ? '_' : static_cast<unsigned char>(a[i]);
+			const unsigned char y = b[i] == ' ' ? '_' : static_cast<unsigned char>(b[i]);
+			if(x != y) {
+				return x < y;
+			}
+		}
+		return a.size() < b.size();
+	}
+};
+
 /** The engine's module state. Exposed for the actions, which read and stage through it. */
 struct engine_state
 {
-	/** By name in byte order, a space read as an underscore; one name keeps its handlers in insertion order. */
-	std::multimap<std::string, event_handler> event_handlers;
+	/** By name; one name keeps its handlers in insertion order. */
+	std::multimap<std::string, event_handler, event_name_less> event_handlers;
 	/** Staged by [event]; they join the table after the current event. */
 	std::vector<event_handler> new_handlers;
 	/** Staged by [set_menu_item]: (item id, new command). */
@@ -131,7 +149,9 @@ struct engine_state
 
 	/** How many pumps are running, one inside the other. */
 	int pump_depth = 0;
-	/** What the outermost running pump may still spend on actions and loop passes. */
+	/** What an outermost pump may spend on actions and loop passes (tests lower it). */
+	std::uint32_t pump_step_budget = max_pump_steps;
+	/** What the outermost running pump may still spend. */
 	std::uint32_t pump_steps_left = max_pump_steps;
 	/** Set once they are spent: every action list and loop ends, until the outermost pump ends. */
 	bool pump_budget_spent = false;
@@ -144,9 +164,10 @@ engine_state& state();
  */
 constexpr int max_pump_depth = 100;
 
-
 /** Counts one action or loop pass against the running pump's budget; false once it is spent. */
 bool take_pump_step();
+/** Counts @a steps at once (long texts are counted by their size); outside a pump, nothing. */
+bool take_pump_steps(std::uint32_t steps);
 
 /**
  * Installs the engine for one scenario and tears it down at its end: the

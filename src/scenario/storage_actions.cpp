@@ -192,8 +192,7 @@ void handle_unstore_unit(const variable_config& cfg)
 		}
 	}
 
-	if(canrecruit && st.teams != nullptr && side >= 1
-		&& static_cast<std::size_t>(side) <= st.teams->size()) {
+	if(canrecruit && st.teams != nullptr && side >= 1 && static_cast<std::size_t>(side) <= st.teams->size()) {
 		(*st.teams)[side - 1].set_no_leader(false);
 	}
 }

@@ -2,6 +2,7 @@
 
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "scenario/game_events.hpp"
 #include "serialization/interpolate.hpp"
 #include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
@@ -81,8 +82,8 @@ bool savable_name(std::string_view name, variable_kind kind)
 		const std::size_t open = part.find('[');
 		const std::string_view tag = part.substr(0, open);
 		const bool last = dot == std::string_view::npos;
-		const bool as_key = last && open == std::string_view::npos
-							&& (kind == variable_kind::scalar || kind == variable_kind::any);
+		const bool as_key =
+			last && open == std::string_view::npos && (kind == variable_kind::scalar || kind == variable_kind::any);
 		if(!(as_key ? kvl_key_readable(tag) : kvl_tag_readable(tag))) {
 			return false;
 		}
@@ -243,8 +244,7 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 
 	target = &repos->variables;
 	if(force_valid && !savable_name(varname, expected_kind)) {
-		ERR_LOG(lg::log_domain_engine) << "variable_info: a name a save cannot hold, not created, " << varname
-									   << "\n";
+		ERR_LOG(lg::log_domain_engine) << "variable_info: a name a save cannot hold, not created, " << varname << "\n";
 		target = &repos->temporaries;
 		leaf_name = varname;
 		return;
@@ -431,6 +431,8 @@ bool expand_changed(std::string text, game_state& repo, std::string& out)
 		return false;
 	}
 	out = utils::expand_variables(text, repo);
+	// A step of the event pump's budget per KiB made: a loop of long texts ends as one of many actions does.
+	game_events::take_pump_steps(static_cast<std::uint32_t>(out.size() >> 10));
 	return out != text;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "base/log.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
+#include "scenario/game_events.hpp"
 #include "scenario/variable.hpp"
 #include "serialization/interpolate.hpp"
 #include "sides/game_state.hpp"
@@ -268,6 +269,8 @@ bool handle_set_variable(const variable_config& cfg)
 		// A text past the cap (a value doubled in a loop) leaves the variable as the action found it.
 		state.get_variable(name) = old_value;
 		ERR_LOG(lg::log_domain_engine) << "[set_variable] of " << name << " failed: " << e.what() << "\n";
+		// Counted as the text it would have made: a loop of such failures ends as a loop of long texts does.
+		game_events::take_pump_steps(static_cast<std::uint32_t>(utils::max_text_length >> 10));
 		return false;
 	}
 }

@@ -429,8 +429,8 @@ void config_writer::write_key_val(const std::string& key, int value)
 void config_writer::write_plain_line(const std::string& key, const char* value, std::size_t size)
 {
 	const char* end = value + size;
-	const bool plain = std::none_of(
-		value, end, [](char c) { return c == '"' || c == '\r' || static_cast<unsigned char>(c) == marker; });
+	const bool plain = std::none_of(value, end,
+		[](char c) { return c == '"' || c == '\r' || static_cast<unsigned char>(c) == marker; });
 	if(plain) {
 		// One growth of the buffer for the whole line.
 		const std::size_t at = pending_.size();

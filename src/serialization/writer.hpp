@@ -32,7 +32,7 @@ void write_open_child(std::ostream& out, const std::string& child, unsigned int 
 void write_close_child(std::ostream& out, const std::string& child, unsigned int level);
 /** @a str with every double quote doubled. */
 std::string escape_quotes(const std::string& str);
-/** Whether the reader reads @a key back as this attribute key: words of letters, digits and '_' joined by single blanks. */
+/** Whether the reader reads @a key back as this key: words of letters, digits and '_' joined by single blanks. */
 bool kvl_key_readable(std::string_view key);
 /** Whether the reader reads @a tag back as this tag: one such word. */
 bool kvl_tag_readable(std::string_view tag);

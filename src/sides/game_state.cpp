@@ -186,8 +186,8 @@ const translatable_string& game_state::get_variable_const(const std::string& var
 void game_state::set_variable(const std::string& varname, const translatable_string& value)
 {
 	if(value.value().size() > utils::max_text_length) {
-		ERR_LOG(lg::log_domain_engine) << "a value longer than " << utils::max_text_length
-									   << " bytes is not stored in " << varname << "\n";
+		ERR_LOG(lg::log_domain_engine) << "a value longer than " << utils::max_text_length << " bytes is not stored in "
+									   << varname << "\n";
 		return;
 	}
 	get_variable(varname) = value;

@@ -249,7 +249,9 @@ TEST(binary_kvl, zero_bytes_are_refused)
 TEST(binary_kvl, a_plain_value_that_starts_like_the_part_form_is_refused)
 {
 	// Read back it would be taken for the part form: mostly an empty value.
-	for(const char* text : {"\x01" "abc", "\x02" "abc", "\x02", "\x01" "d\x03" "msg"}) {
+	const std::string part = "\x01";
+	const std::string plain = "\x02";
+	for(const std::string& text : {part + "abc", plain + "abc", plain, part + "d\x03msg"}) {
 		config c;
 		c["k"] = text;
 		compression_schema s;
@@ -259,7 +261,7 @@ TEST(binary_kvl, a_plain_value_that_starts_like_the_part_form_is_refused)
 	}
 	// Elsewhere in the text the bytes are plain and come back as they were.
 	config c;
-	c["k"] = "a\x01" "b\x02";
+	c["k"] = "a" + part + "b" + plain;
 	EXPECT_EQ(from_binary(to_binary(c)), c);
 }
 
