@@ -18,6 +18,7 @@
 
 #include "fuzz_support.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -67,11 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	if(size > 4096) {
 		return 0;
 	}
-	static const bool quiet = [] {
-		lg::set_log_domain_severity("all", -1);
-		return true;
-	}();
-	(void)quiet;
+	fuzz::quiet_logs();
 	const std::string text(reinterpret_cast<const char*>(data), size);
 	const bool compress = size > 0 && (data[0] & 1) != 0;
 

@@ -167,6 +167,17 @@ struct in_game_advancement : ::testing::Test
 		board->units.insert(std::make_unique<unit_pair>(pell,
 			unit(&board->data(), &board->units, board->map.get(), board->status.get(), &board->teams, c)));
 	}
+	/** Pell rebuilt from its own record as a @a type with @a experience. */
+	void remake_pell(const std::string& type, int experience)
+	{
+		config c;
+		board->units.find(pell)->second.write(c);
+		c["type"] = type;
+		c["experience"] = std::to_string(experience);
+		board->units.erase(pell);
+		board->units.insert(std::make_unique<unit_pair>(pell,
+			unit(&board->data(), &board->units, board->map.get(), board->status.get(), &board->teams, c)));
+	}
 	const unit& at_pell() const { return board->units.find(pell)->second; }
 	void advance(bool random_choice, bool add_replay_event = false)
 	{
@@ -264,13 +275,7 @@ TEST_F(in_game_advancement, cascade_records_each_further_step)
 TEST_F(in_game_advancement, an_advancement_modification_and_its_events)
 {
 	// A Bastion has no type to become: it takes "seasoned" (3 more hit points, fully healed).
-	config c;
-	board->units.find(pell)->second.write(c);
-	c["type"] = "Vell Bastion";
-	c["experience"] = "155";
-	board->units.erase(pell);
-	board->units.insert(std::make_unique<unit_pair>(pell,
-		unit(&board->data(), &board->units, board->map.get(), board->status.get(), &board->teams, c)));
+	remake_pell("Vell Bastion", 155);
 	const int hp_before = at_pell().max_hitpoints();
 	recording_events ev;
 	std::vector<std::string> seen;
@@ -289,22 +294,13 @@ TEST_F(in_game_advancement, an_advancement_modification_and_its_events)
 TEST_F(in_game_advancement, handlers_that_keep_adding_experience_stop_at_the_cascade_cap)
 {
 	// Each "post_advance" makes the unit a Drover again, with the experience to advance.
-	const auto drover_ready = [this] {
-		config c;
-		board->units.find(pell)->second.write(c);
-		c["type"] = "Vell Drover";
-		c["experience"] = "60";
-		board->units.erase(pell);
-		board->units.insert(std::make_unique<unit_pair>(pell,
-			unit(&board->data(), &board->units, board->map.get(), board->status.get(), &board->teams, c)));
-	};
-	drover_ready();
+	remake_pell("Vell Drover", 60);
 	recording_events ev;
 	int post_advances = 0;
 	ev.on_pump = [&](const recording_events::event& e) {
 		if(e.name == "post_advance") {
 			++post_advances;
-			drover_ready();
+			remake_pell("Vell Drover", 60);
 		}
 	};
 	korvane::test::captured_log log;
