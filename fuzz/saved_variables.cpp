@@ -53,10 +53,17 @@ void build(game_state& state, const std::string& text)
 		case 3:
 			state.clear_variable(name);
 			break;
-		default:
-			// A translatable value, as [set_variable] literal= keeps one.
-			state.set_variable(name, translatable_string(value, "korvane"));
+		default: {
+			// A translatable value, as [set_variable] literal= keeps one; its
+			// message id comes from data text, where a carriage return before a
+			// line feed ends the line.
+			std::string msgid = value;
+			for(std::size_t at; (at = msgid.find("\r\n")) != std::string::npos;) {
+				msgid.erase(at, 1);
+			}
+			state.set_variable(name, translatable_string(msgid, "korvane"));
 			break;
+		}
 		}
 	}
 }
