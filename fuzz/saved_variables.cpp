@@ -48,7 +48,8 @@ void build(game_state& state, const std::string& text)
 			state.add_variable_cfg(name, config())["value"] = translatable_string(value);
 			break;
 		case 2:
-			state.get_variable_cfg(name)[value.empty() ? std::string("k") : value] = "1";
+			// The engine's own keys on a container, as [store_side] writes them.
+			state.get_variable_cfg(name)["gold"] = translatable_string(value);
 			break;
 		case 3:
 			state.clear_variable(name);
