@@ -243,12 +243,6 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 	fill_scoped_variable(varname);
 
 	target = &repos->variables;
-	if(force_valid && !savable_name(varname, expected_kind)) {
-		ERR_LOG(lg::log_domain_engine) << "variable_info: a name a save cannot hold, not created, " << varname << "\n";
-		target = &repos->temporaries;
-		leaf_name = varname;
-		return;
-	}
 	append_log appended;
 
 	// Ends the resolution at a "length" leaf: the count is computed, never stored in the tree.
@@ -272,6 +266,18 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 	const auto refused = [&] {
 		target = &repos->temporaries;
 		leaf_name = varname;
+	};
+	// Asked where the resolution first makes something, before it makes it:
+	// names that exist already (a counter in a loop) are not scanned again.
+	bool savable_checked = false;
+	const auto unsavable = [&] {
+		if(savable_checked || savable_name(whole, expected_kind)) {
+			savable_checked = true;
+			return false;
+		}
+		ERR_LOG(lg::log_domain_engine) << "variable_info: a name a save cannot hold, not created, " << varname << "\n";
+		refused();
+		return true;
 	};
 	unsigned depth = 0; // of target below the variables
 	const auto next_dot = [&whole](std::size_t from) {
@@ -310,6 +316,9 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 				length_step(count);
 				return;
 			}
+			if(unsavable()) {
+				return;
+			}
 			if(!appended.append_until(*target, c.tag, count, std::size_t(c.index) + 1, depth + 1, varname)) {
 				refused();
 				return;
@@ -328,15 +337,24 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 			const auto found = target->values().find(leaf_name);
 			if(found != target->values().end()) {
 				scalar_ = const_cast<translatable_string*>(&found->second);
+			} else if(force_valid && unsavable()) {
+				return;
 			}
 			is_valid = force_valid || scalar_ != nullptr;
 			break;
 		}
 		case variable_kind::array:
 		case variable_kind::container:
+			if(force_valid && target->child(leaf_name) == nullptr && unsavable()) {
+				return;
+			}
 			is_valid = force_valid || target->child(leaf_name) != nullptr;
 			break;
 		default:
+			if(force_valid && target->values().count(leaf_name) == 0 && target->child(leaf_name) == nullptr
+				&& unsavable()) {
+				return;
+			}
 			is_valid = true;
 			break;
 		}
@@ -351,6 +369,9 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 	if(leaf_index >= count) {
 		if(!force_valid) {
 			warn("invalid KVL array index, ", varname);
+			return;
+		}
+		if(unsavable()) {
 			return;
 		}
 		if(!appended.append_until(*target, leaf_name, count, std::size_t(leaf_index) + 1, depth + 1, varname)) {

@@ -211,38 +211,44 @@ void write_node(const config& cfg, sink& s, std::string& textdomain, unsigned le
 
 namespace {
 
-bool is_word_char(char c)
+constexpr bool is_word_char(char c)
 {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-/** One word of the reader's: word bytes, not a lone underscore (which marks a translatable string). */
-bool is_word(std::string_view w)
-{
-	return !w.empty() && w != "_" && std::all_of(w.begin(), w.end(), is_word_char);
 }
 
 } // namespace
 
 bool kvl_tag_readable(std::string_view tag)
 {
-	return is_word(tag);
+	// One word of the reader's; a lone underscore marks a translatable string.
+	if(tag.empty() || tag == "_") {
+		return false;
+	}
+	for(const char c : tag) {
+		if(!is_word_char(c)) {
+			return false;
+		}
+	}
+	return true;
 }
 
 bool kvl_key_readable(std::string_view key)
 {
 	// Words joined by single blanks: the reader joins the words of a key so.
-	std::size_t begin = 0;
-	for(;;) {
-		const std::size_t blank = key.find(' ', begin);
-		if(!is_word(key.substr(begin, blank == std::string_view::npos ? blank : blank - begin))) {
+	// Variable names pass here on every creation: one pass over the bytes.
+	std::size_t word = 0;
+	for(std::size_t i = 0; i <= key.size(); ++i) {
+		if(i == key.size() || key[i] == ' ') {
+			const std::size_t length = i - word;
+			if(length == 0 || (length == 1 && key[word] == '_')) {
+				return false;
+			}
+			word = i + 1;
+		} else if(!is_word_char(key[i])) {
 			return false;
 		}
-		if(blank == std::string_view::npos) {
-			return true;
-		}
-		begin = blank + 1;
 	}
+	return true;
 }
 
 void write_kvl(std::ostream& out, const config& cfg, unsigned int level)
