@@ -57,11 +57,14 @@ void build(game_state& state, const std::string& text)
 		default: {
 			// A translatable value, as [set_variable] literal= keeps one; its
 			// message id comes from data text, where a carriage return before a
-			// line feed ends the line.
+			// line feed ends the line, and holds none of the bytes that mark
+			// the parts of a translatable value.
 			std::string msgid = value;
 			for(std::size_t at; (at = msgid.find("\r\n")) != std::string::npos;) {
 				msgid.erase(at, 1);
 			}
+			std::replace_if(
+				msgid.begin(), msgid.end(), [](char c) { return c >= 1 && c <= 4; }, '?');
 			state.set_variable(name, translatable_string(msgid, "korvane"));
 			break;
 		}
