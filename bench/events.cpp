@@ -4,7 +4,10 @@
 // - one handler with one [set_variable], beside the same variable operation
 //   called directly (target: within 5 times of it), among 10 and among 1,000
 //   other handler names (the 1,000 within 1.5 times of the 10);
-// - the action tag dispatch beside a chain of 59 comparisons.
+// - the action tag dispatch beside a chain of 59 comparisons;
+// - a pump that runs 1,000 handlers of one event, one action each: what the
+//   budget of actions and loop passes per pump costs (within 5 % of the pump
+//   without it).
 
 #include "base/config.hpp"
 #include "rules/display_interface.hpp"
@@ -87,6 +90,23 @@ void set_variable_directly(benchmark::State& st)
 	st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(set_variable_directly);
+
+void pump_of_1000_handlers(benchmark::State& st)
+{
+	std::string text;
+	for(int i = 0; i < 1000; ++i) {
+		text += "[event]\nname=go\nfirst_time_only=no\n" + set_variable_kvl + "[/event]\n";
+	}
+	config scenario;
+	read_kvl_string(scenario, text);
+	engine_fixture f(scenario);
+	const std::string name = "go";
+	for(auto _ : st) {
+		benchmark::DoNotOptimize(game_events::fire(name));
+	}
+	st.SetItemsProcessed(st.iterations() * 1000);
+}
+BENCHMARK(pump_of_1000_handlers);
 
 std::vector<std::string> all_tags()
 {

@@ -5,6 +5,7 @@
 
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
+#include "base/log.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
 
@@ -17,6 +18,16 @@
 #include <string>
 
 namespace fuzz {
+
+/** Turns every log domain off, once: hostile inputs make many error lines. */
+inline void quiet_logs()
+{
+	static const bool quiet = [] {
+		lg::set_log_domain_severity("all", -1);
+		return true;
+	}();
+	(void)quiet;
+}
 
 /** Stops the run where @a ok is false, so the fuzzer keeps the input. */
 inline void check(bool ok)

@@ -72,17 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		return 0;
 	}
 	const std::string text(reinterpret_cast<const char*>(data), size);
-	// One [while] may make 65536 passes, by design: two nested ones would take
-	// hours, and one is run by fewer events.
-	const std::size_t loops = occurrences(text, "while");
-	if(loops > 1) {
-		return 0;
-	}
 	static korvane::test::filter_scenario* board = [] {
 		lg::set_log_timestamps(false);
 		return new korvane::test::filter_scenario();
 	}();
 	filter_budget_scope::limit = 200000;
+	// Nested [while]s end at the pump's budget; a smaller one than the game's
+	// keeps the runs quick, and inputs with loops are run by fewer events.
+	game_events::state().pump_step_budget = 1u << 16;
+	const std::size_t loops = occurrences(text, "while");
 
 	config scenario;
 	try {

@@ -14,6 +14,8 @@
 #include "serialization/parser.hpp"
 #include "sides/game_state.hpp"
 
+#include "fuzz_support.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -174,11 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	if(size > 8192) {
 		return 0;
 	}
-	static const bool quiet = [] {
-		lg::set_log_domain_severity("all", -1);
-		return true;
-	}();
-	(void)quiet;
+	fuzz::quiet_logs();
 	const std::string text(reinterpret_cast<const char*>(data), size);
 	resolve_names(text);
 	config actions;

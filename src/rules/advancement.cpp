@@ -95,12 +95,15 @@ std::size_t random_row(std::size_t rows)
 
 } // namespace
 
-void advance_unit(const game_data& info, const gamemap& map, unit_map& units, const map_location& loc,
-	display_interface* disp, bool random_choice, bool add_replay_event)
+namespace {
+
+/** One level of the cascade; false when the unit does not advance (further). */
+bool advance_one_level(const game_data& info, unit_map& units, const map_location& loc, display_interface* disp,
+	bool random_choice, bool add_replay_event)
 {
 	const unit_map::iterator u = units.find(loc);
 	if(u == units.end() || !unit_can_advance(u->second)) {
-		return;
+		return false;
 	}
 	INF_LOG(lg::log_domain_display) << "advance_unit: " << u->second.type_id() << "\n";
 
@@ -124,7 +127,7 @@ void advance_unit(const game_data& info, const gamemap& map, unit_map& units, co
 	}
 	INF_LOG(lg::log_domain_display) << "options: " << types.size() << "\n";
 	if(rows.empty()) {
-		return;
+		return false;
 	}
 
 	std::size_t choice = 0;
@@ -150,14 +153,32 @@ void advance_unit(const game_data& info, const gamemap& map, unit_map& units, co
 	const unit_map::iterator advanced = units.find(loc);
 	if(advanced == units.end()) {
 		ERR_LOG(lg::log_domain_engine) << "Unit advanced no longer exists\n";
-		return;
+		return false;
 	}
 	if(advanced->second.experience() > 80) {
 		ERR_LOG(lg::log_domain_config) << "Unit has an too high amount of " << advanced->second.experience()
 									   << " XP left, cascade leveling disabled\n";
-		return;
+		return false;
 	}
-	advance_unit(info, map, units, loc, disp, random_choice, true);
+	return true;
+}
+
+} // namespace
+
+void advance_unit(const game_data& info, const gamemap& map, unit_map& units, const map_location& loc,
+	display_interface* disp, bool random_choice, bool add_replay_event)
+{
+	(void)map;
+	// Handlers of each level may add experience for the next: the cascade is
+	// bounded as the nesting of event pumps is.
+	for(int level = 0; advance_one_level(info, units, loc, disp, random_choice, add_replay_event); ++level) {
+		add_replay_event = true;
+		if(level + 1 >= max_advancement_cascade) {
+			ERR_LOG(lg::log_domain_engine) << "the unit at " << loc << " advanced " << max_advancement_cascade
+										   << " levels at once; cascade leveling stopped\n";
+			return;
+		}
+	}
 }
 
 bool animate_unit_advancement(const game_data& info, unit_map& units, const map_location& loc, display_interface* disp,

@@ -47,13 +47,17 @@ void advance_unit(const game_data& info, unit_map& units, const map_location& lo
 
 namespace dialogs {
 
+/** The most levels one call of dialogs::advance_unit goes up: as deep as event pumps nest. */
+constexpr int max_advancement_cascade = 100;
+
 /**
  * When the unit at @a loc can advance: chooses its advancement (at random
  * when @a random_choice, else by asking the player when there is more than
  * one), records it ([advance_unit] first when @a add_replay_event, then
  * [choose]) on the recorder, and applies it with animate_unit_advancement.
  * Goes on while the advanced unit can advance again and keeps at most 80
- * experience, each further step recorded with its [advance_unit].
+ * experience, each further step recorded with its [advance_unit], for at most
+ * max_advancement_cascade levels.
  */
 void advance_unit(const game_data& info, const gamemap& map, unit_map& units, const map_location& loc,
 	display_interface* disp, bool random_choice = false, bool add_replay_event = false);

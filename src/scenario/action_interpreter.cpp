@@ -16,6 +16,7 @@
 #include "scenario/unit_actions.hpp"
 #include "scenario/variable_actions.hpp"
 #include "scenario/view_actions.hpp"
+#include "serialization/interpolate.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/game_state.hpp"
 #include "units/unit_map.hpp"
@@ -78,7 +79,7 @@ bool if_or_while(event_handler& handler, const queued_event& ev, const variable_
 	const char* fail_branch = is_if ? "else" : nullptr;
 	const unsigned passes = is_if ? 1 : max_while_passes;
 	bool result = true;
-	for(unsigned pass = 0; pass < passes; ++pass) {
+	for(unsigned pass = 0; pass < passes && take_pump_step(); ++pass) {
 		const char* branch = conditional_passed(state().units, cfg, true) ? pass_branch : fail_branch;
 		if(branch == nullptr) {
 			break;
@@ -189,6 +190,9 @@ bool handle_event_command(event_handler& handler, const queued_event& ev, const 
 	bool skip_messages = false;
 
 	for(const auto& child : list.get_config().all_children()) {
+		if(!take_pump_step()) {
+			break;
+		}
 		const variable_config cfg(&child.cfg);
 		// The scope writes only at debug level; not made otherwise, as it costs an allocation per action.
 		std::optional<lg::scope_logger> scope;
@@ -199,192 +203,199 @@ bool handle_event_command(event_handler& handler, const queued_event& ev, const 
 
 		// A few actions stop short of their end (logged by them): no closing line then.
 		bool done = true;
-		switch(action_for_tag(child.key)) {
-		case action_tag::command:
-			if(!handle_event_command(handler, ev, cfg)) {
-				result = false;
-			}
-			break;
-		case action_tag::allow_undo:
-			result = false;
-			break;
-		case action_tag::if_:
-		case action_tag::while_:
-			if(!if_or_while(handler, ev, cfg, child.key == "if")) {
-				result = false;
-			}
-			break;
-		case action_tag::set_variable:
-			done = handle_set_variable(cfg);
-			break;
-		case action_tag::clear_variable:
-			handle_clear_variable(cfg);
-			break;
-		case action_tag::event:
-			// A copy: the element may belong to a menu item's command, which can be replaced.
-			state().new_handlers.push_back(event_handler::owning_copy(child.cfg));
-			break;
-		case action_tag::set_menu_item:
-			set_menu_item(cfg);
-			break;
-		case action_tag::endlevel:
-			end_level(cfg);
-			break;
-		case action_tag::store_unit:
-			handle_store_unit(cfg);
-			break;
-		case action_tag::unstore_unit:
-			handle_unstore_unit(cfg);
-			break;
-		case action_tag::store_starting_location:
-			handle_store_starting_location(cfg);
-			break;
-		case action_tag::store_villages:
-			handle_store_villages(cfg);
-			break;
-		case action_tag::store_locations:
-			handle_store_locations(cfg);
-			break;
-		case action_tag::store_side:
-		case action_tag::store_gold:
-			handle_store_side(cfg, child.key);
-			break;
-		case action_tag::store_turns:
-			handle_store_turns(cfg);
-			break;
-		case action_tag::role:
-			handle_role(cfg);
-			break;
-		case action_tag::allow_recruit:
-		case action_tag::disallow_recruit:
-			done = handle_allow_recruit(cfg, child.key == "allow_recruit");
-			break;
-		case action_tag::set_recruit:
-			done = handle_set_recruit(cfg);
-			break;
-		case action_tag::gold:
-			handle_gold(cfg);
-			break;
-		case action_tag::modify_side:
-			handle_modify_side(cfg);
-			break;
-		case action_tag::modify_turns:
-			handle_modify_turns(cfg);
-			break;
-		case action_tag::capture_village:
-			handle_capture_village(cfg);
-			break;
-		case action_tag::remove_shroud:
-		case action_tag::place_shroud:
-			handle_shroud(cfg, child.key == "remove_shroud");
-			break;
-		case action_tag::teleport:
-			handle_teleport(ev, cfg);
-			break;
-		case action_tag::terrain:
-			handle_terrain(handler, cfg);
-			break;
-		case action_tag::terrain_mask:
-			done = handle_terrain_mask(handler, cfg);
-			break;
-		case action_tag::hide_unit:
-			handle_hide_unit(cfg);
-			break;
-		case action_tag::unhide_unit:
-			handle_unhide_unit(cfg);
-			break;
-		case action_tag::move_unit_fake:
-			handle_move_unit_fake(cfg);
-			break;
-		case action_tag::unit:
-			handle_unit(cfg);
-			break;
-		case action_tag::recall:
-			handle_recall(cfg);
-			break;
-		case action_tag::object:
-			if(const char* branch = handle_object(ev, cfg)) {
-				if(!run_children(handler, ev, cfg, branch)) {
+		try {
+			switch(action_for_tag(child.key)) {
+			case action_tag::command:
+				if(!handle_event_command(handler, ev, cfg)) {
 					result = false;
 				}
-			} else {
-				done = false;
-			}
-			break;
-		case action_tag::kill:
-			handle_kill(cfg);
-			break;
-		case action_tag::unstone:
-			handle_unstone(cfg);
-			break;
-		case action_tag::message:
-			if(!handle_message(handler, ev, cfg, skip_messages)) {
+				break;
+			case action_tag::allow_undo:
 				result = false;
+				break;
+			case action_tag::if_:
+			case action_tag::while_:
+				if(!if_or_while(handler, ev, cfg, child.key == "if")) {
+					result = false;
+				}
+				break;
+			case action_tag::set_variable:
+				done = handle_set_variable(cfg);
+				break;
+			case action_tag::clear_variable:
+				handle_clear_variable(cfg);
+				break;
+			case action_tag::event:
+				// A copy: the element may belong to a menu item's command, which can be replaced.
+				state().new_handlers.push_back(event_handler::owning_copy(child.cfg));
+				break;
+			case action_tag::set_menu_item:
+				set_menu_item(cfg);
+				break;
+			case action_tag::endlevel:
+				end_level(cfg);
+				break;
+			case action_tag::store_unit:
+				handle_store_unit(cfg);
+				break;
+			case action_tag::unstore_unit:
+				handle_unstore_unit(cfg);
+				break;
+			case action_tag::store_starting_location:
+				handle_store_starting_location(cfg);
+				break;
+			case action_tag::store_villages:
+				handle_store_villages(cfg);
+				break;
+			case action_tag::store_locations:
+				handle_store_locations(cfg);
+				break;
+			case action_tag::store_side:
+			case action_tag::store_gold:
+				handle_store_side(cfg, child.key);
+				break;
+			case action_tag::store_turns:
+				handle_store_turns(cfg);
+				break;
+			case action_tag::role:
+				handle_role(cfg);
+				break;
+			case action_tag::allow_recruit:
+			case action_tag::disallow_recruit:
+				done = handle_allow_recruit(cfg, child.key == "allow_recruit");
+				break;
+			case action_tag::set_recruit:
+				done = handle_set_recruit(cfg);
+				break;
+			case action_tag::gold:
+				handle_gold(cfg);
+				break;
+			case action_tag::modify_side:
+				handle_modify_side(cfg);
+				break;
+			case action_tag::modify_turns:
+				handle_modify_turns(cfg);
+				break;
+			case action_tag::capture_village:
+				handle_capture_village(cfg);
+				break;
+			case action_tag::remove_shroud:
+			case action_tag::place_shroud:
+				handle_shroud(cfg, child.key == "remove_shroud");
+				break;
+			case action_tag::teleport:
+				handle_teleport(ev, cfg);
+				break;
+			case action_tag::terrain:
+				handle_terrain(handler, cfg);
+				break;
+			case action_tag::terrain_mask:
+				done = handle_terrain_mask(handler, cfg);
+				break;
+			case action_tag::hide_unit:
+				handle_hide_unit(cfg);
+				break;
+			case action_tag::unhide_unit:
+				handle_unhide_unit(cfg);
+				break;
+			case action_tag::move_unit_fake:
+				handle_move_unit_fake(cfg);
+				break;
+			case action_tag::unit:
+				handle_unit(cfg);
+				break;
+			case action_tag::recall:
+				handle_recall(cfg);
+				break;
+			case action_tag::object:
+				if(const char* branch = handle_object(ev, cfg)) {
+					if(!run_children(handler, ev, cfg, branch)) {
+						result = false;
+					}
+				} else {
+					done = false;
+				}
+				break;
+			case action_tag::kill:
+				handle_kill(cfg);
+				break;
+			case action_tag::unstone:
+				handle_unstone(cfg);
+				break;
+			case action_tag::message:
+				if(!handle_message(handler, ev, cfg, skip_messages)) {
+					result = false;
+				}
+				break;
+			case action_tag::print:
+				handle_print(cfg);
+				break;
+			case action_tag::deprecated_message:
+				handle_deprecated_message(cfg);
+				break;
+			case action_tag::debug_message:
+				handle_debug_message(cfg);
+				break;
+			case action_tag::objectives:
+				handle_objectives(cfg);
+				break;
+			case action_tag::music:
+				handle_music(cfg);
+				break;
+			case action_tag::sound:
+				handle_sound(cfg);
+				break;
+			case action_tag::colour_adjust:
+				handle_colour_adjust(cfg);
+				break;
+			case action_tag::delay:
+				handle_delay(cfg);
+				break;
+			case action_tag::scroll:
+				handle_scroll(cfg);
+				break;
+			case action_tag::scroll_to:
+				handle_scroll_to(cfg);
+				break;
+			case action_tag::scroll_to_unit:
+				handle_scroll_to_unit(cfg);
+				break;
+			case action_tag::redraw:
+				handle_redraw(handler, cfg);
+				break;
+			case action_tag::item:
+				handle_item(cfg);
+				break;
+			case action_tag::removeitem:
+				handle_removeitem(ev, cfg);
+				break;
+			case action_tag::unit_overlay:
+				handle_unit_overlay(cfg);
+				break;
+			case action_tag::remove_unit_overlay:
+				handle_remove_unit_overlay(cfg);
+				break;
+			case action_tag::label:
+				handle_label(cfg);
+				break;
+			case action_tag::sound_source:
+				handle_sound_source(cfg);
+				break;
+			case action_tag::remove_sound_source:
+				handle_remove_sound_source(cfg);
+				break;
+			case action_tag::animate_unit:
+				handle_animate_unit(ev, cfg);
+				break;
+			default:
+				// Unknown tags are ignored.
+				break;
 			}
-			break;
-		case action_tag::print:
-			handle_print(cfg);
-			break;
-		case action_tag::deprecated_message:
-			handle_deprecated_message(cfg);
-			break;
-		case action_tag::debug_message:
-			handle_debug_message(cfg);
-			break;
-		case action_tag::objectives:
-			handle_objectives(cfg);
-			break;
-		case action_tag::music:
-			handle_music(cfg);
-			break;
-		case action_tag::sound:
-			handle_sound(cfg);
-			break;
-		case action_tag::colour_adjust:
-			handle_colour_adjust(cfg);
-			break;
-		case action_tag::delay:
-			handle_delay(cfg);
-			break;
-		case action_tag::scroll:
-			handle_scroll(cfg);
-			break;
-		case action_tag::scroll_to:
-			handle_scroll_to(cfg);
-			break;
-		case action_tag::scroll_to_unit:
-			handle_scroll_to_unit(cfg);
-			break;
-		case action_tag::redraw:
-			handle_redraw(handler, cfg);
-			break;
-		case action_tag::item:
-			handle_item(cfg);
-			break;
-		case action_tag::removeitem:
-			handle_removeitem(ev, cfg);
-			break;
-		case action_tag::unit_overlay:
-			handle_unit_overlay(cfg);
-			break;
-		case action_tag::remove_unit_overlay:
-			handle_remove_unit_overlay(cfg);
-			break;
-		case action_tag::label:
-			handle_label(cfg);
-			break;
-		case action_tag::sound_source:
-			handle_sound_source(cfg);
-			break;
-		case action_tag::remove_sound_source:
-			handle_remove_sound_source(cfg);
-			break;
-		case action_tag::animate_unit:
-			handle_animate_unit(ev, cfg);
-			break;
-		default:
-			// Unknown tags are ignored.
-			break;
+		} catch(const utils::text_too_long& e) {
+			// An expansion past the cap (a text doubled in a loop): this action fails, the game goes on.
+			ERR_LOG(lg::log_domain_engine) << "[" << child.key << "] failed: " << e.what() << "\n";
+			done = false;
+			take_pump_steps(static_cast<std::uint32_t>(utils::max_text_length >> 10));
 		}
 		if(done) {
 			DBG_LOG(lg::log_domain_engine) << "done handling command...\n";

@@ -74,11 +74,23 @@ bool pump_overflowed = false;
 class pump_depth_guard
 {
 public:
-	explicit pump_depth_guard(engine_state& st) : st_(st) { ++st_.pump_depth; }
+	explicit pump_depth_guard(engine_state& st) : st_(st)
+	{
+		if(++st_.pump_depth == 1) {
+			st_.pump_steps_left = st_.pump_step_budget;
+			st_.pump_budget_spent = false;
+		}
+	}
 	~pump_depth_guard()
 	{
 		if(--st_.pump_depth == 0) {
 			pump_overflowed = false;
+			if(st_.pump_budget_spent) {
+				// Raised by the rules after the budget ran out: they belong to the stopped run.
+				st_.event_queue.clear();
+			}
+			st_.pump_budget_spent = false;
+			st_.pump_steps_left = st_.pump_step_budget;
 		}
 	}
 	pump_depth_guard(const pump_depth_guard&) = delete;
@@ -175,6 +187,30 @@ event_handler event_handler::owning_copy(const config& event_cfg)
 engine_state& state()
 {
 	return module_state();
+}
+
+bool take_pump_step()
+{
+	return take_pump_steps(1);
+}
+
+bool take_pump_steps(std::uint32_t steps)
+{
+	engine_state& st = module_state();
+	if(st.pump_steps_left >= steps || st.pump_depth == 0) {
+		// Outside a pump nothing is counted.
+		st.pump_steps_left -= st.pump_depth == 0 ? 0 : steps;
+		return true;
+	}
+	st.pump_steps_left = 0;
+	if(!st.pump_budget_spent) {
+		st.pump_budget_spent = true;
+		ERR_LOG(lg::log_domain_engine) << "events ran more than " << st.pump_step_budget
+									   << " actions and loop passes in one pump: stopping them, dropping "
+									   << st.event_queue.size() << " waiting events\n";
+		st.event_queue.clear();
+	}
+	return false;
 }
 
 manager::manager(const config& scenario_cfg, display_interface* screen, gamemap* map, unit_map* units,
@@ -277,7 +313,7 @@ bool pump()
 	}
 
 	bool result = false;
-	while(!st.event_queue.empty()) {
+	while(!st.event_queue.empty() && !st.pump_budget_spent) {
 		// Taken out first, so that events raised meanwhile go behind those waiting.
 		const queued_event ev = std::move(st.event_queue.front());
 		st.event_queue.pop_front();
@@ -290,7 +326,7 @@ bool pump()
 			if(st.state_of_game != nullptr) {
 				set_location_variables(*st.state_of_game, ev);
 			}
-			for(auto i = range.first; i != range.second; ++i) {
+			for(auto i = range.first; i != range.second && !st.pump_budget_spent; ++i) {
 				INF_LOG(lg::log_domain_engine) << "processing event '" << ev.name << "'\n";
 				if(process_event(i->second, ev)) {
 					result = true;

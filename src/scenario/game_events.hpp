@@ -15,6 +15,8 @@
 #include "map/location.hpp"
 #include "scenario/variable.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -97,11 +99,34 @@ private:
 	std::shared_ptr<const config> owned_;
 };
 
+/**
+ * The actions and loop passes one event pump (with the pumps nested in it) may
+ * run: nested [while]s, each bounded alone, would otherwise run for hours.
+ */
+constexpr std::uint32_t max_pump_steps = 1u << 20;
+
+/** Event names in byte order, a space read as an underscore: "attack end" and "attack_end" are one event. */
+struct event_name_less
+{
+	bool operator()(const std::string& a, const std::string& b) const
+	{
+		const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+		for(std::size_t i = 0; i < n; ++i) {
+			const unsigned char x = a[i] == ' ' ? '_' : static_cast<unsigned char>(a[i]);
+			const unsigned char y = b[i] == ' ' ? '_' : static_cast<unsigned char>(b[i]);
+			if(x != y) {
+				return x < y;
+			}
+		}
+		return a.size() < b.size();
+	}
+};
+
 /** The engine's module state. Exposed for the actions, which read and stage through it. */
 struct engine_state
 {
-	/** By name in byte order; one name keeps its handlers in insertion order. */
-	std::multimap<std::string, event_handler> event_handlers;
+	/** By name; one name keeps its handlers in insertion order. */
+	std::multimap<std::string, event_handler, event_name_less> event_handlers;
 	/** Staged by [event]; they join the table after the current event. */
 	std::vector<event_handler> new_handlers;
 	/** Staged by [set_menu_item]: (item id, new command). */
@@ -124,6 +149,12 @@ struct engine_state
 
 	/** How many pumps are running, one inside the other. */
 	int pump_depth = 0;
+	/** What an outermost pump may spend on actions and loop passes (tests lower it). */
+	std::uint32_t pump_step_budget = max_pump_steps;
+	/** What the outermost running pump may still spend. */
+	std::uint32_t pump_steps_left = max_pump_steps;
+	/** Set once they are spent: every action list and loop ends, until the outermost pump ends. */
+	bool pump_budget_spent = false;
 };
 
 /** The module state (empty, all pointers null, before the first manager). */
@@ -132,6 +163,11 @@ engine_state& state();
 /** A pump nested deeper than this drops the waiting events: handlers that raise each other cannot overflow the stack.
  */
 constexpr int max_pump_depth = 100;
+
+/** Counts one action or loop pass against the running pump's budget; false once it is spent. */
+bool take_pump_step();
+/** Counts @a steps at once (long texts are counted by their size); outside a pump, nothing. */
+bool take_pump_steps(std::uint32_t steps);
 
 /**
  * Installs the engine for one scenario and tears it down at its end: the

@@ -138,6 +138,8 @@ void handle_unstore_unit(const variable_config& cfg)
 	unit& u = *made;
 	preferences::add_encountered_unit(u.type_id());
 
+	// Read now: an "advance" handler may rewrite or remove the stored variable.
+	const bool canrecruit = utils::parse_bool(stored["canrecruit"].str(), false);
 	const variable_config stored_view(&stored);
 	map_location loc(stored_coordinate(stored_view["x"]), stored_coordinate(stored_view["y"]));
 	if(loc.valid() && utils::parse_bool(cfg["find_vacant"].str(), false)) {
@@ -190,8 +192,7 @@ void handle_unstore_unit(const variable_config& cfg)
 		}
 	}
 
-	if(utils::parse_bool(stored["canrecruit"].str(), false) && st.teams != nullptr && side >= 1
-		&& static_cast<std::size_t>(side) <= st.teams->size()) {
+	if(canrecruit && st.teams != nullptr && side >= 1 && static_cast<std::size_t>(side) <= st.teams->size()) {
 		(*st.teams)[side - 1].set_no_leader(false);
 	}
 }

@@ -2,7 +2,9 @@
 
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "scenario/game_events.hpp"
 #include "serialization/interpolate.hpp"
+#include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
@@ -63,6 +65,33 @@ component parse_component(std::string_view text)
 	const std::size_t close = text.find(']', open + 1);
 	c.index = parse_index(text.substr(open + 1, close == std::string_view::npos ? close : close - open - 1));
 	return c;
+}
+
+/**
+ * Whether a save can hold what @a name makes: every component but the last
+ * names a child (a tag), and the last a child too or, as a scalar, an
+ * attribute (a key). "visited_3,4" or "score$" would be written into a save
+ * that then loads without them, or not at all.
+ */
+bool savable_name(std::string_view name, variable_kind kind)
+{
+	std::size_t begin = 0;
+	for(;;) {
+		const std::size_t dot = name.find('.', begin);
+		const std::string_view part = name.substr(begin, dot == std::string_view::npos ? dot : dot - begin);
+		const std::size_t open = part.find('[');
+		const std::string_view tag = part.substr(0, open);
+		const bool last = dot == std::string_view::npos;
+		const bool as_key =
+			last && open == std::string_view::npos && (kind == variable_kind::scalar || kind == variable_kind::any);
+		if(!(as_key ? kvl_key_readable(tag) : kvl_tag_readable(tag))) {
+			return false;
+		}
+		if(last) {
+			return true;
+		}
+		begin = dot + 1;
+	}
 }
 
 void warn(const char* what, const std::string& name)
@@ -238,6 +267,18 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 		target = &repos->temporaries;
 		leaf_name = varname;
 	};
+	// Asked where the resolution first makes something, before it makes it:
+	// names that exist already (a counter in a loop) are not scanned again.
+	bool savable_checked = false;
+	const auto unsavable = [&] {
+		if(savable_checked || savable_name(whole, expected_kind)) {
+			savable_checked = true;
+			return false;
+		}
+		ERR_LOG(lg::log_domain_engine) << "variable_info: a name a save cannot hold, not created, " << varname << "\n";
+		refused();
+		return true;
+	};
 	unsigned depth = 0; // of target below the variables
 	const auto next_dot = [&whole](std::size_t from) {
 		while(from < whole.size() && whole[from] != '.') {
@@ -275,6 +316,9 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 				length_step(count);
 				return;
 			}
+			if(unsavable()) {
+				return;
+			}
 			if(!appended.append_until(*target, c.tag, count, std::size_t(c.index) + 1, depth + 1, varname)) {
 				refused();
 				return;
@@ -293,15 +337,24 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 			const auto found = target->values().find(leaf_name);
 			if(found != target->values().end()) {
 				scalar_ = const_cast<translatable_string*>(&found->second);
+			} else if(force_valid && unsavable()) {
+				return;
 			}
 			is_valid = force_valid || scalar_ != nullptr;
 			break;
 		}
 		case variable_kind::array:
 		case variable_kind::container:
+			if(force_valid && target->child(leaf_name) == nullptr && unsavable()) {
+				return;
+			}
 			is_valid = force_valid || target->child(leaf_name) != nullptr;
 			break;
 		default:
+			if(force_valid && target->values().count(leaf_name) == 0 && target->child(leaf_name) == nullptr
+				&& unsavable()) {
+				return;
+			}
 			is_valid = true;
 			break;
 		}
@@ -316,6 +369,9 @@ variable_info::variable_info(const std::string& varname, bool force_valid, varia
 	if(leaf_index >= count) {
 		if(!force_valid) {
 			warn("invalid KVL array index, ", varname);
+			return;
+		}
+		if(unsavable()) {
 			return;
 		}
 		if(!appended.append_until(*target, leaf_name, count, std::size_t(leaf_index) + 1, depth + 1, varname)) {
@@ -396,6 +452,8 @@ bool expand_changed(std::string text, game_state& repo, std::string& out)
 		return false;
 	}
 	out = utils::expand_variables(text, repo);
+	// A step of the event pump's budget per KiB made: a loop of long texts ends as one of many actions does.
+	game_events::take_pump_steps(static_cast<std::uint32_t>(out.size() >> 10));
 	return out != text;
 }
 } // namespace

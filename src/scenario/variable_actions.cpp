@@ -5,7 +5,9 @@
 #include "base/log.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
+#include "scenario/game_events.hpp"
 #include "scenario/variable.hpp"
+#include "serialization/interpolate.hpp"
 #include "sides/game_state.hpp"
 
 #include <algorithm>
@@ -164,17 +166,20 @@ std::string choose_from_value_list(const std::string& list, const std::function<
 	return chosen;
 }
 
-bool handle_set_variable(const variable_config& cfg)
-{
-	game_state& state = repository();
-	const std::string name = cfg["name"].str();
-	// Creates the variable, empty, even when no operation follows.
-	translatable_string value = state.get_variable(name);
+namespace {
 
+/** The operations of [set_variable] on @a value, the variable's value, in their order. */
+bool set_variable_operations(const variable_config& cfg, game_state& state, const std::string& name,
+	translatable_string& value)
+{
 	// Each result goes in through a fresh resolution: reading an attribute or
 	// another variable may fill a scoped variable, which restructures the tree
 	// under any reference kept from before.
 	const auto assign = [&](const translatable_string& v) {
+		if(v.value().size() > utils::max_text_length) {
+			throw utils::text_too_long(
+				"the value would be longer than " + std::to_string(utils::max_text_length) + " bytes");
+		}
 		value = v;
 		state.get_variable(name) = value;
 	};
@@ -247,6 +252,27 @@ bool handle_set_variable(const variable_config& cfg)
 		assign(translatable_string(choose_from_value_list(rand, [&state] { return state.get_random(); })));
 	}
 	return true;
+}
+
+} // namespace
+
+bool handle_set_variable(const variable_config& cfg)
+{
+	game_state& state = repository();
+	const std::string name = cfg["name"].str();
+	// Creates the variable, empty, even when no operation follows.
+	translatable_string value = state.get_variable(name);
+	const translatable_string old_value = value;
+	try {
+		return set_variable_operations(cfg, state, name, value);
+	} catch(const utils::text_too_long& e) {
+		// A text past the cap (a value doubled in a loop) leaves the variable as the action found it.
+		state.get_variable(name) = old_value;
+		ERR_LOG(lg::log_domain_engine) << "[set_variable] of " << name << " failed: " << e.what() << "\n";
+		// Counted as the text it would have made: a loop of such failures ends as a loop of long texts does.
+		game_events::take_pump_steps(static_cast<std::uint32_t>(utils::max_text_length >> 10));
+		return false;
+	}
 }
 
 void handle_clear_variable(const variable_config& cfg)

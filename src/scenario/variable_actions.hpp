@@ -24,7 +24,8 @@ std::string choose_from_value_list(const std::string& list, const std::function<
  * on the recorder as a [random_number] command; while replaying it takes the
  * choice from the next command, and raises the replay error when that holds
  * none. Returns false when a division by zero stopped it (logged; the
- * operations after it did not run).
+ * operations after it did not run), or a text longer than
+ * utils::max_text_length (logged; the variable keeps the value it had).
  */
 bool handle_set_variable(const variable_config& cfg);
 

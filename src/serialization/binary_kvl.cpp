@@ -112,7 +112,13 @@ void write_node(std::string& out, const config& cfg, compression_schema& schema,
 			continue;
 		}
 		if(!value.translatable()) {
-			// A plain value's stored form is its text as it is.
+			// A plain value's stored form is its text as it is; one that starts
+			// like the part form would be read back as that (and mostly as
+			// nothing), and no part form holds its bytes.
+			const char first = value.value()[0];
+			if(first == translatable_string::TRANSLATABLE_PART || first == translatable_string::UNTRANSLATABLE_PART) {
+				throw config::error("Plain value beginning with a part marker in compressed config write");
+			}
 			check_no_zero(value.value().data(), value.value().size());
 			write_word(out, v.first, schema);
 			out += value.value();

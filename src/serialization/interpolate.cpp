@@ -30,6 +30,10 @@ std::string interpolate_variables(const std::string& str, const variable_set& se
 	// would look up a name made of "a" and the value of b.
 	std::vector<char> inserted(res.size(), 0);
 	const auto replace = [&](std::size_t pos, std::size_t len, const std::string& value) {
+		if(value.size() > len && res.size() - len + value.size() > max_text_length) {
+			throw text_too_long(
+				"expanding a text would make it longer than " + std::to_string(max_text_length) + " bytes");
+		}
 		res.replace(pos, len, value);
 		inserted.erase(inserted.begin() + static_cast<std::ptrdiff_t>(pos),
 			inserted.begin() + static_cast<std::ptrdiff_t>(pos + len));

@@ -304,7 +304,7 @@ void tokenizer::read_quoted()
 	text_buf_.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(q - start));
 	line_ += lines;
 	p_ = q - 1;
-	next_char_plain();
+	next_char_in_quotes();
 	for(;;) {
 		if(current_ == -1) {
 			token_.kind = token::token_unterminated;
@@ -331,8 +331,31 @@ void tokenizer::read_quoted()
 		} else {
 			text_buf_.push_back(static_cast<char>(current_));
 		}
-		next_char();
+		next_char_in_quotes();
 	}
+}
+
+void tokenizer::next_char_in_quotes()
+{
+	if(current_ == '\n') {
+		++line_;
+	}
+	if(p_ >= end_) {
+		current_ = -1;
+		return;
+	}
+	const unsigned char* q = p_ + 1;
+	while(q < end_ && *q == '\r') {
+		++q;
+	}
+	if(q != p_ + 1 && q < end_ && *q != '\n') {
+		// Carriage returns that end no line are text: a value keeps them.
+		++p_;
+		current_ = '\r';
+		return;
+	}
+	p_ = q;
+	current_ = p_ < end_ ? *p_ : -1;
 }
 
 const token& tokenizer::next_token()

@@ -6,7 +6,8 @@
 // '#' comments, and hides them from the parser.
 //
 // The whole input is held in memory and scanned with a pointer: no per-character
-// stream calls. Carriage returns are dropped wherever they are read.
+// stream calls. Carriage returns are dropped wherever they are read, but for
+// those inside a quoted string that end no line: a value keeps them.
 
 #include <cstddef>
 #include <iosfwd>
@@ -148,6 +149,8 @@ private:
 		}
 		next_char_plain();
 	}
+	/** next_char inside a quoted string: carriage returns before a line feed are dropped, others become current. */
+	void next_char_in_quotes();
 	int peek_char() const;
 	void skip_to_eol();
 	/** Appends the rest of the line but its carriage returns; stops on the line feed or at the end. */

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <ostream>
+#include <string_view>
 
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
@@ -55,20 +56,39 @@ private:
  * the marker byte 0xFE, which the tokenizer would otherwise take for the start
  * of a position line and so let the rest of the value escape its quotes.
  */
-void append_escaped(std::string& out, const char* p, const char* end)
+void append_escaped(std::string& out, const char* p, const char* end, std::string_view reopen)
 {
 	while(p < end) {
 		const char* run = p;
-		while(p < end && *p != '"' && static_cast<unsigned char>(*p) != marker) {
+		while(p < end && *p != '"' && static_cast<unsigned char>(*p) != marker && *p != '\r') {
 			++p;
 		}
 		out.append(run, static_cast<std::size_t>(p - run));
-		if(p < end) {
-			out.push_back(*p);
-			out.push_back(*p);
-			++p;
+		if(p == end) {
+			break;
 		}
+		if(*p == '\r') {
+			// The reader takes a carriage return before a line feed for part of a
+			// line end: the string is closed between the two and goes on on the next line.
+			out.push_back('\r');
+			if(p + 1 < end && p[1] == '\n') {
+				out += reopen;
+			}
+		} else {
+			out.push_back(*p);
+			out.push_back(*p);
+		}
+		++p;
 	}
+}
+
+/** What closes a quoted string and opens the next one of the same value, at @a level. */
+std::string reopening(unsigned level, bool translatable)
+{
+	std::string r = "\" + \n";
+	r.append(level + 1, '\t');
+	r += translatable ? "_ \"" : "\"";
+	return r;
 }
 
 /**
@@ -87,50 +107,30 @@ std::string line_safe(const std::string& domain)
 	return d;
 }
 
-bool is_word_char(char c)
-{
-	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-/** A tag the parser reads back as this tag: one word, not a lone underscore. */
-bool readable_tag(const std::string& tag)
-{
-	if(tag.empty() || tag == "_") {
-		return false;
-	}
-	for(char c : tag) {
-		if(!is_word_char(c)) {
-			return false;
-		}
-	}
-	return true;
-}
-
 /**
- * Keys are written as they are (code may set keys that only other readers, such
- * as the server's, take), but never with a byte that starts a line or a marker.
+ * A key the text cannot hold. Keys from binary KVL (the network, a hostile
+ * save) can hold any byte: written as they are they would add lines and tags
+ * of their own, or make the reader refuse the whole document. Lenient writing
+ * leaves the attribute out; strict writing (saves) throws, so that nothing
+ * half-readable replaces a good file.
  */
-bool writable_key(const std::string& key)
+void unreadable_key(const std::string& key, bool strict)
 {
-	for(char c : key) {
-		if(c == '\n' || c == '\r' || static_cast<unsigned char>(c) == marker) {
-			return false;
-		}
+	if(strict) {
+		throw config::error("The key '" + key + "' cannot be written as KVL text");
 	}
-	return !key.empty();
+	ERR_LOG(lg::log_domain_config) << "Skipping an attribute whose key cannot be written as KVL text\n";
 }
 
 void key_val(std::string& out, const std::string& key, const translatable_string& value, unsigned level,
-	std::string& textdomain)
+	std::string& textdomain, bool strict = false)
 {
 	const std::string& text = value.value();
 	if(text.empty()) {
 		return;
 	}
-	if(!writable_key(key)) {
-		// Keys from binary KVL (the network) can hold any byte; written as they
-		// are they would add lines and tags of their own to the document.
-		ERR_LOG(lg::log_domain_config) << "Skipping an attribute whose key cannot be written as KVL text\n";
+	if(!kvl_key_readable(key)) {
+		unreadable_key(key, strict);
 		return;
 	}
 	bool first = true;
@@ -155,7 +155,7 @@ void key_val(std::string& out, const std::string& key, const translatable_string
 			first = false;
 		}
 		out += w.translatable() ? "_ \"" : "\"";
-		append_escaped(out, text.data() + w.begin(), text.data() + w.end());
+		append_escaped(out, text.data() + w.begin(), text.data() + w.end(), reopening(level, w.translatable()));
 		out += '"';
 	}
 	if(!first) {
@@ -179,27 +179,77 @@ void close_child(std::string& out, const std::string& tag, unsigned level)
 	out += "]\n";
 }
 
-void write_node(const config& cfg, sink& s, std::string& textdomain, unsigned level)
+void unreadable_tag(const std::string& tag, bool strict)
+{
+	if(strict) {
+		throw config::error("The tag '" + tag + "' cannot be written as KVL text");
+	}
+	ERR_LOG(lg::log_domain_config) << "Skipping a child whose tag cannot be written as KVL text\n";
+}
+
+void write_node(const config& cfg, sink& s, std::string& textdomain, unsigned level, bool strict = false)
 {
 	if(level > config::max_nesting_level) {
 		throw config::error("Too many recursion levels in config write");
 	}
 	for(const auto& v : cfg.values()) {
-		key_val(s.buf(), v.first, v.second, level, textdomain);
+		key_val(s.buf(), v.first, v.second, level, textdomain, strict);
 	}
 	s.maybe_flush();
 	for(const auto& c : cfg.all_children()) {
-		if(!readable_tag(c.key)) {
-			ERR_LOG(lg::log_domain_config) << "Skipping a child whose tag cannot be written as KVL text\n";
+		if(!kvl_tag_readable(c.key)) {
+			unreadable_tag(c.key, strict);
 			continue;
 		}
 		open_child(s.buf(), c.key, level);
-		write_node(c.cfg, s, textdomain, level + 1);
+		write_node(c.cfg, s, textdomain, level + 1, strict);
 		close_child(s.buf(), c.key, level);
 	}
 }
 
 } // namespace
+
+namespace {
+
+constexpr bool is_word_char(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+} // namespace
+
+bool kvl_tag_readable(std::string_view tag)
+{
+	// One word of the reader's; a lone underscore marks a translatable string.
+	if(tag.empty() || tag == "_") {
+		return false;
+	}
+	for(const char c : tag) {
+		if(!is_word_char(c)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool kvl_key_readable(std::string_view key)
+{
+	// Words joined by single blanks: the reader joins the words of a key so.
+	// Variable names pass here on every creation: one pass over the bytes.
+	std::size_t word = 0;
+	for(std::size_t i = 0; i <= key.size(); ++i) {
+		if(i == key.size() || key[i] == ' ') {
+			const std::size_t length = i - word;
+			if(length == 0 || (length == 1 && key[word] == '_')) {
+				return false;
+			}
+			word = i + 1;
+		} else if(!is_word_char(key[i])) {
+			return false;
+		}
+	}
+	return true;
+}
 
 void write_kvl(std::ostream& out, const config& cfg, unsigned int level)
 {
@@ -342,7 +392,9 @@ bool config_writer::good() const
 void config_writer::write(const config& cfg)
 {
 	flush();
-	write_kvl(*out_, cfg, level_);
+	std::string textdomain = no_textdomain_in_force;
+	sink s(*out_);
+	write_node(cfg, s, textdomain, level_, strict_);
 }
 
 void config_writer::write_child(const std::string& key, const config& cfg)
@@ -351,8 +403,7 @@ void config_writer::write_child(const std::string& key, const config& cfg)
 		throw config::error("Too many recursion levels in config write");
 	}
 	open_child(key);
-	flush();
-	write_kvl(*out_, cfg, level_);
+	write(cfg);
 	close_child(key);
 }
 
@@ -361,8 +412,8 @@ void config_writer::write_key_val(const std::string& key, const std::string& val
 	if(value.empty()) {
 		return;
 	}
-	if(!writable_key(key)) {
-		key_val(pending_, key, translatable_string(std::string_view(value)), level_, textdomain_);
+	if(!kvl_key_readable(key)) {
+		unreadable_key(key, strict_);
 		return;
 	}
 	write_plain_line(key, value.data(), value.size());
@@ -372,9 +423,8 @@ void config_writer::write_key_val(const std::string& key, int value)
 {
 	char digits[16];
 	const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
-	if(!writable_key(key)) {
-		key_val(pending_, key, translatable_string(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits))),
-			level_, textdomain_);
+	if(!kvl_key_readable(key)) {
+		unreadable_key(key, strict_);
 		return;
 	}
 	write_plain_line(key, digits, static_cast<std::size_t>(r.ptr - digits));
@@ -385,8 +435,8 @@ void config_writer::write_key_val(const std::string& key, int value)
 void config_writer::write_plain_line(const std::string& key, const char* value, std::size_t size)
 {
 	const char* end = value + size;
-	const bool plain =
-		std::none_of(value, end, [](char c) { return c == '"' || static_cast<unsigned char>(c) == marker; });
+	const bool plain = std::none_of(value, end,
+		[](char c) { return c == '"' || c == '\r' || static_cast<unsigned char>(c) == marker; });
 	if(plain) {
 		// One growth of the buffer for the whole line.
 		const std::size_t at = pending_.size();
@@ -403,7 +453,7 @@ void config_writer::write_plain_line(const std::string& key, const char* value, 
 		pending_.append(level_, '\t');
 		pending_ += key;
 		pending_ += "=\"";
-		append_escaped(pending_, value, end);
+		append_escaped(pending_, value, end, reopening(level_, false));
 		pending_ += "\"\n";
 	}
 	if(pending_.size() >= pending_block) {
@@ -413,6 +463,9 @@ void config_writer::write_plain_line(const std::string& key, const char* value, 
 
 void config_writer::open_child(const std::string& key)
 {
+	if(strict_ && !kvl_tag_readable(key)) {
+		unreadable_tag(key, true);
+	}
 	::open_child(pending_, key, level_);
 	++level_;
 }

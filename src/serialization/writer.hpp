@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/tstring.hpp"
 
@@ -31,6 +32,10 @@ void write_open_child(std::ostream& out, const std::string& child, unsigned int 
 void write_close_child(std::ostream& out, const std::string& child, unsigned int level);
 /** @a str with every double quote doubled. */
 std::string escape_quotes(const std::string& str);
+/** Whether the reader reads @a key back as this key: words of letters, digits and '_' joined by single blanks. */
+bool kvl_key_readable(std::string_view key);
+/** Whether the reader reads @a tag back as this tag: one such word. */
+bool kvl_tag_readable(std::string_view tag);
 
 /**
  * Writes one document piece by piece, optionally through gzip. The caller keeps
@@ -65,6 +70,11 @@ public:
 	void write_key_val(const std::string& key, int value);
 	void open_child(const std::string& key);
 	void close_child(const std::string& key);
+	/**
+	 * From now on a key or tag the reader would not read back throws config::error
+	 * instead of being left out: for saves, which must come back whole or not be written.
+	 */
+	void refuse_unreadable() { strict_ = true; }
 
 private:
 	void flush() const;
@@ -78,4 +88,5 @@ private:
 	unsigned int level_;
 	std::string textdomain_;
 	mutable std::string pending_;
+	bool strict_ = false;
 };

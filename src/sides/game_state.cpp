@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "scenario/variable.hpp"
+#include "serialization/interpolate.hpp"
 #include "serialization/string_utils.hpp"
 #include "serialization/writer.hpp"
 
@@ -184,6 +185,11 @@ const translatable_string& game_state::get_variable_const(const std::string& var
 
 void game_state::set_variable(const std::string& varname, const translatable_string& value)
 {
+	if(value.value().size() > utils::max_text_length) {
+		ERR_LOG(lg::log_domain_engine) << "a value longer than " << utils::max_text_length << " bytes is not stored in "
+									   << varname << "\n";
+		return;
+	}
 	get_variable(varname) = value;
 }
 

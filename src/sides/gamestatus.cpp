@@ -129,15 +129,19 @@ void gamestatus::set_start_tod(config& level, const std::string& random_start_ti
 	}
 
 	bool turn_based = true;
-	if(is_random_start_time(random_start_time)) {
+	// Drawn from the game state's generator, which every peer seeds alike and a
+	// save carries on: std::rand would give each machine its own start. Without
+	// a game state there is nothing synchronised to draw from: the turn-based start.
+	if(state_of_game_ != nullptr && is_random_start_time(random_start_time)) {
+		const auto draw = [this] { return static_cast<unsigned>(state_of_game_->get_random()); };
 		if(is_yes_value(random_start_time) || is_single_integer(random_start_time)) {
-			current_time_ = static_cast<int>(static_cast<unsigned>(std::rand()) % times_.size());
+			current_time_ = static_cast<int>(draw() % times_.size());
 			turn_based = false;
 		} else {
 			const std::vector<std::string> entries = utils::split(random_start_time);
 			// A list left without entries (only commas) has nothing to pick from.
 			if(!entries.empty()) {
-				const std::string& pick = entries[static_cast<unsigned>(std::rand()) % entries.size()];
+				const std::string& pick = entries[draw() % entries.size()];
 				const long long index = static_cast<long long>(clamped_atoi(pick.c_str())) - 1;
 				if(index >= 0 && static_cast<std::size_t>(index) < times_.size()) {
 					current_time_ = static_cast<int>(index);

@@ -153,6 +153,8 @@ void save_game(const game_state& gamestate)
 	scoped_ostream os(open_save_game(name));
 	try {
 		config_writer out(*os, compress, "korvane");
+		// A key the reader would refuse fails the save: the earlier one stays.
+		out.refuse_unreadable();
 		write_game(out, gamestate, full);
 		finish_save_game(out, gamestate, gamestate.label);
 	} catch(const config::error& e) {

@@ -168,6 +168,17 @@ struct in_game_advancement : ::testing::Test
 		board->units.insert(std::make_unique<unit_pair>(pell,
 			unit(&board->data(), &board->units, board->map.get(), board->status.get(), &board->teams, c)));
 	}
+	/** Pell rebuilt from its own record as a @a type with @a experience. */
+	void remake_pell(const std::string& type, int experience)
+	{
+		config c;
+		board->units.find(pell)->second.write(c);
+		c["type"] = type;
+		c["experience"] = std::to_string(experience);
+		board->units.erase(pell);
+		board->units.insert(std::make_unique<unit_pair>(pell,
+			unit(&board->data(), &board->units, board->map.get(), board->status.get(), &board->teams, c)));
+	}
 	const unit& at_pell() const { return board->units.find(pell)->second; }
 	void advance(bool random_choice, bool add_replay_event = false)
 	{
@@ -273,13 +284,7 @@ TEST_F(in_game_advancement, cascade_records_each_further_step)
 TEST_F(in_game_advancement, an_advancement_modification_and_its_events)
 {
 	// A Bastion has no type to become: it takes "seasoned" (3 more hit points, fully healed).
-	config c;
-	board->units.find(pell)->second.write(c);
-	c["type"] = "Vell Bastion";
-	c["experience"] = "155";
-	board->units.erase(pell);
-	board->units.insert(std::make_unique<unit_pair>(pell,
-		unit(&board->data(), &board->units, board->map.get(), board->status.get(), &board->teams, c)));
+	remake_pell("Vell Bastion", 155);
 	const int hp_before = at_pell().max_hitpoints();
 	recording_events ev;
 	std::vector<std::string> seen;
@@ -293,6 +298,24 @@ TEST_F(in_game_advancement, an_advancement_modification_and_its_events)
 	EXPECT_EQ(at_pell().hitpoints(), at_pell().max_hitpoints());
 	EXPECT_EQ(animator.levelings, (std::vector<std::string>{"levelout Vell Bastion@4,4", "levelin Vell Bastion@4,4"}));
 	EXPECT_EQ(recorded(), std::vector<std::string>{"choose 0"});
+}
+
+TEST_F(in_game_advancement, handlers_that_keep_adding_experience_stop_at_the_cascade_cap)
+{
+	// Each "post_advance" makes the unit a Drover again, with the experience to advance.
+	remake_pell("Vell Drover", 60);
+	recording_events ev;
+	int post_advances = 0;
+	ev.on_pump = [&](const recording_events::event& e) {
+		if(e.name == "post_advance") {
+			++post_advances;
+			remake_pell("Vell Drover", 60);
+		}
+	};
+	korvane::test::captured_log log;
+	advance(true);
+	EXPECT_EQ(post_advances, dialogs::max_advancement_cascade);
+	EXPECT_NE(log.str().find("cascade leveling stopped"), std::string::npos);
 }
 
 TEST_F(in_game_advancement, applying_a_choice)

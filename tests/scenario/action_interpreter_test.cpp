@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,6 +126,57 @@ TEST(action_interpreter, while_stops_after_65536_passes)
 	game_events::fire("go");
 	EXPECT_EQ(s.state->get_variable_const("n").str(), "65536");
 	EXPECT_EQ(s.state->get_variable_const("after").str(), "yes");
+}
+
+/** A smaller pump budget than the game's, to keep a test short. */
+struct budget_scope
+{
+	explicit budget_scope(std::uint32_t steps) { game_events::state().pump_step_budget = steps; }
+	~budget_scope() { game_events::state().pump_step_budget = game_events::max_pump_steps; }
+	budget_scope(const budget_scope&) = delete;
+	budget_scope& operator=(const budget_scope&) = delete;
+};
+
+TEST(action_interpreter, nested_loops_stop_at_the_pump_budget_and_the_game_goes_on)
+{
+	// 65536 x 65536 passes, each loop within its own bound: the pump's budget ends them.
+	const std::string forever = "[variable]\nname=n\nless_than=1\n[/variable]\n";
+	event_scenario s(event("go", "[while]\n" + forever + "[do]\n[while]\n" + forever
+									 + "[do]\n[/do]\n[/while]\n[/do]\n[/while]\n" + append("after"))
+					 + event("go", append("second")) + event("next", append("next")));
+	const budget_scope budget(20000);
+	korvane::test::captured_log log;
+	game_events::fire("go");
+	EXPECT_EQ(s.log(), "");
+	EXPECT_NE(log.str().find("error engine: events ran more than 20000 actions and loop passes in one pump"),
+		std::string::npos);
+	EXPECT_EQ(game_events::state().pump_depth, 0);
+	EXPECT_FALSE(game_events::state().pump_budget_spent);
+	game_events::fire("next");
+	EXPECT_EQ(s.log(), "|next");
+}
+
+TEST(action_interpreter, a_loop_of_long_texts_spends_the_budget_by_their_size)
+{
+	// Doubling a text: 24 passes reach the cap; each later pass fails, counted
+	// as the text it would have made, and the budget ends the loop long before
+	// its 65536 passes.
+	event_scenario s(
+		event("go", "[set_variable]\nname=s\nvalue=x\n[/set_variable]\n[while]\n[variable]\nname=n\nless_than=1\n[/"
+					"variable]\n[do]\n[set_variable]\nname=s\nvalue=\"$s$s\"\n[/set_variable]\n[set_variable]\nname="
+					"passes\nadd=1\n[/set_variable]\n[/do]\n[/while]\n")
+		+ event("next", append("next")));
+	// The doublings that fit cost about 2^15 steps together; each failure 2^14.
+	const budget_scope budget(1u << 17);
+	korvane::test::captured_log log;
+	game_events::fire("go");
+	const int passes = std::stoi(s.state->get_variable_const("passes").str());
+	EXPECT_GT(passes, 24);
+	EXPECT_LT(passes, 24 + 8);
+	EXPECT_EQ(s.state->get_variable_const("s").str().size(), std::size_t(1) << 24);
+	EXPECT_NE(log.str().find("actions and loop passes in one pump"), std::string::npos);
+	game_events::fire("next");
+	EXPECT_EQ(s.log(), "|next");
 }
 
 TEST(action_interpreter, log_lines_of_one_action)

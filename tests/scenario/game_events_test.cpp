@@ -107,6 +107,10 @@ TEST(game_events, event_tables)
 		{"first_time_only=no keeps it", logging_event("go", "a", "first_time_only=no\n"), {{"go"}, {"go"}}, "|a|a"},
 		{"names are whole texts", logging_event("go,stop", "a") + logging_event(" go", "b"), {{"go"}, {"stop"}}, ""},
 		{"an empty name answers the empty event", logging_event("", "a"), {{"go"}, {""}}, "|a"},
+		{"spaces and underscores are one in a name",
+			logging_event("attack end", "a", "first_time_only=no\n")
+				+ logging_event("attack_end", "b", "first_time_only=no\n"),
+			{{"attack_end"}, {"attack end"}}, "|a|b|a|b"},
 		{"handlers of several events in raising order", logging_event("b", "b") + logging_event("a", "a"),
 			{{"a"}, {"b"}}, "|a|b"},
 		{"a staged handler answers only later events",

@@ -193,3 +193,30 @@ TEST(storage_actions, an_unstored_unit_with_enough_experience_advances)
 }
 
 } // namespace
+
+namespace {
+
+TEST(storage_actions, an_advance_handler_that_rewrites_the_stored_variable)
+{
+	// The handler empties the very variable being unstored, and a new record
+	// takes the freed place: what unstore reads afterwards ("canrecruit") must
+	// still be the stored unit's.
+	korvane::test::prefs_sandbox prefs;
+	recorder.reset();
+	action_board b("[event]\nname=advance\nfirst_time_only=no\n"
+				   "[store_unit]\nvariable=s\nkill=yes\n[filter]\ndescription=Nobody\n[/filter]\n[/store_unit]\n"
+				   "[set_variable]\nname=t.canrecruit\nvalue=no\n[/set_variable]\n"
+				   "[/event]\n");
+	b.teams[0].set_no_leader(true);
+	b.run("[store_unit]\nvariable=s\nkill=yes\n[filter]\ndescription=Fenn\n[/filter]\n[/store_unit]\n"
+		  "[set_variable]\nname=s.experience\nvalue=36\n[/set_variable]\n"
+		  "[set_variable]\nname=s.canrecruit\nvalue=yes\n[/set_variable]\n"
+		  "[unstore_unit]\nvariable=s\n[/unstore_unit]\n");
+	ASSERT_EQ(b.at(4, 4), "Fenn");
+	EXPECT_EQ(b.units.find(map_location(3, 3))->second.type_id(), "Vell Stonecaster");
+	EXPECT_FALSE(b.teams[0].no_leader());
+	EXPECT_EQ(b.var("s.length"), "0");
+	recorder.reset();
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
 #include "scenario/variable.hpp"
+#include "serialization/interpolate.hpp"
 #include "serialization/parser.hpp"
 #include "sides/game_state.hpp"
 #include "support/kvl_text.hpp"
@@ -310,6 +311,29 @@ TEST_F(variable_actions_test, rand_continues_the_saved_sequence_and_records_noth
 		EXPECT_EQ(std::to_string(loaded.get_random()), drawn[i]);
 	}
 	EXPECT_TRUE(recorder.is_empty());
+}
+
+TEST_F(variable_actions_test, a_value_doubled_in_a_loop_stops_at_the_cap_and_keeps_its_old_value)
+{
+	ASSERT_TRUE(set("name=s\nvalue=x\n"));
+	int refused = 0;
+	for(int pass = 0; pass < 26; ++pass) {
+		if(!set("name=s\nvalue=\"$s$s\"\n")) {
+			++refused;
+		}
+	}
+	EXPECT_EQ(refused, 2); // 2^24 bytes fit, 2^25 do not
+	EXPECT_EQ(state.get_variable_const("s").str().size(), utils::max_text_length);
+	EXPECT_NE(log.str().find("error engine: [set_variable] of s failed: expanding a text would make it longer than "
+							 "16777216 bytes\n"),
+		std::string::npos);
+	// Through to_variable and a literal the cap holds as well; earlier operations of the action are undone.
+	state.set_variable("big", state.get_variable_const("s").str() + "y");
+	EXPECT_EQ(state.get_variable_const("big").str(), "");
+	ASSERT_TRUE(set("name=t\nvalue=old\n"));
+	const config cfg = parse("name=t\nvalue=new\nformat=\"$s$s\"\n");
+	EXPECT_FALSE(handle_set_variable(variable_config(&cfg)));
+	EXPECT_EQ(state.get_variable_const("t").str(), "old");
 }
 
 TEST_F(variable_actions_test, clear_variable)

@@ -135,6 +135,50 @@ TEST_F(variable_test, resolution_table)
 	}
 }
 
+TEST_F(variable_test, a_name_a_save_cannot_hold_is_refused_where_it_is_made)
+{
+	severity_scope errors{"engine", 0};
+	const struct
+	{
+		const char* name;
+		bool made;
+	} cases[] = {
+		{"visited_3,4", false}, // what "visited_$x1|,$y1|" makes
+		{"score$", false},
+		{"a-b", false},
+		{"two words", true},
+		{"two  blanks", false},
+		{" lead", false},
+		{"trail ", false},
+		{"_", false},
+		{"", false},
+		{"list[2].x_1", true},
+		{"a b.c", false}, // a blank in a tag
+		{"a..b", false},
+		{"a.b,c[1]", false},
+		{"a.b[1]", true},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		game_state fresh;
+		variable_manager scope{fresh};
+		const captured_log case_log;
+		fresh.set_variable(c.name, "v");
+		EXPECT_EQ(fresh.get_variables().empty(), !c.made);
+		EXPECT_EQ(case_log.str().find(std::string("a name a save cannot hold, not created, ") + c.name + "\n")
+					  != std::string::npos,
+			!c.made);
+	}
+	// Arrays and containers name tags: a blank is refused there, too.
+	EXPECT_FALSE(variable_info("two words", true, variable_kind::array).is_valid);
+	EXPECT_FALSE(variable_info("x,y", true, variable_kind::container).is_valid);
+	EXPECT_TRUE(state.get_variables().empty());
+	// Reading names nothing new, and logs no such error.
+	const captured_log reading;
+	EXPECT_EQ(state.get_variable_const("visited_3,4").str(), "");
+	EXPECT_EQ(reading.str().find("a save cannot hold"), std::string::npos);
+}
+
 TEST_F(variable_test, lengths_are_computed_into_the_temporaries)
 {
 	state.variables = parse("[a]\n[/a]\n[a]\n[/a]\n");

@@ -246,6 +246,25 @@ TEST(binary_kvl, zero_bytes_are_refused)
 	EXPECT_EQ(s.size(), 0u);
 }
 
+TEST(binary_kvl, a_plain_value_that_starts_like_the_part_form_is_refused)
+{
+	// Read back it would be taken for the part form: mostly an empty value.
+	const std::string part = "\x01";
+	const std::string plain = "\x02";
+	for(const std::string& text : {part + "abc", plain + "abc", plain, part + "d\x03msg"}) {
+		config c;
+		c["k"] = text;
+		compression_schema s;
+		std::ostringstream out;
+		EXPECT_THROW(write_compressed_with_schema(out, c, s), config::error) << text;
+		EXPECT_EQ(out.str(), "");
+	}
+	// Elsewhere in the text the bytes are plain and come back as they were.
+	config c;
+	c["k"] = "a" + part + "b" + plain;
+	EXPECT_EQ(from_binary(to_binary(c)), c);
+}
+
 TEST(binary_kvl, round_trips_random_trees)
 {
 	std::mt19937 rng(1234);

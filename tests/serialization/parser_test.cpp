@@ -132,7 +132,8 @@ TEST(parser, simple_lines_and_their_borders)
 		{"k=\"a b\"\n", "a b"},
 		{" \tk = \"a\" \t\r\n", "a"},
 		{"k=\"a\"\r\"b\"\n", "a\"b"},
-		{"k=\"a\rb\"\n", "ab"},
+		{"k=\"a\rb\"\n", "a\rb"}, // a value keeps a carriage return that ends no line
+		{"k=\"a\r\nb\"\n", "a\nb"},
 		{"k=\"a\xfe\xfe\"\n", "a\xfe"},
 		{"k=\"a\" # note\n", "a"},
 		{"k=\"\"\n", ""},

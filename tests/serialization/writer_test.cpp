@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include <cstdio>
@@ -34,8 +35,8 @@ config read(const std::string& text)
 /** A random tree with awkward values: quotes, line feeds, marker bytes, translatable parts of several domains. */
 config random_tree(std::mt19937& rng, int depth)
 {
-	static const char* const pieces[] = {"a", "b c", "\"", "\"\"", "\n", "\xfe", "\xfeline 1 x\n", "=", "[t]", "#",
-		"+", ",", "_", "\xc3\xa9", "\t", " ", "0", "korvane"};
+	static const char* const pieces[] = {"a", "b c", "\"", "\"\"", "\n", "\xfe", "\xfeline 1 x\n", "=", "[t]", "#", "+",
+		",", "_", "\xc3\xa9", "\t", " ", "0", "korvane", "\r", "\r\n", "\"\r"};
 	static const char* const domains[] = {"korvane", "korvane-lib", "other", ""};
 	std::uniform_int_distribution<int> piece(0, sizeof(pieces) / sizeof(*pieces) - 1);
 	std::uniform_int_distribution<int> domain(0, 3);
@@ -51,6 +52,8 @@ config random_tree(std::mt19937& rng, int depth)
 				text += pieces[piece(rng)];
 			}
 			if(small(rng) == 0) {
+				// A message id read from text never holds a carriage return before a line feed.
+				text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
 				value += ts(text, domains[domain(rng)]);
 			} else {
 				value += text;
@@ -69,7 +72,7 @@ config random_tree(std::mt19937& rng, int depth)
 	return c;
 }
 
-/** What the writer keeps: carriage returns do not survive KVL text, and empty values are not written. */
+/** What the writer keeps: empty values are not written. */
 config expected_after_text(config c)
 {
 	c.remove_empty_attributes();

@@ -65,30 +65,44 @@ TEST(gamestatus, start_index)
 
 TEST(gamestatus, random_starts)
 {
+	// Drawn from the game state's generator: seeded alike, every peer starts alike,
+	// whatever its C library generator holds.
+	const auto start = [](const std::string& keys, int seed, unsigned c_seed, config* level_out = nullptr) {
+		game_state state;
+		state.seed_random(seed);
+		std::srand(c_seed);
+		config level = parse(keys + six_times());
+		const int index = gamestatus(level, -1, &state).current_time();
+		if(level_out != nullptr) {
+			*level_out = level;
+		}
+		return index;
+	};
 	std::set<int> from_list, from_yes, from_number;
-	for(unsigned seed = 1; seed <= 60; ++seed) {
-		std::srand(seed);
-		config list = parse("random_start_time=\" 2, ,5\"\n" + six_times());
-		from_list.insert(gamestatus(list, -1).current_time());
-		config yes = parse("random_start_time=yes\n" + six_times());
-		const gamestatus status(yes, -1);
-		from_yes.insert(status.current_time());
-		EXPECT_EQ(yes["current_tod"], std::to_string(status.current_time()));
-		config number = parse("random_start_time=1\n" + six_times());
-		from_number.insert(gamestatus(number, -1).current_time());
+	for(int seed = 1; seed <= 60; ++seed) {
+		from_list.insert(start("random_start_time=\" 2, ,5\"\n", seed, 1));
+		config yes;
+		const int index = start("random_start_time=yes\n", seed, 1, &yes);
+		from_yes.insert(index);
+		EXPECT_EQ(yes["current_tod"], std::to_string(index));
+		EXPECT_EQ(start("random_start_time=yes\n", seed, 99), index) << seed;
+		from_number.insert(start("random_start_time=1\n", seed, 1));
 	}
 	EXPECT_EQ(from_list, (std::set<int>{1, 4}));
 	EXPECT_EQ(from_yes, (std::set<int>{0, 1, 2, 3, 4, 5}));
 	EXPECT_EQ(from_number, (std::set<int>{0, 1, 2, 3, 4, 5}));
 
-	// The chosen start is written back: building again gives the same.
-	std::srand(7);
-	config level = parse("random_start_time=yes\n" + six_times());
-	const int first = gamestatus(level, -1).current_time();
-	for(unsigned seed = 1; seed < 10; ++seed) {
-		std::srand(seed);
-		EXPECT_EQ(gamestatus(level, -1).current_time(), first);
+	// The chosen start is written back: building again gives the same, with any seed.
+	config level;
+	const int first = start("random_start_time=yes\n", 7, 7, &level);
+	for(int seed = 1; seed < 10; ++seed) {
+		game_state other;
+		other.seed_random(seed);
+		EXPECT_EQ(gamestatus(level, -1, &other).current_time(), first);
 	}
+	// No game state, no synchronised generator: the turn-based start.
+	config alone = parse("random_start_time=yes\nturn_at=3\n" + six_times());
+	EXPECT_EQ(gamestatus(alone, -1).current_time(), 2);
 	EXPECT_TRUE(is_random_start_time("2,5"));
 	EXPECT_FALSE(is_random_start_time(""));
 	EXPECT_FALSE(is_random_start_time("no"));

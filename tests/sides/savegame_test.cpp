@@ -362,6 +362,54 @@ TEST_F(savegame_test, a_full_disk_leaves_the_earlier_save_whole)
 	EXPECT_EQ(save_index_summary("Keep")["snapshot"], "no");
 }
 
+TEST_F(savegame_test, variables_come_back_as_they_were_saved)
+{
+	for(const bool gz : {false, true}) {
+		SCOPED_TRACE(gz ? "compressed" : "plain");
+		compress(gz);
+		game_state s = named("Vars");
+		config vars;
+		vars["cr"] = "a\rb";
+		vars["crlf"] = "line 1\r\nline 2\r\n";
+		vars["trailing"] = "\r";
+		vars["quotes"] = "\"\r\"\r\n\"";
+		vars["two words"] = "k";
+		config& list = vars.add_child("visited");
+		list["x"] = "3";
+		list["text"] = std::string("mark \xfe\xfe and \r\n");
+		vars.add_child("visited")["x"] = "4";
+		s.set_variables(vars);
+		save_game(s);
+		game_state loaded;
+		load_game(registry(), gz ? "Vars.gz" : "Vars", loaded);
+		EXPECT_EQ(loaded.get_variables(), vars);
+	}
+}
+
+TEST_F(savegame_test, a_key_the_reader_refuses_fails_the_save_and_keeps_the_earlier_one)
+{
+	// Made by a binary save or a peer, which take any key: the text reader would
+	// drop "visited_3,4" and refuse the whole file for "score$".
+	compress(false);
+	game_state s = named("Keep");
+	save_game(s);
+	const std::string before = slurp(saves() + "/Keep");
+	for(const char* key : {"visited_3,4", "score$", " lead", "a  b", "_"}) {
+		config vars;
+		vars["fine"] = "1";
+		vars[key] = "2";
+		s.set_variables(vars);
+		EXPECT_THROW(save_game(s), game::save_game_failed) << key;
+		EXPECT_EQ(slurp(saves() + "/Keep"), before) << key;
+	}
+	config vars;
+	vars.add_child("bad-tag")["x"] = "1";
+	s.set_variables(vars);
+	EXPECT_THROW(save_game(s), game::save_game_failed);
+	EXPECT_EQ(slurp(saves() + "/Keep"), before);
+	EXPECT_EQ(entries(saves()), (std::set<std::string>{"Keep"}));
+}
+
 TEST_F(savegame_test, a_read_only_folder_leaves_the_earlier_save_whole)
 {
 	compress(false);
