@@ -204,7 +204,8 @@ std::size_t descendants(const config& c)
 void expect_same_tree(const config& c, const node& n, const std::string& where)
 {
 	for(const auto& v : c.values()) {
-		if(v.second.empty()) {
+		// The writer leaves out empty values and keys its own reader would refuse.
+		if(v.second.empty() || !kvl_key_readable(v.first)) {
 			EXPECT_FALSE(n.has_attr(v.first.c_str())) << where << " " << v.first;
 			continue;
 		}
