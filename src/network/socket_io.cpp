@@ -96,6 +96,13 @@ bool set_nonblocking(TCPsocket sock)
 	return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+bool widen_backlog(TCPsocket listening)
+{
+	const int fd = socket_descriptor(listening);
+	// The system caps the backlog at its own limit (net.core.somaxconn).
+	return fd >= 0 && listen(fd, SOMAXCONN) == 0;
+}
+
 bool local_address(TCPsocket sock, std::string& host, int& port)
 {
 	const int fd = socket_descriptor(sock);
@@ -268,6 +275,24 @@ transfer_result receive_some(TCPsocket sock, void* data, std::size_t len)
 			out.failed = !would_block(errno);
 		}
 		return out;
+	}
+}
+
+bool peer_gone(TCPsocket sock)
+{
+	const int fd = socket_descriptor(sock);
+	if(fd < 0) {
+		return true;
+	}
+	for(;;) {
+		char c;
+		const ssize_t n = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+		if(n >= 0) {
+			return n == 0;
+		}
+		if(errno != EINTR) {
+			return !would_block(errno);
+		}
 	}
 }
 
