@@ -9,6 +9,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <limits>
+
 namespace network::platform {
 
 namespace {
@@ -99,8 +101,9 @@ bool set_nonblocking(TCPsocket sock)
 bool widen_backlog(TCPsocket listening)
 {
 	const int fd = socket_descriptor(listening);
-	// The system caps the backlog at its own limit (net.core.somaxconn).
-	return fd >= 0 && listen(fd, SOMAXCONN) == 0;
+	// The system cuts a larger backlog down to its own limit (on Linux
+	// net.core.somaxconn), which SOMAXCONN need not follow.
+	return fd >= 0 && listen(fd, std::numeric_limits<int>::max()) == 0;
 }
 
 bool local_address(TCPsocket sock, std::string& host, int& port)
