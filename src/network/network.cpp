@@ -20,6 +20,7 @@
 #include <cassert>
 #include <cctype>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -283,9 +284,8 @@ connection complete_handshake(std::deque<pending_handshake>::iterator it)
 	return n;
 }
 
-// Puts a newly accepted socket in the handshake queue with what it has sent
-// so far; false when it was dropped.
-bool queue_for_handshake(TCPsocket sock)
+// Puts a newly accepted socket in the handshake queue with what it has sent so far.
+void queue_for_handshake(TCPsocket sock)
 {
 	DBG_NW << "received connection. Pending handshake...\n";
 	// SDL_net waits with select(), which cannot watch a descriptor at or
@@ -294,13 +294,13 @@ bool queue_for_handshake(TCPsocket sock)
 	if(fd < 0 || fd >= FD_SETSIZE) {
 		WRN_NW << "no room to watch a new connection (descriptor " << fd << "); dropping it\n";
 		SDLNet_TCP_Close(sock);
-		return false;
+		return;
 	}
 	if(!platform::set_nonblocking(sock) || handshake_queue.size() >= static_cast<std::size_t>(socket_set_size)
 		|| SDLNet_AddSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
 		WRN_NW << "too many pending connections; dropping a new one\n";
 		SDLNet_TCP_Close(sock);
-		return false;
+		return;
 	}
 	pending_handshake p;
 	p.socket = sock;
@@ -312,9 +312,7 @@ bool queue_for_handshake(TCPsocket sock)
 	if(!read_pending(*it) || (it->received == 4 && platform::peer_gone(sock))) {
 		WRN_NW << "pending socket disconnected\n";
 		drop_pending_handshake(it);
-		return false;
 	}
-	return true;
 }
 
 // Takes the connections the system has queued on the listening socket, as
