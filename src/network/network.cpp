@@ -20,6 +20,7 @@
 #include <cassert>
 #include <cctype>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -222,11 +223,11 @@ void close_pending_handshakes()
 	handshake_queue.clear();
 }
 
-void drop_pending_handshake(std::deque<pending_handshake>::iterator it)
+std::deque<pending_handshake>::iterator drop_pending_handshake(std::deque<pending_handshake>::iterator it)
 {
 	SDLNet_DelSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(it->socket));
 	SDLNet_TCP_Close(it->socket);
-	handshake_queue.erase(it);
+	return handshake_queue.erase(it);
 }
 
 // Reads what has arrived of a pending handshake; false when the peer is gone.
@@ -255,6 +256,81 @@ void expire_pending_handshakes()
 			it = handshake_queue.erase(it);
 		} else {
 			++it;
+		}
+	}
+}
+
+// Registers a pending socket whose handshake has arrived and sends it its number.
+connection complete_handshake(std::deque<pending_handshake>::iterator it)
+{
+	TCPsocket sock = it->socket;
+	SDLNet_DelSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock));
+	handshake_queue.erase(it);
+
+	if(main_socket_set == nullptr
+		|| SDLNet_AddSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
+		SDLNet_TCP_Close(sock);
+		throw error(_("Could not add socket to socket set"));
+	}
+	const connection n = register_connection(sock, "", 0);
+	if(!send_be32(sock, static_cast<std::uint32_t>(n))) {
+		SDLNet_DelSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock));
+		SDLNet_TCP_Close(sock);
+		connection_map.erase(n);
+		throw error(_("Could not send initial handshake"));
+	}
+	polled_connections.insert(n);
+	sockets.push_back(n);
+	return n;
+}
+
+// Puts a newly accepted socket in the handshake queue with what it has sent so far.
+void queue_for_handshake(TCPsocket sock)
+{
+	DBG_NW << "received connection. Pending handshake...\n";
+	// SDL_net waits with select(), which cannot watch a descriptor at or
+	// above FD_SETSIZE: such a socket would corrupt the set, so refuse it.
+	const int fd = platform::socket_descriptor(sock);
+	if(fd < 0 || fd >= FD_SETSIZE) {
+		WRN_NW << "no room to watch a new connection (descriptor " << fd << "); dropping it\n";
+		SDLNet_TCP_Close(sock);
+		return;
+	}
+	if(!platform::set_nonblocking(sock) || handshake_queue.size() >= static_cast<std::size_t>(socket_set_size)
+		|| SDLNet_AddSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
+		WRN_NW << "too many pending connections; dropping a new one\n";
+		SDLNet_TCP_Close(sock);
+		return;
+	}
+	pending_handshake p;
+	p.socket = sock;
+	p.accepted_at = ticks_now();
+	handshake_queue.push_back(p);
+	// A peer that connected and went away while it waited in the system's
+	// queue leaves at once instead of holding a place in ours.
+	const auto it = std::prev(handshake_queue.end());
+	if(!read_pending(*it) || (it->received == 4 && platform::peer_gone(sock))) {
+		WRN_NW << "pending socket disconnected\n";
+		drop_pending_handshake(it);
+	}
+}
+
+// Takes the connections the system has queued on the listening socket, as
+// many as the handshake queue has room for (and one more, which is dropped
+// when there is none), up to the queue's size per call. Taking them all
+// keeps a storm of connections that were opened and dropped again from
+// standing between the caller and a real client, one per call.
+void take_queued_connections()
+{
+	for(int taken = 0; taken < socket_set_size; ++taken) {
+		const bool full = handshake_queue.size() >= static_cast<std::size_t>(socket_set_size);
+		const TCPsocket sock = SDLNet_TCP_Accept(listening_socket);
+		if(sock == nullptr) {
+			return;
+		}
+		queue_for_handshake(sock);
+		if(full) {
+			return;
 		}
 	}
 }
@@ -298,6 +374,11 @@ void connect_operation::run()
 	}
 
 	if(listening) {
+		// SDL_net listens with a backlog of 5: a burst of connections between
+		// two passes of the caller's loop would be turned away by the system.
+		if(!platform::widen_backlog(sock)) {
+			WRN_NW << "could not widen the listening socket's backlog\n";
+		}
 		threading::lock l(guard);
 		result_ = register_connection(sock, "", port_);
 		return;
@@ -611,76 +692,49 @@ connection accept_connection()
 			return 0;
 		}
 	}
-	if(TCPsocket sock = SDLNet_TCP_Accept(listening_socket)) {
-		DBG_NW << "received connection. Pending handshake...\n";
-		// SDL_net waits with select(), which cannot watch a descriptor at or
-		// above FD_SETSIZE: such a socket would corrupt the set, so refuse it.
-		const int fd = platform::socket_descriptor(sock);
-		if(fd < 0 || fd >= FD_SETSIZE) {
-			WRN_NW << "no room to watch a new connection (descriptor " << fd << "); dropping it\n";
-			SDLNet_TCP_Close(sock);
-		} else if(!platform::set_nonblocking(sock)
-			|| handshake_queue.size() >= static_cast<std::size_t>(socket_set_size)
-			|| SDLNet_AddSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
-			WRN_NW << "too many pending connections; dropping a new one\n";
-			SDLNet_TCP_Close(sock);
-		} else {
-			pending_handshake p;
-			p.socket = sock;
-			p.accepted_at = ticks_now();
-			handshake_queue.push_back(p);
-		}
-	}
+	take_queued_connections();
 
 	if(!handshake_queue.empty() && SDLNet_CheckSockets(handshake_socket_set, 0) > 0) {
 		DBG_NW << "pending socket activity...\n";
-		const auto ready = std::find_if(handshake_queue.begin(), handshake_queue.end(),
-			[](const pending_handshake& p) { return take_ready(p.socket); });
-		if(ready != handshake_queue.end()) {
+		for(auto it = handshake_queue.begin(); it != handshake_queue.end();) {
+			if(!take_ready(it->socket)) {
+				++it;
+				continue;
+			}
 			DBG_NW << "receiving data from pending socket...\n";
-			if(!read_pending(*ready)) {
+			if(!read_pending(*it)) {
 				WRN_NW << "pending socket disconnected\n";
-				drop_pending_handshake(ready);
-				return 0;
+				it = drop_pending_handshake(it);
+			} else {
+				++it;
 			}
 		}
 	}
 	expire_pending_handshakes();
 
-	// At most one handshake is completed per call.
-	const auto it = std::find_if(
-		handshake_queue.begin(), handshake_queue.end(), [](const pending_handshake& p) { return p.received == 4; });
-	if(it == handshake_queue.end()) {
-		return 0;
+	// At most one handshake is completed per call; peers that are no clients
+	// or have gone already give up their turn to the next.
+	for(auto it = handshake_queue.begin(); it != handshake_queue.end();) {
+		if(it->received < 4) {
+			++it;
+			continue;
+		}
+		const std::uint32_t value = read_be32(it->bytes);
+		DBG_NW << "received handshake from client: '" << value << "'\n";
+		// Our clients always open with 0; anything else is not one of them.
+		if(value != 0) {
+			WRN_NW << "pending socket sent an invalid handshake\n";
+			it = drop_pending_handshake(it);
+			continue;
+		}
+		if(platform::peer_gone(it->socket)) {
+			WRN_NW << "pending socket disconnected\n";
+			it = drop_pending_handshake(it);
+			continue;
+		}
+		return complete_handshake(it);
 	}
-	const std::uint32_t value = read_be32(it->bytes);
-	DBG_NW << "received handshake from client: '" << value << "'\n";
-	// Our clients always open with 0; anything else is not one of them.
-	if(value != 0) {
-		WRN_NW << "pending socket sent an invalid handshake\n";
-		drop_pending_handshake(it);
-		return 0;
-	}
-
-	TCPsocket sock = it->socket;
-	SDLNet_DelSocket(handshake_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock));
-	handshake_queue.erase(it);
-
-	if(main_socket_set == nullptr
-		|| SDLNet_AddSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
-		SDLNet_TCP_Close(sock);
-		throw error(_("Could not add socket to socket set"));
-	}
-	const connection n = register_connection(sock, "", 0);
-	if(!send_be32(sock, static_cast<std::uint32_t>(n))) {
-		SDLNet_DelSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock));
-		SDLNet_TCP_Close(sock);
-		connection_map.erase(n);
-		throw error(_("Could not send initial handshake"));
-	}
-	polled_connections.insert(n);
-	sockets.push_back(n);
-	return n;
+	return 0;
 }
 
 bool disconnect(connection connection_num)

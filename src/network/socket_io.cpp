@@ -9,6 +9,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <limits>
+
 namespace network::platform {
 
 namespace {
@@ -94,6 +96,14 @@ bool set_nonblocking(TCPsocket sock)
 	}
 	const int flags = fcntl(fd, F_GETFL, 0);
 	return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool widen_backlog(TCPsocket listening)
+{
+	const int fd = socket_descriptor(listening);
+	// The system cuts a larger backlog down to its own limit (on Linux
+	// net.core.somaxconn), which SOMAXCONN need not follow.
+	return fd >= 0 && listen(fd, std::numeric_limits<int>::max()) == 0;
 }
 
 bool local_address(TCPsocket sock, std::string& host, int& port)
@@ -268,6 +278,24 @@ transfer_result receive_some(TCPsocket sock, void* data, std::size_t len)
 			out.failed = !would_block(errno);
 		}
 		return out;
+	}
+}
+
+bool peer_gone(TCPsocket sock)
+{
+	const int fd = socket_descriptor(sock);
+	if(fd < 0) {
+		return true;
+	}
+	for(;;) {
+		char c;
+		const ssize_t n = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+		if(n >= 0) {
+			return n == 0;
+		}
+		if(errno != EINTR) {
+			return !would_block(errno);
+		}
 	}
 }
 

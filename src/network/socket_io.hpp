@@ -22,6 +22,9 @@ int socket_descriptor(TCPsocket sock);
 /** Switches a socket (connected, listening or accepted) to non-blocking mode. */
 bool set_nonblocking(TCPsocket sock);
 
+/** Lets the system queue as many unaccepted connections on a listening socket as it allows at most. */
+bool widen_backlog(TCPsocket listening);
+
 /** The IPv4 address (dotted) and port a socket is bound to; false when unknown. */
 bool local_address(TCPsocket sock, std::string& host, int& port);
 
@@ -93,5 +96,8 @@ transfer_result send_pieces(TCPsocket sock, const send_piece* pieces, std::size_
 
 /** Reads whatever has arrived, at most @a len bytes. */
 transfer_result receive_some(TCPsocket sock, void* data, std::size_t len);
+
+/** Whether the peer has closed or reset the connection and nothing it sent is left to read; reads nothing. */
+bool peer_gone(TCPsocket sock);
 
 } // namespace network::platform

@@ -481,12 +481,14 @@ TEST_F(network_test, accepting_side_checks_and_times_out_handshakes)
 	// One that hangs up halfway.
 	auto quitter = raw_peer::connect_to(port);
 	quitter->write(std::string(2, '\0'));
-	quitter->close();
-	bool was_pending = false;
-	EXPECT_TRUE(wait_until([&] {
+	ASSERT_TRUE(wait_until([] {
 		network::accept_connection();
-		was_pending = was_pending || network::pending_handshake_count() == 1;
-		return was_pending && network::pending_handshake_count() == 0;
+		return network::pending_handshake_count() == 1;
+	}));
+	quitter->close();
+	EXPECT_TRUE(wait_until([] {
+		network::accept_connection();
+		return network::pending_handshake_count() == 0;
 	}));
 	EXPECT_EQ(network::connection_count(), 0);
 
@@ -516,6 +518,30 @@ TEST_F(network_test, accepting_side_checks_and_times_out_handshakes)
 	const network::connection m = network::accept_connection();
 	ASSERT_NE(m, 0);
 	EXPECT_EQ(from_be32(late->read(4)), static_cast<std::uint32_t>(m));
+}
+
+TEST_F(network_test, peers_gone_before_they_were_accepted_take_no_turn)
+{
+	const int port = free_port();
+	network::server_manager server(port);
+	// Half of them complete their handshake before they go.
+	for(int i = 0; i < 4; ++i) {
+		auto quitter = raw_peer::connect_to(port);
+		ASSERT_NE(quitter, nullptr) << i;
+		if(i % 2 == 0) {
+			quitter->write(be32(0));
+		}
+	}
+	auto honest = raw_peer::connect_to(port);
+	ASSERT_NE(honest, nullptr);
+	honest->write(be32(0));
+	// Time for the loopback to deliver the quitters' closes.
+	SDL_Delay(20);
+	const network::connection n = accept_within();
+	ASSERT_NE(n, 0);
+	EXPECT_EQ(from_be32(honest->read(4)), static_cast<std::uint32_t>(n));
+	EXPECT_EQ(network::connection_count(), 1);
+	EXPECT_EQ(network::pending_handshake_count(), 0u);
 }
 
 struct reply_case

@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 
 namespace korvane::test {
 namespace {
@@ -66,14 +74,109 @@ TEST(korvaned, command_line)
 	EXPECT_EQ(help.err, "");
 }
 
-TEST(korvaned, it_says_where_it_listens)
+/** Non-blocking connections to 127.0.0.1:@a port, each sending its four handshake bytes once it is open. */
+class connection_storm
+{
+public:
+	connection_storm(int port, int count)
+	{
+		sockaddr_in addr{};
+		addr.sin_family = AF_INET;
+		addr.sin_port = htons(static_cast<std::uint16_t>(port));
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		for(int i = 0; i < count; ++i) {
+			const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+			if(fd < 0) {
+				break;
+			}
+			::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+			peer p;
+			p.fd = fd;
+			peers_.push_back(p);
+		}
+	}
+	~connection_storm()
+	{
+		for(const peer& p : peers_) {
+			::close(p.fd);
+		}
+	}
+	connection_storm(const connection_storm&) = delete;
+	connection_storm& operator=(const connection_storm&) = delete;
+
+	std::size_t size() const { return peers_.size(); }
+
+	/** Drives the handshakes until every peer has the server's reply or @a timeout_ms passed; how many have it. */
+	std::size_t answered_within(int timeout_ms)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+		std::size_t answered = 0;
+		while(answered < peers_.size() && std::chrono::steady_clock::now() < end) {
+			std::vector<pollfd> waiting;
+			std::vector<peer*> whose;
+			for(peer& p : peers_) {
+				if(p.reply.size() < 4) {
+					waiting.push_back(pollfd{p.fd, static_cast<short>(p.sent ? POLLIN : POLLOUT), 0});
+					whose.push_back(&p);
+				}
+			}
+			if(::poll(waiting.data(), waiting.size(), 50) <= 0) {
+				continue;
+			}
+			for(std::size_t i = 0; i < waiting.size(); ++i) {
+				peer& p = *whose[i];
+				if(waiting[i].revents == 0) {
+					continue;
+				}
+				if(!p.sent) {
+					p.sent = ::send(p.fd, "\0\0\0\0", 4, MSG_NOSIGNAL) == 4;
+					continue;
+				}
+				char buf[4];
+				const ssize_t got = ::recv(p.fd, buf, 4 - p.reply.size(), 0);
+				if(got > 0) {
+					p.reply.append(buf, static_cast<std::size_t>(got));
+					answered += p.reply.size() == 4 ? 1 : 0;
+				}
+			}
+		}
+		return answered;
+	}
+
+private:
+	struct peer
+	{
+		int fd = -1;
+		bool sent = false;
+		std::string reply;
+	};
+	std::vector<peer> peers_;
+};
+
+TEST(korvaned, it_says_where_it_listens_and_a_storm_of_connections_waits_its_turn)
 {
 	const temp_dir dir;
-	const std::string cfg = dir.write("server.cfg", "");
+	// Every connection comes from one address and none logs in.
+	const std::string cfg = dir.write("server.cfg", "pending_connections_allowed=0\nconnections_allowed=0\n");
 	korvaned_process server(cfg, dir.path());
 	ASSERT_GT(server.pid(), 0);
 	const std::string log = server.log();
 	EXPECT_TRUE(contains(log, " info server: Listening on 0.0.0.0:" + std::to_string(server.port()) + "\n")) << log;
+
+	// While the server is stopped it takes none: the system's queue of the
+	// listening socket must hold them all. It takes one a pass (20 ms) after.
+	constexpr int storm_size = 200;
+	server.signal(SIGSTOP);
+	struct resume
+	{
+		const korvaned_process& server;
+		~resume() { server.signal(SIGCONT); }
+	} resume_at_end{server};
+	connection_storm storm(server.port(), storm_size);
+	ASSERT_EQ(storm.size(), static_cast<std::size_t>(storm_size));
+	server.signal(SIGCONT);
+	// A connection the queue had no room for would try again only after 1, 3, 7, 15 s ...
+	EXPECT_EQ(storm.answered_within(20000), static_cast<std::size_t>(storm_size)) << server.log();
 }
 
 TEST(korvaned, a_port_in_use_is_a_failure)
