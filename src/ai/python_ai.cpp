@@ -3,6 +3,7 @@
 
 #include "ai/python_ai.hpp"
 
+#include "ai/python_child.hpp"
 #include "ai/python_interpreter.hpp"
 #include "ai/python_module.hpp"
 #include "ai/python_scripts.hpp"
@@ -33,6 +34,7 @@ const char* const turn_program = "err = \"unknown error\"\n"
 								 "\t\timport parse, safe\n"
 								 "\t\tparse.pathes = korvane_script_bases\n"
 								 "\t\tcode, context = parse.parse(korvane_script)\n"
+								 "\t\tkorvane_seal()\n"
 								 "\t\tsafe.safe_exec(code, context)\n"
 								 "\texcept:\n"
 								 "\t\terr = str(traceback.format_exc())\n"
@@ -72,6 +74,16 @@ PyObject* new_globals()
 	return globals;
 }
 
+PyObject* call_seal(PyObject*, PyObject*)
+{
+	if(python_ai::seal) {
+		python_ai::seal();
+	}
+	Py_RETURN_NONE;
+}
+
+PyMethodDef seal_method = {"korvane_seal", call_seal, METH_NOARGS, nullptr};
+
 std::string base_directory()
 {
 	return game_config::data_dir.empty() ? std::string(".") : game_config::data_dir;
@@ -84,8 +96,6 @@ python_ai::python_ai(const ai_interface::info& i)
 {
 	LOG_AI << "Running Python instance.\n";
 	running_instance = this;
-	initialize_python_module();
-	recalculate_move_maps();
 }
 
 python_ai::~python_ai()
@@ -127,6 +137,17 @@ void python_ai::play_turn()
 		std::cerr << "\"" << name << "\" is not a valid script name.\n";
 		return;
 	}
+	if(python_child_config().in_child) {
+		play_python_turn_in_child(get_info(), name);
+		return;
+	}
+	run_script(name);
+}
+
+void python_ai::run_script(const std::string& name)
+{
+	initialize_python_module();
+	recalculate_move_maps();
 	const std::string path = find_python_script(name);
 
 	PyErr_Clear();
@@ -136,8 +157,11 @@ void python_ai::play_turn()
 	LOG_AI << "Python path: \"" << base << "/data/ais\"\n";
 
 	PyObject* bases = nullptr;
-	bool ready = globals != nullptr && set_text(globals, "korvane_ais_folder", base + "/data/ais")
-				 && set_text(globals, "korvane_script", path);
+	PyObject* seal_function = PyCFunction_New(&seal_method, nullptr);
+	bool ready = globals != nullptr && seal_function != nullptr
+				 && PyDict_SetItemString(globals, "korvane_seal", seal_function) == 0
+				 && set_text(globals, "korvane_ais_folder", base + "/data/ais") && set_text(globals, "korvane_script", path);
+	Py_XDECREF(seal_function);
 	if(ready) {
 		const std::vector<std::string> dirs = python_script_bases();
 		bases = PyList_New(0);
