@@ -14,6 +14,7 @@
 #include "sides/team.hpp"
 
 #include <iostream>
+#include <sstream>
 
 #define LOG_AI INF_LOG(lg::log_domain_ai)
 
@@ -96,6 +97,19 @@ python_ai::python_ai(const ai_interface::info& i)
 {
 	LOG_AI << "Running Python instance.\n";
 	running_instance = this;
+	// A turn played in a child needs no interpreter here.
+	if(!python_child_config().in_child) {
+		prepare();
+	}
+}
+
+void python_ai::prepare()
+{
+	if(!prepared_) {
+		initialize_python_module();
+		recalculate_move_maps();
+		prepared_ = true;
+	}
 }
 
 python_ai::~python_ai()
@@ -144,10 +158,9 @@ void python_ai::play_turn()
 	run_script(name);
 }
 
-void python_ai::run_script(const std::string& name)
+std::string python_ai::run_script(const std::string& name)
 {
-	initialize_python_module();
-	recalculate_move_maps();
+	prepare();
 	const std::string path = find_python_script(name);
 
 	PyErr_Clear();
@@ -180,10 +193,12 @@ void python_ai::run_script(const std::string& name)
 	if(result != nullptr && !PyErr_Occurred()) {
 		Py_DECREF(result);
 		Py_DECREF(globals);
-		return;
+		return "";
 	}
 	Py_XDECREF(result);
-	if(PyErr_ExceptionMatches(PyExc_RuntimeError)) {
+	// RuntimeError itself, as a module call raises it at the end of the scenario: its subclasses
+	// (a recursion without end) are errors of the script, which must not end the game.
+	if(PyErr_Occurred() == PyExc_RuntimeError) {
 		LOG_AI << "Python script has been interrupted.\n";
 		PyErr_Clear();
 		Py_XDECREF(globals);
@@ -197,8 +212,18 @@ void python_ai::run_script(const std::string& name)
 	if(text == nullptr) {
 		PyErr_Clear();
 	}
-	std::cerr << (text != nullptr ? text : "internal error (wrong python version?)") << "\n" << std::flush;
+	const std::string shown = text != nullptr ? text : "internal error (wrong python version?)";
+	std::cerr << shown << "\n" << std::flush;
 	Py_XDECREF(globals);
+	// The traceback's last line names the error.
+	std::string last;
+	std::istringstream lines(shown);
+	for(std::string line; std::getline(lines, line);) {
+		if(!line.empty()) {
+			last = line;
+		}
+	}
+	return last.empty() ? shown : last;
 }
 
 void python_ai::invoke(const std::string& name)

@@ -31,8 +31,8 @@ public:
 	 */
 	void play_turn() override;
 
-	/** Runs the script @a name (a bare name) in this process's interpreter. */
-	void run_script(const std::string& name);
+	/** Runs the script @a name (a bare name) in this process's interpreter; why it failed (its error's line), or empty. */
+	std::string run_script(const std::string& name);
 
 	/** Heard after each module call that acted or stored a variable: a child sends on what was done. */
 	static inline std::function<void()> after_action;
@@ -59,7 +59,11 @@ public:
 	std::uint64_t turn_serial() const { return turn_serial_; }
 
 private:
+	/** Starts the interpreter and the module and computes the move maps, once. */
+	void prepare();
+
 	std::uint64_t turn_serial_;
+	bool prepared_ = false;
 };
 
 /** Recomputes the six move maps of the running scripted AI, as its constructor first computed them. */

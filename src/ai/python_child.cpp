@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -97,10 +98,10 @@ std::string helper_program()
 	return path.substr(0, path.rfind('/') + 1) + "korvane_python_player";
 }
 
-/** What became of a child: its bytes and why it stopped, empty when it exited cleanly. */
+/** What became of a child: its frames and why it stopped, empty when it exited cleanly. */
 struct child_run
 {
-	std::string bytes;
+	python_child_reply reply;
 	std::string stopped;
 };
 
@@ -108,6 +109,8 @@ child_run run_child(const std::string& request)
 {
 	const python_child_settings& settings = python_child_config();
 	child_run out;
+	std::string bytes;
+	std::size_t at = 0;
 	int to_child[2], from_child[2];
 	if(::pipe2(to_child, O_CLOEXEC) != 0) {
 		out.stopped = std::string("no pipe: ") + std::strerror(errno);
@@ -141,7 +144,9 @@ child_run run_child(const std::string& request)
 	}
 
 	write_all(to_child[1], request);
-	::close(to_child[1]);
+	// The child draws its fresh numbers from the game's generator, one request each, so that
+	// a game's fresh numbers are one sequence whether a script plays here or in a child.
+	const auto fresh = [&to_child] { write_all(to_child[1], std::to_string(fresh_random()) + "\n"); };
 
 	using clock = std::chrono::steady_clock;
 	const auto deadline =
@@ -170,13 +175,25 @@ child_run run_child(const std::string& request)
 		if(n <= 0) {
 			break;
 		}
-		out.bytes.append(buf, static_cast<std::size_t>(n));
-		if(out.bytes.size() > settings.reply_limit) {
+		bytes.append(buf, static_cast<std::size_t>(n));
+		if(bytes.size() > settings.reply_limit) {
 			out.stopped = "it sent too much";
 			killed = true;
 			break;
 		}
+		if(!read_python_child_frames(bytes, at, out.reply, fresh)) {
+			killed = true;
+			break;
+		}
+		// What has been read is done with.
+		bytes.erase(0, at);
+		at = 0;
 	}
+	if(!out.reply.done && out.reply.malformed.empty() && out.stopped.empty()) {
+		out.reply.malformed = bytes.empty() ? "its reply ended before the end of the turn"
+											: "it sent something that is not a command list";
+	}
+	::close(to_child[1]);
 	::close(from_child[0]);
 	if(killed) {
 		::kill(pid, SIGKILL);
@@ -197,18 +214,24 @@ child_run run_child(const std::string& request)
 	return out;
 }
 
-/** The side's commands, replayed one by one; the ones carried out are recorded. */
+/**
+ * The side's commands, replayed one by one, each with the advancement choices
+ * that follow it; the ones carried out are recorded.
+ */
 void replay_commands(const ai_interface::info& info, const std::vector<config>& commands, std::string& refused)
 {
-	for(const config& command : commands) {
+	for(std::size_t i = 0; i < commands.size();) {
 		config one;
-		one.add_child("command", command);
+		one.add_child("command", commands[i]);
+		for(++i; i < commands.size() && commands[i].child("choose") != nullptr; ++i) {
+			one.add_child("command", commands[i]);
+		}
 		replay stream(one);
 		try {
 			do_replay(info.disp, info.map, info.gameinfo, info.units, info.teams, info.team_num, info.state,
 				info.game_state, &stream);
 		} catch(const replay::error& e) {
-			refused = "a command was refused: " + e.message;
+			refused += (refused.empty() ? "" : "; ") + std::string("a command was refused: ") + e.message;
 			return;
 		} catch(const end_level_exception&) {
 			recorder.append_commands(stream.get_commands(), replay::append_plain);
@@ -232,28 +255,37 @@ std::string python_child_frame(const config& cfg)
 	return std::to_string(text.size()) + "\n" + text;
 }
 
-python_child_reply read_python_child_frames(const std::string& bytes)
+bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_child_reply& reply,
+	const std::function<void()>& fresh)
 {
-	python_child_reply reply;
-	std::size_t at = 0;
 	while(at < bytes.size() && !reply.done) {
 		const std::size_t eol = bytes.find('\n', at);
+		if(eol == std::string::npos) {
+			if(bytes.size() - at <= 9) {
+				return true;
+			}
+			reply.malformed = "it sent something that is not a command list";
+			return false;
+		}
 		std::size_t length = 0;
-		bool number = eol != std::string::npos && eol > at && eol - at <= 9;
+		bool number = eol > at && eol - at <= 9;
 		for(std::size_t i = at; number && i < eol; ++i) {
 			number = bytes[i] >= '0' && bytes[i] <= '9';
 			length = length * 10 + static_cast<std::size_t>(bytes[i] - '0');
 		}
-		if(!number || bytes.size() - (eol + 1) < length) {
+		if(!number) {
 			reply.malformed = "it sent something that is not a command list";
-			return reply;
+			return false;
+		}
+		if(bytes.size() - (eol + 1) < length) {
+			return true;
 		}
 		config frame;
 		try {
-			read_kvl_string(frame, bytes.substr(eol + 1, length));
+			read_kvl_string(frame, std::string_view(bytes).substr(eol + 1, length));
 		} catch(const std::exception&) {
 			reply.malformed = "it sent a frame that is not KVL";
-			return reply;
+			return false;
 		}
 		at = eol + 1 + length;
 		if(const config* command = frame.child("command")) {
@@ -261,17 +293,28 @@ python_child_reply read_python_child_frames(const std::string& bytes)
 		} else if(const config* memory = frame.child("ai_memory")) {
 			reply.has_memory = true;
 			reply.memory = *memory;
+		} else if(frame.child("fresh") != nullptr && fresh) {
+			fresh();
 		} else if(const config* done = frame.child("done")) {
 			reply.done = true;
 			reply.error_text = (*done)["error"].str();
 			reply.quit = (*done)["quit"].str() == "yes";
+			reply.failure = (*done)["failure"].str();
 		} else {
 			reply.malformed = "it sent a frame that is no command";
-			return reply;
+			return false;
 		}
 	}
-	if(!reply.done && reply.malformed.empty()) {
-		reply.malformed = "its reply ended before the end of the turn";
+	return true;
+}
+
+python_child_reply read_python_child_frames(const std::string& bytes)
+{
+	python_child_reply reply;
+	std::size_t at = 0;
+	if(read_python_child_frames(bytes, at, reply, nullptr) && !reply.done) {
+		reply.malformed = at < bytes.size() ? "it sent something that is not a command list"
+											: "its reply ended before the end of the turn";
 	}
 	return reply;
 }
@@ -282,8 +325,6 @@ config python_child_request(const ai_interface::info& info, const std::string& s
 	request["side"] = std::to_string(info.team_num);
 	request["script"] = script;
 	request["data_dir"] = game_config::data_dir;
-	// The child's own fresh numbers: drawn here so that a game's fresh numbers stay one sequence.
-	request["fresh_seed"] = std::to_string(std::rand());
 	const python_child_settings& settings = python_child_config();
 	request["cpu_seconds"] = std::to_string(settings.cpu_seconds);
 	request["address_space_bytes"] = std::to_string(settings.address_space_bytes);
@@ -309,8 +350,8 @@ config python_child_request(const ai_interface::info& info, const std::string& s
 
 void play_python_turn_in_child(const ai_interface::info& info, const std::string& script)
 {
-	const child_run run = run_child(to_text(python_child_request(info, script)));
-	const python_child_reply reply = read_python_child_frames(run.bytes);
+	const child_run run = run_child(python_child_frame(python_child_request(info, script)));
+	const python_child_reply& reply = run.reply;
 	team& own = info.teams[static_cast<std::size_t>(info.team_num - 1)];
 	if(reply.has_memory) {
 		own.set_ai_memory(reply.memory);
@@ -318,7 +359,10 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 	if(!reply.error_text.empty()) {
 		std::cerr << reply.error_text << std::flush;
 	}
-	std::string why = !run.stopped.empty() ? run.stopped : reply.malformed;
+	std::string why = !run.stopped.empty()	  ? run.stopped
+					  : !reply.malformed.empty() ? reply.malformed
+					  : !reply.failure.empty()	 ? "the script failed: " + reply.failure
+												 : "";
 	replay_commands(info, reply.commands, why);
 	if(!why.empty()) {
 		ERR_AI << "the scripted player of side " << info.team_num << " (" << script << ") ended its turn: " << why
@@ -378,17 +422,25 @@ void put(const std::string& bytes)
 
 int python_child_main()
 {
+	// The request is one frame; the pipe stays open for the fresh numbers.
 	std::string input;
-	char buf[65536];
-	for(;;) {
-		const ssize_t n = ::read(0, buf, sizeof buf);
+	std::size_t length = 0;
+	for(char c = 0; ::read(0, &c, 1) == 1 && c != '\n';) {
+		if(c < '0' || c > '9' || length > 100000000) {
+			return 2;
+		}
+		length = length * 10 + static_cast<std::size_t>(c - '0');
+	}
+	input.resize(length);
+	for(std::size_t got = 0; got < length;) {
+		const ssize_t n = ::read(0, &input[got], length - got);
 		if(n < 0 && errno == EINTR) {
 			continue;
 		}
 		if(n <= 0) {
-			break;
+			return 2;
 		}
-		input.append(buf, static_cast<std::size_t>(n));
+		got += static_cast<std::size_t>(n);
 	}
 	config request;
 	try {
@@ -405,7 +457,6 @@ int python_child_main()
 	}
 	config& snap = *request.child("snapshot");
 	game_config::data_dir = request["data_dir"].str();
-	std::srand(static_cast<unsigned>(std::strtoul(request["fresh_seed"].c_str(), nullptr, 10)));
 
 	config game_cfg;
 	{
@@ -445,6 +496,21 @@ int python_child_main()
 	}
 	unit_checksum_scope checksums(units);
 	display_interface screen;
+	// Fresh numbers come from the game, one request each.
+	config ask;
+	ask.add_child("fresh");
+	const fresh_random_scope fresh([request_frame = python_child_frame(ask)] {
+		put(request_frame);
+		std::string line;
+		char c = 0;
+		while(line.size() < 12 && ::read(0, &c, 1) == 1 && c != '\n') {
+			line += c;
+		}
+		if(c != '\n' || line.empty()) {
+			std::_Exit(5);
+		}
+		return static_cast<int>(std::strtol(line.c_str(), nullptr, 10));
+	});
 	recorder.reset();
 	random_source_scope random(&recorder);
 	game_events::manager events(snap, &screen, &map, &units, &teams, &state, &status, &data);
@@ -470,12 +536,13 @@ int python_child_main()
 	std::ostringstream errors;
 	std::streambuf* const old_cerr = std::cerr.rdbuf(errors.rdbuf());
 	bool quit = false;
+	std::string failure;
 	{
 		python_ai ai(info);
 		python_ai::after_action = flush;
 		python_ai::seal = [&request] { seal(request); };
 		try {
-			ai.run_script(request["script"].str());
+			failure = ai.run_script(request["script"].str());
 		} catch(const end_level_exception& e) {
 			quit = e.result == level_result::quit;
 		}
@@ -488,6 +555,8 @@ int python_child_main()
 	config& d = done.add_child("done");
 	d["error"] = errors.str();
 	d["quit"] = quit ? "yes" : "no";
+	d["failure"] = failure;
+
 	put(python_child_frame(done));
 	// Python and the game stay as they are: the process ends here.
 	std::_Exit(0);

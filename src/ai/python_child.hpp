@@ -16,6 +16,7 @@
 #include "base/config.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct python_child_reply
 	bool done = false;
 	/** What the script wrote to the error stream (the traceback of a crash). */
 	std::string error_text;
+	/** Why the script failed (its error's line), or empty. */
+	std::string failure;
 	/** The script ended the scenario with a quit (a RuntimeError out of the script). */
 	bool quit = false;
 	/** Why the frames stopped short; empty when they were whole. */
@@ -62,7 +65,16 @@ struct python_child_reply
 /** Writes one frame of @a cfg: its length in decimal, a newline, its KVL text. */
 std::string python_child_frame(const config& cfg);
 
-/** Reads the frames of @a bytes; a piece that is no frame ends the reading, recorded in malformed. */
+/**
+ * Reads the whole frames of @a bytes from @a at on into @a reply, moving
+ * @a at past them; a frame not yet whole waits for more. @a fresh answers a
+ * request for a fresh number. False at a piece that is no frame (recorded in
+ * reply.malformed).
+ */
+bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_child_reply& reply,
+	const std::function<void()>& fresh);
+
+/** Reads all the frames of @a bytes, which must end with the closing frame. */
 python_child_reply read_python_child_frames(const std::string& bytes);
 
 /** The request a child reads: the snapshot of the game, the side, the script and the folders. */
