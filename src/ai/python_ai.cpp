@@ -173,7 +173,8 @@ std::string python_ai::run_script(const std::string& name)
 	PyObject* seal_function = PyCFunction_New(&seal_method, nullptr);
 	bool ready = globals != nullptr && seal_function != nullptr
 				 && PyDict_SetItemString(globals, "korvane_seal", seal_function) == 0
-				 && set_text(globals, "korvane_ais_folder", base + "/data/ais") && set_text(globals, "korvane_script", path);
+				 && set_text(globals, "korvane_ais_folder", base + "/data/ais")
+				 && set_text(globals, "korvane_script", path);
 	Py_XDECREF(seal_function);
 	if(ready) {
 		const std::vector<std::string> dirs = python_script_bases();

@@ -31,7 +31,7 @@ public:
 	 */
 	void play_turn() override;
 
-	/** Runs the script @a name (a bare name) in this process's interpreter; why it failed (its error's line), or empty. */
+	/** Runs the script @a name (a bare name) here; why it failed (its error's line), or empty. */
 	std::string run_script(const std::string& name);
 
 	/** Heard after each module call that acted or stored a variable: a child sends on what was done. */

@@ -150,7 +150,8 @@ child_run run_child(const std::string& request)
 
 	using clock = std::chrono::steady_clock;
 	const auto deadline =
-		clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(settings.wall_seconds));
+		clock::now()
+		+ std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(settings.wall_seconds));
 	bool killed = false;
 	char buf[65536];
 	for(;;) {
@@ -204,9 +205,9 @@ child_run run_child(const std::string& request)
 	if(!killed) {
 		if(WIFSIGNALED(status)) {
 			const int sig = WTERMSIG(status);
+			// The CPU limit's soft bound sends SIGXCPU, its hard one SIGKILL.
 			out.stopped = sig == SIGXCPU || sig == SIGKILL ? "it ran out of CPU time"
-						  : sig == SIGXFSZ			   ? "it tried to write a file"
-													   : "it died of signal " + std::to_string(sig);
+														   : "it died of signal " + std::to_string(sig);
 		} else if(WIFEXITED(status) && WEXITSTATUS(status) != 0) {
 			out.stopped = "it exited with status " + std::to_string(WEXITSTATUS(status));
 		}
@@ -359,9 +360,9 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 	if(!reply.error_text.empty()) {
 		std::cerr << reply.error_text << std::flush;
 	}
-	std::string why = !run.stopped.empty()	  ? run.stopped
+	std::string why = !run.stopped.empty()       ? run.stopped
 					  : !reply.malformed.empty() ? reply.malformed
-					  : !reply.failure.empty()	 ? "the script failed: " + reply.failure
+					  : !reply.failure.empty()   ? "the script failed: " + reply.failure
 												 : "";
 	replay_commands(info, reply.commands, why);
 	if(!why.empty()) {

@@ -75,8 +75,7 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 		pb.script(h.script, slurp(KORVANE_FIXTURES_DIR "/ais/" + std::string(h.script)));
 		const auto started = std::chrono::steady_clock::now();
 		const std::string err = play(pb);
-		const double seconds =
-			std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 		EXPECT_TRUE(has(err, "the scripted player of side 1 (" + std::string(h.script) + ") ended its turn: "))
 			<< h.script << ": " << err.substr(0, 2000);
 		// A child the system stopped ends in a signal, or under the sanitizers in their exit.
