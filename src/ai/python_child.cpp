@@ -145,9 +145,19 @@ child_run run_child(const std::string& request)
 
 	write_all(to_child[1], request);
 	// The child draws its fresh numbers from the game's generator, one request each, so that
-	// a game's fresh numbers are one sequence whether a script plays here or in a child.
-	const auto fresh = [&to_child] { write_all(to_child[1], std::to_string(fresh_random()) + "\n"); };
-
+	// a game's fresh numbers are one sequence whether a script plays here or in a child. It
+	// reads each answer before it asks again: an answer that does not fit in the pipe is a
+	// child asking without reading (a script writing requests), never a wait of ours.
+	::fcntl(to_child[1], F_SETFL, ::fcntl(to_child[1], F_GETFL) | O_NONBLOCK);
+	const auto fresh = [&to_child] {
+		const std::string answer = std::to_string(fresh_random()) + "\n";
+		ssize_t n;
+		do {
+			n = ::write(to_child[1], answer.data(), answer.size());
+		} while(n < 0 && errno == EINTR);
+		return n == static_cast<ssize_t>(answer.size());
+	};
+	std::size_t total = 0;
 	using clock = std::chrono::steady_clock;
 	const auto deadline =
 		clock::now()
@@ -177,7 +187,8 @@ child_run run_child(const std::string& request)
 			break;
 		}
 		bytes.append(buf, static_cast<std::size_t>(n));
-		if(bytes.size() > settings.reply_limit) {
+		total += static_cast<std::size_t>(n);
+		if(total > settings.reply_limit) {
 			out.stopped = "it sent too much";
 			killed = true;
 			break;
@@ -257,7 +268,7 @@ std::string python_child_frame(const config& cfg)
 }
 
 bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_child_reply& reply,
-	const std::function<void()>& fresh)
+	const std::function<bool()>& fresh)
 {
 	while(at < bytes.size() && !reply.done) {
 		const std::size_t eol = bytes.find('\n', at);
@@ -295,7 +306,10 @@ bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_
 			reply.has_memory = true;
 			reply.memory = *memory;
 		} else if(frame.child("fresh") != nullptr && fresh) {
-			fresh();
+			if(!fresh()) {
+				reply.malformed = "it asked for numbers it did not read";
+				return false;
+			}
 		} else if(const config* done = frame.child("done")) {
 			reply.done = true;
 			reply.error_text = (*done)["error"].str();

@@ -35,7 +35,7 @@ struct python_child_settings
 	std::size_t address_space_bytes = std::size_t(512) << 20;
 	/** RLIMIT_STACK of the child, in bytes. */
 	std::size_t stack_bytes = std::size_t(8) << 20;
-	/** The most the child may send back, in bytes. */
+	/** The most the child may send in a turn, in bytes. */
 	std::size_t reply_limit = std::size_t(32) << 20;
 };
 
@@ -68,11 +68,11 @@ std::string python_child_frame(const config& cfg);
 /**
  * Reads the whole frames of @a bytes from @a at on into @a reply, moving
  * @a at past them; a frame not yet whole waits for more. @a fresh answers a
- * request for a fresh number. False at a piece that is no frame (recorded in
- * reply.malformed).
+ * request for a fresh number, false when it could not. False at a piece that
+ * is no frame or an unanswered request (recorded in reply.malformed).
  */
 bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_child_reply& reply,
-	const std::function<void()>& fresh);
+	const std::function<bool()>& fresh);
 
 /** Reads all the frames of @a bytes, which must end with the closing frame. */
 python_child_reply read_python_child_frames(const std::string& bytes);

@@ -69,6 +69,7 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 		{"starts_process.py", "ScriptRefused"},
 		{"prints_garbage.py", "it sent "},
 		{"sleeps_forever.py", "ScriptRefused"},
+		{"asks_numbers_unread.py", "it asked for numbers it did not read"},
 	};
 	for(const hostile& h : table) {
 		python_board pb(h.script);
@@ -163,6 +164,10 @@ TEST(python_child, frames_are_read_up_to_the_first_that_is_none)
 		EXPECT_EQ(!r.malformed.empty(), c.malformed) << c.bytes;
 	}
 	EXPECT_EQ(read_python_child_frames(m + d).failure, "ValueError: boom");
+	// The request for a fresh number, as tests/fixtures/ais/asks_numbers_unread.py forges it.
+	config fresh;
+	fresh.add_child("fresh");
+	EXPECT_EQ(python_child_frame(fresh), "17\n[fresh]\n[/fresh]\n");
 }
 
 TEST(python_child, our_script_plays_the_same_games_as_in_process)
