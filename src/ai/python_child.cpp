@@ -43,6 +43,14 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_CHILD_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define KORVANE_CHILD_UNDER_SANITIZER 1
+#endif
+#endif
+
 #define ERR_AI ERR_LOG(lg::log_domain_ai)
 
 namespace {
@@ -421,7 +429,12 @@ void seal(const config& request)
 	set_limit(RLIMIT_CPU, spent + cpu, spent + cpu + 1);
 	set_limit(RLIMIT_AS, mapped_now() + more, mapped_now() + more);
 	set_limit(RLIMIT_STACK, stack, stack);
+#ifdef KORVANE_CHILD_UNDER_SANITIZER
+	// The sanitizers test whether memory is readable through a pipe of their own.
+	set_limit(RLIMIT_NOFILE, 64, 64);
+#else
 	set_limit(RLIMIT_NOFILE, 0, 0);
+#endif
 	set_limit(RLIMIT_NPROC, 0, 0);
 	set_limit(RLIMIT_CORE, 0, 0);
 }
