@@ -208,18 +208,21 @@ TEST(python_ai, invoke_imports_a_module_of_the_script_folders)
 	EXPECT_EQ(run_python("import sys\nresult = 'documentation' in sys.modules"), "True");
 }
 
-TEST(python_ai, our_script_against_the_sample_ai_is_deterministic_and_replays)
+TEST(python_ai, our_script_against_the_sample_ai_is_deterministic_the_same_in_a_child_and_replays)
 {
 	python_board pb;
 	config level = data_multiplayer_scenario("2p_river_ford.cfg");
 	(**level.child_range("side").first).add_child("ai")["python_script"] = "warband.py";
 	for(const unsigned seed : {1u, 2u, 3u}) {
 		const ai_game_result live = play_ai_game(level, seed, 15, {"python_ai", "sample_ai"});
+		// The same game with the script in this process's own interpreter.
+		python_child_scope in_process(false);
 		const ai_game_result again = play_ai_game(level, seed, 15, {"python_ai", "sample_ai"});
 		EXPECT_EQ(live.stream, again.stream) << seed;
-		EXPECT_EQ(live.state, again.state) << seed;
+		EXPECT_EQ(live.full_state, again.full_state) << seed;
 		EXPECT_TRUE(has(live.stream, "[recruit]")) << seed;
 		EXPECT_TRUE(has(live.stream, "[move]")) << seed;
+		EXPECT_TRUE(has(live.stream, "[attack]")) << seed;
 		EXPECT_EQ(replay_ai_game(level, live.commands, live.turns), live.state) << seed;
 	}
 }

@@ -1,6 +1,6 @@
 // Scripted turns in a child process: hostile scripts bounded by the system's
-// limits, a child that stops answering, the frames read back, and whole games
-// the same as in this process's own interpreter.
+// limits, a child that stops answering and the frames read back. The whole
+// games against the sample AI are in python_ai_test.cpp.
 
 #include "ai/python_child.hpp"
 
@@ -168,22 +168,6 @@ TEST(python_child, frames_are_read_up_to_the_first_that_is_none)
 	config fresh;
 	fresh.add_child("fresh");
 	EXPECT_EQ(python_child_frame(fresh), "17\n[fresh]\n[/fresh]\n");
-}
-
-TEST(python_child, our_script_plays_the_same_games_as_in_process)
-{
-	python_board pb;
-	config level = data_multiplayer_scenario("2p_river_ford.cfg");
-	(**level.child_range("side").first).add_child("ai")["python_script"] = "warband.py";
-	for(const unsigned seed : {1u, 2u, 3u}) {
-		const ai_game_result child = play_ai_game(level, seed, 15, {"python_ai", "sample_ai"});
-		python_child_scope in_process(false);
-		const ai_game_result here = play_ai_game(level, seed, 15, {"python_ai", "sample_ai"});
-		EXPECT_EQ(child.stream, here.stream) << seed;
-		EXPECT_EQ(child.full_state, here.full_state) << seed;
-		EXPECT_TRUE(has(child.stream, "[attack]")) << seed;
-		EXPECT_EQ(replay_ai_game(level, child.commands, child.turns), child.state) << seed;
-	}
 }
 
 } // namespace
