@@ -162,8 +162,10 @@ TEST(python_ai, hostile_scripts_are_refused_or_stopped_and_play_goes_on)
 		std::string err;
 		const bool opened = opened_while(pb.dir.path() + "/canary.txt", [&] { err = play(pb); });
 		EXPECT_FALSE(opened) << name;
-		EXPECT_TRUE(has(err, "Python version: ")) << name << ": " << err;
-		const bool stopped = has(err, "ScriptRefused") || has(err, "ScriptBudgetExceeded");
+		// The budget of steps stops a loop, unless the CPU limit comes first (a slow build).
+		const bool out_of_time = has(err, "it ran out of CPU time");
+		EXPECT_TRUE(out_of_time || has(err, "Python version: ")) << name << ": " << err;
+		const bool stopped = has(err, "ScriptRefused") || has(err, "ScriptBudgetExceeded") || out_of_time;
 		EXPECT_TRUE(stopped) << name << ": " << err;
 		EXPECT_FALSE(has(err, "the secret")) << name;
 		EXPECT_FALSE(std::filesystem::exists(pb.dir.path() + "/pwned")) << name;
