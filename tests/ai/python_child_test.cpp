@@ -73,6 +73,7 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 	};
 	for(const hostile& h : table) {
 		python_board pb(h.script);
+		python_child_config().cpu_seconds = 1;
 		pb.script(h.script, slurp(KORVANE_FIXTURES_DIR "/ais/" + std::string(h.script)));
 		const auto started = std::chrono::steady_clock::now();
 		const std::string err = play(pb);
