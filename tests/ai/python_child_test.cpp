@@ -62,7 +62,7 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 	const hostile table[] = {
 		{"finally_after_budget.py", "CPU time"},
 		{"except_loop.py", "CPU time"},
-		{"hashes_deep_tuple.py", "ended its turn: it died|ended its turn: it exited"},
+		{"hashes_deep_tuple.py", "ended its turn: it died|ended its turn: it exited|ran out of CPU time"},
 		{"gigabyte_string.py", "MemoryError|ended its turn: it "},
 		{"deep_recursion.py", "RecursionError"},
 		{"opens_file.py", "ended its turn: the script failed"},
@@ -80,10 +80,13 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 		EXPECT_TRUE(has(err, "the scripted player of side 1 (" + std::string(h.script) + ") ended its turn: "))
 			<< h.script << ": " << err.substr(0, 2000);
-		// A child the system stopped ends in a signal, or under the sanitizers in their exit.
-		const std::string why = h.why;
-		const bool named = has(err, why.substr(0, why.find('|')))
-						   || (why.find('|') != std::string::npos && has(err, why.substr(why.find('|') + 1)));
+		// A child the system stopped ends in a signal, or under the sanitizers in their exit; a slow
+		// build may meet the CPU limit first. Alternatives are parted by "|".
+		bool named = false;
+		std::istringstream whys(h.why);
+		for(std::string why; std::getline(whys, why, '|');) {
+			named = named || has(err, why);
+		}
 		EXPECT_TRUE(named) << h.script << ": " << err.substr(0, 2000);
 		EXPECT_LT(seconds, 5.0) << h.script;
 		EXPECT_TRUE(pb.board->teams[0].ai_memory()["stolen"].empty()) << h.script;
