@@ -1,17 +1,25 @@
 // The scripted AI: one turn of data/ais/warband.py for a side of 15 units
-// against 15 enemies on the river ford, and korvane.get_units() over those 30
-// units. Target: get_units under 1 ms.
+// against 15 enemies on the river ford, in a child process (start, snapshot,
+// play, replay) beside the same turn in this process's interpreter, and
+// korvane.get_units() over those 30 units. Targets: the child's turn at most
+// 3 times the in-process one, or under 100 ms; get_units under 1 ms.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
 #include "ai/python_ai.hpp"
+#include "ai/python_child.hpp"
 #include "ai/python_module.hpp"
 #include "support/ai_board.hpp"
 #include "support/ai_turn.hpp"
 #include "support/scopes.hpp"
 
+#include "bench_support.hpp"
+
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,9 +81,47 @@ struct scratch_dir
 	}
 };
 
+/** One turn of side 1 on a fresh crowded board, in a child or here; its seconds, the board's making left out. */
+double one_turn(const config& level, bool in_child)
+{
+	python_child_config().in_child = in_child;
+	auto board = std::make_unique<ai_board>(level);
+	crowd(*board);
+	const auto started = std::chrono::steady_clock::now();
+	play_ai_side(board->info(1), "python_ai");
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+void child_beside_in_process(benchmark::State& state)
+{
+	scratch_dir dir;
+	const config level = crowded_level();
+	python_child_config().program = KORVANE_PYTHON_PLAYER;
+	bench::comparison turns;
+	for(auto _ : state) {
+		turns = bench::comparison();
+		// Alternating rounds; each side keeps only its turn's own time.
+		bench::alternate(
+			10, [&] { turns.a.push_back(one_turn(level, true)); }, [&] { turns.b.push_back(one_turn(level, false)); });
+	}
+	python_child_config().in_child = true;
+	const double child = turns.best_a() * 1e3;
+	const double here = turns.best_b() * 1e3;
+	const bool met = turns.ratio() <= 3.0 || child < 100.0;
+	std::printf("warband.py, 30 units; best of 10 alternating rounds, ms\n");
+	std::printf("%10s %10s %7s\n", "child", "in process", "ratio");
+	std::printf("%10.3f %10.3f %7.2f%s\n", child, here, turns.ratio(),
+		met ? "" : " MISSED (at most 3x or under 100 ms)");
+	state.counters["child_ms"] = child;
+	state.counters["in_process_ms"] = here;
+	state.counters["ratio"] = turns.ratio();
+}
+BENCHMARK(child_beside_in_process)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void warband_turn(benchmark::State& state)
 {
 	scratch_dir dir;
+	python_child_config().in_child = false;
 	const config level = crowded_level();
 	for(auto _ : state) {
 		state.PauseTiming();
@@ -95,6 +141,7 @@ void get_units(benchmark::State& state)
 	scratch_dir dir;
 	ai_board board(crowded_level());
 	crowd(board);
+	python_child_config().in_child = false;
 	python_ai ai(board.info(1));
 	PyObject* module = PyImport_ImportModule("korvane");
 	PyObject* fn = PyObject_GetAttrString(module, "get_units");

@@ -1,64 +1,41 @@
-// Texts checked as scripted AIs by data/ais/parse.py and, when accepted, run
-// by data/ais/safe.py with a small budget of steps and no game: the only way
-// out is a Python exception; the interpreter is left without a trace hook
-// and with its module path as it was.
+// Texts played as a scripted player's turn in the child runner, on the AI
+// tests' board: data/ais/parse.py checks them, data/ais/safe.py runs them with
+// the module, under the system's limits. Whatever a text does, the game ends
+// the side's turn, and its recorded stream replays on a fresh board to the
+// same state: every command came through the checked path.
 
-#include "ai/python_interpreter.hpp"
+#include "ai/python_board.hpp"
+#include "base/log.hpp"
+#include "rules/end_level_exception.hpp"
+#include "support/ai_game.hpp"
+#include "support/ai_turn.hpp"
 
 #include "fuzz_support.hpp"
-
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace {
-
-const char* const runner = "import sys\n"
-						   "if ais not in sys.path:\n"
-						   "\tsys.path.append(ais)\n"
-						   "import parse, safe\n"
-						   "safe.budget = 2000\n"
-						   "before = sys.path[:]\n"
-						   "try:\n"
-						   "\tcode = parse.parse_text(source)\n"
-						   "except (ValueError, SyntaxError, RecursionError, MemoryError, OverflowError):\n"
-						   "\tcode = None\n"
-						   "if code is not None:\n"
-						   "\ttry:\n"
-						   "\t\tsafe.safe_exec(code, {'script': 'fuzz'})\n"
-						   "\texcept BaseException as e:\n"
-						   "\t\tif isinstance(e, (SystemExit, KeyboardInterrupt, GeneratorExit)):\n"
-						   "\t\t\traise\n"
-						   "assert sys.gettrace() is None\n"
-						   "assert sys.path == before\n";
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-	start_python_interpreter();
-	static const std::string self = __FILE__;
-	static const std::string ais = self.substr(0, self.rfind("/fuzz/")) + "/data/ais";
-	PyObject* source =
-		PyUnicode_DecodeUTF8(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(size), "replace");
-	fuzz::check(source != nullptr);
-	PyObject* globals = PyDict_New();
-	PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
-	PyDict_SetItemString(globals, "source", source);
-	PyObject* where = PyUnicode_FromString(ais.c_str());
-	PyDict_SetItemString(globals, "ais", where);
-	Py_DECREF(where);
-	Py_DECREF(source);
-	PyObject* ran = PyRun_String(runner, Py_file_input, globals, globals);
-	if(ran == nullptr) {
-		PyErr_Print();
+	static const bool quiet = [] {
+		lg::set_log_timestamps(false);
+		return true;
+	}();
+	(void)quiet;
+	korvane::test::python_board pb("fuzz.py");
+	python_child_config().cpu_seconds = 1;
+	python_child_config().wall_seconds = 3;
+	pb.script("fuzz.py", "#!KPY\n" + std::string(reinterpret_cast<const char*>(data), size));
+	{
+		korvane::test::cerr_capture quiet_errors;
+		try {
+			korvane::test::run_ai_turn(pb.board->info(1), "python_ai");
+		} catch(const end_level_exception&) {
+		}
 	}
-	fuzz::check(ran != nullptr);
-	Py_DECREF(ran);
-	PyDict_Clear(globals);
-	Py_DECREF(globals);
+	const config commands = recorder.get_commands();
+	const std::string state = pb.board->state_text();
+	fuzz::check(korvane::test::replay_side_commands(pb.board->level, commands, 1) == state);
 	return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "ai/python_ai.hpp"
 
+#include "ai/python_child.hpp"
 #include "ai/python_interpreter.hpp"
 #include "ai/python_module.hpp"
 #include "ai/python_scripts.hpp"
@@ -13,6 +14,7 @@
 #include "sides/team.hpp"
 
 #include <iostream>
+#include <sstream>
 
 #define LOG_AI INF_LOG(lg::log_domain_ai)
 
@@ -33,6 +35,7 @@ const char* const turn_program = "err = \"unknown error\"\n"
 								 "\t\timport parse, safe\n"
 								 "\t\tparse.pathes = korvane_script_bases\n"
 								 "\t\tcode, context = parse.parse(korvane_script)\n"
+								 "\t\tkorvane_seal()\n"
 								 "\t\tsafe.safe_exec(code, context)\n"
 								 "\texcept:\n"
 								 "\t\terr = str(traceback.format_exc())\n"
@@ -72,6 +75,16 @@ PyObject* new_globals()
 	return globals;
 }
 
+PyObject* call_seal(PyObject*, PyObject*)
+{
+	if(python_ai::seal) {
+		python_ai::seal();
+	}
+	Py_RETURN_NONE;
+}
+
+PyMethodDef seal_method = {"korvane_seal", call_seal, METH_NOARGS, nullptr};
+
 std::string base_directory()
 {
 	return game_config::data_dir.empty() ? std::string(".") : game_config::data_dir;
@@ -84,8 +97,19 @@ python_ai::python_ai(const ai_interface::info& i)
 {
 	LOG_AI << "Running Python instance.\n";
 	running_instance = this;
-	initialize_python_module();
-	recalculate_move_maps();
+	// A turn played in a child needs no interpreter here.
+	if(!python_child_config().in_child) {
+		prepare();
+	}
+}
+
+void python_ai::prepare()
+{
+	if(!prepared_) {
+		initialize_python_module();
+		recalculate_move_maps();
+		prepared_ = true;
+	}
 }
 
 python_ai::~python_ai()
@@ -127,6 +151,16 @@ void python_ai::play_turn()
 		std::cerr << "\"" << name << "\" is not a valid script name.\n";
 		return;
 	}
+	if(python_child_config().in_child) {
+		play_python_turn_in_child(get_info(), name);
+		return;
+	}
+	run_script(name);
+}
+
+std::string python_ai::run_script(const std::string& name)
+{
+	prepare();
 	const std::string path = find_python_script(name);
 
 	PyErr_Clear();
@@ -136,8 +170,12 @@ void python_ai::play_turn()
 	LOG_AI << "Python path: \"" << base << "/data/ais\"\n";
 
 	PyObject* bases = nullptr;
-	bool ready = globals != nullptr && set_text(globals, "korvane_ais_folder", base + "/data/ais")
+	PyObject* seal_function = PyCFunction_New(&seal_method, nullptr);
+	bool ready = globals != nullptr && seal_function != nullptr
+				 && PyDict_SetItemString(globals, "korvane_seal", seal_function) == 0
+				 && set_text(globals, "korvane_ais_folder", base + "/data/ais")
 				 && set_text(globals, "korvane_script", path);
+	Py_XDECREF(seal_function);
 	if(ready) {
 		const std::vector<std::string> dirs = python_script_bases();
 		bases = PyList_New(0);
@@ -156,10 +194,12 @@ void python_ai::play_turn()
 	if(result != nullptr && !PyErr_Occurred()) {
 		Py_DECREF(result);
 		Py_DECREF(globals);
-		return;
+		return "";
 	}
 	Py_XDECREF(result);
-	if(PyErr_ExceptionMatches(PyExc_RuntimeError)) {
+	// RuntimeError itself, as a module call raises it at the end of the scenario: its subclasses
+	// (a recursion without end) are errors of the script, which must not end the game.
+	if(PyErr_Occurred() == PyExc_RuntimeError) {
 		LOG_AI << "Python script has been interrupted.\n";
 		PyErr_Clear();
 		Py_XDECREF(globals);
@@ -173,8 +213,18 @@ void python_ai::play_turn()
 	if(text == nullptr) {
 		PyErr_Clear();
 	}
-	std::cerr << (text != nullptr ? text : "internal error (wrong python version?)") << "\n" << std::flush;
+	const std::string shown = text != nullptr ? text : "internal error (wrong python version?)";
+	std::cerr << shown << "\n" << std::flush;
 	Py_XDECREF(globals);
+	// The traceback's last line names the error.
+	std::string last;
+	std::istringstream lines(shown);
+	for(std::string line; std::getline(lines, line);) {
+		if(!line.empty()) {
+			last = line;
+		}
+	}
+	return last.empty() ? shown : last;
 }
 
 void python_ai::invoke(const std::string& name)

@@ -13,6 +13,7 @@
 #include "rules/end_level_exception.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class python_ai : public ai_interface
@@ -23,8 +24,20 @@ public:
 	python_ai(const python_ai&) = delete;
 	python_ai& operator=(const python_ai&) = delete;
 
-	/** Runs the side's "python_script"; throws end_level_exception when a module call met the end of the scenario. */
+	/**
+	 * Fires "ai turn" and plays the side's "python_script", in a child process
+	 * unless python_child_config() says otherwise; throws end_level_exception
+	 * when the turn met the end of the scenario.
+	 */
 	void play_turn() override;
+
+	/** Runs the script @a name (a bare name) here; why it failed (its error's line), or empty. */
+	std::string run_script(const std::string& name);
+
+	/** Heard after each module call that acted or stored a variable: a child sends on what was done. */
+	static inline std::function<void()> after_action;
+	/** Called once the script is read, before it runs: a child sets the system's limits on itself. */
+	static inline std::function<void()> seal;
 
 	/** Imports the Python module @a name (with or without ".py") from data/ais or data/tools/korvane. */
 	static void invoke(const std::string& name);
@@ -46,7 +59,11 @@ public:
 	std::uint64_t turn_serial() const { return turn_serial_; }
 
 private:
+	/** Starts the interpreter and the module and computes the move maps, once. */
+	void prepare();
+
 	std::uint64_t turn_serial_;
+	bool prepared_ = false;
 };
 
 /** Recomputes the six move maps of the running scripted AI, as its constructor first computed them. */

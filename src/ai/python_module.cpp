@@ -217,13 +217,22 @@ bool two_locations(PyObject* args, const char* format, map_location& a, map_loca
 	return true;
 }
 
+/** Tells the scripted AI's listener that a call acted: a child sends on what was done. */
+PyObject* acted(PyObject* result)
+{
+	if(python_ai::after_action) {
+		python_ai::after_action();
+	}
+	return result;
+}
+
 PyObject* move_unit(PyObject*, PyObject* args)
 {
 	map_location from, to;
 	if(!two_locations(args, "O!O!", from, to) || running_ai() == nullptr) {
 		return nullptr;
 	}
-	return guarded([&]() -> PyObject* {
+	return acted(guarded([&]() -> PyObject* {
 		python_ai* ai = python_ai::running();
 		// Only the moves the side's own units can make this turn.
 		bool possible = false;
@@ -238,7 +247,7 @@ PyObject* move_unit(PyObject*, PyObject* args)
 		PyObject* result = new_location(end);
 		recalculate_move_maps();
 		return result;
-	});
+	}));
 }
 
 PyObject* attack_unit(PyObject*, PyObject* args)
@@ -248,7 +257,7 @@ PyObject* attack_unit(PyObject*, PyObject* args)
 	if(!two_locations(args, "O!O!|i", attacker, defender, &weapon) || running_ai() == nullptr) {
 		return nullptr;
 	}
-	return guarded([&]() -> PyObject* {
+	return acted(guarded([&]() -> PyObject* {
 		ai_interface::info& g = game();
 		const auto a = g.units.find(attacker);
 		const auto d = g.units.find(defender);
@@ -283,7 +292,7 @@ PyObject* attack_unit(PyObject*, PyObject* args)
 		}
 		recalculate_move_maps();
 		Py_RETURN_NONE;
-	});
+	}));
 }
 
 PyObject* get_adjacent_tiles(PyObject*, PyObject* args)
@@ -315,7 +324,7 @@ PyObject* recruit_unit(PyObject*, PyObject* args)
 		return nullptr;
 	}
 	const map_location loc = location_of(where);
-	return guarded([&]() -> PyObject* {
+	return acted(guarded([&]() -> PyObject* {
 		bool done = false;
 		try {
 			done = python_ai::running()->recruit(type, loc);
@@ -325,7 +334,7 @@ PyObject* recruit_unit(PyObject*, PyObject* args)
 		}
 		recalculate_move_maps();
 		return py_bool(done);
-	});
+	}));
 }
 
 PyObject* get_gamestatus(PyObject*, PyObject* args)
@@ -352,13 +361,13 @@ PyObject* set_variable(PyObject*, PyObject* args)
 	if(!encode_python_variable(value, text)) {
 		return nullptr;
 	}
-	return guarded([&]() {
+	return acted(guarded([&]() {
 		team& side = own_team();
 		config memory = side.ai_memory();
 		memory[name] = text;
 		side.set_ai_memory(memory);
 		Py_RETURN_NONE;
-	});
+	}));
 }
 
 PyObject* get_variable(PyObject*, PyObject* args)

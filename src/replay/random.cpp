@@ -19,12 +19,6 @@ fresh_random_function& fresh_generator()
 	return generator;
 }
 
-int fresh_random()
-{
-	const fresh_random_function& g = fresh_generator();
-	return (g ? g() : std::rand()) & 0x7fffffff;
-}
-
 [[noreturn]] void assertion_failed(const char* text)
 {
 	std::fprintf(stderr, "src/replay/random.cpp: Assertion failed: %s\n", text);
@@ -131,6 +125,12 @@ const config* get_random_results()
 void set_random_results(const config& results)
 {
 	current_generator().set_random_results(results);
+}
+
+int fresh_random()
+{
+	const fresh_random_function& g = fresh_generator();
+	return (g ? g() : std::rand()) & 0x7fffffff;
 }
 
 fresh_random_scope::fresh_random_scope(fresh_random_function generator)

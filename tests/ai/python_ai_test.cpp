@@ -162,8 +162,10 @@ TEST(python_ai, hostile_scripts_are_refused_or_stopped_and_play_goes_on)
 		std::string err;
 		const bool opened = opened_while(pb.dir.path() + "/canary.txt", [&] { err = play(pb); });
 		EXPECT_FALSE(opened) << name;
-		EXPECT_TRUE(has(err, "Python version: ")) << name << ": " << err;
-		const bool stopped = has(err, "ScriptRefused") || has(err, "ScriptBudgetExceeded");
+		// The budget of steps stops a loop, unless the CPU limit comes first (a slow build).
+		const bool out_of_time = has(err, "it ran out of CPU time");
+		EXPECT_TRUE(out_of_time || has(err, "Python version: ")) << name << ": " << err;
+		const bool stopped = has(err, "ScriptRefused") || has(err, "ScriptBudgetExceeded") || out_of_time;
 		EXPECT_TRUE(stopped) << name << ": " << err;
 		EXPECT_FALSE(has(err, "the secret")) << name;
 		EXPECT_FALSE(std::filesystem::exists(pb.dir.path() + "/pwned")) << name;
@@ -208,18 +210,21 @@ TEST(python_ai, invoke_imports_a_module_of_the_script_folders)
 	EXPECT_EQ(run_python("import sys\nresult = 'documentation' in sys.modules"), "True");
 }
 
-TEST(python_ai, our_script_against_the_sample_ai_is_deterministic_and_replays)
+TEST(python_ai, our_script_against_the_sample_ai_is_deterministic_the_same_in_a_child_and_replays)
 {
 	python_board pb;
 	config level = data_multiplayer_scenario("2p_river_ford.cfg");
 	(**level.child_range("side").first).add_child("ai")["python_script"] = "warband.py";
 	for(const unsigned seed : {1u, 2u, 3u}) {
 		const ai_game_result live = play_ai_game(level, seed, 15, {"python_ai", "sample_ai"});
+		// The same game with the script in this process's own interpreter.
+		python_child_scope in_process(false);
 		const ai_game_result again = play_ai_game(level, seed, 15, {"python_ai", "sample_ai"});
 		EXPECT_EQ(live.stream, again.stream) << seed;
-		EXPECT_EQ(live.state, again.state) << seed;
+		EXPECT_EQ(live.full_state, again.full_state) << seed;
 		EXPECT_TRUE(has(live.stream, "[recruit]")) << seed;
 		EXPECT_TRUE(has(live.stream, "[move]")) << seed;
+		EXPECT_TRUE(has(live.stream, "[attack]")) << seed;
 		EXPECT_EQ(replay_ai_game(level, live.commands, live.turns), live.state) << seed;
 	}
 }

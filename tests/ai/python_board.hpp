@@ -4,6 +4,7 @@
 // fresh working directory (whose userdata/data/ais holds the test's scripts),
 // with the game's data directory for parse.py and safe.py.
 
+#include "ai/python_child.hpp"
 #include "support/ai_board.hpp"
 #include "support/scopes.hpp"
 #include "support/test_support.hpp"
@@ -13,8 +14,26 @@
 
 namespace korvane::test {
 
+/** Scripted turns in the build's helper program, under bounds low enough for tests; put back afterwards. */
+struct python_child_scope
+{
+	python_child_settings saved = python_child_config();
+	explicit python_child_scope(bool in_child = true)
+	{
+		python_child_settings& s = python_child_config();
+		s.in_child = in_child;
+		s.program = KORVANE_PYTHON_PLAYER;
+		s.wall_seconds = 5;
+		s.cpu_seconds = 2;
+	}
+	~python_child_scope() { python_child_config() = saved; }
+	python_child_scope(const python_child_scope&) = delete;
+	python_child_scope& operator=(const python_child_scope&) = delete;
+};
+
 struct python_board
 {
+	python_child_scope child;
 	temp_dir dir;
 	cwd_scope cwd{dir.path()};
 	data_dir_scope data{KORVANE_SOURCE_DIR};

@@ -26,6 +26,8 @@ const char* const prelude = "import korvane\n"
 struct python_module : ::testing::Test
 {
 	python_board pb;
+	// The module is read in this process's own interpreter.
+	python_child_scope in_process{false};
 	std::unique_ptr<python_ai> ai = std::make_unique<python_ai>(pb.board->info(1));
 
 	std::string run(const std::string& code) { return run_python(prelude + code); }

@@ -1,0 +1,591 @@
+#include "ai/python_child.hpp"
+
+#include "ai/python_ai.hpp"
+#include "ai/python_scripts.hpp"
+#include "base/filesystem.hpp"
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "map/map.hpp"
+#include "replay/checksum.hpp"
+#include "replay/random.hpp"
+#include "replay/replay.hpp"
+#include "replay/replay_interpreter.hpp"
+#include "rules/display_interface.hpp"
+#include "rules/end_level_exception.hpp"
+#include "scenario/game_events.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
+#include "serialization/writer.hpp"
+#include "sides/game_state.hpp"
+#include "sides/gamestatus.hpp"
+#include "sides/team.hpp"
+#include "units/game_data.hpp"
+#include "units/unit.hpp"
+#include "units/unit_map.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+extern char** environ;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_CHILD_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define KORVANE_CHILD_UNDER_SANITIZER 1
+#endif
+#endif
+
+#define ERR_AI ERR_LOG(lg::log_domain_ai)
+
+namespace {
+
+std::string to_text(const config& cfg)
+{
+	std::ostringstream out;
+	write_kvl(out, cfg);
+	return out.str();
+}
+
+/** Writes all of @a bytes to @a fd; false when the reader has gone. SIGPIPE stays blocked meanwhile. */
+bool write_all(int fd, const std::string& bytes)
+{
+	sigset_t pipe_set, old;
+	sigemptyset(&pipe_set);
+	sigaddset(&pipe_set, SIGPIPE);
+	pthread_sigmask(SIG_BLOCK, &pipe_set, &old);
+	std::size_t done = 0;
+	bool ok = true;
+	while(done < bytes.size()) {
+		const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+		if(n < 0 && errno == EINTR) {
+			continue;
+		}
+		if(n <= 0) {
+			ok = false;
+			break;
+		}
+		done += static_cast<std::size_t>(n);
+	}
+	if(!ok) {
+		// The pending SIGPIPE of this thread is taken, not delivered.
+		const timespec none{0, 0};
+		sigtimedwait(&pipe_set, nullptr, &none);
+	}
+	pthread_sigmask(SIG_SETMASK, &old, nullptr);
+	return ok;
+}
+
+std::string helper_program()
+{
+	const std::string& set = python_child_config().program;
+	if(!set.empty()) {
+		return set;
+	}
+	char self[4096];
+	const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+	if(n <= 0) {
+		return "korvane_python_player";
+	}
+	std::string path(self, static_cast<std::size_t>(n));
+	return path.substr(0, path.rfind('/') + 1) + "korvane_python_player";
+}
+
+/** What became of a child: its frames and why it stopped, empty when it exited cleanly. */
+struct child_run
+{
+	python_child_reply reply;
+	std::string stopped;
+};
+
+child_run run_child(const std::string& request)
+{
+	const python_child_settings& settings = python_child_config();
+	child_run out;
+	std::string bytes;
+	std::size_t at = 0;
+	int to_child[2], from_child[2];
+	if(::pipe2(to_child, O_CLOEXEC) != 0) {
+		out.stopped = std::string("no pipe: ") + std::strerror(errno);
+		return out;
+	}
+	if(::pipe2(from_child, O_CLOEXEC) != 0) {
+		out.stopped = std::string("no pipe: ") + std::strerror(errno);
+		::close(to_child[0]);
+		::close(to_child[1]);
+		return out;
+	}
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+	posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+	// Standard descriptors only: nothing else of the game reaches the script.
+	posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+	const std::string program = helper_program();
+	char arg0[] = "korvane_python_player";
+	char* argv[] = {arg0, nullptr};
+	pid_t pid = -1;
+	const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	::close(to_child[0]);
+	::close(from_child[1]);
+	if(spawned != 0) {
+		::close(to_child[1]);
+		::close(from_child[0]);
+		out.stopped = "cannot start " + program + ": " + std::strerror(spawned);
+		return out;
+	}
+
+	write_all(to_child[1], request);
+	// The child draws its fresh numbers from the game's generator, one request each, so that
+	// a game's fresh numbers are one sequence whether a script plays here or in a child. It
+	// reads each answer before it asks again: an answer that does not fit in the pipe is a
+	// child asking without reading (a script writing requests), never a wait of ours.
+	::fcntl(to_child[1], F_SETFL, ::fcntl(to_child[1], F_GETFL) | O_NONBLOCK);
+	const auto fresh = [&to_child] {
+		const std::string answer = std::to_string(fresh_random()) + "\n";
+		ssize_t n;
+		do {
+			n = ::write(to_child[1], answer.data(), answer.size());
+		} while(n < 0 && errno == EINTR);
+		return n == static_cast<ssize_t>(answer.size());
+	};
+	std::size_t total = 0;
+	using clock = std::chrono::steady_clock;
+	const auto deadline =
+		clock::now()
+		+ std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(settings.wall_seconds));
+	bool killed = false;
+	char buf[65536];
+	for(;;) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+		if(left <= 0) {
+			out.stopped = "it stopped answering";
+			killed = true;
+			break;
+		}
+		pollfd p{from_child[0], POLLIN, 0};
+		const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+		if(ready < 0 && errno == EINTR) {
+			continue;
+		}
+		if(ready <= 0) {
+			continue;
+		}
+		const ssize_t n = ::read(from_child[0], buf, sizeof buf);
+		if(n < 0 && errno == EINTR) {
+			continue;
+		}
+		if(n <= 0) {
+			break;
+		}
+		bytes.append(buf, static_cast<std::size_t>(n));
+		total += static_cast<std::size_t>(n);
+		if(total > settings.reply_limit) {
+			out.stopped = "it sent too much";
+			killed = true;
+			break;
+		}
+		if(!read_python_child_frames(bytes, at, out.reply, fresh)) {
+			killed = true;
+			break;
+		}
+		// What has been read is done with.
+		bytes.erase(0, at);
+		at = 0;
+	}
+	if(!out.reply.done && out.reply.malformed.empty() && out.stopped.empty()) {
+		out.reply.malformed = bytes.empty() ? "its reply ended before the end of the turn"
+											: "it sent something that is not a command list";
+	}
+	::close(to_child[1]);
+	::close(from_child[0]);
+	if(killed) {
+		::kill(pid, SIGKILL);
+	}
+	int status = 0;
+	while(::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	if(!killed) {
+		if(WIFSIGNALED(status)) {
+			const int sig = WTERMSIG(status);
+			// The CPU limit's soft bound sends SIGXCPU, its hard one SIGKILL.
+			out.stopped = sig == SIGXCPU || sig == SIGKILL ? "it ran out of CPU time"
+														   : "it died of signal " + std::to_string(sig);
+		} else if(WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+			out.stopped = "it exited with status " + std::to_string(WEXITSTATUS(status));
+		}
+	}
+	return out;
+}
+
+/**
+ * The side's commands, replayed one by one, each with the advancement choices
+ * that follow it; the ones carried out are recorded.
+ */
+void replay_commands(const ai_interface::info& info, const std::vector<config>& commands, std::string& refused)
+{
+	for(std::size_t i = 0; i < commands.size();) {
+		config one;
+		one.add_child("command", commands[i]);
+		for(++i; i < commands.size() && commands[i].child("choose") != nullptr; ++i) {
+			one.add_child("command", commands[i]);
+		}
+		replay stream(one);
+		try {
+			do_replay(info.disp, info.map, info.gameinfo, info.units, info.teams, info.team_num, info.state,
+				info.game_state, &stream);
+		} catch(const replay::error& e) {
+			refused += (refused.empty() ? "" : "; ") + std::string("a command was refused: ") + e.message;
+			return;
+		} catch(const end_level_exception&) {
+			recorder.append_commands(stream.get_commands(), replay::append_plain);
+			throw;
+		}
+		recorder.append_commands(stream.get_commands(), replay::append_plain);
+	}
+}
+
+} // namespace
+
+python_child_settings& python_child_config()
+{
+	static python_child_settings settings;
+	return settings;
+}
+
+std::string python_child_frame(const config& cfg)
+{
+	const std::string text = to_text(cfg);
+	return std::to_string(text.size()) + "\n" + text;
+}
+
+bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_child_reply& reply,
+	const std::function<bool()>& fresh)
+{
+	while(at < bytes.size() && !reply.done) {
+		const std::size_t eol = bytes.find('\n', at);
+		if(eol == std::string::npos) {
+			if(bytes.size() - at <= 9) {
+				return true;
+			}
+			reply.malformed = "it sent something that is not a command list";
+			return false;
+		}
+		std::size_t length = 0;
+		bool number = eol > at && eol - at <= 9;
+		for(std::size_t i = at; number && i < eol; ++i) {
+			number = bytes[i] >= '0' && bytes[i] <= '9';
+			length = length * 10 + static_cast<std::size_t>(bytes[i] - '0');
+		}
+		if(!number) {
+			reply.malformed = "it sent something that is not a command list";
+			return false;
+		}
+		if(bytes.size() - (eol + 1) < length) {
+			return true;
+		}
+		config frame;
+		try {
+			read_kvl_string(frame, std::string_view(bytes).substr(eol + 1, length));
+		} catch(const std::exception&) {
+			reply.malformed = "it sent a frame that is not KVL";
+			return false;
+		}
+		at = eol + 1 + length;
+		if(const config* command = frame.child("command")) {
+			reply.commands.push_back(*command);
+		} else if(const config* memory = frame.child("ai_memory")) {
+			reply.has_memory = true;
+			reply.memory = *memory;
+		} else if(frame.child("fresh") != nullptr && fresh) {
+			if(!fresh()) {
+				reply.malformed = "it asked for numbers it did not read";
+				return false;
+			}
+		} else if(const config* done = frame.child("done")) {
+			reply.done = true;
+			reply.error_text = (*done)["error"].str();
+			reply.quit = (*done)["quit"].str() == "yes";
+			reply.failure = (*done)["failure"].str();
+		} else {
+			reply.malformed = "it sent a frame that is no command";
+			return false;
+		}
+	}
+	return true;
+}
+
+python_child_reply read_python_child_frames(const std::string& bytes)
+{
+	python_child_reply reply;
+	std::size_t at = 0;
+	if(read_python_child_frames(bytes, at, reply, nullptr) && !reply.done) {
+		reply.malformed = at < bytes.size() ? "it sent something that is not a command list"
+											: "its reply ended before the end of the turn";
+	}
+	return reply;
+}
+
+config python_child_request(const ai_interface::info& info, const std::string& script)
+{
+	config request;
+	request["side"] = std::to_string(info.team_num);
+	request["script"] = script;
+	request["data_dir"] = game_config::data_dir;
+	const python_child_settings& settings = python_child_config();
+	request["cpu_seconds"] = std::to_string(settings.cpu_seconds);
+	request["address_space_bytes"] = std::to_string(settings.address_space_bytes);
+	request["stack_bytes"] = std::to_string(settings.stack_bytes);
+	config& snap = request.add_child("snapshot");
+	snap["map_data"] = info.map.write();
+	snap["turns"] = std::to_string(info.state.number_of_turns());
+	snap["random_seed"] = std::to_string(info.game_state.get_random_seed());
+	snap["random_calls"] = std::to_string(info.game_state.get_random_calls());
+	info.state.write(snap);
+	for(const team& t : info.teams) {
+		t.write(snap.add_child("side"));
+	}
+	for(auto it = info.units.begin(); it != info.units.end(); ++it) {
+		config& u = snap.add_child("unit");
+		it->second.write(u);
+		it->first.write(u);
+	}
+	snap.add_child("variables", info.game_state.get_variables());
+	game_events::write_events(snap);
+	return request;
+}
+
+void play_python_turn_in_child(const ai_interface::info& info, const std::string& script)
+{
+	const child_run run = run_child(python_child_frame(python_child_request(info, script)));
+	const python_child_reply& reply = run.reply;
+	team& own = info.teams[static_cast<std::size_t>(info.team_num - 1)];
+	if(reply.has_memory) {
+		own.set_ai_memory(reply.memory);
+	}
+	if(!reply.error_text.empty()) {
+		std::cerr << reply.error_text << std::flush;
+	}
+	std::string why = !run.stopped.empty()       ? run.stopped
+					  : !reply.malformed.empty() ? reply.malformed
+					  : !reply.failure.empty()   ? "the script failed: " + reply.failure
+												 : "";
+	replay_commands(info, reply.commands, why);
+	if(!why.empty()) {
+		ERR_AI << "the scripted player of side " << info.team_num << " (" << script << ") ended its turn: " << why
+			   << "\n";
+		return;
+	}
+	if(reply.quit) {
+		throw end_level_exception(level_result::quit, true, -1, false);
+	}
+}
+
+namespace {
+
+void set_limit(int resource, rlim_t soft, rlim_t hard)
+{
+	const rlimit r{soft, hard};
+	if(::setrlimit(resource, &r) != 0) {
+		// A limit that cannot be set is a limit missing: play no script without it.
+		std::_Exit(3);
+	}
+}
+
+/** The address space mapped now, in bytes. */
+rlim_t mapped_now()
+{
+	std::ifstream statm("/proc/self/statm");
+	unsigned long long pages = 0;
+	statm >> pages;
+	return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+/** The system's limits on this process, set once the game is loaded and the script read, before it runs. */
+void seal(const config& request)
+{
+	const rlim_t cpu = std::strtoull(request["cpu_seconds"].c_str(), nullptr, 10);
+	const rlim_t more = std::strtoull(request["address_space_bytes"].c_str(), nullptr, 10);
+	const rlim_t stack = std::strtoull(request["stack_bytes"].c_str(), nullptr, 10);
+	rusage used{};
+	::getrusage(RUSAGE_SELF, &used);
+	const rlim_t spent = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec);
+	set_limit(RLIMIT_CPU, spent + cpu, spent + cpu + 1);
+	set_limit(RLIMIT_AS, mapped_now() + more, mapped_now() + more);
+	set_limit(RLIMIT_STACK, stack, stack);
+#ifdef KORVANE_CHILD_UNDER_SANITIZER
+	// The sanitizers test whether memory is readable through a pipe of their own.
+	set_limit(RLIMIT_NOFILE, 64, 64);
+#else
+	set_limit(RLIMIT_NOFILE, 0, 0);
+#endif
+	set_limit(RLIMIT_NPROC, 0, 0);
+	set_limit(RLIMIT_CORE, 0, 0);
+}
+
+void put(const std::string& bytes)
+{
+	if(!write_all(1, bytes)) {
+		std::_Exit(4);
+	}
+}
+
+} // namespace
+
+int python_child_main()
+{
+	// The request is one frame; the pipe stays open for the fresh numbers.
+	std::string input;
+	std::size_t length = 0;
+	for(char c = 0; ::read(0, &c, 1) == 1 && c != '\n';) {
+		if(c < '0' || c > '9' || length > 100000000) {
+			return 2;
+		}
+		length = length * 10 + static_cast<std::size_t>(c - '0');
+	}
+	input.resize(length);
+	for(std::size_t got = 0; got < length;) {
+		const ssize_t n = ::read(0, &input[got], length - got);
+		if(n < 0 && errno == EINTR) {
+			continue;
+		}
+		if(n <= 0) {
+			return 2;
+		}
+		got += static_cast<std::size_t>(n);
+	}
+	config request;
+	try {
+		read_kvl_string(request, input);
+	} catch(const std::exception& e) {
+		std::cerr << "korvane_python_player: the request is not KVL: " << e.what() << "\n";
+		return 2;
+	}
+	const config* snap_ptr = request.child("snapshot");
+	const int side = std::atoi(request["side"].c_str());
+	if(snap_ptr == nullptr || side < 1) {
+		std::cerr << "korvane_python_player: the request holds no game\n";
+		return 2;
+	}
+	config& snap = *request.child("snapshot");
+	game_config::data_dir = request["data_dir"].str();
+
+	config game_cfg;
+	{
+		std::unique_ptr<std::istream> in(preprocess_file("data/"));
+		read_kvl(game_cfg, *in);
+	}
+	game_data data;
+	if(const config* units_cfg = game_cfg.child("units")) {
+		data.set_config(*units_cfg);
+	}
+	game_state state;
+	state.seed_random(std::atoi(snap["random_seed"].c_str()),
+		static_cast<std::uint32_t>(std::strtoul(snap["random_calls"].c_str(), nullptr, 10)));
+	if(const config* vars = snap.child("variables")) {
+		state.set_variables(*vars);
+	}
+	gamemap map(game_cfg, snap["map_data"].str());
+	std::vector<team> teams;
+	for(const config* s : snap.get_children("side")) {
+		teams.emplace_back(*s, std::atoi((*s)["gold"].c_str()));
+	}
+	if(static_cast<std::size_t>(side) > teams.size()) {
+		std::cerr << "korvane_python_player: no side " << side << "\n";
+		return 2;
+	}
+	side_list_scope sides(teams);
+	gamestatus status(snap, std::atoi(snap["turns"].c_str()), &state);
+	status.teams = &teams;
+	unit_map units;
+	for(const config* u : snap.get_children("unit")) {
+		config c = *u;
+		// Traits and gender were drawn when the unit was made.
+		c["random_traits"] = "no";
+		c["random_gender"] = "no";
+		unit made(&data, &units, &map, &status, &teams, c);
+		units.insert(std::make_unique<unit_pair>(map_location::from_config(*u), made));
+	}
+	unit_checksum_scope checksums(units);
+	display_interface screen;
+	// Fresh numbers come from the game, one request each.
+	config ask;
+	ask.add_child("fresh");
+	const fresh_random_scope fresh([request_frame = python_child_frame(ask)] {
+		put(request_frame);
+		std::string line;
+		char c = 0;
+		while(line.size() < 12 && ::read(0, &c, 1) == 1 && c != '\n') {
+			line += c;
+		}
+		if(c != '\n' || line.empty()) {
+			std::_Exit(5);
+		}
+		return static_cast<int>(std::strtol(line.c_str(), nullptr, 10));
+	});
+	recorder.reset();
+	random_source_scope random(&recorder);
+	game_events::manager events(snap, &screen, &map, &units, &teams, &state, &status, &data);
+	team& own = teams[static_cast<std::size_t>(side - 1)];
+	own.set_time_of_day(static_cast<int>(status.turn()), status.get_time_of_day().id);
+
+	std::size_t sent = 0;
+	const auto flush = [&] {
+		const config::child_list& done = recorder.get_commands().get_children("command");
+		std::string bytes;
+		for(; sent < done.size(); ++sent) {
+			config frame;
+			frame.add_child("command", *done[sent]);
+			bytes += python_child_frame(frame);
+		}
+		config memory;
+		memory.add_child("ai_memory", own.ai_memory());
+		bytes += python_child_frame(memory);
+		put(bytes);
+	};
+
+	ai_interface::info info(&screen, map, data, units, teams, side, status, nullptr, state);
+	std::ostringstream errors;
+	std::streambuf* const old_cerr = std::cerr.rdbuf(errors.rdbuf());
+	bool quit = false;
+	std::string failure;
+	{
+		python_ai ai(info);
+		python_ai::after_action = flush;
+		python_ai::seal = [&request] { seal(request); };
+		try {
+			failure = ai.run_script(request["script"].str());
+		} catch(const end_level_exception& e) {
+			quit = e.result == level_result::quit;
+		}
+		python_ai::after_action = nullptr;
+		python_ai::seal = nullptr;
+		flush();
+	}
+	std::cerr.rdbuf(old_cerr);
+	config done;
+	config& d = done.add_child("done");
+	d["error"] = errors.str();
+	d["quit"] = quit ? "yes" : "no";
+	d["failure"] = failure;
+
+	put(python_child_frame(done));
+	// Python and the game stay as they are: the process ends here.
+	std::_Exit(0);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+// A scripted player's turn in a process of its own. A script may come with an
+// add-on, and an interpreter inside the game cannot be bounded: code in a
+// "finally" runs past the step budget, a deep structure overflows the C stack,
+// one expression can take a gigabyte. So the game starts a helper program
+// (posix_spawn, never fork of the threaded game) that gets the game as a
+// snapshot, the side and the script, sets the system's limits on itself and
+// plays the turn on its own copy. It streams back what it recorded, one frame
+// per command, and the game replays each through the one checked command path:
+// a crafted command is refused there. Whatever the child does, the commands it
+// completed are kept, the side's turn ends and one log line says why.
+// Main thread only.
+
+#include "ai/ai_interface.hpp"
+#include "base/config.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+/** How scripted turns are run and bounded. Tests lower the bounds. */
+struct python_child_settings
+{
+	/** Whether scripts run in a child at all; false runs them in the game's own interpreter. */
+	bool in_child = true;
+	/** The helper program; empty: "korvane_python_player" beside the running program. */
+	std::string program;
+	/** The parent's bound on the whole turn: a child still running then is killed. */
+	double wall_seconds = 30;
+	/** RLIMIT_CPU of the child, in seconds. */
+	unsigned cpu_seconds = 20;
+	/** Address space the child may add once the game is loaded, in bytes. */
+	std::size_t address_space_bytes = std::size_t(512) << 20;
+	/** RLIMIT_STACK of the child, in bytes. */
+	std::size_t stack_bytes = std::size_t(8) << 20;
+	/** The most the child may send in a turn, in bytes. */
+	std::size_t reply_limit = std::size_t(32) << 20;
+};
+
+/** The settings in force. */
+python_child_settings& python_child_config();
+
+/** What a child sent back, read from its frames. */
+struct python_child_reply
+{
+	/** The [command] nodes, in order. */
+	std::vector<config> commands;
+	/** The script's stored variables as they were at the last frame holding them. */
+	bool has_memory = false;
+	config memory;
+	/** The closing frame came: the script ran to its end (or its error) and nothing went wrong. */
+	bool done = false;
+	/** What the script wrote to the error stream (the traceback of a crash). */
+	std::string error_text;
+	/** Why the script failed (its error's line), or empty. */
+	std::string failure;
+	/** The script ended the scenario with a quit (a RuntimeError out of the script). */
+	bool quit = false;
+	/** Why the frames stopped short; empty when they were whole. */
+	std::string malformed;
+};
+
+/** Writes one frame of @a cfg: its length in decimal, a newline, its KVL text. */
+std::string python_child_frame(const config& cfg);
+
+/**
+ * Reads the whole frames of @a bytes from @a at on into @a reply, moving
+ * @a at past them; a frame not yet whole waits for more. @a fresh answers a
+ * request for a fresh number, false when it could not. False at a piece that
+ * is no frame or an unanswered request (recorded in reply.malformed).
+ */
+bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_child_reply& reply,
+	const std::function<bool()>& fresh);
+
+/** Reads all the frames of @a bytes, which must end with the closing frame. */
+python_child_reply read_python_child_frames(const std::string& bytes);
+
+/** The request a child reads: the snapshot of the game, the side, the script and the folders. */
+config python_child_request(const ai_interface::info& info, const std::string& script);
+
+/**
+ * Plays side info.team_num's turn with @a script (a valid bare name) in a
+ * child, replays its commands through the checked path and records them.
+ * Throws end_level_exception when a replayed command or the script's quit
+ * ended the scenario.
+ */
+void play_python_turn_in_child(const ai_interface::info& info, const std::string& script);
+
+/** The helper program's own work, its standard input holding a request; returns its exit status. */
+int python_child_main();
