@@ -9,36 +9,9 @@
 #include <string>
 
 #include "base/tstring.hpp"
+#include "support/scopes.hpp"
 
 namespace korvane::test {
-
-/** Sets the locale @a name for both the C library and the C++ global locale; restores both. */
-class locale_scope
-{
-public:
-	explicit locale_scope(const char* name) : previous_c_(std::setlocale(LC_ALL, nullptr)), previous_cpp_()
-	{
-		ok_ = std::setlocale(LC_ALL, name) != nullptr;
-		if(ok_) {
-			previous_cpp_ = std::locale::global(std::locale(name));
-		}
-	}
-	~locale_scope()
-	{
-		if(ok_) {
-			std::locale::global(previous_cpp_);
-		}
-		std::setlocale(LC_ALL, previous_c_.c_str());
-	}
-	locale_scope(const locale_scope&) = delete;
-	locale_scope& operator=(const locale_scope&) = delete;
-	bool ok() const { return ok_; }
-
-private:
-	std::string previous_c_;
-	std::locale previous_cpp_;
-	bool ok_ = false;
-};
 
 /** German locale, LANGUAGE=de, and the domains "korvane-test" and "korvane-test-other" bound. */
 class german_catalogues
