@@ -29,7 +29,8 @@ public:
 	effect(int xpos, int ypos, const frame_list& frames, const map_location& loc,
 		orientation orient, bool infinite);
 
-	void set_location(int x, int y);
+	/** Whether the centre changed. */
+	bool set_location(int x, int y);
 	bool render();
 	void unrender();
 
@@ -47,6 +48,9 @@ public:
 		return false;
 	}
 	const std::vector<map_location>& overlaps() const { return overlaps_; }
+	/** Drawn and not yet erased by the map: its background is kept. */
+	bool on_screen() const { return !buffer_.null(); }
+	const SDL_Rect& rect() const { return rect_; }
 
 private:
 	int origin_x() const { return disp->get_location_x(map_location(0, 0)); }
@@ -75,16 +79,18 @@ effect::effect(int xpos, int ypos, const frame_list& frames, const map_location&
 	images_.start_animation(0, infinite);
 }
 
-void effect::set_location(int x, int y)
+bool effect::set_location(int x, int y)
 {
 	const int new_x = x - origin_x();
 	const int new_y = y - origin_y();
-	if(new_x != x_ || new_y != y_) {
-		x_ = new_x;
-		y_ = new_y;
-		buffer_ = surface();
-		overlaps_.clear();
+	if(new_x == x_ && new_y == y_) {
+		return false;
 	}
+	x_ = new_x;
+	y_ = new_y;
+	buffer_ = surface();
+	overlaps_.clear();
+	return true;
 }
 
 bool effect::render()
@@ -158,8 +164,10 @@ void effect::unrender()
 		return;
 	}
 	const clip_rect_setter clip_setter(screen, disp->map_area());
-	SDL_Rect target{static_cast<Sint16>(origin_x() + x_ - buffer_->w / 2),
-		static_cast<Sint16>(origin_y() + y_ - buffer_->h / 2), 0, 0};
+	// At the last drawing's corner: a background cut short at the screen's
+	// right or bottom edge is narrower than the picture, so centring it would
+	// put it back in the wrong place.
+	SDL_Rect target{rect_.x, rect_.y, 0, 0};
 	SDL_BlitSurface(buffer_.get(), nullptr, screen.get(), &target);
 	update_rect(rect_);
 }
@@ -244,8 +252,10 @@ void remove(int handle)
 void set_location(int handle, int x, int y)
 {
 	const auto it = halo_table.find(handle);
-	if(it != halo_table.end()) {
-		it->second.set_location(x, y);
+	// The old picture goes when the map redraws those pixels; the new one is
+	// drawn at the next render.
+	if(it != halo_table.end() && it->second.set_location(x, y)) {
+		undrawn_haloes.insert(handle);
 	}
 }
 
@@ -262,25 +272,36 @@ void unrender(std::set<map_location> invalidated)
 		delete_removed();
 		return;
 	}
-	for(const int handle : removed_haloes) {
-		invalidated_haloes.insert(handle);
-		const std::vector<map_location>& o = halo_table.at(handle).overlaps();
-		invalidated.insert(o.begin(), o.end());
-	}
+	invalidated_haloes.insert(removed_haloes.begin(), removed_haloes.end());
 	for(const int handle : animated_haloes) {
-		const effect& e = halo_table.at(handle);
-		if(e.need_update()) {
+		if(halo_table.at(handle).need_update()) {
 			invalidated_haloes.insert(handle);
-			invalidated.insert(e.overlaps().begin(), e.overlaps().end());
+		}
+	}
+	// A halo is disturbed when the map redraws a hex under it, or when an
+	// erased halo's rectangle crosses its own: the pixels decide, not the
+	// hexes around them, so that a crowd of halos does not chain into one.
+	std::vector<SDL_Rect> erased;
+	for(const int handle : invalidated_haloes) {
+		const effect& e = halo_table.at(handle);
+		if(e.on_screen()) {
+			erased.push_back(e.rect());
 		}
 	}
 	bool added = true;
 	while(added && invalidated_haloes.size() < halo_table.size()) {
 		added = false;
 		for(const auto& h : halo_table) {
-			if(invalidated_haloes.count(h.first) == 0 && h.second.on_location(invalidated)) {
+			if(invalidated_haloes.count(h.first) != 0 || !h.second.on_screen()) {
+				continue;
+			}
+			bool hit = h.second.on_location(invalidated);
+			for(std::size_t i = 0; !hit && i < erased.size(); ++i) {
+				hit = rects_overlap(erased[i], h.second.rect());
+			}
+			if(hit) {
 				invalidated_haloes.insert(h.first);
-				invalidated.insert(h.second.overlaps().begin(), h.second.overlaps().end());
+				erased.push_back(h.second.rect());
 				added = true;
 			}
 		}

@@ -176,6 +176,20 @@ TEST_F(halo_test, overlapping_halos_are_erased_in_reverse_and_redrawn_in_order)
 	EXPECT_EQ(which(pixel(418, 312)), 'b');
 }
 
+TEST_F(halo_test, a_moved_halo_is_drawn_at_its_new_place_and_distant_ones_stay)
+{
+	const int h = halo::add(100, 100, "red.png", map_location(-1, -1));
+	halo::add(160, 100, "blue.png:10,red.png:10", map_location(-1, -1)); // near, yet not touching
+	frame();
+	halo::set_location(h, 300, 400);
+	frame();
+	EXPECT_EQ(which(pixel(300, 400)), 'r');
+	tick(15);
+	frame({}); // the animated one changes; the moved one is not disturbed
+	EXPECT_EQ(which(pixel(300, 400)), 'r');
+	EXPECT_EQ(which(pixel(160, 100)), 'r');
+}
+
 TEST_F(halo_test, a_bound_halo_on_a_shrouded_hex_waits_for_the_shroud_to_lift)
 {
 	const map_location hex(4, 3);
