@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <istream>
 #include <cstring>
+#include <istream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	const bool moved = options.size() > 4 && options[4] == 'm';
 	bool all_pictures = true;
 	for(const std::string& item : utils::split(images)) {
-		const std::string name = utils::split(item, ':').front();
+		const std::vector<std::string> parts = utils::split(item, ':');
+		const std::string name = parts.size() >= 2 ? parts.front() : item;
 		all_pictures = all_pictures && (name == "a.bmp" || name == "b.bmp");
 	}
 	if(!moved && all_pictures && korvane::test::argb_of(screen.screen()) != fresh) {

@@ -110,8 +110,8 @@ void check_game_settings()
 	if(turns < 1 || turns > 100 || gold < 1 || gold > 5 || xp < 30 || xp > 200 || init < 0 || init > 1500) {
 		std::abort();
 	}
-	volatile bool sink = preferences::confirm_no_moves() + preferences::yellow_confirm()
-						 + preferences::green_confirm() + preferences::show_lobby_join("server", "x has logged into the lobby");
+	volatile bool sink = preferences::confirm_no_moves() + preferences::yellow_confirm() + preferences::green_confirm()
+						 + preferences::show_lobby_join("server", "x has logged into the lobby");
 	(void)sink;
 	(void)preferences::clock_format();
 	(void)preferences::login();

@@ -8,8 +8,8 @@
 #include "preferences/general.hpp"
 #include "serialization/string_utils.hpp"
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -26,8 +26,7 @@ map_screen* disp = nullptr;
 class effect
 {
 public:
-	effect(int xpos, int ypos, const frame_list& frames, const map_location& loc,
-		orientation orient, bool infinite);
+	effect(int xpos, int ypos, const frame_list& frames, const map_location& loc, orientation orient, bool infinite);
 
 	/** Whether the centre changed. */
 	bool set_location(int x, int y);
@@ -70,8 +69,7 @@ std::map<int, effect> halo_table;
 int next_halo_handle = 1;
 std::set<int> undrawn_haloes, removed_haloes, animated_haloes, invalidated_haloes;
 
-effect::effect(int xpos, int ypos, const frame_list& frames, const map_location& loc,
-	orientation orient, bool infinite)
+effect::effect(int xpos, int ypos, const frame_list& frames, const map_location& loc, orientation orient, bool infinite)
 	: images_(frames), orientation_(orient), loc_(loc), infinite_(infinite)
 {
 	assert(disp != nullptr && "disp != NULL");

@@ -64,7 +64,8 @@ void play_ui_sound(const std::string& files);
 /** One request to the sound layer, as the recording scope hands it on. */
 struct sound_call
 {
-	/** "play_sound", "play_sound_positioned", "play_bell", "play_timer", "play_ui_sound", "move_source_sound" or "stop_source_sound". */
+	/** "play_sound", "play_sound_positioned", "play_bell", "play_timer", "play_ui_sound", "move_source_sound" or
+	 * "stop_source_sound". */
 	std::string operation;
 	std::string files;
 	channel_group group = NULL_CHANNEL;
@@ -80,8 +81,8 @@ struct sound_call
 class ui_sound_scope
 {
 public:
-	explicit ui_sound_scope(
-		std::function<void(const sound_call&)> listener, std::function<bool(int)> source_playing = nullptr);
+	explicit ui_sound_scope(std::function<void(const sound_call&)> listener,
+		std::function<bool(int)> source_playing = nullptr);
 	~ui_sound_scope();
 	ui_sound_scope(const ui_sound_scope&) = delete;
 	ui_sound_scope& operator=(const ui_sound_scope&) = delete;

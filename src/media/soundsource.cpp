@@ -51,8 +51,7 @@ void positional_source::update(unsigned int time, const map_screen& disp)
 	}
 	unsigned int distance = 256;
 	for(const map_location& loc : locations_) {
-		const unsigned int d =
-			distance_from_view_centre(disp.get_location_x(loc), disp.get_location_y(loc), disp);
+		const unsigned int d = distance_from_view_centre(disp.get_location_x(loc), disp.get_location_y(loc), disp);
 		distance = std::min(distance, d);
 	}
 	if(!sound::source_sound_playing(id_)) {
@@ -108,8 +107,7 @@ void manager::handle_generic_event(const std::string& event_name)
 	}
 }
 
-void manager::add_source(
-	const std::string& id, const std::string& files, int min_delay, int chance, bool check_fogged)
+void manager::add_source(const std::string& id, const std::string& files, int min_delay, int chance, bool check_fogged)
 {
 	sources_[id] = std::make_unique<positional_source>(files, min_delay, chance, check_fogged);
 }

@@ -9,9 +9,9 @@
 #include "preferences/preferences.hpp"
 #include "serialization/string_utils.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <locale>
-#include <algorithm>
 #include <sstream>
 #include <vector>
 

@@ -3,10 +3,10 @@
 
 #include "media/halo.hpp"
 
+#include "image_support.hpp"
 #include "media/animation_clock.hpp"
 #include "media/events.hpp"
 #include "preferences/general.hpp"
-#include "image_support.hpp"
 #include "support/preferences_sandbox.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/screenshot.hpp"
@@ -211,7 +211,8 @@ TEST_F(halo_test, a_bound_halo_on_a_shrouded_hex_waits_for_the_shroud_to_lift)
 		fresh_[0]);
 	screen.shroud.clear();
 	frame();
-	EXPECT_EQ(which(pixel(screen.get_location_x(map_location(8, 2)) + 36, screen.get_location_y(map_location(8, 2)) + 36)),
+	EXPECT_EQ(
+		which(pixel(screen.get_location_x(map_location(8, 2)) + 36, screen.get_location_y(map_location(8, 2)) + 36)),
 		'g');
 }
 

@@ -86,9 +86,11 @@ TEST_F(source_test, chance_decides_each_play)
 	calls.clear();
 	sources.update();
 	screen.scroll(54, 0);
-	EXPECT_EQ(calls_of(always), (std::vector<std::string>{"move_source_sound " + std::to_string(
-		soundsource::distance_from_view_centre(screen.get_location_x(map_location(7, 5)),
-			screen.get_location_y(map_location(7, 5)), screen))}));
+	EXPECT_EQ(calls_of(always),
+		(std::vector<std::string>{
+			"move_source_sound "
+			+ std::to_string(soundsource::distance_from_view_centre(screen.get_location_x(map_location(7, 5)),
+				screen.get_location_y(map_location(7, 5)), screen))}));
 }
 
 TEST_F(source_test, the_delay_holds_between_plays_and_coming_into_view_resets_it)
@@ -125,11 +127,8 @@ TEST_F(source_test, fog_counts_only_when_asked_and_shroud_never)
 		bool viewpoint, fogged, shrouded, check_fogged;
 		bool heard;
 	} views[] = {
-		{true, false, false, false, true},
-		{true, true, false, false, false},
-		{true, true, false, true, true},
-		{true, false, true, true, false},
-		{false, true, true, false, true}, // no viewing side: neither applies
+		{true, false, false, false, true}, {true, true, false, false, false}, {true, true, false, true, true},
+		{true, false, true, true, false}, {false, true, true, false, true}, // no viewing side: neither applies
 	};
 	for(const view& v : views) {
 		const map_location hex(5, 4);
@@ -142,8 +141,7 @@ TEST_F(source_test, fog_counts_only_when_asked_and_shroud_never)
 		calls.clear();
 		sources.update_positions();
 		const int id = sources.find("s")->id();
-		EXPECT_EQ(plays_of(id), v.heard ? 1 : 0)
-			<< v.viewpoint << v.fogged << v.shrouded << v.check_fogged;
+		EXPECT_EQ(plays_of(id), v.heard ? 1 : 0) << v.viewpoint << v.fogged << v.shrouded << v.check_fogged;
 		EXPECT_EQ(sources.find("s")->visible(), v.heard);
 	}
 }

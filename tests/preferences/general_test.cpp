@@ -21,16 +21,23 @@ namespace {
 
 using korvane::test::prefs_sandbox;
 
+/** A stored text and what a getter makes of it. */
+struct row
+{
+	const char* key;
+	const char* stored; // nullptr: nothing stored
+	std::function<int()> get;
+	int expected;
+};
+
+void check_rows(const std::vector<row>& rows)
+{
+	check_rows(rows);
+}
+
 TEST(general_settings, typed_getters_read_stored_text)
 {
 	prefs_sandbox box;
-	struct row
-	{
-		const char* key;
-		const char* stored; // nullptr: nothing stored
-		std::function<int()> get;
-		int expected;
-	};
 	const std::vector<row> rows = {
 		{"scroll", nullptr, preferences::scroll_speed, 50},
 		{"scroll", "0", preferences::scroll_speed, 1},
@@ -216,13 +223,6 @@ TEST(general_settings, what_saves_and_sides_read)
 TEST(game_settings, integers_and_switches_read_by_their_rules)
 {
 	prefs_sandbox box;
-	struct row
-	{
-		const char* key;
-		const char* stored; // nullptr: nothing stored
-		std::function<int()> get;
-		int expected;
-	};
 	const std::vector<row> rows = {
 		{"mp_turns", nullptr, preferences::mp_turns, 100},
 		{"mp_turns", "-1", preferences::mp_turns, 100}, // no turn limit
@@ -262,14 +262,7 @@ TEST(game_settings, integers_and_switches_read_by_their_rules)
 		{"iconize_list", nullptr, preferences::iconize_list, true},
 		{"skip_mp_replay", "yes", preferences::skip_mp_replay, true},
 	};
-	for(const row& r : rows) {
-		if(r.stored != nullptr) {
-			preferences::set(r.key, r.stored);
-		} else {
-			preferences::clear(r.key);
-		}
-		EXPECT_EQ(r.get(), r.expected) << r.key << "=" << (r.stored != nullptr ? r.stored : "(unset)");
-	}
+	check_rows(rows);
 	EXPECT_EQ(preferences::parse_mp_turns("-1"), 100);
 	EXPECT_EQ(preferences::parse_mp_village_gold("3"), 3);
 	EXPECT_TRUE(preferences::parse_mp_fog("on"));

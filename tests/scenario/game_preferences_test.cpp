@@ -93,8 +93,8 @@ TEST_F(game_prefs_test, an_unreadable_terrain_entry_is_skipped_and_logged)
 	{
 		const lg::output_scope to(log);
 		game_preferences_scope scope;
-		EXPECT_EQ(t_translation::write_list(t_translation::terrain_list(
-					  preferences::encountered_terrains().begin(), preferences::encountered_terrains().end())),
+		EXPECT_EQ(t_translation::write_list(t_translation::terrain_list(preferences::encountered_terrains().begin(),
+					  preferences::encountered_terrains().end())),
 			"Gg^Vh, Gg, Ww, _s");
 	}
 	EXPECT_NE(log.str().find("ThisIsNoTerrain"), std::string::npos) << log.str();
@@ -103,7 +103,8 @@ TEST_F(game_prefs_test, an_unreadable_terrain_entry_is_skipped_and_logged)
 
 TEST_F(game_prefs_test, the_map_adds_its_terrains_and_their_aliases_once)
 {
-	const gamemap map(korvane::test::filter_terrain_cfg(), "border_size=1\nusage=map\n\nXx, Xx, Xx, Xx\nXx, Gd, Gg, Xx\nXx, Gg^Vh, Gd, Xx\nXx, Xx, Xx, Xx\n");
+	const gamemap map(korvane::test::filter_terrain_cfg(),
+		"border_size=1\nusage=map\n\nXx, Xx, Xx, Xx\nXx, Gd, Gg, Xx\nXx, Gg^Vh, Gd, Xx\nXx, Xx, Xx, Xx\n");
 	preferences::encounter_map(map);
 	const std::set<t_translation::terrain_code> first = preferences::encountered_terrains();
 	EXPECT_EQ(first.count(t_translation::read_terrain_code("Gd")), 1u);

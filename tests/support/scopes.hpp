@@ -6,8 +6,8 @@
 #include <clocale>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <locale>
+#include <sstream>
 #include <string>
 
 namespace korvane::test {

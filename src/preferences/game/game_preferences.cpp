@@ -30,8 +30,8 @@ void read_terrains(const std::string& text)
 			code = t_translation::VOID_CODE;
 		}
 		if(code == t_translation::VOID_CODE && item != t_translation::write_terrain_code(t_translation::VOID_CODE)) {
-			ERR_LOG(lg::log_domain_config) << "encountered_terrain_list: skipping unreadable terrain '" << item
-										   << "'\n";
+			ERR_LOG(lg::log_domain_config)
+				<< "encountered_terrain_list: skipping unreadable terrain '" << item << "'\n";
 			continue;
 		}
 		terrains_met.insert(code);
