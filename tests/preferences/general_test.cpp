@@ -32,7 +32,13 @@ struct row
 
 void check_rows(const std::vector<row>& rows)
 {
-	check_rows(rows);
+	for(const row& r : rows) {
+		preferences::clear(r.key);
+		if(r.stored != nullptr) {
+			preferences::set(r.key, r.stored);
+		}
+		EXPECT_EQ(r.get(), r.expected) << r.key << "=" << (r.stored ? r.stored : "(none)");
+	}
 }
 
 TEST(general_settings, typed_getters_read_stored_text)
@@ -67,13 +73,7 @@ TEST(general_settings, typed_getters_read_stored_text)
 		{"unit_standing_animations", "no", preferences::show_standing_animations, false},
 		{"message_bell", nullptr, preferences::message_bell, true},
 	};
-	for(const row& r : rows) {
-		preferences::clear(r.key);
-		if(r.stored != nullptr) {
-			preferences::set(r.key, r.stored);
-		}
-		EXPECT_EQ(r.get(), r.expected) << r.key << "=" << (r.stored ? r.stored : "(none)");
-	}
+	check_rows(rows);
 }
 
 TEST(general_settings, gamma_only_counts_while_adjusted)
