@@ -16,7 +16,7 @@ namespace {
 class lexical_cast_test : public ::testing::TestWithParam<const char*>
 {
 protected:
-	korvane::test::locale_scope locale{GetParam()};
+	korvane::test::global_locale_scope locale{GetParam()};
 };
 
 TEST_P(lexical_cast_test, locale_is_set)

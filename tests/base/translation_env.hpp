@@ -9,9 +9,36 @@
 #include <string>
 
 #include "base/tstring.hpp"
-#include "support/scopes.hpp"
 
 namespace korvane::test {
+
+/** Sets the locale @a name for both the C library and the C++ global locale; restores both (support/scopes.hpp has the C-only one). */
+class global_locale_scope
+{
+public:
+	explicit global_locale_scope(const char* name) : previous_c_(std::setlocale(LC_ALL, nullptr)), previous_cpp_()
+	{
+		ok_ = std::setlocale(LC_ALL, name) != nullptr;
+		if(ok_) {
+			previous_cpp_ = std::locale::global(std::locale(name));
+		}
+	}
+	~global_locale_scope()
+	{
+		if(ok_) {
+			std::locale::global(previous_cpp_);
+		}
+		std::setlocale(LC_ALL, previous_c_.c_str());
+	}
+	global_locale_scope(const global_locale_scope&) = delete;
+	global_locale_scope& operator=(const global_locale_scope&) = delete;
+	bool ok() const { return ok_; }
+
+private:
+	std::string previous_c_;
+	std::locale previous_cpp_;
+	bool ok_ = false;
+};
 
 /** German locale, LANGUAGE=de, and the domains "korvane-test" and "korvane-test-other" bound. */
 class german_catalogues
@@ -41,7 +68,7 @@ public:
 	bool ok() const { return locale_.ok(); }
 
 private:
-	locale_scope locale_;
+	global_locale_scope locale_;
 	std::optional<std::string> previous_language_;
 };
 

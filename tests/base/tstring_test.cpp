@@ -245,7 +245,7 @@ TEST(translatable_string, cached_text_changes_only_after_reset)
 	translatable_string s("Hello", "korvane-test");
 	std::string english;
 	{
-		korvane::test::locale_scope c("C");
+		korvane::test::global_locale_scope c("C");
 		english = s.str();
 	}
 	EXPECT_EQ(english, "Hello");

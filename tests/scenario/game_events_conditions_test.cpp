@@ -103,7 +103,7 @@ TEST(conditions, every_test_of_one_variable_must_hold_and_names_expand)
 
 TEST(conditions, numbers_read_alike_in_another_locale)
 {
-	korvane::test::locale_scope german("de_DE.UTF-8");
+	korvane::test::global_locale_scope german("de_DE.UTF-8");
 	event_scenario s("");
 	s.state->set_variable("v", translatable_string("2.5"));
 	EXPECT_TRUE(passes("[variable]\nname=v\ngreater_than=2.4\nless_than=2.6\n[/variable]\n"));

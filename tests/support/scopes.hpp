@@ -6,7 +6,6 @@
 #include <clocale>
 #include <filesystem>
 #include <iostream>
-#include <locale>
 #include <sstream>
 #include <string>
 
@@ -28,10 +27,7 @@ private:
 	std::filesystem::path old_;
 };
 
-/**
- * Sets the locale @a name for the C library (LC_ALL) and the C++ global locale
- * for a test and restores both; ok() is false when it is not installed.
- */
+/** Sets the C library's locale (LC_ALL) for a test and restores it; ok() is false when it is not installed. */
 class locale_scope
 {
 public:
@@ -40,17 +36,8 @@ public:
 		const char* previous = std::setlocale(LC_ALL, nullptr);
 		old_ = previous != nullptr ? previous : "C";
 		ok_ = std::setlocale(LC_ALL, name) != nullptr;
-		if(ok_) {
-			old_cpp_ = std::locale::global(std::locale(name));
-		}
 	}
-	~locale_scope()
-	{
-		if(ok_) {
-			std::locale::global(old_cpp_);
-		}
-		std::setlocale(LC_ALL, old_.c_str());
-	}
+	~locale_scope() { std::setlocale(LC_ALL, old_.c_str()); }
 	locale_scope(const locale_scope&) = delete;
 	locale_scope& operator=(const locale_scope&) = delete;
 
@@ -58,7 +45,6 @@ public:
 
 private:
 	std::string old_;
-	std::locale old_cpp_;
 	bool ok_ = false;
 };
 
