@@ -12,7 +12,10 @@
 
 namespace korvane::test {
 
-/** Sets the locale @a name for both the C library and the C++ global locale; restores both (support/scopes.hpp has the C-only one). */
+/**
+ * Sets the locale @a name for both the C library and the C++ global locale and
+ * restores both; support/scopes.hpp has the one for the C library alone.
+ */
 class global_locale_scope
 {
 public:
