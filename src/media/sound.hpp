@@ -64,8 +64,7 @@ void play_ui_sound(const std::string& files);
 /** One request to the sound layer, as the recording scope hands it on. */
 struct sound_call
 {
-	/** "play_sound", "play_sound_positioned", "play_bell", "play_timer", "play_ui_sound", "move_source_sound" or
-	 * "stop_source_sound". */
+	/** The function's name: "play_sound", "play_ui_sound", "move_source_sound" and so on. */
 	std::string operation;
 	std::string files;
 	channel_group group = NULL_CHANNEL;
