@@ -3,6 +3,7 @@
 #include "base/log.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
+#include "media/key.hpp"
 #include "media/sdl_utils.hpp"
 #include "media/video.hpp"
 #include "widgets/clipboard.hpp"
@@ -260,7 +261,7 @@ void textbox::handle_event(const SDL_Event& event)
 		sel_anchor_ = sel_end_ = -1;
 	}
 	int mx = 0, my = 0;
-	const bool left_down = (SDL_GetMouseState(&mx, &my) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+	const bool left_down = (input::mouse_state(&mx, &my) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
 	if(!left_down) {
 		dragging_ = false;
 	}
