@@ -51,6 +51,7 @@ public:
 	dimension_measurements layout(int x, int y, int w, int h);
 	dimension_measurements layout_rect(const SDL_Rect& rect);
 
+	const dimension_measurements& get_layout() const { return dim_; }
 	int top_padding() const;
 	int bottom_padding() const;
 
