@@ -129,6 +129,11 @@ manager::~manager()
 	SDL_ShowCursor(SDL_ENABLE);
 }
 
+void release_hardware_cursors()
+{
+	clear_cache();
+}
+
 void set(CURSOR_TYPE type)
 {
 	if(type == NUM_CURSORS) {

@@ -5,7 +5,6 @@
 // waits advance, and a script of input steps run one per idle pass of the
 // modal loop (a loop still open when the script ends fails the test).
 
-#include "media/cursor.hpp"
 #include "media/key.hpp"
 #include "support/recording_map_screen.hpp"
 #include "widget_support.hpp"
@@ -41,6 +40,14 @@ protected:
 		return d.show();
 	}
 
+	int run_at(gui::dialog& d, int x, int y)
+	{
+		next_ = 0;
+		return d.show_at(x, y);
+	}
+	/** The script already set runs from its first step in the next loop. */
+	void next_step_from_start() { next_ = 0; }
+
 	/** Shows the message dialog @a d with the guard @a guard_ms over the steps already in the script. */
 	int run_message(gui::message_dialog& d, int guard_ms)
 	{
@@ -67,10 +74,11 @@ protected:
 	{
 		return [b] {
 			const SDL_Rect r = b()->location();
-			SDL_Event e[2]{mouse_button(true, r.x + r.w / 2, r.y + r.h / 2),
-				mouse_button(false, r.x + r.w / 2, r.y + r.h / 2)};
-			SDL_PushEvent(&e[0]);
-			SDL_PushEvent(&e[1]);
+			const int x = r.x + r.w / 2, y = r.y + r.h / 2;
+			SDL_Event e[3]{motion(x, y), mouse_button(true, x, y), mouse_button(false, x, y)};
+			for(SDL_Event& one : e) {
+				SDL_PushEvent(&one);
+			}
 		};
 	}
 	static std::vector<step> join(std::vector<std::vector<step>> parts)
@@ -82,8 +90,6 @@ protected:
 		return out;
 	}
 
-	// The loop sets the cursor: its hardware cursors go before the video layer does.
-	cursor::manager cursors;
 	recording_map_screen screen{video};
 	input::state_scope input;
 	Uint32 start = 5000;
