@@ -45,7 +45,7 @@ void textbox::set_text(const std::string& text)
 	sel_anchor_ = sel_end_ = -1;
 	set_dirty();
 	refresh_layout(true);
-	on_text_changed(chars_);
+	handle_text_changed(chars_);
 }
 
 void textbox::clear()
@@ -57,7 +57,7 @@ void textbox::clear()
 	sel_anchor_ = sel_end_ = -1;
 	set_dirty();
 	refresh_layout(true);
-	on_text_changed(chars_);
+	handle_text_changed(chars_);
 }
 
 void textbox::append(const std::string& text, bool auto_scroll)
@@ -90,7 +90,7 @@ void textbox::append(const std::string& text, bool auto_scroll)
 	if(auto_scroll && at_end) {
 		scroll_to_end();
 	}
-	on_text_changed(chars_);
+	handle_text_changed(chars_);
 }
 
 void textbox::set_wrapping(bool value)
@@ -125,7 +125,7 @@ void textbox::lay_out_content(const SDL_Rect& rect)
 	bg_register(rect);
 }
 
-void textbox::on_text_changed(const utils::wide_string&) {}
+void textbox::handle_text_changed(const utils::wide_string&) {}
 
 surface textbox::render_lines(const utils::wide_string& chars)
 {
@@ -407,7 +407,6 @@ void textbox::handle_key(const SDL_Event& event)
 	}
 	if(chars_ != old_chars || cursor_index_ != old_cursor || sel_anchor_ != old_anchor || sel_end_ != old_end) {
 		refresh_layout(chars_ != old_chars);
-		on_text_changed(chars_);
 	}
 	set_dirty();
 }

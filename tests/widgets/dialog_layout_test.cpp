@@ -179,6 +179,21 @@ TEST_F(dialog_layout_test, member_lists_and_the_pane_teardown)
 	shown_text.set_textbox("", "two\nlines");
 	EXPECT_FALSE(shown_text.get_textbox()->can_edit());
 
+	// The text-changed hook: once per clear, set_text or append.
+	struct counting_box : gui::textbox
+	{
+		using gui::textbox::textbox;
+		void handle_text_changed(const utils::wide_string& text) override { seen.push_back(text); }
+		std::vector<utils::wide_string> seen;
+	};
+	counting_box box(video, 100, "abc");
+	box.seen.clear();
+	box.clear();
+	ASSERT_EQ(box.seen.size(), 1u);
+	EXPECT_TRUE(box.seen[0].empty());
+	box.append("d");
+	EXPECT_EQ(box.seen.size(), 2u);
+
 	clear_tooltips();
 	{
 		sized_pane pane(video, 100, 100, false, true);

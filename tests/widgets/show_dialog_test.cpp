@@ -37,10 +37,10 @@ protected:
 TEST_F(show_dialog_test, options_and_text_are_written_back)
 {
 	std::vector<gui::check_item> options{{"Loud", true}, {"Fast", false}};
-	std::string text = "Kel";
+	std::string name = "Kel";
 	// A dialog built alike lays out alike: it shows where the option boxes will be.
 	dialog mirror(screen, "", "Your name?", dialog::OK_ONLY);
-	mirror.set_textbox("Name:", text, 20);
+	mirror.set_textbox("Name:", name, 20);
 	for(const gui::check_item& o : options) {
 		mirror.add_option(o.label, o.checked);
 	}
@@ -62,9 +62,9 @@ TEST_F(show_dialog_test, options_and_text_are_written_back)
 		press(SDLK_RETURN)});
 	next_step_from_start();
 	const int result = gui::show_dialog(screen, surface(), "", "Your name?", dialog::OK_ONLY, nullptr, nullptr,
-		"Name:", &text, 20, &options);
+		"Name:", &name, 20, &options);
 	EXPECT_EQ(result, 0);
-	EXPECT_EQ(text, "Kela");
+	EXPECT_EQ(name, "Kela");
 	EXPECT_FALSE(options[0].checked);
 	EXPECT_TRUE(options[1].checked);
 }
