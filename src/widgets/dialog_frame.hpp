@@ -4,7 +4,7 @@
 // the screen below, title and button row around a content rectangle; and the
 // guard that marks the program as being inside a dialog.
 //
-// Not yet: the one-call dialog and the error box, which need the dialog builder.
+// The one-call dialog and the error box stand with the dialog builder (dialog.hpp).
 
 #include "media/cursor.hpp"
 #include "media/floating_label.hpp"
