@@ -582,6 +582,39 @@ int main(int argc, char** argv)
 		}
 		ok = write(images, base + "-background.png", picture(32, 32, p.background)) && ok;
 	}
+	// The menus' selected-row frame: each border its own colour, the left one
+	// 3 wide and the top one 4 high; the stems "misc/selection2-notop" (no top
+	// border) and "misc/selection2-nobg" (no background) lack one picture.
+	struct border_piece
+	{
+		const char* name;
+		int w, h;
+		std::uint32_t colour;
+	};
+	const border_piece selection_borders[] = {
+		{"border-top", 8, 4, 0xFFE03030},
+		{"border-bottom", 8, 3, 0xFF30E030},
+		{"border-left", 3, 8, 0xFF3030E0},
+		{"border-right", 3, 8, 0xFFE0E030},
+		{"border-topleft", 5, 5, 0xFFE030E0},
+		{"border-topright", 5, 5, 0xFF30E0E0},
+		{"border-botleft", 5, 5, 0xFFE09030},
+		{"border-botright", 5, 5, 0xFF9030E0},
+	};
+	for(const char* stem : {"misc/selection2", "misc/selection2-notop", "misc/selection2-nobg"}) {
+		for(const border_piece& b : selection_borders) {
+			if(std::string(stem) == "misc/selection2-notop" && std::string(b.name) == "border-top") {
+				continue;
+			}
+			ok = write(images, std::string(stem) + "-" + b.name + ".png", picture(b.w, b.h, b.colour)) && ok;
+		}
+		if(std::string(stem) != "misc/selection2-nobg") {
+			ok = write(images, std::string(stem) + "-background.png", picture(16, 16, 0xFF2060A0)) && ok;
+		}
+	}
+	// Item pictures of two sizes, to see menus shrink the larger one.
+	ok = write(images, "misc/item-wide.png", picture(200, 100, 0xFF507850)) && ok;
+	ok = write(images, "misc/item-small.png", picture(50, 50, 0xFF785050)) && ok;
 	ok = write(images, "misc/sort-arrow.png", picture(8, 8, 0xFFDCDCDC)) && ok;
 	for(const flat_picture& p : theme_pictures) {
 		ok = write(images, p.name, picture(p.w, p.h, p.colour)) && ok;

@@ -13,8 +13,7 @@ std::atomic<error_box_function> installed_error_box{nullptr};
 } // namespace
 
 tkvl_exception::tkvl_exception(const translatable_string& user_msg, const std::string& dev_msg)
-	: user_message(user_msg)
-	, dev_message(dev_msg)
+	: user_message(user_msg), dev_message(dev_msg)
 {
 }
 
@@ -30,7 +29,7 @@ std::string tkvl_exception::message() const
 	return res;
 }
 
-void tkvl_exception::show(display& disp) const
+void tkvl_exception::show(map_screen& disp) const
 {
 	show_error_box(disp, message());
 }
@@ -66,16 +65,14 @@ translatable_string kvl_validate_missing_key(const std::string& section, const s
 		symbols);
 }
 
-error_box_scope::error_box_scope(error_box_function box) : previous_(installed_error_box.exchange(box))
-{
-}
+error_box_scope::error_box_scope(error_box_function box) : previous_(installed_error_box.exchange(box)) {}
 
 error_box_scope::~error_box_scope()
 {
 	installed_error_box.store(previous_);
 }
 
-void show_error_box(display& disp, const std::string& message)
+void show_error_box(map_screen& disp, const std::string& message)
 {
 	const error_box_function box = installed_error_box.load();
 	if(box != nullptr) {

@@ -8,7 +8,7 @@
 
 #include "base/tstring.hpp"
 
-class display;
+class map_screen;
 
 /** Thrown by failed validation checks; caught by value. */
 struct tkvl_exception
@@ -18,7 +18,7 @@ struct tkvl_exception
 	/** The text of the error box: the user message, then the developer message. */
 	std::string message() const;
 	/** Shows message() in the error box on @a disp. */
-	void show(display& disp) const;
+	void show(map_screen& disp) const;
 
 	/** For the player. */
 	translatable_string user_message;
@@ -45,7 +45,7 @@ translatable_string kvl_validate_missing_key(const std::string& section, const s
 // Without one (the server, tests) the message is only written to the error log.
 
 /** Shows @a message in a modal error box on @a disp. */
-using error_box_function = void (*)(display& disp, const std::string& message);
+using error_box_function = void (*)(map_screen& disp, const std::string& message);
 
 /** Installs @a box for its lifetime; restores the previous one. */
 class error_box_scope
@@ -61,4 +61,4 @@ private:
 };
 
 /** Calls the installed error box, or logs @a message at error level in "general" when there is none. */
-void show_error_box(display& disp, const std::string& message);
+void show_error_box(map_screen& disp, const std::string& message);

@@ -1,6 +1,7 @@
 #include "media/cursor.hpp"
 
 #include "media/image.hpp"
+#include "media/key.hpp"
 #include "media/video.hpp"
 #include "preferences/display.hpp"
 #include "preferences/general.hpp"
@@ -128,6 +129,11 @@ manager::~manager()
 	SDL_ShowCursor(SDL_ENABLE);
 }
 
+void release_hardware_cursors()
+{
+	clear_cache();
+}
+
 void set(CURSOR_TYPE type)
 {
 	if(type == NUM_CURSORS) {
@@ -221,7 +227,7 @@ void draw(surface screen)
 		SDL_SetAlpha(cursor_buf.get(), 0, SDL_ALPHA_OPAQUE);
 	}
 	int new_x = 0, new_y = 0;
-	SDL_GetMouseState(&new_x, &new_y);
+	input::mouse_state(&new_x, &new_y);
 	const bool moved = new_x != cursor_x || new_y != cursor_y;
 	cursor_x = new_x;
 	cursor_y = new_y;

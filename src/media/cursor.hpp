@@ -36,6 +36,9 @@ public:
 	manager& operator=(const manager&) = delete;
 };
 
+/** Frees the hardware cursors made so far; they are made again when next shown. SDL's end calls it. */
+void release_hardware_cursors();
+
 /** Sets the shape (NUM_CURSORS keeps the current one) and applies the hardware cursor. */
 void set(CURSOR_TYPE type = NUM_CURSORS);
 /** Moves and attacks show their drag shapes while @a drag; other shapes are left alone. */

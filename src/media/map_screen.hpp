@@ -1,7 +1,7 @@
 #pragma once
 
-// What the halos and the positional sound sources ask of the map display,
-// which lives in a higher layer and implements this. Main thread only.
+// What the halos, the positional sound sources and the dialogs ask of the map
+// display, which lives in a higher layer and implements this. Main thread only.
 
 #include "map/location.hpp"
 #include "media/sdl_utils.hpp"
@@ -9,6 +9,8 @@
 #include <SDL.h>
 
 #include <utility>
+
+class CVideo;
 
 namespace events {
 class generic_event;
@@ -43,4 +45,13 @@ public:
 	virtual surface screen() = 0;
 	/** Raised with the name "scrolled" whenever the view scrolls. */
 	virtual events::generic_event& scroll_event() = 0;
+
+	/** The video layer the display draws through; dialogs build their widgets on it. */
+	virtual CVideo& video() = 0;
+	/** Shows the frame buffer (with what the display draws around a flip). */
+	virtual void flip() = 0;
+	/** Waits @a milliseconds; modal loops call it once per idle pass. */
+	virtual void delay(unsigned int milliseconds) = 0;
+	/** Marks the whole map for repainting by the next frame. */
+	virtual void invalidate_all() = 0;
 };

@@ -1,6 +1,7 @@
 #include "media/video.hpp"
 
 #include "base/log.hpp"
+#include "media/cursor.hpp"
 #include "media/floating_label.hpp"
 #include "media/font.hpp"
 #include "media/image.hpp"
@@ -150,6 +151,8 @@ CVideo::~CVideo()
 	update_rects.clear();
 	update_all = false;
 	screen_faked = false;
+	// SDL_Quit frees the cursor in use: a cached one must not be freed or set again after it.
+	cursor::release_hardware_cursors();
 	INF_LOG(lg::log_domain_display) << "calling SDL_Quit()\n";
 	SDL_Quit();
 	INF_LOG(lg::log_domain_display) << "called SDL_Quit()\n";

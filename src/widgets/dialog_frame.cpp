@@ -3,6 +3,7 @@
 #include "base/log.hpp"
 #include "media/font.hpp"
 #include "media/image.hpp"
+#include "media/key.hpp"
 #include "media/marked-up_text.hpp"
 #include "media/video.hpp"
 #include "widgets/button.hpp"
@@ -250,7 +251,7 @@ dialog_manager::~dialog_manager()
 	in_dialog_flag = saved_in_dialog_;
 	// Widgets under the mouse learn their hover state again without the mouse moving.
 	int x = 0, y = 0;
-	SDL_GetMouseState(&x, &y);
+	input::mouse_state(&x, &y);
 	SDL_Event e{};
 	e.type = SDL_MOUSEMOTION;
 	e.motion.state = 0;

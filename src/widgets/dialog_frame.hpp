@@ -4,7 +4,7 @@
 // the screen below, title and button row around a content rectangle; and the
 // guard that marks the program as being inside a dialog.
 //
-// Not yet: the one-call dialog and the error box, which need the dialog builder.
+// The one-call dialog and the error box stand with the dialog builder (dialog.hpp).
 
 #include "media/cursor.hpp"
 #include "media/floating_label.hpp"
@@ -51,6 +51,7 @@ public:
 	dimension_measurements layout(int x, int y, int w, int h);
 	dimension_measurements layout_rect(const SDL_Rect& rect);
 
+	const dimension_measurements& get_layout() const { return dim_; }
 	int top_padding() const;
 	int bottom_padding() const;
 

@@ -3,6 +3,7 @@
 #include "base/language.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
+#include "media/key.hpp"
 #include "media/marked-up_text.hpp"
 #include "media/sdl_utils.hpp"
 #include "media/sound.hpp"
@@ -28,9 +29,6 @@ bool ends_with_image(const std::string& cell)
 	return at < cell.size() && cell[at] == '&';
 }
 } // namespace
-
-menu::style menu::simple_style;
-menu::style* menu::default_style = &menu::simple_style;
 
 menu::menu(CVideo& video, const std::vector<std::string>& items, bool click_selects, int max_height, int max_width,
 	const sorter* sorter_obj, style* menu_style, bool join_now)
@@ -450,7 +448,7 @@ void menu::apply_sort()
 	if(help_cell_.first >= 0) {
 		help_cell_ = {-2, -2};
 		int mx = 0, my = 0;
-		SDL_GetMouseState(&mx, &my);
+		input::mouse_state(&mx, &my);
 		process_help_string(mx, my);
 	}
 	set_dirty();

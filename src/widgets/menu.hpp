@@ -4,9 +4,7 @@
 // columns as wide as their widest cell, one selected row, keyboard and mouse
 // selection, sorting by heading column and a help text per cell shown in the
 // screen's help line. Selection and hover changes repaint single rows.
-//
-// Not yet: the image-bordered style; menus default to the plain style through
-// default_style until it exists.
+// Menus built without a style use default_style, the image-bordered one.
 
 #include "media/image.hpp"
 #include "widgets/scrollarea.hpp"
@@ -51,7 +49,11 @@ public:
 		int get_font_size() const { return font_size_; }
 		int get_cell_padding() const { return cell_padding_; }
 		int get_thickness() const { return thickness_; }
+		/** Item images larger than this are shrunk, keeping their shape; below 1 means no limit. */
+		void scale_images(int max_width, int max_height);
 		surface get_item_image(const image::locator& loc) const;
+		/** The tint of a row kind: 0xRRGGBB and opacity. */
+		std::pair<int, double> tint(row_type type) const;
 
 	protected:
 		int font_size_ = 14;
@@ -60,6 +62,43 @@ public:
 		int normal_rgb_ = 0x000000, selected_rgb_ = 0x000099, heading_rgb_ = 0x333333;
 		double normal_alpha_ = 0.2, selected_alpha_ = 0.6, heading_alpha_ = 0.3;
 		int max_img_w_ = -1, max_img_h_ = -1;
+	};
+
+	/**
+	 * Paints the selected row with a stretched background picture framed by
+	 * eight border pictures named stem + "-border-..." (and "-background").
+	 * Loads them once, on the first init; when one is missing it draws as
+	 * the plain style with the plain tints.
+	 */
+	class imgsel_style : public style
+	{
+	public:
+		imgsel_style(const std::string& img_base, bool has_bg, int normal_rgb, int selected_rgb, int heading_rgb,
+			double normal_alpha, double selected_alpha, double heading_alpha);
+		void init() override { load_images(); }
+		SDL_Rect item_size(const std::string& cell) const override;
+		void draw_row_bg(menu& m, unsigned position, const SDL_Rect& rect, row_type type) override;
+		void draw_row(menu& m, unsigned position, const SDL_Rect& rect, row_type type) override;
+
+		/** True when every picture the style needs is there; loads only on the first call. */
+		bool load_images();
+		bool initialised() const { return initialised_; }
+		bool load_failed() const { return load_failed_; }
+
+	protected:
+		bool load_image(const std::string& name);
+
+		std::string img_base_;
+		std::map<std::string, surface> img_map_;
+
+	private:
+		bool has_background_;
+		bool initialised_ = false;
+		bool load_failed_ = false;
+		int normal_rgb2_, selected_rgb2_, heading_rgb2_;
+		double normal_alpha2_, selected_alpha2_, heading_alpha2_;
+		surface bg_cache_;
+		int bg_cache_w_ = -1, bg_cache_h_ = -1;
 	};
 
 	class sorter
@@ -90,7 +129,7 @@ public:
 	};
 
 	static style simple_style;
-	/** The style of menus built without one; other styles may take its place. */
+	/** The style of menus built without one: an imgsel_style on "misc/selection2". */
 	static style* default_style;
 
 	menu(CVideo& video, const std::vector<std::string>& items, bool click_selects = false, int max_height = -1,

@@ -3,6 +3,7 @@
 #include "base/log.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
+#include "media/key.hpp"
 #include "media/sdl_utils.hpp"
 #include "media/video.hpp"
 #include "widgets/clipboard.hpp"
@@ -44,7 +45,7 @@ void textbox::set_text(const std::string& text)
 	sel_anchor_ = sel_end_ = -1;
 	set_dirty();
 	refresh_layout(true);
-	on_text_changed(chars_);
+	handle_text_changed(chars_);
 }
 
 void textbox::clear()
@@ -56,7 +57,7 @@ void textbox::clear()
 	sel_anchor_ = sel_end_ = -1;
 	set_dirty();
 	refresh_layout(true);
-	on_text_changed(chars_);
+	handle_text_changed(chars_);
 }
 
 void textbox::append(const std::string& text, bool auto_scroll)
@@ -89,7 +90,7 @@ void textbox::append(const std::string& text, bool auto_scroll)
 	if(auto_scroll && at_end) {
 		scroll_to_end();
 	}
-	on_text_changed(chars_);
+	handle_text_changed(chars_);
 }
 
 void textbox::set_wrapping(bool value)
@@ -124,7 +125,7 @@ void textbox::lay_out_content(const SDL_Rect& rect)
 	bg_register(rect);
 }
 
-void textbox::on_text_changed(const utils::wide_string&) {}
+void textbox::handle_text_changed(const utils::wide_string&) {}
 
 surface textbox::render_lines(const utils::wide_string& chars)
 {
@@ -260,7 +261,7 @@ void textbox::handle_event(const SDL_Event& event)
 		sel_anchor_ = sel_end_ = -1;
 	}
 	int mx = 0, my = 0;
-	const bool left_down = (SDL_GetMouseState(&mx, &my) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+	const bool left_down = (input::mouse_state(&mx, &my) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
 	if(!left_down) {
 		dragging_ = false;
 	}
@@ -406,7 +407,6 @@ void textbox::handle_key(const SDL_Event& event)
 	}
 	if(chars_ != old_chars || cursor_index_ != old_cursor || sel_anchor_ != old_anchor || sel_end_ != old_end) {
 		refresh_layout(chars_ != old_chars);
-		on_text_changed(chars_);
 	}
 	set_dirty();
 }

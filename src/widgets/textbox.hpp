@@ -49,7 +49,8 @@ protected:
 	void draw_contents() override;
 	void on_scroll(unsigned position) override;
 	void lay_out_content(const SDL_Rect& rect) override;
-	virtual void on_text_changed(const utils::wide_string& text);
+	/** Called with the new text by clear, set_text and append (not by typing), for derived boxes to react. */
+	virtual void handle_text_changed(const utils::wide_string& text);
 
 private:
 	surface render_lines(const utils::wide_string& chars);

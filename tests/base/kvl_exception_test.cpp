@@ -12,15 +12,15 @@ namespace {
 
 std::vector<std::string> shown;
 
-void recording_box(display&, const std::string& message)
+void recording_box(map_screen&, const std::string& message)
 {
 	shown.push_back(message);
 }
 
-display& no_display()
+map_screen& no_display()
 {
-	// The error box never touches the display in these tests.
-	return *reinterpret_cast<display*>(&shown);
+	// The error box never touches the screen in these tests.
+	return *reinterpret_cast<map_screen*>(&shown);
 }
 
 int checked_index(int index)
@@ -35,7 +35,8 @@ TEST(kvl_exception, developer_message)
 		kvl_exception("defender_weapon == -1", "src/actions", 257, "battle_context", translatable_string("x"));
 		FAIL() << "kvl_exception returned";
 	} catch(const tkvl_exception& e) {
-		EXPECT_EQ(e.dev_message, "Condition 'defender_weapon == -1' failed at src/actions:257 in function 'battle_context'.");
+		EXPECT_EQ(e.dev_message,
+			"Condition 'defender_weapon == -1' failed at src/actions:257 in function 'battle_context'.");
 		EXPECT_EQ(e.user_message, translatable_string("x"));
 	}
 	try {

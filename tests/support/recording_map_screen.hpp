@@ -2,13 +2,18 @@
 
 // A map screen for media tests: a plain surface as the frame buffer, square
 // hex layout with the odd columns half a hex down, a scroll offset, shroud and
-// fog sets, and a record of what was asked.
+// fog sets, and a record of what was asked. Dialogs get the video layer they
+// are given; flips, waits and invalidations are counted,
+// and waits advance a clock that tests may read through events::clock_scope.
 
 #include "media/map_screen.hpp"
+#include "media/video.hpp"
 #include "support/pixel_support.hpp"
 #include "widgets/generic_event.hpp"
 
+#include <functional>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace korvane::test {
@@ -20,6 +25,8 @@ public:
 		: screen_(filled_surface(w, h, background)), area_{0, 0, static_cast<Uint16>(w), static_cast<Uint16>(h)}
 	{
 	}
+	/** A map screen whose dialogs draw on @a video. */
+	explicit recording_map_screen(CVideo& video) : recording_map_screen() { video_ = &video; }
 
 	int get_location_x(const map_location& loc) const override { return area_.x + loc.x * column_width() - xpos; }
 	int get_location_y(const map_location& loc) const override
@@ -45,6 +52,29 @@ public:
 	bool fogged(const map_location& loc) const override { return fog.count(loc) != 0; }
 	surface screen() override { return screen_; }
 	events::generic_event& scroll_event() override { return scrolled_; }
+	CVideo& video() override
+	{
+		if(video_ == nullptr) {
+			throw std::logic_error("recording_map_screen: no video layer given");
+		}
+		return *video_;
+	}
+	void flip() override
+	{
+		++flips;
+		if(video_ != nullptr) {
+			video_->flip();
+		}
+	}
+	void delay(unsigned int milliseconds) override
+	{
+		++delays;
+		elapsed += milliseconds;
+		if(on_delay) {
+			on_delay();
+		}
+	}
+	void invalidate_all() override { ++invalidations; }
 
 	/** Moves the view by (@a dx, @a dy) pixels and raises "scrolled". */
 	void scroll(int dx, int dy)
@@ -62,6 +92,11 @@ public:
 	std::set<map_location> shroud, fog;
 	int scrolls = 0;
 	mutable int bounds_asked = 0;
+	int flips = 0, delays = 0, invalidations = 0;
+	/** The milliseconds waited through delay. */
+	Uint32 elapsed = 0;
+	/** Called after each wait: a modal loop's tests feed their input here, one pass at a time. */
+	std::function<void()> on_delay;
 
 private:
 	int column_width() const { return zoom * 3 / 4; }
@@ -70,6 +105,7 @@ private:
 	surface screen_;
 	SDL_Rect area_;
 	events::generic_event scrolled_{"scrolled"};
+	CVideo* video_ = nullptr;
 };
 
 } // namespace korvane::test
