@@ -2,7 +2,10 @@
 // config::error or reads, answers every typed getter, binds hotkeys, and is
 // written back to a file that reads as the same store (children may change
 // places). Its [music] children
-// go through the playlist, which survives being written and read back.
+// go through the playlist, which survives being written and read back. Then
+// the game's scope reads the same file: its encountered lists load, friends
+// and ignores answer and change as listed, and what the scope stores at its
+// end loads back as the same sets.
 
 #include <SDL.h>
 
@@ -25,9 +28,11 @@
 #include "media/hotkeys.hpp"
 #include "media/preferences_media.hpp"
 #include "media/sound.hpp"
+#include "preferences/game/game_preferences.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "serialization/parser.hpp"
+#include "serialization/string_utils.hpp"
 #include "serialization/writer.hpp"
 
 namespace {
@@ -94,6 +99,66 @@ long long all_getters()
 		std::abort();
 	}
 	return sum;
+}
+
+void check_game_settings()
+{
+	const int turns = preferences::mp_turns();
+	const int gold = preferences::mp_village_gold();
+	const int xp = preferences::mp_xp_modifier();
+	const int init = preferences::mp_countdown_init_time();
+	if(turns < 1 || turns > 100 || gold < 1 || gold > 5 || xp < 30 || xp > 200 || init < 0 || init > 1500) {
+		std::abort();
+	}
+	volatile bool sink = preferences::confirm_no_moves() + preferences::yellow_confirm()
+						 + preferences::green_confirm() + preferences::show_lobby_join("server", "x has logged into the lobby");
+	(void)sink;
+	(void)preferences::clock_format();
+	(void)preferences::login();
+}
+
+/** Every listed name answers; a name added is found, and gone after its removal. */
+void check_name_list(const std::string& key, bool (*has)(const std::string&), bool (*add)(const std::string&),
+	void (*remove)(const std::string&))
+{
+	const std::vector<std::string> names = utils::split(preferences::get(key));
+	for(const std::string& name : names) {
+		if(!has(name)) {
+			std::abort();
+		}
+	}
+	const std::string candidate = names.empty() ? "Fuzz_1" : names.front() + "x";
+	const bool added = add(candidate);
+	if(added != utils::isvalid_username(candidate) || (added && !has(candidate))) {
+		std::abort();
+	}
+	remove(candidate);
+	if(has(candidate)) {
+		std::abort();
+	}
+}
+
+void check_game_scope()
+{
+	std::set<std::string> units;
+	std::set<t_translation::terrain_code> terrains;
+	{
+		game_preferences_scope scope;
+		check_game_settings();
+		check_name_list("friends", preferences::is_friend, preferences::add_friend, preferences::remove_friend);
+		check_name_list("ignores", preferences::is_ignored, preferences::add_ignore, preferences::remove_ignore);
+		units = preferences::encountered_units();
+		terrains = preferences::encountered_terrains();
+	}
+	if(!preferences::encountered_units().empty() || !preferences::encountered_terrains().empty()) {
+		std::abort();
+	}
+	{
+		game_preferences_scope again;
+		if(preferences::encountered_units() != units || preferences::encountered_terrains() != terrains) {
+			std::abort();
+		}
+	}
 }
 
 } // namespace
@@ -168,5 +233,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	if(canonical(after) != canonical(before) || text_of(after) != text_of(preferences::get_prefs())) {
 		std::abort();
 	}
+	check_game_scope();
 	return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +58,16 @@ samples sound_for(const std::string& name)
 	const double length = name.find("bell") != std::string::npos ? 0.6 : 0.08;
 	for(int n = 0; n < notes; ++n) {
 		add_tone(out, n * length * 0.7, length, scale[(h >> (4 * n)) % 7], 0.5);
+	}
+	return out;
+}
+
+/** Two seconds of soft, wavering tones: a positional source's ambient loop. */
+samples brook()
+{
+	samples out;
+	for(int n = 0; n < 12; ++n) {
+		add_tone(out, n * 0.16, 0.4, 300.0 + 37.0 * ((n * 5) % 7), 0.2);
 	}
 	return out;
 }
@@ -202,6 +213,7 @@ int main(int argc, char** argv)
 	const std::string sounds = root + "/sounds";
 	const std::string music = root + "/music";
 	::mkdir(sounds.c_str(), 0777);
+	::mkdir((sounds + "/ambient").c_str(), 0777);
 	::mkdir(music.c_str(), 0777);
 	try {
 		namespace s = game_config::sounds;
@@ -218,6 +230,8 @@ int main(int argc, char** argv)
 		for(const std::string& name : names) {
 			write(sounds, name, sound_for(name), serial++);
 		}
+		// The ambient sound of the sample scenarios' [sound_source] (a brook).
+		write(sounds, "ambient/brook.ogg", brook(), serial++);
 		const char* const tracks[] = {"title.ogg", "lobby.ogg", "placeholder-1.ogg", "placeholder-2.ogg",
 			"placeholder-3.ogg"};
 		unsigned int seed = 1;

@@ -4,10 +4,11 @@
 // slider. Run at build time with the data folder (data/core) as its argument;
 // the pictures are made here from simple shapes. Also the flat pictures of the
 // themes' panels, icons and map border, and every terrain picture: each
-// terrain a colour and a simple drawn pattern.
+// terrain a colour and a simple drawn pattern; and two halo frames.
 
 #include "png_writer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -210,7 +211,29 @@ const flat_picture theme_pictures[] = {
 	{"terrain/off-map/border-bottom-even.png", 72, 72, 0xFF322C24},
 };
 
+/** A soft ring of @a radius with a glowing edge: one frame of a halo. */
+picture halo_ring(int size, double radius, std::uint32_t rgb)
+{
+	picture pic(size, size);
+	const double c = (size - 1) / 2.0;
+	for(int y = 0; y < size; ++y) {
+		for(int x = 0; x < size; ++x) {
+			const double d = std::abs(std::hypot(x - c, y - c) - radius);
+			const double a = std::max(0.0, 1.0 - d / 4.0);
+			pic.at(x, y) = (static_cast<std::uint32_t>(a * 200) << 24) | rgb;
+		}
+	}
+	return pic;
+}
+
 bool write(const std::filesystem::path& dir, const std::string& name, const picture& pic);
+
+/** The halo frames that map items and units name: a ring pulsing in two sizes. */
+bool write_halo_frames(const std::filesystem::path& images)
+{
+	bool ok = write(images, "halo/glow-1.png", halo_ring(72, 26, 0xF0E08C));
+	return write(images, "halo/glow-2.png", halo_ring(72, 30, 0xF0E08C)) && ok;
+}
 
 /** The pattern drawn on a terrain picture, so that a person tells terrains apart at a glance. */
 enum class pattern
@@ -548,6 +571,7 @@ int main(int argc, char** argv)
 		ok = write(images, p.name, picture(p.w, p.h, p.colour)) && ok;
 	}
 	ok = write(images, "misc/sort-arrow-reverse.png", picture(8, 8, 0xFFB4B4B4)) && ok;
+	ok = write_halo_frames(images) && ok;
 	ok = write_terrain(images) && ok;
 	return ok ? 0 : 1;
 }

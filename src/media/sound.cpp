@@ -420,48 +420,68 @@ void set_UI_volume(int volume)
 	set_channels_volume(UI_sound_channel, UI_sound_channel, volume);
 }
 
-void play_sound(const std::string& files, channel_group group, int repeats)
-{
-	play_sound_internal(files, group, preferences::sound_on(), repeats);
-}
-
-void play_sound_positioned(const std::string& files, int id, unsigned int distance)
-{
-	play_sound_internal(files, GROUP_SOURCES, preferences::sound_on(), 0, distance, id);
-}
-
-void play_bell(const std::string& files)
-{
-	play_sound_internal(files, GROUP_BELL, preferences::turn_bell());
-}
-
-void play_timer(const std::string& files, int loop_ticks, int fadein_ticks)
-{
-	play_sound_internal(files, GROUP_TIMER, true, 0, 0, -1, loop_ticks, fadein_ticks);
-}
-
 namespace {
-std::function<void(const std::string&)> ui_sound_listener;
+std::function<void(const sound_call&)> sound_listener;
+std::function<bool(int)> source_playing_answer;
+
+/** Hands the call to the recording scope; false when none is installed. */
+bool recorded(const char* operation, const std::string& files, channel_group group, int id = -1,
+	unsigned int distance = 0)
+{
+	if(!sound_listener) {
+		return false;
+	}
+	sound_listener(sound_call{operation, files, group, id, distance});
+	return true;
+}
 } // namespace
 
-ui_sound_scope::ui_sound_scope(std::function<void(const std::string&)> listener)
-	: previous_(std::move(ui_sound_listener))
+ui_sound_scope::ui_sound_scope(std::function<void(const sound_call&)> listener, std::function<bool(int)> source_playing)
+	: previous_(std::move(sound_listener)), previous_playing_(std::move(source_playing_answer))
 {
-	ui_sound_listener = std::move(listener);
+	sound_listener = std::move(listener);
+	source_playing_answer = std::move(source_playing);
 }
 
 ui_sound_scope::~ui_sound_scope()
 {
-	ui_sound_listener = std::move(previous_);
+	sound_listener = std::move(previous_);
+	source_playing_answer = std::move(previous_playing_);
+}
+
+void play_sound(const std::string& files, channel_group group, int repeats)
+{
+	if(!recorded("play_sound", files, group)) {
+		play_sound_internal(files, group, preferences::sound_on(), repeats);
+	}
+}
+
+void play_sound_positioned(const std::string& files, int id, unsigned int distance)
+{
+	if(!recorded("play_sound_positioned", files, GROUP_SOURCES, id, distance)) {
+		play_sound_internal(files, GROUP_SOURCES, preferences::sound_on(), 0, distance, id);
+	}
+}
+
+void play_bell(const std::string& files)
+{
+	if(!recorded("play_bell", files, GROUP_BELL)) {
+		play_sound_internal(files, GROUP_BELL, preferences::turn_bell());
+	}
+}
+
+void play_timer(const std::string& files, int loop_ticks, int fadein_ticks)
+{
+	if(!recorded("play_timer", files, GROUP_TIMER)) {
+		play_sound_internal(files, GROUP_TIMER, true, 0, 0, -1, loop_ticks, fadein_ticks);
+	}
 }
 
 void play_ui_sound(const std::string& files)
 {
-	if(ui_sound_listener) {
-		ui_sound_listener(files);
-		return;
+	if(!recorded("play_ui_sound", files, GROUP_UI)) {
+		play_sound_internal(files, GROUP_UI, preferences::ui_sound_on());
 	}
-	play_sound_internal(files, GROUP_UI, preferences::ui_sound_on());
 }
 
 void stop_sound()
@@ -481,6 +501,9 @@ void stop_UI_sound()
 
 bool source_sound_playing(int id)
 {
+	if(source_playing_answer) {
+		return source_playing_answer(id);
+	}
 	for(const auto& c : channel_ids) {
 		if(c.load() == id) {
 			return true;
@@ -491,6 +514,9 @@ bool source_sound_playing(int id)
 
 void move_source_sound(int id, unsigned int distance)
 {
+	if(recorded("move_source_sound", "", GROUP_SOURCES, id, distance)) {
+		return;
+	}
 	for(int ch = 0; ch < n_of_channels; ++ch) {
 		if(channel_ids[ch].load() != id) {
 			continue;
@@ -506,6 +532,9 @@ void move_source_sound(int id, unsigned int distance)
 
 void stop_source_sound(int id)
 {
+	if(recorded("stop_source_sound", "", GROUP_SOURCES, id)) {
+		return;
+	}
 	for(int ch = 0; ch < n_of_channels; ++ch) {
 		if(channel_ids[ch].load() == id) {
 			Mix_FadeOutChannel(ch, 100);

@@ -61,17 +61,34 @@ void play_bell(const std::string& files);
 /** Plays whatever the preferences say, looping for @a loop_ticks milliseconds. */
 void play_timer(const std::string& files, int loop_ticks, int fadein_ticks);
 void play_ui_sound(const std::string& files);
-/** While it lives, interface sounds go to @a listener instead of the mixer (tests record them). */
+/** One request to the sound layer, as the recording scope hands it on. */
+struct sound_call
+{
+	/** "play_sound", "play_sound_positioned", "play_bell", "play_timer", "play_ui_sound", "move_source_sound" or "stop_source_sound". */
+	std::string operation;
+	std::string files;
+	channel_group group = NULL_CHANNEL;
+	int id = -1;               ///< the source's id, -1 for the others
+	unsigned int distance = 0; ///< of a positioned play or a move
+};
+
+/**
+ * While it lives, every play_* call and the source calls go to @a listener
+ * instead of the mixer (tests record them); @a source_playing, when given,
+ * answers source_sound_playing.
+ */
 class ui_sound_scope
 {
 public:
-	explicit ui_sound_scope(std::function<void(const std::string&)> listener);
+	explicit ui_sound_scope(
+		std::function<void(const sound_call&)> listener, std::function<bool(int)> source_playing = nullptr);
 	~ui_sound_scope();
 	ui_sound_scope(const ui_sound_scope&) = delete;
 	ui_sound_scope& operator=(const ui_sound_scope&) = delete;
 
 private:
-	std::function<void(const std::string&)> previous_;
+	std::function<void(const sound_call&)> previous_;
+	std::function<bool(int)> previous_playing_;
 };
 /** Halts the source and effect groups and drops their cache entries. */
 void stop_sound();

@@ -4,6 +4,7 @@
 // the sides count the transport's connections and the replay sender's [turn]
 // documents go out through it. The game installs it for a network game.
 
+#include "preferences/general.hpp"
 #include "sides/network_hooks.hpp"
 
 namespace network_adapter {
@@ -20,6 +21,22 @@ public:
 private:
 	sides::connection_count_scope count_;
 	sides::send_data_scope send_;
+};
+
+/**
+ * The transport's ping time-out behind the preferences' "ping_timeout", for
+ * its lifetime; the game holds one from start-up, before its preferences scope.
+ */
+class ping_timeout_scope
+{
+public:
+	ping_timeout_scope();
+	~ping_timeout_scope();
+	ping_timeout_scope(const ping_timeout_scope&) = delete;
+	ping_timeout_scope& operator=(const ping_timeout_scope&) = delete;
+
+private:
+	preferences::ping_timeout_hooks previous_;
 };
 
 } // namespace network_adapter

@@ -1,6 +1,9 @@
 #include "preferences/general.hpp"
 
 #include "base/config.hpp"
+#include "base/game_config.hpp"
+#include "base/gettext.hpp"
+#include "base/kvl_exception.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "preferences/preferences.hpp"
@@ -8,7 +11,7 @@
 
 #include <cstdlib>
 #include <locale>
-#include <set>
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -279,45 +282,6 @@ bool show_combat()
 	return get_bool("show_combat", true);
 }
 
-namespace {
-
-std::set<std::string> read_id_set(const std::string& key)
-{
-	const std::vector<std::string> ids = utils::split(get(key));
-	return std::set<std::string>(ids.begin(), ids.end());
-}
-
-void add_to_id_set(const std::string& key, const std::string& id)
-{
-	std::set<std::string> ids = read_id_set(key);
-	if(id.empty() || !ids.insert(id).second) {
-		return;
-	}
-	set(key, utils::join(std::vector<std::string>(ids.begin(), ids.end())));
-}
-
-} // namespace
-
-std::set<std::string> encountered_units()
-{
-	return read_id_set("encountered_units");
-}
-
-void add_encountered_unit(const std::string& type_id)
-{
-	add_to_id_set("encountered_units", type_id);
-}
-
-std::set<std::string> encountered_terrains()
-{
-	return read_id_set("encountered_terrains");
-}
-
-void add_encountered_terrain(const std::string& code)
-{
-	add_to_id_set("encountered_terrains", code);
-}
-
 std::string upload_id()
 {
 	std::string id = get("upload_id");
@@ -365,10 +329,15 @@ std::string login()
 	if(!res.empty()) {
 		return res;
 	}
-	if(const char* user = std::getenv("USER"); user != nullptr && *user != '\0') {
+	if(const char* user = std::getenv("USER"); user != nullptr) {
 		return user;
 	}
-	return "player";
+	return dsgettext("korvane-lib", "player");
+}
+
+void set_login(const std::string& name)
+{
+	set("login", name);
 }
 
 std::string theme(bool no_video_surface)
@@ -378,6 +347,596 @@ std::string theme(bool no_video_surface)
 	}
 	const std::string res = get("theme");
 	return res.empty() ? "Default" : res;
+}
+
+void set_theme(const std::string& name)
+{
+	if(name != "null") {
+		set("theme", name);
+	}
+}
+
+int autosavemax()
+{
+	return get_int("auto_save_max", 10);
+}
+
+void set_autosavemax(int max)
+{
+	set_int("auto_save_max", max);
+}
+
+bool ask_delete_saves()
+{
+	return get_bool("ask_delete", true);
+}
+
+void set_ask_delete_saves(bool on)
+{
+	set_bool("ask_delete", on);
+}
+
+bool delete_saves()
+{
+	return get_bool("delete_saves", false);
+}
+
+void set_delete_saves(bool on)
+{
+	set_bool("delete_saves", on);
+}
+
+bool save_replays()
+{
+	return get_bool("save_replays", true);
+}
+
+void set_save_replays(bool on)
+{
+	set_bool("save_replays", on);
+}
+
+bool turn_dialog()
+{
+	return get_bool("turn_dialog", false);
+}
+
+void set_turn_dialog(bool on)
+{
+	set_bool("turn_dialog", on);
+}
+
+void set_show_ai_moves(bool on)
+{
+	set_bool("show_ai_moves", on);
+}
+
+bool confirm_no_moves()
+{
+	const std::string confirm = get("confirm_end_turn");
+	return confirm.empty() || confirm == "no_moves";
+}
+
+bool yellow_confirm()
+{
+	return get("confirm_end_turn") == "yellow";
+}
+
+bool green_confirm()
+{
+	const std::string confirm = get("confirm_end_turn");
+	return confirm == "green" || confirm == "yes";
+}
+
+namespace {
+bool haloes = true;
+bool private_messages = false;
+} // namespace
+
+bool show_haloes()
+{
+	return haloes;
+}
+
+void set_show_haloes(bool on)
+{
+	haloes = on;
+	set_bool("show_haloes", on);
+}
+
+bool show_floating_labels()
+{
+	return get_bool("floating_labels", true);
+}
+
+void set_show_floating_labels(bool on)
+{
+	set_bool("floating_labels", on);
+}
+
+bool show_side_colours()
+{
+	return get_bool("show_side_colours", true);
+}
+
+void set_show_side_colours(bool on)
+{
+	set_bool("show_side_colours", on);
+}
+
+bool flip_time()
+{
+	return get_bool("flip_time", false);
+}
+
+void set_flip_time(bool on)
+{
+	set_bool("flip_time", on);
+}
+
+bool show_tip_of_day()
+{
+	return get_bool("tip_of_day", true);
+}
+
+std::string clock_format()
+{
+	std::string format = get("clock_format");
+	if(format.empty()) {
+		format = "%H:%M";
+		set("clock_format", format);
+	}
+	return format;
+}
+
+int chat_lines()
+{
+	return get_int("chat_lines", 6);
+}
+
+void set_chat_lines(int lines)
+{
+	set_int("chat_lines", lines);
+}
+
+bool chat_timestamp()
+{
+	return get_bool("chat_timestamp", false);
+}
+
+void set_chat_timestamp(bool on)
+{
+	set_bool("chat_timestamp", on);
+}
+
+std::string get_chat_timestamp(std::time_t t)
+{
+	if(!chat_timestamp()) {
+		return "";
+	}
+	return lg::format_timestamp(t, clock_format()) + " ";
+}
+
+bool message_private()
+{
+	return private_messages;
+}
+
+void set_message_private(bool on)
+{
+	private_messages = on;
+}
+
+int parse_mp_turns(const std::string& text)
+{
+	// -1 is the data's mark for no turn limit.
+	if(lexical_cast_default<int>(text, 0) == -1) {
+		return 100;
+	}
+	return lexical_cast_in_range<int>(text, 100, 1, 100);
+}
+
+int parse_mp_village_gold(const std::string& text)
+{
+	return lexical_cast_in_range<int>(text, 2, 1, 5);
+}
+
+int parse_mp_xp_modifier(const std::string& text)
+{
+	return lexical_cast_in_range<int>(text, 70, 30, 200);
+}
+
+bool parse_mp_shroud(const std::string& text)
+{
+	return utils::parse_bool(text, false);
+}
+
+bool parse_mp_fog(const std::string& text)
+{
+	return utils::parse_bool(text, false);
+}
+
+bool parse_mp_random_start_time(const std::string& text)
+{
+	return utils::parse_bool(text, false);
+}
+
+int mp_era()
+{
+	return get_int("mp_era", 0);
+}
+
+void set_mp_era(int value)
+{
+	set_int("mp_era", value);
+}
+
+int mp_map()
+{
+	return get_int("mp_map", 0);
+}
+
+void set_mp_map(int value)
+{
+	set_int("mp_map", value);
+}
+
+int mp_turns()
+{
+	return parse_mp_turns(get("mp_turns"));
+}
+
+void set_mp_turns(int value)
+{
+	set_int("mp_turns", value);
+}
+
+int mp_village_gold()
+{
+	return parse_mp_village_gold(get("mp_village_gold"));
+}
+
+void set_mp_village_gold(int value)
+{
+	set_int("mp_village_gold", value);
+}
+
+int mp_xp_modifier()
+{
+	return parse_mp_xp_modifier(get("mp_xp_modifier"));
+}
+
+void set_mp_xp_modifier(int value)
+{
+	set_int("mp_xp_modifier", value);
+}
+
+bool mp_shroud()
+{
+	return parse_mp_shroud(get("mp_shroud"));
+}
+
+void set_mp_shroud(bool on)
+{
+	set_bool("mp_shroud", on);
+}
+
+bool mp_fog()
+{
+	return parse_mp_fog(get("mp_fog"));
+}
+
+void set_mp_fog(bool on)
+{
+	set_bool("mp_fog", on);
+}
+
+bool mp_random_start_time()
+{
+	return parse_mp_random_start_time(get("mp_random_start_time"));
+}
+
+void set_mp_random_start_time(bool on)
+{
+	set_bool("mp_random_start_time", on);
+}
+
+bool mp_use_map_settings()
+{
+	return get_bool("mp_use_map_settings", true);
+}
+
+void set_mp_use_map_settings(bool on)
+{
+	set_bool("mp_use_map_settings", on);
+}
+
+bool allow_observers()
+{
+	return get_bool("allow_observers", true);
+}
+
+void set_allow_observers(bool on)
+{
+	set_bool("allow_observers", on);
+}
+
+bool mp_countdown()
+{
+	return get_bool("mp_countdown", false);
+}
+
+void set_mp_countdown(bool on)
+{
+	set_bool("mp_countdown", on);
+}
+
+int mp_countdown_init_time()
+{
+	return lexical_cast_in_range<int>(get("mp_countdown_init_time"), 270, 0, 1500);
+}
+
+void set_mp_countdown_init_time(int value)
+{
+	set_int("mp_countdown_init_time", value);
+}
+
+int mp_countdown_reservoir_time()
+{
+	return lexical_cast_in_range<int>(get("mp_countdown_reservoir_time"), 330, 30, 1500);
+}
+
+void set_mp_countdown_reservoir_time(int value)
+{
+	set_int("mp_countdown_reservoir_time", value);
+}
+
+int mp_countdown_turn_bonus()
+{
+	return lexical_cast_in_range<int>(get("mp_countdown_turn_bonus"), 40, 0, 300);
+}
+
+void set_mp_countdown_turn_bonus(int value)
+{
+	set_int("mp_countdown_turn_bonus", value);
+}
+
+int mp_countdown_action_bonus()
+{
+	return lexical_cast_in_range<int>(get("mp_countdown_action_bonus"), 13, 0, 30);
+}
+
+void set_mp_countdown_action_bonus(int value)
+{
+	set_int("mp_countdown_action_bonus", value);
+}
+
+bool skip_mp_replay()
+{
+	return get_bool("skip_mp_replay", false);
+}
+
+void set_skip_mp_replay(bool on)
+{
+	set_bool("skip_mp_replay", on);
+}
+
+bool iconize_list()
+{
+	return get_bool("iconize_list", true);
+}
+
+void set_iconize_list(bool on)
+{
+	set_bool("iconize_list", on);
+}
+
+bool sort_list()
+{
+	return get_bool("sort_list", true);
+}
+
+void set_sort_list(bool on)
+{
+	set_bool("sort_list", on);
+}
+
+namespace {
+std::vector<server_info> known_servers;
+} // namespace
+
+const std::vector<server_info>& server_list()
+{
+	if(!known_servers.empty()) {
+		return known_servers;
+	}
+	const std::vector<game_config::server_info>& game_servers = game_config::server_list;
+	VALIDATE(game_servers.size() > 0, translatable_string(dsgettext("korvane-lib", "No server has been defined.")));
+	for(const game_config::server_info& s : game_servers) {
+		known_servers.push_back(server_info{s.name, s.address});
+	}
+	for(const config* s : get_prefs().get_children("server")) {
+		known_servers.push_back(server_info{(*s)["name"].str(), (*s)["address"].str()});
+	}
+	return known_servers;
+}
+
+std::string network_host()
+{
+	const std::string host = get("host");
+	return host.empty() ? server_list().front().address : host;
+}
+
+void set_network_host(const std::string& host)
+{
+	set("host", host);
+}
+
+std::string campaign_server()
+{
+	const std::string host = get("campaign_server");
+	return host.empty() ? "addons.korvane.org" : host;
+}
+
+void set_campaign_server(const std::string& host)
+{
+	set("campaign_server", host);
+}
+
+namespace {
+ping_timeout_hooks ping_hooks;
+} // namespace
+
+unsigned int ping_timeout()
+{
+	return get_unsigned("ping_timeout", 0);
+}
+
+void set_ping_timeout(unsigned int seconds)
+{
+	set("ping_timeout", std::to_string(seconds));
+	if(ping_hooks.set != nullptr) {
+		ping_hooks.set(seconds);
+	}
+}
+
+ping_timeout_hooks install_ping_timeout_hooks(ping_timeout_hooks hooks)
+{
+	const ping_timeout_hooks previous = ping_hooks;
+	ping_hooks = hooks;
+	return previous;
+}
+
+unsigned int network_ping_timeout()
+{
+	return ping_hooks.get != nullptr ? ping_hooks.get() : ping_timeout();
+}
+
+void apply_ping_timeout()
+{
+	if(ping_hooks.set != nullptr) {
+		ping_hooks.set(ping_timeout());
+	}
+}
+
+lobby_joins_mode lobby_joins()
+{
+	const std::string mode = get("lobby_joins");
+	if(mode == "none") {
+		return lobby_joins_mode::none;
+	}
+	if(mode == "all") {
+		return lobby_joins_mode::all;
+	}
+	return lobby_joins_mode::friends;
+}
+
+void set_lobby_joins(lobby_joins_mode mode)
+{
+	switch(mode) {
+	case lobby_joins_mode::none:
+		set("lobby_joins", "none");
+		break;
+	case lobby_joins_mode::friends:
+		set("lobby_joins", "friends");
+		break;
+	case lobby_joins_mode::all:
+		set("lobby_joins", "all");
+		break;
+	}
+}
+
+bool show_lobby_join(const std::string& sender, const std::string& message)
+{
+	if(sender != "server" || message.find("has logged into the lobby") == std::string::npos) {
+		return true;
+	}
+	const lobby_joins_mode mode = lobby_joins();
+	if(mode == lobby_joins_mode::none) {
+		return false;
+	}
+	if(mode == lobby_joins_mode::all) {
+		return true;
+	}
+	return is_friend(message.substr(0, message.find(' ')));
+}
+
+namespace {
+
+bool add_name(const std::string& key, const std::string& name)
+{
+	if(!utils::isvalid_username(name)) {
+		return false;
+	}
+	std::vector<std::string> names = utils::split(get(key));
+	names.push_back(name);
+	set(key, utils::join(names));
+	return true;
+}
+
+void remove_name(const std::string& key, const std::string& name)
+{
+	std::vector<std::string> names = utils::split(get(key));
+	names.erase(std::remove(names.begin(), names.end(), name), names.end());
+	set(key, utils::join(names));
+}
+
+bool has_name(const std::string& key, const std::string& name)
+{
+	const std::vector<std::string> names = utils::split(get(key));
+	return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
+std::string get_friends()
+{
+	return get("friends");
+}
+
+std::string get_ignores()
+{
+	return get("ignores");
+}
+
+bool add_friend(const std::string& name)
+{
+	return add_name("friends", name);
+}
+
+bool add_ignore(const std::string& name)
+{
+	return add_name("ignores", name);
+}
+
+void remove_friend(const std::string& name)
+{
+	remove_name("friends", name);
+}
+
+void remove_ignore(const std::string& name)
+{
+	remove_name("ignores", name);
+}
+
+void clear_friends()
+{
+	set("friends", "");
+}
+
+void clear_ignores()
+{
+	set("ignores", "");
+}
+
+bool is_friend(const std::string& name)
+{
+	return has_name("friends", name);
+}
+
+bool is_ignored(const std::string& name)
+{
+	return has_name("ignores", name);
 }
 
 } // namespace preferences

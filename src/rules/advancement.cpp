@@ -2,7 +2,7 @@
 
 #include "base/config.hpp"
 #include "base/log.hpp"
-#include "preferences/general.hpp"
+#include "preferences/game/game_preferences.hpp"
 #include "replay/replay.hpp"
 #include "rules/command_disabler.hpp"
 #include "rules/display_interface.hpp"
@@ -55,7 +55,7 @@ void advance_unit(const game_data& info, unit_map& units, const map_location& lo
 		game_events::entity_location(map_location::null_location), config());
 
 	statistics_advance_unit(advanced);
-	preferences::add_encountered_unit(advanced.type_id());
+	preferences::encountered_units().insert(advanced.type_id());
 	INF_LOG(lg::log_domain_config) << "Added '" << advanced.type_id() << "' to encountered units\n";
 
 	if(units.count(loc) == 0) {
@@ -112,7 +112,7 @@ void advance_unit(const game_data& info, const gamemap& map, unit_map& units, co
 		const auto type = info.unit_types.find(type_id);
 		rows.push_back("&" + image_of(samples.back()) + u->second.image_mods() + "="
 					   + (type != info.unit_types.end() ? type->second.type_name().str() : type_id));
-		preferences::add_encountered_unit(type_id);
+		preferences::encountered_units().insert(type_id);
 	}
 	for(const config* mod : u->second.available_advancements()) {
 		samples.push_back(get_advanced_unit(info, units, loc, u->second.type_id()));

@@ -5,6 +5,7 @@
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "preferences/game/game_preferences.hpp"
 #include "preferences/general.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
@@ -562,7 +563,7 @@ void attack::plague(const battle_context::unit_stats& killer, int side, const ma
 	}
 	units_.insert(std::make_unique<unit_pair>(hex, raised));
 	if(encountered) {
-		preferences::add_encountered_unit(raised.type_id());
+		preferences::encountered_units().insert(raised.type_id());
 	}
 	if(update_display_) {
 		gui_->invalidate(hex);

@@ -5,7 +5,7 @@
 #include "map/astar.hpp"
 #include "map/map.hpp"
 #include "map/terrain_translation.hpp"
-#include "preferences/general.hpp"
+#include "preferences/game/game_preferences.hpp"
 #include "rules/actions.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/pathfind.hpp"
@@ -93,10 +93,9 @@ void handle_terrain(event_handler& handler, const variable_config& cfg)
 	if(text.empty() || code == t_translation::VOID_CODE || code == t_translation::terrain_code()) {
 		return;
 	}
-	const std::string code_text = t_translation::write_terrain_code(code);
 	const bool becomes_village = map.get_terrain_info(code).is_village();
 	for(const map_location& loc : config_locations(cfg)) {
-		preferences::add_encountered_terrain(code_text);
+		preferences::encountered_terrains().insert(code);
 		if(map.on_board(loc) && map.is_village(loc) && !becomes_village) {
 			const int owner = village_owner(loc, teams);
 			if(owner >= 0) {
@@ -106,7 +105,7 @@ void handle_terrain(event_handler& handler, const variable_config& cfg)
 		map.set_terrain(loc, code);
 		if(map.on_board(loc, true)) {
 			for(const t_translation::terrain_code& t : map.underlying_union_terrain(map.get_terrain(loc))) {
-				preferences::add_encountered_terrain(t_translation::write_terrain_code(t));
+				preferences::encountered_terrains().insert(t);
 			}
 		}
 	}

@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "map/map.hpp"
-#include "preferences/general.hpp"
+#include "preferences/game/game_preferences.hpp"
 #include "rules/actions.hpp"
 #include "rules/display_interface.hpp"
 #include "scenario/engine_access.hpp"
@@ -64,7 +64,7 @@ bool handle_allow_recruit(const variable_config& cfg, bool allow)
 		player_info* player = gs.get_player(t->save_id());
 		if(allow) {
 			t->recruits().insert(type);
-			preferences::add_encountered_unit(type);
+			preferences::encountered_units().insert(type);
 			if(player != nullptr) {
 				player->can_recruit.insert(type);
 			}

@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "map/map.hpp"
-#include "preferences/general.hpp"
+#include "preferences/game/game_preferences.hpp"
 #include "replay/replay.hpp"
 #include "rules/advancement.hpp"
 #include "rules/display_interface.hpp"
@@ -136,7 +136,7 @@ void handle_unstore_unit(const variable_config& cfg)
 		return;
 	}
 	unit& u = *made;
-	preferences::add_encountered_unit(u.type_id());
+	preferences::encountered_units().insert(u.type_id());
 
 	const variable_config stored_view(&stored);
 	map_location loc(stored_coordinate(stored_view["x"]), stored_coordinate(stored_view["y"]));

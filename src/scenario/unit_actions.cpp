@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "map/map.hpp"
-#include "preferences/general.hpp"
+#include "preferences/game/game_preferences.hpp"
 #include "rules/actions.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/pathfind.hpp"
@@ -31,7 +31,7 @@ void handle_unit(const variable_config& cfg)
 	std::vector<team>& teams = require(st.teams, "teams != NULL");
 
 	const unit new_unit(st.game_data_ptr, st.units, st.game_map, st.status_ptr, st.teams, cfg.expanded_copy(), true);
-	preferences::add_encountered_unit(new_unit.type_id());
+	preferences::encountered_units().insert(new_unit.type_id());
 	const map_location given = config_location(cfg, 0, 0);
 	map_location loc = given;
 	if(map.on_board(loc)) {

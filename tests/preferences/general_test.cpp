@@ -1,6 +1,8 @@
 #include "preferences/general.hpp"
 
 #include "base/config.hpp"
+#include "base/game_config.hpp"
+#include "base/kvl_exception.hpp"
 #include "base/log.hpp"
 #include "preferences/display.hpp"
 #include "preferences/preferences.hpp"
@@ -189,6 +191,8 @@ TEST(general_settings, what_saves_and_sides_read)
 	preferences::set("login", "");
 	::setenv("USER", "marsh", 1);
 	EXPECT_EQ(preferences::login(), "marsh");
+	::setenv("USER", "", 1);
+	EXPECT_EQ(preferences::login(), ""); // set, even empty, wins over the fallback
 	::unsetenv("USER");
 	EXPECT_EQ(preferences::login(), "player");
 	preferences::set("login", "Maren");
@@ -196,12 +200,232 @@ TEST(general_settings, what_saves_and_sides_read)
 	if(user != nullptr) {
 		::setenv("USER", saved_user.c_str(), 1);
 	}
+	EXPECT_EQ(preferences::get("login"), "Maren"); // the fallbacks are never stored
 
 	EXPECT_EQ(preferences::theme(true), "null");
 	EXPECT_EQ(preferences::theme(false), "Default");
 	preferences::set("theme", "Tall");
 	EXPECT_EQ(preferences::theme(false), "Tall");
 	EXPECT_EQ(preferences::theme(true), "null");
+	preferences::set_theme("null");
+	EXPECT_EQ(preferences::get("theme"), "Tall");
+	preferences::set_theme("Wide");
+	EXPECT_EQ(preferences::theme(false), "Wide");
+}
+
+TEST(game_settings, integers_and_switches_read_by_their_rules)
+{
+	prefs_sandbox box;
+	struct row
+	{
+		const char* key;
+		const char* stored; // nullptr: nothing stored
+		std::function<int()> get;
+		int expected;
+	};
+	const std::vector<row> rows = {
+		{"mp_turns", nullptr, preferences::mp_turns, 100},
+		{"mp_turns", "-1", preferences::mp_turns, 100}, // no turn limit
+		{"mp_turns", "0", preferences::mp_turns, 1},
+		{"mp_turns", "-7", preferences::mp_turns, 1},
+		{"mp_turns", "250", preferences::mp_turns, 100},
+		{"mp_turns", "many", preferences::mp_turns, 100},
+		{"mp_turns", "42 turns", preferences::mp_turns, 42},
+		{"mp_village_gold", "9", preferences::mp_village_gold, 5},
+		{"mp_village_gold", "0", preferences::mp_village_gold, 1},
+		{"mp_village_gold", nullptr, preferences::mp_village_gold, 2},
+		{"mp_xp_modifier", "25", preferences::mp_xp_modifier, 30},
+		{"mp_xp_modifier", "500", preferences::mp_xp_modifier, 200},
+		{"mp_xp_modifier", nullptr, preferences::mp_xp_modifier, 70},
+		{"mp_countdown_init_time", nullptr, preferences::mp_countdown_init_time, 270},
+		{"mp_countdown_init_time", "2000", preferences::mp_countdown_init_time, 1500},
+		{"mp_countdown_reservoir_time", "10", preferences::mp_countdown_reservoir_time, 30},
+		{"mp_countdown_turn_bonus", "301", preferences::mp_countdown_turn_bonus, 300},
+		{"mp_countdown_action_bonus", nullptr, preferences::mp_countdown_action_bonus, 13},
+		{"mp_countdown_action_bonus", "31", preferences::mp_countdown_action_bonus, 30},
+		{"mp_era", "-4", preferences::mp_era, -4},
+		{"mp_shroud", "2", preferences::mp_shroud, true},
+		{"mp_shroud", "0", preferences::mp_shroud, false},
+		{"mp_shroud", "maybe", preferences::mp_shroud, false},
+		{"mp_use_map_settings", nullptr, preferences::mp_use_map_settings, true},
+		{"allow_observers", "no", preferences::allow_observers, false},
+		{"ping_timeout", nullptr, [] { return int(preferences::ping_timeout()); }, 0},
+		{"ping_timeout", "30", [] { return int(preferences::ping_timeout()); }, 30},
+		{"auto_save_max", "0", preferences::autosavemax, 0}, // no range
+		{"auto_save_max", nullptr, preferences::autosavemax, 10},
+		{"chat_lines", "-3", preferences::chat_lines, -3},
+		{"chat_lines", nullptr, preferences::chat_lines, 6},
+		{"ask_delete", nullptr, preferences::ask_delete_saves, true},
+		{"save_replays", "off", preferences::save_replays, false},
+		{"floating_labels", nullptr, preferences::show_floating_labels, true},
+		{"tip_of_day", "no", preferences::show_tip_of_day, false},
+		{"iconize_list", nullptr, preferences::iconize_list, true},
+		{"skip_mp_replay", "yes", preferences::skip_mp_replay, true},
+	};
+	for(const row& r : rows) {
+		if(r.stored != nullptr) {
+			preferences::set(r.key, r.stored);
+		} else {
+			preferences::clear(r.key);
+		}
+		EXPECT_EQ(r.get(), r.expected) << r.key << "=" << (r.stored != nullptr ? r.stored : "(unset)");
+	}
+	EXPECT_EQ(preferences::parse_mp_turns("-1"), 100);
+	EXPECT_EQ(preferences::parse_mp_village_gold("3"), 3);
+	EXPECT_TRUE(preferences::parse_mp_fog("on"));
+	EXPECT_FALSE(preferences::parse_mp_random_start_time(""));
+
+	preferences::set_mp_turns(-1);
+	EXPECT_EQ(preferences::get("mp_turns"), "-1"); // clamped when read, not when written
+	preferences::set_mp_fog(true);
+	EXPECT_EQ(preferences::get("mp_fog"), "yes");
+}
+
+TEST(game_settings, end_turn_confirmation_lobby_joins_and_clock)
+{
+	prefs_sandbox box;
+	struct confirm
+	{
+		const char* stored;
+		bool no_moves, yellow, green;
+	} confirms[] = {
+		{nullptr, true, false, false},
+		{"no_moves", true, false, false},
+		{"yellow", false, true, false},
+		{"Yellow", false, false, false},
+		{"green", false, false, true},
+		{"yes", false, false, true},
+		{"never", false, false, false},
+	};
+	for(const confirm& c : confirms) {
+		if(c.stored != nullptr) {
+			preferences::set("confirm_end_turn", c.stored);
+		} else {
+			preferences::clear("confirm_end_turn");
+		}
+		const char* what = c.stored != nullptr ? c.stored : "(unset)";
+		EXPECT_EQ(preferences::confirm_no_moves(), c.no_moves) << what;
+		EXPECT_EQ(preferences::yellow_confirm(), c.yellow) << what;
+		EXPECT_EQ(preferences::green_confirm(), c.green) << what;
+	}
+
+	struct joins
+	{
+		const char* stored;
+		preferences::lobby_joins_mode mode;
+	} modes[] = {{"none", preferences::lobby_joins_mode::none}, {"all", preferences::lobby_joins_mode::all},
+		{"All", preferences::lobby_joins_mode::friends}, {"", preferences::lobby_joins_mode::friends}};
+	for(const joins& j : modes) {
+		preferences::set("lobby_joins", j.stored);
+		EXPECT_EQ(preferences::lobby_joins(), j.mode) << j.stored;
+	}
+	preferences::set_lobby_joins(preferences::lobby_joins_mode::none);
+	EXPECT_EQ(preferences::get("lobby_joins"), "none");
+	const std::string join = "Ilse has logged into the lobby";
+	EXPECT_FALSE(preferences::show_lobby_join("server", join));
+	EXPECT_TRUE(preferences::show_lobby_join("Ilse", join));
+	EXPECT_TRUE(preferences::show_lobby_join("server", "the lobby will restart"));
+	preferences::set_lobby_joins(preferences::lobby_joins_mode::all);
+	EXPECT_TRUE(preferences::show_lobby_join("server", join));
+	preferences::set_lobby_joins(preferences::lobby_joins_mode::friends);
+	EXPECT_FALSE(preferences::show_lobby_join("server", join));
+	ASSERT_TRUE(preferences::add_friend("Ilse"));
+	EXPECT_TRUE(preferences::show_lobby_join("server", join));
+	EXPECT_FALSE(preferences::show_lobby_join("server", "Ilsebill has logged into the lobby"));
+
+	EXPECT_EQ(preferences::clock_format(), "%H:%M");
+	EXPECT_EQ(preferences::get("clock_format"), "%H:%M"); // the first read stores the default
+	const std::time_t noon = 12 * 3600 + 34 * 60;
+	EXPECT_EQ(preferences::get_chat_timestamp(noon), "");
+	preferences::set_chat_timestamp(true);
+	EXPECT_EQ(preferences::get_chat_timestamp(noon), lg::format_timestamp(noon, "%H:%M") + " ");
+	EXPECT_EQ(preferences::get_chat_timestamp(noon).size(), 6u);
+	preferences::set("clock_format", "%Y");
+	EXPECT_EQ(preferences::get_chat_timestamp(noon), "1970 ");
+
+	EXPECT_TRUE(preferences::show_haloes()); // before any file is read
+	preferences::set_show_haloes(false);
+	EXPECT_FALSE(preferences::show_haloes());
+	EXPECT_EQ(preferences::get("show_haloes"), "no");
+	preferences::set_show_haloes(true);
+	EXPECT_FALSE(preferences::message_private());
+}
+
+TEST(game_settings, friends_and_ignores_keep_order_and_duplicates)
+{
+	prefs_sandbox box;
+	EXPECT_TRUE(preferences::add_friend("Ada"));
+	EXPECT_TRUE(preferences::add_friend("Bo"));
+	EXPECT_TRUE(preferences::add_friend("Ada"));
+	EXPECT_EQ(preferences::get_friends(), "Ada,Bo,Ada");
+	preferences::remove_friend("Ada");
+	EXPECT_EQ(preferences::get_friends(), "Bo");
+	for(const char* bad : {"", "-_-", "a b", "semi;colon", "x,y"}) {
+		EXPECT_FALSE(preferences::add_friend(bad)) << bad;
+		EXPECT_FALSE(preferences::add_ignore(bad)) << bad;
+	}
+	EXPECT_EQ(preferences::get_friends(), "Bo");
+	EXPECT_EQ(preferences::get_ignores(), "");
+
+	preferences::set("ignores", " Cy , ,Dee,");
+	EXPECT_TRUE(preferences::is_ignored("Cy"));
+	EXPECT_TRUE(preferences::is_ignored("Dee"));
+	EXPECT_FALSE(preferences::is_ignored("cy"));
+	EXPECT_FALSE(preferences::is_ignored(""));
+	EXPECT_EQ(preferences::get_ignores(), " Cy , ,Dee,"); // read as stored
+	preferences::remove_ignore("Nobody");
+	EXPECT_EQ(preferences::get_ignores(), "Cy,Dee"); // rewritten clean
+	preferences::clear_ignores();
+	EXPECT_EQ(preferences::get_ignores(), "");
+	preferences::clear_friends();
+	EXPECT_FALSE(preferences::is_friend("Bo"));
+}
+
+TEST(game_settings, servers_come_from_the_game_configuration_first)
+{
+	prefs_sandbox box;
+	const std::vector<game_config::server_info> saved = game_config::server_list;
+	game_config::server_list.clear();
+	box.write_file("[server]\nname=Home\naddress=home.example:15000\n[/server]\n");
+	preferences_file_scope file;
+	try {
+		preferences::server_list();
+		ADD_FAILURE() << "no server defined, yet a list came back";
+	} catch(const tkvl_exception& e) {
+		EXPECT_EQ(e.user_message.str(), "No server has been defined.");
+	}
+	EXPECT_THROW(preferences::network_host(), tkvl_exception);
+
+	game_config::server_list = {{"Main", "main.example:15000"}, {"Backup", "backup.example"}};
+	const std::vector<preferences::server_info>& list = preferences::server_list();
+	ASSERT_EQ(list.size(), 3u);
+	EXPECT_EQ(list[0].name, "Main");
+	EXPECT_EQ(list[1].address, "backup.example");
+	EXPECT_EQ(list[2].name, "Home");
+	EXPECT_EQ(preferences::network_host(), "main.example:15000");
+	EXPECT_EQ(preferences::get("host"), "");
+	preferences::set_network_host("other.example");
+	EXPECT_EQ(preferences::network_host(), "other.example");
+	EXPECT_FALSE(preferences::campaign_server().empty());
+	game_config::server_list = saved;
+}
+
+TEST(game_settings, ping_timeout_reaches_the_installed_hook)
+{
+	prefs_sandbox box;
+	static unsigned int network_value = 0;
+	preferences::set_ping_timeout(12); // no hook: stored only
+	EXPECT_EQ(preferences::get("ping_timeout"), "12");
+	EXPECT_EQ(preferences::network_ping_timeout(), 12u);
+	const preferences::ping_timeout_hooks previous = preferences::install_ping_timeout_hooks(
+		{[](unsigned int s) { network_value = s; }, [] { return network_value; }});
+	preferences::set_ping_timeout(40);
+	EXPECT_EQ(network_value, 40u);
+	network_value = 7;
+	EXPECT_EQ(preferences::network_ping_timeout(), 7u);
+	preferences::apply_ping_timeout();
+	EXPECT_EQ(network_value, 40u);
+	preferences::install_ping_timeout_hooks(previous);
 }
 
 } // namespace

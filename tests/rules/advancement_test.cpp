@@ -1,5 +1,6 @@
 #include "rules/advancement.hpp"
 
+#include "preferences/game/game_preferences.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
 #include "sides/game_error.hpp"
@@ -52,6 +53,7 @@ TEST(Advancement, ExperienceLeftOver)
 TEST(Advancement, EventsStatisticsAndEncounteredUnitsInOrder)
 {
 	korvane::test::prefs_sandbox prefs;
+	preferences::encountered_units().clear(); // the encountered sets live for the run
 	statistics_clear();
 	statistics_scenario_scope scenario("advancing");
 	combat_fixture f;
@@ -98,6 +100,7 @@ TEST(Advancement, UnknownTypeFailsBeforeAnythingFires)
 TEST(Advancement, UnitRemovedByTheAdvanceEvent)
 {
 	korvane::test::prefs_sandbox prefs;
+	preferences::encountered_units().clear(); // the encountered sets live for the run
 	combat_fixture f;
 	f.place("Orrin Warden", 1, 3, 3, "experience=41");
 	recording_events ev;
@@ -142,6 +145,8 @@ public:
 struct in_game_advancement : ::testing::Test
 {
 	korvane::test::prefs_sandbox prefs;
+	// The encountered sets live for the run.
+	bool cleared = (preferences::encountered_units().clear(), true);
 	asking_display display;
 	std::unique_ptr<replay_board> board;
 	const map_location pell{3, 3};

@@ -16,6 +16,7 @@
 #include "support/recording_events.hpp"
 #include "support/scopes.hpp"
 
+#include "preferences/game/game_preferences.hpp"
 #include "preferences/general.hpp"
 
 #include <gtest/gtest.h>
@@ -472,6 +473,7 @@ struct plague_fight
 plague_fight fight_with_plague(bool attacker_plagues, bool move_killer_in_die)
 {
 	korvane::test::prefs_sandbox prefs;
+	preferences::encountered_units().clear(); // the encountered sets live for the run
 	combat_fixture f;
 	const map_location plaguer = attacker_plagues ? map_location(2, 2) : map_location(3, 2);
 	const map_location victim = attacker_plagues ? map_location(3, 2) : map_location(2, 2);
@@ -659,6 +661,7 @@ TEST(AttackRules, EmptyHexDoesNothing)
 TEST(AttackRules, DrainFloatsOverTheStrikerWhenShown)
 {
 	korvane::test::prefs_sandbox prefs;
+	preferences::encountered_units().clear(); // the encountered sets live for the run
 	struct floating_display : korvane::test::recording_display
 	{
 		void float_label(const map_location& loc, const std::string& text, int r, int g, int b) override

@@ -1,5 +1,6 @@
 #include "scenario/side_actions.hpp"
 
+#include "preferences/game/game_preferences.hpp"
 #include "preferences/general.hpp"
 #include "rules/actions.hpp"
 #include "support/action_fixture.hpp"
@@ -127,6 +128,7 @@ TEST(side_actions, each_action_leaves_the_sides)
 	for(const side_case& c : cases) {
 		SCOPED_TRACE(c.what);
 		korvane::test::prefs_sandbox prefs;
+		preferences::encountered_units().clear(); // the encountered sets live for the run
 		action_board b("[event]\nname=capture\nfirst_time_only=no\n[set_variable]\nname=log\n"
 					   "value=\"$log||capture $x1,$y1\"\n[/set_variable]\n[/event]\n",
 			c.turns);

@@ -156,7 +156,11 @@ protected:
 	CVideo video;
 	binary_paths_manager paths{data_core_path()};
 	std::vector<std::string> sounds;
-	sound::ui_sound_scope sound_record{[this](const std::string& s) { sounds.push_back(s); }};
+	sound::ui_sound_scope sound_record{[this](const sound::sound_call& c) {
+		if(c.group == sound::GROUP_UI) {
+			sounds.push_back(c.files);
+		}
+	}};
 
 private:
 	std::unique_ptr<events::event_context> context_;
