@@ -739,14 +739,17 @@ std::vector<std::string> display::get_fog_shroud_images(const map_location& loc)
 		while(start < 6 && tiles[start] == kind) {
 			++start;
 		}
-		if(start == 6) {
+		// All six of one kind: the walk starts on the north side itself, or
+		// that side would never get its edge.
+		const bool all_round = start == 6;
+		if(all_round) {
 			start = 0;
 		}
 		const t_translation::terrain_code code = kind == fog ? t_translation::FOG_CODE : t_translation::VOID_CODE;
 		const std::string base = "terrain/" + map_.get_terrain_info(code).symbol_image();
 
-		int i = (start + 1) % 6;
-		for(int n = 0; i != start && n < 6; ++n) {
+		int i = all_round ? start : (start + 1) % 6;
+		for(int n = 0; (i != start || (all_round && n == 0)) && n < 6; ++n) {
 			if(tiles[i] != kind) {
 				i = (i + 1) % 6;
 				continue;
@@ -1278,6 +1281,11 @@ void display::set_diagnostic(const std::string& text)
 std::string display::screenshot()
 {
 	const std::string dir = get_screenshot_dir();
+	if(dir.empty()) {
+		ERR_LOG(lg::log_domain_display) << "could not write a screenshot: no screenshots folder in "
+										<< get_user_data_dir() << "\n";
+		return "";
+	}
 	std::string name;
 	do {
 		char number[32];

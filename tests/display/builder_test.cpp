@@ -10,6 +10,7 @@
 #include "serialization/string_utils.hpp"
 #include "support/scopes.hpp"
 #include "support/terrain_cfg.hpp"
+#include "support/terrain_display.hpp"
 #include "support/terrain_reference.hpp"
 #include "support/test_support.hpp"
 
@@ -489,17 +490,7 @@ void expect_golden(const std::string& text, const std::string& name)
 /** The game's configuration: terrain types and terrain graphics. */
 const config& game_cfg()
 {
-	static const config cfg = [] {
-		config c;
-		for(const char* file : {"/data/core/terrain.cfg", "/data/core/terrain-graphics.cfg"}) {
-			std::unique_ptr<std::istream> in(preprocess_file(std::string(KORVANE_SOURCE_DIR) + file));
-			config part;
-			read_kvl(part, *in);
-			c.append(part);
-		}
-		return c;
-	}();
-	return cfg;
+	return korvane::test::terrain_graphics_cfg();
 }
 
 TEST_F(terrain_pictures, GameDataNamesOnlyPicturesThatExist)
