@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -54,6 +55,30 @@ SDL_Rect make_rect(int x, int y, int w, int h)
 {
 	return SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(std::max(0, w)),
 		static_cast<Uint16>(std::max(0, h))};
+}
+
+/**
+ * Copies the @a src rectangle of @a s onto @a dst (same size, both inside the
+ * surface) where the two may overlap: the rows in the order that reads each
+ * before it is overwritten. A self-blit moving pixels right goes pixel by
+ * pixel and costs ten times as much.
+ */
+void move_pixels(const surface& s, const SDL_Rect& src, const SDL_Rect& dst)
+{
+	if(dst.w == 0 || dst.h == 0 || src.x < 0 || src.y < 0 || dst.x < 0 || dst.y < 0 || src.x + src.w > s->w
+		|| src.y + src.h > s->h || dst.x + dst.w > s->w || dst.y + dst.h > s->h) {
+		return;
+	}
+	const int bpp = s->format->BytesPerPixel;
+	SDL_LockSurface(s.get());
+	Uint8* pixels = static_cast<Uint8*>(s->pixels);
+	const std::size_t row = static_cast<std::size_t>(dst.w) * bpp;
+	const bool upwards = dst.y > src.y;
+	for(int i = 0; i < dst.h; ++i) {
+		const int r = upwards ? dst.h - 1 - i : i;
+		std::memmove(pixels + (dst.y + r) * s->pitch + dst.x * bpp, pixels + (src.y + r) * s->pitch + src.x * bpp, row);
+	}
+	SDL_UnlockSurface(s.get());
 }
 
 const char* const direction_suffix[] = {"-n", "-ne", "-se", "-s", "-sw", "-nw"};
@@ -351,11 +376,8 @@ void display::scroll(int dx, int dy)
 	const SDL_Rect area = map_area();
 	surface screen = screen_.get_surface();
 	if(!screen.null()) {
-		SDL_Rect dst = intersect_rects(make_rect(area.x + mx, area.y + my, area.w, area.h), area);
-		SDL_Rect src = make_rect(dst.x - mx, dst.y - my, dst.w, dst.h);
-		if(dst.w > 0 && dst.h > 0) {
-			SDL_BlitSurface(screen.get(), &src, screen.get(), &dst);
-		}
+		const SDL_Rect dst = intersect_rects(make_rect(area.x + mx, area.y + my, area.w, area.h), area);
+		move_pixels(screen, make_rect(dst.x - mx, dst.y - my, dst.w, dst.h), dst);
 	}
 
 	if(my != 0) {

@@ -322,11 +322,19 @@ TEST_F(display_screen, ScrollMovesThePictureAndInvalidatesTheStrips)
 	EXPECT_LT(bottom, 3u * 24);
 
 	disp.draw(true, true);
+	const Uint32 right = at(area.x + 300, area.y + 300);
+	disp.scroll(7, 0);
+	EXPECT_EQ(at(area.x + 293, area.y + 300), right);
+	disp.draw(true, true);
+	const Uint32 left = at(area.x + 300, area.y + 300);
+	disp.scroll(-3, 0);
+	EXPECT_EQ(at(area.x + 303, area.y + 300), left);
+	disp.draw(true, true);
 	disp.scroll(7, 0);
 	for(const map_location& loc : disp.invalidated()) {
 		EXPECT_GT(disp.get_location_x(loc) + 72 * 2, area.x + area.w - 7) << loc;
 	}
-	EXPECT_EQ(scrolled.count, 2);
+	EXPECT_EQ(scrolled.count, 4);
 	disp.scroll_event().detach_handler(&scrolled);
 }
 
