@@ -95,14 +95,14 @@ std::string without_png(const std::string& file)
 } // namespace
 
 display::display(CVideo& video, const gamemap& map, const config& theme_cfg, const config& cfg, const config& level)
-	: screen_(video),
-	  map_(map),
-	  theme_(theme_cfg, video.screen_area()),
-	  builder_(cfg, level, map, without_png(theme_.border().tile_image)),
-	  turbo_speed_(preferences::turbo_speed()),
-	  labels_(*this, map, nullptr),
-	  drawing_buffer_(1),
-	  idle_anim_(preferences::idle_anim())
+	: screen_(video)
+	, map_(map)
+	, theme_(theme_cfg, video.screen_area())
+	, builder_(cfg, level, map, without_png(theme_.border().tile_image))
+	, turbo_speed_(preferences::turbo_speed())
+	, labels_(*this, map, nullptr)
+	, drawing_buffer_(1)
+	, idle_anim_(preferences::idle_anim())
 {
 	for(SDL_Rect& r : report_rects_) {
 		r = SDL_Rect{0, 0, 0, 0};
@@ -197,8 +197,8 @@ void display::get_visible_hexes(map_location& topleft, map_location& bottomright
 	get_rect_hex_bounds(map_area(), topleft, bottomright);
 }
 
-map_location display::pixel_position_to_hex(
-	int x, int y, map_location::direction* nearest, map_location::direction* second_nearest) const
+map_location display::pixel_position_to_hex(int x, int y, map_location::direction* nearest,
+	map_location::direction* second_nearest) const
 {
 	const int orig_x = x, orig_y = y;
 	const int tw = hex_width();
@@ -272,8 +272,8 @@ map_location display::pixel_position_to_hex(
 	return res;
 }
 
-map_location display::hex_clicked_on(
-	int x, int y, map_location::direction* nearest, map_location::direction* second_nearest) const
+map_location display::hex_clicked_on(int x, int y, map_location::direction* nearest,
+	map_location::direction* second_nearest) const
 {
 	const SDL_Rect area = map_area();
 	if(!point_in_rect(x, y, area)) {
@@ -462,8 +462,8 @@ void display::scroll_to_xy(int x, int y, scroll_type type)
 	}
 }
 
-void display::scroll_to_tiles(
-	const std::vector<map_location>& locs, scroll_type type, bool check_fogged, bool only_if_possible, double add_spacing)
+void display::scroll_to_tiles(const std::vector<map_location>& locs, scroll_type type, bool check_fogged,
+	bool only_if_possible, double add_spacing)
 {
 	if(locs.empty()) {
 		return;
@@ -537,8 +537,8 @@ void display::scroll_to_tiles(
 	}
 }
 
-void display::scroll_to_tiles(
-	const map_location& a, const map_location& b, scroll_type type, bool check_fogged, double add_spacing)
+void display::scroll_to_tiles(const map_location& a, const map_location& b, scroll_type type, bool check_fogged,
+	double add_spacing)
 {
 	scroll_to_tiles(std::vector<map_location>{a, b}, type, check_fogged, false, add_spacing);
 }
@@ -698,8 +698,8 @@ void display::clear_drawing_buffer()
 	}
 }
 
-std::vector<surface> display::get_terrain_images(
-	const map_location& loc, const std::string& timeofday, image::TYPE type, terrain_layer layer)
+std::vector<surface> display::get_terrain_images(const map_location& loc, const std::string& timeofday,
+	image::TYPE type, terrain_layer layer)
 {
 	std::vector<surface> res;
 	if(layer == TRANSITIONS) {
@@ -926,8 +926,8 @@ void display::draw_minimap()
 	}
 	const clip_rect_setter clip(screen, area);
 	draw_centered_on_background(minimap_, area, SDL_Color{31, 31, 23, 255}, screen);
-	minimap_location_ = make_rect(
-		area.x + (area.w - minimap_->w) / 2, area.y + (area.h - minimap_->h) / 2, minimap_->w, minimap_->h);
+	minimap_location_ =
+		make_rect(area.x + (area.w - minimap_->w) / 2, area.y + (area.h - minimap_->h) / 2, minimap_->w, minimap_->h);
 
 	draw_minimap_units();
 
@@ -938,8 +938,8 @@ void display::draw_minimap()
 	const SDL_Rect marea = map_area();
 	const double b = border_size();
 	const int x = static_cast<int>((xpos_ - tw * b - (main.w - marea.w) / 2) * xscale) - 1 + minimap_location_.x;
-	const int y = static_cast<int>((ypos_ - zoom_ * (b + 0.25) - (main.h - marea.h) / 2) * yscale) - 1
-				  + minimap_location_.y;
+	const int y =
+		static_cast<int>((ypos_ - zoom_ * (b + 0.25) - (main.h - marea.h) / 2) * yscale) - 1 + minimap_location_.y;
 	const int w = static_cast<int>(main.w * xscale) + 2;
 	const int h = static_cast<int>(main.h * yscale) + 2;
 	draw_rectangle(x, y, w, h, SDL_MapRGB(screen->format, 255, 255, 255), screen);
@@ -969,8 +969,8 @@ void display::create_buttons()
 	const SDL_Rect screen = screen_area();
 	const SDL_Rect main = map_outside_area();
 	for(const theme::menu& m : theme_.menus()) {
-		auto b = std::make_unique<gui::button>(
-			screen_, m.title(), button_type_from_string(m.type()), m.image(), gui::button::FIT_IMAGE, true);
+		auto b = std::make_unique<gui::button>(screen_, m.title(), button_type_from_string(m.type()), m.image(),
+			gui::button::FIT_IMAGE, true);
 		DBG_LOG(lg::log_domain_display) << "drawing button " << m.get_id() << "\n";
 		b->set_id(m.get_id());
 		const SDL_Rect& loc = m.location(screen);
@@ -1284,8 +1284,7 @@ unsigned int display::sunset_delay()
 void display::announce(const std::string& text, const SDL_Color& colour)
 {
 	const SDL_Rect rect = map_outside_area();
-	font::add_floating_label(
-		text, 24, colour, rect.w / 2, rect.h / 3, 0.0, 0.0, 100, rect, font::centre_aligned);
+	font::add_floating_label(text, 24, colour, rect.w / 2, rect.h / 3, 0.0, 0.0, 100, rect, font::centre_aligned);
 }
 
 void display::set_diagnostic(const std::string& text)
@@ -1295,8 +1294,8 @@ void display::set_diagnostic(const std::string& text)
 		diagnostic_label_ = 0;
 	}
 	if(!text.empty()) {
-		diagnostic_label_ = font::add_floating_label(
-			text, 16, SDL_Color{255, 255, 0, 0}, 300.0, 50.0, 0.0, 0.0, -1, map_outside_area(), font::centre_aligned);
+		diagnostic_label_ = font::add_floating_label(text, 16, SDL_Color{255, 255, 0, 0}, 300.0, 50.0, 0.0, 0.0, -1,
+			map_outside_area(), font::centre_aligned);
 	}
 }
 

@@ -97,7 +97,8 @@ public:
 	void get_rect_hex_bounds(SDL_Rect rect, map_location& topleft, map_location& bottomright) const;
 	std::pair<map_location, map_location> get_rect_hex_bounds(const SDL_Rect& rect) const override;
 	void get_visible_hexes(map_location& topleft, map_location& bottomright) const;
-	/** The hex under the map-relative pixel (x, y); optionally the directions of the nearest and second nearest neighbour. */
+	/** The hex under the map-relative pixel (x, y); optionally the directions of the nearest and second nearest
+	 * neighbour. */
 	map_location pixel_position_to_hex(int x, int y, map_location::direction* nearest = nullptr,
 		map_location::direction* second_nearest = nullptr) const;
 	/** The hex under the screen pixel (x, y); the null location outside the map area. */
@@ -178,14 +179,13 @@ public:
 		FOREGROUND = 1,
 		TRANSITIONS = 2
 	};
-	std::vector<surface> get_terrain_images(
-		const map_location& loc, const std::string& timeofday, image::TYPE type, terrain_layer layer);
+	std::vector<surface> get_terrain_images(const map_location& loc, const std::string& timeofday, image::TYPE type,
+		terrain_layer layer);
 	/** The fog and shroud transition names of @a loc ("terrain/fog-ne-se.png", ...), fog first. */
 	std::vector<std::string> get_fog_shroud_images(const map_location& loc) const;
 
-	void render_image(int x, int y, const surface& image, bool reverse = false, bool greyscale = false,
-		int alpha = 256, Uint32 blend_colour = 0, double blend_ratio = 0.0, double submerged = 0.0,
-		bool vreverse = false);
+	void render_image(int x, int y, const surface& image, bool reverse = false, bool greyscale = false, int alpha = 256,
+		Uint32 blend_colour = 0, double blend_ratio = 0.0, double submerged = 0.0, bool vreverse = false);
 	/** @a text centred at the fractions (x_in_hex, y_in_hex) of the hex, outlined in black. */
 	void draw_text_in_hex(const map_location& loc, const std::string& text, int font_size, SDL_Color colour,
 		double x_in_hex = 0.5, double y_in_hex = 0.5);
@@ -196,7 +196,8 @@ public:
 
 	void create_buttons();
 	void draw_all_panels();
-	static void draw_panel(CVideo& video, const theme::panel& panel, std::vector<std::unique_ptr<gui::button>>& buttons);
+	static void draw_panel(CVideo& video, const theme::panel& panel,
+		std::vector<std::unique_ptr<gui::button>>& buttons);
 	/** The theme menu whose button was pressed since the last call, or null. */
 	const theme::menu* menu_pressed();
 	gui::button* find_button(const std::string& id);

@@ -9,10 +9,10 @@
 #include "preferences/preferences.hpp"
 #include "serialization/string_utils.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <locale>
-#include <algorithm>
 #include <sstream>
 #include <vector>
 

@@ -6,8 +6,8 @@
 #include "map/map.hpp"
 #include "media/events.hpp"
 #include "media/floating_label.hpp"
-#include "media/video.hpp"
 #include "media/text_env.hpp"
+#include "media/video.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "sides/viewpoint.hpp"
@@ -617,8 +617,8 @@ TEST_F(display_screen, FrameWrapPacesShowsAndSkips)
 	EXPECT_EQ(disp.next_draw(), scheduled);
 	const SDL_Rect mini = disp.get_theme().mini_map_location(disp.screen_area());
 	EXPECT_EQ(disp.minimap_location_on(disp.minimap_rect().x + 1, disp.minimap_rect().y + 1), map_location(0, 0));
-	const map_location last = disp.minimap_location_on(
-		disp.minimap_rect().x + disp.minimap_rect().w - 1, disp.minimap_rect().y + disp.minimap_rect().h - 1);
+	const map_location last = disp.minimap_location_on(disp.minimap_rect().x + disp.minimap_rect().w - 1,
+		disp.minimap_rect().y + disp.minimap_rect().h - 1);
 	EXPECT_GE(last.x, 38);
 	EXPECT_EQ(last.y, 39);
 	EXPECT_EQ(disp.minimap_location_on(mini.x - 1, mini.y), map_location());
@@ -791,8 +791,8 @@ TEST_F(XvfbDisplay, ScreenshotAsTheGameWritesIt)
 	EXPECT_EQ(loaded->h, 768);
 	const std::filesystem::path out = std::filesystem::path(KORVANE_BINARY_DIR) / "screenshots";
 	std::filesystem::create_directories(out);
-	std::filesystem::copy_file(
-		path, out / "XvfbDisplay.ScreenshotAsTheGameWritesIt.bmp", std::filesystem::copy_options::overwrite_existing);
+	std::filesystem::copy_file(path, out / "XvfbDisplay.ScreenshotAsTheGameWritesIt.bmp",
+		std::filesystem::copy_options::overwrite_existing);
 	EXPECT_FALSE(korvane::test::save_screenshot(loaded).empty());
 	// The file holds what the screen shows.
 	const SDL_Rect area = disp.map_area();
