@@ -30,6 +30,7 @@ namespace {
 
 using korvane::test::captured_log;
 using korvane::test::filter_terrain_cfg;
+using korvane::test::uniform_map;
 
 config kvl(const std::string& text)
 {
@@ -57,19 +58,6 @@ protected:
 	static binary_paths_manager* paths_;
 };
 binary_paths_manager* terrain_pictures::paths_ = nullptr;
-
-/** A map of @a w x @a h hexes of @a code inside a border of the same. */
-std::string uniform_map(int w, int h, const std::string& code)
-{
-	std::string text = "border_size=1\nusage=map\n\n";
-	for(int y = 0; y < h + 2; ++y) {
-		for(int x = 0; x < w + 2; ++x) {
-			text += (x > 0 ? ", " : "") + code;
-		}
-		text += "\n";
-	}
-	return text;
-}
 
 std::string join(const std::vector<std::string>& v)
 {

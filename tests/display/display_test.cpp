@@ -14,8 +14,10 @@
 #include "support/preferences_sandbox.hpp"
 #include "support/scopes.hpp"
 #include "support/screenshot.hpp"
+#include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
+#include "support/test_viewpoint.hpp"
 #include "widgets/generic_event.hpp"
 
 #include <gtest/gtest.h>
@@ -35,35 +37,8 @@ namespace {
 
 using korvane::test::terrain_display;
 using korvane::test::terrain_graphics_cfg;
-
-/** A map of @a w x @a h hexes of @a code inside a border of the same. */
-std::string uniform_map(int w, int h, const std::string& code = "Gg")
-{
-	std::string text = "border_size=1\nusage=map\n\n";
-	for(int y = 0; y < h + 2; ++y) {
-		for(int x = 0; x < w + 2; ++x) {
-			text += (x > 0 ? ", " : "") + code;
-		}
-		text += "\n";
-	}
-	return text;
-}
-
-/** A viewer whose shroud and fog are given as predicates. */
-class test_viewpoint : public viewpoint
-{
-public:
-	test_viewpoint(std::function<bool(const map_location&)> shroud, std::function<bool(const map_location&)> fog)
-		: shroud_(std::move(shroud)), fog_(std::move(fog))
-	{
-	}
-	bool shrouded(const map_location& loc) const override { return shroud_(loc); }
-	bool fogged(const map_location& loc) const override { return shroud_(loc) || fog_(loc); }
-
-private:
-	std::function<bool(const map_location&)> shroud_;
-	std::function<bool(const map_location&)> fog_;
-};
+using korvane::test::test_viewpoint;
+using korvane::test::uniform_map;
 
 /** An injected clock: waits advance it at once; each reading may advance it by @a step. */
 struct test_clock
