@@ -217,7 +217,10 @@ public:
 	void flip();
 	/** Rebuilds the layout after a resolution or theme change and draws everything. */
 	void redraw_everything();
-	/** Waits @a ms milliseconds, unless the no-delay switch is set. */
+	/**
+	 * Waits @a ms milliseconds through the events clock, unless the no-delay
+	 * switch is set. Not yet part of map_screen; the dialogs' work wires it there.
+	 */
 	void delay(unsigned int ms);
 	/** The factor by which animations divide their durations. */
 	double turbo_speed() const;
@@ -229,6 +232,7 @@ public:
 	double idle_anim_rate() const { return idle_anim_rate_; }
 	bool idle_anim() const { return idle_anim_; }
 	static void toggle_benchmark();
+	/** A bare call starts the darkening every 5 frames, 0 while it runs stops it. */
 	static void sunset(unsigned int delay = 0);
 	static unsigned int sunset_delay();
 	void announce(const std::string& text, const SDL_Color& colour);

@@ -646,6 +646,31 @@ TEST_F(display_screen, FrameRateOfForcedFramesInNoTime)
 	EXPECT_EQ(disp.fps_label(), 0);
 }
 
+TEST_F(display_screen, DelayAndSunsetSwitches)
+{
+	const gamemap map(terrain_graphics_cfg(), uniform_map(10, 10));
+	terrain_display disp(video, map);
+	clock.step = 0;
+	disp.delay(30);
+	EXPECT_EQ(clock.waited, 30u);
+	{
+		const korvane::test::switch_scope no_delay(game_config::no_delay, true);
+		disp.delay(30);
+		EXPECT_EQ(clock.waited, 30u);
+	}
+	display::sunset(0);
+	EXPECT_EQ(display::sunset_delay(), 5u);
+	display::sunset(0);
+	EXPECT_EQ(display::sunset_delay(), 0u);
+	display::sunset(7);
+	EXPECT_EQ(display::sunset_delay(), 7u);
+
+	disp.set_idle_anim_rate(10);
+	EXPECT_DOUBLE_EQ(disp.idle_anim_rate(), 0.5);
+	disp.set_idle_anim_rate(0);
+	EXPECT_DOUBLE_EQ(disp.idle_anim_rate(), 1.0);
+}
+
 TEST_F(display_screen, ScreenshotNumbersSkipExistingFiles)
 {
 	const gamemap map(terrain_graphics_cfg(), uniform_map(10, 10));
