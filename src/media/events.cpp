@@ -459,6 +459,11 @@ Uint32 get_ticks()
 	return current_clock.ticks();
 }
 
+void delay(Uint32 ms)
+{
+	current_clock.delay(ms);
+}
+
 clock_scope::clock_scope(clock c) : previous_(std::move(current_clock))
 {
 	current_clock = std::move(c);

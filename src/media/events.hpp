@@ -157,6 +157,9 @@ struct clock
 /** The tick count of the clock in force. */
 Uint32 get_ticks();
 
+/** Waits @a ms milliseconds through the clock in force (a test's clock need not sleep). */
+void delay(Uint32 ms);
+
 /** Installs a clock for its lifetime; the destructor restores the previous one. */
 class clock_scope
 {

@@ -10,6 +10,7 @@
 #include "serialization/string_utils.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
@@ -98,7 +99,12 @@ void store_turbo(bool on)
 
 double turbo_speed()
 {
-	return get_double("turbo_speed", 2.0);
+	return valid_turbo_speed(get_double("turbo_speed", 2.0));
+}
+
+double valid_turbo_speed(double speed)
+{
+	return std::isfinite(speed) && speed > 0.0 ? speed : 2.0;
 }
 
 void store_turbo_speed(double speed)

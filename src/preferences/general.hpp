@@ -21,8 +21,14 @@ void store_idle_anim_rate(int rate);
 /** The stored turbo switch alone (preferences::turbo also asks the video layer). */
 bool stored_turbo();
 void store_turbo(bool on);
+/** The "turbo_speed" preference; see valid_turbo_speed. */
 double turbo_speed();
 void store_turbo_speed(double speed);
+/**
+ * @a speed, or 2.0 (unset) when it is not positive and finite: scrolls and
+ * animations divide by it, and a smooth scroll at 0 never ends.
+ */
+double valid_turbo_speed(double speed);
 
 bool fullscreen();
 void store_fullscreen(bool on);

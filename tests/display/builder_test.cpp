@@ -10,6 +10,7 @@
 #include "serialization/string_utils.hpp"
 #include "support/scopes.hpp"
 #include "support/terrain_cfg.hpp"
+#include "support/terrain_display.hpp"
 #include "support/terrain_reference.hpp"
 #include "support/test_support.hpp"
 
@@ -29,6 +30,7 @@ namespace {
 
 using korvane::test::captured_log;
 using korvane::test::filter_terrain_cfg;
+using korvane::test::uniform_map;
 
 config kvl(const std::string& text)
 {
@@ -56,19 +58,6 @@ protected:
 	static binary_paths_manager* paths_;
 };
 binary_paths_manager* terrain_pictures::paths_ = nullptr;
-
-/** A map of @a w x @a h hexes of @a code inside a border of the same. */
-std::string uniform_map(int w, int h, const std::string& code)
-{
-	std::string text = "border_size=1\nusage=map\n\n";
-	for(int y = 0; y < h + 2; ++y) {
-		for(int x = 0; x < w + 2; ++x) {
-			text += (x > 0 ? ", " : "") + code;
-		}
-		text += "\n";
-	}
-	return text;
-}
 
 std::string join(const std::vector<std::string>& v)
 {
@@ -489,17 +478,7 @@ void expect_golden(const std::string& text, const std::string& name)
 /** The game's configuration: terrain types and terrain graphics. */
 const config& game_cfg()
 {
-	static const config cfg = [] {
-		config c;
-		for(const char* file : {"/data/core/terrain.cfg", "/data/core/terrain-graphics.cfg"}) {
-			std::unique_ptr<std::istream> in(preprocess_file(std::string(KORVANE_SOURCE_DIR) + file));
-			config part;
-			read_kvl(part, *in);
-			c.append(part);
-		}
-		return c;
-	}();
-	return cfg;
+	return korvane::test::terrain_graphics_cfg();
 }
 
 TEST_F(terrain_pictures, GameDataNamesOnlyPicturesThatExist)

@@ -12,6 +12,7 @@
 #include "support/sdl_video_scope.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/test_support.hpp"
+#include "support/test_viewpoint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@
 namespace {
 
 using korvane::test::filter_terrain_cfg;
+using korvane::test::test_viewpoint;
+using korvane::test::uniform_map;
 
 /** Pictures from the source tree, caches emptied before and after each test. */
 class minimap : public ::testing::Test
@@ -46,34 +49,6 @@ protected:
 	korvane::test::sdl_video_scope video_;
 	std::unique_ptr<binary_paths_manager> paths_;
 };
-
-/** A viewer whose shroud and fog are given as predicates. */
-class test_viewpoint : public viewpoint
-{
-public:
-	test_viewpoint(std::function<bool(const map_location&)> shroud, std::function<bool(const map_location&)> fog)
-		: shroud_(std::move(shroud)), fog_(std::move(fog))
-	{
-	}
-	bool shrouded(const map_location& loc) const override { return shroud_(loc); }
-	bool fogged(const map_location& loc) const override { return shroud_(loc) || fog_(loc); }
-
-private:
-	std::function<bool(const map_location&)> shroud_;
-	std::function<bool(const map_location&)> fog_;
-};
-
-std::string row_map(int w, int h, const std::string& code)
-{
-	std::string text = "border_size=1\nusage=map\n\n";
-	for(int y = 0; y < h + 2; ++y) {
-		for(int x = 0; x < w + 2; ++x) {
-			text += (x > 0 ? ", " : "") + code;
-		}
-		text += "\n";
-	}
-	return text;
-}
 
 Uint32 pixel(const surface& s, int x, int y)
 {
@@ -112,7 +87,7 @@ TEST_F(minimap, RiverFordWithAndWithoutFog)
 
 TEST_F(minimap, FitsTheBoxKeepingTheAspectRatio)
 {
-	const gamemap map(filter_terrain_cfg(), row_map(10, 10, "Gg"));
+	const gamemap map(filter_terrain_cfg(), uniform_map(10, 10, "Gg"));
 	const surface fitted = image::getMinimap(300, 300, map);
 	ASSERT_FALSE(fitted.null());
 	EXPECT_EQ(fitted->w, 225);
@@ -128,7 +103,7 @@ TEST_F(minimap, FitsTheBoxKeepingTheAspectRatio)
 
 TEST_F(minimap, FogDarkensAndShroudShowsVoid)
 {
-	const gamemap map(filter_terrain_cfg(), row_map(2, 1, "Gg"));
+	const gamemap map(filter_terrain_cfg(), uniform_map(2, 1, "Gg"));
 	const surface plain = image::getMinimap(12, 8, map);
 	ASSERT_FALSE(plain.null());
 	ASSERT_EQ(plain->w, 12);
@@ -162,7 +137,7 @@ TEST_F(minimap, AMissingPictureThrows)
 	t["symbol_image"] = std::string("no-such-picture");
 	t["id"] = std::string("nowhere");
 	t["string"] = std::string("Qz");
-	const gamemap broken(cfg, row_map(1, 1, "Qz"));
+	const gamemap broken(cfg, uniform_map(1, 1, "Qz"));
 	try {
 		image::getMinimap(6, 8, broken);
 		ADD_FAILURE() << "no exception";
@@ -175,7 +150,7 @@ TEST_F(minimap, AMissingPictureThrows)
 TEST_F(minimap, RowsBeyondTheSixteenBitRangeStayInPlace)
 {
 	// 4,100 rows: tiles from row 4,096 on lie beyond y = 32,767.
-	const gamemap tall(filter_terrain_cfg(), row_map(1, 4100, "Wo"));
+	const gamemap tall(filter_terrain_cfg(), uniform_map(1, 4100, "Wo"));
 	const surface s = image::getMinimap(6, 32800, tall);
 	ASSERT_FALSE(s.null());
 	ASSERT_EQ(s->h, 32800);

@@ -6,6 +6,7 @@
 #include "support/scopes.hpp"
 #include "support/screenshot.hpp"
 #include "support/sdl_video_scope.hpp"
+#include "support/terrain_display.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,22 +45,7 @@ std::string text_of(const SDL_Rect& r)
 	return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
 }
 
-/** The Default theme of the game data. */
-const config& default_theme_cfg()
-{
-	static const config cfg = [] {
-		config all;
-		std::unique_ptr<std::istream> in(preprocess_file(KORVANE_SOURCE_DIR "/data/core/themes/"));
-		read_kvl(all, *in);
-		for(const config* t : all.get_children("theme")) {
-			if((*t)["name"].str() == "Default") {
-				return *t;
-			}
-		}
-		return config();
-	}();
-	return cfg;
-}
+using korvane::test::default_theme_cfg;
 
 // Source expansion
 
