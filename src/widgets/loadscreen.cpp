@@ -179,36 +179,31 @@ void loadscreen::step(int& counter, int share, int expected, const char* first_t
 	}
 }
 
-void loadscreen::step_filesystem()
+void loadscreen::step_global(int loadscreen::*counter, int share, int expected, const char* first_text)
 {
 	if(on_screen_thread() && global_loadscreen != nullptr) {
-		loadscreen& s = *global_loadscreen;
-		s.step(s.filesystem_counter_, filesystem_share, filesystem_expected, N_("Verifying cache."));
+		global_loadscreen->step(global_loadscreen->*counter, share, expected, first_text);
 	}
+}
+
+void loadscreen::step_filesystem()
+{
+	step_global(&loadscreen::filesystem_counter_, filesystem_share, filesystem_expected, N_("Verifying cache."));
 }
 
 void loadscreen::step_binary_kvl()
 {
-	if(on_screen_thread() && global_loadscreen != nullptr) {
-		loadscreen& s = *global_loadscreen;
-		s.step(s.binary_kvl_counter_, binary_kvl_share, binary_kvl_expected, N_("Reading cache."));
-	}
+	step_global(&loadscreen::binary_kvl_counter_, binary_kvl_share, binary_kvl_expected, N_("Reading cache."));
 }
 
 void loadscreen::step_set_config()
 {
-	if(on_screen_thread() && global_loadscreen != nullptr) {
-		loadscreen& s = *global_loadscreen;
-		s.step(s.set_config_counter_, set_config_share, set_config_expected, N_("Reading unit files."));
-	}
+	step_global(&loadscreen::set_config_counter_, set_config_share, set_config_expected, N_("Reading unit files."));
 }
 
 void loadscreen::step_parser()
 {
-	if(on_screen_thread() && global_loadscreen != nullptr) {
-		loadscreen& s = *global_loadscreen;
-		s.step(s.parser_counter_, parser_share, parser_expected, N_("Reading files and creating cache."));
-	}
+	step_global(&loadscreen::parser_counter_, parser_share, parser_expected, N_("Reading files and creating cache."));
 }
 
 loadscreen_manager::loadscreen_manager(CVideo& video)

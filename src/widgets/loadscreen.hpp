@@ -59,6 +59,8 @@ public:
 private:
 	/** Moves @a counter one step of @a share points over @a expected steps. */
 	void step(int& counter, int share, int expected, const char* first_text);
+	/** step() on the global screen's @a counter, on the screen's thread only. */
+	static void step_global(int loadscreen::*counter, int share, int expected, const char* first_text);
 
 	int filesystem_counter_ = 0;
 	int binary_kvl_counter_ = 0;

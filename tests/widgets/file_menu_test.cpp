@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -253,23 +252,7 @@ TEST_F(file_menu_test, a_folder_that_cannot_be_listed_shows_only_the_parent_entr
 	}
 }
 
-bool on_x11()
-{
-	const char* driver = std::getenv("SDL_VIDEODRIVER");
-	return driver != nullptr && std::string(driver) == "x11" && std::getenv("DISPLAY") != nullptr;
-}
-
-class XvfbFileMenu : public file_menu_test
-{
-protected:
-	void SetUp() override
-	{
-		if(!on_x11()) {
-			GTEST_SKIP() << "needs SDL's x11 driver and an X server: run `ctest -L screen_tests`";
-		}
-		file_menu_test::SetUp();
-	}
-};
+using XvfbFileMenu = korvane::test::on_x11_only<file_menu_test>;
 
 TEST_F(XvfbFileMenu, a_listing_in_a_dialog_frame)
 {

@@ -4,7 +4,6 @@
 #include "support/screenshot.hpp"
 #include "widget_support.hpp"
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,23 +279,7 @@ TEST_F(loadscreen_test, the_manager_opens_one_screen_and_its_end_writes_the_coun
 		<< err;
 }
 
-bool on_x11()
-{
-	const char* driver = std::getenv("SDL_VIDEODRIVER");
-	return driver != nullptr && std::string(driver) == "x11" && std::getenv("DISPLAY") != nullptr;
-}
-
-class XvfbLoadscreen : public loadscreen_test
-{
-protected:
-	void SetUp() override
-	{
-		if(!on_x11()) {
-			GTEST_SKIP() << "needs SDL's x11 driver and an X server: run `ctest -L screen_tests`";
-		}
-		loadscreen_test::SetUp();
-	}
-};
+using XvfbLoadscreen = korvane::test::on_x11_only<loadscreen_test>;
 
 TEST_F(XvfbLoadscreen, the_screen_at_sixty_percent_with_logo_and_text)
 {
