@@ -532,6 +532,22 @@ bool write(const std::filesystem::path& dir, const std::string& name, const pict
 	return placeholders::write_png((dir / name).string(), pic);
 }
 
+/**
+ * The loading screen's logo (and one too big for any screen, for its test) and
+ * the file dialog's folder icon.
+ */
+bool write_loading_pictures(const std::filesystem::path& images)
+{
+	picture logo(320, 120, 0xFF1E2A3C);
+	draw_shape(logo, {circle(60, 60, 44)}, 0xFFC8A050, black);
+	draw_shape(logo, {{{120, 40}, {300, 40}, {300, 80}, {120, 80}}}, 0xFFBCB088, black);
+	bool ok = write(images, "misc/logo.png", logo);
+	ok = write(images, "misc/logo-oversized.png", picture(2400, 1800, 0xFF1E2A3C)) && ok;
+	picture folder(16, 16);
+	draw_shape(folder, {{{1, 3}, {6, 3}, {8, 5}, {15, 5}, {15, 14}, {1, 14}}}, 0xFFD2B45A, black);
+	return write(images, "misc/folder-icon.png", folder) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -622,5 +638,6 @@ int main(int argc, char** argv)
 	ok = write(images, "misc/sort-arrow-reverse.png", picture(8, 8, 0xFFB4B4B4)) && ok;
 	ok = write_terrain(images) && ok;
 	ok = write_halo_frames(images) && ok;
+	ok = write_loading_pictures(images) && ok;
 	return ok ? 0 : 1;
 }

@@ -63,24 +63,8 @@ TEST_F(dialog_picture, the_parts_are_where_the_layout_put_them)
 	});
 }
 
-bool on_x11()
-{
-	const char* driver = std::getenv("SDL_VIDEODRIVER");
-	return driver != nullptr && std::string(driver) == "x11" && std::getenv("DISPLAY") != nullptr;
-}
-
 /** The same dialog in a real window, to look at. */
-class XvfbDialog : public dialog_picture
-{
-protected:
-	void SetUp() override
-	{
-		if(!on_x11()) {
-			GTEST_SKIP() << "needs SDL's x11 driver and an X server: run `ctest -L screen_tests`";
-		}
-		dialog_picture::SetUp();
-	}
-};
+using XvfbDialog = korvane::test::on_x11_only<dialog_picture>;
 
 TEST_F(XvfbDialog, TheWholeDialogAt1024x768)
 {

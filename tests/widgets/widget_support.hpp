@@ -18,6 +18,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,27 @@ protected:
 
 private:
 	std::unique_ptr<events::event_context> context_;
+};
+
+/** Whether SDL runs on its x11 driver with an X server (the screen_tests label). */
+inline bool on_x11()
+{
+	const char* driver = std::getenv("SDL_VIDEODRIVER");
+	return driver != nullptr && std::string(driver) == "x11" && std::getenv("DISPLAY") != nullptr;
+}
+
+/** @a Base in a real window, to look at; skipped where there is no X server. */
+template<typename Base>
+class on_x11_only : public Base
+{
+protected:
+	void SetUp() override
+	{
+		if(!on_x11()) {
+			GTEST_SKIP() << "needs SDL's x11 driver and an X server: run `ctest -L screen_tests`";
+		}
+		Base::SetUp();
+	}
 };
 
 } // namespace korvane::test
