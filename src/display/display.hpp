@@ -71,7 +71,7 @@ public:
 	// Geometry and hit testing.
 
 	/** Not yet part of map_screen; the dialogs' work wires it there. */
-	CVideo& video() { return screen_; }
+	CVideo& video() override { return screen_; }
 	const gamemap& get_map() const { return map_; }
 	const theme& get_theme() const { return theme_; }
 	theme& get_theme() { return theme_; }
@@ -145,7 +145,7 @@ public:
 	// Invalidation.
 
 	/** Not yet part of map_screen; the dialogs' work wires it there. */
-	void invalidate_all();
+	void invalidate_all() override;
 	const std::set<map_location>& invalidated() const { return invalidated_; }
 	void add_highlighted_loc(const map_location& loc);
 	void remove_highlighted_loc(const map_location& loc);
@@ -214,14 +214,14 @@ public:
 	void update_display();
 	/** Shows the frame with the floating labels, volatile widgets and cursor drawn around the flip. */
 	/** Not yet part of map_screen; the dialogs' work wires it there. */
-	void flip();
+	void flip() override;
 	/** Rebuilds the layout after a resolution or theme change and draws everything. */
 	void redraw_everything();
 	/**
 	 * Waits @a ms milliseconds through the events clock, unless the no-delay
 	 * switch is set. Not yet part of map_screen; the dialogs' work wires it there.
 	 */
-	void delay(unsigned int ms);
+	void delay(unsigned int ms) override;
 	/** The factor by which animations divide their durations. */
 	double turbo_speed() const;
 	void set_turbo(bool on) { turbo_ = on; }
