@@ -28,7 +28,10 @@ private:
 	std::filesystem::path old_;
 };
 
-/** Sets the locale @a name for the C library and the C++ global locale and restores both; ok() is false when it is not installed. */
+/**
+ * Sets the locale @a name for the C library and the C++ global locale and
+ * restores both; ok() is false when it is not installed.
+ */
 class locale_scope
 {
 public:
