@@ -7,7 +7,6 @@
 
 #include "base/config.hpp"
 #include "base/kvl_exception.hpp"
-#include "base/log.hpp"
 #include "fuzz_support.hpp"
 #include "mapgen/mapgen.hpp"
 #include "replay/random.hpp"
@@ -42,11 +41,7 @@ void cap(config& cfg, const char* key, int lo, int hi)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-	static const bool quiet = [] {
-		lg::set_log_domain_severity("all", -1);
-		return true;
-	}();
-	(void)quiet;
+	fuzz::quiet_logs();
 
 	config cfg;
 	if(!fuzz::read_kvl_input(cfg, data, size)) {

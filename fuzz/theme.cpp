@@ -8,7 +8,6 @@
 
 #include "base/config.hpp"
 #include "base/kvl_exception.hpp"
-#include "base/log.hpp"
 #include "display/reports.hpp"
 #include "display/theme.hpp"
 #include "fuzz_support.hpp"
@@ -69,12 +68,8 @@ void exercise(const config& cfg, const config* changes, const SDL_Rect& first, c
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-	static const bool quiet = [] {
-		// Bad refs and missing resolutions are logged; that is expected here and only slows the run.
-		lg::set_log_domain_severity("all", -1);
-		return true;
-	}();
-	(void)quiet;
+	// Bad inputs are logged by the thousand; that only slows the run.
+	fuzz::quiet_logs();
 
 	config cfg;
 	if(!fuzz::read_kvl_input(cfg, data, size)) {

@@ -1,6 +1,7 @@
 #include "display/theme.hpp"
 
 #include "base/kvl_exception.hpp"
+#include "media/media_support.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
 #include "support/scopes.hpp"
@@ -17,22 +18,13 @@
 namespace {
 
 using korvane::test::captured_log;
+using korvane::test::rect;
 
 config kvl(const std::string& text)
 {
 	config cfg;
 	read_kvl_string(cfg, text);
 	return cfg;
-}
-
-SDL_Rect rect(int x, int y, int w, int h)
-{
-	SDL_Rect r;
-	r.x = static_cast<Sint16>(x);
-	r.y = static_cast<Sint16>(y);
-	r.w = static_cast<Uint16>(w);
-	r.h = static_cast<Uint16>(h);
-	return r;
 }
 
 SDL_Rect screen(int w, int h)
