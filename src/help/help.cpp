@@ -89,8 +89,8 @@ std::string about_text()
 }
 
 /** The text a [topic]'s "generator" adds to its "text". */
-std::string generated_topic_text(
-	const std::string& generator, const config* help_cfg, const section& sec, const std::vector<topic>& generated)
+std::string generated_topic_text(const std::string& generator, const config* help_cfg, const section& sec,
+	const std::vector<topic>& generated)
 {
 	if(generator.empty()) {
 		return "";
@@ -110,7 +110,8 @@ std::string generated_topic_text(
 
 void sort_by_title(std::vector<topic>& topics)
 {
-	std::sort(topics.begin(), topics.end(), [](const topic& a, const topic& b) { return title_less(a.title, b.title); });
+	std::sort(topics.begin(), topics.end(),
+		[](const topic& a, const topic& b) { return title_less(a.title, b.title); });
 }
 
 } // namespace
@@ -250,7 +251,7 @@ void parse_config_internal(const config* help_cfg, const config* section_cfg, se
 		// times by itself grows the tree geometrically before the depth limit.
 		const std::string id = section_cfg != nullptr ? (*section_cfg)["id"].str() : std::string();
 		throw parse_error("The help has more than " + std::to_string(max_sections) + " sections, at '" + id
-			+ "'. Maybe a section is listed more than once in a loop?");
+						  + "'. Maybe a section is listed more than once in a loop?");
 	}
 	if(level > max_section_level) {
 		std::cerr << "Maximum section depth has been reached. Maybe circular dependency?\n";
@@ -272,8 +273,7 @@ void parse_config_internal(const config* help_cfg, const config* section_cfg, se
 	for(const std::string& listed : sections) {
 		const config* node = find_by_id(*help_cfg, "section", listed);
 		if(node == nullptr) {
-			throw parse_error(
-				"Help-section '" + listed + "' referenced from '" + id + "' but could not be found.");
+			throw parse_error("Help-section '" + listed + "' referenced from '" + id + "' but could not be found.");
 		}
 		section child;
 		parse_config_internal(help_cfg, node, child, level + 1);
@@ -309,15 +309,14 @@ void parse_config_internal(const config* help_cfg, const config* section_cfg, se
 	for(const std::string& listed : split_list(cfg["topics"])) {
 		const config* node = find_by_id(*help_cfg, "topic", listed);
 		if(node == nullptr) {
-			throw parse_error(
-				"Help-topic '" + listed + "' referenced from '" + id + "' but could not be found.\n");
+			throw parse_error("Help-topic '" + listed + "' referenced from '" + id + "' but could not be found.\n");
 		}
 		const std::string& topic_id = (*node)["id"].str();
 		if(!is_valid_id(topic_id)) {
 			throw parse_error("Invalid ID, used for internal purpose: '" + topic_id + "'");
 		}
-		const std::string text
-			= (*node)["text"].str() + generated_topic_text((*node)["generator"].str(), help_cfg, sec, generated);
+		const std::string text =
+			(*node)["text"].str() + generated_topic_text((*node)["generator"].str(), help_cfg, sec, generated);
 		collected.emplace_back((*node)["title"].str(), topic_id, topic_text(text));
 	}
 
@@ -327,7 +326,8 @@ void parse_config_internal(const config* help_cfg, const config* section_cfg, se
 		// On equal titles the generated topic comes first: std::merge takes from its first range.
 		std::merge(std::make_move_iterator(generated.begin()), std::make_move_iterator(generated.end()),
 			std::make_move_iterator(collected.begin()), std::make_move_iterator(collected.end()),
-			std::back_inserter(sec.topics), [](const topic& a, const topic& b) { return title_less(a.title, b.title); });
+			std::back_inserter(sec.topics),
+			[](const topic& a, const topic& b) { return title_less(a.title, b.title); });
 	} else {
 		std::move(collected.begin(), collected.end(), std::back_inserter(sec.topics));
 		std::move(generated.begin(), generated.end(), std::back_inserter(sec.topics));

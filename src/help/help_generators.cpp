@@ -22,7 +22,8 @@ namespace {
 
 void sort_by_title(std::vector<topic>& topics)
 {
-	std::sort(topics.begin(), topics.end(), [](const topic& a, const topic& b) { return title_less(a.title, b.title); });
+	std::sort(topics.begin(), topics.end(),
+		[](const topic& a, const topic& b) { return title_less(a.title, b.title); });
 }
 
 /** The name translated once more, its first character upper-cased (kept as it is when it is no UTF-8). */
@@ -202,8 +203,8 @@ std::vector<topic> generate_ability_topics(bool sort_generated)
 			const std::string& name = names[i];
 			if(descriptions.count(name) == 0) {
 				// The first type met that has the ability decides its description.
-				const std::string description
-					= i < tooltips.size() ? tooltips[i] : language::lookup_string(name + "_description").str();
+				const std::string description =
+					i < tooltips.size() ? tooltips[i] : language::lookup_string(name + "_description").str();
 				descriptions[name] = strip_description_name(description);
 			}
 			std::set<std::string>& set = links[name];

@@ -84,13 +84,14 @@ std::string unit_topic_generator::operator()() const
 	const unit_type& female = type_.gender_variant(unit_race::FEMALE);
 
 	// Images: the female one only when she is a type of her own.
-	ss << "<img>src='" << male.image() << "~RC(" << male.flag_rgb() << ">1)" << "'</img> ";
+	ss << "<img>src='" << male.image() << "~RC(" << male.flag_rgb() << ">1)"
+	   << "'</img> ";
 	if(&female != &male) {
-		ss << "<img>src='" << female.image() << "~RC(" << female.flag_rgb() << ">1)" << "'</img> ";
+		ss << "<img>src='" << female.image() << "~RC(" << female.flag_rgb() << ">1)"
+		   << "'</img> ";
 	}
 
-	ss << "<format>font_size=" << 11 << " text=' " << escape(sgettext("level")) << " " << type_.level()
-	   << "'</format>";
+	ss << "<format>font_size=" << 11 << " text=' " << escape(sgettext("level")) << " " << type_.level() << "'</format>";
 
 	const std::string& profile_male = male.image_profile();
 	const std::string& profile_female = female.image_profile();
@@ -160,7 +161,8 @@ std::string unit_topic_generator::operator()() const
 		for(const attack_type& attack : attacks) {
 			table_row row;
 			const surface icon = image::get_image(image::locator(attack.icon()), image::UNSCALED);
-			row.emplace_back("<img>src='" + attack.icon() + "'</img>", icon.null() ? 0u : static_cast<unsigned>(icon->w));
+			row.emplace_back("<img>src='" + attack.icon() + "'</img>",
+				icon.null() ? 0u : static_cast<unsigned>(icon->w));
 			push_table_cell(row, attack.name());
 			push_table_cell(row, gettext_or_empty(attack.type()));
 			push_table_cell(row, std::to_string(attack.damage()) + "-" + std::to_string(attack.num_attacks()));
@@ -230,12 +232,12 @@ std::string unit_topic_generator::operator()() const
 			const long long defense = 100LL - type_.movement_type().defense_modifier(*map, terrain);
 			const std::string defense_text = std::to_string(defense) + "%";
 			row.emplace_back(std::string("<format>color=") + defense_colour(defense) + " text='" + defense_text
-					+ "'</format>",
+								 + "'</format>",
 				width_of(defense_text));
 			const int cost = type_.movement_type().movement_cost(*map, terrain);
 			const char* cost_colour = cost > moves ? "red" : cost <= 1 ? "white" : "yellow";
-			push_table_cell(
-				row, std::string("<format>color=") + cost_colour + " text='" + std::to_string(cost) + "'</format>");
+			push_table_cell(row,
+				std::string("<format>color=") + cost_colour + " text='" + std::to_string(cost) + "'</format>");
 			terrains.push_back(row);
 		}
 		ss << generate_table(terrains, table_spacing);

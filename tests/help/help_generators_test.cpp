@@ -112,7 +112,8 @@ TEST_F(generators, descriptions_lose_their_leading_name)
 	EXPECT_EQ(titles(abilities), "Brace|Mend|Steady");
 	const std::string header = "\n\n<header>text='Units having this ability'</header>\n";
 	// The first type by id decides: Kin Elder's text, not the shade's.
-	expect_text(abilities, "ability_mend", "Heals allies." + header + "<ref>text='Kin Elder' dst='unit_Kin Elder'</ref>\n");
+	expect_text(abilities, "ability_mend",
+		"Heals allies." + header + "<ref>text='Kin Elder' dst='unit_Kin Elder'</ref>\n");
 	expect_text(abilities, "ability_steady",
 		"Never flinches." + header + "<ref>text='Kin Elder' dst='unit_Kin Elder'</ref>\n");
 	expect_text(abilities, "ability_brace", header + "<ref>text='Kin Sage' dst='unit_Kin Sage'</ref>\n");

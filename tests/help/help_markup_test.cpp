@@ -16,7 +16,7 @@ struct markup_case
 {
 	const char* rule;
 	std::string text;
-	strings pieces;   ///< when error is empty
+	strings pieces; ///< when error is empty
 	std::string error;
 };
 
@@ -43,7 +43,8 @@ TEST(help_markup, splits_runs_and_elements)
 		{"an escaped quote stays a single quote", "<x>t='it\\'s'</x>", {"", "[x]\nt=\"it's\"\n[/x]\n"}, ""},
 		{"attribute text is handed over raw", "<x>t='a\\\\b'</x>", {"", "[x]\nt=\"a\\b\"\n[/x]\n"}, ""},
 		{"double quotes pass through", "<x>t='say \"hi\"'</x>", {"", "[x]\nt=\"say \"hi\"\"\n[/x]\n"}, ""},
-		{"the first closing tag ends the element, quoted or not", "<x>t='</x>'</x>", {}, "Unterminated single quote after: 't=\"'"},
+		{"the first closing tag ends the element, quoted or not", "<x>t='</x>'</x>", {},
+			"Unterminated single quote after: 't=\"'"},
 		{"a spaced name lacks its closing tag", "<a b>k=v</a>", {}, "Unterminated element: a b"},
 		{"no closing tag", "see <bold>text='x'", {}, "Unterminated element: bold"},
 		{"a slash in a name", "<bo/ld>text='x'</bold>", {}, "Erroneous / in element name."},

@@ -24,9 +24,7 @@ namespace korvane::test {
 class help_test_scope
 {
 public:
-	help_test_scope()
-		: units_(preferences::encountered_units())
-		, terrains_(preferences::encountered_terrains())
+	help_test_scope() : units_(preferences::encountered_units()), terrains_(preferences::encountered_terrains())
 	{
 		preferences::encountered_units().clear();
 		preferences::encountered_terrains().clear();

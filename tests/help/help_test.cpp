@@ -94,8 +94,8 @@ TEST(help_config, trees_and_errors)
 TEST(help_config, a_section_listing_itself_stops_at_the_depth_limit)
 {
 	help_test_scope scope;
-	const parsed_trees got
-		= parse_help("[toplevel]\nsections=loop\n[/toplevel]\n[section]\nid=loop\nsections=loop\n[/section]");
+	const parsed_trees got =
+		parse_help("[toplevel]\nsections=loop\n[/toplevel]\n[section]\nid=loop\nsections=loop\n[/section]");
 	// Levels 1 to 15 are parsed; the copy listed at level 16 stays an empty section.
 	std::string expected = "()";
 	for(int level = 15; level >= 1; --level) {
@@ -111,8 +111,8 @@ TEST(help_config, a_tree_of_too_many_sections_ends_the_rebuild)
 	help_test_scope scope;
 	// Three listings of itself would copy the subtree into over 3^15 sections.
 	const auto start = std::chrono::steady_clock::now();
-	const parsed_trees got
-		= parse_help("[toplevel]\nsections=loop\n[/toplevel]\n[section]\nid=loop\nsections=loop,loop,loop\n[/section]");
+	const parsed_trees got =
+		parse_help("[toplevel]\nsections=loop\n[/toplevel]\n[section]\nid=loop\nsections=loop,loop,loop\n[/section]");
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 	EXPECT_EQ(got.top, "()");
 	EXPECT_EQ(got.hidden, "()");
@@ -200,7 +200,8 @@ TEST(help_config, contents_links)
 	};
 	EXPECT_EQ(text_of("listed"), help::parse_text("L<ref>text='A\\'w' dst='w'</ref>\n<ref>text='Vee' dst='v'</ref>\n"));
 	// The hidden section, the ".unit_" topic and the "..race_" page are left out.
-	EXPECT_EQ(outline(help::toplevel), "toplevel(listed,generated,alone,missing,.unit_Shade Walker,..race_shade)[s(w,.h,v) .q()]");
+	EXPECT_EQ(outline(help::toplevel),
+		"toplevel(listed,generated,alone,missing,.unit_Shade Walker,..race_shade)[s(w,.h,v) .q()]");
 	EXPECT_EQ(text_of("generated"), help::parse_text("<ref>text='S' dst='..s'</ref>\n"));
 	EXPECT_EQ(text_of("alone"), help::parse_text("A"));
 	EXPECT_EQ(text_of("missing"), help::parse_text(""));
