@@ -59,26 +59,52 @@ std::string race_title(const std::string& race)
 	return sgettext("race^Miscellaneous");
 }
 
-/** Topics of @a names (byte order) with their descriptions and the links of the unit types that have them. */
-std::vector<topic> linked_topics(const std::string& prefix, const char* header,
-	const std::map<std::string, std::string>& descriptions, const std::map<std::string, std::set<std::string>>& links,
-	bool sort_generated)
+/** Names (abilities, weapon specials) with the description the first type gave and the links of their types. */
+struct linked_names
 {
-	std::vector<topic> res;
-	for(const auto& [name, description] : descriptions) {
-		std::string text = description + "\n\n" + sgettext(header) + "\n";
-		const auto l = links.find(name);
-		if(l != links.end()) {
-			for(const std::string& link : l->second) {
-				text += link + "\n";
-			}
+	bool described(const std::string& name) const { return descriptions.count(name) != 0; }
+	void describe(const std::string& name, const std::string& description)
+	{
+		descriptions[name] = strip_description_name(description);
+	}
+	/** Every name gets a link list; types kept out of the help add no link to it. */
+	void link(const std::string& name, const unit_type& type)
+	{
+		std::set<std::string>& set = links[name];
+		if(!type.hide_help()) {
+			set.insert(unit_link(type));
 		}
-		res.emplace_back(generated_title(name), prefix + name, topic_text(text));
 	}
-	if(sort_generated) {
-		sort_by_title(res);
+	/** One topic per name, in byte order unless @a sort_generated. */
+	std::vector<topic> topics(const std::string& prefix, const char* header, bool sort_generated) const
+	{
+		std::vector<topic> res;
+		for(const auto& [name, description] : descriptions) {
+			std::string text = description + "\n\n" + sgettext(header) + "\n";
+			for(const std::string& l : links.at(name)) {
+				text += l + "\n";
+			}
+			res.emplace_back(generated_title(name), prefix + name, topic_text(text));
+		}
+		if(sort_generated) {
+			sort_by_title(res);
+		}
+		return res;
 	}
-	return res;
+
+	std::map<std::string, std::string> descriptions;
+	std::map<std::string, std::set<std::string>> links;
+};
+
+/** Calls @a f with each unit type the help shows, in id order. */
+template<typename F>
+void for_each_shown_type(const game_data& data, const F& f)
+{
+	for(const auto& entry : data.unit_types) {
+		if(!is_unit_hidden(entry.second)) {
+			f(entry.second);
+		}
+	}
 }
 
 } // namespace
@@ -126,16 +152,12 @@ void generate_sections(const config* help_cfg, section& sec, int level)
 		return;
 	}
 	std::set<std::string> races, visible_races;
-	for(const auto& [key, type] : data->unit_types) {
-		(void)key;
-		if(is_unit_hidden(type)) {
-			continue;
-		}
+	for_each_shown_type(*data, [&](const unit_type& type) {
 		races.insert(type.race());
 		if(!type.hide_help()) {
 			visible_races.insert(type.race());
 		}
-	}
+	});
 	for(const std::string& race : races) {
 		config node;
 		node["id"] = (visible_races.count(race) != 0 ? "" : ".") + race_prefix + race;
@@ -160,17 +182,16 @@ std::vector<topic> generate_unit_topics(bool sort_generated, const std::string& 
 	}
 	std::vector<topic> res;
 	std::set<std::string> links;
-	for(const auto& [key, type] : data->unit_types) {
-		(void)key;
-		if(type.race() != race || is_unit_hidden(type)) {
-			continue;
+	for_each_shown_type(*data, [&](const unit_type& type) {
+		if(type.race() != race) {
+			return;
 		}
 		const std::string id = (type.hide_help() ? "." : "") + unit_prefix + type.id();
 		res.emplace_back(type.type_name().str(), id, topic_text(std::make_shared<unit_topic_generator>(type)));
 		if(!type.hide_help()) {
 			links.insert(unit_link(type));
 		}
-	}
+	});
 	const auto r = data->races.find(race);
 	std::string text = r != data->races.end() ? r->second.description().str() : std::string();
 	text += "\n\n" + std::string(sgettext("<header>text='Units of this race'</header>")) + "\n";
@@ -190,31 +211,20 @@ std::vector<topic> generate_ability_topics(bool sort_generated)
 	if(data == nullptr) {
 		return {};
 	}
-	std::map<std::string, std::string> descriptions;
-	std::map<std::string, std::set<std::string>> links;
-	for(const auto& [key, type] : data->unit_types) {
-		(void)key;
-		if(is_unit_hidden(type)) {
-			continue;
-		}
-		const std::vector<std::string>& names = type.abilities();
+	linked_names names;
+	for_each_shown_type(*data, [&names](const unit_type& type) {
+		const std::vector<std::string>& abilities = type.abilities();
 		const std::vector<std::string>& tooltips = type.ability_tooltips();
-		for(std::size_t i = 0; i < names.size(); ++i) {
-			const std::string& name = names[i];
-			if(descriptions.count(name) == 0) {
+		for(std::size_t i = 0; i < abilities.size(); ++i) {
+			if(!names.described(abilities[i])) {
 				// The first type met that has the ability decides its description.
-				const std::string description =
-					i < tooltips.size() ? tooltips[i] : language::lookup_string(name + "_description").str();
-				descriptions[name] = strip_description_name(description);
+				names.describe(abilities[i],
+					i < tooltips.size() ? tooltips[i] : language::lookup_string(abilities[i] + "_description").str());
 			}
-			std::set<std::string>& set = links[name];
-			if(!type.hide_help()) {
-				set.insert(unit_link(type));
-			}
+			names.link(abilities[i], type);
 		}
-	}
-	return linked_topics("ability_", N_("<header>text='Units having this ability'</header>"), descriptions, links,
-		sort_generated);
+	});
+	return names.topics("ability_", N_("<header>text='Units having this ability'</header>"), sort_generated);
 }
 
 std::vector<topic> generate_weapon_special_topics(bool sort_generated)
@@ -223,13 +233,8 @@ std::vector<topic> generate_weapon_special_topics(bool sort_generated)
 	if(data == nullptr) {
 		return {};
 	}
-	std::map<std::string, std::string> descriptions;
-	std::map<std::string, std::set<std::string>> links;
-	for(const auto& [key, type] : data->unit_types) {
-		(void)key;
-		if(is_unit_hidden(type)) {
-			continue;
-		}
+	linked_names names;
+	for_each_shown_type(*data, [&names](const unit_type& type) {
 		for(const attack_type& attack : type.attacks()) {
 			const std::vector<std::string> specials = attack.special_tooltips(true);
 			for(std::size_t i = 0; i + 1 < specials.size(); i += 2) {
@@ -237,18 +242,15 @@ std::vector<topic> generate_weapon_special_topics(bool sort_generated)
 				if(name.empty()) {
 					continue;
 				}
-				if(descriptions.count(name) == 0) {
-					descriptions[name] = strip_description_name(specials[i + 1]);
+				if(!names.described(name)) {
+					names.describe(name, specials[i + 1]);
 				}
-				std::set<std::string>& set = links[name];
-				if(!type.hide_help()) {
-					set.insert(unit_link(type));
-				}
+				names.link(name, type);
 			}
 		}
-	}
-	return linked_topics("weaponspecial_", N_("<header>text='Units having this special attack'</header>"), descriptions,
-		links, sort_generated);
+	});
+	return names.topics("weaponspecial_", N_("<header>text='Units having this special attack'</header>"),
+		sort_generated);
 }
 
 } // namespace help
