@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 namespace help {
 
@@ -30,8 +33,17 @@ int last_num_encountered_units = -1;
 int last_num_encountered_terrains = -1;
 bool last_debug_state = false;
 credits_hook credits = nullptr;
-/** Sections made so far in the tree being parsed. */
+/** What the tree being parsed holds so far. */
 std::size_t sections_made = 0;
+std::size_t topics_made = 0;
+std::size_t text_bytes_made = 0;
+
+void start_tree()
+{
+	sections_made = 0;
+	topics_made = 0;
+	text_bytes_made = 0;
+}
 
 const config& empty_config()
 {
@@ -49,9 +61,52 @@ void replace(section& target, section&& s)
 	target.sections = std::move(s.sections);
 }
 
-/** The first @a tag child of @a cfg whose "id" shows as @a id, or null. */
+/**
+ * The first [section] and [topic] of each id of one help configuration, while
+ * a tree is parsed from it: every list entry is looked up, and an add-on may
+ * list thousands.
+ */
+struct node_index
+{
+	explicit node_index(const config& help_cfg) : cfg(&help_cfg)
+	{
+		for(const config* c : help_cfg.get_children("section")) {
+			sections.emplace((*c)["id"].str(), c);
+		}
+		for(const config* c : help_cfg.get_children("topic")) {
+			topics.emplace((*c)["id"].str(), c);
+		}
+	}
+	const config* cfg;
+	std::unordered_map<std::string, const config*> sections;
+	std::unordered_map<std::string, const config*> topics;
+};
+
+/** The index of the tree being parsed, or null. */
+const node_index* active_index = nullptr;
+
+/** Installs an index of @a help_cfg for the parse of one tree. */
+class index_scope
+{
+public:
+	explicit index_scope(const config& help_cfg) : index_(help_cfg), previous_(active_index) { active_index = &index_; }
+	~index_scope() { active_index = previous_; }
+	index_scope(const index_scope&) = delete;
+	index_scope& operator=(const index_scope&) = delete;
+
+private:
+	node_index index_;
+	const node_index* previous_;
+};
+
+/** The first @a tag ("section" or "topic") child of @a cfg whose "id" shows as @a id, or null. */
 const config* find_by_id(const config& cfg, const char* tag, const std::string& id)
 {
+	if(active_index != nullptr && active_index->cfg == &cfg) {
+		const auto& nodes = std::string_view(tag) == "section" ? active_index->sections : active_index->topics;
+		const auto it = nodes.find(id);
+		return it != nodes.end() ? it->second : nullptr;
+	}
 	for(const config* c : cfg.get_children(tag)) {
 		if((*c)["id"].str() == id) {
 			return c;
@@ -236,7 +291,7 @@ section parse_section_tree(const config* help_cfg)
 {
 	section sec;
 	if(help_cfg != nullptr) {
-		sections_made = 0;
+		start_tree();
 		parse_config_internal(help_cfg, help_cfg->child("toplevel"), sec, 0);
 	}
 	return sec;
@@ -244,8 +299,12 @@ section parse_section_tree(const config* help_cfg)
 
 void parse_config_internal(const config* help_cfg, const config* section_cfg, section& sec, int level)
 {
+	std::unique_ptr<index_scope> index;
 	if(level == 0) {
-		sections_made = 0;
+		start_tree();
+		if(help_cfg != nullptr) {
+			index = std::make_unique<index_scope>(*help_cfg);
+		}
 	} else if(++sections_made > max_sections) {
 		// Each listing copies the listed subtree, so a section listed several
 		// times by itself grows the tree geometrically before the depth limit.
@@ -305,8 +364,16 @@ void parse_config_internal(const config* help_cfg, const config* section_cfg, se
 	}
 
 	std::vector<topic> generated = generate_topics(order == GENERATED_SORTED, cfg["generator"].str());
+	const auto count_topics = [&id](std::size_t n) {
+		topics_made += n;
+		if(topics_made > max_topics) {
+			throw parse_error("The help has more than " + std::to_string(max_topics) + " topics, at '" + id + "'.");
+		}
+	};
+	count_topics(generated.size());
 	std::vector<topic> collected;
 	for(const std::string& listed : split_list(cfg["topics"])) {
+		count_topics(1);
 		const config* node = find_by_id(*help_cfg, "topic", listed);
 		if(node == nullptr) {
 			throw parse_error("Help-topic '" + listed + "' referenced from '" + id + "' but could not be found.\n");
@@ -317,6 +384,11 @@ void parse_config_internal(const config* help_cfg, const config* section_cfg, se
 		}
 		const std::string text =
 			(*node)["text"].str() + generated_topic_text((*node)["generator"].str(), help_cfg, sec, generated);
+		text_bytes_made += text.size();
+		if(text_bytes_made > max_text_bytes) {
+			throw parse_error("The help's topic texts pass " + std::to_string(max_text_bytes) + " bytes, at '"
+							  + topic_id + "' in '" + id + "'.");
+		}
 		collected.emplace_back((*node)["title"].str(), topic_id, topic_text(text));
 	}
 

@@ -33,6 +33,9 @@ extern const std::string unknown_unit_topic;
 
 /** The most sections one tree may hold: listing a section several times copies its subtree each time. */
 constexpr std::size_t max_sections = 10000;
+/** The most topics one tree may hold, and the most bytes of their [help] texts: listed topics are copied too. */
+constexpr std::size_t max_topics = 100000;
+constexpr std::size_t max_text_bytes = 64 * 1024 * 1024;
 /** The deepest section level parsed; a section listed deeper is left empty. */
 constexpr int max_section_level = 15;
 

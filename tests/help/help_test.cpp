@@ -121,6 +121,25 @@ TEST(help_config, a_tree_of_too_many_sections_ends_the_rebuild)
 										  "more than once in a loop?"));
 }
 
+TEST(help_config, a_tree_of_too_many_topics_or_too_much_text_ends_the_rebuild)
+{
+	help_test_scope scope;
+	std::string many = "t";
+	for(std::size_t i = 0; i < help::max_topics; ++i) {
+		many += ",t";
+	}
+	EXPECT_EQ(parse_help(("[toplevel]\ntopics=" + many + "\n[/toplevel]\n[topic]\nid=t\n[/topic]").c_str()).err,
+		parse_error_line("The help has more than 100000 topics, at 'toplevel'."));
+
+	// Each listing copies the text: seventeen of 4 MiB pass the 64 MiB.
+	const std::string big(4 * 1024 * 1024, 'x');
+	const std::string help_text =
+		"[toplevel]\ntopics=t,t,t,t,t,t,t,t,t,t,t,t,t,t,t,t,t\n[/toplevel]\n[topic]\nid=t\ntext=" + big + "\n[/topic]";
+	const parsed_trees got = parse_help(help_text.c_str());
+	EXPECT_EQ(got.top, "()");
+	EXPECT_EQ(got.err, parse_error_line("The help's topic texts pass 67108864 bytes, at 't' in 'toplevel'."));
+}
+
 TEST(help_config, copies_of_a_section_are_independent)
 {
 	help_test_scope scope;
