@@ -164,6 +164,8 @@ void file_dialog::action(gui::dialog_process_info& info)
 
 	gui::dialog_textbox& box = *get_textbox();
 	const int selection = file_list_->selection();
+	// The list's own choice is read only when the row moves: it also changes on unrelated
+	// events (the first one after a listing picks the top row), which must not undo a typed name.
 	if(selection == last_list_selection_ && !info.first_time && !info.double_clicked) {
 		const std::string text = box.text();
 		if(text != last_name_text_) {
@@ -185,6 +187,8 @@ void file_dialog::action(gui::dialog_process_info& info)
 			chosen_path_ = file_list_->chosen_path();
 			box.set_text(format_filename(chosen_path_));
 			last_name_text_ = box.text();
+			// The directory entered stays chosen until a row is moved to.
+			last_list_selection_ = file_list_->selection();
 			set_result(-2);
 		} else {
 			set_result(0);
