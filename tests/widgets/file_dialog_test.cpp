@@ -151,6 +151,12 @@ TEST_F(file_dialog_test, a_typed_name_joins_the_directory_and_cancel_keeps_the_c
 	EXPECT_EQ(path, root + "/new.kvl"); // not listed, chosen all the same
 	EXPECT_FALSE(fs::exists(path));
 
+	// OK before anything is chosen in a directory keeps the dialog in it.
+	path = root;
+	answer(join({{idle()}, press(SDLK_RETURN), {idle()}, press(SDLK_ESCAPE)}));
+	EXPECT_EQ(dialogs::show_file_chooser_dialog(screen, path, "Save the map"), -1);
+	EXPECT_EQ(path, root);
+
 	path = root + "/a.kvl";
 	answer(join({{idle(), type("x"), idle()}, press(SDLK_ESCAPE)}));
 	EXPECT_EQ(dialogs::show_file_chooser_dialog(screen, path, "Save the map", 50, 40), -1);
