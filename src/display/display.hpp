@@ -52,7 +52,7 @@ public:
 	display(const display&) = delete;
 	display& operator=(const display&) = delete;
 
-	virtual bool in_game() const { return false; }
+	bool in_game() const override { return false; }
 	/** Invalidates the old selected hex, stores @a loc and invalidates it. */
 	virtual void select_hex(map_location loc);
 	/** The same for the hex under the mouse. */
@@ -138,9 +138,9 @@ public:
 	// Zoom.
 
 	/** Changes the hex size by @a amount within 4..200, keeping the view's centre about in place. */
-	void set_zoom(int amount);
+	void set_zoom(int amount) override;
 	/** Between 72 and the size before it. */
-	void toggle_default_zoom();
+	void toggle_default_zoom() override;
 
 	// Invalidation.
 
@@ -242,7 +242,7 @@ public:
 	 * Writes the screen as "Screenshot_NNNNN.bmp" in the screenshots folder,
 	 * the first number without a file. The path written; empty (and logged) when it failed.
 	 */
-	std::string screenshot();
+	std::string screenshot() override;
 	/** The frame schedule: the tick at which the next frame may be shown. */
 	int next_draw() const { return next_draw_; }
 	bool redraw_minimap_pending() const { return redraw_minimap_; }

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <string>
 #include <utility>
 
 class CVideo;
@@ -54,4 +55,13 @@ public:
 	virtual void delay(unsigned int milliseconds) = 0;
 	/** Marks the whole map for repainting by the next frame. */
 	virtual void invalidate_all() = 0;
+
+	/** Whether a game is running on it (Escape and "quit" then ask before ending it). */
+	virtual bool in_game() const = 0;
+	/** Changes the hex size by @a amount, clamped to the display's bounds. */
+	virtual void set_zoom(int amount) = 0;
+	/** Between the default hex size and the last zoom. */
+	virtual void toggle_default_zoom() = 0;
+	/** Saves the screen as a numbered screenshot file; the path written, empty when it failed. */
+	virtual std::string screenshot() = 0;
 };

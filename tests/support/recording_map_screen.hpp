@@ -3,18 +3,22 @@
 // A map screen for media tests: a plain surface as the frame buffer, square
 // hex layout with the odd columns half a hex down, a scroll offset, shroud and
 // fog sets, and a record of what was asked. Dialogs get the video layer they
-// are given; flips, waits and invalidations are counted,
-// and waits advance a clock that tests may read through events::clock_scope.
+// are given; flips, waits, invalidations, zoom changes and screenshots are
+// counted, and waits advance a clock that tests may read through
+// events::clock_scope.
 
 #include "media/map_screen.hpp"
 #include "media/video.hpp"
 #include "support/pixel_support.hpp"
 #include "widgets/generic_event.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace korvane::test {
 
@@ -75,6 +79,18 @@ public:
 		}
 	}
 	void invalidate_all() override { ++invalidations; }
+	bool in_game() const override { return playing; }
+	void set_zoom(int amount) override
+	{
+		zoom_changes.push_back(amount);
+		zoom = std::clamp(zoom + amount, 4, 200);
+	}
+	void toggle_default_zoom() override { ++default_zoom_toggles; }
+	std::string screenshot() override
+	{
+		++screenshots;
+		return "Screenshot_00000.bmp";
+	}
 
 	/** Moves the view by (@a dx, @a dy) pixels and raises "scrolled". */
 	void scroll(int dx, int dy)
@@ -93,6 +109,10 @@ public:
 	int scrolls = 0;
 	mutable int bounds_asked = 0;
 	int flips = 0, delays = 0, invalidations = 0;
+	/** What in_game answers. */
+	bool playing = false;
+	std::vector<int> zoom_changes;
+	int default_zoom_toggles = 0, screenshots = 0;
 	/** The milliseconds waited through delay. */
 	Uint32 elapsed = 0;
 	/** Called after each wait: a modal loop's tests feed their input here, one pass at a time. */
