@@ -8,13 +8,14 @@
 //
 // Least form until the game's entry lands: it holds only the members that the
 // data loading and the language choice use. Not here yet: the thread, font,
-// preferences, image, event-context, upload and pump managers, the second pass
+// preferences, image, upload and pump managers, the second pass
 // over the command line but for "--nocache", "--validcache", "--nogui" and
 // "--multiplayer", sound, init_video, the title display (disp() returns the one
 // put into disp_), show_preferences and the ordered shut-down.
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
+#include "media/events.hpp"
 #include "media/hotkeys.hpp"
 #include "media/map_screen.hpp"
 #include "media/video.hpp"
@@ -76,6 +77,7 @@ private:
 	char** argv_;
 
 	CVideo video_;
+	events::event_context main_event_context_;
 	hotkey::manager hotkey_manager_;
 	binary_paths_manager paths_manager_;
 
