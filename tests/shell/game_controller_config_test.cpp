@@ -8,6 +8,7 @@
 #include "data_cache_sandbox.hpp"
 #include "media/cursor.hpp"
 #include "serialization/parser.hpp"
+#include "shell_controller.hpp"
 #include "support/game_controller_access.hpp"
 #include "support/unprivileged.hpp"
 
@@ -27,7 +28,7 @@ namespace {
 
 using access = game_controller_access;
 using korvane::test::base_sha1;
-using korvane::test::controller_with_args;
+using korvane::test::shell_controller;
 using korvane::test::data_cache_sandbox;
 using korvane::test::slurp;
 using korvane::test::tutorial_sha1;
@@ -37,7 +38,7 @@ constexpr std::time_t t0 = data_cache_sandbox::t0;
 /** The tree a game start reads with @a args and the base set (or @a defines). */
 config load(const std::vector<std::string>& args = {}, const preproc_map* defines = nullptr)
 {
-	controller_with_args gc(args);
+	shell_controller gc(args);
 	gc->reset_defines_map();
 	if(defines != nullptr) {
 		access::defines(*gc) = *defines;
@@ -76,7 +77,7 @@ std::set<std::string> files_in(const std::string& dir)
 TEST(data_cache, cache_names_follow_the_version_and_the_defines)
 {
 	data_cache_sandbox box;
-	controller_with_args gc({});
+	shell_controller gc({});
 	gc->reset_defines_map();
 	EXPECT_EQ(access::defines(*gc), plain_defines({"MEDIUM", "NORMAL", "PYTHON"}));
 	gc->load_game_cfg();
@@ -97,7 +98,7 @@ TEST(data_cache, cache_names_follow_the_version_and_the_defines)
 		"modified=\"1700000000\"\nnfiles=\"15\"\nsize=\"" + std::to_string(sum.sum_size) + "\"\n");
 
 	// Multiplayer mode has its own base set.
-	controller_with_args mp({"--multiplayer"});
+	shell_controller mp({"--multiplayer"});
 	mp->reset_defines_map();
 	EXPECT_EQ(access::defines(*mp), plain_defines({"MULTIPLAYER", "PYTHON"}));
 	mp->clear_defines();
@@ -363,7 +364,7 @@ reads reads_in(const std::string& log)
 TEST(data_cache, load_game_cfg_rereads_only_when_the_defines_change)
 {
 	data_cache_sandbox box(false);
-	controller_with_args gc({});
+	shell_controller gc({});
 	ASSERT_TRUE(gc->init_config());
 	const reads after_start = reads_in(box.log());
 	EXPECT_EQ(after_start.game_cfg, 1u);
@@ -409,7 +410,7 @@ TEST(data_cache, a_read_that_throws_is_shown_and_rethrown_as_its_own_type)
 		SCOPED_TRACE(r.main_cfg);
 		data_cache_sandbox box(false);
 		box.write("data/_main.cfg", r.main_cfg);
-		controller_with_args gc({});
+		shell_controller gc({});
 		gc->reset_defines_map();
 		bool preproc = false, cfg = false;
 		try {

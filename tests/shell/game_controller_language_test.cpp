@@ -9,6 +9,7 @@
 #include "data_cache_sandbox.hpp"
 #include "media/font.hpp"
 #include "media/key.hpp"
+#include "shell_controller.hpp"
 #include "support/game_controller_access.hpp"
 #include "support/recording_map_screen.hpp"
 
@@ -27,7 +28,7 @@
 namespace {
 
 using access = game_controller_access;
-using korvane::test::controller_with_args;
+using korvane::test::shell_controller;
 using korvane::test::data_cache_sandbox;
 
 /**
@@ -77,14 +78,14 @@ TEST_F(language_test, the_starting_language_sets_the_caption_unless_there_is_no_
 {
 	preferences::set_locale("de_DE");
 	{
-		controller_with_args gc({});
+		shell_controller gc({});
 		SDL_WM_SetCaption("untouched", nullptr);
 		ASSERT_TRUE(gc->init_language());
 		EXPECT_EQ(get_language().localename, "de_DE");
 		EXPECT_EQ(caption(), "Die Chroniken von Korvane - 1.4.1");
 	}
 	{
-		controller_with_args gc({"--nogui"});
+		shell_controller gc({"--nogui"});
 		SDL_WM_SetCaption("untouched", nullptr);
 		ASSERT_TRUE(gc->init_language());
 		EXPECT_EQ(get_language().localename, "de_DE") << "the language is loaded all the same";
@@ -93,7 +94,7 @@ TEST_F(language_test, the_starting_language_sets_the_caption_unless_there_is_no_
 	// No list of languages: the start-up chain ends the program.
 	std::filesystem::remove(box.path("data/hardwired/language.cfg"));
 	std::filesystem::remove(box.path("data/hardwired/english.cfg"));
-	controller_with_args gc({});
+	shell_controller gc({});
 	EXPECT_FALSE(gc->init_language());
 }
 
@@ -127,7 +128,7 @@ protected:
 		}
 	}
 
-	controller_with_args gc{{}};
+	shell_controller gc{{}};
 
 private:
 	input::state_scope input_;

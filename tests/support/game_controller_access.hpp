@@ -4,7 +4,6 @@
 // controller: its members, and a command line that outlives it.
 
 #include "shell/game_controller.hpp"
-#include "support/recording_map_screen.hpp"
 
 #include <memory>
 #include <string>
@@ -22,10 +21,7 @@ struct game_controller_access
 
 namespace korvane::test {
 
-/**
- * A game controller over the arguments after the program name (the argument
- * vector lives as long), with a recording map screen as its title display.
- */
+/** A game controller over the arguments after the program name; the argument vector lives as long. */
 class controller_with_args
 {
 public:
@@ -37,7 +33,6 @@ public:
 		}
 		argv_.push_back(nullptr);
 		controller_ = std::make_unique<game_controller>(static_cast<int>(args_.size()), argv_.data());
-		game_controller_access::disp(*controller_) = std::make_unique<recording_map_screen>();
 	}
 	game_controller& operator*() { return *controller_; }
 	game_controller* operator->() { return controller_.get(); }
