@@ -116,13 +116,26 @@ protected:
 		access::disp(*gc) = std::move(screen);
 	}
 
-	/** Presses @a keys one after the other while the dialog shows (the first only lets the dialog see keys go up). */
+	/** Presses @a keys one after the other while the dialog shows. */
 	void answer_with(const std::vector<SDLKey>& keys)
 	{
+		// The dialog before closed with its key still held.
+		input_.release_keys();
 		next_ = 0;
 		script_.clear();
 		for(SDLKey k : keys) {
 			script_.push_back([] {});
+			if(k == SDLK_DOWN) {
+				// The menu moves on key events.
+				script_.push_back([k] {
+					SDL_Event e{};
+					e.type = SDL_KEYDOWN;
+					e.key.state = SDL_PRESSED;
+					e.key.keysym.sym = k;
+					SDL_PushEvent(&e);
+				});
+				continue;
+			}
 			script_.push_back([this, k] { input_.set_key(k); });
 			script_.push_back([this, k] { input_.set_key(k, false); });
 		}
@@ -138,37 +151,47 @@ private:
 
 TEST_F(language_dialog_test, choosing_refreshes_translations_constants_and_unit_types_without_reading)
 {
-	preferences::set_locale("de_DE");
+	preferences::set_locale("en_GB");
 	ASSERT_TRUE(gc->init_language());
 	ASSERT_TRUE(gc->init_config());
+	ASSERT_EQ(get_languages().size(), 3u); // the system default, en_GB, de_DE
 	const config& tree = access::game_config(*gc);
 	const auto type_name = [this](const char* id) { return access::units(*gc).unit_types.at(id).type_name().str(); };
-	EXPECT_EQ(type_name("Captain"), "Anführer");
-
-	// The language changes underneath: the texts of the data stay as they were translated.
-	language_def english;
-	for(const language_def& l : get_languages()) {
-		if(l.localename == "en_GB") {
-			english = l;
-		}
-	}
-	ASSERT_TRUE(set_language(english));
-	EXPECT_EQ(type_name("Captain"), "Anführer");
-
-	// Choosing the current one (the menu opens on it) still refreshes; the
-	// defines changed since the read, and still nothing is read again.
+	EXPECT_EQ(type_name("Captain"), "Leader");
 	const std::size_t reads = box.log().size();
+
+	// The defines changed since the read: still nothing is read again.
 	access::defines(*gc) = {{"PYTHON", preproc_define()}, {"TUTORIAL", preproc_define()}};
 	game_config::base_income = 1;
-	answer_with({SDLK_DOWN, SDLK_RETURN});
+	answer_with({SDLK_DOWN, SDLK_RETURN}); // from the marked en_GB to de_DE
+	ASSERT_TRUE(gc->change_language());
+	EXPECT_EQ(get_language().localename, "de_DE");
+	EXPECT_EQ(preferences::locale(), "de_DE");
+	EXPECT_EQ(caption(), "Die Chroniken von Korvane - 1.4.1");
+	EXPECT_EQ(type_name("Captain"), "Anführer");
+	EXPECT_EQ(type_name("Wolf"), "Hallo");
+	EXPECT_EQ(game_config::base_income, 7) << "the constants are applied again";
+	EXPECT_EQ(tree.child("tutorial_only"), nullptr);
+
+	// The language changes underneath: the texts of the data stay as they were translated...
+	ASSERT_TRUE(set_language(get_languages()[1]));
+	EXPECT_EQ(type_name("Captain"), "Anführer");
+	// ...until the current one (the menu opens on it) is chosen again, which still refreshes.
+	game_config::base_income = 1;
+	answer_with({SDLK_RETURN});
 	ASSERT_TRUE(gc->change_language());
 	EXPECT_EQ(get_language().localename, "en_GB");
 	EXPECT_EQ(preferences::locale(), "en_GB");
 	EXPECT_EQ(caption(), "The Korvane Chronicles - 1.4.1");
 	EXPECT_EQ(type_name("Captain"), "Leader");
-	EXPECT_EQ(type_name("Wolf"), "Hello");
-	EXPECT_EQ(game_config::base_income, 7) << "the constants are applied again";
-	EXPECT_EQ(tree.child("tutorial_only"), nullptr);
+	EXPECT_EQ(game_config::base_income, 7);
+
+	// Cancelling changes nothing.
+	game_config::base_income = 1;
+	answer_with({SDLK_DOWN, SDLK_ESCAPE});
+	EXPECT_FALSE(gc->change_language());
+	EXPECT_EQ(game_config::base_income, 1);
+	EXPECT_EQ(get_language().localename, "en_GB");
 	EXPECT_EQ(box.log().find("BEGIN: read_game_cfg", reads), std::string::npos);
 }
 
