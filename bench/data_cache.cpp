@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 void generate_tree(const fs::path& data, int megabytes)
 {
 	fs::create_directories(data / "units");
-	std::ofstream(data / "_main.cfg") << "#define HIT NAME DAMAGE\n    [attack]\n        name={NAME}\n"
-										 "        damage={DAMAGE}\n        number=3\n    [/attack]\n#enddef\n{units/}\n";
+	std::ofstream(data / "_main.cfg")
+		<< "#define HIT NAME DAMAGE\n    [attack]\n        name={NAME}\n"
+		   "        damage={DAMAGE}\n        number=3\n    [/attack]\n#enddef\n{units/}\n";
 	std::string file;
 	const std::size_t per_file = 64 * 1024;
 	std::size_t written = 0;
@@ -54,8 +55,8 @@ void run(const std::string& label, const fs::path& root)
 	fs::create_directories("userdata/data/campaigns");
 	{
 		korvane::test::controller_with_args gc({});
-		const preproc_map defines = {
-			{"MEDIUM", preproc_define()}, {"NORMAL", preproc_define()}, {"PYTHON", preproc_define()}};
+		const preproc_map defines = {{"MEDIUM", preproc_define()}, {"NORMAL", preproc_define()},
+			{"PYTHON", preproc_define()}};
 		const double cold = bench::best_of(3, [&] {
 			data_tree_checksum_scope run;
 			config cfg;

@@ -85,9 +85,9 @@ void write_cache(const std::string& cache_file, const std::string& checksum_file
 /** Equal tables: the same names in order, each with the same body and parameters. */
 bool same_defines(const preproc_map& a, const preproc_map& b)
 {
-	return a.size() == b.size()
-		   && std::equal(a.begin(), a.end(), b.begin(),
-			   [](const auto& x, const auto& y) { return x.first == y.first && x.second == y.second; });
+	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+		return x.first == y.first && x.second == y.second;
+	});
 }
 
 } // namespace
@@ -192,7 +192,8 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 
 	if(use_cache && regular_file(cache_file)
 		&& (force_valid_cache_
-			|| (file_modification_time(cache_file) > data_tree_checksum().modified && stored == data_tree_checksum()))) {
+			|| (file_modification_time(cache_file) > data_tree_checksum().modified
+				&& stored == data_tree_checksum()))) {
 		INF_CONFIG << "found valid cache at '" << cache_file << "' using it\n";
 		LOG_SCOPE(lg::log_domain_general, "read cache");
 		try {

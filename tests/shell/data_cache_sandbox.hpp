@@ -68,10 +68,7 @@ public:
 		::utimensat(AT_FDCWD, file.c_str(), times, 0);
 	}
 	/** The cache file for a defines string such as " MEDIUM NORMAL PYTHON". */
-	std::string cache_file(const std::string& sha1) const
-	{
-		return path("userdata/cache/cache-v1.4.1-" + sha1);
-	}
+	std::string cache_file(const std::string& sha1) const { return path("userdata/cache/cache-v1.4.1-" + sha1); }
 
 	/** The error boxes shown since the sandbox was made, in order. */
 	static std::vector<std::string>& boxes()
@@ -108,7 +105,7 @@ private:
 };
 
 /** The SHA-1 digests of the shell's defines strings. */
-inline const char* const base_sha1 = "8aeb2c18b52f1da12a7548eee0667b3190199086";      // " MEDIUM NORMAL PYTHON"
-inline const char* const tutorial_sha1 = "5fa6a5dab8c937177e047f0996ea118d659ba3f2";  // " PYTHON TUTORIAL"
+inline const char* const base_sha1 = "8aeb2c18b52f1da12a7548eee0667b3190199086";     // " MEDIUM NORMAL PYTHON"
+inline const char* const tutorial_sha1 = "5fa6a5dab8c937177e047f0996ea118d659ba3f2"; // " PYTHON TUTORIAL"
 
 } // namespace korvane::test

@@ -28,8 +28,8 @@ namespace {
 
 using access = game_controller_access;
 using korvane::test::base_sha1;
-using korvane::test::shell_controller;
 using korvane::test::data_cache_sandbox;
+using korvane::test::shell_controller;
 using korvane::test::slurp;
 using korvane::test::tutorial_sha1;
 
@@ -131,7 +131,8 @@ TEST(data_cache, validity_of_the_cache)
 
 	const row rows[] = {
 		{"the cache is later than the data", nothing, {}, false, "cache", false, found},
-		{"equal times", [cache](data_cache_sandbox& b) { b.set_time(cache(b), t0); }, {}, false, "files", true, reading},
+		{"equal times", [cache](data_cache_sandbox& b) { b.set_time(cache(b), t0); }, {}, false, "files", true,
+			reading},
 		{"pictures and sounds changed",
 			[](data_cache_sandbox& b) {
 				b.write("data/units/images/wolf.png", "another picture", t0 + 100);
@@ -148,12 +149,11 @@ TEST(data_cache, validity_of_the_cache)
 			{}, false, "files", true, reading},
 		{"--validcache after the data changed", unit_file_changed(t0 + 100), {"--validcache"}, false, "cache", false,
 			"skipping cache validation (forced)"},
-		{"--validcache without a cache",
-			[cache](data_cache_sandbox& b) { std::filesystem::remove(cache(b)); }, {"--validcache"}, false, "files",
-			true, reading},
+		{"--validcache without a cache", [cache](data_cache_sandbox& b) { std::filesystem::remove(cache(b)); },
+			{"--validcache"}, false, "files", true, reading},
 		{"--nocache", nothing, {"--nocache"}, false, "files", true, reading},
-		{"the checksum missing", [checksum](data_cache_sandbox& b) { std::filesystem::remove(checksum(b)); }, {},
-			false, "files", true, reading},
+		{"the checksum missing", [checksum](data_cache_sandbox& b) { std::filesystem::remove(checksum(b)); }, {}, false,
+			"files", true, reading},
 		{"the checksum unreadable", [checksum](data_cache_sandbox& b) { ::chmod(checksum(b).c_str(), 0); }, {}, true,
 			"files", true, "error reading cache checksum\n"},
 		{"the checksum corrupt",
@@ -203,7 +203,8 @@ TEST(data_cache, validity_of_the_cache)
 			}
 		}
 
-		const bool from_cache = log.find(found) != std::string::npos && log.find("Loading from files") == std::string::npos;
+		const bool from_cache =
+			log.find(found) != std::string::npos && log.find("Loading from files") == std::string::npos;
 		EXPECT_EQ(from_cache ? "cache" : "files", std::string(r.source)) << log;
 		EXPECT_NE(log.find(r.log), std::string::npos) << log;
 		const bool written = file_modification_time(cache(box)) != cache_time || slurp(cache(box)) != cache_bytes;
@@ -322,8 +323,9 @@ TEST(data_cache, addons_the_file_beside_wins_failures_are_listed_and_macros_stay
 	box.boxes().clear();
 	load();
 	ASSERT_EQ(box.boxes().size(), 1u);
-	EXPECT_EQ(box.boxes()[0].rfind("The following add-on had errors and could not be loaded:\n" + campaigns + "broken\n"
-									   "ERROR DETAILS:\n",
+	EXPECT_EQ(box.boxes()[0].rfind("The following add-on had errors and could not be loaded:\n" + campaigns
+									   + "broken\n"
+										 "ERROR DETAILS:\n",
 				  0),
 		0u)
 		<< box.boxes()[0];

@@ -28,8 +28,8 @@
 namespace {
 
 using access = game_controller_access;
-using korvane::test::shell_controller;
 using korvane::test::data_cache_sandbox;
+using korvane::test::shell_controller;
 
 /**
  * The sandbox with the shell's catalogues (domain "korvane") and the test
