@@ -10,18 +10,16 @@
 #include "serialization/parser.hpp"
 #include "shell_controller.hpp"
 #include "support/game_controller_access.hpp"
-#include "support/unprivileged.hpp"
+#include "support/file_failures.hpp"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -464,16 +462,13 @@ TEST(data_cache, a_write_cut_short_never_leaves_a_cache_that_reads_as_valid)
 	// --nocache rewrites the pair while the old checksum still matches the data:
 	// the write that used to be cut left a shorter tree with a valid checksum.
 	data_tree_checksum_scope next_run;
-	struct rlimit old_limit;
-	ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-	auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
-	struct rlimit small = old_limit;
-	small.rlim_cur = 50000;
-	ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 	const std::size_t log_start = box.log().size();
-	const config cut_run = load({"--nocache"});
-	::setrlimit(RLIMIT_FSIZE, &old_limit);
-	std::signal(SIGXFSZ, old_handler);
+	config cut_run;
+	{
+		const korvane::test::file_size_limit_scope full_disk(50000);
+		ASSERT_TRUE(full_disk.ok());
+		cut_run = load({"--nocache"});
+	}
 
 	EXPECT_EQ(cut_run, whole) << "the tree read is used";
 	EXPECT_NE(box.log().find("could not write to cache '" + cache + "'\n", log_start), std::string::npos);

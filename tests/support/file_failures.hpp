@@ -1,11 +1,14 @@
 #pragma once
 
-// Root reads and writes anywhere, so tests of unreadable files and read-only
-// folders run their attempt in a child process without privileges.
+// What tests of failing file access share. Root reads and writes anywhere, so
+// tests of unreadable files and read-only folders run their attempt in a child
+// process without privileges; a full disk is a file size limit.
 
+#include <csignal>
 #include <functional>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,5 +60,42 @@ inline std::string run_unprivileged(const std::function<std::string()>& attempt)
 	::waitpid(pid, &status, 0);
 	return result;
 }
+
+/**
+ * Writes past @a bytes of a file fail (as on a full disk) for its lifetime,
+ * without the signal that would end the process; ok() is false when the limit
+ * could not be set.
+ */
+class file_size_limit_scope
+{
+public:
+	explicit file_size_limit_scope(rlim_t bytes)
+	{
+		if(::getrlimit(RLIMIT_FSIZE, &old_limit_) != 0) {
+			return;
+		}
+		old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+		struct rlimit small = old_limit_;
+		small.rlim_cur = bytes;
+		ok_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+	}
+	~file_size_limit_scope()
+	{
+		if(old_handler_ != SIG_ERR) {
+			::setrlimit(RLIMIT_FSIZE, &old_limit_);
+			std::signal(SIGXFSZ, old_handler_);
+		}
+	}
+	file_size_limit_scope(const file_size_limit_scope&) = delete;
+	file_size_limit_scope& operator=(const file_size_limit_scope&) = delete;
+	bool ok() const { return ok_; }
+
+private:
+	struct rlimit old_limit_
+	{
+	};
+	void (*old_handler_)(int) = SIG_ERR;
+	bool ok_ = false;
+};
 
 } // namespace korvane::test
