@@ -10,12 +10,15 @@
 #include "support/game_controller_access.hpp"
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +38,12 @@ struct sandbox
 		defines = {{"MEDIUM", preproc_define()}, {"NORMAL", preproc_define()}, {"PYTHON", preproc_define()}};
 		(*controller)->read_game_cfg(defines, reference, false);
 		cache = get_cache_dir() + "/cache-v1.4.1-8aeb2c18b52f1da12a7548eee0667b3190199086";
+	}
+	~sandbox()
+	{
+		std::error_code ec;
+		std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+		std::filesystem::remove_all(root, ec);
 	}
 	std::string root, cache;
 	std::unique_ptr<korvane::test::controller_with_args> controller;
