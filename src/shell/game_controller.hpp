@@ -8,10 +8,10 @@
 //
 // Least form until the game's entry lands: it holds only the members that the
 // data loading and the language choice use. Not here yet: the thread, font,
-// preferences, image, upload and pump managers, the second pass
-// over the command line but for "--nocache", "--validcache", "--nogui" and
-// "--multiplayer", sound, init_video, the title display (disp() returns the one
-// put into disp_), show_preferences and the ordered shut-down.
+// preferences, image, upload and pump managers, the second pass over the
+// command line but for "--nocache", "--validcache", "--nogui", "--test" and
+// "--multiplayer", sound, init_video, building the title display (disp()
+// returns the one put into disp_), show_preferences and the ordered shut-down.
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
