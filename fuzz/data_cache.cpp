@@ -9,8 +9,8 @@
 #include "serialization/parser.hpp"
 #include "support/game_controller_access.hpp"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

@@ -9,8 +9,8 @@
 #include "media/cursor.hpp"
 #include "serialization/parser.hpp"
 #include "shell_controller.hpp"
-#include "support/game_controller_access.hpp"
 #include "support/file_failures.hpp"
+#include "support/game_controller_access.hpp"
 
 #include <gtest/gtest.h>
 
