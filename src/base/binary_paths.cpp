@@ -163,14 +163,38 @@ void get_file_tree_checksum_internal(const std::string& path, file_tree_checksum
 	add_tree(path, res, 0);
 }
 
+namespace {
+
+// Kept from the first use of the run: the cache is checked against the data as
+// it was then. The flag, not the count, says so (an empty tree counts 0 files).
+file_tree_checksum the_data_tree_checksum;
+bool data_tree_checksum_computed = false;
+
+} // namespace
+
 const file_tree_checksum& data_tree_checksum()
 {
-	static file_tree_checksum checksum;
-	if(checksum.nfiles == 0) {
+	if(!data_tree_checksum_computed) {
+		file_tree_checksum checksum;
 		get_file_tree_checksum_internal("data/", checksum);
 		get_file_tree_checksum_internal(get_user_data_dir() + "/data/", checksum);
 		INF_FS << "calculated data tree checksum: " << checksum.nfiles << " files; " << checksum.sum_size
 			   << " bytes\n";
+		the_data_tree_checksum = checksum;
+		data_tree_checksum_computed = true;
 	}
-	return checksum;
+	return the_data_tree_checksum;
+}
+
+data_tree_checksum_scope::data_tree_checksum_scope()
+	: saved_(the_data_tree_checksum), was_computed_(data_tree_checksum_computed)
+{
+	the_data_tree_checksum = file_tree_checksum();
+	data_tree_checksum_computed = false;
+}
+
+data_tree_checksum_scope::~data_tree_checksum_scope()
+{
+	the_data_tree_checksum = saved_;
+	data_tree_checksum_computed = was_computed_;
 }

@@ -67,3 +67,20 @@ void get_file_tree_checksum_internal(const std::string& path, file_tree_checksum
 
 /** The summary of "data/" and the user's data folder, computed once per process. */
 const file_tree_checksum& data_tree_checksum();
+
+/**
+ * Makes data_tree_checksum() walk the trees again at its next call, as a new
+ * run would, and restores the summary it found (tests, a second data tree).
+ */
+class data_tree_checksum_scope
+{
+public:
+	data_tree_checksum_scope();
+	~data_tree_checksum_scope();
+	data_tree_checksum_scope(const data_tree_checksum_scope&) = delete;
+	data_tree_checksum_scope& operator=(const data_tree_checksum_scope&) = delete;
+
+private:
+	file_tree_checksum saved_;
+	bool was_computed_;
+};

@@ -41,6 +41,8 @@ public:
 	int binary_kvl_counter() const { return binary_kvl_counter_; }
 	int set_config_counter() const { return set_config_counter_; }
 	int parser_counter() const { return parser_counter_; }
+	/** Counts the parser's steps from 0 again (a new read of the data). */
+	void reset_parser_counter() { parser_counter_ = 0; }
 	/** Where the last line of text was drawn. */
 	const SDL_Rect& text_area() const { return text_area_; }
 	bool has_logo() const { return !logo_.null(); }

@@ -10,6 +10,7 @@
 #include "sides/game_state.hpp"
 #include "sides/game_state_io.hpp"
 #include "sides/statistics.hpp"
+#include "support/file_failures.hpp"
 #include "support/preferences_sandbox.hpp"
 #include "support/save_fixture.hpp"
 #include "support/scopes.hpp"
@@ -18,16 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <dirent.h>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 #include <vector>
@@ -338,21 +336,17 @@ TEST_F(savegame_test, a_full_disk_leaves_the_earlier_save_whole)
 	}
 	s.set_variables(big);
 
-	struct rlimit old_limit;
-	ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-	auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
-	struct rlimit small = old_limit;
-	small.rlim_cur = 4096;
-	ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 	bool failed = false;
-	try {
-		save_game(s);
-	} catch(const game::save_game_failed& e) {
-		failed = true;
-		EXPECT_EQ(e.message, "save_game_failed: Could not write to file");
+	{
+		const korvane::test::file_size_limit_scope full_disk(4096);
+		ASSERT_TRUE(full_disk.ok());
+		try {
+			save_game(s);
+		} catch(const game::save_game_failed& e) {
+			failed = true;
+			EXPECT_EQ(e.message, "save_game_failed: Could not write to file");
+		}
 	}
-	::setrlimit(RLIMIT_FSIZE, &old_limit);
-	std::signal(SIGXFSZ, old_handler);
 
 	EXPECT_TRUE(failed);
 	EXPECT_EQ(slurp(saves() + "/Keep.gz"), before.file);
@@ -429,34 +423,7 @@ TEST_F(savegame_test, a_read_only_folder_leaves_the_earlier_save_whole)
 		}
 		return "saved";
 	};
-	std::string result;
-	if(::geteuid() == 0) {
-		// Root writes anywhere: the attempt runs in a child without privileges.
-		int fds[2];
-		ASSERT_EQ(::pipe(fds), 0);
-		const pid_t pid = ::fork();
-		ASSERT_GE(pid, 0);
-		if(pid == 0) {
-			::close(fds[0]);
-			std::string msg = "no privileges dropped";
-			if(::setgid(65534) == 0 && ::setuid(65534) == 0) {
-				msg = attempt();
-			}
-			const ssize_t n = ::write(fds[1], msg.data(), msg.size());
-			::_exit(n < 0 ? 1 : 0);
-		}
-		::close(fds[1]);
-		char buf[512];
-		ssize_t n;
-		while((n = ::read(fds[0], buf, sizeof buf)) > 0) {
-			result.append(buf, static_cast<std::size_t>(n));
-		}
-		::close(fds[0]);
-		int status = 0;
-		::waitpid(pid, &status, 0);
-	} else {
-		result = attempt();
-	}
+	const std::string result = korvane::test::run_unprivileged(attempt);
 	::chmod(saves().c_str(), 0755);
 
 	EXPECT_EQ(result.rfind("save_game_failed: Could not open file for writing: '", 0), 0u) << result;

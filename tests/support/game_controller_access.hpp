@@ -1,0 +1,46 @@
+#pragma once
+
+// What the shell's tests, benchmark and fuzz target see of the game
+// controller: its members, and a command line that outlives it.
+
+#include "shell/game_controller.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct game_controller_access
+{
+	static config& game_config(game_controller& g) { return g.game_config_; }
+	static game_data& units(game_controller& g) { return g.units_data_; }
+	static preproc_map& defines(game_controller& g) { return g.defines_map_; }
+	static preproc_map& old_defines(game_controller& g) { return g.old_defines_map_; }
+	static std::unique_ptr<map_screen>& disp(game_controller& g) { return g.disp_; }
+	static CVideo& video(game_controller& g) { return g.video_; }
+};
+
+namespace korvane::test {
+
+/** A game controller over the arguments after the program name; the argument vector lives as long. */
+class controller_with_args
+{
+public:
+	explicit controller_with_args(std::vector<std::string> args) : args_(std::move(args))
+	{
+		args_.insert(args_.begin(), "korvane");
+		for(std::string& a : args_) {
+			argv_.push_back(a.data());
+		}
+		argv_.push_back(nullptr);
+		controller_ = std::make_unique<game_controller>(static_cast<int>(args_.size()), argv_.data());
+	}
+	game_controller& operator*() { return *controller_; }
+	game_controller* operator->() { return controller_.get(); }
+
+private:
+	std::vector<std::string> args_;
+	std::vector<char*> argv_;
+	std::unique_ptr<game_controller> controller_;
+};
+
+} // namespace korvane::test
