@@ -119,10 +119,8 @@ void terrain_label::draw()
 	if(text_.empty()) {
 		return;
 	}
-	if(team_name_ != parent_.team_name()) {
-		return;
-	}
-	if(team_name_.empty() && parent_.team_label_hides_global(loc_)) {
+	// A team label shows to its team; a global one to everyone, but not where the viewer's team has its own.
+	if(team_name_ != parent_.team_name() && (!team_name_.empty() || parent_.team_label_hides_global(loc_))) {
 		return;
 	}
 
