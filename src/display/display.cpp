@@ -1456,12 +1456,13 @@ void display::refresh_report(reports::TYPE type, reports::report r, bool brighte
 		if(!e.tooltip.empty()) {
 			if(ellipsis_used) {
 				ellipsis_tooltip += e.tooltip + "\n";
-			} else {
+			} else if(area.w > 0 && area.h > 0) {
 				tooltips_add(area, e.tooltip);
 			}
 		}
 	}
-	if(ellipsis_used) {
+	// A tooltip of no area could never show, nor be cleared with its report.
+	if(ellipsis_used && ellipsis_rect.w > 0 && ellipsis_rect.h > 0) {
 		tooltips_add(ellipsis_rect, ellipsis_tooltip);
 	}
 }

@@ -53,9 +53,18 @@ struct warnings
 class map_labels_test : public display_screen
 {
 protected:
-	map_labels_test() : map(terrain_graphics_cfg(), uniform_map(10, 8)), disp(video, map) {}
+	void SetUp() override
+	{
+		display_screen::SetUp();
+		view = std::make_unique<terrain_display>(video, map);
+	}
+	void TearDown() override
+	{
+		view.reset();
+		display_screen::TearDown();
+	}
 
-	map_labels& labels() { return disp.labels(); }
+	map_labels& labels() { return view->labels(); }
 	/** Whether the label at @a loc of @a team_name shows its text. */
 	bool shown(const map_location& loc, const std::string& team_name = "")
 	{
@@ -73,8 +82,8 @@ protected:
 		return cfg;
 	}
 
-	gamemap map;
-	terrain_display disp;
+	gamemap map{terrain_graphics_cfg(), uniform_map(10, 8)};
+	std::unique_ptr<terrain_display> view;
 	team red = make_team(1, "red");
 	team blue = make_team(2, "blue");
 };
@@ -171,13 +180,13 @@ TEST_F(map_labels_test, ShroudOnTheHexOrSouthOfItHidesFogDoesNot)
 	for(const map_location l : {map_location(2, 2), map_location(6, 6), map_location(8, 1), map_location(4, 4)}) {
 		EXPECT_TRUE(shown(l)) << "no viewpoint hides nothing: " << l;
 	}
-	disp.set_viewpoint(&vw);
+	view->set_viewpoint(&vw);
 	labels().recalculate_shroud();
 	EXPECT_FALSE(shown({2, 2}));
 	EXPECT_FALSE(shown({6, 6}));
 	EXPECT_TRUE(shown({8, 1}));
 	EXPECT_TRUE(shown({4, 4}));
-	disp.set_viewpoint(nullptr);
+	view->set_viewpoint(nullptr);
 }
 
 TEST_F(map_labels_test, ReadingReplacesTheSetAndKeepsTheFirstOfAHex)
@@ -259,7 +268,7 @@ TEST_F(map_labels_test, WrittenAndReadBack)
 	EXPECT_EQ((*written[1])["team_name"].str(), "blue");
 	EXPECT_EQ((*written[2])["colour"].str(), "107,140,255,0");
 
-	map_labels copy(disp, cfg, map, nullptr, nullptr);
+	map_labels copy(*view, cfg, map, nullptr, nullptr);
 	config again;
 	copy.write(again);
 	EXPECT_EQ(again, cfg);
@@ -283,22 +292,22 @@ TEST_F(map_labels_test, ClearTakesTheTeamAndTheGlobalLabels)
 TEST_F(map_labels_test, OnScreenFollowingAScroll)
 {
 	const gamemap big(terrain_graphics_cfg(), uniform_map(40, 30));
-	terrain_display view(video, big);
-	view.draw(true, true);
+	terrain_display big_view(video, big);
+	big_view.draw(true, true);
 	const map_location hex(5, 4);
-	const terrain_label* l = view.labels().set_label(hex, "Ford");
+	const terrain_label* l = big_view.labels().set_label(hex, "Ford");
 	ASSERT_NE(l->handle(), 0);
 	const font::floating_label* f = font::find_floating_label(l->handle());
 	ASSERT_NE(f, nullptr);
 	// Centred on the hex, its top 14 pixels above the hex's lower edge.
-	EXPECT_EQ(static_cast<int>(f->x), view.get_location_x(hex) + 36);
-	EXPECT_EQ(static_cast<int>(f->y), view.get_location_y(hex) + 72 - 14);
+	EXPECT_EQ(static_cast<int>(f->x), big_view.get_location_x(hex) + 36);
+	EXPECT_EQ(static_cast<int>(f->y), big_view.get_location_y(hex) + 72 - 14);
 	EXPECT_EQ(f->frames_left, -1);
 
-	view.scroll(100, 50);
+	big_view.scroll(100, 50);
 	f = font::find_floating_label(l->handle());
-	EXPECT_EQ(static_cast<int>(f->x), view.get_location_x(hex) + 36);
-	EXPECT_EQ(static_cast<int>(f->y), view.get_location_y(hex) + 72 - 14);
+	EXPECT_EQ(static_cast<int>(f->x), big_view.get_location_x(hex) + 36);
+	EXPECT_EQ(static_cast<int>(f->y), big_view.get_location_y(hex) + 72 - 14);
 
 	// Drawn with the frame: the text's pixels differ from the grass beside it.
 	const int x = static_cast<int>(f->x), y = static_cast<int>(f->y);
