@@ -32,8 +32,8 @@ using korvane::test::sidebar_board;
 void add_enemies(sidebar_board& b)
 {
 	const auto& d = korvane::test::core_unit_data();
-	const char* const types[] = {"Ysk Husk", "Ysk Hollow", "Ysk Mourner", "Ysk Flicker", "Ysk Glimmer",
-		"Vell Slinger", "Vell Outrider", "Vell Drover"};
+	const char* const types[] = {"Ysk Husk", "Ysk Hollow", "Ysk Mourner", "Ysk Flicker", "Ysk Glimmer", "Vell Slinger",
+		"Vell Outrider", "Vell Drover"};
 	int placed = 0;
 	for(int x = 0; x < b.map->width() && placed < 40; ++x) {
 		for(int y = 0; y < b.map->height() && placed < 40; ++y) {
