@@ -10,6 +10,7 @@
 #include "base/config.hpp"
 #include "base/log.hpp"
 #include "display/map_label.hpp"
+#include "fuzz_screen.hpp"
 #include "fuzz_support.hpp"
 #include "map/map.hpp"
 #include "media/events.hpp"
@@ -32,37 +33,9 @@
 
 namespace {
 
-struct dummy_driver
+struct screen : fuzz::dummy_screen
 {
-	dummy_driver()
-	{
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		game_config::data_dir = std::filesystem::path(__FILE__).parent_path().parent_path().string();
-	}
-};
-
-config core_path()
-{
-	config cfg;
-	cfg.add_child("binary_path")["path"] = "data/core";
-	return cfg;
-}
-
-struct screen : dummy_driver
-{
-	screen()
-	{
-		if(video.set_mode(800, 600, 32, 0) == 0) {
-			std::abort();
-		}
-		font::load_font_config();
-	}
-	lg::output_scope quiet{lg::null_stream()};
-	CVideo video;
-	font::manager fonts;
-	binary_paths_manager paths{core_path()};
-	events::event_context context;
+	screen() : dummy_screen(800, 600) {}
 	font::floating_label_context labels;
 	gamemap map{korvane::test::terrain_graphics_cfg(), korvane::test::uniform_map(8, 6)};
 	korvane::test::terrain_display disp{video, map};

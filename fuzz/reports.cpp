@@ -12,6 +12,7 @@
 #include "base/game_config.hpp"
 #include "base/log.hpp"
 #include "display/reports.hpp"
+#include "fuzz_screen.hpp"
 #include "fuzz_support.hpp"
 #include "map/map.hpp"
 #include "media/events.hpp"
@@ -32,38 +33,9 @@
 
 namespace {
 
-struct dummy_driver
+struct screen : fuzz::dummy_screen
 {
-	dummy_driver()
-	{
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		game_config::data_dir = std::filesystem::path(__FILE__).parent_path().parent_path().string();
-		game_config::ellipsis_image = "misc/ellipsis.png";
-	}
-};
-
-config core_path()
-{
-	config cfg;
-	cfg.add_child("binary_path")["path"] = "data/core";
-	return cfg;
-}
-
-struct screen : dummy_driver
-{
-	screen()
-	{
-		if(video.set_mode(1024, 768, 32, 0) == 0) {
-			std::abort();
-		}
-		font::load_font_config();
-	}
-	lg::output_scope quiet{lg::null_stream()};
-	CVideo video;
-	font::manager fonts;
-	binary_paths_manager paths{core_path()};
-	events::event_context context;
+	screen() : dummy_screen(1024, 768) { game_config::ellipsis_image = "misc/ellipsis.png"; }
 	font::floating_label_context labels;
 	gamemap map{korvane::test::terrain_graphics_cfg(), korvane::test::uniform_map(4, 4)};
 	korvane::test::terrain_display disp{video, map};
