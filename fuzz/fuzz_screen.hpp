@@ -26,12 +26,7 @@ struct dummy_driver
 	{
 		setenv("SDL_VIDEODRIVER", "dummy", 1);
 		setenv("SDL_AUDIODRIVER", "dummy", 1);
-#ifdef KORVANE_SOURCE_DIR
 		game_config::data_dir = KORVANE_SOURCE_DIR;
-#else
-		// A compiler cache may make this path relative to the build folder.
-		game_config::data_dir = std::filesystem::path(__FILE__).parent_path().parent_path().string();
-#endif
 	}
 };
 

@@ -40,9 +40,7 @@ inline void check(bool ok)
 /** The source tree's data directory, preprocessed and parsed into @a game_cfg. */
 inline void read_game_data(config& game_cfg)
 {
-	// The source tree holds the game data: this file is <root>/fuzz/fuzz_support.hpp.
-	const std::string self = __FILE__;
-	game_config::data_dir = self.substr(0, self.rfind("/fuzz/"));
+	game_config::data_dir = KORVANE_SOURCE_DIR;
 	std::unique_ptr<std::istream> in(preprocess_file("data/"));
 	read_kvl(game_cfg, *in);
 }
