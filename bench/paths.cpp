@@ -29,8 +29,8 @@ namespace {
 const int W = bench::mixed_board::W, H = bench::mixed_board::H;
 
 /** Best-first over (turns left, moves left): each hex is settled once with its best value. */
-paths::route_map reference(const gamemap& map, const unit_map& units,
-	const std::vector<team>& teams, const unit& u, const map_location& start, int turns)
+paths::route_map reference(const gamemap& map, const unit_map& units, const std::vector<team>& teams, const unit& u,
+	const map_location& start, int turns)
 {
 	const team& own = teams[static_cast<std::size_t>(u.side()) - 1];
 	const long long total = u.total_movement();
