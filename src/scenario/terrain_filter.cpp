@@ -131,8 +131,8 @@ void terrain_filter::note_keys()
 	// A location filter is made for every unit a unit filter asks about, and
 	// most of its keys are absent: one pass over the few it has is cheaper
 	// than a search for each.
-	static const std::pair<std::string_view, key_bit> known[] = {{"terrain", has_terrain}, {"x", has_x},
-		{"y", has_y}, {"find_in", has_find_in}, {"radius", has_radius}, {"time_of_day", has_time_of_day},
+	static const std::pair<std::string_view, key_bit> known[] = {{"terrain", has_terrain}, {"x", has_x}, {"y", has_y},
+		{"find_in", has_find_in}, {"radius", has_radius}, {"time_of_day", has_time_of_day},
 		{"time_of_day_id", has_time_of_day_id}, {"owner_side", has_owner_side}};
 	const config& cfg = node_.get_config();
 	keys_ = 0;
