@@ -29,8 +29,8 @@ namespace {
 const int W = bench::mixed_board::W, H = bench::mixed_board::H;
 
 /** Best-first over (turns left, moves left): each hex is settled once with its best value. */
-std::map<map_location, paths::route> reference(const gamemap& map, const unit_map& units,
-	const std::vector<team>& teams, const unit& u, const map_location& start, int turns)
+paths::route_map reference(const gamemap& map, const unit_map& units, const std::vector<team>& teams, const unit& u,
+	const map_location& start, int turns)
 {
 	const team& own = teams[static_cast<std::size_t>(u.side()) - 1];
 	const long long total = u.total_movement();
@@ -86,7 +86,7 @@ std::map<map_location, paths::route> reference(const gamemap& map, const unit_ma
 			}
 		}
 	}
-	std::map<map_location, paths::route> routes;
+	paths::route_map routes;
 	for(const auto& v : value) {
 		paths::route& r = routes[v.first];
 		r.move_left = v.first == start ? u.movement_left() : static_cast<int>(v.second);
@@ -174,7 +174,7 @@ int main()
 				hexes = p.routes.size();
 				replaced = p.replacements;
 			});
-			std::map<map_location, paths::route> ref;
+			paths::route_map ref;
 			const double t_ref = bench::best_of(reps, [&] { ref = reference(map, units, teams, mover, start, turns); });
 			const paths p(map, units, start, teams, false, false, teams[0], turns);
 			bool same = p.routes.size() == ref.size();

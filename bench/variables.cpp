@@ -108,13 +108,22 @@ void expand_text_unordered_map(benchmark::State& st)
 }
 BENCHMARK(expand_text_unordered_map);
 
-/** Fills a fresh array of @a n elements by index. */
+/**
+ * Fills a fresh array of @a n elements by index. The names are written into
+ * one buffer: from 10000 on, "list[i].value" outgrows a string's own storage,
+ * and a heap copy of each name would be the bench's cost, not the array's.
+ */
 void fill_array(int n)
 {
 	game_state state;
 	variable_manager manager(state);
+	std::string name;
+	name.reserve(32);
 	for(int i = 0; i < n; ++i) {
-		state.set_variable("list[" + std::to_string(i) + "].value", std::to_string(i));
+		name.assign("list[");
+		name += std::to_string(i);
+		name += "].value";
+		state.set_variable(name, std::to_string(i));
 	}
 	benchmark::DoNotOptimize(state.variables.child_count());
 }

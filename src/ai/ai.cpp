@@ -11,6 +11,7 @@
 #include "units/unit.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #define LOG_AI INF_LOG(lg::log_domain_ai)
@@ -313,8 +314,8 @@ const ai::defensive_position& ai::best_defensive_position(const location& loc, c
 		if(defense > pos.chance_to_hit) {
 			continue;
 		}
-		const double vulnerability = power_projection(i->second, enemy_dstsrc);
-		const double support = power_projection(i->second, dstsrc);
+		const double vulnerability = searched_power_projection(i->second, enemy_dstsrc);
+		const double support = searched_power_projection(i->second, dstsrc);
 		if(defense < pos.chance_to_hit || support - vulnerability > pos.support - pos.vulnerability) {
 			pos.loc = i->second;
 			pos.chance_to_hit = defense;
@@ -323,6 +324,26 @@ const ai::defensive_position& ai::best_defensive_position(const location& loc, c
 		}
 	}
 	return defensive_position_cache[loc] = pos;
+}
+
+double ai::searched_power_projection(const location& loc, const move_map& dstsrc, bool use_terrain)
+{
+	if(!remember_projections_ || !map_.on_board(loc)) {
+		return power_projection(loc, dstsrc, use_terrain);
+	}
+	auto memo = std::find_if(projection_memos_.begin(), projection_memos_.end(),
+		[&](const projection_memo& m) { return m.dstsrc == &dstsrc && m.use_terrain == use_terrain; });
+	if(memo == projection_memos_.end()) {
+		const std::size_t hexes = static_cast<std::size_t>(map_.width()) * static_cast<std::size_t>(map_.height());
+		projection_memos_.push_back({&dstsrc, use_terrain, std::vector<double>(hexes, std::nan(""))});
+		memo = projection_memos_.end() - 1;
+	}
+	double& value = memo->values[static_cast<std::size_t>(loc.x) * static_cast<std::size_t>(map_.height())
+								 + static_cast<std::size_t>(loc.y)];
+	if(std::isnan(value)) {
+		value = power_projection(loc, dstsrc, use_terrain);
+	}
+	return value;
 }
 
 int ai::attack_depth()

@@ -107,6 +107,11 @@ public:
 	 * best; 0 when nobody reaches them.
 	 */
 	virtual double power_projection(const location& loc, const move_map& dstsrc, bool use_terrain = true) const;
+	/**
+	 * power_projection, remembered per hex and move map while the combat
+	 * search runs (the units stand still then); asked afresh at other times.
+	 */
+	double searched_power_projection(const location& loc, const move_map& dstsrc, bool use_terrain = true);
 	virtual std::vector<attack_analysis> analyze_targets(const move_map& srcdst, const move_map& dstsrc,
 		const move_map& enemy_srcdst, const move_map& enemy_dstsrc);
 	virtual std::vector<target> find_targets(unit_map::const_iterator leader, const move_map& enemy_dstsrc);
@@ -183,6 +188,16 @@ protected:
 	paths leader_paths(const location& loc);
 
 	std::map<location, defensive_position> defensive_position_cache;
+	/** The projections searched_power_projection remembers: per move map and way of rating, per hex. */
+	struct projection_memo
+	{
+		const move_map* dstsrc;
+		bool use_terrain;
+		std::vector<double> values; ///< NaN where not asked yet; x then y
+	};
+	/** Filled while analyze_targets runs, empty at other times. */
+	std::vector<projection_memo> projection_memos_;
+	bool remember_projections_ = false;
 	bool protection_targets_added;
 	std::set<location> attacked_from;
 	display_interface* disp_;

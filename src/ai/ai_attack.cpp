@@ -452,6 +452,19 @@ std::vector<attack_analysis> ai::analyze_targets(const move_map& srcdst, const m
 
 	unit_stats_cache.clear();
 
+	// The attackers the search moves about are back before it rates a hex:
+	// while it runs, a hex's projection stays what it was.
+	struct forget_projections
+	{
+		ai& player;
+		explicit forget_projections(ai& p) : player(p) { player.remember_projections_ = true; }
+		~forget_projections()
+		{
+			player.remember_projections_ = false;
+			player.projection_memos_.clear();
+		}
+	} remembering(*this);
+
 	// The search moves attackers about and puts them back; the targets never move.
 	std::vector<map_location> targets;
 	for(unit_map::const_iterator j = units_.begin(); j != units_.end(); ++j) {
@@ -589,8 +602,8 @@ void ai::do_attack_analysis(const map_location& loc, const move_map& srcdst, con
 				continue;
 			}
 
-			const double vulnerability = power_projection(tiles[j], enemy_dstsrc);
-			const double support = power_projection(tiles[j], fullmove_dstsrc, false);
+			const double vulnerability = searched_power_projection(tiles[j], enemy_dstsrc);
+			const double support = searched_power_projection(tiles[j], fullmove_dstsrc, false);
 			if(cur_position >= 0 && rating == best_rating
 				&& vulnerability / surround_bonus - support * surround_bonus >= best_vulnerability - best_support) {
 				continue;

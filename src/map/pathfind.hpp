@@ -2,6 +2,7 @@
 
 // Route types and the step-cost interface shared by the route searches.
 
+#include "base/node_pool.hpp"
 #include "map/location.hpp"
 
 #include <cstddef>
@@ -84,8 +85,14 @@ struct paths
 		std::uint32_t previous = no_step;
 	};
 
-	/** One entry per reachable hex, the unit's own included. */
-	std::map<map_location, route> routes;
+	/**
+	 * One entry per reachable hex, the unit's own included. The AI searches
+	 * every unit's reach on every pass: the nodes come from the node pools.
+	 */
+	typedef std::map<map_location, route, std::less<map_location>,
+		node_pool_allocator<std::pair<const map_location, route>>>
+		route_map;
+	route_map routes;
 	/**
 	 * The steps of every route of routes, as a tree from the unit's hex: a
 	 * route extends the one it came from by one entry instead of copying its

@@ -37,7 +37,7 @@ class route_finder
 public:
 	route_finder(const gamemap& map, const unit_map& units, const unit& u, const map_location& start,
 		const std::vector<team>& teams, const team& current, bool force_ignore_zoc, bool allow_teleport,
-		const team& viewing_team, bool see_all, bool ignore_units, std::map<map_location, paths::route>& routes,
+		const team& viewing_team, bool see_all, bool ignore_units, paths::route_map& routes,
 		std::vector<paths::shared_step>& steps, std::size_t& replacements)
 		: map_(map)
 		, units_(units)
@@ -51,6 +51,8 @@ public:
 		, see_all_(see_all)
 		, ignore_units_(ignore_units)
 		, total_movement_(u.total_movement())
+		, width_(map.width())
+		, height_(map.height())
 		, routes_(routes)
 		, steps_(steps)
 		, replacements_(replacements)
@@ -72,7 +74,61 @@ private:
 		int turns;
 		bool teleports;
 		std::size_t next;
+		/** The hex's entry in the routes. */
+		paths::route* route;
 	};
+
+	/**
+	 * What the search learns of a hex of the board, asked once however often
+	 * the search comes back to it: the units and the terrain do not change
+	 * while it runs.
+	 */
+	struct hex_facts
+	{
+		static constexpr signed char unknown = -1;
+		int cost = 0;
+		bool cost_known = false;
+		/** Who stands there as the unit sees it: an occupant value. */
+		signed char occupant = unknown;
+		/** An enemy's zone of control stops the unit there. */
+		signed char zoc = unknown;
+		/** The hex's entry in the routes, once it has one. */
+		paths::route* route = nullptr;
+	};
+
+	enum occupant_value : signed char
+	{
+		no_enemy = 0,
+		enemy = 1,
+		/** An enemy whose zone of control holds the unit. */
+		zoc_enemy = 2
+	};
+	/** The occupant of @a loc, a hex of the board. */
+	signed char occupant(const map_location& loc)
+	{
+		hex_facts& hex = facts(loc);
+		return hex.occupant != hex_facts::unknown ? hex.occupant : find_occupant(loc, hex);
+	}
+	signed char find_occupant(const map_location& loc, hex_facts& hex);
+	bool on_board(const map_location& loc) const
+	{
+		return loc.x >= 0 && loc.x < width_ && loc.y >= 0 && loc.y < height_;
+	}
+	/** enemy_zoc for the unit at @a loc, from the occupants of its neighbours. */
+	bool in_enemy_zoc(const map_location& loc);
+
+	/** Sizes the table to the hexes a search of @a moves now and @a turns more can reach, and their neighbours. */
+	void size_table(int moves, int turns);
+	hex_facts& facts(const map_location& loc)
+	{
+		const int x = loc.x - window_.x;
+		const int y = loc.y - window_.y;
+		if(x >= 0 && x < window_w_ && y >= 0 && y < window_h_) {
+			return table_[static_cast<std::size_t>(x) * static_cast<std::size_t>(window_h_)
+						  + static_cast<std::size_t>(y)];
+		}
+		return beyond_[loc];
+	}
 
 	bool sees_unit(const map_location& loc) const
 	{
@@ -81,7 +137,7 @@ private:
 	/** The villages a teleport leads to; the same from every village it starts on. */
 	void collect_teleports();
 	bool teleports_from(const map_location& loc, bool starting_pos) const;
-	void push(const map_location& loc, int moves, int turns, bool starting_pos);
+	void push(const map_location& loc, int moves, int turns, bool starting_pos, paths::route* route);
 	/** Tries the next candidate of the top frame; may push a frame for it. */
 	void step();
 
@@ -97,9 +153,18 @@ private:
 	const bool see_all_;
 	const bool ignore_units_;
 	const int total_movement_;
-	std::map<map_location, paths::route>& routes_;
+	const int width_;
+	const int height_;
+	paths::route_map& routes_;
 	std::vector<paths::shared_step>& steps_;
 	std::size_t& replacements_;
+	/** The facts of the hexes the search may reach, x then y, from the window's corner. */
+	map_location window_;
+	int window_w_ = 0;
+	int window_h_ = 0;
+	std::vector<hex_facts> table_;
+	/** Those of hexes outside the window (only where a step costs less than 1). */
+	std::map<map_location, hex_facts> beyond_;
 	std::vector<map_location> teleports_;
 	std::vector<frame> stack_;
 };
@@ -124,9 +189,10 @@ bool route_finder::teleports_from(const map_location& loc, bool starting_pos) co
 		   && (starting_pos || ignore_units_ || !sees_unit(loc));
 }
 
-void route_finder::push(const map_location& loc, int moves, int turns, bool starting_pos)
+void route_finder::push(const map_location& loc, int moves, int turns, bool starting_pos, paths::route* route)
 {
 	frame f;
+	f.route = route;
 	f.loc = loc;
 	hex_neighbours(loc, f.adjacent);
 	f.moves = moves;
@@ -136,11 +202,62 @@ void route_finder::push(const map_location& loc, int moves, int turns, bool star
 	stack_.push_back(f);
 }
 
+void route_finder::size_table(int moves, int turns)
+{
+	// Every step costs at least 1, so the reach lies within this many steps;
+	// a teleport may lead anywhere.
+	const std::int64_t reach = std::int64_t{std::max(moves, 0)}
+							   + std::int64_t{std::max(turns, 0)} * std::int64_t{std::max(total_movement_, 0)};
+	int x0 = 0, y0 = 0, x1 = map_.width(), y1 = map_.height();
+	if(teleports_.empty() && reach < std::max(map_.width(), map_.height())) {
+		const int r = static_cast<int>(reach);
+		// Down a column a step moves one row; across, half a row each way.
+		x0 = std::max(x0, start_.x - r - 1);
+		x1 = std::min(x1, start_.x + r + 2);
+		y0 = std::max(y0, start_.y - r - 2);
+		y1 = std::min(y1, start_.y + r + 3);
+	}
+	window_ = map_location(x0, y0);
+	window_w_ = std::max(x1 - x0, 0);
+	window_h_ = std::max(y1 - y0, 0);
+	table_.assign(static_cast<std::size_t>(window_w_) * static_cast<std::size_t>(window_h_), hex_facts());
+}
+
+signed char route_finder::find_occupant(const map_location& loc, hex_facts& hex)
+{
+	const auto other = find_visible_unit(units_, loc, map_, teams_, viewing_team_, see_all_);
+	hex.occupant = no_enemy;
+	if(other != units_.end() && current_.is_enemy(other->second.side())) {
+		hex.occupant = other->second.side() != unit_.side() && other->second.emits_zoc() ? zoc_enemy : enemy;
+	}
+	return hex.occupant;
+}
+
+bool route_finder::in_enemy_zoc(const map_location& loc)
+{
+	map_location adj[6];
+	hex_neighbours(loc, adj);
+	for(const map_location& n : adj) {
+		if(!on_board(n)) {
+			// Off the board the unit lookup needs no fog test; asked as enemy_zoc asks.
+			const auto it = find_visible_unit(units_, n, map_, teams_, viewing_team_, see_all_);
+			if(it != units_.end() && it->second.side() != unit_.side() && current_.is_enemy(it->second.side())
+				&& it->second.emits_zoc()) {
+				return true;
+			}
+		} else if(occupant(n) == zoc_enemy) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void route_finder::run(int moves, int turns)
 {
+	size_table(moves, turns);
 	// Depth-first in candidate order, with an explicit stack: a large movement
 	// makes the search as deep as the map has hexes.
-	push(start_, moves, turns, true);
+	push(start_, moves, turns, true, &routes_[start_]);
 	while(!stack_.empty()) {
 		step();
 	}
@@ -155,17 +272,21 @@ void route_finder::step()
 		return;
 	}
 	const std::size_t i = f.next++;
-	const map_location loc = f.loc;
 	const map_location c = i < 6 ? f.adjacent[i] : teleports_[i - 6];
 	const int moves = f.moves;
 	const int turns = f.turns;
 
 	// The unit's own hex keeps the entry it starts with: coming back to it with
 	// further turns would score turns the unit never spent there.
-	if(c == start_ || !map_.on_board(c)) {
+	if(c == start_ || !on_board(c)) {
 		return;
 	}
-	const int cost = unit_.movement_cost(map_.get_terrain(c));
+	hex_facts& hex = facts(c);
+	if(!hex.cost_known) {
+		hex.cost = unit_.movement_cost(map_.get_terrain(c));
+		hex.cost_known = true;
+	}
+	const int cost = hex.cost;
 	int new_moves;
 	int new_turns = turns;
 	if(cost <= moves) {
@@ -178,39 +299,40 @@ void route_finder::step()
 		new_moves = total_movement_ - cost;
 	}
 	const std::int64_t turn_part = static_cast<std::int64_t>(new_turns) * total_movement_;
-	const auto existing = routes_.find(c);
-	const std::int64_t old = existing == routes_.end() ? -1 : existing->second.move_left;
+	const std::int64_t old = hex.route == nullptr ? -1 : hex.route->move_left;
 	if(old >= turn_part + new_moves) {
 		return;
 	}
 	if(!ignore_units_) {
-		const auto other = find_visible_unit(units_, c, map_, teams_, viewing_team_, see_all_);
-		if(other != units_.end() && current_.is_enemy(other->second.side())) {
+		if(occupant(c) != no_enemy) {
 			return;
 		}
-		if(!force_ignore_zoc_ && new_moves > 0
-			&& enemy_zoc(map_, units_, teams_, c, viewing_team_, unit_.side(), see_all_)
-			&& !unit_.has_active_ability("skirmisher", c)) {
-			if(old >= turn_part) {
-				return;
+		if(!force_ignore_zoc_ && new_moves > 0) {
+			if(hex.zoc == hex_facts::unknown) {
+				hex.zoc = in_enemy_zoc(c) && !unit_.has_active_ability("skirmisher", c) ? 1 : 0;
 			}
-			new_moves = 0;
+			if(hex.zoc != 0) {
+				if(old >= turn_part) {
+					return;
+				}
+				new_moves = 0;
+			}
 		}
 	}
 
 	// The route to c is the one to loc and one step more: it shares loc's
 	// steps as they are now, and a better route to loc later leaves them be.
-	paths::route r;
-	r.last = static_cast<std::uint32_t>(steps_.size());
-	steps_.push_back({c, routes_[loc].last});
-	r.move_left = clamp_to_int(turn_part + new_moves);
-	const bool go_on = r.move_left > 0;
-	if(existing != routes_.end()) {
+	const std::uint32_t last = static_cast<std::uint32_t>(steps_.size());
+	steps_.push_back({c, f.route->last});
+	if(hex.route != nullptr) {
 		++replacements_;
+	} else {
+		hex.route = &routes_[c];
 	}
-	routes_[c] = std::move(r);
-	if(go_on) {
-		push(c, new_moves, new_turns, false);
+	hex.route->last = last;
+	hex.route->move_left = clamp_to_int(turn_part + new_moves);
+	if(hex.route->move_left > 0) {
+		push(c, new_moves, new_turns, false, hex.route);
 	}
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Neighbour filters
 
@@ -130,7 +131,7 @@ void terrain_filter::note_keys()
 	// A location filter is made for every unit a unit filter asks about, and
 	// most of its keys are absent: one pass over the few it has is cheaper
 	// than a search for each.
-	static const std::pair<const char*, key_bit> known[] = {{"terrain", has_terrain}, {"x", has_x}, {"y", has_y},
+	static const std::pair<std::string_view, key_bit> known[] = {{"terrain", has_terrain}, {"x", has_x}, {"y", has_y},
 		{"find_in", has_find_in}, {"radius", has_radius}, {"time_of_day", has_time_of_day},
 		{"time_of_day_id", has_time_of_day_id}, {"owner_side", has_owner_side}};
 	const config& cfg = node_.get_config();
@@ -139,6 +140,10 @@ void terrain_filter::note_keys()
 		for(const auto& k : known) {
 			if(entry.first == k.first) {
 				keys_ |= k.second;
+				// A plain pattern is read here, where the pass holds it, not looked up again.
+				if(k.second == has_terrain && entry.second.str().find('$') == std::string::npos) {
+					cache_.terrain_pattern = terrain_pattern(entry.second.str());
+				}
 				break;
 			}
 		}

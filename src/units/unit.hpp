@@ -34,6 +34,7 @@ class unit_map;
 class variable_config;
 struct game_data;
 struct unit_filter_keys;
+struct compiled_filter;
 
 /** A colour for the interface (experience bar and reports); the fourth byte is always 0. */
 struct unit_color
@@ -360,6 +361,9 @@ private:
 	/** Fills a fresh record from its [unit] node. */
 	void read(const config& cfg, bool use_traits, name_random_generator* generator);
 	bool matches_filter_unbudgeted(const variable_config& filter, const map_location& loc, bool use_flat_tod) const;
+	/** The same with the filter node's entry in the table of compiled filters (null when its slot is busy). */
+	bool matches_filter_unbudgeted(const variable_config& filter, const map_location& loc, bool use_flat_tod,
+		const compiled_filter* entry) const;
 	/** The node's own tests (its keys read once, see unit_filter.cpp), without its combinators. */
 	bool internal_matches_filter(const unit_filter_keys& filter, const map_location& loc, bool use_flat_tod) const;
 	/** The tests of internal_matches_filter that read more than the unit's own fields. */

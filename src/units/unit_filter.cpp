@@ -206,6 +206,8 @@ inline bool same_text(const std::string& a, const std::string& b)
 	return true;
 }
 
+} // namespace
+
 /**
  * The keys of one node, read from its raw values, with what they were read
  * from: the entry stands for the node while the node's attributes and
@@ -265,6 +267,8 @@ struct compiled_filter
 		simple = !keys.reads_variables && n.child_count() == 0;
 	}
 };
+
+namespace {
 
 /**
  * Whether a [filter_location] may read variables: a $-reference or "find_in"
@@ -419,17 +423,24 @@ bool unit::matches_filter(const variable_config& filter, const map_location& loc
 		const entry_hold held(entry->keys.other_tests ? entry : nullptr);
 		return internal_matches_filter(entry->keys, loc, use_flat_tod) && !filter_budget_scope::exhausted();
 	}
-	const bool m = matches_filter_unbudgeted(filter, loc, use_flat_tod);
+	// The entry just looked up stands for the node: no second lookup.
+	const bool m = matches_filter_unbudgeted(filter, loc, use_flat_tod, entry);
 	return m && !filter_budget_scope::exhausted();
 }
 
 bool unit::matches_filter_unbudgeted(const variable_config& filter, const map_location& loc, bool use_flat_tod) const
 {
+	return matches_filter_unbudgeted(filter, loc, use_flat_tod, compiled_keys(filter.get_config()));
+}
+
+bool unit::matches_filter_unbudgeted(const variable_config& filter, const map_location& loc, bool use_flat_tod,
+	const compiled_filter* entry) const
+{
 	if(!filter_budget_scope::charge()) {
 		return false;
 	}
 	const config& node = filter.get_config();
-	const entry_hold held(compiled_keys(node));
+	const entry_hold held(entry);
 	if(held.entry != nullptr && held.entry->simple) {
 		return internal_matches_filter(held.entry->keys, loc, use_flat_tod);
 	}
