@@ -190,7 +190,13 @@ void help_menu::select_topic(const topic& t)
 
 int help_menu::process()
 {
-	const int res = click_selection();
+	int res = click_selection();
+	// The pump hands the double-click event on after the press it completes:
+	// it comes without a click of its own and means the row selected.
+	const bool double_click = double_clicked();
+	if(res < 0 && double_click) {
+		res = selection();
+	}
 	int mousex = 0, mousey = 0;
 	input::mouse_state(&mousex, &mousey);
 	if(res >= 0 && res < static_cast<int>(visible_items_.size())) {
@@ -201,7 +207,6 @@ int help_menu::process()
 			const int text_start = static_cast<int>(gui::menu::default_style->item_size(
 									   indented_icon(icon, row.sec->level)).w)
 								   - gui::menu::default_style->get_thickness();
-			const bool double_click = double_clicked();
 			const int x = mousex - location().x;
 			if(!double_click && x >= text_start) {
 				chosen_topic_ = find_topic(toplevel_, ".." + row.sec->id);
