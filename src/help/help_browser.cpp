@@ -34,14 +34,13 @@ void push_limited(std::deque<const topic*>& list, const topic* t)
 
 } // namespace
 
-help_menu::visible_item::visible_item(const section* s, const std::string& vis) : t(nullptr), sec(s), visible_string(vis)
+help_menu::visible_item::visible_item(const section* s, const std::string& vis)
+	: t(nullptr), sec(s), visible_string(vis)
 {
 }
 
 help_menu::visible_item::visible_item(const topic* tp, const std::string& vis)
-	: t(tp)
-	, sec(nullptr)
-	, visible_string(vis)
+	: t(tp), sec(nullptr), visible_string(vis)
 {
 }
 
@@ -56,8 +55,7 @@ bool help_menu::visible_item::operator==(const section& other) const
 }
 
 help_menu::help_menu(CVideo& video, const section& top, int max_height)
-	: gui::menu(video, {}, true, max_height, -1, nullptr, nullptr)
-	, toplevel_(top)
+	: gui::menu(video, {}, true, max_height, -1, nullptr, nullptr), toplevel_(top)
 {
 	set_silent(true);
 	update_visible_items(toplevel_);
@@ -204,9 +202,9 @@ int help_menu::process()
 		const visible_item& row = visible_items_[res];
 		if(row.sec != nullptr) {
 			const std::string icon = expanded(*row.sec) ? "help/open_section.png" : "help/closed_section.png";
-			const int text_start = static_cast<int>(gui::menu::default_style->item_size(
-									   indented_icon(icon, row.sec->level)).w)
-								   - gui::menu::default_style->get_thickness();
+			const int text_start =
+				static_cast<int>(gui::menu::default_style->item_size(indented_icon(icon, row.sec->level)).w)
+				- gui::menu::default_style->get_thickness();
 			const int x = mousex - location().x;
 			if(!double_click && x >= text_start) {
 				chosen_topic_ = find_topic(toplevel_, ".." + row.sec->id);
@@ -371,8 +369,7 @@ void help_browser::show_topic_by_id(const std::string& id)
 			  || id.compare(0, unit_prefix.size() + 1, "." + unit_prefix) == 0) {
 		show_topic_by_id(unknown_unit_topic);
 	} else {
-		std::cerr << "Help browser tried to show topic with id '" << id
-				  << "' but that topic could not be found.\n";
+		std::cerr << "Help browser tried to show topic with id '" << id << "' but that topic could not be found.\n";
 	}
 }
 

@@ -73,10 +73,7 @@ const SDL_Color help_text_area::normal_colour = {221, 221, 221, 0};
 const SDL_Color help_text_area::link_colour = {255, 255, 0, 0};
 
 help_text_area::item::item(surface s, int x, int y, bool floating_img, bool boxed, ALIGNMENT alignment)
-	: surf(std::move(s))
-	, floating(floating_img)
-	, box(boxed)
-	, align(alignment)
+	: surf(std::move(s)), floating(floating_img), box(boxed), align(alignment)
 {
 	r.x = x;
 	r.y = y;
@@ -86,12 +83,7 @@ help_text_area::item::item(surface s, int x, int y, bool floating_img, bool boxe
 
 help_text_area::item::item(surface s, int x, int y, const std::string& t, const std::string& ref, bool floating_img,
 	bool boxed, ALIGNMENT alignment)
-	: surf(std::move(s))
-	, text(t)
-	, ref_to(ref)
-	, floating(floating_img)
-	, box(boxed)
-	, align(alignment)
+	: surf(std::move(s)), text(t), ref_to(ref), floating(floating_img), box(boxed), align(alignment)
 {
 	r.x = x;
 	r.y = y;
@@ -391,8 +383,8 @@ void help_text_area::add_text_item(const std::string& text, const std::string& r
 			if(first_part.empty() || segment.compare(0, first_part.size(), first_part) != 0) {
 				first_part = segment.substr(0, first_char_length(segment));
 			}
-			const surface surf
-				= font::get_rendered_text(first_part, size, ref_dst.empty() ? colour : link_colour, style);
+			const surface surf =
+				font::get_rendered_text(first_part, size, ref_dst.empty() ? colour : link_colour, style);
 			if(!surf.null()) {
 				add_item(item(surf, curr_x_, curr_y_, first_part, ref_dst, false, false, HERE));
 			}

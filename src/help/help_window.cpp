@@ -38,8 +38,7 @@ void show_help(map_screen& disp, const section& toplevel_sec, const std::string&
 
 	gui::button close_button(screen, _("Close"));
 	std::vector<gui::button*> buttons{&close_button};
-	gui::dialog_frame frame(screen, _("The Korvane Chronicles Help"), gui::dialog_frame::default_style, true,
-		&buttons);
+	gui::dialog_frame frame(screen, _("The Korvane Chronicles Help"), gui::dialog_frame::default_style, true, &buttons);
 	frame.layout(r.x, r.y, r.w, r.h);
 	frame.draw();
 
@@ -67,7 +66,8 @@ void show_help(map_screen& disp, const section& toplevel_sec, const std::string&
 			events::delay(10);
 		}
 	} catch(const parse_error& e) {
-		gui::message_dialog dlg(disp, "", std::string(_("Parse error when parsing help text: ")) + "'" + e.message + "'");
+		gui::message_dialog dlg(disp, "",
+			std::string(_("Parse error when parsing help text: ")) + "'" + e.message + "'");
 		(void)dlg.show();
 	}
 }
@@ -83,9 +83,7 @@ void show_unit_help(map_screen& disp, const std::string& unit_id, bool hidden, i
 }
 
 help_button::help_button(map_screen& disp, const std::string& help_topic)
-	: gui::dialog_button(disp.video(), _("Help"), gui::button::PRESS, -2, nullptr)
-	, disp_(disp)
-	, topic_(help_topic)
+	: gui::dialog_button(disp.video(), _("Help"), gui::button::PRESS, -2, nullptr), disp_(disp), topic_(help_topic)
 {
 }
 

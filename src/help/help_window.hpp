@@ -31,8 +31,7 @@ SDL_Rect help_window_rect(int screen_w, int screen_h, int x = -1, int y = -1);
  * when either is negative; returns when it closes. A markup error in a shown
  * topic ends the window with a message.
  */
-void show_help(map_screen& disp, const section& toplevel, const std::string& show_topic = "", int x = -1,
-	int y = -1);
+void show_help(map_screen& disp, const section& toplevel, const std::string& show_topic = "", int x = -1, int y = -1);
 
 /** show_help over the whole help tree. */
 void show_help_toplevel(map_screen& disp, const std::string& show_topic = "", int x = -1, int y = -1);

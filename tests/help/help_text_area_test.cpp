@@ -148,8 +148,8 @@ TEST_F(text_area, images_go_inline_float_lose_their_box_and_stack)
 	EXPECT_EQ(placed("ab" + img + " float=yes align=here</img>cd"),
 		"ab" + pos(0, 0) + " | img 44x34" + pos(0, row) + " | cd" + pos(49, row));
 	EXPECT_EQ(placed(img + " float=yes align=here</img>cd\nef\ngh\nij"),
-		"img 44x34" + pos(0, 0) + " | cd" + pos(49, 0) + " | ef" + pos(49, row) + " | gh" + pos(49, 2 * row)
-			+ " | ij" + pos(34 > 3 * row ? 49 : 0, 3 * row));
+		"img 44x34" + pos(0, 0) + " | cd" + pos(49, 0) + " | ef" + pos(49, row) + " | gh" + pos(49, 2 * row) + " | ij"
+			+ pos(34 > 3 * row ? 49 : 0, 3 * row));
 	// Two left floats in a row: the second goes under the first.
 	EXPECT_EQ(placed(img + " float=yes align=left</img>" + img + " float=yes align=left</img>"),
 		"img 44x34" + pos(0, 0) + " | img 44x34" + pos(0, 34));

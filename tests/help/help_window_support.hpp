@@ -8,8 +8,8 @@
 #include "help/help.hpp"
 #include "help/help_markup.hpp"
 #include "help/help_topic.hpp"
-#include "media/font.hpp"
 #include "help_support.hpp"
+#include "media/font.hpp"
 #include "widgets/dialog_support.hpp"
 
 #include <stdexcept>
@@ -51,7 +51,10 @@ protected:
 	}
 
 	/** @a n passes of nothing. */
-	static std::vector<step> idle_for(int n) { return std::vector<step>(static_cast<std::size_t>(n), [] {}); }
+	static std::vector<step> idle_for(int n)
+	{
+		return std::vector<step>(static_cast<std::size_t>(n), [] {});
+	}
 
 	/** A topic with @a markup as its text. */
 	static help::topic make_topic(const std::string& title, const std::string& id, const std::string& markup)
@@ -63,11 +66,11 @@ protected:
 	/** The help's normal line height. */
 	int row = 0;
 	std::vector<step> steps;
-	events::clock_scope stepping_clock{
-		events::clock{[this] { return start + screen.elapsed; }, [this](Uint32 ms) {
-						  screen.elapsed += ms;
-						  step_once();
-					  }}};
+	events::clock_scope stepping_clock{events::clock{[this] { return start + screen.elapsed; },
+		[this](Uint32 ms) {
+			screen.elapsed += ms;
+			step_once();
+		}}};
 
 private:
 	std::size_t next_step_ = 0;

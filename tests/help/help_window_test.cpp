@@ -3,9 +3,9 @@
 #include "help_window_support.hpp"
 #include "media/hotkeys.hpp"
 #include "serialization/parser.hpp"
-#include "units/game_data.hpp"
 #include "support/preferences_sandbox.hpp"
 #include "support/screenshot.hpp"
+#include "units/game_data.hpp"
 
 #include <gtest/gtest.h>
 
