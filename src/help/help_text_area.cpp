@@ -73,12 +73,8 @@ const SDL_Color help_text_area::normal_colour = {221, 221, 221, 0};
 const SDL_Color help_text_area::link_colour = {255, 255, 0, 0};
 
 help_text_area::item::item(surface s, int x, int y, bool floating_img, bool boxed, ALIGNMENT alignment)
-	: surf(std::move(s)), floating(floating_img), box(boxed), align(alignment)
+	: item(std::move(s), x, y, "", "", floating_img, boxed, alignment)
 {
-	r.x = x;
-	r.y = y;
-	r.w = surf->w + (box ? 4 : 0);
-	r.h = surf->h + (box ? 4 : 0);
 }
 
 help_text_area::item::item(surface s, int x, int y, const std::string& t, const std::string& ref, bool floating_img,
