@@ -73,13 +73,13 @@ protected:
 	{
 		std::string out;
 		const help::help_menu::visible_item* sel = b->menu().selected_item();
-		for(const help::help_menu::visible_item& row : b->menu().visible_items()) {
+		for(const help::help_menu::visible_item& entry : b->menu().visible_items()) {
 			out += out.empty() ? "" : " ";
-			out += sel != nullptr && row == *sel ? "*" : "";
-			if(row.sec != nullptr) {
-				out += row.sec->title + (b->menu().expanded(*row.sec) ? "+" : "");
+			out += sel != nullptr && entry == *sel ? "*" : "";
+			if(entry.sec != nullptr) {
+				out += entry.sec->title + (b->menu().expanded(*entry.sec) ? "+" : "");
 			} else {
-				out += row.t->title;
+				out += entry.t->title;
 			}
 		}
 		return out;
