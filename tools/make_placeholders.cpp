@@ -610,6 +610,25 @@ bool write_report_pictures(const std::filesystem::path& images)
 	return ok;
 }
 
+/**
+ * The help menu's row icons (an empty indentation step, an open and a closed
+ * section, a topic, each 16 pixels square) and a picture for the help tests.
+ */
+bool write_help_pictures(const std::filesystem::path& images)
+{
+	bool ok = write(images, "help/indentation.png", picture(16, 16));
+	picture open_section(16, 16);
+	draw_shape(open_section, {{{2, 5}, {14, 5}, {8, 12}}}, 0xFFC8A050, black);
+	ok = write(images, "help/open_section.png", open_section) && ok;
+	picture closed_section(16, 16);
+	draw_shape(closed_section, {{{5, 2}, {12, 8}, {5, 14}}}, 0xFFC8A050, black);
+	ok = write(images, "help/closed_section.png", closed_section) && ok;
+	picture topic(16, 16);
+	draw_shape(topic, {rectangle(3, 2, 13, 14)}, 0xFFDCDCC8, black);
+	ok = write(images, "help/topic.png", topic) && ok;
+	return write(images, "help/test-image.png", picture(40, 30, 0xFF3C8C5A)) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -702,5 +721,6 @@ int main(int argc, char** argv)
 	ok = write_halo_frames(images) && ok;
 	ok = write_loading_pictures(images) && ok;
 	ok = write_report_pictures(images) && ok;
+	ok = write_help_pictures(images) && ok;
 	return ok ? 0 : 1;
 }

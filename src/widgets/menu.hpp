@@ -150,6 +150,8 @@ public:
 	/** Scrolls the selected row into view, unless a click selects. */
 	void show_selection();
 	void set_numeric_keypress_selection(bool value) { numeric_keys_ = value; }
+	/** A silent menu plays no sound when its selection moves or a row is chosen. */
+	void set_silent(bool value = true) { silent_ = value; }
 
 	void set_items(const std::vector<std::string>& items, bool keep_empty_columns = true, bool keep_viewport = false);
 	void change_item(int id, int column, const std::string& text);
