@@ -161,6 +161,8 @@ protected:
 	{
 		script = std::move(steps);
 		next = 0;
+		// A key the last window closed on is up again.
+		input.release_keys();
 		idle_after_script = 0;
 	}
 	static void push_key(SDLKey sym, SDLMod mod, Uint16 unicode, bool down)
@@ -486,7 +488,7 @@ TEST_F(prefs_display, video_modes_offered)
 			steps = join({steps, idle(35), press(SDLK_RETURN)});
 			run(r.has_list ? steps : std::vector<step>{});
 			const bool changed = preferences::show_video_mode_dialog(*disp);
-			EXPECT_EQ(dismissals > 0, !r.has_list);
+			EXPECT_EQ(dismissals, r.has_list ? 0 : 1);
 			EXPECT_EQ(listed_flags, Uint32(SDL_FULLSCREEN));
 			if(!r.has_list) {
 				EXPECT_FALSE(changed);
@@ -506,7 +508,7 @@ TEST_F(prefs_display, video_modes_offered)
 	}
 }
 
-TEST_F(prefs_display, video_mode_cancel_changes_nothing)
+TEST_F(prefs_display, video_mode_cancel_and_a_refused_mode)
 {
 	const preferences::display_manager manager(disp.get());
 	// Cancel: nothing changes.
@@ -514,6 +516,17 @@ TEST_F(prefs_display, video_mode_cancel_changes_nothing)
 	run(join({idle(2), {[] { push_key(SDLK_DOWN, KMOD_NONE, 0, true); }}, idle(35), press(SDLK_ESCAPE)}));
 	EXPECT_FALSE(preferences::show_video_mode_dialog(*disp));
 	EXPECT_EQ(preferences::get("xwindowsize"), "");
+	// A mode the video refuses: its own message, nothing stored, and still true.
+	refused = {{1280, 960}};
+	run(join({idle(2), {[] { push_key(SDLK_DOWN, KMOD_NONE, 0, true); }}, idle(35), press(SDLK_RETURN),
+		{[this] { auto_dismiss = true; }}}));
+	dismissals = 0;
+	calls.clear();
+	EXPECT_TRUE(preferences::show_video_mode_dialog(*disp));
+	EXPECT_EQ(dismissals, 1);
+	EXPECT_EQ(calls, std::vector<std::string>{"ok 1280x960x16"});
+	EXPECT_EQ(preferences::get("xwindowsize"), "");
+	EXPECT_EQ(video.width(), 1024);
 }
 
 // The hotkey settings window
