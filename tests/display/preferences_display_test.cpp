@@ -459,6 +459,7 @@ TEST_F(prefs_display, video_modes_offered)
 		bool has_list;
 	};
 	const preferences::display_manager manager(disp.get());
+	video.set_bpp(16);
 	const std::vector<row> rows = {
 		{"any mode", reinterpret_cast<SDL_Rect**>(-1), {1024, 768},
 			{{800, 600}, {1024, 768}, {1280, 960}, {1280, 1024}}, true},
@@ -490,6 +491,7 @@ TEST_F(prefs_display, video_modes_offered)
 			const bool changed = preferences::show_video_mode_dialog(*disp);
 			EXPECT_EQ(dismissals, r.has_list ? 0 : 1);
 			EXPECT_EQ(listed_flags, Uint32(SDL_FULLSCREEN));
+			EXPECT_EQ(listed_bpp, 16);
 			if(!r.has_list) {
 				EXPECT_FALSE(changed);
 				break;

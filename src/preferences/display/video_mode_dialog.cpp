@@ -26,7 +26,10 @@ bool show_video_mode_dialog(display& disp)
 		return false;
 	}
 	SDL_PixelFormat format = *screen->format;
-	format.BitsPerPixel = static_cast<Uint8>(video.get_bpp());
+	// The depth asked for at start-up; the screen's own when none was.
+	if(video.get_bpp() > 0) {
+		format.BitsPerPixel = static_cast<Uint8>(video.get_bpp());
+	}
 
 	const SDL_Rect* const* const modes = video.list_modes(&format, SDL_FULLSCREEN);
 	std::vector<std::pair<int, int>> sizes;
