@@ -17,6 +17,8 @@ public:
 
 	/** Moves every shown label text by (dx, dy): the view's old position minus the new one. Nothing to move yet. */
 	void scroll(double dx, double dy);
+	/** The viewing side (null: none); the caller redraws the labels after. */
+	void set_team(const team* viewing_team) { team_ = viewing_team; }
 	/** Draws every label again (after a zoom, a full redraw or reading). No labels to draw yet. */
 	void recalculate_labels();
 
