@@ -4,11 +4,11 @@
 // slider. Run at build time with the data folder (data/core) as its argument;
 // the pictures are made here from simple shapes. Also the flat pictures of the
 // themes' panels, icons and map border, every terrain picture (each terrain
-// a colour and a simple drawn pattern), and two halo frames. For the game
-// display: village flags, the grid, the reach and linger darkening, route
-// footprints and marks, attack indicators, the units' bar, ellipse, orbs and
-// crown, a night mask, and a standing figure for every unit picture that the
-// unit data names.
+// a colour and a simple drawn pattern), two halo frames, and the sidebar's
+// status icons, flag and time-of-day pictures. For the game display: village
+// flags, the grid, the reach and linger darkening, route footprints and
+// marks, attack indicators, the units' bar, ellipse, orbs and crown, a night
+// mask, and a standing figure for every unit picture that the unit data names.
 
 #include "png_writer.hpp"
 
@@ -723,7 +723,6 @@ bool write_game_display_pictures(const std::filesystem::path& data, const std::f
 		ok = write(images, "flags/flag-" + std::to_string(i) + ".png", village_flag((i % 2) * 3 - (i == 4 ? 2 : 0)))
 			 && ok;
 	}
-	ok = write(images, "flags/flag_icon.png", village_flag(0)) && ok;
 	ok = write(images, "terrain/grid.png", grid_outline()) && ok;
 	ok = write(images, "terrain/darken.png", hex_fill(0x60000000)) && ok;
 	ok = write(images, "terrain/darken-linger.png", hex_fill(0x80000000)) && ok;
@@ -774,6 +773,67 @@ bool write_game_display_pictures(const std::filesystem::path& data, const std::f
 	const picture figure = unit_figure();
 	for(const std::string& name : unit_picture_names(data)) {
 		ok = write(images, name, figure) && ok;
+	}
+	return ok;
+}
+
+/**
+ * The sidebar's pictures: the unit status icons, the ellipsis of a report
+ * that does not fit, the bright overlay of the time of day, the observers'
+ * eye, the level mark, the side flag and one picture per time of day.
+ */
+bool write_report_pictures(const std::filesystem::path& images)
+{
+	struct icon
+	{
+		const char* name;
+		std::uint32_t colour;
+	};
+	// Each icon a disc inside a transparent border, so the sidebar centres it.
+	const icon icons[] = {
+		{"misc/invisible.png", 0xFF8CA0C8},
+		{"misc/slowed.png", 0xFF5A8CDC},
+		{"misc/poisoned.png", 0xFF50B43C},
+		{"misc/stone.png", 0xFF8C8C8C},
+		{"misc/eye.png", 0xFFDCDCB4},
+		{"misc/level.png", 0xFFDCC878},
+	};
+	bool ok = true;
+	for(const icon& i : icons) {
+		picture pic(16, 16);
+		draw_shape(pic, {circle(7.5, 7.5, 6)}, i.colour, black);
+		ok = write(images, i.name, pic) && ok;
+	}
+	picture ellipsis(12, 16);
+	for(const double cx : {2.0, 6.0, 10.0}) {
+		draw_shape(ellipsis, {circle(cx, 12, 1.5)}, 0xFFDDDDDD, 0xFFDDDDDD);
+	}
+	ok = write(images, "misc/ellipsis.png", ellipsis) && ok;
+	ok = write(images, "misc/tod-bright.png", picture(72, 72, 0x30FFFFFF)) && ok;
+	picture flag(24, 16);
+	draw_shape(flag, {{{2, 1}, {22, 1}, {17, 7}, {22, 13}, {2, 13}}}, 0xFF00FF00, black);
+	draw_shape(flag, {rectangle(1, 1, 2, 16)}, 0xFF5A4632, black);
+	ok = write(images, "flags/flag_icon.png", flag) && ok;
+
+	struct time
+	{
+		const char* name;
+		std::uint32_t sky, body;
+	};
+	const time times[] = {
+		{"firstlight", 0xFF5A6E96, 0xFFF0B48C},
+		{"highsun", 0xFF6EA0DC, 0xFFFFF08C},
+		{"longshadow", 0xFF8C7864, 0xFFF0A050},
+		{"emberfall", 0xFF643C3C, 0xFFDC6432},
+		{"owlwatch", 0xFF1E2846, 0xFFD2D2E6},
+		{"deepdark", 0xFF0A0F1E, 0xFF8C96B4},
+		{"deephold", 0xFF28231E, 0xFFB48C50},
+	};
+	for(const time& t : times) {
+		picture pic(72, 72, t.sky);
+		draw_shape(pic, {circle(36, 30, 14)}, t.body, black);
+		draw_shape(pic, {rectangle(0, 52, 72, 72)}, 0xFF3C5A32, 0xFF3C5A32);
+		ok = write(images, std::string("misc/time-") + t.name + ".png", pic) && ok;
 	}
 	return ok;
 }
@@ -870,5 +930,6 @@ int main(int argc, char** argv)
 	ok = write_halo_frames(images) && ok;
 	ok = write_loading_pictures(images) && ok;
 	ok = write_game_display_pictures(argv[1], images) && ok;
+	ok = write_report_pictures(images) && ok;
 	return ok ? 0 : 1;
 }

@@ -208,6 +208,24 @@ public:
 	void enable_menu(const std::string& command, bool enable);
 	const std::vector<std::unique_ptr<gui::button>>& buttons() const { return buttons_; }
 
+	// Sidebar reports.
+
+	/**
+	 * Draws @a r into the theme's status item of @a type: an unchanged report in
+	 * an unchanged place is left alone; else the saved background is put back
+	 * and the elements are laid out left to right, with line breaks, an
+	 * ellipsis for pictures that do not fit and their tooltips. @a brighten
+	 * lays the time-of-day "bright" picture over every picture.
+	 */
+	void refresh_report(reports::TYPE type, reports::report r, bool brighten = false);
+	/** Stores the plain text of a report kind; the report generator reads it (the editor's kinds). */
+	void set_report_content(reports::TYPE which_report, const std::string& content);
+	const std::map<reports::TYPE, std::string>& get_report_contents() const { return report_contents_; }
+	/** Draws @a image into @a rect: its visible part centred, or scaled when it does not fit. */
+	void draw_report_image(const surface& image, const SDL_Rect& rect);
+	/** The report last drawn for @a type. */
+	const reports::report& drawn_report(reports::TYPE type) const { return reports_[type]; }
+
 	// The frame cycle.
 
 	/** The start of a frame; true when the panels were drawn in this call. */
@@ -284,6 +302,7 @@ protected:
 	SDL_Rect report_rects_[reports::NUM_REPORTS];
 	surface report_backgrounds_[reports::NUM_REPORTS];
 	reports::report reports_[reports::NUM_REPORTS];
+	std::map<reports::TYPE, std::string> report_contents_;
 	std::vector<std::unique_ptr<gui::button>> buttons_;
 	std::set<map_location> invalidated_;
 	surface mouseover_hex_image_;

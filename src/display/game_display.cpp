@@ -614,8 +614,7 @@ void game_display::engine_view::add_chat_message(std::time_t time, const std::st
 
 void game_display::engine_view::recalculate_labels_shroud()
 {
-	// Redraws every label under the current shroud and fog.
-	disp_.labels().recalculate_labels();
+	disp_.labels().recalculate_shroud();
 }
 
 void game_display::engine_view::scroll_to_tile(const map_location& loc, bool only_if_off_screen, bool check_fogged)
@@ -667,15 +666,19 @@ void game_display::engine_view::lock_updates(bool lock)
 	disp_.video().lock_updates(lock);
 }
 
-void game_display::engine_view::set_label(const map_location& /*loc*/, const std::string& /*text*/,
-	const std::string& /*team_name*/, const std::string& /*colour*/)
+void game_display::engine_view::set_label(const map_location& loc, const std::string& text,
+	const std::string& team_name, const std::string& colour)
 {
-	// Placing a label comes with the map labels' own work (map_labels::set_label).
+	SDL_Color c = terrain_label::default_colour;
+	if(!colour.empty()) {
+		terrain_label::colour_from_text(colour, c);
+	}
+	disp_.labels().set_label(loc, text, team_name, c);
 }
 
-void game_display::engine_view::clear_labels(const std::string& /*team_name*/)
+void game_display::engine_view::clear_labels(const std::string& team_name)
 {
-	// Removing labels comes with the map labels' own work (map_labels::clear).
+	disp_.labels().clear(team_name);
 }
 
 void game_display::engine_view::rebuild_all()

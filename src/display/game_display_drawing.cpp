@@ -6,6 +6,7 @@
 
 #include "base/game_config.hpp"
 #include "base/log.hpp"
+#include "display/generate_report.hpp"
 #include "map/map.hpp"
 #include "media/animation_clock.hpp"
 #include "media/video.hpp"
@@ -418,17 +419,18 @@ void game_display::update_report(reports::TYPE kind)
 	}
 	bool brighten = false;
 	if(kind == reports::TIME_OF_DAY) {
-		const team& viewer = teams_[currentTeam_];
+		const team& viewing = teams_[currentTeam_];
 		time_of_day tod = timeofday_at(status_, units_, mouseover_hex_, map_);
-		if(viewer.fogged(mouseover_hex_) || viewer.shrouded(mouseover_hex_)) {
+		if(viewing.fogged(mouseover_hex_) || viewing.shrouded(mouseover_hex_)) {
 			tod = status_.get_time_of_day_here(0, mouseover_hex_);
 		}
 		brighten = tod.bonus_modified > 0;
 	}
-	// The sidebar's report generator and its drawing into the theme's status
-	// items plug in here: generate_report(kind, ...) then refresh_report(kind,
-	// report, brighten). Until they land the slots stay as the panels drew them.
-	(void)brighten;
+	const team& viewer = teams_[currentTeam_];
+	reports::report r = reports::generate_report(kind, get_report_contents(), map_, units_, teams_, viewer,
+		static_cast<int>(currentTeam_) + 1, static_cast<int>(activeTeam_) + 1, selected_hex_, mouseover_hex_,
+		displayedUnitHex_, status_, observers_, level_);
+	refresh_report(kind, std::move(r), brighten);
 }
 
 // Bars and the minimap.
