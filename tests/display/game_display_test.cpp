@@ -609,6 +609,27 @@ TEST_F(game_display_test, MinimapDotsSkipHiddenEnemies)
 	EXPECT_EQ(dot(drowned), two & 0xFFFFFF) << "its own side sees it";
 }
 
+TEST_F(game_display_test, SidebarRefreshesWhatChanged)
+{
+	auto d = ready();
+	EXPECT_FALSE(d->drawn_report(reports::TIME_OF_DAY).empty()) << "the status reports at the first frame";
+	EXPECT_TRUE(d->drawn_report(reports::UNIT_DESCRIPTION).empty()) << "no unit chosen yet";
+	EXPECT_FALSE(d->status_reports_pending());
+	EXPECT_FALSE(d->unit_reports_pending());
+
+	d->display_unit_hex(spearhand);
+	d->draw(false, false);
+	EXPECT_FALSE(d->drawn_report(reports::UNIT_DESCRIPTION).empty());
+	EXPECT_FALSE(d->unit_reports_pending());
+
+	// A hidden enemy under the mouse leaves the sidebar on the last unit.
+	d->highlight_hex(drowned);
+	EXPECT_EQ(d->displayed_unit_hex(), spearhand);
+	EXPECT_TRUE(d->status_reports_pending()) << "the terrain and position follow the mouse";
+	d->draw(false, false);
+	EXPECT_FALSE(d->status_reports_pending());
+}
+
 // Chat lines
 
 class game_display_chat : public game_display_test
@@ -955,7 +976,7 @@ TEST_F(game_display_dialogs, MessagesAnsweredByKeys)
 
 // The picture
 
-/** The fixture's scenario at 1024x768: units, flags, route, reach, chat and an item. */
+/** The fixture's scenario at 1024x768: units, flags, route, reach, a label, chat and an item. */
 TEST_F(game_display_test, ScenarioPicture)
 {
 	auto d = make();
@@ -979,6 +1000,7 @@ TEST_F(game_display_test, ScenarioPicture)
 	d->add_overlay(map_location(6, 6), "misc/item-small.png", "halo/glow-1.png");
 	d->add_chat_message(0, "Osk", 2, "Your villages are mine.", display_interface::MESSAGE_PUBLIC, false);
 	d->select_hex(spearhand);
+	d->labels().set_label(map_location(8, 6), "Ford");
 	d->draw(true, true);
 	// The frame as shown: the floating labels (the chat) are drawn only around the flip.
 	font::draw_floating_labels(video.get_surface());
