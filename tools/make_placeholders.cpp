@@ -644,15 +644,16 @@ picture village_flag(int wave)
 }
 
 /**
- * The status bar: a light frame around a dark column 4 pixels wide and 60
- * high; the display fills the column from the bottom.
+ * The status bar: a light frame around a dark column 4 pixels wide and 47
+ * high, which the display fills from the bottom. Drawn 5 pixels left of the
+ * hex, it stays inside the hex's shape, so that repainting the hex takes it off.
  */
 picture energy_bar()
 {
 	picture pic(72, 72);
-	for(int y = 5; y < 67; ++y) {
-		for(int x = 9; x < 15; ++x) {
-			const bool inner = y > 5 && y < 66 && x > 9 && x < 14;
+	for(int y = 11; y < 60; ++y) {
+		for(int x = 16; x < 22; ++x) {
+			const bool inner = y > 11 && y < 59 && x > 16 && x < 21;
 			pic.at(x, y) = inner ? 0xFF000000 : 0xFFC8C8C8;
 		}
 	}
@@ -764,7 +765,7 @@ bool write_game_display_pictures(const std::filesystem::path& data, const std::f
 		{"misc/ball-enemy.png", 0xFFB41E1E}, {"misc/ball-ally.png", 0xFF3C78DC}};
 	for(const auto& b : balls) {
 		picture orb(72, 72);
-		draw_shape(orb, {circle(20, 8, 3.5)}, b.second, 0xFF000000);
+		draw_shape(orb, {circle(25, 10, 3.5)}, b.second, 0xFF000000);
 		ok = write(images, b.first, orb) && ok;
 	}
 	picture crown(72, 72);

@@ -546,10 +546,10 @@ TEST_F(game_display_test, BarsFillFromTheBottom)
 	const surface unscaled = image::get_image(image::locator(game_config::energy_image), image::UNSCALED);
 	ASSERT_FALSE(unscaled.null());
 	const SDL_Rect bar = d->calculate_energy_bar(unscaled);
-	EXPECT_EQ(bar.x, 10);
-	EXPECT_EQ(bar.y, 6);
+	EXPECT_EQ(bar.x, 17);
+	EXPECT_EQ(bar.y, 12);
 	EXPECT_EQ(bar.w, 4);
-	EXPECT_EQ(bar.h, 60);
+	EXPECT_EQ(bar.h, 47);
 	const surface plain = image::get_image(image::locator("misc/item-small.png"), image::UNSCALED);
 	const SDL_Rect none = d->calculate_energy_bar(plain);
 	EXPECT_EQ(none.x, -1);
@@ -566,7 +566,7 @@ TEST_F(game_display_test, BarsFillFromTheBottom)
 		int alpha;
 		int filled_rows;
 	};
-	// A bar 40 long: rows 6..45 of the region, filled from the bottom.
+	// A bar 40 long: rows 12..51 of the picture, filled from the bottom.
 	const std::vector<row> rows = {{1.0, 256, 40}, {0.0, 256, 0}, {0.5, 256, 20}, {2.0, 256, 40}, {-1.0, 256, 0},
 		{1.0, 75, 0}, {1.0, 76, 40}};
 	for(const row& r : rows) {
@@ -574,7 +574,7 @@ TEST_F(game_display_test, BarsFillFromTheBottom)
 		d->draw_bar(game_config::energy_image, x, y, 40, r.filled, red, r.alpha);
 		int n = 0;
 		for(int row_y = 0; row_y < 72; ++row_y) {
-			n += (at(x + 11, y + row_y) >> 16) > 0x30 && (at(x + 11, y + row_y) & 0xFFFF) == 0 ? 1 : 0;
+			n += (at(x + 18, y + row_y) >> 16) > 0x30 && (at(x + 18, y + row_y) & 0xFFFF) == 0 ? 1 : 0;
 		}
 		EXPECT_EQ(n, r.filled_rows) << r.filled << " " << r.alpha;
 	}
@@ -607,6 +607,46 @@ TEST_F(game_display_test, MinimapDotsSkipHiddenEnemies)
 	d->rebuild_minimap();
 	d->draw(true, true);
 	EXPECT_EQ(dot(drowned), two & 0xFFFFFF) << "its own side sees it";
+}
+
+/** A unit draws its picture, bars and orb; hidden it draws nothing, moving it has no bars, poisoned it turns green. */
+TEST_F(game_display_test, UnitsDrawThemselves)
+{
+	auto d = make();
+	d->set_team(0, true);
+	d->draw(true, true);
+	const int x = d->get_location_x(spearhand), y = d->get_location_y(spearhand);
+	// The figure's robe, and the hit-point bar: 5 left of the hex, its column 17 pixels into the bar picture.
+	const Uint32 robe = at(x + 36, y + 45), bar = at(x + 13, y + 30);
+	EXPECT_EQ(robe, 0xEC008Cu) << "the figure as drawn, without team colours";
+	EXPECT_GT((bar >> 8) & 0xFF, 120u) << "a full bar is green";
+	EXPECT_LT(bar >> 16, 60u);
+
+	unit& u = board.units.find(spearhand)->second;
+	u.set_state("poisoned", "yes");
+	d->invalidate(spearhand);
+	d->draw(true, true);
+	const Uint32 tinted = at(x + 36, y + 45);
+	EXPECT_GT((tinted >> 8) & 0xFF, 0x20u) << "poison blends green in";
+	u.set_state("poisoned", "");
+
+	u.set_hidden(true);
+	d->invalidate(spearhand);
+	d->draw(true, true);
+	EXPECT_NE(at(x + 36, y + 45), robe);
+	EXPECT_NE(at(x + 13, y + 30), bar);
+	u.set_hidden(false);
+
+	// The unit shown while it moves: its picture, no bars.
+	const int fx = d->get_location_x(far_a), fy = d->get_location_y(far_a);
+	const Uint32 ground = at(fx + 13, fy + 30);
+	unit mover = u;
+	d->place_temporary_unit(mover, far_a);
+	d->draw(true, true);
+	EXPECT_EQ(at(fx + 36, fy + 45), robe);
+	EXPECT_EQ(at(fx + 13, fy + 30), ground);
+	d->remove_temporary_unit();
+	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface()).empty());
 }
 
 TEST_F(game_display_test, SidebarRefreshesWhatChanged)
