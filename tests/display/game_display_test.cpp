@@ -1096,7 +1096,9 @@ TEST_F(XvfbGameDisplay, OneFrame)
 	d->begin_game();
 	d->add_chat_message(0, "Osk", 2, "Seen on a real screen.", display_interface::MESSAGE_PUBLIC, false);
 	d->draw(true, true);
+	font::draw_floating_labels(video.get_surface());
 	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface()).empty());
+	font::undraw_floating_labels(video.get_surface());
 	EXPECT_FALSE(d->last_unit_hexes().empty());
 }
 
