@@ -180,7 +180,6 @@ game_display::~game_display()
 			}
 		}
 	}
-	image::set_team_colors(nullptr);
 }
 
 game_display* game_display::instance()

@@ -782,7 +782,7 @@ TEST_F(game_display_test, EngineInterfaceReachesTheDisplay)
 	};
 	config written;
 	int label_handle = 0;
-	std::string text;
+	std::string typed;
 	const std::vector<row> rows = {
 		{"invalidate", [&] { e.invalidate(far_a); }, [&] { return d->invalidated().count(far_a) == 1; }},
 		{"draw", [&] { e.draw(false, false); }, [&] { return d->invalidated().empty(); }},
@@ -841,7 +841,7 @@ TEST_F(game_display_test, EngineInterfaceReachesTheDisplay)
 				e.lock_updates(true);
 				display_interface::message_dialog m;
 				m.message = "unseen";
-				label_handle = e.show_message_dialog(m, text);
+				label_handle = e.show_message_dialog(m, typed);
 				e.lock_updates(false);
 			},
 			[&] { return label_handle == display_interface::dialog_closed; }},
@@ -865,7 +865,7 @@ TEST_F(game_display_test, EngineInterfaceReachesTheDisplay)
 		{
 			display_interface::message_dialog m;
 			m.message = "bad \xFF";
-			e.show_message_dialog(m, text);
+			e.show_message_dialog(m, typed);
 		},
 		utils::invalid_utf8_exception);
 	EXPECT_THROW(e.show_event_dialog("", "bad \xFF", "", 0), utils::invalid_utf8_exception);
@@ -920,7 +920,7 @@ TEST_F(game_display_dialogs, MessagesAnsweredByKeys)
 {
 	auto d = ready();
 	display_interface& e = d->engine_interface();
-	std::string text;
+	std::string typed;
 
 	// Options, a text box and an image that does not load: the second option and the typed text.
 	display_interface::message_dialog ask;
@@ -937,12 +937,12 @@ TEST_F(game_display_dialogs, MessagesAnsweredByKeys)
 	script.insert(script.end(), wait.begin(), wait.end());
 	int answer = -100;
 	try {
-		answer = e.show_message_dialog(ask, text);
+		answer = e.show_message_dialog(ask, typed);
 	} catch(const std::exception& ex) {
 		ADD_FAILURE() << ex.what() << " after " << next << " steps";
 	}
 	EXPECT_EQ(answer, 1);
-	EXPECT_EQ(text, "Ke");
+	EXPECT_EQ(typed, "Ke");
 
 	// A plain message: Escape closes it at once, inside its click guard.
 	display_interface::message_dialog plain;
@@ -955,7 +955,7 @@ TEST_F(game_display_dialogs, MessagesAnsweredByKeys)
 	next = 0;
 	answer = -100;
 	try {
-		answer = e.show_message_dialog(plain, text);
+		answer = e.show_message_dialog(plain, typed);
 	} catch(const std::exception& ex) {
 		ADD_FAILURE() << ex.what() << " after " << next << " steps";
 	}
