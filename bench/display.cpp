@@ -5,10 +5,8 @@
 // Both sides of each comparison run in alternating rounds of one run.
 
 #include "bench_support.hpp"
+#include "screen_support.hpp"
 
-#include "media/events.hpp"
-#include "media/font.hpp"
-#include "media/video.hpp"
 #include "support/terrain_display.hpp"
 
 #include <SDL.h>
@@ -46,17 +44,9 @@ map_location nearest_centre(const display& disp, int x, int y)
 
 int main()
 {
-	const auto paths = bench::headless_data_paths();
-	SDL_Init(SDL_INIT_VIDEO);
 	{
-		font::manager fonts;
-		font::load_font_config();
-		CVideo video;
-		if(video.set_mode(1024, 768, 32, 0) == 0) {
-			std::fprintf(stderr, "no 1024x768 screen\n");
-			return 1;
-		}
-		const events::event_context context;
+		bench::screen_1024 screen;
+		CVideo& video = screen.video;
 		const gamemap map(korvane::test::terrain_graphics_cfg(),
 			read_file(KORVANE_SOURCE_DIR "/tests/fixtures/maps/40x40_mixed.map"));
 		korvane::test::terrain_display disp(video, map);
@@ -111,6 +101,5 @@ int main()
 			fast * 1e9, slow * 1e9, slow / fast);
 		std::printf("(check: %ld)\n", sum);
 	}
-	SDL_Quit();
 	return 0;
 }

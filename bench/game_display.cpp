@@ -1,11 +1,14 @@
-// The game display on a 1024x768 dummy screen in the Default theme: a 40x40
-// map of mixed terrain with 30 units of two sides, seen by side 1 with fog.
+// The game display on a 1024x768 dummy screen in the Default theme: the 40x40
+// fixture map of mixed terrain with 30 units of two sides in view, seen by
+// side 1 with fog.
 // A full frame (every visible hex repainted); one unit moved a hex, beside a
 // full frame; three units' reaches changed, beside invalidate_all; each pair
 // timed in alternating rounds of one run.
 
 #include "bench_support.hpp"
+#include "screen_support.hpp"
 
+#include "base/filesystem.hpp"
 #include "base/log.hpp"
 #include "display/game_display.hpp"
 #include "map/pathfind.hpp"
@@ -34,17 +37,7 @@ struct large_board : korvane::test::scenario_board
 	large_board() : scenario_board("tests/fixtures/display/game_scenario.cfg", korvane::test::day_and_night)
 	{
 		korvane::test::install_core_game_config();
-		const char* const terrain[] = {"Gg", "Gg", "Gg^Ff", "Hh", "Gg", "Rr", "Ww", "Gg^Vh", "Ss", "Mm", "Gd", "Hh^Ff"};
-		std::string text = "border_size=1\nusage=map\n\n";
-		for(int y = 0; y < 42; ++y) {
-			for(int x = 0; x < 42; ++x) {
-				text += x == 0 ? "" : ", ";
-				// The units stand in forested hills, where a reach is a few hexes.
-				text += x <= 12 && y <= 11 ? "Hh^Ff" : terrain[(x * 7 + y * 3 + (x * y) % 5) % 12];
-			}
-			text += "\n";
-		}
-		scenario["map_data"] = text;
+		scenario["map_data"] = read_file(KORVANE_SOURCE_DIR "/tests/fixtures/maps/40x40_mixed.map");
 		scenario.clear_children("unit");
 		const char* const types[] = {"Vell Spearhand", "Vell Slinger", "Vell Drover", "Ysk Husk", "Ysk Hollow"};
 		for(int i = 0; i < 30; ++i) {
@@ -66,18 +59,11 @@ struct large_board : korvane::test::scenario_board
 
 int main()
 {
-	const auto data_paths = bench::headless_data_paths();
-	SDL_Init(SDL_INIT_VIDEO);
 	{
-		font::manager fonts;
-		font::load_font_config();
-		CVideo video;
-		if(video.set_mode(1024, 768, 32, 0) == 0) {
-			std::fprintf(stderr, "no 1024x768 screen\n");
-			return 1;
-		}
-		const events::event_context context;
+		bench::screen_1024 screen;
+		CVideo& video = screen.video;
 		const font::floating_label_context labels;
+		// The placeholder data has no pictures for every unit variant: their errors are not what is timed.
 		std::ostream quiet(nullptr);
 		const lg::output_scope log(quiet);
 
@@ -155,6 +141,5 @@ int main()
 			reached.best_a() * 1e3, 1.0 / reached.ratio());
 		std::printf("(%zu hexes painted when the reaches change)\n", reach_painted);
 	}
-	SDL_Quit();
 	return 0;
 }

@@ -9,10 +9,8 @@
 
 #include "base/log.hpp"
 #include "display/generate_report.hpp"
-#include "media/events.hpp"
 #include "media/floating_label.hpp"
-#include "media/font.hpp"
-#include "media/video.hpp"
+#include "screen_support.hpp"
 #include "support/sidebar_board.hpp"
 #include "support/terrain_display.hpp"
 
@@ -32,8 +30,8 @@ using korvane::test::sidebar_board;
 void add_enemies(sidebar_board& b)
 {
 	const auto& d = korvane::test::core_unit_data();
-	const char* const types[] = {"Ysk Husk", "Ysk Hollow", "Ysk Mourner", "Ysk Flicker", "Ysk Glimmer",
-		"Vell Slinger", "Vell Outrider", "Vell Drover"};
+	const char* const types[] = {"Ysk Husk", "Ysk Hollow", "Ysk Mourner", "Ysk Flicker", "Ysk Glimmer", "Vell Slinger",
+		"Vell Outrider", "Vell Drover"};
 	int placed = 0;
 	for(int x = 0; x < b.map->width() && placed < 40; ++x) {
 		for(int y = 0; y < b.map->height() && placed < 40; ++y) {
@@ -62,17 +60,9 @@ void add_enemies(sidebar_board& b)
 
 int main()
 {
-	const auto paths = bench::headless_data_paths();
-	SDL_Init(SDL_INIT_VIDEO);
 	{
-		font::manager fonts;
-		font::load_font_config();
-		CVideo video;
-		if(video.set_mode(1024, 768, 32, 0) == 0) {
-			std::fprintf(stderr, "no 1024x768 screen\n");
-			return 1;
-		}
-		const events::event_context context;
+		bench::screen_1024 screen;
+		CVideo& video = screen.video;
 		const font::floating_label_context labels;
 		// The placeholder data has no unit pictures: their errors are not what is timed.
 		std::ostream quiet(nullptr);
@@ -134,6 +124,5 @@ int main()
 		std::printf("all 32 kinds generated %8.1f us (best), target under 1000 us\n", generate * 1e6);
 		std::printf("(check: %zu)\n", elements);
 	}
-	SDL_Quit();
 	return 0;
 }

@@ -11,15 +11,13 @@
 // lives for the whole run (its overlays and chat lines are taken off after
 // each input); flag texts get a display of their own, over it.
 
+#include "fuzz_screen.hpp"
 #include "fuzz_support.hpp"
 
-#include "base/binary_paths.hpp"
 #include "base/game_config.hpp"
 #include "display/game_display.hpp"
 #include "media/events.hpp"
 #include "media/floating_label.hpp"
-#include "media/font.hpp"
-#include "media/video.hpp"
 #include "sides/team.hpp"
 #include "support/game_display_board.hpp"
 #include "support/terrain_display.hpp"
@@ -41,31 +39,16 @@ struct world
 {
 	world()
 	{
-		::setenv("SDL_VIDEODRIVER", "dummy", 1);
-		::setenv("SDL_AUDIODRIVER", "dummy", 1);
 		fuzz::quiet_logs();
-		game_config::data_dir = KORVANE_SOURCE_DIR;
-		SDL_Init(SDL_INIT_VIDEO);
-		config paths_cfg;
-		paths_cfg.add_child("binary_path")["path"] = "data/core";
-		paths = std::make_unique<binary_paths_manager>(paths_cfg);
-		fonts = std::make_unique<font::manager>();
-		font::load_font_config();
-		if(video.set_mode(1024, 768, 32, 0) == 0) {
-			std::abort();
-		}
 		board = std::make_unique<korvane::test::game_display_board>();
-		disp = std::make_unique<game_display>(board->units, video, *board->map, *board->status, board->teams,
+		disp = std::make_unique<game_display>(board->units, screen.video, *board->map, *board->status, board->teams,
 			korvane::test::default_theme_cfg(), korvane::test::terrain_graphics_cfg(), board->scenario);
 		disp->set_team(0);
 	}
 
-	std::unique_ptr<binary_paths_manager> paths;
-	std::unique_ptr<font::manager> fonts;
-	CVideo video;
+	fuzz::dummy_screen screen{1024, 768};
 	events::clock_scope clock{events::clock{[] { return now; }, [](Uint32 ms) { now += ms; }}};
 	std::unique_ptr<korvane::test::game_display_board> board;
-	events::event_context context;
 	font::floating_label_context labels;
 	std::unique_ptr<game_display> disp;
 };
@@ -117,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	}
 	std::unique_ptr<game_display> flagged;
 	if(!flag_sides.empty()) {
-		flagged = std::make_unique<game_display>(w.board->units, w.video, *w.board->map, *w.board->status, flag_sides,
+		flagged = std::make_unique<game_display>(w.board->units, w.screen.video, *w.board->map, *w.board->status, flag_sides,
 			korvane::test::default_theme_cfg(), korvane::test::terrain_graphics_cfg(), w.board->scenario);
 		fuzz::check(flagged->flags().size() == flag_sides.size());
 		flagged->draw(false, false);

@@ -9,10 +9,10 @@
 // Nothing may crash or hang, the menu's id table stays whole and a text box
 // keeps one cursor position per character.
 
-#include "base/binary_paths.hpp"
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "base/log.hpp"
+#include "fuzz_screen.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/video.hpp"
@@ -35,34 +35,10 @@
 
 namespace {
 
-/** Runs before SDL starts: no window, no sound device. */
-struct dummy_driver
+struct screen : fuzz::dummy_screen
 {
-	dummy_driver()
+	screen() : dummy_screen(800, 600)
 	{
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		// The data directory is the source tree, where the configure step linked the
-		// fonts and the main build wrote the placeholder pictures.
-		game_config::data_dir = std::filesystem::path(__FILE__).parent_path().parent_path().string();
-	}
-};
-
-config core_path()
-{
-	config cfg;
-	cfg.add_child("binary_path")["path"] = "data/core";
-	return cfg;
-}
-
-struct screen : dummy_driver
-{
-	screen()
-	{
-		if(video.set_mode(800, 600, 32, 0) == 0) {
-			std::abort();
-		}
-		font::load_font_config();
 		try {
 			gui::menu probe(video, {"probe"});
 		} catch(const gui::button::error&) {
@@ -71,11 +47,6 @@ struct screen : dummy_driver
 			std::abort();
 		}
 	}
-	lg::output_scope quiet{lg::null_stream()};
-	CVideo video;
-	font::manager fonts;
-	binary_paths_manager paths{core_path()};
-	events::event_context context;
 };
 
 std::vector<std::string> split_lines(const std::string& text)

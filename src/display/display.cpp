@@ -1407,8 +1407,8 @@ void display::refresh_report(reports::TYPE type, reports::report r, bool brighte
 		SDL_Rect area{0, 0, 0, 0};
 		if(!e.text.empty()) {
 			if(!ellipsis_used) {
-				area = font::draw_text(&screen_, rect, item->font_size(), font::colour_light_grey, colour_prefix + e.text,
-					x, y);
+				area = font::draw_text(&screen_, rect, item->font_size(), font::colour_light_grey,
+					colour_prefix + e.text, x, y);
 				row_height = std::max<int>(row_height, area.h);
 				if(e.text.back() == '\n') {
 					y += row_height;

@@ -85,8 +85,9 @@ report unit_status(const report_inputs& in, const unit& u, const map_location& h
 					"alone. The poison will not reduce it below 1 HP."));
 	}
 	if(utils::parse_bool(u.get_state("stoned"), false)) {
-		r.add_image("misc/stone.png", std::string(_("stone: ")) + _("This unit has been turned to stone. It may not "
-																	 "move or attack."));
+		r.add_image("misc/stone.png", std::string(_("stone: "))
+										  + _("This unit has been turned to stone. It may not "
+											  "move or attack."));
 	}
 	return r;
 }
@@ -225,52 +226,52 @@ report unit_report(TYPE type, const report_inputs& in, const unit& u, const map_
 {
 	report r;
 	switch(type) {
-		case UNIT_DESCRIPTION:
-			return text_report(u.user_description(), u.user_description());
-		case UNIT_TYPE:
-			return text_report(u.language_name().str(), u.get_cfg()["unit_description"].str());
-		case UNIT_RACE:
-			return text_report(u.race() != nullptr ? u.race()->name(u.gender()).str() : std::string());
-		case UNIT_LEVEL:
-			return text_report(std::to_string(u.level()));
-		case UNIT_AMLA:
-			for(const auto& [icon, description] : u.advancement_icons()) {
-				r.add_image(icon, description);
-			}
-			return r;
-		case UNIT_TRAITS:
-			return text_report(u.traits_description().str(), u.modification_description("trait").str());
-		case UNIT_STATUS:
-			return unit_status(in, u, hex);
-		case UNIT_ALIGNMENT: {
-			const char* key = unit_type::alignment_id(u.alignment());
-			const auto description = language::string_table.find(std::string(key) + "_description");
-			return text_report(gettext_or_empty(key),
-				description != language::string_table.end() ? description->second.str() : std::string());
+	case UNIT_DESCRIPTION:
+		return text_report(u.user_description(), u.user_description());
+	case UNIT_TYPE:
+		return text_report(u.language_name().str(), u.get_cfg()["unit_description"].str());
+	case UNIT_RACE:
+		return text_report(u.race() != nullptr ? u.race()->name(u.gender()).str() : std::string());
+	case UNIT_LEVEL:
+		return text_report(std::to_string(u.level()));
+	case UNIT_AMLA:
+		for(const auto& [icon, description] : u.advancement_icons()) {
+			r.add_image(icon, description);
 		}
-		case UNIT_ABILITIES:
-			return unit_abilities(u, hex);
-		case UNIT_HP:
-			return unit_hp(u, hex);
-		case UNIT_XP:
-			return unit_xp(in, u);
-		case UNIT_ADVANCEMENT_OPTIONS:
-			for(const auto& [icon, description] : u.advancement_icon_map()) {
-				r.add_image(icon, description);
-			}
-			return r;
-		case UNIT_MOVES:
-			return unit_moves(in, u);
-		case UNIT_WEAPONS:
-			return unit_weapons(in, u, hex);
-		case UNIT_IMAGE:
-			r.add_image(u.get_cfg()["image"].str() + u.image_mods(), std::string());
-			return r;
-		case UNIT_PROFILE:
-			r.add_image(u.profile(), std::string());
-			return r;
-		default:
-			return r;
+		return r;
+	case UNIT_TRAITS:
+		return text_report(u.traits_description().str(), u.modification_description("trait").str());
+	case UNIT_STATUS:
+		return unit_status(in, u, hex);
+	case UNIT_ALIGNMENT: {
+		const char* key = unit_type::alignment_id(u.alignment());
+		const auto description = language::string_table.find(std::string(key) + "_description");
+		return text_report(gettext_or_empty(key),
+			description != language::string_table.end() ? description->second.str() : std::string());
+	}
+	case UNIT_ABILITIES:
+		return unit_abilities(u, hex);
+	case UNIT_HP:
+		return unit_hp(u, hex);
+	case UNIT_XP:
+		return unit_xp(in, u);
+	case UNIT_ADVANCEMENT_OPTIONS:
+		for(const auto& [icon, description] : u.advancement_icon_map()) {
+			r.add_image(icon, description);
+		}
+		return r;
+	case UNIT_MOVES:
+		return unit_moves(in, u);
+	case UNIT_WEAPONS:
+		return unit_weapons(in, u, hex);
+	case UNIT_IMAGE:
+		r.add_image(u.get_cfg()["image"].str() + u.image_mods(), std::string());
+		return r;
+	case UNIT_PROFILE:
+		r.add_image(u.profile(), std::string());
+		return r;
+	default:
+		return r;
 	}
 }
 
@@ -434,8 +435,8 @@ report countdown_report(const report_inputs& in)
 } // namespace
 
 report generate_report(TYPE type, std::map<TYPE, std::string> report_contents, const gamemap& map,
-	const unit_map& units, const std::vector<team>& teams, const team& current_team, int current_side,
-	int playing_side, const map_location& loc, const map_location& mouseover, const map_location& displayed_unit_hex,
+	const unit_map& units, const std::vector<team>& teams, const team& current_team, int current_side, int playing_side,
+	const map_location& loc, const map_location& mouseover, const map_location& displayed_unit_hex,
 	const gamestatus& status, const std::set<std::string>& observers, const config& level)
 {
 	const report_inputs in{map, units, teams, current_team, current_side, playing_side, loc, mouseover,
@@ -457,57 +458,57 @@ report generate_report(TYPE type, std::map<TYPE, std::string> report_contents, c
 
 	std::ostringstream s;
 	switch(type) {
-		case TIME_OF_DAY:
-			return time_of_day_report(in);
-		case TURN:
-			s << status.turn();
-			if(status.number_of_turns() != -1) {
-				s << '/' << status.number_of_turns();
-			}
-			s << '\n';
-			return text_report(s.str());
-		case GOLD:
-			s << side_mark(in, current_team.gold() < 0) << current_team.gold();
-			return text_report(s.str());
-		case VILLAGES:
-			return villages_report(in, calculate_team_data(current_team, current_side, units));
-		case NUM_UNITS:
-			s << side_mark(in, false) << count_side_units(units, current_side);
-			return text_report(s.str());
-		case UPKEEP: {
-			const team_data data = calculate_team_data(current_team, current_side, units);
-			s << side_mark(in, false) << data.expenses << " (" << data.upkeep << ')';
-			return text_report(s.str());
+	case TIME_OF_DAY:
+		return time_of_day_report(in);
+	case TURN:
+		s << status.turn();
+		if(status.number_of_turns() != -1) {
+			s << '/' << status.number_of_turns();
 		}
-		case EXPENSES:
-			s << side_mark(in, false) << calculate_team_data(current_team, current_side, units).expenses;
-			return text_report(s.str());
-		case INCOME: {
-			const int income = calculate_team_data(current_team, current_side, units).net_income;
-			s << side_mark(in, income < 0) << income;
-			return text_report(s.str());
-		}
-		case TERRAIN:
-			return terrain_report(in);
-		case POSITION:
-			return position_report(in, u);
-		case SIDE_PLAYING:
-			return side_playing_report(in);
-		case OBSERVERS:
-			return observers_report(in);
-		case REPORT_COUNTDOWN:
-			return countdown_report(in);
-		case REPORT_CLOCK:
-			return clock_report();
-		case SELECTED_TERRAIN:
-		case EDIT_LEFT_BUTTON_FUNCTION: {
-			const auto text = report_contents.find(type);
-			return text != report_contents.end() ? text_report(text->second) : report();
-		}
-		default:
-			// A programming error, so it stops the program in every build.
-			std::cerr << "Assertion failed: false\n";
-			std::abort();
+		s << '\n';
+		return text_report(s.str());
+	case GOLD:
+		s << side_mark(in, current_team.gold() < 0) << current_team.gold();
+		return text_report(s.str());
+	case VILLAGES:
+		return villages_report(in, calculate_team_data(current_team, current_side, units));
+	case NUM_UNITS:
+		s << side_mark(in, false) << count_side_units(units, current_side);
+		return text_report(s.str());
+	case UPKEEP: {
+		const team_data data = calculate_team_data(current_team, current_side, units);
+		s << side_mark(in, false) << data.expenses << " (" << data.upkeep << ')';
+		return text_report(s.str());
+	}
+	case EXPENSES:
+		s << side_mark(in, false) << calculate_team_data(current_team, current_side, units).expenses;
+		return text_report(s.str());
+	case INCOME: {
+		const int income = calculate_team_data(current_team, current_side, units).net_income;
+		s << side_mark(in, income < 0) << income;
+		return text_report(s.str());
+	}
+	case TERRAIN:
+		return terrain_report(in);
+	case POSITION:
+		return position_report(in, u);
+	case SIDE_PLAYING:
+		return side_playing_report(in);
+	case OBSERVERS:
+		return observers_report(in);
+	case REPORT_COUNTDOWN:
+		return countdown_report(in);
+	case REPORT_CLOCK:
+		return clock_report();
+	case SELECTED_TERRAIN:
+	case EDIT_LEFT_BUTTON_FUNCTION: {
+		const auto text = report_contents.find(type);
+		return text != report_contents.end() ? text_report(text->second) : report();
+	}
+	default:
+		// A programming error, so it stops the program in every build.
+		std::cerr << "Assertion failed: false\n";
+		std::abort();
 	}
 }
 

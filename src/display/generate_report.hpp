@@ -28,8 +28,8 @@ namespace reports {
  * kinds; @a level is the scenario. Keeps nothing between calls.
  */
 report generate_report(TYPE type, std::map<TYPE, std::string> report_contents, const gamemap& map,
-	const unit_map& units, const std::vector<team>& teams, const team& current_team, int current_side,
-	int playing_side, const map_location& loc, const map_location& mouseover, const map_location& displayed_unit_hex,
+	const unit_map& units, const std::vector<team>& teams, const team& current_team, int current_side, int playing_side,
+	const map_location& loc, const map_location& mouseover, const map_location& displayed_unit_hex,
 	const gamestatus& status, const std::set<std::string>& observers, const config& level);
 
 } // namespace reports

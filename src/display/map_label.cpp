@@ -26,6 +26,11 @@ std::string expanded(const std::string& text, const variable_set* variables)
 std::string cut(std::string text)
 {
 	utils::truncate_to_chars(text, map_labels::get_max_chars());
+	// Text that is not UTF-8 cannot be counted: it keeps no more bytes than 32 characters take.
+	const std::size_t most = 4 * map_labels::get_max_chars();
+	if(text.size() > most) {
+		text.erase(most);
+	}
 	return text;
 }
 
@@ -255,16 +260,15 @@ bool map_labels::team_label_hides_global(const map_location& loc) const
 	return !team_name().empty() && get_label(loc, team_name()) != nullptr;
 }
 
-const terrain_label* map_labels::set_label(
-	const map_location& loc, const std::string& text, const std::string& team_name, const SDL_Color& colour)
+const terrain_label* map_labels::set_label(const map_location& loc, const std::string& text,
+	const std::string& team_name, const SDL_Color& colour)
 {
 	if(!in_bounds(loc)) {
 		return nullptr;
 	}
 	terrain_label* const global = team_name.empty() ? nullptr : find_label(loc, std::string());
 	const auto team_labels = labels_.find(team_name);
-	const auto current =
-		team_labels != labels_.end() ? team_labels->second.find(loc) : label_map::iterator();
+	const auto current = team_labels != labels_.end() ? team_labels->second.find(loc) : label_map::iterator();
 
 	if(team_labels != labels_.end() && current != team_labels->second.end()) {
 		if(!text.empty()) {

@@ -173,8 +173,9 @@ unsigned int weapon_strikes(const attack_type& weapon, int hp, int max_hp, unsig
 	}
 	// In signed 64 bits: with the limits the wrong way round the count still
 	// lies between them; a unit of 0 maximum hit points gets the minimum.
-	return max_hp == 0 ? static_cast<unsigned>(low)
-					   : static_cast<unsigned>(low + (std::int64_t{high} - low) * hp / static_cast<std::int64_t>(max_hp));
+	return max_hp == 0
+			   ? static_cast<unsigned>(low)
+			   : static_cast<unsigned>(low + (std::int64_t{high} - low) * hp / static_cast<std::int64_t>(max_hp));
 }
 
 struct battle_context::fight_context

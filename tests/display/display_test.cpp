@@ -11,8 +11,8 @@
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "sides/viewpoint.hpp"
-#include "support/preferences_sandbox.hpp"
 #include "support/display_screen.hpp"
+#include "support/preferences_sandbox.hpp"
 #include "support/scopes.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
@@ -41,7 +41,6 @@ using korvane::test::terrain_display;
 using korvane::test::terrain_graphics_cfg;
 using korvane::test::test_viewpoint;
 using korvane::test::uniform_map;
-
 
 // Geometry
 

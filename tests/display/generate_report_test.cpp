@@ -107,9 +107,8 @@ TEST(GenerateReport, ExperienceNeededWithTheGlobalModifier)
 		int x, y;
 		const char* shown;
 	} cases[] = {
-		{100, 2, 2, "12/42"},
-		{70, 2, 2, "12/29"}, // (42 x 70 + 50) / 100
-		{1, 2, 5, "0/1"},    // (20 x 1 + 50) / 100 is 0: at least 1
+		{100, 2, 2, "12/42"}, {70, 2, 2, "12/29"}, // (42 x 70 + 50) / 100
+		{1, 2, 5, "0/1"},                          // (20 x 1 + 50) / 100 is 0: at least 1
 	};
 	for(const auto& c : cases) {
 		const experience_modifier_guard guard(c.modifier);
@@ -133,8 +132,7 @@ TEST(GenerateReport, MovesAreGreyedByTheShareLeft)
 		int playing;
 		const char* text;
 	} cases[] = {
-		{5, false, 1, "<255,255,255>5/5"},
-		{0, false, 1, "<128,128,128>0/5"},
+		{5, false, 1, "<255,255,255>5/5"}, {0, false, 1, "<128,128,128>0/5"},
 		{2, false, 1, "<178,178,178>2/5"}, // 128 + 0.4 x 127
 		{0, false, 2, "<255,255,255>0/5"}, // another side's turn
 		{5, true, 1, "<128,128,128>0/5"},  // stone holds it
@@ -282,12 +280,12 @@ TEST(GenerateReport, TerrainAndPositionOfTheMouseHex)
 		int x, y;
 		const char* terrain;
 	} terrain[] = {
-		{5, 5, "Village  (Grassland)"},       // no owner
-		{1, 2, "Owned village  (Grassland)"}, // the viewer's
-		{1, 7, "Allied village  (Grassland)"},
-		{9, 6, "Village  (Grassland)"}, // the enemy's, but under fog
-		{8, 2, "Forest"},
-		{0, 0, ""}, // the border
+		{5, 5, "Village  (Grassland)"},        // no owner
+		{1, 2, "Owned village  (Grassland)"},  // the viewer's
+		{1, 7, "Allied village  (Grassland)"}, // side 3's
+		{9, 6, "Village  (Grassland)"},        // the enemy's, but under fog
+		{8, 2, "Forest"},                      // no underlying terrain of its own
+		{0, 0, ""},                            // the border
 	};
 	for(const auto& c : terrain) {
 		b.mouseover = sidebar_board::hex(c.x, c.y);

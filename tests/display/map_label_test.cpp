@@ -104,6 +104,9 @@ TEST_F(map_labels_test, TextsAreCutToThirtyTwoCharacters)
 	labels().read(cfg);
 	EXPECT_EQ(labels().get_label({2, 2}, "")->text(), std::string(32, 'b'));
 	EXPECT_EQ(map_labels::get_max_chars(), 32u);
+	// Bytes that are not UTF-8 cannot be counted: no more are kept than 32 characters take.
+	l = labels().set_label({4, 1}, std::string(300, '\xff'));
+	EXPECT_EQ(l->text().size(), 128u);
 }
 
 TEST_F(map_labels_test, PlacingChangingAndRemoving)
@@ -220,8 +223,8 @@ TEST_F(map_labels_test, ColourForms)
 		labels().read(read(std::string("[label]\nx=1\ny=1\ntext=a\ncolour=\"") + c.text + "\"\n[/label]\n"));
 		const terrain_label* l = labels().get_label({0, 0}, "");
 		ASSERT_NE(l, nullptr) << c.text;
-		EXPECT_TRUE(equal(l->colour(), c.colour)) << c.text << ": " << int(l->colour().r) << "," << int(l->colour().g)
-												  << "," << int(l->colour().b);
+		EXPECT_TRUE(equal(l->colour(), c.colour))
+			<< c.text << ": " << int(l->colour().r) << "," << int(l->colour().g) << "," << int(l->colour().b);
 	}
 	EXPECT_EQ(terrain_label::colour_to_text(terrain_label::default_colour), "107,140,255,0");
 }

@@ -42,6 +42,13 @@ protected:
 		display_screen::TearDown();
 	}
 
+	/** A copy of the screen with the map drawn and no reports. */
+	surface map_only()
+	{
+		view->draw(true, true);
+		SDL_Rect all = view->screen_area();
+		return get_surface_portion(video.get_surface(), all);
+	}
 	/** A frame as the game draws it: hexes, then every report, then the labels around the flip. */
 	void draw_frame()
 	{
@@ -83,9 +90,7 @@ protected:
 
 TEST_F(sidebar_picture, SidebarAndLabels)
 {
-	view->draw(true, true);
-	SDL_Rect all = view->screen_area();
-	const surface blank = get_surface_portion(video.get_surface(), all);
+	const surface blank = map_only();
 	draw_frame();
 	surface screen = video.get_surface();
 	font::draw_floating_labels(screen);
@@ -134,9 +139,7 @@ TEST_F(XvfbSidebar, OneFrame)
 	if(driver == nullptr || std::string(driver) != "x11" || std::getenv("DISPLAY") == nullptr) {
 		GTEST_SKIP() << "needs the x11 driver under Xvfb (label screen_tests)";
 	}
-	view->draw(true, true);
-	SDL_Rect all = view->screen_area();
-	const surface blank = get_surface_portion(video.get_surface(), all);
+	const surface blank = map_only();
 	draw_frame();
 	surface screen = video.get_surface();
 	font::draw_floating_labels(screen);

@@ -30,8 +30,8 @@ struct sidebar_board : scenario_board
 	map_location mouseover = map_location::null_location;
 	map_location shown = map_location::null_location;
 
-	explicit sidebar_board(const std::string& times =
-							   "[time]\nid=day\nname=Day\nimage=misc/time-day.png\nlawful_bonus=25\n[/time]\n",
+	explicit sidebar_board(
+		const std::string& times = "[time]\nid=day\nname=Day\nimage=misc/time-day.png\nlawful_bonus=25\n[/time]\n",
 		int turns = 20)
 		: scenario_board("tests/fixtures/display/sidebar.cfg", times)
 	{
