@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	}
 	std::unique_ptr<game_display> flagged;
 	if(!flag_sides.empty()) {
-		flagged = std::make_unique<game_display>(w.board->units, w.screen.video, *w.board->map, *w.board->status, flag_sides,
-			korvane::test::default_theme_cfg(), korvane::test::terrain_graphics_cfg(), w.board->scenario);
+		flagged = std::make_unique<game_display>(w.board->units, w.screen.video, *w.board->map, *w.board->status,
+			flag_sides, korvane::test::default_theme_cfg(), korvane::test::terrain_graphics_cfg(), w.board->scenario);
 		fuzz::check(flagged->flags().size() == flag_sides.size());
 		flagged->draw(false, false);
 		flagged.reset();
