@@ -147,6 +147,9 @@ public:
 	/** Not yet part of map_screen; the dialogs' work wires it there. */
 	void invalidate_all() override;
 	const std::set<map_location>& invalidated() const { return invalidated_; }
+	/** Whether each hex gets the grid outline. */
+	void set_grid(bool grid) { grid_ = grid; }
+	bool grid() const { return grid_; }
 	void add_highlighted_loc(const map_location& loc);
 	void remove_highlighted_loc(const map_location& loc);
 	void clear_highlighted_locs();
