@@ -4,8 +4,10 @@
 // slider. Run at build time with the data folder (data/core) as its argument;
 // the pictures are made here from simple shapes. Also the flat pictures of the
 // themes' panels, icons and map border, every terrain picture (each terrain
-// a colour and a simple drawn pattern), and two halo frames.
+// a colour and a simple drawn pattern), two halo frames, and every picture the
+// unit types name (placeholder_units.cpp).
 
+#include "placeholder_units.hpp"
 #include "png_writer.hpp"
 
 #include <algorithm>
@@ -639,5 +641,8 @@ int main(int argc, char** argv)
 	ok = write_terrain(images) && ok;
 	ok = write_halo_frames(images) && ok;
 	ok = write_loading_pictures(images) && ok;
+	ok = placeholders::write_unit_pictures(argv[1],
+			 [&images](const std::string& name, const picture& pic) { return write(images, name, pic); })
+		 && ok;
 	return ok ? 0 : 1;
 }

@@ -302,7 +302,7 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 
 	if(re_resolve || found == nullptr) {
 		animations_.clear();
-		initialize_anims(animations_, node_);
+		initialize_anims(animations_, node_, "unit type '" + type_id_ + "'");
 	} else {
 		animations_ = found->animations();
 	}
