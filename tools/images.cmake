@@ -13,8 +13,6 @@ target_compile_options(make_placeholders PRIVATE ${KORVANE_WARNINGS})
 target_link_libraries(make_placeholders PRIVATE korvane_png)
 
 # The placeholder pictures (not kept in git).
-# The unit files name the unit pictures.
-file(GLOB placeholder_unit_files CONFIGURE_DEPENDS ${KORVANE_ROOT}/data/core/units/*.cfg)
 set(placeholder_images_stamp ${CMAKE_BINARY_DIR}/placeholder_images.stamp)
 add_custom_command(OUTPUT ${placeholder_images_stamp}
   COMMAND make_placeholders ${KORVANE_ROOT}/data/core

@@ -317,7 +317,9 @@ picture unit_picture(const unit_entry& u, const std::string& name)
 	if(female) {
 		fill(pic, {disc(36, 8, 4)}, c.detail, lean);
 	}
-	draw_letter(pic, initial_of(u.id), 28, 38, 3, c.detail);
+	// The initial on a light badge, upright whatever the pose.
+	fill(pic, {{{29, 38}, {44, 38}, {44, 55}, {29, 55}}}, 0xFFF0E6D2);
+	draw_letter(pic, initial_of(u.id), 32, 40, 2, c.detail);
 	return pic;
 }
 
