@@ -641,8 +641,8 @@ int main(int argc, char** argv)
 	ok = write_terrain(images) && ok;
 	ok = write_halo_frames(images) && ok;
 	ok = write_loading_pictures(images) && ok;
-	ok = placeholders::write_unit_pictures(argv[1],
-			 [&images](const std::string& name, const picture& pic) { return write(images, name, pic); })
-		 && ok;
+	ok = placeholders::write_unit_pictures(argv[1], [&images](const std::string& name, const picture& pic) {
+		return write(images, name, pic);
+	}) && ok;
 	return ok ? 0 : 1;
 }

@@ -143,8 +143,8 @@ void unit_animation::crude_animation::override_parameters(int begin_time, const 
 	}
 }
 
-void unit_animation::crude_animation::start_animation(int start_time, const map_location& src,
-	const map_location& dst, bool cycles)
+void unit_animation::crude_animation::start_animation(int start_time, const map_location& src, const map_location& dst,
+	bool cycles)
 {
 	halo::remove(halo_id_);
 	halo_id_ = 0;
@@ -159,8 +159,8 @@ void unit_animation::crude_animation::start_animation(int start_time, const map_
 bool unit_animation::crude_animation::need_update() const
 {
 	return animated<unit_frame>::need_update() || get_current_frame().need_update() || !halo_.is_constant()
-		   || !halo_x_.is_constant() || !halo_y_.is_constant() || !blend_ratio_.is_constant()
-		   || !alpha_.is_constant() || !offset_.is_constant();
+		   || !halo_x_.is_constant() || !halo_y_.is_constant() || !blend_ratio_.is_constant() || !alpha_.is_constant()
+		   || !offset_.is_constant();
 }
 
 int unit_animation::crude_animation::time_in_animation() const
@@ -176,8 +176,8 @@ double unit_animation::crude_animation::offset(double default_val) const
 
 int unit_animation::crude_animation::alpha(float default_val) const
 {
-	const double a =
-		get_current_frame().alpha().value_at(get_current_frame_time(), alpha_.value_at(time_in_animation(), default_val));
+	const double a = get_current_frame().alpha().value_at(get_current_frame_time(),
+		alpha_.value_at(time_in_animation(), default_val));
 	// Markup may give any double: 1e300 must not overflow the int.
 	return animation_time::truncate(a * 256.0);
 }
@@ -298,8 +298,7 @@ unit_animation::unit_animation(int begin_time, const unit_frame& frame, const st
 }
 
 unit_animation::unit_animation(const config& cfg, const std::string& frame_prefix)
-	: terrain_types(t_translation::read_list(cfg["terrain"].str()))
-	, main_animation(cfg, frame_prefix)
+	: terrain_types(t_translation::read_list(cfg["terrain"].str())), main_animation(cfg, frame_prefix)
 {
 	for(const auto& tag : cfg.child_lists()) {
 		const std::string& name = tag.first;
@@ -438,8 +437,8 @@ int unit_animation::matches(const animation_board& board, const map_location& lo
 	return score;
 }
 
-int unit_animation::matches(const map_location& loc, const unit& u, const std::string& event, int value,
-	hit_type hit, const attack_type* attack, const attack_type* secondary_attack, int swing_num) const
+int unit_animation::matches(const map_location& loc, const unit& u, const std::string& event, int value, hit_type hit,
+	const attack_type* attack, const attack_type* secondary_attack, int swing_num) const
 {
 	const unit_animation_hooks* hooks = unit_animation_hooks::current();
 	return matches(hooks != nullptr ? hooks->board() : animation_board(), loc, &u, event, value, hit, attack,

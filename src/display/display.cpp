@@ -7,9 +7,9 @@
 #include "base/log.hpp"
 #include "display/minimap.hpp"
 #include "map/map.hpp"
+#include "media/animated.hpp"
 #include "media/cursor.hpp"
 #include "media/events.hpp"
-#include "media/animated.hpp"
 #include "media/floating_label.hpp"
 #include "media/font.hpp"
 #include "media/marked-up_text.hpp"
@@ -847,9 +847,9 @@ void display::float_label(const map_location& loc, const std::string& text, int 
 	}
 	const SDL_Color colour{static_cast<Uint8>(red), static_cast<Uint8>(green), static_cast<Uint8>(blue), 255};
 	// About a second and a half at the frame rate, rising two pixels a frame.
-	font::add_floating_label(text, 16, colour, get_location_x(loc) + zoom_ / 2, get_location_y(loc),
-		0, -2 * turbo_speed(), animation_time::truncate(60 / turbo_speed()), map_area(), font::centre_aligned,
-		nullptr, 0, font::scrolls_with_map);
+	font::add_floating_label(text, 16, colour, get_location_x(loc) + zoom_ / 2, get_location_y(loc), 0,
+		-2 * turbo_speed(), animation_time::truncate(60 / turbo_speed()), map_area(), font::centre_aligned, nullptr, 0,
+		font::scrolls_with_map);
 }
 
 void display::render_image(int x, int y, const surface& image, bool reverse, bool greyscale, int alpha,

@@ -349,6 +349,9 @@ private:
 	// Binding a weapon to its unit's fight copies the unit's game context.
 	friend class attack_type;
 
+	/** Drops the animation markup from a unit's node: the animation list holds it. */
+	static void drop_animation_markup(config& node);
+
 	struct blank_tag
 	{
 	};

@@ -137,7 +137,8 @@ TEST_F(unit_animation_screen, DrawsTheFrameBetweenItsHexesMirroredAndFlippedByDi
 	for(const row& r : rows) {
 		clear_screen();
 		const map_location dst = src.get_direction(r.dir);
-		unit_animation a = built_one("[animation]\noffset=0.5\n[frame]\nimage=quad.png\nduration=100\n[/frame]\n[/animation]\n");
+		unit_animation a =
+			built_one("[animation]\noffset=0.5\n[frame]\nimage=quad.png\nduration=100\n[/frame]\n[/animation]\n");
 		a.start_animation(0, src, dst);
 		a.main_animation.redraw(disp);
 		const int x = (disp.get_location_x(src) + disp.get_location_x(dst)) / 2 + 36;
@@ -147,7 +148,8 @@ TEST_F(unit_animation_screen, DrawsTheFrameBetweenItsHexesMirroredAndFlippedByDi
 	}
 	// Offset 0.5 between hexes 54 and 36 pixels apart: the centre is (63, 54) from the first corner.
 	clear_screen();
-	unit_animation a = built_one("[animation]\noffset=0.5\n[frame]\nimage=quad.png\nduration=100\n[/frame]\n[/animation]\n");
+	unit_animation a =
+		built_one("[animation]\noffset=0.5\n[frame]\nimage=quad.png\nduration=100\n[/frame]\n[/animation]\n");
 	const map_location from(0, 0), to(1, 0);
 	const int x0 = disp.get_location_x(from), y0 = disp.get_location_y(from);
 	ASSERT_EQ(disp.get_location_x(to) - x0, 54);
@@ -171,8 +173,8 @@ TEST_F(unit_animation_screen, PlaysEachSoundOnceFloatsTheTextAndLeavesNoHalo)
 		unit_animation a = built_one("[animation]\nhalo=ring.png\nhalo_x=10\n"
 									 "[frame]\nimage=quad.png\nduration=50\nsound=one.wav\n[/frame]\n"
 									 "[frame]\nimage=quad.png\nduration=50\nsound=two.wav\n[/frame]\n[/animation]\n");
-		const int before = font::add_floating_label("marker", 12, SDL_Color{255, 255, 255, 0}, 0, 0, 0, 0, 1,
-			disp.map_area());
+		const int before =
+			font::add_floating_label("marker", 12, SDL_Color{255, 255, 255, 0}, 0, 0, 0, 0, 1, disp.map_area());
 		const map_location src(1, 1);
 		ticks.at(20000);
 		a.start_animation(-100, src, src.get_direction(map_location::north_west), false, "ouch", 0xFF3020, false);

@@ -95,8 +95,8 @@ void dump_crude(std::ostringstream& out, const std::string& name, const unit_ani
 	}
 	for(int i = 0; i < a.get_frame_count(); ++i) {
 		const unit_frame& f = a.get_frame(i);
-		out << "    frame " << a.get_frame_begin_time(i) << "+" << a.get_frame_duration(i) << " '" << f.image().get_filename()
-			<< "'";
+		out << "    frame " << a.get_frame_begin_time(i) << "+" << a.get_frame_duration(i) << " '"
+			<< f.image().get_filename() << "'";
 		if(!f.image_diagonal().get_filename().empty()) {
 			out << " diagonal '" << f.image_diagonal().get_filename() << "'";
 		}
@@ -177,7 +177,8 @@ std::vector<unit_animation> built(const config& source)
 
 unit_animation one(const std::string& markup)
 {
-	const std::vector<unit_animation> list = built(parse("[animation]\n" + markup + "\n[frame]\nduration=10\n[/frame]\n[/animation]\n"));
+	const std::vector<unit_animation> list =
+		built(parse("[animation]\n" + markup + "\n[frame]\nduration=10\n[/frame]\n[/animation]\n"));
 	return list.at(0);
 }
 
@@ -235,10 +236,10 @@ TEST(unit_animation, MatchesByEveryCriterion)
 			NS, 0, 1},
 		{"[secondary_unit_filter]\nside=2\n[/secondary_unit_filter]", "", true, map_location::south, nullptr, nullptr,
 			NS, 0, fail},
-		{"[secondary_unit_filter]\n[/secondary_unit_filter]", "", true, map_location::north_west, nullptr, nullptr,
-			NS, 0, fail},
-		{"[secondary_unit_filter]\n[/secondary_unit_filter]", "", false, map_location::north_west, nullptr, nullptr,
-			NS, 0, 0},
+		{"[secondary_unit_filter]\n[/secondary_unit_filter]", "", true, map_location::north_west, nullptr, nullptr, NS,
+			0, fail},
+		{"[secondary_unit_filter]\n[/secondary_unit_filter]", "", false, map_location::north_west, nullptr, nullptr, NS,
+			0, 0},
 		// Swings.
 		{"swing=1,2", "", true, map_location::south, nullptr, nullptr, NS, 2, 1},
 		{"swing=1,2", "", true, map_location::south, nullptr, nullptr, NS, 0, fail},
@@ -290,10 +291,11 @@ TEST(unit_animation, ChoosesThroughTheInstalledHooks)
 								"\n[frame]\nduration=10\n[/frame]\n[/animation]\n"));
 	ASSERT_EQ(list.size(), 1u);
 	// The faced unit is looked up on the hooks' board.
-	EXPECT_EQ(list[0].get()->matches(map_location(1, 1), tarrow, "look", 0, animation_body::NO_HIT, nullptr, nullptr, 0),
-		2);
+	EXPECT_EQ(
+		list[0].get()->matches(map_location(1, 1), tarrow, "look", 0, animation_body::NO_HIT, nullptr, nullptr, 0), 2);
 	tarrow.set_facing(map_location::north);
-	EXPECT_EQ(list[0].get()->matches(map_location(1, 1), tarrow, "look", 0, animation_body::NO_HIT, nullptr, nullptr, 0),
+	EXPECT_EQ(
+		list[0].get()->matches(map_location(1, 1), tarrow, "look", 0, animation_body::NO_HIT, nullptr, nullptr, 0),
 		unit_animation::fail_score);
 }
 
@@ -313,7 +315,8 @@ TEST(unit_animation, ExpandsVariantsOfOneTagOnly)
 {
 	// Blocks A, then B with an [if] and an [else]: B with Y, B with X, A.
 	const config out = expand_animation_variants(parse("[animation]\nid=A\n[frame]\n[/frame]\n[/animation]\n"
-													   "[animation]\nid=B\n[if]\nv=X\n[frame]\n[/frame]\n[/if]\n[else]\nv=Y\n[frame]\n[/frame]\n[/else]\n[/animation]\n"
+													   "[animation]\nid=B\n[if]\nv=X\n[frame]\n[/frame]\n[/"
+													   "if]\n[else]\nv=Y\n[frame]\n[/frame]\n[/else]\n[/animation]\n"
 													   "[defend]\n[frame]\n[/frame]\n[/defend]\n"),
 		"animation");
 	std::vector<std::string> got;
@@ -323,7 +326,8 @@ TEST(unit_animation, ExpandsVariantsOfOneTagOnly)
 	EXPECT_EQ(got, (std::vector<std::string>{"BY", "BX", "A"}));
 	EXPECT_TRUE(out.get_children("defend").empty());
 	// An [else] with nothing before it stays an ordinary child.
-	const config stray = expand_animation_variants(parse("[animation]\n[else]\nv=1\n[/else]\n[/animation]\n"), "animation");
+	const config stray =
+		expand_animation_variants(parse("[animation]\n[else]\nv=1\n[/else]\n[/animation]\n"), "animation");
 	ASSERT_EQ(stray.get_children("animation").size(), 1u);
 	EXPECT_EQ(stray.child("animation")->child("else")->get_attribute("v").str(), "1");
 }
@@ -335,7 +339,8 @@ TEST(unit_animation, CapsTheVariantsOfOneTag)
 	for(int i = 0; i < 30; ++i) {
 		groups += "[if]\nvalue=" + std::to_string(i) + "\n[frame]\nduration=1\n[/frame]\n[/if]\n";
 	}
-	const config source = parse("id=Greedy\n[animation]\n" + groups + "[/animation]\n[defend]\n[frame]\nduration=5\n[/frame]\n[/defend]\n");
+	const config source = parse(
+		"id=Greedy\n[animation]\n" + groups + "[/animation]\n[defend]\n[frame]\nduration=5\n[/frame]\n[/defend]\n");
 	std::vector<unit_animation> list;
 	{
 		korvane::test::captured_log log;
@@ -384,13 +389,14 @@ TEST(unit_animation, ClampsAlphaToTheIntRange)
 	korvane::test::animation_ticks ticks;
 	ticks.at(1000);
 	for(const auto& c : {std::make_pair("1e300", INT_MAX), std::make_pair("-1e300", INT_MIN),
-			 std::make_pair("0.5", 128), std::make_pair("1", 256)}) {
+			std::make_pair("0.5", 128), std::make_pair("1", 256)}) {
 		unit_animation a = one(std::string("alpha=") + c.first);
 		a.start_animation(0);
 		EXPECT_EQ(a.main_animation.alpha(1.0f), c.second) << c.first;
 	}
 	// The frame's own value wins over the animation's; neither gives the fallback.
-	unit_animation both = built(parse("[animation]\nalpha=0.2\n[frame]\nalpha=0.5\nduration=10\n[/frame]\n[/animation]\n"))[0];
+	unit_animation both =
+		built(parse("[animation]\nalpha=0.2\n[frame]\nalpha=0.5\nduration=10\n[/frame]\n[/animation]\n"))[0];
 	both.start_animation(0);
 	EXPECT_EQ(both.main_animation.alpha(1.0f), 128);
 	unit_animation neither = one("");
