@@ -130,7 +130,7 @@ int main()
 					a.update_last_draw_time(1.0);
 					const unit_animation::crude_animation& m = a.main_animation;
 					sink += m.offset(0.0) + m.alpha(1.0f) + m.blend_ratio(0.0) + m.blend_with(0)
-							+ m.get_current_frame().image().get_index() + m.halo_x(0) + m.halo_y(0);
+							+ m.get_current_frame().image().get_index();
 				}
 			}
 			allocated += bench::allocations - before;

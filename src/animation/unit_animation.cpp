@@ -163,56 +163,10 @@ bool unit_animation::crude_animation::need_update() const
 		   || !offset_.is_constant();
 }
 
-int unit_animation::crude_animation::time_in_animation() const
-{
-	return animation_time::saturate(static_cast<long long>(get_animation_time()) - get_begin_time());
-}
-
-double unit_animation::crude_animation::offset(double default_val) const
-{
-	return get_current_frame().offset().value_at(get_current_frame_time(),
-		offset_.value_at(time_in_animation(), default_val));
-}
-
-int unit_animation::crude_animation::alpha(float default_val) const
-{
-	const double a = get_current_frame().alpha().value_at(get_current_frame_time(),
-		alpha_.value_at(time_in_animation(), default_val));
-	// Markup may give any double: 1e300 must not overflow the int.
-	return animation_time::truncate(a * 256.0);
-}
-
-double unit_animation::crude_animation::blend_ratio(double default_val) const
-{
-	return get_current_frame().blend_ratio().value_at(get_current_frame_time(),
-		blend_ratio_.value_at(time_in_animation(), default_val));
-}
-
-int unit_animation::crude_animation::halo_x(int default_val) const
-{
-	return get_current_frame().halo_x().value_at(get_current_frame_time(),
-		halo_x_.value_at(time_in_animation(), default_val));
-}
-
-int unit_animation::crude_animation::halo_y(int default_val) const
-{
-	return get_current_frame().halo_y().value_at(get_current_frame_time(),
-		halo_y_.value_at(time_in_animation(), default_val));
-}
-
 std::string unit_animation::crude_animation::halo(const std::string& default_val) const
 {
 	return get_current_frame().halo().value_at(get_current_frame_time(),
 		halo_.value_at(time_in_animation(), default_val));
-}
-
-std::uint32_t unit_animation::crude_animation::blend_with(std::uint32_t default_val) const
-{
-	const std::uint32_t own = get_current_frame().blend_color();
-	if(own != 0) {
-		return own;
-	}
-	return blend_color_ != 0 ? blend_color_ : default_val;
 }
 
 std::pair<std::string, std::uint32_t> unit_animation::crude_animation::text() const

@@ -72,14 +72,26 @@ public:
 		bool need_update() const;
 
 		// The current frame's value, else the animation's, else the fallback.
-		double offset(double default_val) const;
+		// Inline, the frame asked first: a unit's drawing reads them all on every redraw.
+		double offset(double default_val) const { return pick(&unit_frame::offset, offset_, default_val); }
 		/** In 1/256 units, clamped to the int range. */
-		int alpha(float default_val) const;
-		double blend_ratio(double default_val) const;
-		int halo_x(int default_val) const;
-		int halo_y(int default_val) const;
+		int alpha(float default_val) const
+		{
+			// Markup may give any double: 1e300 must not overflow the int.
+			return animation_time::truncate(pick(&unit_frame::alpha, alpha_, static_cast<double>(default_val)) * 256.0);
+		}
+		double blend_ratio(double default_val) const
+		{
+			return pick(&unit_frame::blend_ratio, blend_ratio_, default_val);
+		}
+		int halo_x(int default_val) const { return pick(&unit_frame::halo_x, halo_x_, default_val); }
+		int halo_y(int default_val) const { return pick(&unit_frame::halo_y, halo_y_, default_val); }
 		std::string halo(const std::string& default_val) const;
-		std::uint32_t blend_with(std::uint32_t default_val) const;
+		std::uint32_t blend_with(std::uint32_t default_val) const
+		{
+			const std::uint32_t own = get_current_frame().blend_color();
+			return own != 0 ? own : (blend_color_ != 0 ? blend_color_ : default_val);
+		}
 		std::pair<std::string, std::uint32_t> text() const;
 
 		/** Draws the current frame on @a disp: sound and text when the frame is new, picture, halo. */
@@ -99,8 +111,19 @@ public:
 		const progressive<int>& halo_y_param() const { return halo_y_; }
 
 	private:
-		/** Animation time since the begin, and time in the current frame, at the last update. */
-		int time_in_animation() const;
+		/** Animation time since the begin, at the last update. */
+		int time_in_animation() const
+		{
+			return animation_time::saturate(static_cast<long long>(get_animation_time()) - get_begin_time());
+		}
+		/** The frame's parameter at its own time when it sets it, else the animation's. */
+		template<typename T>
+		T pick(const progressive<T>& (unit_frame::*param)() const, const progressive<T>& own, T fallback) const
+		{
+			const progressive<T>& framed = (get_current_frame().*param)();
+			return !framed.empty() ? framed.value_at(get_current_frame_time())
+								   : own.value_at(time_in_animation(), fallback);
+		}
 
 		bool accelerate_ = true;
 		progressive<double> offset_;
