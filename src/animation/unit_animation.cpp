@@ -130,6 +130,7 @@ void unit_animation::crude_animation::override_parameters(int begin_time, const 
 	const std::string& blend_ratio, std::uint32_t blend_color, const std::string& offset)
 {
 	set_begin_time(begin_time);
+	shown_.frame = nullptr;
 	const int duration = get_animation_duration();
 	if(!alpha.empty()) {
 		alpha_ = progressive<double>(alpha, duration);
@@ -161,6 +162,39 @@ bool unit_animation::crude_animation::need_update() const
 	return animated<unit_frame>::need_update() || get_current_frame().need_update() || !halo_.is_constant()
 		   || !halo_x_.is_constant() || !halo_y_.is_constant() || !blend_ratio_.is_constant() || !alpha_.is_constant()
 		   || !offset_.is_constant();
+}
+
+void unit_animation::crude_animation::take_shown(const unit_frame* f, int t) const
+{
+	shown_values& v = shown_;
+	if(f != v.frame) {
+		// Which parameters the frame sets is asked once per frame, not per redraw.
+		v.frame_offset = !f->offset().empty();
+		v.frame_alpha = !f->alpha().empty();
+		v.frame_blend_ratio = !f->blend_ratio().empty();
+		v.frame_halo_x = !f->halo_x().empty();
+		v.frame_halo_y = !f->halo_y().empty();
+		v.frame = f;
+	}
+	v.time = t;
+	const int in_frame = get_current_frame_time();
+	const int in_animation = animation_time::saturate(static_cast<long long>(t) - get_begin_time());
+	auto take = [&](bool framed, const auto& frame_param, const auto& own, bool& has, auto& value) {
+		if(framed) {
+			has = true;
+			value = frame_param.value_at(in_frame);
+		} else if(!own.empty()) {
+			has = true;
+			value = own.value_at(in_animation);
+		} else {
+			has = false;
+		}
+	};
+	take(v.frame_offset, f->offset(), offset_, v.has_offset, v.offset);
+	take(v.frame_alpha, f->alpha(), alpha_, v.has_alpha, v.alpha);
+	take(v.frame_blend_ratio, f->blend_ratio(), blend_ratio_, v.has_blend_ratio, v.blend_ratio);
+	take(v.frame_halo_x, f->halo_x(), halo_x_, v.has_halo_x, v.halo_x);
+	take(v.frame_halo_y, f->halo_y(), halo_y_, v.has_halo_y, v.halo_y);
 }
 
 std::string unit_animation::crude_animation::halo(const std::string& default_val) const
@@ -415,15 +449,6 @@ void unit_animation::start_animation(int start_time, const map_location& src, co
 	for(auto& sub : named_animations) {
 		sub.second.set_accelerate(accelerate);
 		sub.second.start_animation(start_time, src, dst, cycles);
-	}
-}
-
-void unit_animation::update_last_draw_time(double turbo)
-{
-	const double acceleration = main_animation.accelerate() ? turbo : 1.0;
-	main_animation.update_last_draw_time(acceleration);
-	for(auto& sub : named_animations) {
-		sub.second.update_last_draw_time(acceleration);
 	}
 }
 

@@ -72,20 +72,35 @@ public:
 		bool need_update() const;
 
 		// The current frame's value, else the animation's, else the fallback.
-		// Inline, the frame asked first: a unit's drawing reads them all on every redraw.
-		double offset(double default_val) const { return pick(&unit_frame::offset, offset_, default_val); }
+		// A unit's drawing reads them all on every redraw: they are taken
+		// once per update (animation time and frame) and then only read.
+		double offset(double default_val) const
+		{
+			const shown_values& v = shown();
+			return v.has_offset ? v.offset : default_val;
+		}
 		/** In 1/256 units, clamped to the int range. */
 		int alpha(float default_val) const
 		{
+			const shown_values& v = shown();
 			// Markup may give any double: 1e300 must not overflow the int.
-			return animation_time::truncate(pick(&unit_frame::alpha, alpha_, static_cast<double>(default_val)) * 256.0);
+			return animation_time::truncate((v.has_alpha ? v.alpha : static_cast<double>(default_val)) * 256.0);
 		}
 		double blend_ratio(double default_val) const
 		{
-			return pick(&unit_frame::blend_ratio, blend_ratio_, default_val);
+			const shown_values& v = shown();
+			return v.has_blend_ratio ? v.blend_ratio : default_val;
 		}
-		int halo_x(int default_val) const { return pick(&unit_frame::halo_x, halo_x_, default_val); }
-		int halo_y(int default_val) const { return pick(&unit_frame::halo_y, halo_y_, default_val); }
+		int halo_x(int default_val) const
+		{
+			const shown_values& v = shown();
+			return v.has_halo_x ? v.halo_x : default_val;
+		}
+		int halo_y(int default_val) const
+		{
+			const shown_values& v = shown();
+			return v.has_halo_y ? v.halo_y : default_val;
+		}
 		std::string halo(const std::string& default_val) const;
 		std::uint32_t blend_with(std::uint32_t default_val) const
 		{
@@ -116,15 +131,33 @@ public:
 		{
 			return animation_time::saturate(static_cast<long long>(get_animation_time()) - get_begin_time());
 		}
-		/** The frame's parameter at its own time when it sets it, else the animation's. */
-		template<typename T>
-		T pick(const progressive<T>& (unit_frame::*param)() const, const progressive<T>& own, T fallback) const
-		{
-			const progressive<T>& framed = (get_current_frame().*param)();
-			return !framed.empty() ? framed.value_at(get_current_frame_time())
-								   : own.value_at(time_in_animation(), fallback);
-		}
 
+		/** The parameters as the current frame and time give them; has_*: the frame or the animation sets it. */
+		struct shown_values
+		{
+			const unit_frame* frame = nullptr; ///< the frame they were taken for; null: take them again
+			int time = 0;                      ///< the animation time they were taken at
+			bool frame_offset = false, frame_alpha = false, frame_blend_ratio = false, frame_halo_x = false,
+				 frame_halo_y = false;
+			bool has_offset = false, has_alpha = false, has_blend_ratio = false, has_halo_x = false,
+				 has_halo_y = false;
+			double offset = 0, alpha = 0, blend_ratio = 0;
+			int halo_x = 0, halo_y = 0;
+		};
+		/** The values at the last update, taken again when the frame or the animation time moved. */
+		const shown_values& shown() const
+		{
+			const unit_frame* f = &get_current_frame();
+			const int t = get_animation_time();
+			if(f != shown_.frame || t != shown_.time) {
+				take_shown(f, t);
+			}
+			return shown_;
+		}
+		void take_shown(const unit_frame* f, int t) const;
+
+		// Next to the timeline's own fields: each redraw reads both and little else.
+		mutable shown_values shown_;
 		bool accelerate_ = true;
 		progressive<double> offset_;
 		progressive_steps halo_;
@@ -160,7 +193,14 @@ public:
 		const map_location& dst = map_location::null_location, bool cycles = false, const std::string& text = "",
 		std::uint32_t text_color = 0, bool accelerate = true) override;
 	/** Advances every timeline to the clock's present tick; @a turbo: the display's turbo factor. */
-	void update_last_draw_time(double turbo = 1.0);
+	void update_last_draw_time(double turbo = 1.0)
+	{
+		const double acceleration = main_animation.accelerate() ? turbo : 1.0;
+		main_animation.update_last_draw_time(acceleration);
+		for(auto& sub : named_animations) {
+			sub.second.update_last_draw_time(acceleration);
+		}
+	}
 	/** Draws the sub-animations, in name order; the unit draws the main one. */
 	void redraw(display& disp);
 	bool need_update() const;

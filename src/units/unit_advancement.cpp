@@ -44,8 +44,6 @@ void unit::advance_to(const unit_type* t, bool use_traits, name_random_generator
 	}
 	node_.clear_children("male");
 	node_.clear_children("female");
-	// The type's animations are in animations_ (as a read unit's are), not in its node.
-	drop_animation_markup(node_);
 	// The attacks live in attacks_ and are written from there; a second copy
 	// in the node would only be carried along by every copy of the unit.
 	node_.clear_children("attack");
