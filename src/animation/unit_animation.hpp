@@ -139,8 +139,7 @@ public:
 			int time = 0;                      ///< the animation time they were taken at
 			bool frame_offset = false, frame_alpha = false, frame_blend_ratio = false, frame_halo_x = false,
 				 frame_halo_y = false;
-			bool has_offset = false, has_alpha = false, has_blend_ratio = false, has_halo_x = false,
-				 has_halo_y = false;
+			bool has_offset = false, has_alpha = false, has_blend_ratio = false, has_halo_x = false, has_halo_y = false;
 			double offset = 0, alpha = 0, blend_ratio = 0;
 			int halo_x = 0, halo_y = 0;
 		};
