@@ -4,8 +4,11 @@
 // slider. Run at build time with the data folder (data/core) as its argument;
 // the pictures are made here from simple shapes. Also the flat pictures of the
 // themes' panels, icons and map border, every terrain picture (each terrain
-// a colour and a simple drawn pattern), two halo frames, and every picture the
-// unit types name (placeholder_units.cpp).
+// a colour and a simple drawn pattern), two halo frames, and the sidebar's
+// status icons, flag and time-of-day pictures. For the game display: village
+// flags, the grid, the reach and linger darkening, route footprints and
+// marks, attack indicators, the units' bar, ellipse, orbs and crown, and a
+// night mask. Every picture the unit types name (placeholder_units.cpp).
 
 #include "placeholder_units.hpp"
 #include "png_writer.hpp"
@@ -15,7 +18,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -550,6 +555,248 @@ bool write_loading_pictures(const std::filesystem::path& images)
 	return write(images, "misc/folder-icon.png", folder) && ok;
 }
 
+/** A hex-masked picture of one colour (the darkening and the night mask). */
+picture hex_fill(std::uint32_t argb)
+{
+	picture pic(72, 72, argb);
+	mask_to_hex(pic);
+	return pic;
+}
+
+/** The hex outline, one pixel wide. */
+picture grid_outline()
+{
+	const picture mask = hex_mask();
+	picture pic(72, 72);
+	for(int y = 0; y < 72; ++y) {
+		for(int x = 0; x < 72; ++x) {
+			const auto in = [&](int px, int py) {
+				return px >= 0 && py >= 0 && px < 72 && py < 72 && mask.at(px, py) != 0;
+			};
+			if(in(x, y) && (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1))) {
+				pic.at(x, y) = 0x80000000;
+			}
+		}
+	}
+	return pic;
+}
+
+/** The unit direction vectors of n, ne and se, in picture coordinates (y down). */
+std::pair<double, double> direction_vector(const std::string& dir)
+{
+	if(dir == "n") {
+		return {0, -1};
+	}
+	if(dir == "ne") {
+		return {0.866, -0.5};
+	}
+	if(dir == "se") {
+		return {0.866, 0.5};
+	}
+	if(dir == "s") {
+		return {0, 1};
+	}
+	if(dir == "sw") {
+		return {-0.866, 0.5};
+	}
+	return {-0.866, -0.5};
+}
+
+/** Two footprints between the centre and the side @a dir: the entering (@a in) or leaving half of a step. */
+picture footprint(const std::string& dir, bool in, std::uint32_t colour)
+{
+	picture pic(72, 72);
+	const auto v = direction_vector(dir);
+	// Entering comes from the side toward the centre, leaving goes out from it.
+	for(const double t : in ? std::vector<double>{-24, -12} : std::vector<double>{12, 24}) {
+		const double cx = 36 + v.first * t, cy = 36 + v.second * t;
+		const double side = t < 0 ? -4 : 4;
+		draw_shape(pic, {circle(cx - v.second * side, cy + v.first * side, 3.5)}, colour, 0xFF000000);
+	}
+	return pic;
+}
+
+/** An arrow from the centre toward the side @a dir, in @a colour. */
+picture attack_arrow(const std::string& dir, std::uint32_t colour, bool source)
+{
+	picture pic(72, 72);
+	const auto v = direction_vector(dir);
+	const double px = -v.second, py = v.first;
+	const double start = source ? 4 : -30, end = source ? 30 : -4;
+	const double ax = 36 + v.first * start, ay = 36 + v.second * start;
+	const double bx = 36 + v.first * end, by = 36 + v.second * end;
+	draw_shape(pic,
+		{{{ax + px * 3, ay + py * 3}, {bx + px * 3 - v.first * 8, by + py * 3 - v.second * 8},
+			{bx + px * 8 - v.first * 8, by + py * 8 - v.second * 8}, {bx, by},
+			{bx - px * 8 - v.first * 8, by - py * 8 - v.second * 8},
+			{bx - px * 3 - v.first * 8, by - py * 3 - v.second * 8}, {ax - px * 3, ay - py * 3}}},
+		colour, 0xFF000000);
+	return pic;
+}
+
+/** A village flag on its pole in the flag_green shades; @a wave shifts the cloth. */
+picture village_flag(int wave)
+{
+	picture pic(72, 72);
+	draw_shape(pic, {rectangle(46, 8, 48, 40)}, 0xFF5A4632, 0xFF2A1E14);
+	draw_shape(pic, {{{48, 9}, {64, 9.0 + wave}, {64, 21.0 + wave}, {48, 21}}}, 0xFF00FF00, 0xFF008000);
+	draw_shape(pic, {rectangle(52, 12.0 + wave / 2.0, 58, 16.0 + wave / 2.0)}, 0xFF00A000, 0xFF00A000);
+	return pic;
+}
+
+/**
+ * The status bar: a light frame around a dark column 4 pixels wide and 47
+ * high, which the display fills from the bottom. Drawn 5 pixels left of the
+ * hex, it stays inside the hex's shape, so that repainting the hex takes it off.
+ */
+picture energy_bar()
+{
+	picture pic(72, 72);
+	for(int y = 11; y < 60; ++y) {
+		for(int x = 16; x < 22; ++x) {
+			const bool inner = y > 11 && y < 59 && x > 16 && x < 21;
+			pic.at(x, y) = inner ? 0xFF000000 : 0xFFC8C8C8;
+		}
+	}
+	return pic;
+}
+
+/** Half an ellipse under the unit: the back (@a top) or the front, in the ellipse_red shades. */
+picture ellipse_half(bool top, bool selected)
+{
+	picture pic(72, 72);
+	const std::uint32_t colour = selected ? 0xFFFF4040 : 0xFFC00000;
+	for(int y = 0; y < 72; ++y) {
+		for(int x = 0; x < 72; ++x) {
+			const double dx = (x + 0.5 - 36) / 24.0, dy = (y + 0.5 - 58) / 9.0;
+			const double d = dx * dx + dy * dy;
+			if(d <= 1.0 && d >= 0.55 && (top ? y < 58 : y >= 58)) {
+				pic.at(x, y) = colour;
+			}
+		}
+	}
+	return pic;
+}
+
+/** What the game display draws over and under the terrain and the units. */
+bool write_game_display_pictures(const std::filesystem::path& images)
+{
+	bool ok = true;
+	for(int i = 1; i <= 4; ++i) {
+		ok = write(images, "flags/flag-" + std::to_string(i) + ".png", village_flag((i % 2) * 3 - (i == 4 ? 2 : 0)))
+			 && ok;
+	}
+	ok = write(images, "terrain/grid.png", grid_outline()) && ok;
+	ok = write(images, "terrain/darken.png", hex_fill(0x60000000)) && ok;
+	ok = write(images, "terrain/darken-linger.png", hex_fill(0x80000000)) && ok;
+	ok = write(images, "misc/night-mask.png", hex_fill(0x6010104A)) && ok;
+	const char* const dirs[] = {"n", "ne", "se", "s", "sw", "nw"};
+	for(const char* d : {"n", "ne", "se"}) {
+		for(const auto& kind : {std::make_pair("foot-normal", 0xFFF0F0E6u), std::make_pair("foot-hoof", 0xFFE6C88Cu)}) {
+			const std::string base = std::string("footsteps/") + kind.first;
+			ok = write(images, base + "-in-" + d + ".png", footprint(d, true, kind.second)) && ok;
+			ok = write(images, base + "-out-" + d + ".png", footprint(d, false, kind.second)) && ok;
+		}
+	}
+	picture teleport_in(72, 72), teleport_out(72, 72);
+	draw_shape(teleport_in, {circle(36, 36, 14)}, 0xFF8C46DC, 0xFF000000);
+	draw_shape(teleport_out, {circle(36, 36, 14), circle(36, 36, 6)}, 0xFFDC46B4, 0xFF000000);
+	ok = write(images, "footsteps/teleport-in.png", teleport_in) && ok;
+	ok = write(images, "footsteps/teleport-out.png", teleport_out) && ok;
+	for(const char* d : dirs) {
+		ok = write(images, std::string("misc/attack-indicator-src-") + d + ".png", attack_arrow(d, 0xFFE6A03C, true))
+			 && ok;
+		ok = write(images, std::string("misc/attack-indicator-dst-") + d + ".png", attack_arrow(d, 0xFFE03A2A, false))
+			 && ok;
+	}
+	picture hidden(72, 72), zoc(72, 72), capture(72, 72);
+	draw_shape(hidden, {circle(14, 14, 6)}, 0xFF6E6E8C, 0xFF000000);
+	draw_shape(zoc, {rectangle(52, 8, 64, 20)}, 0xFFE03A2A, 0xFF000000);
+	draw_shape(capture, {triangle(36, 52, 8, 66)}, 0xFFF0C850, 0xFF000000);
+	ok = write(images, "misc/hidden.png", hidden) && ok;
+	ok = write(images, "misc/zoc.png", zoc) && ok;
+	ok = write(images, "misc/capture.png", capture) && ok;
+	ok = write(images, "misc/bar-energy.png", energy_bar()) && ok;
+	for(const bool selected : {false, true}) {
+		const std::string base = selected ? "misc/ellipse-selected-" : "misc/ellipse-";
+		ok = write(images, base + "top.png", ellipse_half(true, selected)) && ok;
+		ok = write(images, base + "bottom.png", ellipse_half(false, selected)) && ok;
+	}
+	const std::pair<const char*, std::uint32_t> balls[] = {{"misc/ball-moved.png", 0xFFE03A2A},
+		{"misc/ball-unmoved.png", 0xFF46C83C}, {"misc/ball-partmoved.png", 0xFFF0C850},
+		{"misc/ball-enemy.png", 0xFFB41E1E}, {"misc/ball-ally.png", 0xFF3C78DC}};
+	for(const auto& b : balls) {
+		picture orb(72, 72);
+		draw_shape(orb, {circle(25, 10, 3.5)}, b.second, 0xFF000000);
+		ok = write(images, b.first, orb) && ok;
+	}
+	picture crown(72, 72);
+	draw_shape(crown, {{{24, 4}, {28, 9}, {32, 3}, {36, 9}, {40, 4}, {40, 12}, {24, 12}}}, 0xFFF0C850, 0xFF5A4614);
+	ok = write(images, "misc/leader-crown.png", crown) && ok;
+	return ok;
+}
+
+/**
+ * The sidebar's pictures: the unit status icons, the ellipsis of a report
+ * that does not fit, the bright overlay of the time of day, the observers'
+ * eye, the level mark, the side flag and one picture per time of day.
+ */
+bool write_report_pictures(const std::filesystem::path& images)
+{
+	struct icon
+	{
+		const char* name;
+		std::uint32_t colour;
+	};
+	// Each icon a disc inside a transparent border, so the sidebar centres it.
+	const icon icons[] = {
+		{"misc/invisible.png", 0xFF8CA0C8},
+		{"misc/slowed.png", 0xFF5A8CDC},
+		{"misc/poisoned.png", 0xFF50B43C},
+		{"misc/stone.png", 0xFF8C8C8C},
+		{"misc/eye.png", 0xFFDCDCB4},
+		{"misc/level.png", 0xFFDCC878},
+	};
+	bool ok = true;
+	for(const icon& i : icons) {
+		picture pic(16, 16);
+		draw_shape(pic, {circle(7.5, 7.5, 6)}, i.colour, black);
+		ok = write(images, i.name, pic) && ok;
+	}
+	picture ellipsis(12, 16);
+	for(const double cx : {2.0, 6.0, 10.0}) {
+		draw_shape(ellipsis, {circle(cx, 12, 1.5)}, 0xFFDDDDDD, 0xFFDDDDDD);
+	}
+	ok = write(images, "misc/ellipsis.png", ellipsis) && ok;
+	ok = write(images, "misc/tod-bright.png", picture(72, 72, 0x30FFFFFF)) && ok;
+	picture flag(24, 16);
+	draw_shape(flag, {{{2, 1}, {22, 1}, {17, 7}, {22, 13}, {2, 13}}}, 0xFF00FF00, black);
+	draw_shape(flag, {rectangle(1, 1, 2, 16)}, 0xFF5A4632, black);
+	ok = write(images, "flags/flag_icon.png", flag) && ok;
+
+	struct time
+	{
+		const char* name;
+		std::uint32_t sky, body;
+	};
+	const time times[] = {
+		{"firstlight", 0xFF5A6E96, 0xFFF0B48C},
+		{"highsun", 0xFF6EA0DC, 0xFFFFF08C},
+		{"longshadow", 0xFF8C7864, 0xFFF0A050},
+		{"emberfall", 0xFF643C3C, 0xFFDC6432},
+		{"owlwatch", 0xFF1E2846, 0xFFD2D2E6},
+		{"deepdark", 0xFF0A0F1E, 0xFF8C96B4},
+		{"deephold", 0xFF28231E, 0xFFB48C50},
+	};
+	for(const time& t : times) {
+		picture pic(72, 72, t.sky);
+		draw_shape(pic, {circle(36, 30, 14)}, t.body, black);
+		draw_shape(pic, {rectangle(0, 52, 72, 72)}, 0xFF3C5A32, 0xFF3C5A32);
+		ok = write(images, std::string("misc/time-") + t.name + ".png", pic) && ok;
+	}
+	return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -641,6 +888,8 @@ int main(int argc, char** argv)
 	ok = write_terrain(images) && ok;
 	ok = write_halo_frames(images) && ok;
 	ok = write_loading_pictures(images) && ok;
+	ok = write_game_display_pictures(images) && ok;
+	ok = write_report_pictures(images) && ok;
 	ok = placeholders::write_unit_pictures(argv[1], [&images](const std::string& name, const picture& pic) {
 		return write(images, name, pic);
 	}) && ok;

@@ -138,7 +138,9 @@ void read_units(const std::filesystem::path& file, std::vector<unit_entry>& unit
 		} else if(key == "image" || key == "image_diagonal") {
 			// A modification chain ("~RC(...)") is applied when drawn, not written.
 			const std::string file_name = value.substr(0, value.find('~'));
-			if(!file_name.empty() && tags.back() != "attack") {
+			// Only plain relative picture names: nothing may climb out of the folder.
+			const bool plain = !file_name.empty() && file_name[0] != '/' && file_name.find("..") == std::string::npos;
+			if(plain && tags.back() != "attack") {
 				u.images.insert(file_name);
 			}
 		} else if(tags.back() == "attack" && key == "name") {
@@ -311,15 +313,15 @@ picture unit_picture(const unit_entry& u, const std::string& name)
 	const bool variation = name.find('-') != std::string::npos && lean == 0;
 	const std::uint32_t body = variation ? (c.body & 0xFFFEFEFE) >> 1 | 0xFF000000 : c.body;
 	fill(pic, silhouette(u.movement_type), body, lean);
-	// The sash in the shades team colouring replaces.
-	const shape sash = {{{24, 32}, {48, 28}, {48, 34}, {24, 38}}};
+	// The sash across the waist in the shades team colouring replaces.
+	const shape sash = {{{22, 41}, {50, 39}, {50, 49}, {22, 51}}};
 	fill(pic, sash, female ? 0xFFF172AC : 0xFFEC008C, lean);
 	if(female) {
 		fill(pic, {disc(36, 8, 4)}, c.detail, lean);
 	}
-	// The initial on a light badge, upright whatever the pose.
-	fill(pic, {{{29, 38}, {44, 38}, {44, 55}, {29, 55}}}, 0xFFF0E6D2);
-	draw_letter(pic, initial_of(u.id), 32, 40, 2, c.detail);
+	// The initial on a light badge at the chest, upright whatever the pose.
+	fill(pic, {{{30, 23}, {43, 23}, {43, 39}, {30, 39}}}, 0xFFF0E6D2);
+	draw_letter(pic, initial_of(u.id), 32, 25, 2, c.detail);
 	return pic;
 }
 
@@ -393,7 +395,7 @@ bool write_unit_pictures(const std::filesystem::path& data, const writer& write)
 		}
 	}
 	for(const attack_entry& a : attacks) {
-		if(written.insert(a.icon).second) {
+		if(a.icon[0] != '/' && a.icon.find("..") == std::string::npos && written.insert(a.icon).second) {
 			ok = write(a.icon, attack_icon(a.type)) && ok;
 		}
 	}

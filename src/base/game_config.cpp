@@ -80,6 +80,16 @@ const version_info version_parsed("1.4.1");
 const version_info min_savegame_version("1.3.10");
 const version_info test_version("test");
 
+rgb_color defense_color(int defense)
+{
+	if(defense_color_scale.empty()) {
+		return 0xDDDDDD;
+	}
+	const std::size_t last = defense_color_scale.size() - 1;
+	const int d = defense < 0 ? 0 : defense > 100 ? 100 : defense;
+	return defense_color_scale[static_cast<std::size_t>(d) * last / 100];
+}
+
 void load_config(const config* cfg)
 {
 	if(cfg == nullptr) {

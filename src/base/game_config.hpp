@@ -38,6 +38,12 @@ extern std::string flag_rgb;
 
 extern std::vector<std::string> foot_speed_prefix;
 extern std::vector<rgb_color> defense_color_scale;
+/**
+ * The colour of a defence of @a defense percent on the scale: 0 % the first
+ * entry, 100 % the last, values outside 0..100 clamped; (221, 221, 221)
+ * when the scale is empty.
+ */
+rgb_color defense_color(int defense);
 
 /** One multiplayer server offered to the player. */
 struct server_info

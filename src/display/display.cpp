@@ -840,15 +840,16 @@ void display::draw_border(const map_location& loc, int x, int y)
 	}
 }
 
-void display::float_label(const map_location& loc, const std::string& text, int red, int green, int blue)
+int display::float_label(const map_location& loc, const std::string& text, int red, int green, int blue)
 {
-	if(!preferences::show_floating_labels() || fogged(loc) || shrouded(loc)) {
-		return;
+	if(!preferences::show_floating_labels() || fogged(loc)) {
+		return 0;
 	}
 	const SDL_Color colour{static_cast<Uint8>(red), static_cast<Uint8>(green), static_cast<Uint8>(blue), 255};
-	// About a second and a half at the frame rate, rising two pixels a frame.
-	font::add_floating_label(text, 16, colour, get_location_x(loc) + zoom_ / 2, get_location_y(loc), 0,
-		-2 * turbo_speed(), animation_time::truncate(60 / turbo_speed()), map_area(), font::centre_aligned, nullptr, 0,
+	// About a second at the frame rate, rising two pixels a frame; faster at turbo.
+	const double speed = turbo_speed();
+	return font::add_floating_label(text, 24, colour, get_location_x(loc) + zoom_ / 2, get_location_y(loc), 0,
+		-2 * speed, static_cast<int>(60 / speed), screen_area(), font::centre_aligned, nullptr, 0,
 		font::scrolls_with_map);
 }
 
@@ -1344,4 +1345,162 @@ void display::reset_frame_state()
 	fps_frames = 0;
 	fps_last_tick = -1;
 	screenshot_counter = 0;
+}
+
+// Sidebar reports.
+
+void display::refresh_report(reports::TYPE type, reports::report r, bool brighten)
+{
+	const theme::status_item* const item = theme_.get_status_item(reports::report_name(type));
+	if(item == nullptr) {
+		report_backgrounds_[type] = surface();
+		return;
+	}
+
+	const SDL_Rect& new_rect = item->location(screen_area());
+	SDL_Rect& rect = report_rects_[type];
+
+	// An unchanged report in an unchanged place touches no pixel.
+	if(rects_equal(rect, new_rect) && r == reports_[type]) {
+		return;
+	}
+	reports_[type] = r;
+
+	surface& background = report_backgrounds_[type];
+	if(!background.null()) {
+		SDL_Rect src{0, 0, rect.w, rect.h};
+		screen_.blit_surface(rect.x, rect.y, background, &src);
+		update_rect(rect);
+	}
+	if(!rects_equal(rect, new_rect)) {
+		background = surface();
+	}
+	if(background.null()) {
+		rect = new_rect;
+		if(rect.w > 0 && rect.h > 0) {
+			SDL_Rect area = rect;
+			background = get_surface_portion(screen_.get_surface(), area);
+			if(background.null()) {
+				ERR_LOG(lg::log_domain_display) << "Could not backup background for report!\n";
+			}
+		}
+		update_rect(rect);
+	}
+
+	clear_tooltips_in_rect(rect);
+	if(r.empty()) {
+		return;
+	}
+
+	std::string colour_prefix;
+	if(item->font_rgb_set()) {
+		const std::uint32_t rgb = item->font_rgb();
+		std::ostringstream s;
+		s << '<' << ((rgb >> 16) & 0xFF) << ',' << ((rgb >> 8) & 0xFF) << ',' << (rgb & 0xFF) << '>';
+		colour_prefix = s.str();
+	}
+	if(!item->prefix().empty()) {
+		r.insert(r.begin(), reports::element(item->prefix(), image::locator(), r.front().tooltip));
+	}
+	if(!item->postfix().empty()) {
+		const std::string tip = r.back().tooltip;
+		r.emplace_back(item->postfix(), image::locator(), tip);
+	}
+
+	// The layout works in int: the rectangle's far edges may pass 16 bits.
+	const int right = rect.x + rect.w;
+	const int bottom = rect.y + rect.h;
+	int x = rect.x, y = rect.y;
+	int row_height = 0;
+	int images_drawn = 0;
+	bool ellipsis_used = false;
+	SDL_Rect ellipsis_rect = rect;
+	std::string ellipsis_tooltip;
+
+	for(const reports::element& e : r) {
+		SDL_Rect area{0, 0, 0, 0};
+		if(!e.text.empty()) {
+			if(!ellipsis_used) {
+				area = font::draw_text(&screen_, rect, item->font_size(), font::colour_light_grey, colour_prefix + e.text,
+					x, y);
+				row_height = std::max<int>(row_height, area.h);
+				if(e.text.back() == '\n') {
+					y += row_height;
+					row_height = 0;
+					x = rect.x;
+				} else {
+					x += area.w;
+				}
+			}
+		} else if(!e.image.get_filename().empty()) {
+			if(!ellipsis_used) {
+				surface img = image::get_image(e.image, image::UNSCALED);
+				if(img.null()) {
+					ERR_LOG(lg::log_domain_display)
+						<< "could not find image for report: '" << e.image.get_filename() << "'\n";
+					continue;
+				}
+				if(right - x < img->w && images_drawn > 0) {
+					img = image::get_image(image::locator(game_config::ellipsis_image), image::UNSCALED);
+					ellipsis_used = true;
+					if(img.null()) {
+						continue;
+					}
+				}
+				area = make_rect(x, y, std::min(right - x, img->w), std::min(bottom - y, img->h));
+				draw_report_image(img, area);
+				if(brighten) {
+					const surface bright =
+						image::get_image(image::locator(game_config::tod_bright_image), image::UNSCALED);
+					if(!bright.null()) {
+						draw_report_image(bright, area);
+					}
+				}
+				if(ellipsis_used) {
+					ellipsis_rect = area;
+				} else {
+					x += area.w;
+				}
+				++images_drawn;
+				row_height = std::max<int>(row_height, area.h);
+			}
+		} else {
+			continue;
+		}
+		if(!e.tooltip.empty()) {
+			if(ellipsis_used) {
+				ellipsis_tooltip += e.tooltip + "\n";
+			} else if(area.w > 0 && area.h > 0) {
+				tooltips_add(area, e.tooltip);
+			}
+		}
+	}
+	// A tooltip of no area could never show, nor be cleared with its report.
+	if(ellipsis_used && ellipsis_rect.w > 0 && ellipsis_rect.h > 0) {
+		tooltips_add(ellipsis_rect, ellipsis_tooltip);
+	}
+}
+
+void display::set_report_content(reports::TYPE which_report, const std::string& content)
+{
+	report_contents_[which_report] = content;
+}
+
+void display::draw_report_image(const surface& image, const SDL_Rect& rect)
+{
+	if(image.null() || rect.w == 0 || rect.h == 0) {
+		return;
+	}
+	SDL_Rect visible = get_non_transparent_portion(image);
+	if(visible.x == 0 && visible.y == 0 && visible.w == image->w && visible.h == image->h) {
+		const surface whole = image->w == rect.w && image->h == rect.h ? image : scale_surface(image, rect.w, rect.h);
+		screen_.blit_surface(rect.x, rect.y, whole);
+	} else if(visible.w == 0 || visible.h == 0) {
+		return;
+	} else if(visible.w > rect.w || visible.h > rect.h) {
+		const surface part = scale_surface(cut_surface(image, visible), rect.w, rect.h);
+		screen_.blit_surface(rect.x, rect.y, part);
+	} else {
+		screen_.blit_surface(rect.x + (rect.w - visible.w) / 2, rect.y + (rect.h - visible.h) / 2, image, &visible);
+	}
 }

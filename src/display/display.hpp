@@ -147,6 +147,9 @@ public:
 	/** Not yet part of map_screen; the dialogs' work wires it there. */
 	void invalidate_all() override;
 	const std::set<map_location>& invalidated() const { return invalidated_; }
+	/** Whether each hex gets the grid outline. */
+	void set_grid(bool grid) { grid_ = grid; }
+	bool grid() const { return grid_; }
 	void add_highlighted_loc(const map_location& loc);
 	void remove_highlighted_loc(const map_location& loc);
 	void clear_highlighted_locs();
@@ -185,11 +188,12 @@ public:
 	std::vector<std::string> get_fog_shroud_images(const map_location& loc) const;
 
 	/**
-	 * Floats @a text upward from the top centre of @a loc in the colour
-	 * (@a red, @a green, @a blue), unless floating labels are off or the hex
-	 * is hidden from the viewing side.
+	 * A rising text from the top centre of @a loc (damage, healing, an
+	 * animation frame's text) in the colour (@a red, @a green, @a blue),
+	 * unless floating labels are off or the hex is fogged. Its label's
+	 * handle; 0 when none is shown.
 	 */
-	void float_label(const map_location& loc, const std::string& text, int red, int green, int blue);
+	int float_label(const map_location& loc, const std::string& text, int red, int green, int blue);
 	void render_image(int x, int y, const surface& image, bool reverse = false, bool greyscale = false, int alpha = 256,
 		Uint32 blend_colour = 0, double blend_ratio = 0.0, double submerged = 0.0, bool vreverse = false);
 	/** @a text centred at the fractions (x_in_hex, y_in_hex) of the hex, outlined in black. */
@@ -210,6 +214,24 @@ public:
 	/** Enables or disables the buttons of the menus offering @a command. */
 	void enable_menu(const std::string& command, bool enable);
 	const std::vector<std::unique_ptr<gui::button>>& buttons() const { return buttons_; }
+
+	// Sidebar reports.
+
+	/**
+	 * Draws @a r into the theme's status item of @a type: an unchanged report in
+	 * an unchanged place is left alone; else the saved background is put back
+	 * and the elements are laid out left to right, with line breaks, an
+	 * ellipsis for pictures that do not fit and their tooltips. @a brighten
+	 * lays the time-of-day "bright" picture over every picture.
+	 */
+	void refresh_report(reports::TYPE type, reports::report r, bool brighten = false);
+	/** Stores the plain text of a report kind; the report generator reads it (the editor's kinds). */
+	void set_report_content(reports::TYPE which_report, const std::string& content);
+	const std::map<reports::TYPE, std::string>& get_report_contents() const { return report_contents_; }
+	/** Draws @a image into @a rect: its visible part centred, or scaled when it does not fit. */
+	void draw_report_image(const surface& image, const SDL_Rect& rect);
+	/** The report last drawn for @a type. */
+	const reports::report& drawn_report(reports::TYPE type) const { return reports_[type]; }
 
 	// The frame cycle.
 
@@ -287,6 +309,7 @@ protected:
 	SDL_Rect report_rects_[reports::NUM_REPORTS];
 	surface report_backgrounds_[reports::NUM_REPORTS];
 	reports::report reports_[reports::NUM_REPORTS];
+	std::map<reports::TYPE, std::string> report_contents_;
 	std::vector<std::unique_ptr<gui::button>> buttons_;
 	std::set<map_location> invalidated_;
 	surface mouseover_hex_image_;

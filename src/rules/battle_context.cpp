@@ -143,22 +143,38 @@ battle_context::unit_stats::unit_stats(const unit& u, const map_location& u_loc,
 		damage = slow_damage;
 	}
 
-	const ability_list swarm_specials = weapon->get_specials("attacks");
-	const int number = std::max(weapon->num_attacks(), 0);
-	if(swarm_specials.empty()) {
-		num_blows = swarm_min = swarm_max = static_cast<unsigned>(number);
-		return;
+	num_blows = weapon_strikes(*weapon, static_cast<int>(hp), static_cast<int>(max_hp), &swarm_min, &swarm_max, &swarm);
+}
+
+unsigned int weapon_strikes(const attack_type& weapon, int hp, int max_hp, unsigned int* lo, unsigned int* hi,
+	bool* swarm)
+{
+	const ability_list swarm_specials = weapon.get_specials("attacks");
+	const int number = std::max(weapon.num_attacks(), 0);
+	if(swarm != nullptr) {
+		*swarm = !swarm_specials.empty();
 	}
-	swarm = true;
-	const int lo = std::max(swarm_specials.highest("attacks_min", 0).first, 0);
-	const int hi = std::max(swarm_specials.highest("attacks_max", number).first, 0);
-	swarm_min = static_cast<unsigned>(lo);
-	swarm_max = static_cast<unsigned>(hi);
+	if(swarm_specials.empty()) {
+		if(lo != nullptr) {
+			*lo = static_cast<unsigned>(number);
+		}
+		if(hi != nullptr) {
+			*hi = static_cast<unsigned>(number);
+		}
+		return static_cast<unsigned>(number);
+	}
+	const int low = std::max(swarm_specials.highest("attacks_min", 0).first, 0);
+	const int high = std::max(swarm_specials.highest("attacks_max", number).first, 0);
+	if(lo != nullptr) {
+		*lo = static_cast<unsigned>(low);
+	}
+	if(hi != nullptr) {
+		*hi = static_cast<unsigned>(high);
+	}
 	// In signed 64 bits: with the limits the wrong way round the count still
 	// lies between them; a unit of 0 maximum hit points gets the minimum.
-	num_blows = max_hp == 0
-					? swarm_min
-					: static_cast<unsigned>(lo + (std::int64_t{hi} - lo) * hp / static_cast<std::int64_t>(max_hp));
+	return max_hp == 0 ? static_cast<unsigned>(low)
+					   : static_cast<unsigned>(low + (std::int64_t{high} - low) * hp / static_cast<std::int64_t>(max_hp));
 }
 
 struct battle_context::fight_context

@@ -26,6 +26,15 @@ struct map_location;
  */
 int round_damage(int base, int multiplier, int divisor);
 
+/**
+ * The strikes of @a weapon (bound to its fight) for an owner at @a hp of
+ * @a max_hp: its "attacks" specials scale them between their minimum and
+ * maximum, given back in @a lo and @a hi; at 0 maximum hit points, the minimum.
+ * Whether such specials are in force goes to @a swarm.
+ */
+unsigned int weapon_strikes(const attack_type& weapon, int hp, int max_hp, unsigned int* lo = nullptr,
+	unsigned int* hi = nullptr, bool* swarm = nullptr);
+
 class battle_context
 {
 public:

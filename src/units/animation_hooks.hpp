@@ -112,6 +112,11 @@ public:
 	virtual int idle_anim_rate() const { return 0; }
 	/** Marks @a loc for redrawing. */
 	virtual void invalidate(const map_location& /*loc*/) {}
+	/**
+	 * Draws @a u at @a loc on the game display (@a fake: the unit shown while
+	 * it moves, not in the unit map). Nothing is drawn headless.
+	 */
+	virtual void redraw_unit(unit& /*u*/, const map_location& /*loc*/, bool /*fake*/) {}
 
 	// Preferences
 

@@ -183,6 +183,16 @@ public:
 	bool has_current_animation() const { return current_animation_ != nullptr; }
 	/** For the display layer: the halos and animation it started for this unit. */
 	void set_drawing_state(int halo, int animation_halo, std::unique_ptr<animation_body> animation);
+	/** For the display layer: the halos it keeps for the unit (0: none). */
+	void set_halo_handles(int halo, int animation_halo)
+	{
+		halo_handle_ = halo;
+		animation_halo_handle_ = animation_halo;
+	}
+	/** For the display layer: the start of the animation frame drawn last. */
+	void set_frame_start_time(int time) { frame_start_time_ = time; }
+	/** The opacity, 8.8 fixed point (256 = opaque). */
+	int alpha() const { return alpha_; }
 	/** Remembers a hiding answer (what the visibility queries will do); lists the unit in units_with_cache. */
 	void cache_invisibility(const map_location& loc, bool hidden) const;
 	std::size_t invisibility_cache_size() const { return invisibility_cache_.size(); }
@@ -325,6 +335,12 @@ public:
 	const animation_body* choose_animation(const map_location& loc, const std::string& event, int value = 0,
 		animation_body::hit_type hit = animation_body::NO_HIT, const attack_type* attack = nullptr,
 		const attack_type* secondary_attack = nullptr, int swing_num = 0) const;
+	/**
+	 * Draws the unit at @a loc through the installed hooks (the game display;
+	 * nothing headless). @a fake: the temporary unit of a move. A redraw asked
+	 * for from inside the unit's own redraw returns at once.
+	 */
+	void redraw_unit(const map_location& loc, bool fake);
 	/** The hexes around @a loc that the unit's picture may cover; never @a loc. */
 	std::set<map_location> overlaps(const map_location& loc) const;
 	/** The modifications of the unit's image: its side's colours, then its own. */
@@ -339,6 +355,8 @@ public:
 	int animation_state() const { return animation_state_; }
 	/** The running animation, or null. */
 	const animation_body* current_animation() const { return current_animation_.get(); }
+	/** For the display layer, which advances and draws it. */
+	animation_body* current_animation() { return current_animation_.get(); }
 	/** Clock time of the next idle animation; INT_MAX: never. */
 	int next_idle_time() const { return next_idle_time_; }
 	int frame_start_time() const { return frame_start_time_; }

@@ -209,6 +209,20 @@ void unit::set_idling(const map_location& loc)
 	start_animation(INT_MAX, loc, choose_animation(loc, "idling"), true, false, "", 0, ANIM_TRANSIENT);
 }
 
+void unit::redraw_unit(const map_location& loc, bool fake)
+{
+	if(redrawing_) {
+		return;
+	}
+	redrawing_ = true;
+	struct clear_guard
+	{
+		bool& flag;
+		~clear_guard() { flag = false; }
+	} guard{redrawing_};
+	current_animation_hooks().redraw_unit(*this, loc, fake);
+}
+
 std::set<map_location> unit::overlaps(const map_location& loc) const
 {
 	std::set<map_location> over;

@@ -8,6 +8,7 @@
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
 #include "base/log.hpp"
+#include "display/game_display.hpp"
 #include "map/map.hpp"
 #include "media/events.hpp"
 #include "media/floating_label.hpp"
@@ -22,6 +23,7 @@
 #include "media/media_support.hpp"
 #include "media/text_env.hpp"
 #include "support/filter_fixture.hpp"
+#include "support/game_display_board.hpp"
 #include "support/golden.hpp"
 #include "support/kvl_text.hpp"
 #include "support/preferences_sandbox.hpp"
@@ -201,6 +203,90 @@ TEST_F(unit_animation_screen, PlaysEachSoundOnceFloatsTheTextAndLeavesNoHalo)
 	// Destroyed: its halo goes with the next unrender.
 	halo::unrender({});
 	EXPECT_EQ(halo::count(), 0u);
+}
+
+// Units drawn by the game display
+
+/** A Spearhand of the game display's board, its list built by the animation hooks. */
+class unit_animation_game : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(text.loaded);
+		ASSERT_NE(video.set_mode(1024, 768, 32, 0), 0);
+		clear_binary_paths_cache();
+		image::flush_cache();
+		display::reset_frame_state();
+		context = std::make_unique<events::event_context>();
+		labels = std::make_unique<font::floating_label_context>();
+	}
+	void TearDown() override
+	{
+		labels.reset();
+		context.reset();
+		display::reset_frame_state();
+		image::flush_cache();
+		clear_binary_paths_cache();
+	}
+	static config data_core()
+	{
+		config cfg;
+		cfg.add_child("binary_path")["path"] = std::string("data/core");
+		return cfg;
+	}
+	Uint32 at(int x, int y)
+	{
+		surface s = video.get_surface();
+		Uint8 r, g, b;
+		SDL_GetRGB(korvane::test::pixel32(s.get(), x, y), s->format, &r, &g, &b);
+		return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
+	}
+
+	korvane::test::prefs_sandbox prefs;
+	korvane::test::text_env text;
+	binary_paths_manager paths{data_core()};
+	CVideo video;
+	korvane::test::animation_ticks ticks;
+	std::unique_ptr<events::event_context> context;
+	std::unique_ptr<font::floating_label_context> labels;
+	// Before the board: its units copy their types' lists when they are read.
+	unit_animation_hooks hooks;
+	korvane::test::game_display_board board;
+};
+
+TEST_F(unit_animation_game, TheDisplayDrawsTheCurrentFrameAndItsSounds)
+{
+	const map_location spearhand(2, 3);
+	game_display d(board.units, video, *board.map, *board.status, board.teams, korvane::test::default_theme_cfg(),
+		terrain_graphics_cfg(), board.scenario);
+	d.set_team(0, true);
+	unit& u = board.units.find(spearhand)->second;
+	ASSERT_GE(u.animations().size(), 18u);
+	const int x = d.get_location_x(spearhand), y = d.get_location_y(spearhand);
+	ticks.at(50000);
+	d.draw(true, true);
+	// Standing: the robe in the shades team colouring replaces.
+	EXPECT_EQ(at(x + 36, y + 45), 0xEC008Cu);
+
+	sound_log sounds;
+	ticks.at(60000);
+	u.start_animation(INT_MAX, spearhand, u.choose_animation(spearhand, "healed", 8), true, false, "", 0,
+		unit::ANIM_SEQUENCE);
+	// The healed blink: half white from 30 ms on, none again from 60 ms.
+	ticks.at(60045);
+	d.invalidate(spearhand);
+	d.draw(true, true);
+	const Uint32 blinked = at(x + 36, y + 45);
+	EXPECT_GT(blinked & 0xFF, 0xC0u) << std::hex << blinked;
+	EXPECT_GT((blinked >> 8) & 0xFF, 0x60u) << std::hex << blinked;
+	EXPECT_EQ(sounds.played, std::vector<std::string>{"heal.wav@4"});
+	ticks.at(60075);
+	d.invalidate(spearhand);
+	d.draw(true, true);
+	EXPECT_EQ(at(x + 36, y + 45), 0xEC008Cu);
+	EXPECT_EQ(sounds.played, std::vector<std::string>{"heal.wav@4"});
+	korvane::test::save_screenshot(video.get_surface(), "unit_animation_game_display");
 }
 
 // The data's unit types, frame by frame

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -134,6 +136,20 @@ TEST_F(game_config_test, bad_defense_scale_throws_after_the_earlier_constants)
 	EXPECT_EQ(game_config::flag_rgb, "flag_blue");
 }
 
+/** A defence of d percent takes entry d * (n - 1) / 100; outside 0..100 it is clamped, no scale is light grey. */
+TEST_F(game_config_test, defense_colours_stay_on_the_scale)
+{
+	EXPECT_EQ(game_config::defense_color(50), 0xDDDDDDu) << "an empty scale";
+	game_config::defense_color_scale = {0xFF0000, 0x808000, 0x00FF00};
+	const std::pair<int, rgb_color> rows[] = {{0, 0xFF0000}, {49, 0xFF0000}, {50, 0x808000}, {99, 0x808000},
+		{100, 0x00FF00}, {-40, 0xFF0000}, {250, 0x00FF00}, {INT_MIN, 0xFF0000}, {INT_MAX, 0x00FF00}};
+	for(const auto& r : rows) {
+		EXPECT_EQ(game_config::defense_color(r.first), r.second) << r.first;
+	}
+	game_config::defense_color_scale = {0x123456};
+	EXPECT_EQ(game_config::defense_color(70), 0x123456u);
+}
+
 TEST_F(game_config_test, upload_server_settings)
 {
 	struct row
@@ -171,6 +187,9 @@ TEST_F(game_config_test, shipped_game_config)
 	EXPECT_EQ(game_config::energy_image, "misc/bar-energy.png");
 	EXPECT_EQ(game_config::flag_rgb, "flag_green");
 	EXPECT_EQ(game_config::defense_color_scale.size(), 9u);
+	// The worst defence is red, the best green.
+	EXPECT_EQ(game_config::defense_color(0), 0xFF0000u);
+	EXPECT_EQ(game_config::defense_color(100), 0x1EB400u);
 	EXPECT_FALSE(game_config::server_list.empty());
 	// Nothing is sent anywhere until a statistics server is set.
 	EXPECT_EQ(game_config::upload_host, "");

@@ -1,0 +1,150 @@
+// The sidebar scenario drawn as a player sees it: the Default theme at
+// 1024x768, every report of the sidebar unit and the mouse hex, and three
+// labels on the map. Saved as PNG; probes allow for the fonts of the machine.
+
+#include "base/log.hpp"
+#include "display/display.hpp"
+#include "display/generate_report.hpp"
+#include "media/floating_label.hpp"
+#include "support/display_screen.hpp"
+#include "support/screenshot.hpp"
+#include "support/sidebar_board.hpp"
+#include "support/terrain_cfg.hpp"
+#include "support/terrain_display.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using korvane::test::display_screen;
+using korvane::test::sidebar_board;
+using korvane::test::terrain_display;
+
+class sidebar_picture : public display_screen
+{
+protected:
+	void SetUp() override
+	{
+		display_screen::SetUp();
+		board = std::make_unique<sidebar_board>(
+			"[time]\nid=highsun\nname=High Sun\nimage=misc/time-highsun.png\nlawful_bonus=25\n[/time]\n");
+		view = std::make_unique<terrain_display>(video, *board->map);
+		view->time_of_day = "";
+	}
+	void TearDown() override
+	{
+		view.reset();
+		board.reset();
+		display_screen::TearDown();
+	}
+
+	/** A frame as the game draws it: hexes, then every report, then the labels around the flip. */
+	void draw_frame()
+	{
+		board->shown = board->selected = sidebar_board::hex(3, 3);
+		board->mouseover = sidebar_board::hex(3, 5);
+		board->observers = {"Kit"};
+		view->draw(true, true);
+		for(int k = 0; k < reports::NUM_REPORTS; ++k) {
+			const reports::TYPE type = static_cast<reports::TYPE>(k);
+			view->refresh_report(type, board->report(type), type == reports::TIME_OF_DAY);
+		}
+		view->labels().set_label(sidebar_board::hex(2, 2), "Tarrow's camp");
+		view->labels().set_label(sidebar_board::hex(6, 3), "Husks", "north", SDL_Color{255, 80, 80, 0});
+		view->labels().set_label(sidebar_board::hex(16, 8), "far", "south");
+	}
+	/** The pixels of @a r that differ between @a before and the screen. */
+	int changed(const surface& before, SDL_Rect r)
+	{
+		int n = 0;
+		for(int y = r.y; y < r.y + r.h; ++y) {
+			for(int x = r.x; x < r.x + r.w; ++x) {
+				Uint8 red, g, b;
+				SDL_GetRGB(korvane::test::pixel32(before.get(), x, y), before->format, &red, &g, &b);
+				n += at(x, y) != ((Uint32(red) << 16) | (Uint32(g) << 8) | b) ? 1 : 0;
+			}
+		}
+		return n;
+	}
+	const SDL_Rect& item(reports::TYPE type)
+	{
+		return view->get_theme().get_status_item(reports::report_name(type))->location(view->screen_area());
+	}
+
+	const std::time_t noon = 1700000000;
+	lg::clock_scope wall{[this] { return noon; }, nullptr};
+	std::unique_ptr<sidebar_board> board;
+	std::unique_ptr<terrain_display> view;
+};
+
+TEST_F(sidebar_picture, SidebarAndLabels)
+{
+	view->draw(true, true);
+	SDL_Rect all = view->screen_area();
+	const surface blank = get_surface_portion(video.get_surface(), all);
+	draw_frame();
+	surface screen = video.get_surface();
+	font::draw_floating_labels(screen);
+	EXPECT_FALSE(korvane::test::save_screenshot(screen, "sidebar_and_labels").empty());
+
+	// Text reports leave some dozens of glyph pixels on their backgrounds.
+	for(const reports::TYPE type : {reports::UNIT_DESCRIPTION, reports::UNIT_TYPE, reports::UNIT_HP, reports::UNIT_XP,
+			reports::UNIT_MOVES, reports::UNIT_WEAPONS, reports::TURN, reports::GOLD, reports::VILLAGES,
+			reports::POSITION, reports::TERRAIN, reports::REPORT_CLOCK}) {
+		EXPECT_GT(changed(blank, item(type)), 15) << reports::report_name(type);
+	}
+	EXPECT_EQ(changed(blank, item(reports::UNIT_AMLA)), 0) << "no advancements taken";
+	// The time of day's sky, brightened, fills its box; the flag and the eye stand in theirs.
+	const SDL_Rect tod = item(reports::TIME_OF_DAY);
+	const Uint32 sky = at(tod.x + 4, tod.y + 4);
+	EXPECT_GE(sky & 0xFF, 0xDCu) << std::hex << sky;
+	EXPECT_GT(changed(blank, item(reports::SIDE_PLAYING)), 30);
+	EXPECT_GT(changed(blank, item(reports::OBSERVERS)), 30);
+
+	// The global label and the viewer's team label show; the other team's does not.
+	auto label_area = [&](int x, int y) {
+		const map_location hex = sidebar_board::hex(x, y);
+		const int cx = view->get_location_x(hex) + 36, cy = view->get_location_y(hex) + 72 - 14;
+		return SDL_Rect{static_cast<Sint16>(cx - 20), static_cast<Sint16>(cy + 2), 40, 12};
+	};
+	const team* viewer = &board->teams[0];
+	view->labels().set_team(viewer);
+	view->labels().recalculate_labels();
+	font::undraw_floating_labels(screen);
+	font::draw_floating_labels(screen);
+	EXPECT_FALSE(korvane::test::save_screenshot(screen, "sidebar_and_labels_north").empty());
+	EXPECT_GT(changed(blank, label_area(2, 2)), 20);
+	EXPECT_GT(changed(blank, label_area(6, 3)), 20);
+	EXPECT_LT(changed(blank, label_area(16, 8)), 5);
+	font::undraw_floating_labels(screen);
+}
+
+/** The same frame on a real X server. Runs under screen_tests only. */
+class XvfbSidebar : public sidebar_picture
+{
+};
+
+TEST_F(XvfbSidebar, OneFrame)
+{
+	const char* driver = std::getenv("SDL_VIDEODRIVER");
+	if(driver == nullptr || std::string(driver) != "x11" || std::getenv("DISPLAY") == nullptr) {
+		GTEST_SKIP() << "needs the x11 driver under Xvfb (label screen_tests)";
+	}
+	view->draw(true, true);
+	SDL_Rect all = view->screen_area();
+	const surface blank = get_surface_portion(video.get_surface(), all);
+	draw_frame();
+	surface screen = video.get_surface();
+	font::draw_floating_labels(screen);
+	view->flip();
+	EXPECT_FALSE(korvane::test::save_screenshot(screen).empty());
+	EXPECT_GT(changed(blank, item(reports::UNIT_HP)), 15);
+	EXPECT_GT(changed(blank, item(reports::TURN)), 15);
+	font::undraw_floating_labels(screen);
+}
+
+} // namespace
