@@ -22,6 +22,7 @@
 #include "media/image_support.hpp"
 #include "media/media_support.hpp"
 #include "media/text_env.hpp"
+#include "support/display_screen.hpp"
 #include "support/filter_fixture.hpp"
 #include "support/game_display_board.hpp"
 #include "support/golden.hpp"
@@ -208,48 +209,10 @@ TEST_F(unit_animation_screen, PlaysEachSoundOnceFloatsTheTextAndLeavesNoHalo)
 // Units drawn by the game display
 
 /** A Spearhand of the game display's board, its list built by the animation hooks. */
-class unit_animation_game : public testing::Test
+class unit_animation_game : public korvane::test::display_screen
 {
 protected:
-	void SetUp() override
-	{
-		ASSERT_TRUE(text.loaded);
-		ASSERT_NE(video.set_mode(1024, 768, 32, 0), 0);
-		clear_binary_paths_cache();
-		image::flush_cache();
-		display::reset_frame_state();
-		context = std::make_unique<events::event_context>();
-		labels = std::make_unique<font::floating_label_context>();
-	}
-	void TearDown() override
-	{
-		labels.reset();
-		context.reset();
-		display::reset_frame_state();
-		image::flush_cache();
-		clear_binary_paths_cache();
-	}
-	static config data_core()
-	{
-		config cfg;
-		cfg.add_child("binary_path")["path"] = std::string("data/core");
-		return cfg;
-	}
-	Uint32 at(int x, int y)
-	{
-		surface s = video.get_surface();
-		Uint8 r, g, b;
-		SDL_GetRGB(korvane::test::pixel32(s.get(), x, y), s->format, &r, &g, &b);
-		return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
-	}
-
-	korvane::test::prefs_sandbox prefs;
-	korvane::test::text_env text;
-	binary_paths_manager paths{data_core()};
-	CVideo video;
 	korvane::test::animation_ticks ticks;
-	std::unique_ptr<events::event_context> context;
-	std::unique_ptr<font::floating_label_context> labels;
 	// Before the board: its units copy their types' lists when they are read.
 	unit_animation_hooks hooks;
 	korvane::test::game_display_board board;
@@ -292,36 +255,10 @@ TEST_F(unit_animation_game, TheDisplayDrawsTheCurrentFrameAndItsSounds)
 // The data's unit types, frame by frame
 
 /** The data types on the filter scenario's board, with their lists built by the animation hooks. */
-class unit_animation_data : public testing::Test
+class unit_animation_data : public korvane::test::display_screen
 {
 protected:
-	void SetUp() override
-	{
-		ASSERT_TRUE(text.loaded);
-		ASSERT_NE(video.set_mode(1024, 768, 32, 0), 0);
-		clear_binary_paths_cache();
-		image::flush_cache();
-		labels = std::make_unique<font::floating_label_context>();
-	}
-	void TearDown() override
-	{
-		labels.reset();
-		image::flush_cache();
-		clear_binary_paths_cache();
-	}
-	static config data_core()
-	{
-		config cfg;
-		cfg.add_child("binary_path")["path"] = std::string("data/core");
-		return cfg;
-	}
-
-	korvane::test::prefs_sandbox prefs;
-	korvane::test::text_env text;
-	binary_paths_manager paths{data_core()};
-	CVideo video;
 	korvane::test::animation_ticks ticks;
-	std::unique_ptr<font::floating_label_context> labels;
 };
 
 std::ostringstream c_stream()
