@@ -104,7 +104,6 @@ bool game_display_hooks::show_standing_animations() const
 	return preferences::show_standing_animations();
 }
 
-
 // Construction.
 
 game_display::game_display(unit_map& units, CVideo& video, const gamemap& map, const gamestatus& status,
