@@ -7,7 +7,9 @@
 //                                        with "\n" written as '|'
 // Every item goes through add_overlay; write_overlays must give back one
 // [item] per overlay with its own keys. A frame is drawn after the lines, on
-// the game display tests' scenario under the dummy video driver.
+// the game display tests' scenario under the dummy video driver. One display
+// lives for the whole run (its overlays and chat lines are taken off after
+// each input); flag texts get a display of their own, over it.
 
 #include "fuzz_support.hpp"
 
@@ -53,6 +55,9 @@ struct world
 			std::abort();
 		}
 		board = std::make_unique<korvane::test::game_display_board>();
+		disp = std::make_unique<game_display>(board->units, video, *board->map, *board->status, board->teams,
+			korvane::test::default_theme_cfg(), korvane::test::terrain_graphics_cfg(), board->scenario);
+		disp->set_team(0);
 	}
 
 	std::unique_ptr<binary_paths_manager> paths;
@@ -60,6 +65,9 @@ struct world
 	CVideo video;
 	events::clock_scope clock{events::clock{[] { return now; }, [](Uint32 ms) { now += ms; }}};
 	std::unique_ptr<korvane::test::game_display_board> board;
+	events::event_context context;
+	font::floating_label_context labels;
+	std::unique_ptr<game_display> disp;
 };
 
 world& the_world()
@@ -91,8 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		return 0;
 	}
 	world& w = the_world();
-	const events::event_context context;
-	const font::floating_label_context labels;
 	const std::string input(reinterpret_cast<const char*>(data), size);
 
 	std::vector<std::string> flags;
@@ -109,11 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		c["flag"] = f;
 		flag_sides.emplace_back(c, 0);
 	}
-	std::vector<team>& sides = flag_sides.empty() ? w.board->teams : flag_sides;
+	std::unique_ptr<game_display> flagged;
+	if(!flag_sides.empty()) {
+		flagged = std::make_unique<game_display>(w.board->units, w.video, *w.board->map, *w.board->status, flag_sides,
+			korvane::test::default_theme_cfg(), korvane::test::terrain_graphics_cfg(), w.board->scenario);
+		fuzz::check(flagged->flags().size() == flag_sides.size());
+		flagged->draw(false, false);
+		flagged.reset();
+	}
+	fuzz::check(game_display::instance() == w.disp.get());
 
-	game_display disp(w.board->units, w.video, *w.board->map, *w.board->status, sides,
-		korvane::test::default_theme_cfg(), korvane::test::terrain_graphics_cfg(), w.board->scenario);
-	disp.set_team(0);
+	game_display& disp = *w.disp;
 	std::size_t overlays = 0;
 	for(const std::string& line : lines_of(input)) {
 		if(line.empty()) {
@@ -146,7 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 				if(overlays >= 32) {
 					break;
 				}
-				disp.add_overlay(map_location::from_config(*item), (*item)["image"].str(), (*item)["halo"].str());
+				const map_location loc = map_location::from_config(*item);
+				disp.add_overlay(loc, (*item)["image"].str(), (*item)["halo"].str());
+				disp.invalidate(loc);
 				++overlays;
 			}
 		}
@@ -165,6 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		}
 		fuzz::check(found);
 	}
+	for(const config* item : written.get_children("item")) {
+		disp.remove_overlay(map_location::from_config(*item));
+	}
+	fuzz::check(disp.overlays().empty());
 	disp.prune_chat_messages(true);
 	fuzz::check(disp.chat_lines().empty());
 	return 0;

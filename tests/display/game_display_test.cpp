@@ -1,22 +1,20 @@
 #include "display/game_display.hpp"
 
-#include "base/binary_paths.hpp"
 #include "base/game_config.hpp"
 #include "map/map.hpp"
 #include "media/events.hpp"
 #include "media/floating_label.hpp"
 #include "media/key.hpp"
 #include "media/sound.hpp"
-#include "media/text_env.hpp"
 #include "media/video.hpp"
 #include "preferences/general.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/unicode.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
+#include "support/display_screen.hpp"
 #include "support/game_display_board.hpp"
 #include "support/pixel_support.hpp"
-#include "support/preferences_sandbox.hpp"
 #include "support/scopes.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_display.hpp"
@@ -45,31 +43,6 @@ using korvane::test::terrain_graphics_cfg;
 const map_location leader(0, 0), spearhand(2, 3), slinger(4, 1), drowned(5, 3), far_a(7, 7), far_b(8, 7), far_c(1, 7),
 	far_d(2, 7), no_play(11, 0);
 
-/** A clock that waits advance at once; every wait runs the next step of a script (a dialog's input). */
-struct script_clock
-{
-	Uint32 now = 1000;
-	int waits = 0;
-	std::vector<std::function<void()>> script;
-	std::size_t next = 0;
-
-	events::clock make()
-	{
-		events::clock c;
-		c.ticks = [this] { return now; };
-		c.delay = [this](Uint32 ms) {
-			++waits;
-			now += ms;
-			if(next < script.size()) {
-				script[next++]();
-			} else if(!script.empty()) {
-				throw std::runtime_error("the dialog is still open");
-			}
-		};
-		return c;
-	}
-};
-
 /** A game display that counts its frames. */
 class counting_display : public game_display
 {
@@ -90,36 +63,20 @@ struct recording_hooks : animation_hooks
 	std::vector<std::pair<map_location, bool>> drawn;
 };
 
-class game_display_test : public testing::Test
+class game_display_test : public korvane::test::display_screen
 {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(text.loaded);
-		ASSERT_NE(video.set_mode(1024, 768, 32, 0), 0);
-		clear_binary_paths_cache();
-		image::flush_cache();
-		display::reset_frame_state();
+		display_screen::SetUp();
+		// Time stands still but for the waits: chat lines age only when a test says so.
+		clock.step = 0;
 		image::set_colour_adjustment(0, 0, 0);
-		context_ = std::make_unique<events::event_context>();
-		labels_ = std::make_unique<font::floating_label_context>();
 	}
 	void TearDown() override
 	{
-		labels_.reset();
-		context_.reset();
-		display::reset_frame_state();
 		image::set_colour_adjustment(0, 0, 0);
-		image::set_zoom(image::tile_size);
-		image::flush_cache();
-		clear_binary_paths_cache();
-	}
-
-	static config data_core()
-	{
-		config cfg;
-		cfg.add_child("binary_path")["path"] = std::string("data/core");
-		return cfg;
+		display_screen::TearDown();
 	}
 
 	template<typename Display = game_display>
@@ -137,14 +94,6 @@ protected:
 		return d;
 	}
 
-	/** The screen pixel at (x, y) as 0xRRGGBB. */
-	Uint32 at(int x, int y)
-	{
-		surface s = video.get_surface();
-		Uint8 r, g, b;
-		SDL_GetRGB(korvane::test::pixel32(s.get(), x, y), s->format, &r, &g, &b);
-		return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
-	}
 	/** The sum of the red, green and blue of the hex rectangle of @a loc. */
 	long brightness(const game_display& d, const map_location& loc)
 	{
@@ -171,14 +120,6 @@ protected:
 		return *l;
 	}
 
-	korvane::test::prefs_sandbox prefs;
-	korvane::test::text_env text;
-	binary_paths_manager binary_paths{data_core()};
-	CVideo video;
-	script_clock clock;
-	events::clock_scope clock_scope{clock.make()};
-	std::unique_ptr<events::event_context> context_;
-	std::unique_ptr<font::floating_label_context> labels_;
 	korvane::test::game_display_board board;
 };
 
@@ -211,7 +152,7 @@ TEST_F(game_display_test, InstanceIsTheNewestLivingDisplay)
 TEST_F(game_display_test, OperationsInvalidateWhatTheyChange)
 {
 	unit mover = board.units.find(spearhand)->second;
-	paths::route route;
+	::paths::route route;
 	route.steps = {far_c, far_d};
 	route.move_left = 7;
 	route.turn_waypoints[far_d].turns = 1;
@@ -237,7 +178,7 @@ TEST_F(game_display_test, OperationsInvalidateWhatTheyChange)
 			[](game_display& d) { d.remove_temporary_unit(); }, {far_a}},
 		{"reach twice", [](game_display&) {},
 			[](game_display& d) {
-				paths p;
+				::paths p;
 				p.routes[far_a];
 				d.highlight_another_reach(p);
 				d.highlight_another_reach(p);
@@ -267,7 +208,7 @@ TEST_F(game_display_test, OperationsInvalidateWhatTheyChange)
 	d->remove_temporary_unit();
 	EXPECT_EQ(d->temporary_unit(), nullptr);
 	EXPECT_EQ(d->temporary_unit_hex(), far_a) << "the hex keeps its last value";
-	paths p;
+	::paths p;
 	p.routes[far_a];
 	p.routes[far_b];
 	d->highlight_another_reach(p);
@@ -439,7 +380,7 @@ TEST_F(game_display_test, ReachDimsCountsAndSparesTheAttackTarget)
 	d->draw(true, true);
 	const long plain_a = brightness(*d, far_a), plain_b = brightness(*d, far_b), plain_c = brightness(*d, far_c),
 			   plain_d = brightness(*d, far_d);
-	paths one, two;
+	::paths one, two;
 	one.routes[far_a];
 	one.routes[far_b];
 	two.routes[far_a];
@@ -478,12 +419,12 @@ TEST_F(game_display_test, FootprintsForEachHalfOfAStep)
 		return image::get_image(mods.empty() ? image::locator(name) : image::locator(name, mods),
 			image::SCALED_TO_ZOOM);
 	};
-	paths::route single;
+	::paths::route single;
 	single.steps = {a};
 	d->set_route(&single);
 	EXPECT_TRUE(d->route_step_images(a).empty()) << "one step: no footprints";
 
-	paths::route r;
+	::paths::route r;
 	r.steps = {a, b, c, tele, south};
 	d->set_route(&r);
 	struct row
@@ -933,8 +874,21 @@ TEST_F(game_display_test, EngineInterfaceReachesTheDisplay)
 class game_display_dialogs : public game_display_test
 {
 protected:
+	void SetUp() override
+	{
+		game_display_test::SetUp();
+		// Each wait of a dialog's loop runs the next step of the script.
+		clock.on_delay = [this] {
+			if(next < script.size()) {
+				script[next++]();
+			} else if(!script.empty()) {
+				throw std::runtime_error("the dialog is still open");
+			}
+		};
+	}
 	void TearDown() override
 	{
+		clock.on_delay = nullptr;
 		keys.release_keys();
 		game_display_test::TearDown();
 	}
@@ -958,6 +912,8 @@ protected:
 		return [] {};
 	}
 	input::state_scope keys;
+	std::vector<std::function<void()>> script;
+	std::size_t next = 0;
 };
 
 TEST_F(game_display_dialogs, MessagesAnsweredByKeys)
@@ -977,13 +933,13 @@ TEST_F(game_display_dialogs, MessagesAnsweredByKeys)
 	ask.initial_text = "K";
 	// Keys stay held until the dialog answers: some passes draw without reading them.
 	const std::vector<std::function<void()>> wait(8, idle());
-	clock.script = {idle(), push(SDLK_DOWN), idle(), push(SDLK_e, 'e'), idle(), key(SDLK_RETURN)};
-	clock.script.insert(clock.script.end(), wait.begin(), wait.end());
+	script = {idle(), push(SDLK_DOWN), idle(), push(SDLK_e, 'e'), idle(), key(SDLK_RETURN)};
+	script.insert(script.end(), wait.begin(), wait.end());
 	int answer = -100;
 	try {
 		answer = e.show_message_dialog(ask, typed);
 	} catch(const std::exception& ex) {
-		ADD_FAILURE() << ex.what() << " after " << clock.next << " steps";
+		ADD_FAILURE() << ex.what() << " after " << next << " steps";
 	}
 	EXPECT_EQ(answer, 1);
 	EXPECT_EQ(typed, "Ke");
@@ -994,24 +950,24 @@ TEST_F(game_display_dialogs, MessagesAnsweredByKeys)
 	plain.message = "The river rises.";
 	plain.click_guard_ms = 300;
 	keys.release_keys();
-	clock.script = {idle(), key(SDLK_ESCAPE)};
-	clock.script.insert(clock.script.end(), wait.begin(), wait.end());
-	clock.next = 0;
+	script = {idle(), key(SDLK_ESCAPE)};
+	script.insert(script.end(), wait.begin(), wait.end());
+	next = 0;
 	answer = -100;
 	try {
 		answer = e.show_message_dialog(plain, typed);
 	} catch(const std::exception& ex) {
-		ADD_FAILURE() << ex.what() << " after " << clock.next << " steps";
+		ADD_FAILURE() << ex.what() << " after " << next << " steps";
 	}
 	EXPECT_EQ(answer, display_interface::dialog_escaped);
 
 	// The item dialog: Return after its guard.
 	keys.release_keys();
-	clock.script = {idle(), key(SDLK_RETURN)};
-	clock.script.insert(clock.script.end(), wait.begin(), wait.end());
-	clock.next = 0;
+	script = {idle(), key(SDLK_RETURN)};
+	script.insert(script.end(), wait.begin(), wait.end());
+	next = 0;
 	e.show_event_dialog("Sword", "A blade of the old kings.", "misc/item-small.png", 0);
-	EXPECT_LT(clock.next, clock.script.size());
+	EXPECT_LT(next, script.size());
 }
 
 // The picture
@@ -1022,18 +978,18 @@ TEST_F(game_display_test, ScenarioPicture)
 	auto d = make();
 	d->set_team(0);
 	d->begin_game();
-	paths::route r;
+	::paths::route r;
 	r.steps = {spearhand, map_location(3, 3), map_location(4, 3), map_location(4, 4)};
 	r.move_left = 0;
 	r.turn_waypoints[map_location(4, 4)].turns = 1;
 	r.turn_waypoints[map_location(4, 4)].zoc = true;
 	d->set_route(&r);
-	paths reach;
+	::paths reach;
 	for(const map_location& loc : {map_location(1, 3), map_location(1, 4), map_location(2, 4), map_location(3, 4),
 			map_location(3, 3), map_location(2, 2)}) {
 		reach.routes[loc];
 	}
-	paths more;
+	::paths more;
 	more.routes[map_location(3, 4)];
 	d->highlight_reach(reach);
 	d->highlight_another_reach(more);
@@ -1096,7 +1052,9 @@ TEST_F(XvfbGameDisplay, OneFrame)
 	d->begin_game();
 	d->add_chat_message(0, "Osk", 2, "Seen on a real screen.", display_interface::MESSAGE_PUBLIC, false);
 	d->draw(true, true);
+	font::draw_floating_labels(video.get_surface());
 	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface()).empty());
+	font::undraw_floating_labels(video.get_surface());
 	EXPECT_FALSE(d->last_unit_hexes().empty());
 }
 

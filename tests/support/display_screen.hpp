@@ -17,12 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 namespace korvane::test {
 
-/** An injected clock: waits advance it at once; each reading may advance it by @a step. */
+/**
+ * An injected clock: waits advance it at once; each reading may advance it by
+ * @a step. After each wait @a on_delay runs, when set (a modal loop's input).
+ */
 struct test_clock
 {
 	Uint32 now = 1000;
@@ -30,6 +34,7 @@ struct test_clock
 	unsigned long reads = 0;
 	int waits = 0;
 	Uint32 waited = 0;
+	std::function<void()> on_delay;
 
 	events::clock make()
 	{
@@ -45,6 +50,9 @@ struct test_clock
 			++waits;
 			waited += ms;
 			now += ms;
+			if(on_delay) {
+				on_delay();
+			}
 		};
 		return c;
 	}
