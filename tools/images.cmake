@@ -7,7 +7,8 @@ target_include_directories(korvane_png PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(korvane_png PRIVATE ${KORVANE_WARNINGS})
 target_link_libraries(korvane_png PUBLIC PkgConfig::PNG)
 
-add_executable(make_placeholders ${CMAKE_CURRENT_LIST_DIR}/make_placeholders.cpp)
+add_executable(make_placeholders ${CMAKE_CURRENT_LIST_DIR}/make_placeholders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/placeholder_units.cpp)
 target_compile_options(make_placeholders PRIVATE ${KORVANE_WARNINGS})
 target_link_libraries(make_placeholders PRIVATE korvane_png)
 
@@ -16,7 +17,7 @@ set(placeholder_images_stamp ${CMAKE_BINARY_DIR}/placeholder_images.stamp)
 add_custom_command(OUTPUT ${placeholder_images_stamp}
   COMMAND make_placeholders ${KORVANE_ROOT}/data/core
   COMMAND ${CMAKE_COMMAND} -E touch ${placeholder_images_stamp}
-  DEPENDS make_placeholders
+  DEPENDS make_placeholders ${placeholder_unit_files}
   COMMENT "Writing placeholder pictures into data/core/images"
   VERBATIM)
 add_custom_target(placeholder_images ALL DEPENDS ${placeholder_images_stamp})

@@ -1,6 +1,8 @@
 // Writes the placeholder sounds and music of the core data: short tones under
 // <data>/sounds (one per interface and lobby sound the game names) and a few
 // plain melodies under <data>/music. WAV names get PCM, OGG names Vorbis.
+// Also the sounds of the unit animations: the default healed and poisoned
+// sounds and every "sound" and "die_sound" the unit files name.
 //
 //     make_placeholder_audio <data/core>
 
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -46,6 +50,34 @@ void add_tone(samples& out, double start_s, double length_s, double frequency, d
 }
 
 /** A placeholder for one named sound: one to three notes picked from the name. */
+/** The "sound" and "die_sound" values of the unit files under @a units, read line by line. */
+std::set<std::string> unit_sounds(const std::string& units)
+{
+	std::set<std::string> names{"heal.wav", "poison.ogg"};
+	std::error_code ec;
+	for(const auto& f : std::filesystem::directory_iterator(units, ec)) {
+		if(f.path().extension() != ".cfg") {
+			continue;
+		}
+		std::ifstream in(f.path());
+		std::string line;
+		while(std::getline(in, line)) {
+			const std::size_t eq = line.find('=');
+			if(eq == std::string::npos) {
+				continue;
+			}
+			std::string key = line.substr(0, eq);
+			utils::strip(key);
+			if(key == "sound" || key == "die_sound") {
+				for(const std::string& name : utils::split(line.substr(eq + 1))) {
+					names.insert(name);
+				}
+			}
+		}
+	}
+	return names;
+}
+
 samples sound_for(const std::string& name)
 {
 	unsigned int h = 2166136261u;
@@ -226,6 +258,8 @@ int main(int argc, char** argv)
 				names.insert(name);
 			}
 		}
+		const std::set<std::string> animation_sounds = unit_sounds(root + "/units");
+		names.insert(animation_sounds.begin(), animation_sounds.end());
 		int serial = 1;
 		for(const std::string& name : names) {
 			write(sounds, name, sound_for(name), serial++);

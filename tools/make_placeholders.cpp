@@ -7,9 +7,10 @@
 // a colour and a simple drawn pattern), two halo frames, and the sidebar's
 // status icons, flag and time-of-day pictures. For the game display: village
 // flags, the grid, the reach and linger darkening, route footprints and
-// marks, attack indicators, the units' bar, ellipse, orbs and crown, a night
-// mask, and a standing figure for every unit picture that the unit data names.
+// marks, attack indicators, the units' bar, ellipse, orbs and crown, and a
+// night mask. Every picture the unit types name (placeholder_units.cpp).
 
+#include "placeholder_units.hpp"
 #include "png_writer.hpp"
 
 #include <algorithm>
@@ -677,47 +678,8 @@ picture ellipse_half(bool top, bool selected)
 	return pic;
 }
 
-/** A standing figure in the magenta shades that team colouring replaces. */
-picture unit_figure()
-{
-	picture pic(72, 72);
-	draw_shape(pic, {circle(36, 22, 7)}, 0xFFE0C8A0, 0xFF000000);
-	draw_shape(pic, {{{26, 30}, {46, 30}, {50, 58}, {22, 58}}}, 0xFFEC008C, 0xFF3F0016);
-	draw_shape(pic, {rectangle(26, 58, 32, 66), rectangle(40, 58, 46, 66)}, 0xFF7B0045, 0xFF3F0016);
-	draw_shape(pic, {rectangle(50, 14, 52, 60)}, 0xFF8C8C8C, 0xFF000000);
-	return pic;
-}
-
-/** The unit pictures "units/....png" that the unit data under @a data names. */
-std::set<std::string> unit_picture_names(const std::filesystem::path& data)
-{
-	std::set<std::string> names;
-	std::error_code ec;
-	for(const auto& entry : std::filesystem::directory_iterator(data / "units", ec)) {
-		if(entry.path().extension() != ".cfg") {
-			continue;
-		}
-		std::ifstream in(entry.path());
-		std::string line;
-		while(std::getline(in, line)) {
-			const std::size_t at = line.find("image=units/");
-			if(at == std::string::npos) {
-				continue;
-			}
-			std::string name = line.substr(at + 6);
-			name = name.substr(0, name.find_first_of(" \t\r\"#~"));
-			// Only plain relative picture names: nothing may climb out of the folder.
-			if(name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0
-				&& name.find("..") == std::string::npos) {
-				names.insert(name);
-			}
-		}
-	}
-	return names;
-}
-
 /** What the game display draws over and under the terrain and the units. */
-bool write_game_display_pictures(const std::filesystem::path& data, const std::filesystem::path& images)
+bool write_game_display_pictures(const std::filesystem::path& images)
 {
 	bool ok = true;
 	for(int i = 1; i <= 4; ++i) {
@@ -771,10 +733,6 @@ bool write_game_display_pictures(const std::filesystem::path& data, const std::f
 	picture crown(72, 72);
 	draw_shape(crown, {{{24, 4}, {28, 9}, {32, 3}, {36, 9}, {40, 4}, {40, 12}, {24, 12}}}, 0xFFF0C850, 0xFF5A4614);
 	ok = write(images, "misc/leader-crown.png", crown) && ok;
-	const picture figure = unit_figure();
-	for(const std::string& name : unit_picture_names(data)) {
-		ok = write(images, name, figure) && ok;
-	}
 	return ok;
 }
 
@@ -949,8 +907,11 @@ int main(int argc, char** argv)
 	ok = write_terrain(images) && ok;
 	ok = write_halo_frames(images) && ok;
 	ok = write_loading_pictures(images) && ok;
-	ok = write_game_display_pictures(argv[1], images) && ok;
+	ok = write_game_display_pictures(images) && ok;
 	ok = write_report_pictures(images) && ok;
 	ok = write_help_pictures(images) && ok;
+	ok = placeholders::write_unit_pictures(argv[1], [&images](const std::string& name, const picture& pic) {
+		return write(images, name, pic);
+	}) && ok;
 	return ok ? 0 : 1;
 }

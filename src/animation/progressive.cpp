@@ -107,11 +107,8 @@ progressive<T>::progressive(const std::string& data, int duration)
 }
 
 template<typename T>
-T progressive<T>::value_at(int time, T fallback) const
+T progressive<T>::interpolate(int time) const
 {
-	if(data_.empty()) {
-		return fallback;
-	}
 	long long t = time < 0 ? 0 : time;
 	if(t > total_) {
 		t = total_;

@@ -32,7 +32,12 @@ public:
 	explicit progressive(const std::string& data = "", int duration = 0);
 
 	/** The value @a time ms in; @a fallback when the list is empty. */
-	T value_at(int time, T fallback = T()) const;
+	T value_at(int time, T fallback = T()) const
+	{
+		// Inline: most parameters are unset, and every drawn frame asks each of them.
+		return data_.empty() ? fallback : interpolate(time);
+	}
+	bool empty() const { return data_.empty(); }
 	/** Empty, or one segment whose ends are equal. */
 	bool is_constant() const;
 	/** The sum of the segment durations, saturated to the int range. */
@@ -41,6 +46,9 @@ public:
 	const std::vector<segment>& segments() const { return data_; }
 
 private:
+	/** value_at of a list that is not empty. */
+	T interpolate(int time) const;
+
 	std::vector<segment> data_;
 	/** The sum of the durations in 64 bits, kept so that value_at walks the list once. */
 	long long total_ = 0;

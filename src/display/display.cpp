@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "display/minimap.hpp"
 #include "map/map.hpp"
+#include "media/animated.hpp"
 #include "media/cursor.hpp"
 #include "media/events.hpp"
 #include "media/floating_label.hpp"
@@ -837,6 +838,19 @@ void display::draw_border(const map_location& loc, int x, int y)
 			blit(b.border_image_bottom_odd, x, y + zoom_ / 2);
 		}
 	}
+}
+
+int display::float_label(const map_location& loc, const std::string& text, int red, int green, int blue)
+{
+	if(!preferences::show_floating_labels() || fogged(loc)) {
+		return 0;
+	}
+	const SDL_Color colour{static_cast<Uint8>(red), static_cast<Uint8>(green), static_cast<Uint8>(blue), 255};
+	// About a second at the frame rate, rising two pixels a frame; faster at turbo.
+	const double speed = turbo_speed();
+	return font::add_floating_label(text, 24, colour, get_location_x(loc) + zoom_ / 2, get_location_y(loc), 0,
+		-2 * speed, static_cast<int>(60 / speed), screen_area(), font::centre_aligned, nullptr, 0,
+		font::scrolls_with_map);
 }
 
 void display::render_image(int x, int y, const surface& image, bool reverse, bool greyscale, int alpha,

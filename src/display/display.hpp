@@ -187,6 +187,13 @@ public:
 	/** The fog and shroud transition names of @a loc ("terrain/fog-ne-se.png", ...), fog first. */
 	std::vector<std::string> get_fog_shroud_images(const map_location& loc) const;
 
+	/**
+	 * A rising text from the top centre of @a loc (damage, healing, an
+	 * animation frame's text) in the colour (@a red, @a green, @a blue),
+	 * unless floating labels are off or the hex is fogged. Its label's
+	 * handle; 0 when none is shown.
+	 */
+	int float_label(const map_location& loc, const std::string& text, int red, int green, int blue);
 	void render_image(int x, int y, const surface& image, bool reverse = false, bool greyscale = false, int alpha = 256,
 		Uint32 blend_colour = 0, double blend_ratio = 0.0, double submerged = 0.0, bool vreverse = false);
 	/** @a text centred at the fractions (x_in_hex, y_in_hex) of the hex, outlined in black. */

@@ -79,9 +79,9 @@ SDL_Color to_sdl(rgb_color c, Uint8 a = 255)
 
 // The hooks units draw and animate through.
 
-int game_display_hooks::current_animation_tick() const
+game_display_hooks::game_display_hooks(game_display& disp)
+	: unit_animation_hooks(animation_board{&disp.get_map(), &disp.units_}), disp_(disp)
 {
-	return get_current_animation_tick();
 }
 
 bool game_display_hooks::idle_anim() const
@@ -102,11 +102,6 @@ void game_display_hooks::invalidate(const map_location& loc)
 bool game_display_hooks::show_standing_animations() const
 {
 	return preferences::show_standing_animations();
-}
-
-void game_display_hooks::remove_halo(int handle)
-{
-	halo::remove(handle);
 }
 
 // Construction.
@@ -370,18 +365,6 @@ void game_display::write_overlays(config& cfg) const
 }
 
 // Floating text.
-
-int game_display::float_label(const map_location& loc, const std::string& text, int red, int green, int blue)
-{
-	if(!preferences::show_floating_labels() || fogged(loc)) {
-		return 0;
-	}
-	const SDL_Color colour{static_cast<Uint8>(red), static_cast<Uint8>(green), static_cast<Uint8>(blue), 255};
-	const double speed = turbo_speed();
-	return font::add_floating_label(text, 24, colour, get_location_x(loc) + zoom_ / 2, get_location_y(loc), 0,
-		-2 * speed, static_cast<int>(60 / speed), screen_area(), font::centre_aligned, nullptr, 0,
-		font::scrolls_with_map);
-}
 
 void game_display::reset_debug_highlights()
 {

@@ -10,6 +10,7 @@
 // draw through it by the animation hooks it installs for its lifetime. The
 // engine reaches it through engine_interface(). Main thread only.
 
+#include "animation/unit_animation.hpp"
 #include "display/display.hpp"
 #include "map/pathfind.hpp"
 #include "media/animated.hpp"
@@ -34,18 +35,20 @@ class unit;
 class unit_map;
 class game_display;
 
-/** What units ask of the display layer while a game display exists. */
-class game_display_hooks : public animation_hooks
+/**
+ * What units ask of the display layer while a game display exists: their
+ * animation lists (unit_animation_hooks, matching on the display's map and
+ * units) and the display's state.
+ */
+class game_display_hooks : public unit_animation_hooks
 {
 public:
-	explicit game_display_hooks(game_display& disp) : disp_(disp) {}
+	explicit game_display_hooks(game_display& disp);
 
-	int current_animation_tick() const override;
 	bool idle_anim() const override;
 	int idle_anim_rate() const override;
 	void invalidate(const map_location& loc) override;
 	bool show_standing_animations() const override;
-	void remove_halo(int handle) override;
 	void redraw_unit(unit& u, const map_location& loc, bool fake) override;
 
 private:
@@ -146,11 +149,6 @@ public:
 
 	// Floating text and chat.
 
-	/**
-	 * A rising text over @a loc (damage, healing), unless floating labels are
-	 * off or the hex is fogged. Its label's handle; 0 when none is shown.
-	 */
-	int float_label(const map_location& loc, const std::string& text, int red, int green, int blue);
 	void add_chat_message(std::time_t time, const std::string& speaker, int side, const std::string& message,
 		display_interface::chat_message_type type, bool bell);
 	/** Drops lines that are too old or too many (all with @a remove_all); the rest move up. */

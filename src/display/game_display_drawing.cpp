@@ -336,8 +336,8 @@ std::vector<surface> game_display::route_step_images(const map_location& loc)
 			mirror = "~FL(horiz)~FL(vert)";
 		}
 		const std::string name = prefix + which + "-" + map_location::write_direction(dir) + ".png";
-		const image::locator img = mirror.empty() ? image::locator(name) : image::locator(name, mirror);
-		res.push_back(image::get_image(img, image::SCALED_TO_ZOOM));
+		const image::locator step = mirror.empty() ? image::locator(name) : image::locator(name, mirror);
+		res.push_back(image::get_image(step, image::SCALED_TO_ZOOM));
 	};
 	if(i != steps.begin()) {
 		half(*(i - 1), *i, "-in", game_config::foot_teleport_enter);

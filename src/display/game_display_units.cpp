@@ -1,14 +1,15 @@
 // A unit drawing itself on the game display: its picture, ellipse, status
 // orb, hit-point and experience bars, leader crown and overlays, and its halo.
-// The animations have no frames yet, so the picture is the unit's own image
-// moved by the animation's offset; frame images, sounds, texts, frame halos,
-// opacity and blending of animations come with them.
+// The picture is the current frame of its animation (the unit's own image
+// when the frame names none) with the frame's offset, opacity, blend, halo,
+// sound and text; the sub-animations (missiles, sounds) are drawn after it.
 
 #include "display/game_display.hpp"
 
 #include "base/game_config.hpp"
 #include "map/map.hpp"
 #include "media/animation_clock.hpp"
+#include "media/sound.hpp"
 #include "media/video.hpp"
 #include "preferences/general.hpp"
 #include "rules/actions.hpp"
@@ -62,8 +63,24 @@ void game_display_hooks::redraw_unit(unit& u, const map_location& loc, bool fake
 	if(!u.has_current_animation() && !u.animations().empty()) {
 		u.set_standing(loc, true);
 	}
-	const animation_body* anim = u.current_animation();
-	const double offset = anim != nullptr ? anim->offset(u.draw_offset()) : u.draw_offset();
+	auto* anim = dynamic_cast<unit_animation*>(u.current_animation());
+	const unit_animation::crude_animation* main = anim != nullptr ? &anim->main_animation : nullptr;
+	if(anim != nullptr) {
+		anim->update_last_draw_time(disp.turbo_speed());
+	}
+	const double offset = main != nullptr ? main->offset(u.draw_offset()) : u.draw_offset();
+	const unit_frame* frame = main != nullptr ? &main->get_current_frame() : nullptr;
+	if(main != nullptr && main->get_current_frame_begin_time() != u.frame_start_time()) {
+		// A new frame: its sound and text, once.
+		u.set_frame_start_time(main->get_current_frame_begin_time());
+		if(!frame->sound().empty()) {
+			sound::play_sound(frame->sound(), sound::GROUP_EFFECTS);
+		}
+		if(!frame->text().empty()) {
+			const std::uint32_t c = frame->text_color();
+			disp.float_label(loc, frame->text(), (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+		}
+	}
 
 	int halo = u.halo_handle();
 	const std::string& halo_text = u.get_cfg()["halo"].str();
@@ -76,25 +93,46 @@ void game_display_hooks::redraw_unit(unit& u, const map_location& loc, bool fake
 	if(halo != 0) {
 		halo::set_location(halo, cx, cy);
 	}
+	const bool facing_left = facing == map_location::south_west || facing == map_location::north_west;
+	// The frame's halo follows the picture every redraw and mirrors with it.
 	if(u.animation_halo_handle() != 0) {
 		halo::remove(u.animation_halo_handle());
 		u.set_halo_handles(halo, 0);
 	}
-	const bool facing_left = facing == map_location::south_west || facing == map_location::north_west;
+	const std::string frame_halo = main != nullptr ? main->halo("") : std::string();
+	if(!frame_halo.empty()) {
+		const int hx = main->halo_x(0);
+		const int handle = halo::add(facing_left ? cx - hx : cx + hx, cy + main->halo_y(0), frame_halo,
+			map_location(-1, -1), facing_left ? halo::MIRRORED : halo::UPRIGHT);
+		u.set_halo_handles(halo, handle);
+	}
 
-	const surface picture = still_image(u, true);
+	// The frame's picture, toward a diagonal its diagonal one, with the unit's colours.
+	surface picture;
+	if(frame != nullptr) {
+		const bool vertical = facing == map_location::north || facing == map_location::south;
+		const image::locator& framed =
+			!vertical && !frame->image_diagonal().get_filename().empty() ? frame->image_diagonal() : frame->image();
+		if(!framed.get_filename().empty()) {
+			const std::string mods = u.image_mods();
+			picture = image::get_image(mods.empty() ? framed : image::locator(framed, mods), image::SCALED_TO_ZOOM);
+		}
+	}
+	if(picture.null()) {
+		picture = still_image(u, true);
+	}
 
 	const bool stoned = utils::parse_bool(u.get_state("stoned"), false);
-	int highlight = std::min(256, u.alpha());
+	int highlight = std::min(256, main != nullptr ? main->alpha(static_cast<float>(u.alpha()) / 256.0f) : u.alpha());
 	if(hidden_here) {
 		highlight = std::min(highlight, 128);
 	}
 	if(loc == disp.selected_hex() && highlight == 256) {
 		highlight = 384;
 	}
-	Uint32 blend_colour = 0;
-	double blend_ratio = 0.0;
-	if(utils::parse_bool(u.get_state("poisoned"), false)) {
+	Uint32 blend_colour = main != nullptr ? main->blend_with(0) : 0;
+	double blend_ratio = main != nullptr ? main->blend_ratio(0.0) : 0.0;
+	if(blend_ratio == 0.0 && utils::parse_bool(u.get_state("poisoned"), false)) {
 		blend_colour = 0xFF00FF00;
 		blend_ratio = 0.25;
 	}
@@ -178,5 +216,9 @@ void game_display_hooks::redraw_unit(unit& u, const map_location& loc, bool fake
 				video.blit_surface(x, top, s);
 			}
 		}
+	}
+	// Missiles and sounds over the picture.
+	if(anim != nullptr) {
+		anim->redraw(disp);
 	}
 }

@@ -270,6 +270,11 @@ public:
 		return frames_.empty() ? T_void_value::get() : frames_[current_frame_index_].value;
 	}
 
+	/** Frame @a n (0 to get_frame_count() - 1) and when it begins, for dumps and tools. */
+	const T& get_frame(int n) const { return frames_[static_cast<std::size_t>(n)].value; }
+	int get_frame_begin_time(int n) const { return frames_[static_cast<std::size_t>(n)].start_time; }
+	int get_frame_duration(int n) const { return frames_[static_cast<std::size_t>(n)].duration; }
+
 	int get_current_frame_begin_time() const
 	{
 		return frames_.empty() ? begin_time_ : frames_[current_frame_index_].start_time;

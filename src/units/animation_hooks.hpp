@@ -132,10 +132,15 @@ public:
 /** The installed hooks, or ones that do nothing. */
 animation_hooks& current_animation_hooks();
 
-/** The installed hooks' animations, or nothing without them. */
-void initialize_anims(animation_list& animations, const config& cfg);
-/** The installed hooks' added animations, or nothing without them. */
-void add_anims(animation_list& animations, const config& cfg);
+/**
+ * The installed hooks' animations, or nothing without them. Markup that
+ * fails to build (an unreadable number, a bad terrain code) is logged as a
+ * "config" error naming @a owner; the animations made before it stay, and
+ * the answer is false.
+ */
+bool initialize_anims(animation_list& animations, const config& cfg, const std::string& owner);
+/** The installed hooks' added animations, or nothing without them; failures as above. False after a failure. */
+bool add_anims(animation_list& animations, const config& cfg, const std::string& owner);
 
 /** Installs @a hooks (not owned) for its lifetime; the destructor restores the previous ones. */
 class animation_hooks_scope

@@ -98,6 +98,8 @@ unit::unit(const game_data* gamedata, unit_map* unitmap, const gamemap* map, con
 	gender_ = dummy_unit ? gender : generate_gender(*type, use_traits);
 	node_["upkeep"] = "full";
 	advance_to(&type->gender_variant(gender_), false, nullptr);
+	// The type's animations are in animations_; the node drops their markup, as a read unit's does.
+	drop_animation_markup(node_);
 	if(!dummy_unit) {
 		check_side_number(side_);
 	}

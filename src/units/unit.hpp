@@ -356,6 +356,8 @@ public:
 	int animation_state() const { return animation_state_; }
 	/** The running animation, or null. */
 	const animation_body* current_animation() const { return current_animation_.get(); }
+	/** For the display layer, which advances and draws it. */
+	animation_body* current_animation() { return current_animation_.get(); }
 	/** Clock time of the next idle animation; INT_MAX: never. */
 	int next_idle_time() const { return next_idle_time_; }
 	int frame_start_time() const { return frame_start_time_; }
@@ -365,6 +367,9 @@ public:
 private:
 	// Binding a weapon to its unit's fight copies the unit's game context.
 	friend class attack_type;
+
+	/** Drops the animation markup from a unit's node: the animation list holds it. */
+	static void drop_animation_markup(config& node);
 
 	struct blank_tag
 	{

@@ -360,7 +360,7 @@ void unit::apply_effect(const config& e, const std::string& apply_to, bool no_ad
 		}
 		INF_NG << "applying image_mod \n";
 	} else if(apply_to == "new_animation") {
-		add_anims(animations_, e);
+		add_anims(animations_, e, "unit type '" + type_id_ + "'");
 	}
 }
 

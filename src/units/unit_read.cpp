@@ -88,9 +88,22 @@ bool repeats(const config& own, const config& theirs)
 /** The children dropped after reading: what the animation list holds. */
 const char* const animation_tags[] = {"animation", "defend", "teleport_anim", "extra_anim", "death", "movement_anim",
 	"standing_anim", "healing_anim", "victory_anim", "idle_anim", "levelin_anim", "levelout_anim", "healed_anim",
-	"poison_anim"};
+	"poison_anim", "attack_anim", "leading_anim", "recruit_anim"};
 
 } // namespace
+
+void unit::drop_animation_markup(config& node)
+{
+	// Most nodes have none of them: one walk over the few children says so.
+	const bool has_animations = std::any_of(node.ordered_begin(), node.ordered_end(), [](const auto& child) {
+		return std::find(std::begin(animation_tags), std::end(animation_tags), child.key) != std::end(animation_tags);
+	});
+	if(has_animations) {
+		for(const char* tag : animation_tags) {
+			node.clear_children(tag);
+		}
+	}
+}
 
 unit::unit(const game_data* gamedata, const config& cfg, bool use_traits)
 	: unit(blank_tag(), gamedata, nullptr, nullptr, nullptr, nullptr, 0, std::string())
@@ -302,19 +315,11 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 
 	if(re_resolve || found == nullptr) {
 		animations_.clear();
-		initialize_anims(animations_, node_);
+		initialize_anims(animations_, node_, "unit type '" + type_id_ + "'");
 	} else {
 		animations_ = found->animations();
 	}
-	// Most nodes have none of them: one walk over the few children says so.
-	const bool has_animations = std::any_of(node_.ordered_begin(), node_.ordered_end(), [](const auto& child) {
-		return std::find(std::begin(animation_tags), std::end(animation_tags), child.key) != std::end(animation_tags);
-	});
-	if(has_animations) {
-		for(const char* tag : animation_tags) {
-			node_.clear_children(tag);
-		}
-	}
+	drop_animation_markup(node_);
 
 	if(!re_resolve) {
 		save_base_state();

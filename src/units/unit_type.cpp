@@ -447,8 +447,8 @@ std::vector<attack_type> unit_type::attacks() const
 
 const animation_list& unit_type::animations() const
 {
-	if(animations_.empty()) {
-		initialize_anims(animations_, cfg_);
+	if(animations_.empty() && !animations_failed_) {
+		animations_failed_ = !initialize_anims(animations_, cfg_, "unit type '" + id() + "'");
 	}
 	return animations_;
 }

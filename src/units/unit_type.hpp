@@ -146,6 +146,8 @@ private:
 	config possible_traits_;
 	std::vector<unit_race::GENDER> genders_;
 	mutable animation_list animations_;
+	/** The markup failed (and was logged) once: an empty list is not built again. */
+	mutable bool animations_failed_ = false;
 	std::string flag_rgb_;
 };
 

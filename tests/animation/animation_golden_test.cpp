@@ -7,6 +7,7 @@
 #include "media/image.hpp"
 
 #include "media/media_support.hpp"
+#include "support/golden.hpp"
 #include "support/kvl_text.hpp"
 #include "support/test_support.hpp"
 
@@ -32,31 +33,7 @@ std::string fixture(const std::string& name)
 
 void expect_golden(const std::string& text, const std::string& name)
 {
-	if(std::getenv("KORVANE_UPDATE_GOLDEN") != nullptr) {
-		std::ofstream(fixture(name), std::ios::binary) << text;
-	}
-	const std::string expected = korvane::test::slurp(fixture(name));
-	if(text == expected) {
-		return;
-	}
-	// Name the first sample that differs rather than printing both files.
-	std::istringstream got(text);
-	std::istringstream want(expected);
-	std::string g;
-	std::string w;
-	int line = 0;
-	while(true) {
-		++line;
-		const bool more_got = static_cast<bool>(std::getline(got, g));
-		const bool more_want = static_cast<bool>(std::getline(want, w));
-		if(!more_got && !more_want) {
-			break;
-		}
-		if(g != w || more_got != more_want) {
-			ADD_FAILURE() << name << " line " << line << ":\n  got:  " << g << "\n  want: " << w;
-			return;
-		}
-	}
+	korvane::test::expect_golden(text, fixture(name));
 }
 
 std::ostringstream c_stream()

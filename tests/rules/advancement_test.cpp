@@ -229,7 +229,7 @@ TEST_F(in_game_advancement, the_player_picks_among_the_types)
 	ASSERT_EQ(display.asked.size(), 1u);
 	const std::string mods = at_pell().image_mods();
 	EXPECT_EQ(display.asked[0], (std::vector<std::string>{"&units/vell/spearhand.png" + mods + "=Vell Spearhand",
-									"&units/vell/slinger_male.png" + mods + "=Vell Slinger"}));
+									"&units/vell/slinger+male.png" + mods + "=Vell Slinger"}));
 	EXPECT_EQ(display.sample_types, (std::vector<std::string>{"Vell Spearhand", "Vell Slinger"}));
 	EXPECT_EQ(at_pell().type_id(), "Vell Slinger");
 	EXPECT_EQ(at_pell().experience(), 5);

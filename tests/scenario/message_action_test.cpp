@@ -130,7 +130,7 @@ TEST_F(message_test, speakers_captions_and_images)
 			"[object]\nsilent=yes\n[filter]\ndescription=Top\n[/filter]\n"
 			"[effect]\napply_to=image_mod\nreplace=GS()\n[/effect]\n[/object]\n"
 			"[message]\ndescription=Top\n[/message]\n",
-			0, 0, "Vell Slinger|units/vell/slinger_male.png~GS()|", "6,1 6,1", "6,1 if-off fog"},
+			0, 0, "Vell Slinger|units/vell/slinger+male.png~GS()|", "6,1 6,1", "6,1 if-off fog"},
 		{"side_for naming no side played here: the speaker is still pointed at",
 			"[message]\nspeaker=unit\nside_for=2,9,x\nmessage=Hold\n[/message]\n", 2, 2, "", "2,2 2,2",
 			"2,1 if-off fog"},
