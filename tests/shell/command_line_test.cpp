@@ -161,6 +161,14 @@ TEST(command_line, first_pass_through_the_program)
 	EXPECT_NE(missing.err.find("Setting path using no-such-dir\nCould not find directory '"), std::string::npos);
 	EXPECT_NE(missing.err.find("/no-such-dir'\ndirectory not found\n"), std::string::npos);
 
+	// Without a window, sound or saved preferences; the arguments after "--multiplayer" are not the second pass's.
+	temp_dir fresh;
+	const run_result headless = run_korvane(fresh.path(), {"--nogui", "--multiplayer", "--whatever"});
+	EXPECT_EQ(headless.code, 0) << headless.err;
+	EXPECT_EQ(after_banner(headless.err), "");
+	EXPECT_FALSE(exists(fresh.path() + "/userdata/preferences"));
+	EXPECT_TRUE(exists(fresh.path() + "/userdata"));
+
 	const run_result started = run_korvane(dir.path(), {"--log-info=general"});
 	EXPECT_NE(started.err.find("exiting with code 0\n"), std::string::npos) << started.err;
 }
