@@ -10,9 +10,9 @@
 #include "serialization/binary_kvl.hpp"
 #include "serialization/gunzip.hpp"
 
+#include <boost/iostreams/device/back_inserter.hpp>
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
-#include <boost/iostreams/device/back_inserter.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -102,8 +102,8 @@ std::string gzip_text(const std::string& data)
 	std::string packed;
 	{
 		io::filtering_ostream out;
-		out.push(io::gzip_compressor(
-			io::gzip_params(io::gzip::default_compression, io::gzip::deflated, 15, 8, io::gzip::default_strategy, "", "", 0),
+		out.push(io::gzip_compressor(io::gzip_params(io::gzip::default_compression, io::gzip::deflated, 15, 8,
+										 io::gzip::default_strategy, "", "", 0),
 			4096));
 		out.push(io::back_inserter(packed));
 		out.write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -171,7 +171,8 @@ int gzip_conversion(const first_pass_action& action, std::ostream& err)
 			max_gunzip_size, result);
 		if(r != gunzip_result::ok) {
 			err << "IO error: '" << action.input << "' "
-				<< (r == gunzip_result::too_large ? "inflates to more than 1 GiB" : "is not a complete gzip file") << '\n';
+				<< (r == gunzip_result::too_large ? "inflates to more than 1 GiB" : "is not a complete gzip file")
+				<< '\n';
 			return exit_failure;
 		}
 	}

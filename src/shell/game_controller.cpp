@@ -75,7 +75,7 @@ game_prefs_manager::game_prefs_manager()
 			throw;
 		}
 		problem_ = "The preferences file could not be read (" + e.message + "). It was renamed to '" + aside
-			+ "' and the game starts with default settings.";
+				   + "' and the game starts with default settings.";
 		std::cerr << problem_ << '\n';
 	}
 	scope_.emplace();
@@ -184,7 +184,7 @@ void game_controller::init_sound(bool sound_off)
 	if(sound_off) {
 		all_off();
 	} else if(preferences::sound_on() || preferences::music_on() || preferences::turn_bell()
-		|| preferences::ui_sound_on()) {
+			  || preferences::ui_sound_on()) {
 		if(!sound::init()) {
 			all_off();
 		}

@@ -260,8 +260,8 @@ TEST_F(conversions, refusals_write_nothing)
 		EXPECT_FALSE(exists(path("out")));
 		EXPECT_FALSE(exists(path("tree.cfg.gz")));
 	}
-	EXPECT_EQ(after_banner(run_korvane(dir.path(), {"--compress", "broken.cfg", "out"}).err).rfind(
-				  "broken.cfg is not a valid Korvane file: ", 0),
+	EXPECT_EQ(after_banner(run_korvane(dir.path(), {"--compress", "broken.cfg", "out"}).err)
+				  .rfind("broken.cfg is not a valid Korvane file: ", 0),
 		0u);
 	EXPECT_NE(run_korvane(dir.path(), {"--compress", "tree.cfg", "no-dir/out"}).err.find("\nIO error: "),
 		std::string::npos);

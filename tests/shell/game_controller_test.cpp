@@ -123,7 +123,8 @@ TEST_F(game_controller_test, second_pass_options)
 	std::filesystem::create_directory("data2");
 	const std::string cwd = get_cwd();
 	{
-		controller_with_args gc({"--bpp", "16", "--load", "a save", "-t", "-d", "--no-delay", "--log-info=all", "data2"});
+		controller_with_args gc(
+			{"--bpp", "16", "--load", "a save", "-t", "-d", "--no-delay", "--log-info=all", "data2"});
 		EXPECT_EQ(game_controller_access::force_bpp(*gc), 16);
 		EXPECT_EQ(game_controller_access::loaded_game(*gc), "a save");
 		EXPECT_TRUE(game_controller_access::test_mode(*gc));
@@ -155,8 +156,8 @@ TEST_F(game_controller_test, second_pass_options)
 	} failures[] = {
 		{{"--bogus", "--other"}, "unknown option: --bogus\n", "unknown option"},
 		{{"--era=default", "--multiplayer"}, "unknown option: --era=default\n", "unknown option"},
-		{{"data2", "missing"}, "Setting path using data2\nSetting path using missing\nCould not find directory '" + cwd
-			+ "/missing'\n",
+		{{"data2", "missing"},
+			"Setting path using data2\nSetting path using missing\nCould not find directory '" + cwd + "/missing'\n",
 			"directory not found"},
 	};
 	for(const auto& f : failures) {
@@ -225,8 +226,8 @@ TEST_F(init_video_test, falls_back_to_smaller_modes)
 	cerr_capture err;
 	ASSERT_TRUE(gc->init_video());
 	EXPECT_EQ(err.str(), "Checking video mode: 1280x1024x" + d + "...\nVideo mode 1280x1024x" + d
-			+ " is not supported - attempting 1024x768x" + d + "...\n1024x768x" + d
-			+ " not available - attempting 800x600x" + d + "...\nsetting mode to 800x600x16\n")
+							 + " is not supported - attempting 1024x768x" + d + "...\n1024x768x" + d
+							 + " not available - attempting 800x600x" + d + "...\nsetting mode to 800x600x16\n")
 		<< "--bpp changes only the final depth";
 	ASSERT_GE(checked.size(), 3u);
 	checked.resize(3); // setting the mode checks it again
@@ -241,8 +242,9 @@ TEST_F(init_video_test, no_mode_at_all)
 	controller_with_args video_up({});
 	const std::string d = depth();
 	const std::string tried = "Checking video mode: 1024x768x" + d + "...\nVideo mode 1024x768x" + d
-		+ " is not supported - attempting 1024x768x" + d + "...\n1024x768x" + d + " not available - attempting 800x600x"
-		+ d + "...\nThe required video mode, 800x600x" + d + " is not supported\n";
+							  + " is not supported - attempting 1024x768x" + d + "...\n1024x768x" + d
+							  + " not available - attempting 800x600x" + d + "...\nThe required video mode, 800x600x"
+							  + d + " is not supported\n";
 	{
 		controller_with_args gc({"-w"});
 		cerr_capture err;
@@ -253,8 +255,8 @@ TEST_F(init_video_test, no_mode_at_all)
 		controller_with_args gc({"-f"});
 		cerr_capture err;
 		EXPECT_FALSE(gc->init_video());
-		EXPECT_EQ(err.str(), tried + "Try running the program with the --windowed option using a " + d
-				+ "bpp X windows setting\n");
+		EXPECT_EQ(err.str(),
+			tried + "Try running the program with the --windowed option using a " + d + "bpp X windows setting\n");
 	}
 	preferences::set_fullscreen(false);
 }
