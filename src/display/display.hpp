@@ -231,6 +231,9 @@ public:
 	void set_idle_anim_rate(int rate);
 	double idle_anim_rate() const { return idle_anim_rate_; }
 	bool idle_anim() const { return idle_anim_; }
+	void set_idle_anim(bool on) { idle_anim_ = on; }
+	bool grid() const { return grid_; }
+	void set_grid(bool on) { grid_ = on; }
 	static void toggle_benchmark();
 	/** A bare call starts the darkening every 5 frames, 0 while it runs stops it. */
 	static void sunset(unsigned int delay = 0);

@@ -226,7 +226,12 @@ bool CVideo::is_fullscreen() const
 
 void CVideo::set_gamma(float gamma)
 {
-	SDL_SetGamma(gamma, gamma, gamma);
+	backend.set_gamma(gamma, gamma, gamma);
+}
+
+SDL_Rect** CVideo::list_modes(SDL_PixelFormat* format, Uint32 flags)
+{
+	return backend.list_modes(format, flags);
 }
 
 bool CVideo::no_video_surface()

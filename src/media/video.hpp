@@ -54,7 +54,10 @@ public:
 
 	void set_bpp(int bpp) { bpp_ = bpp; }
 	int get_bpp() const { return bpp_; }
+	/** The gamma of all three colour channels. */
 	void set_gamma(float gamma);
+	/** The modes SDL offers for @a format and @a flags, as SDL_ListModes answers. */
+	SDL_Rect** list_modes(SDL_PixelFormat* format, Uint32 flags);
 	/** SDL has no video surface: no display, or no mode set yet. */
 	static bool no_video_surface();
 
@@ -143,6 +146,9 @@ struct video_backend
 	std::function<SDL_Surface*(int, int, int, Uint32)> set_video_mode = SDL_SetVideoMode;
 	std::function<int(SDL_Surface*)> flip = SDL_Flip;
 	std::function<void(SDL_Surface*, int, SDL_Rect*)> update_rects = SDL_UpdateRects;
+	/** SDL's answer: null for no modes, (SDL_Rect**)-1 for any, else a null-ended list. */
+	std::function<SDL_Rect**(SDL_PixelFormat*, Uint32)> list_modes = SDL_ListModes;
+	std::function<int(float, float, float)> set_gamma = SDL_SetGamma;
 };
 
 /** Installs a backend for its lifetime; the destructor restores the previous one. */

@@ -122,6 +122,14 @@ void store_fullscreen(bool on)
 	set_true_false("fullscreen", on);
 }
 
+void store_resolution(const std::pair<int, int>& size)
+{
+	const char* const width = fullscreen() ? "xresolution" : "xwindowsize";
+	const char* const height = fullscreen() ? "yresolution" : "ywindowsize";
+	set_int(width, size.first);
+	set_int(height, size.second);
+}
+
 std::pair<int, int> resolution()
 {
 	const std::string suffix = fullscreen() ? "resolution" : "windowsize";

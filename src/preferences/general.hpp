@@ -34,6 +34,8 @@ bool fullscreen();
 void store_fullscreen(bool on);
 /** Width and height for the current mode; 1024x768 unless both keys hold text, raised to at least 800x600. */
 std::pair<int, int> resolution();
+/** Stores the size as xresolution/yresolution when full screen, else xwindowsize/ywindowsize. */
+void store_resolution(const std::pair<int, int>& size);
 
 unsigned int sample_rate();
 unsigned int sound_buffer_size();

@@ -272,9 +272,8 @@ map_screen& game_controller::disp()
 
 void game_controller::show_preferences()
 {
-	// The display-aware preference setters reach the display through a
-	// preferences::display_manager held here for the call; it is not built
-	// yet, so until it is the setters only store the settings.
+	// The display-aware setters reach the title display for the call.
+	const preferences::display_manager manager(as_map_display(disp()));
 	preferences::show_preferences_dialog(disp(), game_config_);
 	redraw_title_display(disp());
 }

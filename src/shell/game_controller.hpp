@@ -24,6 +24,7 @@
 #include "network/thread.hpp"
 #include "network_adapter/network_adapter.hpp"
 #include "network_adapter/upload_thread_scope.hpp"
+#include "preferences/display/preferences_display.hpp"
 #include "preferences/game/game_preferences.hpp"
 #include "serialization/preprocessor.hpp"
 #include "sides/game_state.hpp"
@@ -136,6 +137,8 @@ private:
 	/** Before upload_log_manager_, whose destruction stops the thread through these hooks. */
 	network_adapter::upload_thread_scope upload_thread_;
 	upload_log::manager upload_log_manager_;
+	/** The display setters switch the video mode while a display is published. */
+	preferences::display_setters_scope display_setters_;
 	sound::music_thinker music_thinker_;
 	resize_monitor resize_monitor_;
 	binary_paths_manager paths_manager_;

@@ -44,9 +44,14 @@ std::unique_ptr<map_screen> make_title_display(CVideo& video)
 	return std::make_unique<title_display>(video, dummy_map, dummy_cfg, dummy_cfg, dummy_cfg);
 }
 
+display* as_map_display(map_screen& screen)
+{
+	return dynamic_cast<display*>(&screen);
+}
+
 void redraw_title_display(map_screen& screen)
 {
-	if(auto* d = dynamic_cast<display*>(&screen)) {
+	if(display* d = as_map_display(screen)) {
 		d->redraw_everything();
 	}
 }

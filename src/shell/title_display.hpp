@@ -7,6 +7,7 @@
 #include <memory>
 
 class CVideo;
+class display;
 class map_screen;
 
 /** A new title display over @a video; the empty objects behind it are made once per process. */
@@ -14,3 +15,6 @@ std::unique_ptr<map_screen> make_title_display(CVideo& video);
 
 /** Has the title display repaint everything at its next frame. */
 void redraw_title_display(map_screen& screen);
+
+/** @a screen as a map display; null for another kind of screen (the tests' recording one). */
+display* as_map_display(map_screen& screen);
