@@ -10,7 +10,9 @@
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "serialization/parser.hpp"
+#include "sides/upload_log.hpp"
 #include "support/game_controller_access.hpp"
+#include "support/http_stand_in.hpp"
 #include "support/preferences_sandbox.hpp"
 #include "support/scopes.hpp"
 #include "support/test_support.hpp"
@@ -19,8 +21,12 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -306,6 +312,57 @@ TEST_F(game_controller_test, a_broken_preferences_file_is_set_aside)
 	EXPECT_EQ(written["fullscreen"].str(), "true") << "this run's settings";
 	EXPECT_EQ(slurp(box.file() + ".bad"), broken);
 	preferences::set_fullscreen(false);
+}
+
+/** Waits up to ten seconds for @a done. */
+template<typename F>
+bool eventually(F done)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while(!done()) {
+		if(std::chrono::steady_clock::now() > end) {
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	return true;
+}
+
+TEST_F(game_controller_test, summaries_are_uploaded_with_consent)
+{
+	using korvane::test::http_stand_in;
+	http_stand_in peer({http_stand_in::answer::ok_200}, http_stand_in::answer::silence);
+	const std::string old_host = game_config::upload_host;
+	const int old_port = game_config::upload_port;
+	game_config::upload_host = "127.0.0.1";
+	game_config::upload_port = peer.port();
+	preferences::set_upload_log(true);
+	write_preferences();
+	box.dir().write("userdata/upload/00000001", "[game]\n[/game]\n");
+	std::optional<controller_with_args> gc(std::in_place, std::vector<std::string>{});
+	{
+		{
+			// A new game's log starts a pass over the summaries before it.
+			upload_log log(true);
+		}
+		EXPECT_TRUE(eventually([&] { return peer.connections() == 1; }));
+		EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(box.dir().path() + "/userdata/upload/00000001"); }))
+			<< "a posted summary is deleted";
+		ASSERT_EQ(peer.requests().size(), 1u);
+		EXPECT_NE(peer.requests()[0].find("[game]"), std::string::npos);
+
+		// The next pass meets a server that never answers; shut-down ends it.
+		box.dir().write("userdata/upload/00000005", "[game]\n[/game]\n");
+		{
+			upload_log log(true);
+		}
+		EXPECT_TRUE(eventually([&] { return peer.connections() == 2; }));
+	}
+	const auto start = std::chrono::steady_clock::now();
+	gc.reset();
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(6500)) << "within one wait's bound, 5 s";
+	game_config::upload_host = old_host;
+	game_config::upload_port = old_port;
 }
 
 } // namespace
