@@ -346,8 +346,9 @@ TEST_F(game_controller_test, summaries_are_uploaded_with_consent)
 			upload_log log(true);
 		}
 		EXPECT_TRUE(eventually([&] { return peer.connections() == 1; }));
-		EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(box.dir().path() + "/userdata/upload/00000001"); }))
-			<< "a posted summary is deleted";
+		EXPECT_TRUE(eventually([&] {
+			return !std::filesystem::exists(box.dir().path() + "/userdata/upload/00000001");
+		})) << "a posted summary is deleted";
 		ASSERT_EQ(peer.requests().size(), 1u);
 		EXPECT_NE(peer.requests()[0].find("[game]"), std::string::npos);
 
@@ -360,7 +361,8 @@ TEST_F(game_controller_test, summaries_are_uploaded_with_consent)
 	}
 	const auto start = std::chrono::steady_clock::now();
 	gc.reset();
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(6500)) << "within one wait's bound, 5 s";
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(6500))
+		<< "within one wait's bound, 5 s";
 	game_config::upload_host = old_host;
 	game_config::upload_port = old_port;
 }
