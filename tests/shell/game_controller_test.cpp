@@ -60,7 +60,7 @@ protected:
 	switch_scope checksums{game_config::checksum_debug, false};
 	switch_scope no_delay{game_config::no_delay, false};
 	// Log lines go elsewhere: standard error holds only the controller's own messages.
-	korvane::test::captured_log log;
+	korvane::test::captured_log log_lines;
 };
 
 TEST_F(game_controller_test, max_fps_sets_the_frame_period)
