@@ -65,6 +65,11 @@ translatable_string kvl_validate_missing_key(const std::string& section, const s
 		symbols);
 }
 
+error_box_function current_error_box()
+{
+	return installed_error_box.load();
+}
+
 error_box_scope::error_box_scope(error_box_function box) : previous_(installed_error_box.exchange(box)) {}
 
 error_box_scope::~error_box_scope()

@@ -47,6 +47,9 @@ translatable_string kvl_validate_missing_key(const std::string& section, const s
 /** Shows @a message in a modal error box on @a disp. */
 using error_box_function = void (*)(map_screen& disp, const std::string& message);
 
+/** The box installed now; nullptr when none is. */
+error_box_function current_error_box();
+
 /** Installs @a box for its lifetime; restores the previous one. */
 class error_box_scope
 {

@@ -208,6 +208,9 @@ preferences_file_scope::preferences_file_scope()
 	store().swap(prefs);
 	changed_keys().clear();
 	changed_tags().clear();
+	// "--nogui" turns saving off for the scope it is given in; a new scope
+	// (a new run in the tests' process) starts with saving on.
+	save_disabled = false;
 }
 
 preferences_file_scope::~preferences_file_scope()

@@ -33,7 +33,7 @@ const config& get_prefs();
  */
 void set_children(const std::string& tag, const std::string& id_key, const config& source);
 
-/** The file is not written when the file scope ends ("--nogui"); write_preferences still writes. */
+/** The file is not written when the current file scope ends ("--nogui"); write_preferences still writes. */
 void disable_preferences_save();
 
 } // namespace preferences

@@ -1,42 +1,281 @@
 #include "shell/game_controller.hpp"
 
-#include "base/kvl_exception.hpp"
+#include "base/filesystem.hpp"
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "mapgen/mapgen.hpp"
+#include "media/preferences_media.hpp"
+#include "preferences/dialogs/preferences_dialog.hpp"
+#include "preferences/display.hpp"
+#include "preferences/general.hpp"
+#include "preferences/preferences.hpp"
+#include "serialization/string_utils.hpp"
+#include "shell/title_display.hpp"
+#include "widgets/dialog.hpp"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iostream>
+#include <vector>
 
-game_controller::game_controller(int argc, char** argv) : argc_(argc), argv_(argv)
+namespace {
+
+/** A decimal integer filling the whole text (a sign allowed), clamped to int; nothing otherwise. */
+std::optional<int> whole_number(const char* text)
 {
-	// Least form of the second pass: only the options the data loading and
-	// the language choice read; the game's entry adds the others.
+	if(!(std::isdigit(static_cast<unsigned char>(*text)) || *text == '-' || *text == '+')) {
+		return std::nullopt;
+	}
+	char* end = nullptr;
+	errno = 0;
+	const long long v = std::strtoll(text, &end, 10);
+	if(end == text || *end != '\0') {
+		return std::nullopt;
+	}
+	return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+/** The frame period for "--max-fps": 1000 / rate, rounded up unless it divides evenly. */
+int frame_period(const char* value)
+{
+	const int rate = std::clamp(whole_number(value).value_or(50), 1, 1000);
+	const int quotient = 1000 / rate;
+	return quotient + (1000 % quotient != 0 ? 1 : 0);
+}
+
+// A box installed before the controller (a test's recording one) stays.
+error_box_function error_box_for_run()
+{
+	return current_error_box() != nullptr ? current_error_box() : &gui::show_error_box;
+}
+
+} // namespace
+
+game_prefs_manager::game_prefs_manager()
+{
+	try {
+		scope_.emplace();
+		return;
+	} catch(const config::error& e) {
+		const std::string file = get_prefs_file();
+		const std::string aside = file + ".bad";
+		// The broken file is kept for the player to mend; this run starts on
+		// defaults, and its settings are written to a new file at exit.
+		if(std::rename(file.c_str(), aside.c_str()) != 0) {
+			std::cerr << "The preferences file '" << file << "' could not be read (" << e.message
+					  << ") nor set aside: " << std::strerror(errno) << '\n';
+			throw;
+		}
+		problem_ = "The preferences file could not be read (" + e.message + "). It was renamed to '" + aside
+				   + "' and the game starts with default settings.";
+		std::cerr << problem_ << '\n';
+	}
+	scope_.emplace();
+}
+
+game_controller::game_controller(int argc, char** argv)
+	: argc_(argc)
+	, argv_(argv)
+	, error_box_(error_box_for_run())
+	, map_random_(std::make_unique<map_random>(static_cast<std::uint32_t>(std::time(nullptr))))
+	, map_random_scope_(std::make_unique<map_random_scope>(*map_random_))
+{
+	init_sound(read_command_line());
+}
+
+bool game_controller::read_command_line()
+{
+	bool sound_off = false;
 	for(arg_ = 1; arg_ < argc_; ++arg_) {
 		const char* val = argv_[arg_];
 		if(val == nullptr || *val == '\0') {
 			continue;
 		}
-		if(std::strcmp(val, "--nocache") == 0) {
+		const bool has_value = arg_ + 1 < argc_ && argv_[arg_ + 1] != nullptr;
+		auto is = [val](const char* a, const char* b = nullptr) {
+			return std::strcmp(val, a) == 0 || (b != nullptr && std::strcmp(val, b) == 0);
+		};
+		if(is("--fps")) {
+			preferences::set_show_fps(true);
+		} else if(is("--nocache")) {
 			use_caching_ = false;
-		} else if(std::strcmp(val, "--validcache") == 0) {
+		} else if(is("--max-fps")) {
+			if(has_value) {
+				preferences::set_draw_delay(frame_period(argv_[++arg_]));
+			}
+		} else if(is("--validcache")) {
 			force_valid_cache_ = true;
-		} else if(std::strcmp(val, "--nogui") == 0) {
+		} else if(is("--resolution", "-r")) {
+			if(has_value) {
+				const std::vector<std::string> parts = utils::split(argv_[++arg_], 'x');
+				if(parts.size() == 2) {
+					const int w = whole_number(parts[0].c_str()).value_or(0);
+					const int h = whole_number(parts[1].c_str()).value_or(0);
+					if(w > 0 && h > 0) {
+						preferences::set_resolution(std::make_pair(w, h));
+					}
+				}
+			}
+		} else if(is("--bpp")) {
+			if(has_value) {
+				force_bpp_ = whole_number(argv_[++arg_]).value_or(-1);
+			}
+		} else if(is("--load")) {
+			if(has_value) {
+				loaded_game_ = argv_[++arg_];
+			}
+		} else if(is("--nogui")) {
 			no_gui_ = true;
-		} else if(std::strcmp(val, "--test") == 0 || std::strcmp(val, "-t") == 0) {
-			test_mode_ = true;
-		} else if(std::strcmp(val, "--multiplayer") == 0) {
+			preferences::disable_preferences_save();
+			sound_off = true;
+		} else if(is("--windowed", "-w")) {
+			preferences::set_fullscreen(false);
+		} else if(is("--fullscreen", "-f")) {
+			preferences::set_fullscreen(true);
+		} else if(is("--multiplayer")) {
+			// The rest of the line belongs to the command-line multiplayer game.
 			multiplayer_mode_ = true;
 			break;
+		} else if(is("--test", "-t")) {
+			test_mode_ = true;
+		} else if(is("--debug", "-d")) {
+			game_config::debug = true;
+			game_config::checksum_debug = true;
+		} else if(is("--no-delay")) {
+			game_config::no_delay = true;
+		} else if(std::strncmp(val, "--log-", 6) == 0) {
+			// The first pass applied it.
+		} else if(is("--nosound")) {
+			sound_off = true;
+		} else if(val[0] == '-') {
+			std::cerr << "unknown option: " << val << '\n';
+			throw command_line_error("unknown option");
+		} else {
+			std::cerr << "Setting path using " << val << '\n';
+			// Only a leading '/' makes the path absolute on this platform.
+			std::string path = val[0] == '/' ? std::string(val) : get_cwd() + "/" + val;
+			std::replace(path.begin(), path.end(), '\\', '/');
+			if(!is_directory(path)) {
+				std::cerr << "Could not find directory '" << path << "'\n";
+				throw command_line_error("directory not found");
+			}
+			game_config::data_dir = path;
+		}
+	}
+	return sound_off;
+}
+
+void game_controller::init_sound(bool sound_off)
+{
+	const auto all_off = [] {
+		preferences::set_sound(false);
+		preferences::set_music(false);
+		preferences::set_turn_bell(false);
+		preferences::set_ui_sound(false);
+	};
+	if(sound_off) {
+		all_off();
+	} else if(preferences::sound_on() || preferences::music_on() || preferences::turn_bell()
+			  || preferences::ui_sound_on()) {
+		if(!sound::init()) {
+			all_off();
 		}
 	}
 }
 
-game_controller::~game_controller() = default;
+game_controller::~game_controller()
+{
+	gui::dialog::delete_shared_empty_menu();
+	sound::close();
+}
+
+bool game_controller::init_video()
+{
+	if(no_gui_) {
+		if(!multiplayer_mode_) {
+			std::cerr << "--nogui flag is only valid with --multiplayer flag\n";
+			return false;
+		}
+		video_.make_fake();
+		game_config::no_delay = true;
+		return true;
+	}
+
+	image::set_wm_icon();
+
+	const int video_flags = preferences::fullscreen() ? SDL_FULLSCREEN : 0;
+	std::pair<int, int> resolution = preferences::resolution();
+	const SDL_VideoInfo* info = SDL_GetVideoInfo();
+	const int depth = info != nullptr && info->vfmt != nullptr ? info->vfmt->BitsPerPixel : 24;
+
+	std::cerr << "Checking video mode: " << resolution.first << 'x' << resolution.second << 'x' << depth << "...\n";
+	int bpp = video_.mode_possible(resolution.first, resolution.second, depth, video_flags);
+	if(bpp == 0) {
+		std::cerr << "Video mode " << resolution.first << 'x' << resolution.second << 'x' << depth
+				  << " is not supported - attempting 1024x768x" << depth << "...\n";
+		resolution = std::make_pair(1024, 768);
+		bpp = video_.mode_possible(resolution.first, resolution.second, depth, video_flags);
+		if(bpp == 0) {
+			std::cerr << "1024x768x" << depth << " not available - attempting 800x600x" << depth << "...\n";
+			resolution = std::make_pair(800, 600);
+			bpp = video_.mode_possible(resolution.first, resolution.second, depth, video_flags);
+		}
+		if(bpp == 0) {
+			std::cerr << "The required video mode, 800x600x" << depth << " is not supported\n";
+			if((video_flags & SDL_FULLSCREEN) == 0) {
+				std::cerr << "Try running with the --fullscreen option\n";
+			} else {
+				std::cerr << "Try running the program with the --windowed option using a " << depth
+						  << "bpp X windows setting\n";
+			}
+			return false;
+		}
+	}
+
+	// "--bpp" takes no part in the check: it only sets the final depth.
+	if(force_bpp_ > 0) {
+		bpp = force_bpp_;
+	}
+	std::cerr << "setting mode to " << resolution.first << 'x' << resolution.second << 'x' << bpp << '\n';
+	const int res = video_.set_mode(resolution.first, resolution.second, bpp, video_flags);
+	video_.set_bpp(bpp);
+	if(res == 0) {
+		std::cerr << "required video mode, " << resolution.first << 'x' << resolution.second << 'x' << bpp
+				  << " is not supported\n";
+		return false;
+	}
+	return true;
+}
 
 map_screen& game_controller::disp()
 {
-	// Least form: the title display is built by the game's entry.
-	if(disp_ == nullptr) {
+	if(disp_ != nullptr) {
+		return *disp_;
+	}
+	if(video_.get_surface().null()) {
 		throw CVideo::error();
 	}
+	disp_ = make_title_display(video_);
+	if(!prefs_manager_.problem().empty()) {
+		show_error_box(*disp_, prefs_manager_.problem());
+	}
 	return *disp_;
+}
+
+void game_controller::show_preferences()
+{
+	// The display-aware setters reach the title display for the call.
+	const preferences::display_manager manager(as_map_display(disp()));
+	preferences::show_preferences_dialog(disp(), game_config_);
+	redraw_title_display(disp());
 }
 
 void game_controller::show_error(const std::string& message)

@@ -6,36 +6,83 @@
 // are spread over files by what they do: game_controller_config.cpp (the game
 // data through the data cache), game_controller_language.cpp (the language).
 //
-// Least form until the game's entry lands: it holds only the members that the
-// data loading and the language choice use. Not here yet: the thread, font,
-// preferences, image, upload and pump managers, the second pass over the
-// command line but for "--nocache", "--validcache", "--nogui", "--test" and
-// "--multiplayer", sound, init_video, building the title display (disp()
-// returns the one put into disp_), show_preferences and the ordered shut-down.
+// Members are declared in the order they must be built; destruction runs in
+// reverse, so the preferences are written after the upload thread stopped and
+// before fonts and video close, and detached threads are joined after SDL is
+// shut down.
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
+#include "base/kvl_exception.hpp"
 #include "media/events.hpp"
+#include "media/font.hpp"
 #include "media/hotkeys.hpp"
+#include "media/image.hpp"
 #include "media/map_screen.hpp"
+#include "media/sound.hpp"
 #include "media/video.hpp"
+#include "network/thread.hpp"
+#include "network_adapter/network_adapter.hpp"
+#include "network_adapter/upload_thread_scope.hpp"
+#include "preferences/display/preferences_display.hpp"
+#include "preferences/game/game_preferences.hpp"
 #include "serialization/preprocessor.hpp"
+#include "sides/game_state.hpp"
+#include "sides/upload_log.hpp"
 #include "units/game_data.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
+
+class map_random;
+class map_random_scope;
+
+/** An unusable command line (an unknown option, a missing data directory): exit code 2. */
+struct command_line_error : config::error
+{
+	explicit command_line_error(const std::string& msg) : config::error(msg) {}
+};
+
+/**
+ * The game's preferences scope, and what start-up does with a file that does
+ * not read: it is set aside as "<file>.bad" and the run starts on defaults.
+ */
+class game_prefs_manager
+{
+public:
+	/** Throws config::error only when a broken file cannot be set aside. */
+	game_prefs_manager();
+	/** What happened to a broken file, for the error box; empty when the file read. */
+	const std::string& problem() const { return problem_; }
+
+private:
+	std::string problem_;
+	std::optional<game_preferences_scope> scope_;
+};
 
 class game_controller
 {
 public:
-	/** Builds the members, then reads the command line (see above for what it knows yet). */
+	/**
+	 * Builds the members, runs the second pass over the command line, then
+	 * sets up sound. Throws command_line_error for an unknown option or a
+	 * missing data directory, CVideo::error and font::manager::error when
+	 * those cannot start.
+	 */
 	game_controller(int argc, char** argv);
 	~game_controller();
 	game_controller(const game_controller&) = delete;
 	game_controller& operator=(const game_controller&) = delete;
 
-	/** The title display; throws CVideo::error when there is none. */
+	/** Sets the video mode (the wanted one, then 1024x768, then 800x600); false after a message. */
+	bool init_video();
+	/** The title display, built on the first call; throws CVideo::error without a video surface. */
 	map_screen& disp();
+	/** Runs the preferences dialog over the title display, then redraws it. */
+	void show_preferences();
+	/** "--nogui" was given without "--multiplayer": the command line cannot run. */
+	bool nogui_misused() const { return no_gui_ && !multiplayer_mode_; }
 
 	// The game data (game_controller_config.cpp).
 
@@ -76,24 +123,53 @@ private:
 	int arg_ = 1;
 	char** argv_;
 
+	/** Last to go: waits for the detached threads. */
+	threading::manager thread_manager_;
 	CVideo video_;
+	font::manager font_manager_;
+	/** Failures of the data core are shown in the dialog builder's error box. */
+	error_box_scope error_box_;
+	network_adapter::ping_timeout_scope ping_timeout_;
+	game_prefs_manager prefs_manager_;
+	image::manager image_manager_;
 	events::event_context main_event_context_;
 	hotkey::manager hotkey_manager_;
+	/** Before upload_log_manager_, whose destruction stops the thread through these hooks. */
+	network_adapter::upload_thread_scope upload_thread_;
+	upload_log::manager upload_log_manager_;
+	/** The display setters switch the video mode while a display is published. */
+	preferences::display_setters_scope display_setters_;
+	sound::music_thinker music_thinker_;
+	resize_monitor resize_monitor_;
 	binary_paths_manager paths_manager_;
+	/** The random map generator's numbers, seeded from the clock. */
+	std::unique_ptr<map_random> map_random_;
+	std::unique_ptr<map_random_scope> map_random_scope_;
 
 	bool test_mode_ = false;
 	bool multiplayer_mode_ = false;
 	bool no_gui_ = false;
 	bool use_caching_ = true;
 	bool force_valid_cache_ = false;
+	/** "--bpp": the depth of the final mode; -1 when not given. */
+	int force_bpp_ = -1;
 
 	config game_config_;
 	game_data units_data_;
-	/** Least form: the game's entry puts the title display here. */
+	/** The title display; tests put a recording screen here. */
 	std::unique_ptr<map_screen> disp_;
+	game_state state_;
+	/** The save named by "--load" or chosen in the load dialog. */
+	std::string loaded_game_;
+	bool loaded_game_show_replay_ = false;
 
 	preproc_map defines_map_;
 	preproc_map old_defines_map_;
+
+	/** The second pass over the command line; true when sound is to be off. */
+	bool read_command_line();
+	/** Turns the four sound kinds off, or starts the audio device when one is on. */
+	void init_sound(bool sound_off);
 
 	/** Tests and the benchmark look at and set the members. */
 	friend struct game_controller_access;

@@ -23,7 +23,7 @@ namespace gui {
 namespace {
 menu* empty_menu = nullptr;
 
-// Built on first need and never deleted: dialogs without a menu of their own
+// Built on first need and deleted by the game controller at shut-down: dialogs without a menu of their own
 // share it, and it never receives input.
 menu& shared_empty_menu(CVideo& video)
 {
@@ -37,6 +37,12 @@ menu& shared_empty_menu(CVideo& video)
 
 const dialog::style dialog::hotkeys_style("menu2", 0);
 const SDL_Color dialog::message_colour{221, 221, 221, 0};
+
+void dialog::delete_shared_empty_menu()
+{
+	delete empty_menu;
+	empty_menu = nullptr;
+}
 
 bool dialog::is_shared_empty_menu(const menu* m)
 {

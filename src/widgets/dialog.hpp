@@ -235,6 +235,8 @@ public:
 
 	/** Whether @a m is the menu shared by every dialog without one. */
 	static bool is_shared_empty_menu(const menu* m);
+	/** Deletes the shared menu if it was built; at shut-down, before the video goes. */
+	static void delete_shared_empty_menu();
 
 protected:
 	void set_result(int result) { result_ = result; }

@@ -9,6 +9,7 @@
 #include "data_cache_sandbox.hpp"
 #include "media/font.hpp"
 #include "media/key.hpp"
+#include "preferences/preferences.hpp"
 #include "shell_controller.hpp"
 #include "support/game_controller_access.hpp"
 #include "support/recording_map_screen.hpp"
@@ -76,7 +77,9 @@ protected:
 
 TEST_F(language_test, the_starting_language_sets_the_caption_unless_there_is_no_gui)
 {
+	// The controller reads the preferences file: the choice is stored there.
 	preferences::set_locale("de_DE");
+	write_preferences();
 	{
 		shell_controller gc({});
 		SDL_WM_SetCaption("untouched", nullptr);

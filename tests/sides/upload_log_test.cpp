@@ -4,6 +4,7 @@
 #include "base/game_config.hpp"
 #include "base/log.hpp"
 #include "network/upload_thread.hpp"
+#include "network_adapter/upload_thread_scope.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "serialization/parser.hpp"
@@ -442,9 +443,7 @@ struct real_thread
 {
 	upload_thread_state state;
 	upload_settings settings;
-	upload_thread_hooks_scope scope{upload_thread_hooks{[this] { return upload_thread_running(state); },
-		[this](const std::string& stop) { start_upload_thread(state, stop, settings, preferences::upload_log()); },
-		[this] { stop_upload_thread(state); }, [this](bool agreed) { set_upload_consent(state, agreed); }}};
+	network_adapter::upload_thread_scope scope{state, [this] { return settings; }};
 
 	explicit real_thread(const http_stand_in& peer)
 	{

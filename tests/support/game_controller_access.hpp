@@ -17,6 +17,11 @@ struct game_controller_access
 	static preproc_map& old_defines(game_controller& g) { return g.old_defines_map_; }
 	static std::unique_ptr<map_screen>& disp(game_controller& g) { return g.disp_; }
 	static CVideo& video(game_controller& g) { return g.video_; }
+	static int arg(const game_controller& g) { return g.arg_; }
+	static int force_bpp(const game_controller& g) { return g.force_bpp_; }
+	static const std::string& loaded_game(const game_controller& g) { return g.loaded_game_; }
+	static bool multiplayer_mode(const game_controller& g) { return g.multiplayer_mode_; }
+	static bool test_mode(const game_controller& g) { return g.test_mode_; }
 };
 
 namespace korvane::test {

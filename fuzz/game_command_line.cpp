@@ -1,0 +1,82 @@
+// Argument lists (split at zero bytes) through the reading of the game's first
+// pass: nothing is started and no file is touched. It never crashes, writes
+// only the usage, version, path and log-domain texts or one of its error
+// messages, and ends with 0, 1 or 2.
+
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "fuzz_support.hpp"
+#include "shell/command_line.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool starts_with(const std::string& text, const char* prefix)
+{
+	return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+	fuzz::quiet_logs();
+	std::vector<std::string> args{"korvane"};
+	std::string current;
+	for(std::size_t i = 0; i < size && args.size() < 64; ++i) {
+		if(data[i] == 0) {
+			args.push_back(current);
+			current.clear();
+		} else {
+			current += static_cast<char>(data[i]);
+		}
+	}
+	args.push_back(current);
+	std::vector<const char*> argv;
+	for(const std::string& a : args) {
+		argv.push_back(a.c_str());
+	}
+	argv.push_back(nullptr);
+
+	std::ostringstream err;
+	using action = command_line::first_pass_action;
+	const action a = command_line::read_first_pass(static_cast<int>(args.size()), argv.data(), err);
+	// A log switch may have raised a domain: quiet again for the next input.
+	lg::set_log_domain_severity("all", -1);
+
+	const std::string e = err.str();
+	switch(a.kind) {
+	case action::go_on:
+		fuzz::check(e.empty());
+		break;
+	case action::print:
+		fuzz::check(e.empty());
+		fuzz::check(a.output == command_line::usage_text("korvane")
+					|| a.output == "Korvane Chronicles " + game_config::version + "\n"
+					|| a.output == game_config::data_dir + "\n" || a.output == lg::list_log_domains() + "\n");
+		break;
+	case action::fail:
+		fuzz::check(a.code == command_line::exit_usage);
+		fuzz::check(starts_with(e, "unknown option: ") || starts_with(e, "unknown debug level: ")
+					|| starts_with(e, "unknown debug domain: ") || starts_with(e, "format of ")
+					|| starts_with(e, "file '"));
+		break;
+	case action::compress:
+	case action::decompress:
+		fuzz::check(e.empty() && args.size() >= 4);
+		fuzz::check(a.input == args[args.size() - 2] && a.output_file == args.back());
+		break;
+	case action::gzip:
+	case action::gunzip:
+		fuzz::check(e.empty() && a.input == args.back());
+		fuzz::check(a.kind == action::gzip ? a.output_file == a.input + ".gz"
+										   : a.output_file + ".gz" == a.input && !a.output_file.empty());
+		break;
+	}
+	return 0;
+}

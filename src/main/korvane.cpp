@@ -1,0 +1,81 @@
+// The game's entry: the banner, the first pass over the command line, the game
+// controller, and every exception that escapes them turned into a message and
+// an exit code (0 success, 1 failure, 2 unusable command line).
+//
+// On this platform standard output and standard error stay the process's own.
+
+#include "base/game_config.hpp"
+#include "base/kvl_exception.hpp"
+#include "base/log.hpp"
+#include "media/font.hpp"
+#include "media/video.hpp"
+#include "rules/end_level_exception.hpp"
+#include "shell/command_line.hpp"
+#include "shell/game_controller.hpp"
+#include "widgets/button.hpp"
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <new>
+
+namespace {
+
+int run_game(int argc, char** argv)
+{
+	if(const std::optional<int> code = command_line::run_first_pass(argc, argv, std::cout, std::cerr)) {
+		return *code;
+	}
+
+	std::srand(static_cast<unsigned>(std::time(nullptr)));
+	game_controller game(argc, argv);
+
+	if(!game.init_video()) {
+		std::cerr << "could not initialize display\n";
+		return game.nogui_misused() ? command_line::exit_usage : command_line::exit_failure;
+	}
+	game.disp();
+	// The start-up chain (fonts, cursor, loading screen, language, game data)
+	// and the title loop are not here yet: the run ends with the title display.
+	return command_line::exit_success;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::cerr << "Korvane Chronicles v" << game_config::version;
+	if(!game_config::revision.empty()) {
+		std::cerr << " (" << game_config::revision << ")";
+	}
+	const std::time_t t = std::time(nullptr);
+	std::cerr << "\nStarted on " << std::ctime(&t) << "\n";
+
+	try {
+		const int res = run_game(argc, argv);
+		INF_LOG(lg::log_domain_general) << "exiting with code " << res << "\n";
+		return res;
+	} catch(const CVideo::error&) {
+		std::cerr << "Could not initialize video. Exiting.\n";
+	} catch(const font::manager::error&) {
+		std::cerr << "Could not initialize fonts. Exiting.\n";
+	} catch(const command_line_error& e) {
+		std::cerr << e.message << '\n';
+		return command_line::exit_usage;
+	} catch(const config::error& e) {
+		std::cerr << e.message << '\n';
+	} catch(const gui::button::error&) {
+		std::cerr << "Could not create button: Image could not be found\n";
+	} catch(const CVideo::quit&) {
+		// The window was closed: a normal end.
+		return command_line::exit_success;
+	} catch(const end_level_exception&) {
+		std::cerr << "caught end_level_exception (quitting)\n";
+		return command_line::exit_success;
+	} catch(const std::bad_alloc&) {
+		std::cerr << "Ran out of memory. Aborted.\n";
+	} catch(const tkvl_exception& e) {
+		std::cerr << "KVL exception:\nUser message: " << e.user_message << "\nDev message: " << e.dev_message << '\n';
+	}
+	return command_line::exit_failure;
+}

@@ -1,0 +1,322 @@
+// The first pass and the file conversions, through the built game program:
+// what a script sees (exit code, standard output, standard error) and which
+// files are left.
+
+#include "shell/command_line.hpp"
+
+#include "base/config.hpp"
+#include "base/log.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/writer.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using korvane::test::slurp;
+using korvane::test::temp_dir;
+
+const std::string fixtures = KORVANE_FIXTURES_DIR "/shell/";
+const char* const program_name = "korvane-as-given";
+
+struct run_result
+{
+	int code = -1;
+	std::string out;
+	std::string err;
+};
+
+/**
+ * Runs the game in @a dir with @a args; the program name it sees is
+ * program_name. With @a file_limit, no file it writes may grow past that many bytes.
+ */
+run_result run_korvane(const std::string& dir, const std::vector<std::string>& args, long file_limit = -1)
+{
+	const std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";
+	const pid_t pid = ::fork();
+	if(pid == 0) {
+		if(::chdir(dir.c_str()) != 0) {
+			::_exit(120);
+		}
+		::setenv("SDL_VIDEODRIVER", "dummy", 1);
+		::setenv("SDL_AUDIODRIVER", "none", 1);
+		const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		::dup2(out, 1);
+		::dup2(err, 2);
+		if(file_limit >= 0) {
+			// Writes past the limit fail with EFBIG, as on a full disk.
+			::signal(SIGXFSZ, SIG_IGN);
+			const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+			::setrlimit(RLIMIT_FSIZE, &limit);
+		}
+		std::vector<std::string> all{program_name};
+		all.insert(all.end(), args.begin(), args.end());
+		std::vector<char*> argv;
+		for(std::string& a : all) {
+			argv.push_back(a.data());
+		}
+		argv.push_back(nullptr);
+		::execv(KORVANE_BIN_DIR "/korvane", argv.data());
+		::_exit(121);
+	}
+	run_result r;
+	int status = 0;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while(::waitpid(pid, &status, WNOHANG) == 0) {
+		if(std::chrono::steady_clock::now() > end) {
+			::kill(pid, SIGKILL);
+			::waitpid(pid, &status, 0);
+			ADD_FAILURE() << "the game did not end";
+			return r;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	r.out = slurp(out_file);
+	r.err = slurp(err_file);
+	std::filesystem::remove(out_file);
+	std::filesystem::remove(err_file);
+	return r;
+}
+
+/** Standard error after the banner, which every run begins with. */
+std::string after_banner(const std::string& err)
+{
+	const std::string head = "Korvane Chronicles v1.4.1\nStarted on ";
+	EXPECT_EQ(err.compare(0, head.size(), head), 0) << err;
+	const std::size_t end = err.find("\n\n");
+	EXPECT_NE(end, std::string::npos) << "the banner ends with an empty line";
+	return end == std::string::npos ? err : err.substr(end + 2);
+}
+
+bool exists(const std::string& path)
+{
+	return std::filesystem::exists(path);
+}
+
+TEST(command_line, first_pass_through_the_program)
+{
+	struct
+	{
+		std::vector<std::string> args;
+		int code;
+		std::string out;
+		std::string err; // standard error after the banner; "*" ignores it
+	} cases[] = {
+		{{"--help"}, 0, slurp(fixtures + "usage.txt"), ""},
+		{{"", "-h"}, 0, slurp(fixtures + "usage.txt"), ""},
+		{{"--load", "-h"}, 0, slurp(fixtures + "usage.txt"), ""},
+		{{"-v"}, 0, "Korvane Chronicles 1.4.1\n", ""},
+		{{"--fps", "--version", "--bogus"}, 0, "Korvane Chronicles 1.4.1\n", ""},
+		{{"--path"}, 0, "\n", ""},
+		{{"/tmp", "--path"}, 0, "\n", ""},
+		{{"--logdomains"}, 0, lg::list_log_domains() + "\n", ""},
+		{{"--log-error=all", "-v"}, 0, "Korvane Chronicles 1.4.1\n", ""},
+		{{"--log-debug", "-v"}, 2, "", "unknown option: --log-debug\n"},
+		{{"--log-verbose=all"}, 2, "", "unknown debug level: verbose\n"},
+		{{"--log-info=config,nowhere"}, 2, "", "unknown debug domain: nowhere\n"},
+		{{"--log-info="}, 2, "", "unknown debug domain: \n"},
+		{{"--bogus", "--other"}, 2, "", "unknown option: --bogus\nunknown option\n"},
+		{{"--python-api"}, 2, "", "unknown option: --python-api\nunknown option\n"},
+		{{"--era=default", "--multiplayer"}, 2, "", "unknown option: --era=default\nunknown option\n"},
+		{{"--nogui"}, 2, "", "--nogui flag is only valid with --multiplayer flag\ncould not initialize display\n"},
+		{{"no-such-dir"}, 2, "", "*"},
+		// The game starts (with a window on the dummy driver) and ends after its title display.
+		{{"--log-info=general"}, 0, "", "*"},
+	};
+	temp_dir dir;
+	for(const auto& c : cases) {
+		std::string line;
+		for(const std::string& a : c.args) {
+			line += " '" + a + "'";
+		}
+		SCOPED_TRACE(line);
+		const run_result r = run_korvane(dir.path(), c.args);
+		EXPECT_EQ(r.code, c.code);
+		EXPECT_EQ(r.out, c.out);
+		const std::string err = after_banner(r.err);
+		if(c.err != "*") {
+			EXPECT_EQ(err, c.err);
+		}
+	}
+
+	const run_result missing = run_korvane(dir.path(), {"no-such-dir"});
+	EXPECT_NE(missing.err.find("Setting path using no-such-dir\nCould not find directory '"), std::string::npos);
+	EXPECT_NE(missing.err.find("/no-such-dir'\ndirectory not found\n"), std::string::npos);
+
+	// Without a window, sound or saved preferences; the arguments after "--multiplayer" are not the second pass's.
+	temp_dir fresh;
+	const run_result headless = run_korvane(fresh.path(), {"--nogui", "--multiplayer", "--whatever"});
+	EXPECT_EQ(headless.code, 0) << headless.err;
+	EXPECT_EQ(after_banner(headless.err), "");
+	EXPECT_FALSE(exists(fresh.path() + "/userdata/preferences"));
+	EXPECT_TRUE(exists(fresh.path() + "/userdata"));
+
+	const run_result started = run_korvane(dir.path(), {"--log-info=general"});
+	EXPECT_NE(started.err.find("exiting with code 0\n"), std::string::npos) << started.err;
+}
+
+TEST(command_line, usage_text_lays_out_the_option_field)
+{
+	const std::string text = command_line::usage_text("prog");
+	EXPECT_EQ(text.rfind("usage: prog [OPTIONS] [DATA-DIRECTORY]\n  --bpp number", 0), 0u);
+	std::istringstream lines(text);
+	std::string line;
+	std::getline(lines, line);
+	while(std::getline(lines, line)) {
+		SCOPED_TRACE(line);
+		ASSERT_GT(line.size(), 31u);
+		EXPECT_EQ(line.compare(0, 2, "  "), 0);
+		// The option field is 29 wide; only the log option overflows it, alone on its line.
+		if(line[2] != ' ' && line.size() > 31 && line[30] != ' ') {
+			EXPECT_EQ(line, "  --log-<level>=<domain1>,<domain2>,...");
+		} else {
+			EXPECT_EQ(line[30], ' ');
+			EXPECT_NE(line[31], ' ');
+		}
+	}
+}
+
+class conversions : public ::testing::Test
+{
+protected:
+	temp_dir dir;
+	std::string path(const std::string& name) const { return dir.path() + "/" + name; }
+	void copy_fixture(const std::string& name) const
+	{
+		std::filesystem::copy_file(fixtures + name, path(name), std::filesystem::copy_options::overwrite_existing);
+	}
+};
+
+TEST_F(conversions, text_to_binary_to_text_is_the_writer_s_text)
+{
+	copy_fixture("tree.cfg");
+	run_result r = run_korvane(dir.path(), {"--compress", "tree.cfg", "tree.bin"});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_EQ(slurp(path("tree.bin")), slurp(fixtures + "tree.bin"));
+	EXPECT_TRUE(exists(path("tree.cfg"))) << "the KVL conversions keep their input";
+
+	r = run_korvane(dir.path(), {"--decompress", "tree.bin", "back.cfg"});
+	EXPECT_EQ(r.code, 0) << r.err;
+	config tree;
+	read_kvl_string(tree, slurp(fixtures + "tree.cfg"));
+	std::ostringstream written;
+	write_kvl(written, tree);
+	EXPECT_EQ(slurp(path("back.cfg")), written.str());
+}
+
+TEST_F(conversions, refusals_write_nothing)
+{
+	copy_fixture("tree.cfg");
+	copy_fixture("tree.bin");
+	copy_fixture("broken.cfg");
+	struct
+	{
+		std::vector<std::string> args;
+		int code;
+		std::string err;
+	} cases[] = {
+		{{"--compress", "tree.bin", "out"}, 1, "tree.bin is already compressed\n"},
+		{{"--decompress", "tree.cfg", "out"}, 1, "tree.cfg is already decompressed\n"},
+		{{"--compress", "tree.cfg"}, 2, "format of --compress command: --compress <input file> <output file>\n"},
+		{{"--compress", "tree.cfg", "out", "more"}, 2,
+			"format of --compress command: --compress <input file> <output file>\n"},
+		{{"--decompress"}, 2, "format of --decompress command: --decompress <input file> <output file>\n"},
+		{{"--compress", "missing.cfg", "out"}, 1, "could not read file 'missing.cfg'\n"},
+		{{"--compress", "broken.cfg", "out"}, 1, "*"},
+		{{"--compress", "tree.cfg", "no-dir/out"}, 1, "*"},
+		{{"--gzip"}, 2, "format of --gzip command: --gzip <input file>\n"},
+		{{"--gzip", "tree.cfg", "tree.bin"}, 2, "format of --gzip command: --gzip <input file>\n"},
+		{{"--gunzip", "tree.cfg"}, 2, "file 'tree.cfg'isn't a .gz file\n"},
+		{{"--gunzip", ".gz"}, 2, "file '.gz'isn't a .gz file\n"},
+		{{"--gzip", "missing"}, 1, "*"},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+		const run_result r = run_korvane(dir.path(), c.args);
+		EXPECT_EQ(r.code, c.code);
+		EXPECT_EQ(r.out, "");
+		const std::string err = after_banner(r.err);
+		if(c.err != "*") {
+			EXPECT_EQ(err, c.err);
+		}
+		EXPECT_FALSE(exists(path("out")));
+		EXPECT_FALSE(exists(path("tree.cfg.gz")));
+	}
+	EXPECT_EQ(after_banner(run_korvane(dir.path(), {"--compress", "broken.cfg", "out"}).err)
+				  .rfind("broken.cfg is not a valid Korvane file: ", 0),
+		0u);
+	EXPECT_NE(run_korvane(dir.path(), {"--compress", "tree.cfg", "no-dir/out"}).err.find("\nIO error: "),
+		std::string::npos);
+	for(const char* kept : {"tree.cfg", "tree.bin", "broken.cfg"}) {
+		EXPECT_EQ(slurp(path(kept)), slurp(fixtures + kept)) << kept;
+	}
+}
+
+TEST_F(conversions, gzip_and_gunzip_replace_their_input)
+{
+	const std::string text = slurp(fixtures + "tree.cfg");
+	dir.write("save.cfg", text);
+	run_result r = run_korvane(dir.path(), {"--gzip", "save.cfg"});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_FALSE(exists(path("save.cfg")));
+	const std::string packed = slurp(path("save.cfg.gz"));
+	EXPECT_EQ(packed.compare(0, 2, "\x1f\x8b"), 0);
+
+	// The standard tool reads it back.
+	std::filesystem::copy_file(path("save.cfg.gz"), path("copy.cfg.gz"));
+	ASSERT_EQ(std::system(("gzip -d '" + path("copy.cfg.gz") + "'").c_str()), 0);
+	EXPECT_EQ(slurp(path("copy.cfg")), text);
+
+	r = run_korvane(dir.path(), {"--gunzip", "save.cfg.gz"});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_FALSE(exists(path("save.cfg.gz")));
+	EXPECT_EQ(slurp(path("save.cfg")), text);
+}
+
+TEST_F(conversions, a_failed_gzip_keeps_the_input_and_an_earlier_output)
+{
+	copy_fixture("damaged.gz");
+	run_result r = run_korvane(dir.path(), {"--gunzip", "damaged.gz"});
+	EXPECT_EQ(r.code, 1);
+	EXPECT_EQ(after_banner(r.err), "IO error: 'damaged.gz' is not a complete gzip file\n");
+	EXPECT_EQ(slurp(path("damaged.gz")), slurp(fixtures + "damaged.gz"));
+	EXPECT_FALSE(exists(path("damaged")));
+
+	// A disk that fills up mid-write: the earlier compressed file stays whole.
+	std::string big;
+	for(int i = 0; big.size() < 200000; ++i) {
+		big += std::to_string(i * 7919 % 100003) + " ";
+	}
+	dir.write("big.cfg", big);
+	dir.write("big.cfg.gz", "earlier");
+	r = run_korvane(dir.path(), {"--gzip", "big.cfg"}, 4096);
+	EXPECT_EQ(r.code, 1);
+	EXPECT_EQ(after_banner(r.err).rfind("IO error: ", 0), 0u) << r.err;
+	EXPECT_EQ(slurp(path("big.cfg")), big);
+	EXPECT_EQ(slurp(path("big.cfg.gz")), "earlier");
+	std::size_t files = 0;
+	for([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+		++files;
+	}
+	EXPECT_EQ(files, 3u) << "no temporary is left behind";
+}
+
+} // namespace
