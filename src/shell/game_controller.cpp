@@ -5,12 +5,10 @@
 #include "base/log.hpp"
 #include "mapgen/mapgen.hpp"
 #include "media/preferences_media.hpp"
-#include "preferences/dialogs/preferences_dialog.hpp"
 #include "preferences/display.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "serialization/string_utils.hpp"
-#include "shell/title_display.hpp"
 #include "widgets/dialog.hpp"
 
 #include <SDL.h>
@@ -253,29 +251,6 @@ bool game_controller::init_video()
 		return false;
 	}
 	return true;
-}
-
-map_screen& game_controller::disp()
-{
-	if(disp_ != nullptr) {
-		return *disp_;
-	}
-	if(video_.get_surface().null()) {
-		throw CVideo::error();
-	}
-	disp_ = make_title_display(video_);
-	if(!prefs_manager_.problem().empty()) {
-		show_error_box(*disp_, prefs_manager_.problem());
-	}
-	return *disp_;
-}
-
-void game_controller::show_preferences()
-{
-	// The display-aware setters reach the title display for the call.
-	const preferences::display_manager manager(as_map_display(disp()));
-	preferences::show_preferences_dialog(disp(), game_config_);
-	redraw_title_display(disp());
 }
 
 void game_controller::show_error(const std::string& message)

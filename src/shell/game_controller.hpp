@@ -4,7 +4,8 @@
 // game configuration with the unit-type registry, the title display and the
 // preprocessor symbols the configuration is read with. Its member functions
 // are spread over files by what they do: game_controller_config.cpp (the game
-// data through the data cache), game_controller_language.cpp (the language).
+// data through the data cache), game_controller_language.cpp (the language),
+// game_controller_display.cpp (the title display).
 //
 // Members are declared in the order they must be built; destruction runs in
 // reverse, so the preferences are written after the upload thread stopped and
@@ -156,7 +157,7 @@ private:
 
 	config game_config_;
 	game_data units_data_;
-	/** The title display; tests put a recording screen here. */
+	/** The title display, a game display over empty objects; tests put a recording screen here. */
 	std::unique_ptr<map_screen> disp_;
 	game_state state_;
 	/** The save named by "--load" or chosen in the load dialog. */
