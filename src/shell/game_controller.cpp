@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
 #include <iostream>
 #include <vector>
 
@@ -56,6 +58,36 @@ error_box_function error_box_for_run()
 }
 
 } // namespace
+
+namespace {
+
+member_mark::trace_function& mark_trace()
+{
+	static member_mark::trace_function trace;
+	return trace;
+}
+
+} // namespace
+
+member_mark::trace_function member_mark::set_trace(trace_function trace)
+{
+	std::swap(mark_trace(), trace);
+	return trace;
+}
+
+member_mark::member_mark(const char* name) : name_(name)
+{
+	if(mark_trace()) {
+		mark_trace()(std::string("+") + name_);
+	}
+}
+
+member_mark::~member_mark()
+{
+	if(mark_trace()) {
+		mark_trace()(std::string("-") + name_);
+	}
+}
 
 game_prefs_manager::game_prefs_manager()
 {
