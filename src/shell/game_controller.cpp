@@ -21,9 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <string>
 #include <utility>
-#include <iostream>
 #include <vector>
 
 namespace {

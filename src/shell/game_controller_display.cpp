@@ -37,8 +37,8 @@ map_screen& game_controller::disp()
 	static const gamemap dummy_map(dummy_cfg, "");
 	static const gamestatus dummy_status(dummy_cfg, 0);
 	static const std::vector<team> dummy_teams;
-	disp_ = std::make_unique<game_display>(
-		dummy_umap, video_, dummy_map, dummy_status, dummy_teams, dummy_cfg, dummy_cfg, dummy_cfg);
+	disp_ = std::make_unique<game_display>(dummy_umap, video_, dummy_map, dummy_status, dummy_teams, dummy_cfg,
+		dummy_cfg, dummy_cfg);
 	if(!prefs_manager_.problem().empty()) {
 		show_error_box(*disp_, prefs_manager_.problem());
 	}

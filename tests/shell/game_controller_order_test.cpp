@@ -78,9 +78,8 @@ protected:
 	/** Records every mark's event, followed by what @a state says at that moment. Once per test. */
 	void record(std::function<std::string(const std::string& event)> state)
 	{
-		previous_ = member_mark::set_trace([this, state](const std::string& event) {
-			events.push_back(state ? event + " " + state(event) : event);
-		});
+		previous_ = member_mark::set_trace(
+			[this, state](const std::string& event) { events.push_back(state ? event + " " + state(event) : event); });
 	}
 
 	prefs_sandbox box;
@@ -97,8 +96,8 @@ TEST_F(member_order_test, shut_down_writes_preferences_between_upload_log_and_fo
 	waiting_thread waiter;
 	const auto state = [&]() -> std::string {
 		const std::string file = box.file();
-		const bool written = std::filesystem::exists(file)
-							 && korvane::test::slurp(file).find("this run") != std::string::npos;
+		const bool written =
+			std::filesystem::exists(file) && korvane::test::slurp(file).find("this run") != std::string::npos;
 		return std::string("prefs=") + (written ? "written" : "unwritten") + " fonts=" + (TTF_WasInit() ? "up" : "down")
 			   + " video=" + (SDL_WasInit(SDL_INIT_VIDEO) != 0 ? "up" : "down")
 			   + " thread=" + (waiter.ended ? (waiter.ended_released ? "ended" : "timed out") : "waiting");
@@ -143,8 +142,7 @@ TEST_F(member_order_test, a_failure_takes_down_what_was_built_before_it)
 		// No video: the thread manager alone was built.
 		{"no_such_driver", {}, {"+threads", "+video", "-video", "-threads"}},
 		// The second pass fails after every member was built.
-		{"dummy",
-			{"--no-such-option"},
+		{"dummy", {"--no-such-option"},
 			{"+threads", "+video", "+fonts", "+preferences", "+upload log", "-upload log", "-preferences", "-fonts",
 				"-video", "-threads"}},
 	};
