@@ -5,12 +5,10 @@
 #include "base/log.hpp"
 #include "mapgen/mapgen.hpp"
 #include "media/preferences_media.hpp"
-#include "preferences/dialogs/preferences_dialog.hpp"
 #include "preferences/display.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "serialization/string_utils.hpp"
-#include "shell/title_display.hpp"
 #include "widgets/dialog.hpp"
 
 #include <SDL.h>
@@ -24,6 +22,8 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,6 +58,36 @@ error_box_function error_box_for_run()
 }
 
 } // namespace
+
+namespace {
+
+member_mark::trace_function& mark_trace()
+{
+	static member_mark::trace_function trace;
+	return trace;
+}
+
+} // namespace
+
+member_mark::trace_function member_mark::set_trace(trace_function trace)
+{
+	std::swap(mark_trace(), trace);
+	return trace;
+}
+
+member_mark::member_mark(const char* name) : name_(name)
+{
+	if(mark_trace()) {
+		mark_trace()(std::string("+") + name_);
+	}
+}
+
+member_mark::~member_mark()
+{
+	if(mark_trace()) {
+		mark_trace()(std::string("-") + name_);
+	}
+}
 
 game_prefs_manager::game_prefs_manager()
 {
@@ -253,29 +283,6 @@ bool game_controller::init_video()
 		return false;
 	}
 	return true;
-}
-
-map_screen& game_controller::disp()
-{
-	if(disp_ != nullptr) {
-		return *disp_;
-	}
-	if(video_.get_surface().null()) {
-		throw CVideo::error();
-	}
-	disp_ = make_title_display(video_);
-	if(!prefs_manager_.problem().empty()) {
-		show_error_box(*disp_, prefs_manager_.problem());
-	}
-	return *disp_;
-}
-
-void game_controller::show_preferences()
-{
-	// The display-aware setters reach the title display for the call.
-	const preferences::display_manager manager(as_map_display(disp()));
-	preferences::show_preferences_dialog(disp(), game_config_);
-	redraw_title_display(disp());
 }
 
 void game_controller::show_error(const std::string& message)

@@ -4,7 +4,8 @@
 // game configuration with the unit-type registry, the title display and the
 // preprocessor symbols the configuration is read with. Its member functions
 // are spread over files by what they do: game_controller_config.cpp (the game
-// data through the data cache), game_controller_language.cpp (the language).
+// data through the data cache), game_controller_language.cpp (the language),
+// game_controller_display.cpp (the title display).
 //
 // Members are declared in the order they must be built; destruction runs in
 // reverse, so the preferences are written after the upload thread stopped and
@@ -31,6 +32,7 @@
 #include "sides/upload_log.hpp"
 #include "units/game_data.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +61,28 @@ public:
 private:
 	std::string problem_;
 	std::optional<game_preferences_scope> scope_;
+};
+
+/**
+ * A point in the controller's member order, for the tests of that order: it
+ * reports "+name" just before the member after it is built and "-name" once
+ * that member is gone (or, when its construction failed, was never built).
+ * Without a trace installed it does nothing.
+ */
+class member_mark
+{
+public:
+	using trace_function = std::function<void(const std::string& event)>;
+	/** Installs @a trace for the marks made from now on; returns the previous one. */
+	static trace_function set_trace(trace_function trace);
+
+	explicit member_mark(const char* name);
+	~member_mark();
+	member_mark(const member_mark&) = delete;
+	member_mark& operator=(const member_mark&) = delete;
+
+private:
+	const char* name_;
 };
 
 class game_controller
@@ -123,19 +147,25 @@ private:
 	int arg_ = 1;
 	char** argv_;
 
+	// The marks let tests watch the order below; they do nothing otherwise.
+	member_mark threads_mark_{"threads"};
 	/** Last to go: waits for the detached threads. */
 	threading::manager thread_manager_;
+	member_mark video_mark_{"video"};
 	CVideo video_;
+	member_mark fonts_mark_{"fonts"};
 	font::manager font_manager_;
 	/** Failures of the data core are shown in the dialog builder's error box. */
 	error_box_scope error_box_;
 	network_adapter::ping_timeout_scope ping_timeout_;
+	member_mark preferences_mark_{"preferences"};
 	game_prefs_manager prefs_manager_;
 	image::manager image_manager_;
 	events::event_context main_event_context_;
 	hotkey::manager hotkey_manager_;
 	/** Before upload_log_manager_, whose destruction stops the thread through these hooks. */
 	network_adapter::upload_thread_scope upload_thread_;
+	member_mark upload_log_mark_{"upload log"};
 	upload_log::manager upload_log_manager_;
 	/** The display setters switch the video mode while a display is published. */
 	preferences::display_setters_scope display_setters_;
@@ -156,7 +186,7 @@ private:
 
 	config game_config_;
 	game_data units_data_;
-	/** The title display; tests put a recording screen here. */
+	/** The title display, a game display over empty objects; tests put a recording screen here. */
 	std::unique_ptr<map_screen> disp_;
 	game_state state_;
 	/** The save named by "--load" or chosen in the load dialog. */
