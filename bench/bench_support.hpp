@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <istream>
@@ -117,6 +118,17 @@ inline config read_game_data()
 	std::unique_ptr<std::istream> in(preprocess_file("data/"));
 	read_kvl(game_cfg, *in);
 	return game_cfg;
+}
+
+/** The game data's [units]; the program ends when the data has none. */
+inline const config& units_of(const config& game_cfg)
+{
+	const config* units = game_cfg.child("units");
+	if(units == nullptr) {
+		std::fprintf(stderr, "the game data has no [units]\n");
+		std::exit(1);
+	}
+	return *units;
 }
 
 /**

@@ -23,12 +23,7 @@
 int main()
 {
 	const config game_cfg = bench::read_game_data();
-	const config* units = game_cfg.child("units");
-	if(units == nullptr) {
-		std::fprintf(stderr, "the game data has no [units]\n");
-		return 1;
-	}
-	game_data registry(*units);
+	game_data registry(bench::units_of(game_cfg));
 	const unit_type& type = registry.unit_types.at("Vell Spearhand");
 
 	// Unbound: every draw is a fresh number, as for a recruit of a local game.

@@ -49,12 +49,7 @@ struct frame_values
 int main()
 {
 	const config game_cfg = bench::read_game_data();
-	const config* units = game_cfg.child("units");
-	if(units == nullptr) {
-		std::fprintf(stderr, "the game data has no [units]\n");
-		return 1;
-	}
-	game_data registry(*units);
+	game_data registry(bench::units_of(game_cfg));
 	events::clock c;
 	c.ticks = fake_ticks;
 	events::clock_scope clock(c);

@@ -45,12 +45,7 @@ struct code_hash
 int main()
 {
 	const config game_cfg = bench::read_game_data();
-	const config* units = game_cfg.child("units");
-	if(units == nullptr) {
-		std::fprintf(stderr, "the game data has no [units]\n");
-		return 1;
-	}
-	game_data registry(*units);
+	game_data registry(bench::units_of(game_cfg));
 
 	// Every terrain a map may hold, scattered at random.
 	std::vector<std::string> codes;
