@@ -11,6 +11,7 @@
 #include "animation/unit_animator.hpp"
 #include "display/game_display.hpp"
 #include "support/display_screen.hpp"
+#include "support/frame_counting_display.hpp"
 #include "support/game_display_board.hpp"
 #include "support/terrain_display.hpp"
 #include "units/attack_type.hpp"
@@ -22,19 +23,6 @@
 #include <vector>
 
 namespace korvane::test {
-
-/** A game display that counts its frames. */
-class frame_counting_display : public game_display
-{
-public:
-	using game_display::game_display;
-	void draw(bool update = true, bool force = false) override
-	{
-		++frames;
-		game_display::draw(update, force);
-	}
-	int frames = 0;
-};
 
 /** One queueing call of a scene's animator, as the screen saw it. */
 struct queued_animation
