@@ -419,6 +419,10 @@ TEST_F(unit_display_test, ClosingTheWindowDuringAWalkLeavesNoTemporaryUnit)
 	EXPECT_THROW(scenes().move_unit({outrider, map_location(0, 6), map_location(0, 5)}, u), CVideo::quit);
 	EXPECT_EQ(disp->temporary_unit(), nullptr);
 	EXPECT_FALSE(queued.empty());
+	// Nothing is left for the tests after this one, whatever happened.
+	SDL_Event left;
+	while(SDL_PeepEvents(&left, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
+	}
 }
 
 } // namespace
