@@ -1,0 +1,168 @@
+#pragma once
+
+// The play layer's headless harness: a play controller on the dummy video
+// driver's 1024x768 screen (display_screen), with the game's own data as the
+// game configuration, preferences in a sandbox, an injected clock and no
+// frame waits (game_config::no_delay). Its turn loop is the engine's turn
+// driver's order on the controller's own side starts and ends: each side
+// starts, plays its script, records its end of turn and ends; the victory
+// check follows; after the last side the turn advances and starts.
+
+#include "base/config.hpp"
+#include "base/game_config.hpp"
+#include "play/play_controller.hpp"
+#include "replay/replay.hpp"
+#include "rules/end_level_exception.hpp"
+#include "rules/victory.hpp"
+#include "scenario/game_events.hpp"
+#include "sides/game_state.hpp"
+#include "sides/statistics.hpp"
+#include "support/crossing_board.hpp"
+#include "support/display_screen.hpp"
+#include "support/unit_data.hpp"
+#include "units/unit_queries.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace korvane::test {
+
+/** A play controller whose sides play a script; the derived controllers' turn loop stands in a test's hands. */
+class headless_controller : public play_controller
+{
+public:
+	using play_controller::play_controller;
+
+	/** Plays side @a side's turn (1-based); nothing when empty. */
+	std::function<void(headless_controller& c, unsigned side)> script;
+
+	void play_side(unsigned side, bool save) override
+	{
+		(void)save;
+		if(script) {
+			script(*this, side);
+		}
+		recorder.end_turn();
+	}
+
+	/**
+	 * Plays from the scenario's start (or, resumed, from side first_player_ of
+	 * the saved turn) to the end of turn @a last_turn; the level's result
+	 * when it ended before.
+	 */
+	std::optional<level_result> play_turns(unsigned last_turn)
+	{
+		try {
+			init_gui();
+			fire_prestart_event(!resuming_game_);
+			fire_start_event(!resuming_game_);
+			for(unsigned first = first_player_;; first = 1) {
+				for(player_number_ = first; player_number_ <= teams_.size(); ++player_number_) {
+					if(current_team().is_empty()) {
+						continue;
+					}
+					init_side(player_number_ - 1);
+					if(current_team().is_human() && count_side_units(units_, static_cast<int>(player_number_)) == 0) {
+						recorder.end_turn();
+						continue;
+					}
+					play_side(player_number_, false);
+					finish_side_turn();
+					check_victory(units_, teams_, &gui().engine_interface());
+				}
+				player_number_ = 1;
+				if(status_.turn() >= last_turn) {
+					return std::nullopt;
+				}
+				if(!status_.next_turn()) {
+					game_events::fire("time over");
+					return level_result::defeat;
+				}
+				init_turn();
+			}
+		} catch(const end_level_exception& e) {
+			return e.result;
+		}
+	}
+
+	// The members the tests look at.
+	using play_controller::any_enemy_visible;
+	using play_controller::place_sides;
+	using play_controller::submit_textbox;
+	const config& level() const { return level_; }
+	game_state& state() { return gamestate_; }
+};
+
+/** The scenario "2p_shallow_crossing" of the game data with @a extra KVL appended inside it. */
+inline config crossing_level(const std::string& extra = std::string())
+{
+	config level = crossing_scenario();
+	if(!extra.empty()) {
+		config more;
+		read_kvl_string(more, extra);
+		level.append(more);
+	}
+	return level;
+}
+
+/** The screen, the game data and a fresh recorder and statistics for each test. */
+class headless_play : public display_screen
+{
+protected:
+	void SetUp() override
+	{
+		display_screen::SetUp();
+		recorder.reset();
+		statistics_clear();
+		no_delay_ = game_config::no_delay;
+		game_config::no_delay = true;
+		install_core_config();
+		state.label = "Crossing";
+	}
+	void TearDown() override
+	{
+		controller.reset();
+		recorder.reset();
+		statistics_clear();
+		game_config::no_delay = no_delay_;
+		display_screen::TearDown();
+	}
+
+	/** The game data's [game_config] values (base income, colours) once per program. */
+	static void install_core_config()
+	{
+		static const bool done = [] {
+			if(const config* gc = core_unit_data().cfg.child("game_config")) {
+				game_config::load_config(gc);
+				game_config::add_color_info(*gc);
+			}
+			return true;
+		}();
+		(void)done;
+	}
+
+	/** The whole game configuration: terrain, themes, units. */
+	static const config& game_cfg() { return core_unit_data().cfg; }
+
+	/** Builds the controller on @a lvl (kept in level). */
+	headless_controller& start(const config& lvl, bool skip_replay = false)
+	{
+		controller.reset();
+		level = lvl;
+		controller = std::make_unique<headless_controller>(level, core_unit_data().data, state, 0,
+			std::atoi(level["turns"].c_str()), game_cfg(), video, skip_replay);
+		return *controller;
+	}
+
+	config level;
+	game_state state;
+	std::unique_ptr<headless_controller> controller;
+
+private:
+	bool no_delay_ = false;
+};
+
+} // namespace korvane::test
