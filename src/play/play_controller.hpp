@@ -138,6 +138,8 @@ public:
 	void expand_kvl_commands(std::vector<std::string>& items);
 	/** Filters and expands @a items and shows them at (x, y); runs the chosen entry. */
 	void show_menu(const std::vector<std::string>& items, int xloc, int yloc, bool context_menu);
+	/** The entries show_menu shows for @a items: the available ones, with the autosaves and scenario items. */
+	std::vector<std::string> menu_entries(const std::vector<std::string>& items, bool context_menu);
 
 	team& current_team();
 	const team& current_team() const;

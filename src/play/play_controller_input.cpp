@@ -248,7 +248,15 @@ bool play_controller::can_recruit_here() const
 	return map_.on_board(hex) && map_.is_castle(hex) && castle_connected(map_, leader->first, hex);
 }
 
-void play_controller::show_menu(const std::vector<std::string>& items_arg, int xloc, int yloc, bool context_menu)
+void play_controller::show_menu(const std::vector<std::string>& items, int xloc, int yloc, bool context_menu)
+{
+	const std::vector<std::string> entries = menu_entries(items, context_menu);
+	if(!entries.empty()) {
+		hotkey::command_executor::show_menu(entries, xloc, yloc, context_menu, *display_);
+	}
+}
+
+std::vector<std::string> play_controller::menu_entries(const std::vector<std::string>& items_arg, bool context_menu)
 {
 	std::vector<std::string> items = items_arg;
 	for(auto i = items.begin(); i != items.end();) {
@@ -272,9 +280,7 @@ void play_controller::show_menu(const std::vector<std::string>& items_arg, int x
 	}
 	expand_autosaves(items);
 	expand_kvl_commands(items);
-	if(!items.empty()) {
-		hotkey::command_executor::show_menu(items, xloc, yloc, context_menu, *display_);
-	}
+	return items;
 }
 
 void play_controller::expand_kvl_commands(std::vector<std::string>& items)

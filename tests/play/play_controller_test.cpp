@@ -67,25 +67,6 @@ TEST_F(play_controller_setup, level_keys_set_the_controller_up)
 	}
 }
 
-/** Swamp in the west, grass in the east, a keep in each. */
-std::string west_swamp_map()
-{
-	std::string map = "border_size=1\nusage=map\n\n";
-	for(int y = 0; y < 8; ++y) {
-		for(int x = 0; x < 12; ++x) {
-			std::string hex = x < 6 ? "Ss" : "Gg";
-			if(y == 4 && x == 2) {
-				hex = "1 Kh";
-			} else if(y == 4 && x == 9) {
-				hex = "2 Kh";
-			}
-			map += (x == 0 ? "" : ", ") + hex;
-		}
-		map += "\n";
-	}
-	return map;
-}
-
 TEST_F(play_controller_setup, only_the_exact_placing_key_re_places_the_sides)
 {
 	// Side 1 likes the grass around the second keep: with "true" it moves
@@ -93,7 +74,7 @@ TEST_F(play_controller_setup, only_the_exact_placing_key_re_places_the_sides)
 	for(const char* value : {"true", "yes", "TRUE"}) {
 		SCOPED_TRACE(value);
 		config lvl = crossing_level();
-		lvl["map_data"] = west_swamp_map();
+		lvl["map_data"] = korvane::test::two_keep_map(12, 8);
 		lvl["modify_placing"] = value;
 		(*lvl.child("side"))["terrain_liked"] = "Gg";
 		auto& c = start(lvl);

@@ -10,10 +10,13 @@
 
 #include "base/config.hpp"
 #include "base/game_config.hpp"
+#include "media/hotkeys.hpp"
+#include "media/video.hpp"
 #include "play/play_controller.hpp"
 #include "replay/replay.hpp"
 #include "rules/end_level_exception.hpp"
 #include "rules/victory.hpp"
+#include "rules/video_hooks.hpp"
 #include "scenario/game_events.hpp"
 #include "sides/game_state.hpp"
 #include "sides/statistics.hpp"
@@ -25,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +39,14 @@ class headless_controller : public play_controller
 {
 public:
 	using play_controller::play_controller;
+
+	/** Commands the derived controllers would enable (recruit, end turn), allowed here too. */
+	std::set<hotkey::HOTKEY_COMMAND> also_allowed;
+
+	bool can_execute_command(hotkey::HOTKEY_COMMAND command, int index = -1) const override
+	{
+		return also_allowed.count(command) != 0 || play_controller::can_execute_command(command, index);
+	}
 
 	/** Plays side @a side's turn (1-based); nothing when empty. */
 	std::function<void(headless_controller& c, unsigned side)> script;
@@ -108,6 +120,37 @@ inline config crossing_level(const std::string& extra = std::string())
 	return level;
 }
 
+/**
+ * A map of @a w by @a h hexes, swamp west of the middle and grass east of
+ * it, with side 1's keep in the west and side 2's in the east (both on the
+ * middle row, 3 hexes from their edges).
+ */
+inline std::string two_keep_map(int w, int h)
+{
+	std::string map = "border_size=1\nusage=map\n\n";
+	for(int y = 0; y < h; ++y) {
+		for(int x = 0; x < w; ++x) {
+			std::string hex = x < w / 2 ? "Ss" : "Gg";
+			if(y == h / 2 && x == 2) {
+				hex = "1 Kh";
+			} else if(y == h / 2 && x == w - 3) {
+				hex = "2 Kh";
+			}
+			map += (x == 0 ? "" : ", ") + hex;
+		}
+		map += "\n";
+	}
+	return map;
+}
+
+/** A fixture file of tests/fixtures/play, read as KVL (no macros). */
+inline config play_fixture(const std::string& name)
+{
+	config cfg;
+	read_kvl_string(cfg, slurp(std::string(KORVANE_FIXTURES_DIR) + "/play/" + name));
+	return cfg;
+}
+
 /** The screen, the game data and a fresh recorder and statistics for each test. */
 class headless_play : public display_screen
 {
@@ -120,11 +163,14 @@ protected:
 		no_delay_ = game_config::no_delay;
 		game_config::no_delay = true;
 		install_core_config();
+		hotkeys_ = std::make_unique<hotkey::manager>();
+		hotkey::load_hotkeys(game_cfg());
 		state.label = "Crossing";
 	}
 	void TearDown() override
 	{
 		controller.reset();
+		hotkeys_.reset();
 		recorder.reset();
 		statistics_clear();
 		game_config::no_delay = no_delay_;
@@ -163,6 +209,9 @@ protected:
 
 private:
 	bool no_delay_ = false;
+	std::unique_ptr<hotkey::manager> hotkeys_;
+	// The game's theme, not the one of a game without a window.
+	video_hooks::no_video_surface_scope video_answer_{&CVideo::no_video_surface};
 };
 
 } // namespace korvane::test
