@@ -25,6 +25,7 @@
 #include "units/unit_queries.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace events {
 
@@ -89,17 +90,26 @@ void menu_handler::autosave(const std::string& label, unsigned turn, const confi
 	}
 	// The oldest autosaves of this game beyond the maximum go.
 	const std::string prefix = label + "-" + _("Auto-Save");
-	std::vector<save_info> saves = get_saves_list();
-	std::sort(saves.begin(), saves.end(),
-		[](const save_info& a, const save_info& b) { return a.modification_time > b.modification_time; });
-	int kept = 0;
-	for(const save_info& s : saves) {
+	struct autosave_file
+	{
+		std::string name;
+		int time;
+		int turn;
+	};
+	std::vector<autosave_file> autosaves;
+	for(const save_info& s : get_saves_list()) {
 		if(s.name.compare(0, prefix.size(), prefix) != 0) {
 			continue;
 		}
-		if(++kept > preferences::autosavemax()) {
-			delete_game(s.name);
-		}
+		// Saves of one second are told apart by their turn.
+		const int saved_turn = std::atoi(s.name.c_str() + prefix.size());
+		autosaves.push_back({s.name, s.modification_time, saved_turn});
+	}
+	std::sort(autosaves.begin(), autosaves.end(), [](const autosave_file& a, const autosave_file& b) {
+		return a.time != b.time ? a.time > b.time : a.turn > b.turn;
+	});
+	for(std::size_t i = static_cast<std::size_t>(std::max(0, preferences::autosavemax())); i < autosaves.size(); ++i) {
+		delete_game(autosaves[i].name);
 	}
 }
 

@@ -164,6 +164,43 @@ TEST_F(play_controller_turns, an_end_of_level_in_a_skipped_turn_event_leaves_the
 	EXPECT_FALSE(video.update_locked());
 }
 
+TEST_F(play_controller_turns, a_sides_night_ai_settings_hold_at_night_its_day_ones_by_day)
+{
+	config lvl = crossing_level();
+	lvl.get_children("side")[1]->append(korvane::test::play_fixture("night_ai.cfg"));
+	auto& c = start(lvl);
+	c.init_gui();
+	// The sun wheel starts at first light; turns 5 and 6 are the night.
+	const double by_turn[] = {0.25, 0.25, 0.25, 0.25, 0.9, 0.9, 0.25};
+	for(unsigned turn = 1; turn <= 7; ++turn) {
+		SCOPED_TRACE(turn);
+		if(turn > 1) {
+			ASSERT_TRUE(c.status().next_turn());
+		}
+		c.set_player_number(2);
+		c.init_side(1);
+		EXPECT_DOUBLE_EQ(c.teams()[1].aggression(), by_turn[turn - 1]);
+	}
+}
+
+TEST_F(play_controller_turns, while_skipping_events_fire_but_no_shroud_is_cleared)
+{
+	config lvl = crossing_level(turn_events());
+	(*lvl.get_children("side")[0])["shroud"] = "yes";
+	auto& c = start(lvl);
+	const map_location leader = c.map().starting_position(1);
+	c.fire_start_event(true);
+	recorder.set_skip(true);
+	c.set_player_number(1);
+	c.init_side(0);
+	EXPECT_EQ(log(), "|start|turn 1|new turn|side turn 1|turn refresh 1");
+	EXPECT_TRUE(c.teams()[0].shrouded(leader));
+	recorder.set_skip(false);
+	c.set_player_number(1);
+	c.init_side(0);
+	EXPECT_FALSE(c.teams()[0].shrouded(leader));
+}
+
 TEST_F(play_controller_turns, previous_human_side_looks_back_then_wraps)
 {
 	config lvl = crossing_level();
