@@ -226,6 +226,33 @@ TEST_F(play_controller_input, the_text_box_takes_keys_while_open)
 	EXPECT_FALSE(box.active());
 }
 
+TEST_F(play_controller_input, a_human_turn_played_by_frame_steps_with_pushed_events)
+{
+	auto& c = start(crossing_level());
+	c.init_gui();
+	c.gui().draw(true, true);
+	c.set_player_number(1);
+	c.init_side(0);
+	input_.set_mouse(400, 300);
+	const map_location leader = c.map().starting_position(1);
+	korvane::test::scripted_input script;
+	// A click on the leader, pushed as SDL delivers it; then the end of the turn.
+	script.actions.push_back([&] {
+		SDL_Event ev{};
+		ev.button = click_on(leader);
+		SDL_PushEvent(&ev);
+	});
+	script.actions.push_back([] {});
+	script.actions.push_back([&] {
+		EXPECT_EQ(c.mouse().get_selected_hex(), leader);
+		c.execute_command(hotkey::HOTKEY_ENDTURN);
+	});
+	EXPECT_TRUE(c.play_frames_until_end_turn(10));
+	EXPECT_TRUE(script.actions.empty());
+	// Without an end of turn the steps are bounded.
+	EXPECT_FALSE(c.play_frames_until_end_turn(5));
+}
+
 TEST_F(play_controller_input, only_the_latest_waiting_motion_is_handled)
 {
 	auto& c = start(crossing_level());
