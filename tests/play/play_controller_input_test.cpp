@@ -6,6 +6,7 @@
 #include "media/key.hpp"
 #include "preferences/general.hpp"
 #include "support/headless_play.hpp"
+#include "support/screenshot.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,25 @@ protected:
 
 	input::state_scope input_;
 };
+
+TEST_F(play_controller_input, the_play_screen_shows_the_map_the_theme_and_its_buttons)
+{
+	auto& c = start(crossing_level());
+	c.init_gui();
+	c.set_player_number(1);
+	c.init_side(0);
+	input_.set_mouse(400, 300);
+	for(int i = 0; i < 3; ++i) {
+		c.play_slice();
+	}
+	const std::string file = korvane::test::save_screenshot(video.get_surface());
+	EXPECT_FALSE(file.empty());
+	// The theme's menu buttons exist and the map is drawn inside its area.
+	EXPECT_NE(c.gui().find_button("menu-main"), nullptr);
+	const SDL_Rect area = c.gui().map_area();
+	EXPECT_GT(area.w, 0);
+	EXPECT_NE(at(area.x + area.w / 2, area.y + area.h / 2), 0u);
+}
 
 TEST_F(play_controller_input, held_digits_set_the_route_previews_extra_turns)
 {
