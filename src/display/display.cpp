@@ -1254,6 +1254,12 @@ void display::redraw_everything()
 	draw(true, true);
 }
 
+void display::rebuild_minimap()
+{
+	minimap_ = surface();
+	redraw_minimap_ = true;
+}
+
 void display::delay(unsigned int ms)
 {
 	if(!game_config::no_delay) {

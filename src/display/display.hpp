@@ -200,6 +200,8 @@ public:
 	void draw_text_in_hex(const map_location& loc, const std::string& text, int font_size, SDL_Color colour,
 		double x_in_hex = 0.5, double y_in_hex = 0.5);
 	void draw_minimap();
+	/** Drops the minimap picture and draws it again at the next frame. */
+	void rebuild_minimap();
 	const SDL_Rect& minimap_rect() const { return minimap_location_; }
 
 	// Theme buttons, panels and labels.

@@ -435,12 +435,6 @@ void game_display::invalidate(const map_location& loc)
 	}
 }
 
-void game_display::rebuild_minimap()
-{
-	minimap_ = surface();
-	redraw_minimap_ = true;
-}
-
 // Chat lines.
 
 void game_display::add_chat_message(std::time_t time, const std::string& speaker, int side, const std::string& message,

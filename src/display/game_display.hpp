@@ -185,8 +185,6 @@ public:
 	void draw(bool update = true, bool force = false) override;
 	void draw_minimap_units() override;
 	void zoom_redraw_hook() override { energy_bar_rects_.clear(); }
-	/** Drops the minimap picture and draws it again at the next frame. */
-	void rebuild_minimap();
 
 	// Drawing services.
 

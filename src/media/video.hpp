@@ -118,6 +118,22 @@ void update_whole_screen();
 /** @a surf in the display's format with alpha (the fake screen's format without a display); empty without either. */
 surface display_format_alpha(const surface& surf);
 
+/**
+ * Holds one update lock of @a video while it lives, so that an exception
+ * leaving the locked stretch cannot leave the screen frozen.
+ */
+class update_lock
+{
+public:
+	explicit update_lock(CVideo& video) : video_(video) { video_.lock_updates(true); }
+	~update_lock() { video_.lock_updates(false); }
+	update_lock(const update_lock&) = delete;
+	update_lock& operator=(const update_lock&) = delete;
+
+private:
+	CVideo& video_;
+};
+
 /** Keeps the window's resolution while it lives: resizes are ignored. */
 class resize_lock
 {

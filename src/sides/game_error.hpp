@@ -36,4 +36,18 @@ struct save_game_failed : error
 	explicit save_game_failed(const std::string& msg) : error("save_game_failed: " + msg) {}
 };
 
+/**
+ * Leaves the play screen to load the save @a game (a name in the saves
+ * folder); the scenario runner catches it and loads it.
+ */
+struct load_game_exception
+{
+	load_game_exception(const std::string& game_name, bool show_replay_flag)
+		: game(game_name), show_replay(show_replay_flag)
+	{
+	}
+	std::string game;
+	bool show_replay;
+};
+
 } // namespace game

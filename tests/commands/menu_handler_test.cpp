@@ -1,0 +1,88 @@
+#include "commands/menu_handler.hpp"
+
+#include "commands/mouse_handler.hpp"
+#include "display/game_display.hpp"
+#include "preferences/general.hpp"
+#include "replay/replay.hpp"
+#include "sides/savegame.hpp"
+#include "support/headless_play.hpp"
+#include "units/unit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using korvane::test::crossing_level;
+
+class menu_handler_test : public korvane::test::headless_play
+{
+};
+
+TEST_F(menu_handler_test, autosaves_are_named_by_turn_and_the_oldest_beyond_the_maximum_go)
+{
+	auto& c = start(crossing_level());
+	c.init_gui();
+	preferences::set_autosavemax(3);
+	for(unsigned turn = 1; turn <= 5; ++turn) {
+		c.menu().autosave(state.label, turn, level);
+	}
+	for(unsigned turn = 1; turn <= 5; ++turn) {
+		SCOPED_TRACE(turn);
+		EXPECT_EQ(save_game_exists("Crossing-Auto-Save" + std::to_string(turn)), turn >= 3);
+	}
+	// The menu offers what was written.
+	std::vector<std::string> items{"AUTOSAVES"};
+	for(int t = 1; t < 5; ++t) {
+		ASSERT_TRUE(c.status().next_turn());
+	}
+	c.expand_autosaves(items);
+	EXPECT_EQ(items, (std::vector<std::string>{"Back to turn 5", "Back to turn 4", "Back to turn 3"}));
+}
+
+TEST_F(menu_handler_test, a_game_is_saved_under_its_label)
+{
+	auto& c = start(crossing_level());
+	c.init_gui();
+	c.menu().save_game("", 3);
+	EXPECT_TRUE(save_game_exists("Crossing"));
+	config saved;
+	read_save_file(preferences::compress_saves() ? "Crossing.gz" : "Crossing", saved);
+	ASSERT_NE(saved.child("snapshot"), nullptr);
+	EXPECT_EQ(saved.child("snapshot")->get_children("side").size(), 2u);
+}
+
+TEST_F(menu_handler_test, a_unit_is_moved_through_the_checked_command_path)
+{
+	auto& c = start(crossing_level());
+	c.init_gui();
+	c.set_player_number(1);
+	c.init_side(0);
+	const map_location leader = c.map().starting_position(1);
+	const map_location next_to(leader.x + 1, leader.y + 1);
+	ASSERT_EQ(c.units().count(next_to), 0u);
+	const unsigned before = recorder.command_count();
+	// Another side's unit is refused and stays.
+	const map_location other = c.map().starting_position(2);
+	EXPECT_EQ(c.menu().move_unit_to_loc(c.units().find(other), map_location(other.x - 1, other.y), false, 1, c.mouse()),
+		other);
+	EXPECT_EQ(recorder.command_count(), before);
+	EXPECT_EQ(c.menu().move_unit_to_loc(c.units().find(leader), next_to, false, 1, c.mouse()), next_to);
+	EXPECT_EQ(c.units().count(next_to), 1u);
+	EXPECT_EQ(recorder.command_count(), before + 1);
+	// Nothing to move.
+	EXPECT_FALSE(c.menu().move_unit_to_loc(c.units().end(), next_to, false, 1, c.mouse()).valid());
+}
+
+TEST_F(menu_handler_test, emptying_the_undo_queue)
+{
+	auto& c = start(crossing_level());
+	c.init_gui();
+	c.undos().push_back(undo_entry({}, 0, 0, map_location(), -1, c.units().begin()->second));
+	c.menu().clear_undo_stack(1);
+	EXPECT_TRUE(c.undos().empty());
+	EXPECT_TRUE(c.menu().end_turn(1));
+}
+
+} // namespace
