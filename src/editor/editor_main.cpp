@@ -56,6 +56,7 @@ void reset_module_state()
 	map_editor::old_fg_terrain = t_translation::terrain_code();
 	map_editor::old_bg_terrain = t_translation::terrain_code();
 	map_editor::old_brush_size = 1;
+	map_editor::clear_undo_history();
 }
 
 /** The mode from the preferences, else 1024x768, else 800x600; false (after a message) when none works. */

@@ -230,7 +230,9 @@ bool map_editor::run_pass()
 		if(l_button_down) {
 			left_button_down(x, y);
 		} else if(l_button_held_func_ == 3) {
-			// The selection move comes with the editing tools.
+			perform_selection_move();
+			// Once: a release the event pump has not seen yet must not move the selection again.
+			l_button_held_func_ = 4;
 		}
 		if(r_button_down) {
 			draw_terrain(palette_.selected_bg_terrain());
@@ -324,7 +326,9 @@ void map_editor::handle_keyboard_event(const SDL_KeyboardEvent& event)
 void map_editor::handle_mouse_button_event(const SDL_MouseButtonEvent& event, int x, int y)
 {
 	if(event.type == SDL_MOUSEBUTTONUP) {
-		// The selection move comes with the editing tools.
+		if(l_button_held_func_ == 3) {
+			perform_selection_move();
+		}
 		l_button_held_func_ = 4;
 		return;
 	}
@@ -334,7 +338,9 @@ void map_editor::handle_mouse_button_event(const SDL_MouseButtonEvent& event, in
 		if(const theme::menu* m = gui_.get_theme().context_menu()) {
 			show_command_menu(m->items(), x, y + 1, true);
 		}
-		// The right-click tools (fill with the background terrain) come with the editing tools.
+		if(map_.on_board(hex, true)) {
+			right_click(hex);
+		}
 	} else if(event.button == SDL_BUTTON_LEFT) {
 		if(map_.on_board(hex, true)) {
 			left_click(hex);
@@ -390,11 +396,17 @@ void map_editor::left_click(const map_location& hex)
 		case tool_draw:
 			l_button_held_func_ = 0;
 			break;
+		case tool_flood_fill:
+			flood_fill_at_selected_hex(palette_.selected_fg_terrain());
+			break;
 		case tool_set_start_position:
 			choose_start_position();
 			break;
+		case tool_paste:
+			paste_clipboard();
+			break;
 		default:
-			// Flood fill and paste come with the editing tools; tool 1 does nothing.
+			// Tool 1 does nothing.
 			break;
 		}
 	}
@@ -409,9 +421,14 @@ void map_editor::left_button_down(int x, int y)
 	}
 	const map_location hex = gui_.hex_clicked_on(x, y);
 	if(shift_held(key_)) {
-		// The whole area of one terrain (with Alt) comes with the editing tools; the brush area meanwhile.
-		for(const map_location& h :
-			hexes_within_radius(map_, hex, static_cast<unsigned>(brush_bar_.selected_brush_size()))) {
+		const std::vector<map_location> hexes = [&] {
+			if(alt_held(key_)) {
+				const std::set<map_location> area = same_terrain_area(map_, selected_hex_);
+				return std::vector<map_location>(area.begin(), area.end());
+			}
+			return hexes_within_radius(map_, hex, static_cast<unsigned>(brush_bar_.selected_brush_size()));
+		}();
+		for(const map_location& h : hexes) {
 			if(l_button_held_func_ == 1) {
 				selection_.insert(h);
 				gui_.add_highlighted_loc(h);
@@ -541,23 +558,27 @@ void map_editor::choose_start_position()
 
 void map_editor::set_starting_position(int player, const map_location& hex)
 {
-	// The undo record of the change comes with undo and redo.
 	const map_location at = map_.on_board(hex) ? hex : map_location::null_location;
+	editor_undo_record record;
+	record.add_starting_location(player, player, map_.starting_position(player), at);
 	map_.set_starting_position(player, at);
-	++num_operations_since_save;
+	save_undo_action(record);
 	recalculate_starting_pos_labels();
 }
 
 void map_editor::draw_terrain(const t_translation::terrain_code& terrain)
 {
-	// Least form: no undo record yet (undo and redo add it); every painted pass still counts as a change.
 	if(!map_.on_board(selected_hex_, true)) {
 		return;
 	}
+	// One record per call: a stroke of the mouse is one record for each pass that changed hexes.
+	editor_undo_record record;
 	std::vector<map_location> changed;
 	for(const map_location& h :
 		hexes_within_radius(map_, selected_hex_, static_cast<unsigned>(brush_bar_.selected_brush_size()))) {
-		if(map_.get_terrain(h) != terrain) {
+		const t_translation::terrain_code old = map_.get_terrain(h);
+		if(old != terrain) {
+			record.add_terrain(old, terrain, h);
 			map_.set_terrain(h, terrain);
 			gui_.get_builder().rebuild_terrain(h);
 			changed.push_back(h);
@@ -565,19 +586,8 @@ void map_editor::draw_terrain(const t_translation::terrain_code& terrain)
 	}
 	if(!changed.empty()) {
 		refresh_hexes(changed);
-		++num_operations_since_save;
+		save_undo_action(record);
 	}
-}
-
-void map_editor::refresh_hexes(const std::vector<map_location>& hexes)
-{
-	for(const map_location& h : hexes) {
-		gui_.invalidate(h);
-		for(const map_location& n : hexes_within_radius(map_, h, 2)) {
-			gui_.invalidate(n);
-		}
-	}
-	map_dirty_ = true;
 }
 
 void map_editor::set_left_button_func(int tool)
@@ -652,8 +662,28 @@ void map_editor::set_menu_tooltips()
 
 void map_editor::show_command_menu(const std::vector<std::string>& items, int x, int y, bool context_menu)
 {
-	// "quit" in a menu of its own asks before quitting, through execute_command below.
-	show_menu(items, x, y, context_menu, gui_);
+	// A context menu of one item runs it at once too.
+	(void)context_menu;
+	if(items.empty()) {
+		return;
+	}
+	std::size_t chosen = 0;
+	if(items.size() > 1) {
+		gui::dialog menu(gui_, "", "", gui::dialog::MESSAGE, gui::dialog::hotkeys_style);
+		menu.set_menu(get_menu_items(items));
+		const int res = menu.show_at(x, y);
+		if(res < 0 || static_cast<std::size_t>(res) >= items.size()) {
+			return;
+		}
+		chosen = static_cast<std::size_t>(res);
+	}
+	const hotkey::hotkey_item& command = hotkey::get_hotkey_by_command(items[chosen]);
+	if(command.get_command() == "quit") {
+		// Asked before quitting by the loop, like Escape.
+		abort_mode_ = 1;
+		return;
+	}
+	hotkey::execute_command(gui_, static_cast<hotkey::HOTKEY_COMMAND>(command.get_id()), this);
 }
 
 bool map_editor::can_execute_command(hotkey::HOTKEY_COMMAND command, int index) const
@@ -676,6 +706,16 @@ bool map_editor::can_execute_command(hotkey::HOTKEY_COMMAND command, int index) 
 	case hotkey::HOTKEY_EDITPASTE:
 	case hotkey::HOTKEY_EDITUPDATE:
 	case hotkey::HOTKEY_EDITAUTOUPDATE:
+	case hotkey::HOTKEY_UNDO:
+	case hotkey::HOTKEY_REDO:
+	case hotkey::HOTKEY_EDITCOPY:
+	case hotkey::HOTKEY_EDITCUT:
+	case hotkey::HOTKEY_EDITFILLSELECTION:
+	case hotkey::HOTKEY_EDITROTATESELECTION:
+	case hotkey::HOTKEY_EDITSELECTALL:
+	case hotkey::HOTKEY_EDITRESIZE:
+	case hotkey::HOTKEY_EDITFLIP:
+	case hotkey::HOTKEY_EDITREFRESH:
 		return true;
 	default:
 		return false;

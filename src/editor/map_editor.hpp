@@ -11,6 +11,7 @@
 #include "base/config.hpp"
 #include "editor/editor_layout.hpp"
 #include "editor/editor_palettes.hpp"
+#include "editor/editor_undo.hpp"
 #include "map/location.hpp"
 #include "map/terrain_translation.hpp"
 #include "media/command_executor.hpp"
@@ -54,6 +55,14 @@ extern t_translation::terrain_code old_bg_terrain;
 extern int old_brush_size;
 
 /** What a map text is, from a file's text: the map itself, or a scenario's "map_data" (see editor_files.cpp). */
+/** One copied hex: its place from the copy origin, its terrain and the slot (0 to 9) starting on it, or -1. */
+struct clipboard_item
+{
+	map_location offset;
+	t_translation::terrain_code terrain;
+	int starting_side = -1;
+};
+
 bool read_map_or_scenario_file(std::string& text, std::string& file_name, bool& from_scenario,
 	const config& game_config);
 
@@ -98,8 +107,20 @@ public:
 
 	void left_click(const map_location& hex);
 	void left_button_down(int x, int y);
-	/** Paints @a terrain on the brush area around the selected hex. */
+	/** Paints @a terrain on the brush area around the selected hex; one undo record when hexes changed. */
 	void draw_terrain(const t_translation::terrain_code& terrain);
+	/** Fills the area of the selected hex's terrain with @a terrain; always one undo record. */
+	void flood_fill_at_selected_hex(const t_translation::terrain_code& terrain);
+	/** A right press on @a hex (on the map): Ctrl takes its terrain as the background, the fill tool fills. */
+	void right_click(const map_location& hex);
+	/** The paste tool: the clipboard at the selected hex. */
+	void paste_clipboard();
+	/** Ends a move of the selection at the selected hex; the hexes left behind get the background terrain. */
+	void perform_selection_move();
+	/** Appends the record to the undo history and counts a change. */
+	void save_undo_action(const editor_undo_record& record);
+	/** Whether changes were recorded since the last save. */
+	bool changes_since_save() const { return num_operations_since_save != 0; }
 	void set_left_button_func(int tool);
 	void redraw_tool_indication();
 	void redraw_everything();
@@ -119,6 +140,16 @@ public:
 	void edit_paste() override { set_left_button_func(tool_paste); }
 	void edit_update() override;
 	void edit_auto_update() override { auto_update_ = !auto_update_; }
+	void edit_select_all() override;
+	void edit_copy() override;
+	void edit_cut() override;
+	void edit_fill_selection() override;
+	void edit_rotate_selection() override;
+	void edit_flip() override;
+	void edit_resize() override;
+	void edit_refresh() override;
+	void undo() override;
+	void redo() override;
 
 	// What the tests and the program entry look at.
 	int abort_mode() const { return abort_mode_; }
@@ -126,6 +157,8 @@ public:
 	const map_location& selected_hex() const { return selected_hex_; }
 	const std::set<map_location>& brush_outline() const { return brush_outline_; }
 	const std::set<map_location>& selection() const { return selection_; }
+	const std::vector<clipboard_item>& clipboard() const { return clipboard_; }
+	bool everything_selected() const { return everything_selected_; }
 	bool map_dirty() const { return map_dirty_; }
 	bool everything_dirty() const { return everything_dirty_; }
 	int l_button_held_func() const { return l_button_held_func_; }
@@ -137,6 +170,16 @@ private:
 	void handle_keyboard_event(const SDL_KeyboardEvent& event);
 	void handle_mouse_button_event(const SDL_MouseButtonEvent& event, int x, int y);
 	void refresh_hexes(const std::vector<map_location>& hexes);
+	void refresh_hexes_around(const std::set<map_location>& hexes);
+	std::vector<clipboard_item> copy_hexes(const std::set<map_location>& hexes, const map_location& origin) const;
+	void paste_items(const std::vector<clipboard_item>& items, const map_location& origin,
+		editor_undo_record& record);
+	void set_terrain_on_hexes(const std::set<map_location>& hexes, const t_translation::terrain_code& terrain,
+		editor_undo_record& record);
+	/** The selection becomes @a hexes, highlighted afresh. */
+	void replace_selection(std::set<map_location> hexes);
+	/** Applies one side of @a record: the old one for undo, the new one for redo. */
+	void apply_undo_record(const editor_undo_record& record, bool old_side);
 	bool over_minimap(int x, int y, map_location& hex) const;
 
 	editor_display& gui_;
@@ -159,7 +202,7 @@ private:
 	std::vector<map_location> starting_positions_label_locs_;
 	std::set<map_location> brush_outline_;
 	std::set<map_location> selection_;
-	std::vector<map_location> clipboard_;
+	std::vector<clipboard_item> clipboard_;
 	int l_button_held_func_ = 4;
 	map_location selection_move_start_;
 	tooltip_manager tooltip_manager_;
