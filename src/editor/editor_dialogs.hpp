@@ -27,8 +27,8 @@ flip_axis flip_dialog(display& disp);
 class dialog_answers_scope
 {
 public:
-	using resize_answer = std::function<bool(unsigned& width, unsigned& height, int& x_offset, int& y_offset,
-		bool& smart)>;
+	using resize_answer =
+		std::function<bool(unsigned& width, unsigned& height, int& x_offset, int& y_offset, bool& smart)>;
 	using flip_answer = std::function<flip_axis()>;
 
 	dialog_answers_scope(resize_answer resize, flip_answer flip);

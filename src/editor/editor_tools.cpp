@@ -126,8 +126,8 @@ void map_editor::paste_items(const std::vector<clipboard_item>& items, const map
 		record.add_terrain(map_.get_terrain(target), item.terrain, target);
 		map_.set_terrain(target, item.terrain);
 		if(item.starting_side >= 0) {
-			record.add_starting_location(
-				item.starting_side, item.starting_side, map_.starting_position(item.starting_side), target);
+			record.add_starting_location(item.starting_side, item.starting_side,
+				map_.starting_position(item.starting_side), target);
 			map_.set_starting_position(item.starting_side, target);
 		}
 		pasted.insert(target);

@@ -172,8 +172,7 @@ private:
 	void refresh_hexes(const std::vector<map_location>& hexes);
 	void refresh_hexes_around(const std::set<map_location>& hexes);
 	std::vector<clipboard_item> copy_hexes(const std::set<map_location>& hexes, const map_location& origin) const;
-	void paste_items(const std::vector<clipboard_item>& items, const map_location& origin,
-		editor_undo_record& record);
+	void paste_items(const std::vector<clipboard_item>& items, const map_location& origin, editor_undo_record& record);
 	void set_terrain_on_hexes(const std::set<map_location>& hexes, const t_translation::terrain_code& terrain,
 		editor_undo_record& record);
 	/** The selection becomes @a hexes, highlighted afresh. */

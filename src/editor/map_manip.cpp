@@ -27,8 +27,8 @@ void check_cell(bool holds, const char* text)
 [[noreturn]] void too_big(std::size_t requested, std::size_t maximum)
 {
 	throw gamemap::incorrect_format_exception(
-		std::string(_("Can't resize the map, the requested size is bigger than the maximum, size=")) +
-		std::to_string(requested) + _(" maximum=") + std::to_string(maximum));
+		std::string(_("Can't resize the map, the requested size is bigger than the maximum, size="))
+		+ std::to_string(requested) + _(" maximum=") + std::to_string(maximum));
 }
 
 /** The cell to put where smart expansion copies @a cell; the background when there is nothing to copy. */
@@ -51,9 +51,8 @@ std::string tiles_text(const gamemap& map, const map_tiles& tiles)
 			positions[n] = t_translation::coordinate{at.x + border, at.y + border};
 		}
 	}
-	return "border_size=" + std::to_string(border) +
-		   "\nusage=" + (map.usage() == gamemap::usage_map ? "map" : "mask") + "\n\n" +
-		   t_translation::write_game_map(tiles.columns, positions);
+	return "border_size=" + std::to_string(border) + "\nusage=" + (map.usage() == gamemap::usage_map ? "map" : "mask")
+		   + "\n\n" + t_translation::write_game_map(tiles.columns, positions);
 }
 
 /** @a map takes the text of @a tiles, which is returned. */
@@ -97,8 +96,8 @@ std::vector<map_location> terrain_area(const gamemap& map, const map_location& s
 	const int border = map.border_size();
 	const int columns = map.full_width(), rows = map.full_height();
 	const auto index = [&](const map_location& l) {
-		return static_cast<std::size_t>(l.x + border) * static_cast<std::size_t>(rows) +
-			   static_cast<std::size_t>(l.y + border);
+		return static_cast<std::size_t>(l.x + border) * static_cast<std::size_t>(rows)
+			   + static_cast<std::size_t>(l.y + border);
 	};
 	const t_translation::terrain_code matched = map.get_terrain(start);
 	std::vector<bool> in_area(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), false);
@@ -214,8 +213,9 @@ void expand_map_bottom(map_tiles& tiles, std::size_t count, const t_translation:
 {
 	for(std::size_t k = 0; k < count; ++k) {
 		for(t_translation::terrain_list& column : tiles.columns) {
-			const t_translation::terrain_code terrain =
-				filler != t_translation::NONE_TERRAIN ? filler : copied(tiles, k < column.size() ? &column[k] : nullptr);
+			const t_translation::terrain_code terrain = filler != t_translation::NONE_TERRAIN
+															? filler
+															: copied(tiles, k < column.size() ? &column[k] : nullptr);
 			check_cell(terrain != t_translation::NONE_TERRAIN, "terrain != t_translation::NONE_TERRAIN");
 			column.push_back(terrain);
 		}
@@ -227,9 +227,9 @@ void expand_map_top(map_tiles& tiles, std::size_t count, const t_translation::te
 {
 	for(std::size_t k = 0; k < count; ++k) {
 		for(t_translation::terrain_list& column : tiles.columns) {
-			const t_translation::terrain_code terrain =
-				filler != t_translation::NONE_TERRAIN ? filler
-													  : copied(tiles, column.empty() ? nullptr : &column.front());
+			const t_translation::terrain_code terrain = filler != t_translation::NONE_TERRAIN
+															? filler
+															: copied(tiles, column.empty() ? nullptr : &column.front());
 			check_cell(terrain != t_translation::NONE_TERRAIN, "terrain != t_translation::NONE_TERRAIN");
 			column.insert(column.begin(), terrain);
 		}
@@ -278,8 +278,8 @@ void shrink_map_top(map_tiles& tiles, std::size_t count)
 std::string resize_map(gamemap& map, unsigned width, unsigned height, int x_offset, int y_offset, bool smart,
 	const t_translation::terrain_code& filler)
 {
-	if(static_cast<int>(width) == map.width() && static_cast<int>(height) == map.height() && x_offset == 0 &&
-		y_offset == 0) {
+	if(static_cast<int>(width) == map.width() && static_cast<int>(height) == map.height() && x_offset == 0
+		&& y_offset == 0) {
 		return "";
 	}
 	// Where smart expansion has no cell to copy, the filler stands in.

@@ -85,7 +85,12 @@ std::string resize_map(gamemap& map, unsigned width, unsigned height, int x_offs
 	const t_translation::terrain_code& filler);
 
 /** 0 no flip (what the flip dialog gives for Cancel), 1 top and bottom change places, 2 left and right. */
-enum flip_axis { NO_FLIP = 0, FLIP_X = 1, FLIP_Y = 2 };
+enum flip_axis
+{
+	NO_FLIP = 0,
+	FLIP_X = 1,
+	FLIP_Y = 2
+};
 
 /**
  * @a map flipped as map text; "" for an axis other than 1 and 2. Around the

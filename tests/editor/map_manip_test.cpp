@@ -242,9 +242,9 @@ TEST(FlipMap, around_x_at_odd_height)
 	// Even text columns turn over whole, middle cells too; odd ones keep their last cell.
 	gamemap map = load(fixture("columns.map"));
 	const std::string text = map_editor::flip_map(map, map_editor::FLIP_X);
-	EXPECT_EQ(rows_of(text), (std::vector<std::string>{"Ww,Gg,Ds,Hh,Mm,Ss,Uu", "Ww,Gd,Ds,Hh,Mm,Ss,Uu",
-								 "Ww,Gg,Ds,Hh,Mm,Ss,Uu", "Ww,Gg,1 Ds,Hh,Mm,Ss,Uu", "Ww,Gg,Ds,Hh,2 Mm,Ss,Uu",
-								 "Ww,Gg,Ds,Hh,Mm,Ss,Uu"}));
+	EXPECT_EQ(rows_of(text),
+		(std::vector<std::string>{"Ww,Gg,Ds,Hh,Mm,Ss,Uu", "Ww,Gd,Ds,Hh,Mm,Ss,Uu", "Ww,Gg,Ds,Hh,Mm,Ss,Uu",
+			"Ww,Gg,1 Ds,Hh,Mm,Ss,Uu", "Ww,Gg,Ds,Hh,2 Mm,Ss,Uu", "Ww,Gg,Ds,Hh,Mm,Ss,Uu"}));
 	EXPECT_EQ(map.height(), 4);
 	EXPECT_EQ(map.starting_position(1), map_location(1, 2));
 	EXPECT_EQ(map.starting_position(2), map_location(3, 3));
