@@ -14,6 +14,7 @@
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
 #include "support/display_screen.hpp"
+#include "support/terrain_display.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,16 @@
 
 namespace korvane::test {
 
-/** Terrain types, terrain groups and the editor layout of the game's data, read once. */
+/** Terrain types and their graphics rules, terrain groups and the editor layout of the game's data, read once. */
 inline const config& editor_game_config()
 {
 	static const config cfg = [] {
-		config c;
-		for(const char* file : {"/data/core/terrain.cfg", "/data/core/editor_groups.cfg"}) {
-			std::ifstream in(std::string(KORVANE_SOURCE_DIR) + file);
-			config part;
-			read_kvl(part, in);
-			c.append(part);
+		config c = terrain_graphics_cfg();
+		{
+			std::ifstream in(KORVANE_SOURCE_DIR "/data/core/editor_groups.cfg");
+			config groups;
+			read_kvl(groups, in);
+			c.append(groups);
 		}
 		preproc_map defines;
 		defines.emplace("EDITOR", preproc_define());
