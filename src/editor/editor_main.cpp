@@ -9,6 +9,7 @@
 #include "base/gettext.hpp"
 #include "base/kvl_exception.hpp"
 #include "base/language.hpp"
+#include "base/log.hpp"
 #include "base/tstring.hpp"
 #include "editor/editor_command_line.hpp"
 #include "editor/editor_display.hpp"
@@ -220,6 +221,8 @@ int run_editor(int argc, char** argv)
 		std::cerr << "creating map...\n";
 		try {
 			gamemap map(game_config, map_text);
+			INF_LOG(lg::log_domain_general)
+				<< "editing a map of " << map.width() << "x" << map.height() << " hexes from '" << file_name << "'\n";
 			editor_display gui(video, map, theme, game_config, level);
 			map_editor::map_editor editor(gui, map, theme, game_config);
 			editor.set_target_files(file_name, from_scenario);
