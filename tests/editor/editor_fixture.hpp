@@ -60,6 +60,7 @@ inline void reset_editor_state()
 	map_editor::old_fg_terrain = t_translation::terrain_code();
 	map_editor::old_bg_terrain = t_translation::terrain_code();
 	map_editor::old_brush_size = 1;
+	map_editor::clear_undo_history();
 }
 
 class editor_screen : public display_screen

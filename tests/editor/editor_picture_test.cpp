@@ -2,7 +2,7 @@
 // being dragged to its new place and then dropped there, with the frames of
 // the tool buttons (red on the active tool). Saved as pictures to look at.
 
-#include "support/editor_board.hpp"
+#include "editor_board.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 
@@ -47,8 +47,8 @@ TEST_F(XvfbEditorTools, a_selection_moving_and_the_tool_frames)
 		shift_click(h);
 	}
 	const map_location to(6, 5);
-	const std::pair<int, int> from_point = screen_point(map_location(3, 3));
-	const std::pair<int, int> to_point = screen_point(to);
+	const std::pair<int, int> from_point = centre_of(map_location(3, 3));
+	const std::pair<int, int> to_point = centre_of(to);
 
 	// Press on a selected hex and drag: the loop shows where the hexes will go.
 	input.set_mouse(from_point.first, from_point.second, SDL_BUTTON(1));

@@ -3,7 +3,7 @@
 // records for undo.
 
 #include "editor/editor_dialogs.hpp"
-#include "support/editor_board.hpp"
+#include "editor_board.hpp"
 #include "support/terrain_cfg.hpp"
 
 #include "base/filesystem.hpp"

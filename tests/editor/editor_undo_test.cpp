@@ -3,7 +3,7 @@
 // of editing that undo and redo back to where they started.
 
 #include "editor/editor_dialogs.hpp"
-#include "support/editor_board.hpp"
+#include "editor_board.hpp"
 #include "support/terrain_cfg.hpp"
 
 #include <gtest/gtest.h>
