@@ -180,17 +180,38 @@ map_tiles tiles_of(const gamemap& map, const t_translation::terrain_code& backgr
 	return tiles;
 }
 
+namespace {
+
+/** A new column: @a filler, or with smart expansion (NONE_TERRAIN) the cells of @a source, when there is one. */
+t_translation::terrain_list new_column(const map_tiles& tiles, const t_translation::terrain_code& filler,
+	const t_translation::terrain_list* source)
+{
+	t_translation::terrain_list column(tiles.rows);
+	for(std::size_t y = 0; y < tiles.rows; ++y) {
+		column[y] = filler != t_translation::NONE_TERRAIN ? filler
+														  : copied(tiles, source != nullptr ? &(*source)[y] : nullptr);
+		check_cell(column[y] != t_translation::NONE_TERRAIN, "one_row[y] != t_translation::NONE_TERRAIN");
+	}
+	return column;
+}
+
+/** A new cell of a row: @a filler, or with smart expansion a copy of @a source, when there is one. */
+t_translation::terrain_code new_cell(const map_tiles& tiles, const t_translation::terrain_code& filler,
+	const t_translation::terrain_code* source)
+{
+	const t_translation::terrain_code terrain = filler != t_translation::NONE_TERRAIN ? filler : copied(tiles, source);
+	check_cell(terrain != t_translation::NONE_TERRAIN, "terrain != t_translation::NONE_TERRAIN");
+	return terrain;
+}
+
+} // namespace
+
 void expand_map_right(map_tiles& tiles, std::size_t count, const t_translation::terrain_code& filler)
 {
 	// Copies of the columns counted from the left; taken by index, since appending may move them.
 	for(std::size_t k = 0; k < count; ++k) {
-		t_translation::terrain_list column(tiles.rows);
-		for(std::size_t y = 0; y < tiles.rows; ++y) {
-			column[y] = filler != t_translation::NONE_TERRAIN
-							? filler
-							: copied(tiles, k < tiles.columns.size() ? &tiles.columns[k][y] : nullptr);
-			check_cell(column[y] != t_translation::NONE_TERRAIN, "one_row[y] != t_translation::NONE_TERRAIN");
-		}
+		t_translation::terrain_list column =
+			new_column(tiles, filler, k < tiles.columns.size() ? &tiles.columns[k] : nullptr);
 		tiles.columns.push_back(std::move(column));
 	}
 }
@@ -198,13 +219,8 @@ void expand_map_right(map_tiles& tiles, std::size_t count, const t_translation::
 void expand_map_left(map_tiles& tiles, std::size_t count, const t_translation::terrain_code& filler)
 {
 	for(std::size_t k = 0; k < count; ++k) {
-		t_translation::terrain_list column(tiles.rows);
-		for(std::size_t y = 0; y < tiles.rows; ++y) {
-			column[y] = filler != t_translation::NONE_TERRAIN
-							? filler
-							: copied(tiles, tiles.columns.empty() ? nullptr : &tiles.columns.front()[y]);
-			check_cell(column[y] != t_translation::NONE_TERRAIN, "one_row[y] != t_translation::NONE_TERRAIN");
-		}
+		t_translation::terrain_list column =
+			new_column(tiles, filler, tiles.columns.empty() ? nullptr : &tiles.columns.front());
 		tiles.columns.insert(tiles.columns.begin(), std::move(column));
 	}
 }
@@ -213,11 +229,7 @@ void expand_map_bottom(map_tiles& tiles, std::size_t count, const t_translation:
 {
 	for(std::size_t k = 0; k < count; ++k) {
 		for(t_translation::terrain_list& column : tiles.columns) {
-			const t_translation::terrain_code terrain = filler != t_translation::NONE_TERRAIN
-															? filler
-															: copied(tiles, k < column.size() ? &column[k] : nullptr);
-			check_cell(terrain != t_translation::NONE_TERRAIN, "terrain != t_translation::NONE_TERRAIN");
-			column.push_back(terrain);
+			column.push_back(new_cell(tiles, filler, k < column.size() ? &column[k] : nullptr));
 		}
 		++tiles.rows;
 	}
@@ -227,10 +239,8 @@ void expand_map_top(map_tiles& tiles, std::size_t count, const t_translation::te
 {
 	for(std::size_t k = 0; k < count; ++k) {
 		for(t_translation::terrain_list& column : tiles.columns) {
-			const t_translation::terrain_code terrain = filler != t_translation::NONE_TERRAIN
-															? filler
-															: copied(tiles, column.empty() ? nullptr : &column.front());
-			check_cell(terrain != t_translation::NONE_TERRAIN, "terrain != t_translation::NONE_TERRAIN");
+			const t_translation::terrain_code terrain =
+				new_cell(tiles, filler, column.empty() ? nullptr : &column.front());
 			column.insert(column.begin(), terrain);
 		}
 		++tiles.rows;
