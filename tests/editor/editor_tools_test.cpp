@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using map_editor::num_operations_since_save;
@@ -324,6 +326,27 @@ TEST_F(EditorTools, a_quit_menu_item_asks_first_and_a_tool_button_chooses)
 	gui->set_report_content(reports::EDIT_LEFT_BUTTON_FUNCTION, "unchanged");
 	editor->set_left_button_func(map_editor::tool_flood_fill);
 	EXPECT_EQ(gui->get_report_contents().at(reports::EDIT_LEFT_BUTTON_FUNCTION), "unchanged");
+}
+
+TEST_F(EditorTools, a_cancelled_menu_of_several_commands_runs_none)
+{
+	editor->set_left_button_func(map_editor::tool_draw);
+	const std::size_t depth = events::context_depth();
+	int step = 0;
+	clock.on_delay = [&] {
+		if(events::context_depth() <= depth) {
+			return;
+		}
+		if(step > 200) {
+			throw std::runtime_error("the menu is still open");
+		}
+		input.set_key(SDLK_ESCAPE, step++ % 2 == 0);
+	};
+	editor->show_command_menu({"editfloodfill", "editsetstartpos"}, 100, 100);
+	clock.on_delay = nullptr;
+	input.release_keys();
+	EXPECT_GE(step, 1);
+	EXPECT_EQ(map_editor::l_button_func, map_editor::tool_draw);
 }
 
 TEST_F(EditorTools, undo_of_a_flip_asks_for_the_map_before_it)
