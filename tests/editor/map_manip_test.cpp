@@ -6,6 +6,8 @@
 
 #include "base/filesystem.hpp"
 #include "map/map.hpp"
+#include "replay/random.hpp"
+#include "units/race.hpp"
 #include "support/terrain_cfg.hpp"
 
 #include <gtest/gtest.h>
@@ -316,6 +318,29 @@ TEST(EditorRand, is_the_c_library_generator)
 	std::srand(42);
 	EXPECT_EQ(map_editor::editor_rand(), a);
 	EXPECT_EQ(map_editor::editor_rand(), b);
+}
+
+TEST(EditorRand, race_names_in_the_editor_come_from_it)
+{
+	// The editor's entry installs an unbound source: each name takes twelve numbers of rand().
+	random_source unbound;
+	random_source_scope scope(&unbound);
+	config cfg;
+	cfg["id"] = std::string("test");
+	cfg["male_names"] = std::string("Alar,Boren,Cedric,Dunmor,Eskel");
+	cfg["markov_chain_size"] = std::string("2");
+	const unit_race race(cfg);
+	std::srand(11);
+	const std::string name = race.generate_name(unit_race::MALE);
+	const int after = std::rand();
+	std::srand(11);
+	for(int i = 0; i < 12; ++i) {
+		map_editor::editor_rand();
+	}
+	EXPECT_EQ(std::rand(), after);
+	std::srand(11);
+	EXPECT_EQ(race.generate_name(unit_race::MALE), name);
+	EXPECT_FALSE(name.empty());
 }
 
 } // namespace
