@@ -7,8 +7,8 @@
 #include "base/filesystem.hpp"
 #include "map/map.hpp"
 #include "replay/random.hpp"
-#include "units/race.hpp"
 #include "support/terrain_cfg.hpp"
+#include "units/race.hpp"
 
 #include <gtest/gtest.h>
 
