@@ -349,6 +349,27 @@ TEST_F(EditorTools, a_cancelled_menu_of_several_commands_runs_none)
 	EXPECT_EQ(map_editor::l_button_func, map_editor::tool_draw);
 }
 
+TEST_F(EditorTools, a_menu_of_several_commands_runs_the_one_clicked)
+{
+	editor->set_left_button_func(map_editor::tool_draw);
+	const std::size_t depth = events::context_depth();
+	int step = 0;
+	// Presses walk down from the menu's corner: the first that meets a row chooses it, the top one.
+	clock.on_delay = [&] {
+		if(events::context_depth() <= depth) {
+			return;
+		}
+		if(++step > 100) {
+			throw std::runtime_error("the menu is still open");
+		}
+		push_button(SDL_BUTTON_LEFT, true, 150, 100 + 3 * step);
+		push_button(SDL_BUTTON_LEFT, false, 150, 100 + 3 * step);
+	};
+	editor->show_command_menu({"editfloodfill", "editsetstartpos"}, 100, 100);
+	clock.on_delay = nullptr;
+	EXPECT_EQ(map_editor::l_button_func, map_editor::tool_flood_fill);
+}
+
 TEST_F(EditorTools, undo_of_a_flip_asks_for_the_map_before_it)
 {
 	open(fixture("columns.map"));
