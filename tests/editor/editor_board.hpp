@@ -25,9 +25,9 @@ protected:
 		try {
 			command();
 		} catch(const map_editor::map_editor::new_map_exception& e) {
-			const std::string text = e.new_map;
-			open(text);
-			return text;
+			const std::string next_map = e.new_map;
+			open(next_map);
+			return next_map;
 		}
 		ADD_FAILURE() << "the command asked for no new map";
 		return "";

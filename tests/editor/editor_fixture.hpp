@@ -86,11 +86,32 @@ protected:
 		gui = std::make_unique<editor_display>(video, *map, editor_theme(), editor_game_config(), level);
 		editor = std::make_unique<map_editor::map_editor>(*gui, *map, editor_theme(), editor_game_config());
 	}
+	/** A map and its display alone, without an instance. */
+	void open_display(const std::string& map_text)
+	{
+		close();
+		map = std::make_unique<gamemap>(editor_game_config(), map_text);
+		gui = std::make_unique<editor_display>(video, *map, editor_theme(), editor_game_config(), level);
+	}
 	void close()
 	{
 		editor.reset();
 		gui.reset();
 		map.reset();
+	}
+
+	/** A map text of @a width x @a height cells (border included) of @a fill, with @a border as its ring when given. */
+	static std::string map_text(int width, int height, const std::string& fill, const std::string& border = "")
+	{
+		std::string text = gamemap::default_map_header;
+		for(int y = 0; y < height; ++y) {
+			for(int x = 0; x < width; ++x) {
+				const bool ring = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+				text += (x != 0 ? ", " : "") + (ring && !border.empty() ? border : fill);
+			}
+			text += "\n";
+		}
+		return text;
 	}
 
 	/** The screen centre of hex @a loc. */

@@ -1,10 +1,12 @@
-// The editor's whole-map operations, as map texts: brush areas, the area of
-// one terrain and the flood fill, resizing with and without smart expansion,
-// flipping, and the editor's random numbers.
+// The editor's whole-map operations, as map texts: the text of a new map, the
+// test whether a text is a map, brush areas, the area of one terrain and the
+// flood fill, resizing with and without smart expansion, flipping, and the
+// editor's random numbers.
 
 #include "editor/map_manip.hpp"
 
 #include "base/filesystem.hpp"
+#include "editor_fixture.hpp"
 #include "map/map.hpp"
 #include "replay/random.hpp"
 #include "support/terrain_cfg.hpp"
@@ -13,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
+using korvane::test::editor_game_config;
 using korvane::test::filter_terrain_cfg;
 using map_editor::flip_axis;
 
@@ -62,47 +66,74 @@ std::vector<std::string> rows_of(const std::string& text)
 	return rows;
 }
 
-std::vector<map_location> sorted(std::vector<map_location> v)
+TEST(map_manip, a_new_map_is_its_header_and_rows_of_one_terrain)
 {
-	std::sort(v.begin(), v.end());
-	return v;
+	const std::string text = map_editor::make_filled_map_text(22, 22, t_translation::GRASS_CODE);
+	ASSERT_EQ(text.compare(0, gamemap::default_map_header.size(), gamemap::default_map_header), 0);
+	std::istringstream rows(text.substr(gamemap::default_map_header.size()));
+	std::string row;
+	int count = 0;
+	while(std::getline(rows, row)) {
+		++count;
+		// Cells as the map writer lays them out: padded, separated by commas.
+		std::istringstream cells(row);
+		std::string cell;
+		int n = 0;
+		while(std::getline(cells, cell, ',')) {
+			++n;
+			EXPECT_EQ(cell.substr(cell.find_first_not_of(' '), 2), "Gg");
+			EXPECT_EQ(cell.find_first_not_of(' ', cell.find_first_not_of(' ') + 2), std::string::npos);
+		}
+		EXPECT_EQ(n, 22) << row;
+	}
+	EXPECT_EQ(count, 22);
+	const gamemap map(editor_game_config(), text);
+	EXPECT_EQ(map.width(), 20);
+	EXPECT_EQ(map.height(), 20);
 }
 
-TEST(HexesWithinRadius, centre_first_rings_on_the_map_north_corner_last)
+TEST(map_manip, only_a_text_that_loads_with_hexes_is_a_map)
 {
-	const gamemap map = load(fixture("columns.map"));
-	EXPECT_EQ(map_editor::hexes_within_radius(map, map_location(2, 1), 1), (std::vector<map_location>{{2, 1}}));
-
-	// In the middle: the centre, then its six neighbours ending at the north one.
-	std::vector<map_location> ring = map_editor::hexes_within_radius(map, map_location(2, 1), 2);
-	ASSERT_EQ(ring.size(), 7u);
-	EXPECT_EQ(ring.front(), map_location(2, 1));
-	EXPECT_EQ(ring.back(), map_location(2, 0));
-	map_location adj[6];
-	hex_neighbours(map_location(2, 1), adj);
-	EXPECT_EQ(sorted({ring.begin() + 1, ring.end()}), sorted({adj, adj + 6}));
-
-	// Radius 3: the second ring too, 19 hexes, none twice.
-	ring = map_editor::hexes_within_radius(map, map_location(2, 1), 3);
-	EXPECT_EQ(ring.size(), 19u);
-	std::vector<map_location> unique = sorted(ring);
-	EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end());
-
-	// At the border's corner only the neighbours on the ring or the board.
-	ring = map_editor::hexes_within_radius(map, map_location(-1, -1), 2);
-	EXPECT_EQ(ring.front(), map_location(-1, -1));
-	hex_neighbours(map_location(-1, -1), adj);
-	std::vector<map_location> on_map;
-	for(const map_location& a : adj) {
-		if(map.on_board(a, true)) {
-			on_map.push_back(a);
-		}
+	struct
+	{
+		const char* what;
+		std::string text;
+		bool valid;
+	} cases[] = {
+		{"a new map", map_editor::make_filled_map_text(4, 3, t_translation::GRASS_CODE), true},
+		{"no map at all", "[scenario]\n    map_data=\"Gg\"\n[/scenario]\n", false},
+		{"rows of different lengths", "usage=map\nborder_size=1\n\nGg, Gg, Gg\nGg\n", false},
+		{"an empty text", "", false},
+		{"only the border ring", map_editor::make_filled_map_text(2, 2, t_translation::GRASS_CODE), false},
+		{"an unknown terrain", "usage=map\nborder_size=1\n\nQq, Qq, Qq\nQq, Qq, Qq\nQq, Qq, Qq\n", false},
+	};
+	for(const auto& c : cases) {
+		EXPECT_EQ(map_editor::is_valid_map_text(c.text, editor_game_config()), c.valid) << c.what;
 	}
-	EXPECT_EQ(sorted({ring.begin() + 1, ring.end()}), sorted(on_map));
-	EXPECT_LT(on_map.size(), 6u);
+}
 
-	// Off the map: the centre alone.
-	EXPECT_EQ(map_editor::hexes_within_radius(map, map_location(-5, -5), 3), (std::vector<map_location>{{-5, -5}}));
+TEST(map_manip, brush_areas_start_at_the_centre_and_keep_to_the_map_and_its_ring)
+{
+	const gamemap map(editor_game_config(), map_editor::make_filled_map_text(6, 6, t_translation::GRASS_CODE));
+	using v = std::vector<map_location>;
+	// Ring 1 walked from the north corner, clockwise from south-east; the corner itself last.
+	const map_location c(2, 2);
+	EXPECT_EQ(map_editor::hexes_within_radius(map, c, 1), v{c});
+	EXPECT_EQ(map_editor::hexes_within_radius(map, c, 2),
+		(v{c, c.get_direction(map_location::north_east), c.get_direction(map_location::south_east),
+			c.get_direction(map_location::south), c.get_direction(map_location::south_west),
+			c.get_direction(map_location::north_west), c.get_direction(map_location::north)}));
+	// At the corner of the ring, only what lies on the ring or the map.
+	const v corner = map_editor::hexes_within_radius(map, map_location(-1, -1), 2);
+	ASSERT_FALSE(corner.empty());
+	EXPECT_EQ(corner.front(), map_location(-1, -1));
+	for(const map_location& h : v(corner.begin() + 1, corner.end())) {
+		EXPECT_TRUE(map.on_board(h, true)) << h;
+	}
+	EXPECT_EQ(corner.size(), 4u) << "the corner and its three neighbours on the ring";
+	// The centre is listed even off the map.
+	EXPECT_EQ(map_editor::hexes_within_radius(map, map_location(30, 30), 3), v{map_location(30, 30)});
+	EXPECT_EQ(map_editor::hexes_within_radius(map, c, 3).size(), 19u);
 }
 
 TEST(SameTerrainArea, one_terrain_covers_the_map_and_its_ring)
