@@ -28,26 +28,10 @@ bool starts_with(const std::string& text, const char* prefix)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
 	fuzz::quiet_logs();
-	std::vector<std::string> args{"korvane_editor"};
-	std::string current;
-	for(std::size_t i = 0; i < size && args.size() < 64; ++i) {
-		if(data[i] == 0) {
-			args.push_back(current);
-			current.clear();
-		} else {
-			current += static_cast<char>(data[i]);
-		}
-	}
-	args.push_back(current);
-	std::vector<const char*> argv;
-	for(const std::string& a : args) {
-		argv.push_back(a.c_str());
-	}
-	argv.push_back(nullptr);
-	const int argc = static_cast<int>(args.size());
+	const fuzz::argument_vector line("korvane_editor", data, size);
 
 	namespace ecl = editor_command_line;
-	if(const std::optional<std::string> out = ecl::read_first_pass(argc, argv.data())) {
+	if(const std::optional<std::string> out = ecl::read_first_pass(line.argc(), line.argv.data())) {
 		fuzz::check(*out == ecl::usage_text("korvane_editor")
 					|| *out == "Korvane Chronicles " + game_config::version + "\n"
 					|| *out == game_config::data_dir + "\n" || *out == lg::list_log_domains() + "\n");
@@ -56,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	// Alternately with and without a working directory: a relative data directory needs one.
 	std::ostringstream err;
 	const std::string cwd = size % 2 == 0 ? std::string("/nonexistent-cwd") : std::string();
-	const ecl::second_pass pass = ecl::read_second_pass(argc, argv.data(), cwd, err);
+	const ecl::second_pass pass = ecl::read_second_pass(line.argc(), line.argv.data(), cwd, err);
 	lg::set_log_domain_severity("all", -1);
 
 	const std::string e = err.str();

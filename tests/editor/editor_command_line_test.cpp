@@ -74,6 +74,12 @@ TEST(editor_command_line, through_the_program)
 		{{"--datadir", source, "missing.map"}, 1, "", "Could not read the map file, sorry.\n", "", ""},
 		{{"--datadir", source, "grass.map", "rejected.map"}, 1, "", "The map is not in a correct format, sorry.\n", "",
 			""},
+		// Game data with grass and the pictures but neither a layout nor terrain groups: no palette.
+		{{"--datadir", "bare"}, 1, "",
+			"Editor theme could not be loaded.\nentering while...\ncreating map...\nThe game data has no "
+			"[editor_group] "
+			"with the id \"all\": the terrain palette cannot be built.\n",
+			"", ""},
 		// Opened: a new map, the last of two, a relative data directory.
 		{{"--datadir", source, "--log-info=general"}, 0, "", "*", "editing a map of 20x20 hexes from ''", ""},
 		{{"--log-info=general", "--datadir", source, "rejected.map", "grass.map"}, 0, "", "*",
@@ -92,6 +98,9 @@ TEST(editor_command_line, through_the_program)
 		temp_dir dir;
 		dir.write("grass.map", grass_map);
 		dir.write("rejected.map", rejected_map);
+		dir.write("bare/data/_main.cfg", "[binary_path]\n    path=" + source
+											 + "/data/core\n[/binary_path]\n"
+											   "[terrain]\n    id=grassland\n    string=\"Gg\"\n[/terrain]\n");
 		std::filesystem::create_directory_symlink(source, dir.path() + "/data-link");
 		const run_result r = run_editor(dir.path(), c.args);
 		EXPECT_EQ(r.code, c.code) << r.err;
