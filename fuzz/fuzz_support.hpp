@@ -1,7 +1,8 @@
 #pragma once
 
 // What the fuzz targets share: a failed check that stops the run, the game's
-// own data read from the source tree, and fuzzed bytes read as a KVL document.
+// own data read from the source tree, fuzzed bytes read as a KVL document or
+// as a command line.
 
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
@@ -16,6 +17,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -55,5 +57,31 @@ inline bool read_kvl_input(config& cfg, const std::uint8_t* data, std::size_t si
 	}
 	return true;
 }
+
+/** A command line: @a program, then @a data split at zero bytes (at most 64 arguments). */
+struct argument_vector
+{
+	argument_vector(const char* program, const std::uint8_t* data, std::size_t size) : args{program}
+	{
+		std::string current;
+		for(std::size_t i = 0; i < size && args.size() < 64; ++i) {
+			if(data[i] == 0) {
+				args.push_back(current);
+				current.clear();
+			} else {
+				current += static_cast<char>(data[i]);
+			}
+		}
+		args.push_back(current);
+		for(const std::string& a : args) {
+			argv.push_back(a.c_str());
+		}
+		argv.push_back(nullptr);
+	}
+	int argc() const { return static_cast<int>(args.size()); }
+
+	std::vector<std::string> args;
+	std::vector<const char*> argv;
+};
 
 } // namespace fuzz

@@ -26,26 +26,12 @@ bool starts_with(const std::string& text, const char* prefix)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
 	fuzz::quiet_logs();
-	std::vector<std::string> args{"korvane"};
-	std::string current;
-	for(std::size_t i = 0; i < size && args.size() < 64; ++i) {
-		if(data[i] == 0) {
-			args.push_back(current);
-			current.clear();
-		} else {
-			current += static_cast<char>(data[i]);
-		}
-	}
-	args.push_back(current);
-	std::vector<const char*> argv;
-	for(const std::string& a : args) {
-		argv.push_back(a.c_str());
-	}
-	argv.push_back(nullptr);
+	const fuzz::argument_vector line("korvane", data, size);
+	const std::vector<std::string>& args = line.args;
 
 	std::ostringstream err;
 	using action = command_line::first_pass_action;
-	const action a = command_line::read_first_pass(static_cast<int>(args.size()), argv.data(), err);
+	const action a = command_line::read_first_pass(line.argc(), line.argv.data(), err);
 	// A log switch may have raised a domain: quiet again for the next input.
 	lg::set_log_domain_severity("all", -1);
 

@@ -8,7 +8,8 @@
 // status icons, flag and time-of-day pictures. For the game display: village
 // flags, the grid, the reach and linger darkening, route footprints and
 // marks, attack indicators, the units' bar, ellipse, orbs and crown, and a
-// night mask. Every picture the unit types name (placeholder_units.cpp).
+// night mask. Every picture the unit types name (placeholder_units.cpp). The
+// map editor's brushes, terrain group buttons and tool buttons.
 
 #include "placeholder_units.hpp"
 #include "png_writer.hpp"
@@ -527,6 +528,65 @@ bool write_halo_frames(const std::filesystem::path& images)
 	return write(images, "halo/glow-2.png", halo_ring(72, 30, 0xF0E08C)) && ok;
 }
 
+/**
+ * The map editor's pictures: the brush bar's three brushes (a disc growing
+ * with the size), the palette's group buttons and the tool buttons, each a
+ * coloured square with a light mark, in its pressed, hovered and checked forms.
+ */
+bool write_editor_pictures(const std::filesystem::path& images)
+{
+	bool ok = true;
+	for(int size = 1; size <= 3; ++size) {
+		picture brush(30, 30, 0xFF283040);
+		draw_shape(brush, {circle(15, 15, 3.5 + 3.5 * size)}, 0xFFDCC878, black);
+		ok = write(images, "editor/brush-" + std::to_string(size) + ".png", brush) && ok;
+	}
+	// Button pictures: the plain one, then a darker pressed and a lighter hovered form.
+	const auto button_set = [&](const std::string& stem, int edge, std::uint32_t colour, bool check) {
+		const auto shade = [colour](int delta) {
+			std::uint32_t out = 0xFF000000;
+			for(int shift = 0; shift < 24; shift += 8) {
+				const int c = std::clamp(int((colour >> shift) & 0xFF) + delta, 0, 255);
+				out |= std::uint32_t(c) << shift;
+			}
+			return out;
+		};
+		const auto one = [&](std::uint32_t fill, const std::string& suffix) {
+			picture pic(edge, edge, fill);
+			draw_shape(pic, {circle(edge / 2.0, edge / 2.0, edge / 4.0)}, 0xFFF0F0F0, black);
+			ok = write(images, "buttons/" + stem + suffix + ".png", pic) && ok;
+		};
+		one(colour, "");
+		one(shade(-50), "-pressed");
+		one(shade(40), "-active");
+		if(check) {
+			one(shade(-20), "-active-pressed");
+		}
+	};
+	const std::pair<const char*, std::uint32_t> groups[] = {{"all", 0xFF6E6E6E}, {"flat", 0xFF4CA03C},
+		{"desert", 0xFFDCB464}, {"forest", 0xFF1E5A1E}, {"rough", 0xFF8C8C3C}, {"water", 0xFF1E3C8C},
+		{"cave", 0xFF5A4A3C}, {"obstacle", 0xFF46403A}, {"castle", 0xFF8C8C8C}, {"village", 0xFFA0643C},
+		{"special", 0xFF8A3C8A}};
+	for(const auto& g : groups) {
+		button_set(std::string("editor/group-") + g.first, 24, g.second, true);
+	}
+	// The sidebar's tool buttons are 24 pixels, the top bar's view buttons 20.
+	struct tool_button
+	{
+		const char* name;
+		int edge;
+		std::uint32_t colour;
+	};
+	const tool_button tools[] = {{"draw", 24, 0xFF3C78B4}, {"fill", 24, 0xFF3CA0B4}, {"start-position", 24, 0xFFB43C3C},
+		{"zoom-in", 20, 0xFF5A5A8C}, {"zoom-out", 20, 0xFF5A5A8C}, {"zoom-default", 20, 0xFF5A5A8C},
+		{"undo", 20, 0xFF8C6E3C}, {"redo", 20, 0xFF8C6E3C}, {"grid", 20, 0xFF6E8C3C}, {"resize", 20, 0xFF6E3C8C},
+		{"flip", 20, 0xFF6E3C8C}, {"update", 20, 0xFF3C8C6E}, {"auto-update", 20, 0xFF3C8C6E}};
+	for(const tool_button& t : tools) {
+		button_set(std::string("editor/") + t.name, t.edge, t.colour, false);
+	}
+	return ok;
+}
+
 bool write(const std::filesystem::path& dir, const std::string& name, const picture& pic)
 {
 	std::error_code ec;
@@ -910,6 +970,7 @@ int main(int argc, char** argv)
 	ok = write_game_display_pictures(images) && ok;
 	ok = write_report_pictures(images) && ok;
 	ok = write_help_pictures(images) && ok;
+	ok = write_editor_pictures(images) && ok;
 	ok = placeholders::write_unit_pictures(argv[1], [&images](const std::string& name, const picture& pic) {
 		return write(images, name, pic);
 	}) && ok;

@@ -7,7 +7,8 @@
 // domain is its GETTEXT_DOMAIN, else "korvane". Data: every translatable part
 // of every value, read through the preprocessor as the game reads it (so
 // macro arguments are filled in): the data tree once without defines and once
-// for each difficulty of each campaign, and each hard-wired file on its own;
+// for each difficulty of each campaign, once with the map editor's defines, and each
+// hard-wired file on its own;
 // each part in the text domain the data gave it.
 //
 //     update_pot <source root>            rewrite the templates
@@ -397,6 +398,8 @@ bool scan_data(catalogue& out, const fs::path& root)
 	std::string errors;
 	const config plain = read_data(root, "data/", {}, errors);
 	collect_values(out, plain, files);
+	// The map editor reads the data with defines of its own.
+	collect_values(out, read_data(root, "data/", {"EDITOR", "MEDIUM", "NORMAL", "MULTIPLAYER"}, errors), files);
 	// The programs read each hard-wired file on its own, before the game data.
 	std::vector<fs::path> hardwired;
 	if(fs::is_directory(root / "data" / "hardwired")) {

@@ -69,6 +69,8 @@ public:
 
 	/** The code of any location: stored on the board and its border, extended outwards beyond it. */
 	t_translation::terrain_code get_terrain(const location& loc) const;
+	/** Drops the cached terrain of @a loc beyond the border ring; the next get_terrain works it out again. */
+	void forget_border_terrain(const location& loc) const { border_cache_.erase(loc); }
 	/** Changes a hex of the board or its border; others are left alone. */
 	void set_terrain(const location& loc, const t_translation::terrain_code& terrain);
 	/** Sets "terrain" of @a cfg to the code of @a loc. */

@@ -95,6 +95,8 @@ struct error : message_error
 	explicit error(const std::string& msg) : message_error(msg) {}
 };
 
+/** No terrain: the null code; no cell of a map may hold it. */
+inline constexpr terrain_code NONE_TERRAIN{};
 inline constexpr terrain_code OFF_MAP_CODE{literal_layer("_off"), literal_layer("_usr")};
 inline constexpr terrain_code VOID_CODE{literal_layer("_s"), EMPTY_LAYER};
 inline constexpr terrain_code FOG_CODE{literal_layer("_f"), EMPTY_LAYER};

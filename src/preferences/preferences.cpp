@@ -7,6 +7,9 @@
 #include "serialization/writer.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
@@ -218,4 +221,19 @@ preferences_file_scope::~preferences_file_scope()
 	if(!save_disabled) {
 		write_preferences();
 	}
+}
+
+std::optional<std::string> set_aside_preferences_file(const std::string& reason, const std::string& program)
+{
+	const std::string file = get_prefs_file();
+	const std::string aside = file + ".bad";
+	if(std::rename(file.c_str(), aside.c_str()) != 0) {
+		std::cerr << "The preferences file '" << file << "' could not be read (" << reason
+				  << ") nor set aside: " << std::strerror(errno) << '\n';
+		return std::nullopt;
+	}
+	std::string problem = "The preferences file could not be read (" + reason + "). It was renamed to '" + aside
+						  + "' and " + program + " starts with default settings.";
+	std::cerr << problem << '\n';
+	return problem;
 }

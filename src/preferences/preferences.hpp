@@ -9,9 +9,10 @@
 // keys it set or cleared, the named children it replaced); the rest of the file
 // stays as the other program left it.
 
-#include <string>
+#include "base/config.hpp"
 
-class config;
+#include <optional>
+#include <string>
 
 namespace preferences {
 
@@ -53,4 +54,44 @@ public:
 	~preferences_file_scope();
 	preferences_file_scope(const preferences_file_scope&) = delete;
 	preferences_file_scope& operator=(const preferences_file_scope&) = delete;
+};
+
+/**
+ * Sets the preferences file that could not be read (for @a reason) aside as
+ * "<file>.bad", so that the user can mend it, and returns what to tell the
+ * user: that @a program starts with default settings. Writes to standard
+ * error; returns nothing when the file could not be renamed either.
+ */
+std::optional<std::string> set_aside_preferences_file(const std::string& reason, const std::string& program);
+
+/**
+ * A preferences scope (Scope: preferences_file_scope or one built on it) for
+ * a program's run: a file that does not read is set aside and the run starts
+ * on defaults, whose settings are written to a new file at exit.
+ */
+template<class Scope>
+class preferences_or_defaults
+{
+public:
+	/** Throws config::error only when a broken file cannot be set aside. */
+	explicit preferences_or_defaults(const std::string& program)
+	{
+		try {
+			scope_.emplace();
+			return;
+		} catch(const config::error& e) {
+			std::optional<std::string> problem = set_aside_preferences_file(e.message, program);
+			if(!problem) {
+				throw;
+			}
+			problem_ = *problem;
+		}
+		scope_.emplace();
+	}
+	/** What happened to a broken file; empty when the file read. */
+	const std::string& problem() const { return problem_; }
+
+private:
+	std::string problem_;
+	std::optional<Scope> scope_;
 };

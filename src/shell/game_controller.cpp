@@ -89,28 +89,6 @@ member_mark::~member_mark()
 	}
 }
 
-game_prefs_manager::game_prefs_manager()
-{
-	try {
-		scope_.emplace();
-		return;
-	} catch(const config::error& e) {
-		const std::string file = get_prefs_file();
-		const std::string aside = file + ".bad";
-		// The broken file is kept for the player to mend; this run starts on
-		// defaults, and its settings are written to a new file at exit.
-		if(std::rename(file.c_str(), aside.c_str()) != 0) {
-			std::cerr << "The preferences file '" << file << "' could not be read (" << e.message
-					  << ") nor set aside: " << std::strerror(errno) << '\n';
-			throw;
-		}
-		problem_ = "The preferences file could not be read (" + e.message + "). It was renamed to '" + aside
-				   + "' and the game starts with default settings.";
-		std::cerr << problem_ << '\n';
-	}
-	scope_.emplace();
-}
-
 game_controller::game_controller(int argc, char** argv)
 	: argc_(argc)
 	, argv_(argv)

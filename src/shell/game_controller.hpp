@@ -27,6 +27,7 @@
 #include "network_adapter/upload_thread_scope.hpp"
 #include "preferences/display/preferences_display.hpp"
 #include "preferences/game/game_preferences.hpp"
+#include "preferences/preferences.hpp"
 #include "serialization/preprocessor.hpp"
 #include "sides/game_state.hpp"
 #include "sides/upload_log.hpp"
@@ -50,17 +51,11 @@ struct command_line_error : config::error
  * The game's preferences scope, and what start-up does with a file that does
  * not read: it is set aside as "<file>.bad" and the run starts on defaults.
  */
-class game_prefs_manager
+class game_prefs_manager : public preferences_or_defaults<game_preferences_scope>
 {
 public:
 	/** Throws config::error only when a broken file cannot be set aside. */
-	game_prefs_manager();
-	/** What happened to a broken file, for the error box; empty when the file read. */
-	const std::string& problem() const { return problem_; }
-
-private:
-	std::string problem_;
-	std::optional<game_preferences_scope> scope_;
+	game_prefs_manager() : preferences_or_defaults<game_preferences_scope>("the game") {}
 };
 
 /**

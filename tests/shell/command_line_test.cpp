@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
+#include "support/program_run.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -35,12 +36,7 @@ using korvane::test::temp_dir;
 const std::string fixtures = KORVANE_FIXTURES_DIR "/shell/";
 const char* const program_name = "korvane-as-given";
 
-struct run_result
-{
-	int code = -1;
-	std::string out;
-	std::string err;
-};
+using korvane::test::run_result;
 
 /**
  * Runs the game in @a dir with @a args; the program name it sees is
@@ -48,52 +44,10 @@ struct run_result
  */
 run_result run_korvane(const std::string& dir, const std::vector<std::string>& args, long file_limit = -1)
 {
-	const std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";
-	const pid_t pid = ::fork();
-	if(pid == 0) {
-		if(::chdir(dir.c_str()) != 0) {
-			::_exit(120);
-		}
-		::setenv("SDL_VIDEODRIVER", "dummy", 1);
-		::setenv("SDL_AUDIODRIVER", "none", 1);
-		const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		::dup2(out, 1);
-		::dup2(err, 2);
-		if(file_limit >= 0) {
-			// Writes past the limit fail with EFBIG, as on a full disk.
-			::signal(SIGXFSZ, SIG_IGN);
-			const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
-			::setrlimit(RLIMIT_FSIZE, &limit);
-		}
-		std::vector<std::string> all{program_name};
-		all.insert(all.end(), args.begin(), args.end());
-		std::vector<char*> argv;
-		for(std::string& a : all) {
-			argv.push_back(a.data());
-		}
-		argv.push_back(nullptr);
-		::execv(KORVANE_BIN_DIR "/korvane", argv.data());
-		::_exit(121);
-	}
-	run_result r;
-	int status = 0;
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while(::waitpid(pid, &status, WNOHANG) == 0) {
-		if(std::chrono::steady_clock::now() > end) {
-			::kill(pid, SIGKILL);
-			::waitpid(pid, &status, 0);
-			ADD_FAILURE() << "the game did not end";
-			return r;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	r.out = slurp(out_file);
-	r.err = slurp(err_file);
-	std::filesystem::remove(out_file);
-	std::filesystem::remove(err_file);
-	return r;
+	korvane::test::run_options opts;
+	opts.program_name = program_name;
+	opts.file_limit = file_limit;
+	return korvane::test::run_program(KORVANE_BIN_DIR "/korvane", dir, args, opts);
 }
 
 /** Standard error after the banner, which every run begins with. */
