@@ -32,6 +32,18 @@ t_translation::terrain_code old_fg_terrain;
 t_translation::terrain_code old_bg_terrain;
 int old_brush_size = 1;
 
+void reset_module_state()
+{
+	l_button_func = tool_paste;
+	num_operations_since_save = 0;
+	first_time = true;
+	prefs.clear();
+	hotkeys.clear();
+	old_fg_terrain = t_translation::terrain_code();
+	old_bg_terrain = t_translation::terrain_code();
+	old_brush_size = 1;
+}
+
 namespace {
 
 // The mouse-over icon's sizes, taken from the first icon shown and kept for the run.
