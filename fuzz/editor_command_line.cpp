@@ -16,15 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-bool starts_with(const std::string& text, const char* prefix)
-{
-	return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
 	fuzz::quiet_logs();
@@ -50,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		fuzz::check(e == "Could not get working directory\n");
 	} else {
 		fuzz::check(*pass.exit_code == ecl::exit_usage);
-		fuzz::check(starts_with(e, "unknown option: ") || starts_with(e, "unknown debug level: ")
-					|| starts_with(e, "unknown debug domain: ") || starts_with(e, "Could not find directory '"));
+		fuzz::check(fuzz::starts_with(e, "unknown option: ") || fuzz::starts_with(e, "unknown debug level: ")
+					|| fuzz::starts_with(e, "unknown debug domain: ") || fuzz::starts_with(e, "Could not find directory '"));
 	}
 	for(const ecl::action& a : pass.actions) {
 		switch(a.kind) {

@@ -58,6 +58,12 @@ inline bool read_kvl_input(config& cfg, const std::uint8_t* data, std::size_t si
 	return true;
 }
 
+/** Whether @a text begins with @a prefix. */
+inline bool starts_with(const std::string& text, const char* prefix)
+{
+	return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
 /** A command line: @a program, then @a data split at zero bytes (at most 64 arguments). */
 struct argument_vector
 {

@@ -14,15 +14,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-bool starts_with(const std::string& text, const char* prefix)
-{
-	return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
 	fuzz::quiet_logs();
@@ -48,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		break;
 	case action::fail:
 		fuzz::check(a.code == command_line::exit_usage);
-		fuzz::check(starts_with(e, "unknown option: ") || starts_with(e, "unknown debug level: ")
-					|| starts_with(e, "unknown debug domain: ") || starts_with(e, "format of ")
-					|| starts_with(e, "file '"));
+		fuzz::check(fuzz::starts_with(e, "unknown option: ") || fuzz::starts_with(e, "unknown debug level: ")
+					|| fuzz::starts_with(e, "unknown debug domain: ") || fuzz::starts_with(e, "format of ")
+					|| fuzz::starts_with(e, "file '"));
 		break;
 	case action::compress:
 	case action::decompress:

@@ -46,19 +46,27 @@ namespace {
 
 using namespace editor_command_line;
 
-/** The state one run shares between its instances starts afresh with each run (the tests run several). */
-void reset_module_state()
+/** The process-wide editor flag and the cursor's hardware switch, set for the run and put back after it. */
+class editor_switches
 {
-	map_editor::l_button_func = map_editor::tool_paste;
-	map_editor::num_operations_since_save = 0;
-	map_editor::first_time = true;
-	map_editor::prefs.clear();
-	map_editor::hotkeys.clear();
-	map_editor::old_fg_terrain = t_translation::terrain_code();
-	map_editor::old_bg_terrain = t_translation::terrain_code();
-	map_editor::old_brush_size = 1;
-	map_editor::clear_undo_history();
-}
+public:
+	editor_switches() : was_editor_(game_config::is_editor), was_hardware_(cursor::force_hardware)
+	{
+		game_config::is_editor = true;
+		cursor::force_hardware = true;
+	}
+	~editor_switches()
+	{
+		game_config::is_editor = was_editor_;
+		cursor::force_hardware = was_hardware_;
+	}
+	editor_switches(const editor_switches&) = delete;
+	editor_switches& operator=(const editor_switches&) = delete;
+
+private:
+	bool was_editor_;
+	bool was_hardware_;
+};
 
 /** The mode from the preferences, else 1024x768, else 800x600; false (after a message) when none works. */
 bool set_video_mode(CVideo& video, int forced_bpp)
@@ -211,7 +219,7 @@ int run_editor(int argc, char** argv)
 	}
 
 	map_editor::prefs_filename = get_dir(get_user_data_dir() + "/editor") + "/preferences";
-	reset_module_state();
+	map_editor::reset_module_state();
 
 	std::cerr << "entering while...\n";
 	events::event_context context;
@@ -244,9 +252,9 @@ int editor_entry(int argc, char** argv)
 	const std::time_t now = std::time(nullptr);
 	std::cerr << "Started on " << std::ctime(&now) << "\n";
 
-	game_config::is_editor = true;
-	// The editor draws only the black-and-white hardware cursors.
-	cursor::force_hardware = true;
+	// The editor draws only the black-and-white hardware cursors. Both switches
+	// are put back at the end, for a process that goes on (the tests).
+	const editor_switches switches;
 	random_source random;
 	random_source_scope random_scope(&random);
 

@@ -5,6 +5,7 @@
 #include "base/filesystem.hpp"
 #include "base/gettext.hpp"
 #include "editor/editor_display.hpp"
+#include "editor/editor_undo.hpp"
 #include "editor/map_manip.hpp"
 #include "map/map.hpp"
 #include "media/image.hpp"
@@ -31,6 +32,19 @@ config hotkeys;
 t_translation::terrain_code old_fg_terrain;
 t_translation::terrain_code old_bg_terrain;
 int old_brush_size = 1;
+
+void reset_module_state()
+{
+	l_button_func = tool_paste;
+	num_operations_since_save = 0;
+	first_time = true;
+	prefs.clear();
+	hotkeys.clear();
+	old_fg_terrain = t_translation::terrain_code();
+	old_bg_terrain = t_translation::terrain_code();
+	old_brush_size = 1;
+	clear_undo_history();
+}
 
 namespace {
 

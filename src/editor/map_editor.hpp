@@ -54,6 +54,9 @@ extern t_translation::terrain_code old_fg_terrain;
 extern t_translation::terrain_code old_bg_terrain;
 extern int old_brush_size;
 
+/** The state above as a run starts it (the prefs file name stays); the tests run several. */
+void reset_module_state();
+
 /** What a map text is, from a file's text: the map itself, or a scenario's "map_data" (see editor_files.cpp). */
 /** One copied hex: its place from the copy origin, its terrain and the slot (0 to 9) starting on it, or -1. */
 struct clipboard_item

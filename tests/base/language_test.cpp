@@ -220,7 +220,8 @@ TEST_F(language_test, switching_language_translates_catalogue_entries)
 		scoped_istream in = preprocess_file("data/_main.cfg");
 		read_kvl(game_data, *in);
 	}
-	ASSERT_EQ(game_data.get_children("textdomain").size(), 2u);
+	// The game's two, and the map editor's.
+	ASSERT_EQ(game_data.get_children("textdomain").size(), 3u);
 	init_textdomains(game_data);
 
 	ASSERT_TRUE(init_languages());

@@ -7,6 +7,8 @@
 #include "editor/editor_command_line.hpp"
 #include "editor/editor_main.hpp"
 
+#include "base/game_config.hpp"
+#include "media/cursor.hpp"
 #include "media/events.hpp"
 #include "media/video.hpp"
 #include "support/display_screen.hpp"
@@ -146,6 +148,7 @@ protected:
 	{
 		::setenv("SDL_VIDEODRIVER", "dummy", 0);
 		clock.on_delay = [this] {
+			editor_switches_seen = game_config::is_editor && cursor::force_hardware;
 			if(++passes == 5) {
 				SDL_Event quit{};
 				quit.type = SDL_QUIT;
@@ -168,6 +171,7 @@ protected:
 	korvane::test::prefs_sandbox prefs;
 	korvane::test::test_clock clock;
 	int passes = 0;
+	bool editor_switches_seen = false;
 	std::string err;
 };
 
@@ -195,6 +199,10 @@ TEST_F(editor_entry_run, falls_back_to_smaller_modes_and_fails_without_one)
 		EXPECT_NE(err.find(c.err), std::string::npos) << err;
 		EXPECT_EQ(err.find("creating map...") != std::string::npos, c.code == 0) << err;
 	}
+	// The editor's flag and the hardware cursors held for the run only.
+	EXPECT_TRUE(editor_switches_seen);
+	EXPECT_FALSE(game_config::is_editor);
+	EXPECT_FALSE(cursor::force_hardware);
 }
 
 } // namespace

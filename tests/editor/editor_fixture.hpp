@@ -48,19 +48,11 @@ inline const config& editor_theme()
 	return theme;
 }
 
-/** The module-level state of the editor, as a new run starts it. */
+/** The module-level state of the editor, as a new run starts it, without a preferences file. */
 inline void reset_editor_state()
 {
-	map_editor::l_button_func = map_editor::tool_paste;
-	map_editor::num_operations_since_save = 0;
-	map_editor::first_time = true;
-	map_editor::prefs.clear();
+	map_editor::reset_module_state();
 	map_editor::prefs_filename.clear();
-	map_editor::hotkeys.clear();
-	map_editor::old_fg_terrain = t_translation::terrain_code();
-	map_editor::old_bg_terrain = t_translation::terrain_code();
-	map_editor::old_brush_size = 1;
-	map_editor::clear_undo_history();
 }
 
 class editor_screen : public display_screen
