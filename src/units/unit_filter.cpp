@@ -443,9 +443,21 @@ struct entry_hold
 
 bool unit::matches_filter(const variable_config& filter, const map_location& loc, bool use_flat_tod) const
 {
-	filter_budget_scope budget;
-	// The common question: a node of plain keys, already compiled.
+	// The common question: a node of plain comparisons of the unit's own
+	// fields, already compiled. They ask no other filter, so the budget is
+	// charged once and cannot run out after that.
 	const compiled_filter* entry = compiled_keys(filter.get_config());
+	if(entry != nullptr && entry->simple && !entry->keys.other_tests) {
+		filter_budget_scope budget;
+		return filter_budget_scope::charge() && internal_matches_filter(entry->keys, loc, use_flat_tod);
+	}
+	return matches_compiled(filter, loc, use_flat_tod, entry);
+}
+
+bool unit::matches_compiled(const variable_config& filter, const map_location& loc, bool use_flat_tod,
+	const compiled_filter* entry) const
+{
+	filter_budget_scope budget;
 	if(entry != nullptr && entry->simple) {
 		if(!filter_budget_scope::charge()) {
 			return false;
