@@ -49,6 +49,13 @@ void ai::play_turn()
 	passes_ = 0;
 	const game_events::entity_location nowhere(map_location::null_location);
 	game_events::fire("ai turn", nowhere, nowhere, config());
+	// Passes of the turn take again the reaches whose surroundings stayed.
+	struct forget_reaches
+	{
+		ai_interface& ai;
+		~forget_reaches() { ai.keep_reaches(false); }
+	} forget{*this};
+	keep_reaches(true);
 	try {
 		// One pass per iteration: a pass that moved something is followed by
 		// another on fresh move maps, so the stack stays flat however long the turn.

@@ -305,8 +305,18 @@ void ai_interface::fill_move_maps(unit_map& units, possible_moves& moves, move_m
 			staying.push_back(it->first);
 		}
 		const bool teleport = u.has_active_ability("teleport", it->first);
-		moves.try_emplace(it->first, info_.map, units, it->first, info_.teams, false, teleport, side, 0, see_all,
-			false);
+		if(keeping_reaches_ && !teleport) {
+			if(moves.count(it->first) == 0) {
+				kept_reach& k = kept_reaches_[{it->first, u.movement_left()}];
+				if(!reach_unchanged(k.record, info_.map, units, it->first, info_.teams, false, side, 0, see_all)) {
+					k.reach = noted_reach(info_.map, units, it->first, info_.teams, false, side, 0, see_all, k.record);
+				}
+				moves.emplace(it->first, k.reach);
+			}
+		} else {
+			moves.try_emplace(it->first, info_.map, units, it->first, info_.teams, false, teleport, side, 0, see_all,
+				false);
+		}
 		if(full) {
 			u.set_movement(moves_before);
 			u.set_hold_position(hold);

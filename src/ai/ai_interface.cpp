@@ -35,6 +35,14 @@ ai_interface::ai_interface(const info& i)
 
 ai_interface::~ai_interface() = default;
 
+void ai_interface::keep_reaches(bool on)
+{
+	keeping_reaches_ = on;
+	if(!on) {
+		kept_reaches_.clear();
+	}
+}
+
 team& ai_interface::current_team()
 {
 	return info_.teams[static_cast<std::size_t>(info_.team_num - 1)];

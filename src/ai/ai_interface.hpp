@@ -12,6 +12,7 @@
 #include "map/location.hpp"
 #include "map/pathfind.hpp"
 #include "rules/game_board.hpp"
+#include "rules/pathfind.hpp"
 #include "widgets/generic_event.hpp"
 
 #include <cstdint>
@@ -172,6 +173,14 @@ public:
 	 */
 	void remember_pass_paths(const possible_moves* paths) { pass_paths_ = paths; }
 
+	/**
+	 * On: the move maps keep every reach they search with what the search
+	 * read, and take a kept one again while all it read reads the same (see
+	 * reach_unchanged), so passes of a turn search only the units whose
+	 * surroundings changed. Off: forgets them.
+	 */
+	void keep_reaches(bool on);
+
 	/** Installs the clock raise_user_interact reads for its lifetime; restores the previous one. */
 	class tick_scope
 	{
@@ -200,6 +209,15 @@ private:
 		const std::set<map_location>* remove_destinations, bool see_all, const possible_moves* known);
 
 	const possible_moves* pass_paths_ = nullptr;
+	/** A reach searched for the move maps, with what its search read. */
+	struct kept_reach
+	{
+		reach_record record;
+		paths reach;
+	};
+	/** Those kept while keep_reaches is on, by unit hex and movement. */
+	std::map<std::pair<map_location, int>, kept_reach> kept_reaches_;
+	bool keeping_reaches_ = false;
 	std::uint32_t last_interact_ = 0;
 	events::generic_event user_interact_;
 	events::generic_event unit_recruited_;

@@ -54,9 +54,14 @@ move_cost_calculator::move_cost_calculator(const unit& u, const gamemap& map, co
 double move_cost_calculator::cost(const map_location& /*src*/, const map_location& loc, const double /*so_far*/,
 	const bool /*is_dst*/) const
 {
-	const bool inside = loc.valid(width_, height_);
-	if(inside && costs_[index(loc)] >= 0.0) {
-		return costs_[index(loc)];
+	// One unsigned comparison per axis: a negative coordinate wraps beyond the size.
+	const bool inside = static_cast<unsigned>(loc.x) < static_cast<unsigned>(width_)
+						&& static_cast<unsigned>(loc.y) < static_cast<unsigned>(height_);
+	if(inside) {
+		const double known = costs_[index(loc)];
+		if(known >= 0.0) {
+			return known;
+		}
 	}
 	double res = unit_.movement_cost(map_.get_terrain(loc));
 	if(inside) {
@@ -110,30 +115,46 @@ public:
 		if(!on_grid(hex)) {
 			return;
 		}
+		// The cost of entering a hex, asked once per hex (the costs depend on
+		// it alone): negative until asked.
+		std::vector<double> entering(costs_.size(), -1.0);
+		const auto entry_cost = [&](std::size_t i) {
+			double& c = entering[i];
+			if(c < 0.0) {
+				const map_location l(static_cast<int>(i / height_), static_cast<int>(i % height_));
+				c = calc.cost(l, l, 0.0, false);
+			}
+			return c;
+		};
 		using entry = std::pair<double, std::size_t>;
-		std::priority_queue<entry, std::vector<entry>, std::greater<entry>> open;
+		std::vector<entry> heap;
+		heap.reserve(costs_.size());
+		const std::greater<entry> later;
 		costs_[index(hex)] = 0.0;
-		open.emplace(0.0, index(hex));
-		while(!open.empty()) {
-			const entry top = open.top();
-			open.pop();
+		heap.emplace_back(0.0, index(hex));
+		while(!heap.empty()) {
+			std::pop_heap(heap.begin(), heap.end(), later);
+			const entry top = heap.back();
+			heap.pop_back();
 			if(top.first > costs_[top.second]) {
 				continue;
 			}
 			const map_location here(static_cast<int>(top.second / height_), static_cast<int>(top.second % height_));
-			const double here_cost = toward ? calc.cost(here, here, 0.0, false) : 0.0;
+			const double here_cost = toward ? entry_cost(top.second) : 0.0;
 			map_location adj[6];
 			hex_neighbours(here, adj);
 			for(const map_location& next : adj) {
 				if(!on_grid(next)) {
 					continue;
 				}
-				const double step = toward ? here_cost : calc.cost(here, next, 0.0, false);
+				const std::size_t at = index(next);
+				const double step = toward ? here_cost : entry_cost(at);
 				const double total = top.first + step;
-				double& known = costs_[index(next)];
+				double& known = costs_[at];
 				if(total < known && total < limit) {
 					known = total;
-					open.emplace(total, index(next));
+					heap.emplace_back(total, at);
+					std::push_heap(heap.begin(), heap.end(), later);
 				}
 			}
 		}
@@ -141,8 +162,8 @@ public:
 
 	bool on_grid(const map_location& l) const
 	{
-		return l.x >= 0 && l.y >= 0 && static_cast<std::size_t>(l.x) < width_
-			   && static_cast<std::size_t>(l.y) < height_;
+		// A negative coordinate converts to a size beyond the grid.
+		return static_cast<std::size_t>(l.x) < width_ && static_cast<std::size_t>(l.y) < height_;
 	}
 
 	/**
@@ -171,13 +192,21 @@ private:
 	std::vector<double> costs_;
 };
 
-/** The distinct terrains of the grid of @a map, sorted. */
+/**
+ * The distinct terrains of the grid of @a map, sorted. A map has few: each
+ * hex's is looked for among those found, unless they grow many.
+ */
 std::vector<t_translation::terrain_code> grid_terrains(const gamemap& map)
 {
 	std::vector<t_translation::terrain_code> out;
+	bool few = true;
 	for(int x = 0; x < map.width(); ++x) {
 		for(int y = 0; y < map.height(); ++y) {
-			out.push_back(map.get_terrain(map_location(x, y)));
+			const t_translation::terrain_code t = map.get_terrain(map_location(x, y));
+			if(!few || std::find(out.begin(), out.end(), t) == out.end()) {
+				out.push_back(t);
+				few = few && out.size() < 64;
+			}
 		}
 	}
 	std::sort(out.begin(), out.end());

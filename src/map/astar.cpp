@@ -59,7 +59,7 @@ struct a_star_node
 };
 
 /**
- * Nodes in pages of 127 that survive from search to search. Pages are kept
+ * Nodes in pages of 128 that survive from search to search. Pages are kept
  * (not released after a big search) so that a warm search allocates nothing;
  * a search never uses more nodes than its grid has hexes.
  */
@@ -95,7 +95,7 @@ private:
 		capacity_ += nbElemByPage_;
 	}
 
-	static const unsigned nbElemByPage_ = 127;
+	static const unsigned nbElemByPage_ = 128;
 	std::vector<std::unique_ptr<a_star_node[]>> vectPageAStarNode_;
 	unsigned capacity_ = 0;
 	unsigned curIndex_ = 0;
@@ -243,7 +243,8 @@ void heap_pop(open_list& v)
 
 bool on_grid(const map_location& l, std::size_t w, std::size_t h)
 {
-	return l.x >= 0 && l.y >= 0 && static_cast<std::size_t>(l.x) < w && static_cast<std::size_t>(l.y) < h;
+	// A negative coordinate converts to a size beyond any grid.
+	return static_cast<std::size_t>(l.x) < w && static_cast<std::size_t>(l.y) < h;
 }
 
 int truncated_cost(double g)

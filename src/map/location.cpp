@@ -156,22 +156,6 @@ map_location::direction map_location::get_opposite_dir(direction d)
 	}
 }
 
-void hex_neighbours(const map_location& a, map_location res[6])
-{
-	res[0].x = a.x;
-	res[0].y = a.y - 1;
-	res[1].x = a.x + 1;
-	res[1].y = a.y - is_even(a.x);
-	res[2].x = a.x + 1;
-	res[2].y = a.y + is_odd(a.x);
-	res[3].x = a.x;
-	res[3].y = a.y + 1;
-	res[4].x = a.x - 1;
-	res[4].y = a.y + is_odd(a.x);
-	res[5].x = a.x - 1;
-	res[5].y = a.y - is_even(a.x);
-}
-
 bool hexes_adjacent(const map_location& a, const map_location& b)
 {
 	if(a.x == b.x) {
@@ -188,23 +172,6 @@ bool hexes_adjacent(const map_location& a, const map_location& b)
 	}
 	// One row apart across columns: adjacent only when the lower hex is in the even column.
 	return a.y > b.y ? is_even(a.x) != 0 : is_even(b.x) != 0;
-}
-
-unsigned int hex_distance(const map_location& a, const map_location& b)
-{
-	// Wide arithmetic: coordinates read from data may lie far apart.
-	const long long h = std::llabs(static_cast<long long>(a.x) - b.x);
-	const long long v = std::llabs(static_cast<long long>(a.y) - b.y);
-	long long penalty = 0;
-	if(is_odd(a.x) != is_odd(b.x)) {
-		const map_location& even = is_even(a.x) ? a : b;
-		const map_location& odd = is_even(a.x) ? b : a;
-		if(even.y < odd.y) {
-			penalty = 1;
-		}
-	}
-	const long long d = std::max(h, v + h / 2 + penalty);
-	return d > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(d);
 }
 
 std::ostream& operator<<(std::ostream& s, const map_location& l)

@@ -63,10 +63,51 @@ struct map_location
 	static const map_location null_location;
 };
 
-/** Fills @a res with the six neighbours of @a a, in direction order; no map is consulted. */
-void hex_neighbours(const map_location& a, map_location res[6]);
+/**
+ * Fills @a res with the six neighbours of @a a, in direction order; no map is
+ * consulted. Inline, as hex_distance: the searches ask them for every hex.
+ */
+inline void hex_neighbours(const map_location& a, map_location res[6])
+{
+	// x & 1 is the parity of |x| in two's complement, also for negative columns.
+	const int odd = a.x & 1;
+	const int even = 1 - odd;
+	res[0].x = a.x;
+	res[0].y = a.y - 1;
+	res[1].x = a.x + 1;
+	res[1].y = a.y - even;
+	res[2].x = a.x + 1;
+	res[2].y = a.y + odd;
+	res[3].x = a.x;
+	res[3].y = a.y + 1;
+	res[4].x = a.x - 1;
+	res[4].y = a.y + odd;
+	res[5].x = a.x - 1;
+	res[5].y = a.y - even;
+}
+
 bool hexes_adjacent(const map_location& a, const map_location& b);
-unsigned int hex_distance(const map_location& a, const map_location& b);
+
+inline unsigned int hex_distance(const map_location& a, const map_location& b)
+{
+	// Wide arithmetic: coordinates read from data may lie far apart.
+	const long long dx = static_cast<long long>(a.x) - b.x;
+	const long long dy = static_cast<long long>(a.y) - b.y;
+	const long long h = dx < 0 ? -dx : dx;
+	const long long v = dy < 0 ? -dy : dy;
+	long long penalty = 0;
+	if((a.x & 1) != (b.x & 1)) {
+		const bool a_even = (a.x & 1) == 0;
+		const map_location& even = a_even ? a : b;
+		const map_location& odd = a_even ? b : a;
+		if(even.y < odd.y) {
+			penalty = 1;
+		}
+	}
+	const long long half = v + h / 2 + penalty;
+	const long long d = h > half ? h : half;
+	return d > 0xffffffffLL ? 0xffffffffu : static_cast<unsigned int>(d);
+}
 
 /** Comma-separated direction texts; unknown pieces are dropped, duplicates kept. */
 std::vector<map_location::direction> parse_directions(const std::string& str);

@@ -63,6 +63,10 @@ public:
 	}
 
 	void run(int moves, int turns);
+	/** Notes in @a record every fact of a hex the search asked, in table order. */
+	void note_facts(reach_record& record) const;
+	/** Whether every fact of @a record reads the same now (a finder that has not run). */
+	bool same_facts(const reach_record& record);
 
 private:
 	/** One hex being searched from; what the recursive form kept on the call stack. */
@@ -92,6 +96,8 @@ private:
 		signed char occupant = unknown;
 		/** An enemy's zone of control stops the unit there. */
 		signed char zoc = unknown;
+		/** Some unit may stand there; false only where the board has none. */
+		bool may_hold_unit = true;
 		/** The hex's entry in the routes, once it has one. */
 		paths::route* route = nullptr;
 	};
@@ -107,8 +113,13 @@ private:
 	signed char occupant(const map_location& loc)
 	{
 		hex_facts& hex = facts(loc);
-		return hex.occupant != hex_facts::unknown ? hex.occupant : find_occupant(loc, hex);
+		if(hex.occupant == hex_facts::unknown) {
+			return hex.may_hold_unit ? find_occupant(loc, hex) : (hex.occupant = no_enemy);
+		}
+		return hex.occupant;
 	}
+	/** The unit's movement cost of the terrain of @a loc, a hex of the board. */
+	int terrain_cost(const map_location& loc);
 	signed char find_occupant(const map_location& loc, hex_facts& hex);
 	bool on_board(const map_location& loc) const
 	{
@@ -167,7 +178,24 @@ private:
 	std::map<map_location, hex_facts> beyond_;
 	std::vector<map_location> teleports_;
 	std::vector<frame> stack_;
+	/** The unit's costs of the terrains met so far: few on a board. */
+	std::vector<std::pair<t_translation::terrain_code, int>> costs_;
 };
+
+int route_finder::terrain_cost(const map_location& loc)
+{
+	const t_translation::terrain_code t = map_.get_terrain(loc);
+	for(const auto& known : costs_) {
+		if(known.first.base == t.base && known.first.overlay == t.overlay) {
+			return known.second;
+		}
+	}
+	const int cost = unit_.movement_cost(t);
+	if(costs_.size() < 16) {
+		costs_.emplace_back(t, cost);
+	}
+	return cost;
+}
 
 void route_finder::collect_teleports()
 {
@@ -220,7 +248,17 @@ void route_finder::size_table(int moves, int turns)
 	window_ = map_location(x0, y0);
 	window_w_ = std::max(x1 - x0, 0);
 	window_h_ = std::max(y1 - y0, 0);
-	table_.assign(static_cast<std::size_t>(window_w_) * static_cast<std::size_t>(window_h_), hex_facts());
+	hex_facts empty;
+	empty.may_hold_unit = false;
+	table_.assign(static_cast<std::size_t>(window_w_) * static_cast<std::size_t>(window_h_), empty);
+	for(auto it = units_.begin(); it != units_.end(); ++it) {
+		const int x = it->first.x - window_.x;
+		const int y = it->first.y - window_.y;
+		if(x >= 0 && x < window_w_ && y >= 0 && y < window_h_) {
+			table_[static_cast<std::size_t>(x) * static_cast<std::size_t>(window_h_) + static_cast<std::size_t>(y)]
+				.may_hold_unit = true;
+		}
+	}
 }
 
 signed char route_finder::find_occupant(const map_location& loc, hex_facts& hex)
@@ -235,6 +273,31 @@ signed char route_finder::find_occupant(const map_location& loc, hex_facts& hex)
 
 bool route_finder::in_enemy_zoc(const map_location& loc)
 {
+	const int x = loc.x - window_.x;
+	const int y = loc.y - window_.y;
+	if(x >= 1 && x + 1 < window_w_ && y >= 1 && y + 1 < window_h_) {
+		// Inside the window's edge every neighbour is a hex of the table (and of
+		// the board): asked in hex_neighbours' order, as below.
+		const int odd = loc.x & 1;
+		const int even = 1 - odd;
+		const std::ptrdiff_t h = window_h_;
+		const std::ptrdiff_t at = x * h + y;
+		const std::ptrdiff_t offsets[6] = {-1, h - even, h + odd, 1, -h + odd, -h - even};
+		const int dy[6] = {-1, -even, odd, 1, odd, -even};
+		const int dx[6] = {0, 1, 1, 0, -1, -1};
+		for(int i = 0; i < 6; ++i) {
+			hex_facts& n = table_[static_cast<std::size_t>(at + offsets[i])];
+			signed char o = n.occupant;
+			if(o == hex_facts::unknown) {
+				o = n.may_hold_unit ? find_occupant(map_location(loc.x + dx[i], loc.y + dy[i]), n)
+									: (n.occupant = no_enemy);
+			}
+			if(o == zoc_enemy) {
+				return true;
+			}
+		}
+		return false;
+	}
 	map_location adj[6];
 	hex_neighbours(loc, adj);
 	for(const map_location& n : adj) {
@@ -263,6 +326,48 @@ void route_finder::run(int moves, int turns)
 	}
 }
 
+void route_finder::note_facts(reach_record& record) const
+{
+	const auto note = [&record](const map_location& loc, const hex_facts& hex) {
+		if(hex.cost_known || hex.occupant != hex_facts::unknown || hex.zoc != hex_facts::unknown) {
+			reach_record::hex_fact f;
+			f.loc = loc;
+			f.cost = hex.cost_known ? hex.cost : reach_record::unknown_cost;
+			f.occupant = hex.occupant;
+			f.zoc = hex.zoc;
+			record.facts.push_back(f);
+		}
+	};
+	for(int x = 0; x < window_w_; ++x) {
+		for(int y = 0; y < window_h_; ++y) {
+			note(map_location(window_.x + x, window_.y + y),
+				table_[static_cast<std::size_t>(x) * static_cast<std::size_t>(window_h_)
+					   + static_cast<std::size_t>(y)]);
+		}
+	}
+	for(const auto& entry : beyond_) {
+		note(entry.first, entry.second);
+	}
+}
+
+bool route_finder::same_facts(const reach_record& record)
+{
+	size_table(record.moves, record.turns);
+	for(const reach_record::hex_fact& f : record.facts) {
+		if(f.cost != reach_record::unknown_cost && terrain_cost(f.loc) != f.cost) {
+			return false;
+		}
+		if(f.occupant != hex_facts::unknown && occupant(f.loc) != f.occupant) {
+			return false;
+		}
+		if(f.zoc != hex_facts::unknown
+			&& (in_enemy_zoc(f.loc) && !unit_.has_active_ability("skirmisher", f.loc) ? 1 : 0) != f.zoc) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void route_finder::step()
 {
 	frame& f = stack_.back();
@@ -283,7 +388,7 @@ void route_finder::step()
 	}
 	hex_facts& hex = facts(c);
 	if(!hex.cost_known) {
-		hex.cost = unit_.movement_cost(map_.get_terrain(c));
+		hex.cost = terrain_cost(c);
 		hex.cost_known = true;
 	}
 	const int cost = hex.cost;
@@ -364,9 +469,12 @@ bool find_vacant(const gamemap& map, const unit_map& units, const map_location& 
 
 } // namespace
 
-paths::paths(const gamemap& map, const unit_map& units, const map_location& loc, const std::vector<team>& teams,
-	bool force_ignore_zoc, bool allow_teleport, const team& viewing_team, int additional_turns, bool see_all,
-	bool ignore_units)
+namespace {
+
+/** The search of the paths constructor into @a p, noting what it read in @a record when not null. */
+void search_reach(paths& p, const gamemap& map, const unit_map& units, const map_location& loc,
+	const std::vector<team>& teams, bool force_ignore_zoc, bool allow_teleport, const team& viewing_team,
+	int additional_turns, bool see_all, bool ignore_units, reach_record* record)
 {
 	const auto it = units.find(loc);
 	if(it == units.end()) {
@@ -378,13 +486,75 @@ paths::paths(const gamemap& map, const unit_map& units, const map_location& loc,
 	if(current == nullptr) {
 		return;
 	}
-	paths::route& own = routes[loc];
+	paths::route& own = p.routes[loc];
 	own.move_left = u.movement_left();
 	own.last = 0;
-	shared_steps.push_back({loc, no_step});
+	p.shared_steps.push_back({loc, paths::no_step});
 	route_finder finder(map, units, u, loc, teams, *current, force_ignore_zoc, allow_teleport, viewing_team, see_all,
-		ignore_units, routes, shared_steps, replacements);
+		ignore_units, p.routes, p.shared_steps, p.replacements);
 	finder.run(u.movement_left(), additional_turns);
+	if(record != nullptr && !allow_teleport) {
+		record->noted = true;
+		record->map = &map;
+		record->map_width = map.width();
+		record->map_height = map.height();
+		record->viewing_team = &viewing_team;
+		record->start = loc;
+		record->side = u.side();
+		record->moves = u.movement_left();
+		record->turns = additional_turns;
+		record->total_movement = u.total_movement();
+		record->force_ignore_zoc = force_ignore_zoc;
+		record->see_all = see_all;
+		record->ignore_units = ignore_units;
+		finder.note_facts(*record);
+	}
+}
+
+} // namespace
+
+paths::paths(const gamemap& map, const unit_map& units, const map_location& loc, const std::vector<team>& teams,
+	bool force_ignore_zoc, bool allow_teleport, const team& viewing_team, int additional_turns, bool see_all,
+	bool ignore_units)
+{
+	search_reach(*this, map, units, loc, teams, force_ignore_zoc, allow_teleport, viewing_team, additional_turns,
+		see_all, ignore_units, nullptr);
+}
+
+paths noted_reach(const gamemap& map, const unit_map& units, const map_location& loc, const std::vector<team>& teams,
+	bool force_ignore_zoc, const team& viewing_team, int additional_turns, bool see_all, reach_record& record)
+{
+	record = reach_record();
+	paths p;
+	search_reach(p, map, units, loc, teams, force_ignore_zoc, false, viewing_team, additional_turns, see_all, false,
+		&record);
+	return p;
+}
+
+bool reach_unchanged(const reach_record& record, const gamemap& map, const unit_map& units, const map_location& loc,
+	const std::vector<team>& teams, bool force_ignore_zoc, const team& viewing_team, int additional_turns, bool see_all)
+{
+	if(!record.noted || record.map != &map || record.map_width != map.width() || record.map_height != map.height()
+		|| record.viewing_team != &viewing_team || record.start != loc || record.turns != additional_turns
+		|| record.force_ignore_zoc != force_ignore_zoc || record.see_all != see_all || record.ignore_units) {
+		return false;
+	}
+	const auto it = units.find(loc);
+	if(it == units.end()) {
+		return false;
+	}
+	const unit& u = it->second;
+	const team* current = side_team(teams, u.side());
+	if(current == nullptr || u.side() != record.side || u.movement_left() != record.moves
+		|| u.total_movement() != record.total_movement) {
+		return false;
+	}
+	paths::route_map routes;
+	std::vector<paths::shared_step> steps;
+	std::size_t replacements = 0;
+	route_finder finder(map, units, u, loc, teams, *current, force_ignore_zoc, false, viewing_team, see_all, false,
+		routes, steps, replacements);
+	return finder.same_facts(record);
 }
 
 std::vector<map_location> paths::steps_to(const map_location& dst) const

@@ -8,12 +8,70 @@
 #include "map/location.hpp"
 #include "map/pathfind.hpp"
 
+#include <cstdint>
 #include <vector>
 
 class gamemap;
 class team;
 class unit;
 class unit_map;
+
+/**
+ * What one search of a unit's reach read of the game: its own arguments and
+ * every fact of a hex it asked (movement cost, who stands there as the viewer
+ * sees it, zone of control). The search is a function of these alone, so
+ * while each fact reads the same, searching again gives the same reach,
+ * routes and tie-breaks included, whatever else changed.
+ */
+struct reach_record
+{
+	struct hex_fact
+	{
+		map_location loc;
+		/** The movement cost, unknown when the search never priced the hex. */
+		int cost = unknown_cost;
+		/**
+		 * Who stands there as the viewer sees it: no enemy 0, an enemy 1, an
+		 * enemy whose zone of control holds the unit 2; -1 when not asked.
+		 */
+		signed char occupant = -1;
+		/** Whether a zone of control stops the unit there, -1 when not asked. */
+		signed char zoc = -1;
+	};
+	static constexpr int unknown_cost = INT32_MIN;
+
+	/** A search was noted (teleporting searches are not). */
+	bool noted = false;
+	const gamemap* map = nullptr;
+	int map_width = 0;
+	int map_height = 0;
+	const team* viewing_team = nullptr;
+	map_location start;
+	int side = 0;
+	int moves = 0;
+	int turns = 0;
+	int total_movement = 0;
+	bool force_ignore_zoc = false;
+	bool see_all = false;
+	bool ignore_units = false;
+	std::vector<hex_fact> facts;
+};
+
+/**
+ * The paths constructor's search (without teleports), noting what it read
+ * in @a record.
+ */
+paths noted_reach(const gamemap& map, const unit_map& units, const map_location& loc, const std::vector<team>& teams,
+	bool force_ignore_zoc, const team& viewing_team, int additional_turns, bool see_all, reach_record& record);
+
+/**
+ * Whether searching the reach of the unit at @a loc again, with these
+ * arguments, would give what the search that noted @a record gave: the same
+ * arguments and movement, and every fact it read reads the same now.
+ */
+bool reach_unchanged(const reach_record& record, const gamemap& map, const unit_map& units, const map_location& loc,
+	const std::vector<team>& teams, bool force_ignore_zoc, const team& viewing_team, int additional_turns,
+	bool see_all);
 
 /** Which hexes find_vacant_tile accepts. */
 enum vacancy_kind

@@ -387,6 +387,9 @@ private:
 		const compiled_filter* entry) const;
 	/** The node's own tests (its keys read once, see unit_filter.cpp), without its combinators. */
 	bool internal_matches_filter(const unit_filter_keys& filter, const map_location& loc, bool use_flat_tod) const;
+	/** matches_filter for @a filter, whose compiled entry (or null) is @a entry, beyond the plainest nodes. */
+	[[gnu::noinline]] bool matches_compiled(const variable_config& filter, const map_location& loc, bool use_flat_tod,
+		const compiled_filter* entry) const;
 	/** The tests of internal_matches_filter that read more than the unit's own fields. */
 	bool other_filter_tests(const unit_filter_keys& filter, const map_location& loc, bool use_flat_tod) const;
 	int movement_cost_internal(const t_translation::terrain_code& terrain, int recursion_count) const;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -190,15 +191,37 @@ struct unit_filter_keys
 
 namespace {
 
-/** Text equality without a library call: the texts of filter keys are short. */
+/**
+ * Text equality without a library call: the texts of filter keys are short.
+ * Eight and four bytes at a time, then byte by byte.
+ */
 inline bool same_text(const std::string& a, const std::string& b)
 {
-	if(a.size() != b.size()) {
+	const std::size_t n = a.size();
+	if(n != b.size()) {
 		return false;
 	}
 	const char* p = a.data();
 	const char* q = b.data();
-	for(std::size_t i = 0; i < a.size(); ++i) {
+	std::size_t i = 0;
+	for(; i + 8 <= n; i += 8) {
+		std::uint64_t x, y;
+		std::memcpy(&x, p + i, 8);
+		std::memcpy(&y, q + i, 8);
+		if(x != y) {
+			return false;
+		}
+	}
+	if(i + 4 <= n) {
+		std::uint32_t x, y;
+		std::memcpy(&x, p + i, 4);
+		std::memcpy(&y, q + i, 4);
+		if(x != y) {
+			return false;
+		}
+		i += 4;
+	}
+	for(; i < n; ++i) {
 		if(p[i] != q[i]) {
 			return false;
 		}
@@ -219,6 +242,9 @@ struct compiled_filter
 	const config* node = nullptr;
 	std::vector<std::pair<std::string, std::string>> attributes;
 	std::vector<std::pair<std::string, const config*>> children;
+	/** The sizes of the two, kept to be compared at once. */
+	std::size_t attribute_count = 0;
+	std::size_t child_count = 0;
 	bool per_call = false;
 	/** Neither $-references nor children nor variables: the keys are all there is. */
 	bool simple = false;
@@ -228,15 +254,18 @@ struct compiled_filter
 
 	bool describes(const config& n) const
 	{
-		if(node != &n || attributes.size() != n.values().size() || children.size() != n.child_count()) {
+		if(node != &n || attribute_count != n.values().size() || child_count != n.child_count()) {
 			return false;
 		}
-		auto a = attributes.begin();
+		const std::pair<std::string, std::string>* a = attributes.data();
 		for(const auto& entry : n.values()) {
 			if(!same_text(a->second, entry.second.value()) || !same_text(a->first, entry.first)) {
 				return false;
 			}
 			++a;
+		}
+		if(child_count == 0) {
+			return true;
 		}
 		auto c = children.begin();
 		for(auto it = n.ordered_begin(); it != n.ordered_end(); ++it, ++c) {
@@ -260,6 +289,8 @@ struct compiled_filter
 		for(auto it = n.ordered_begin(); it != n.ordered_end(); ++it) {
 			children.emplace_back(it.get_key(), &it.get_child());
 		}
+		attribute_count = attributes.size();
+		child_count = children.size();
 		keys.read(n, [&n](const char* key) { return n[key].str(); });
 		// [filter_location] is looked at per question (see location_reads_variables).
 		keys.reads_variables = per_call || keys.has_find_in || !keys.kvl_filters.empty() || !keys.visions.empty()
@@ -412,9 +443,21 @@ struct entry_hold
 
 bool unit::matches_filter(const variable_config& filter, const map_location& loc, bool use_flat_tod) const
 {
-	filter_budget_scope budget;
-	// The common question: a node of plain keys, already compiled.
+	// The common question: a node of plain comparisons of the unit's own
+	// fields, already compiled. They ask no other filter, so the budget is
+	// charged once and cannot run out after that.
 	const compiled_filter* entry = compiled_keys(filter.get_config());
+	if(entry != nullptr && entry->simple && !entry->keys.other_tests) {
+		filter_budget_scope budget;
+		return filter_budget_scope::charge() && internal_matches_filter(entry->keys, loc, use_flat_tod);
+	}
+	return matches_compiled(filter, loc, use_flat_tod, entry);
+}
+
+bool unit::matches_compiled(const variable_config& filter, const map_location& loc, bool use_flat_tod,
+	const compiled_filter* entry) const
+{
+	filter_budget_scope budget;
 	if(entry != nullptr && entry->simple) {
 		if(!filter_budget_scope::charge()) {
 			return false;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <queue>
 #include <random>
@@ -516,6 +517,69 @@ TEST(paths, the_explicit_stack_keeps_the_order_of_recursion_ties_included)
 }
 
 // Turns of a route
+
+/** Every reachable hex with its moves left and its steps. */
+std::map<loc, std::pair<int, std::vector<loc>>> reach_of(const paths& p)
+{
+	std::map<loc, std::pair<int, std::vector<loc>>> out;
+	for(const auto& r : p.routes) {
+		out[r.first] = {r.second.move_left, p.steps_to(r.first)};
+	}
+	return out;
+}
+
+TEST(reach_record, a_kept_reach_holds_while_what_it_read_reads_the_same)
+{
+	struct change_case
+	{
+		const char* name;
+		std::function<void(path_scenario&)> change;
+		bool unchanged;
+	} cases[] = {
+		{"nothing", [](path_scenario&) {}, true},
+		{"a friend inside the reach", [](path_scenario& s) { s.place("Vell Spearhand", 1, loc(6, 6)); }, true},
+		{"an enemy far beyond it", [](path_scenario& s) { s.place("Ysk Hollow", 2, loc(19, 19)); }, true},
+		{"an enemy inside it", [](path_scenario& s) { s.place("Ysk Hollow", 2, loc(6, 6)); }, false},
+		{"an enemy at the reach's edge", [](path_scenario& s) { s.place("Ysk Hollow", 2, loc(5, 10)); }, false},
+		{"the enemy gone", [](path_scenario& s) { s.units.erase(loc(7, 3)); }, false},
+		{"the enemy hidden in fog", [](path_scenario& s) { s.teams[0].set_fog(true); }, false},
+		{"fewer moves", [](path_scenario& s) { s.units.find(loc(5, 5))->second.set_movement(2); }, false},
+		{"a unit of the other side on its hex",
+			[](path_scenario& s) {
+				s.units.erase(loc(5, 5));
+				s.place("Vell Spearhand", 2, loc(5, 5));
+			},
+			false},
+	};
+	for(const change_case& c : cases) {
+		SCOPED_TRACE(c.name);
+		path_scenario s(plain_board(20, 20));
+		s.place("Vell Spearhand", 1, loc(5, 5));
+		s.place("Ysk Hollow", 2, loc(7, 3));
+		reach_record record;
+		const paths kept = noted_reach(*s.map, s.units, loc(5, 5), s.teams, false, s.teams[0], 0, false, record);
+		EXPECT_EQ(reach_of(kept), reach_of(paths(*s.map, s.units, loc(5, 5), s.teams, false, false, s.teams[0])));
+		c.change(s);
+		unit::clear_visibility_caches();
+		const bool unchanged =
+			reach_unchanged(record, *s.map, s.units, loc(5, 5), s.teams, false, s.teams[0], 0, false);
+		EXPECT_EQ(unchanged, c.unchanged);
+		const paths fresh(*s.map, s.units, loc(5, 5), s.teams, false, false, s.teams[0]);
+		// Where it tells of a change, the reach did change here.
+		EXPECT_EQ(reach_of(kept) == reach_of(fresh), unchanged);
+	}
+
+	// Other arguments than the search's never match it.
+	path_scenario s(plain_board(20, 20));
+	s.place("Vell Spearhand", 1, loc(5, 5));
+	reach_record record;
+	noted_reach(*s.map, s.units, loc(5, 5), s.teams, false, s.teams[0], 0, false, record);
+	EXPECT_FALSE(reach_unchanged(record, *s.map, s.units, loc(5, 5), s.teams, true, s.teams[0], 0, false));
+	EXPECT_FALSE(reach_unchanged(record, *s.map, s.units, loc(5, 5), s.teams, false, s.teams[1], 0, false));
+	EXPECT_FALSE(reach_unchanged(record, *s.map, s.units, loc(5, 5), s.teams, false, s.teams[0], 1, false));
+	EXPECT_FALSE(reach_unchanged(record, *s.map, s.units, loc(5, 5), s.teams, false, s.teams[0], 0, true));
+	EXPECT_FALSE(reach_unchanged(reach_record(), *s.map, s.units, loc(5, 5), s.teams, false, s.teams[0], 0, false));
+}
 
 TEST(route_turns_to_complete, waypoints_zones_and_failures)
 {
