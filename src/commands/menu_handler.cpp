@@ -72,10 +72,8 @@ config menu_handler::write_snapshot() const
 		it->first.write(u);
 	}
 	start.add_child("variables", gamestate_.get_variables());
+	// The events write the display's items too.
 	game_events::write_events(start);
-	if(gui_ != nullptr) {
-		gui_->write_overlays(start);
-	}
 	return start;
 }
 
