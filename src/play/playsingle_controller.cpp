@@ -105,6 +105,7 @@ playsingle_controller::playsingle_controller(config& level, const game_data& gam
 	int ticks, int num_turns, const config& game_config, CVideo& video, bool skip_replay)
 	: play_controller(level, gameinfo, state_of_game, ticks, num_turns, game_config, video, skip_replay, false)
 	, cursor_scope_(cursor::NORMAL)
+	, quit_scope_([] { throw end_level_exception(level_result::quit); })
 	, pending_network_data_()
 	, text_entry_()
 	, command_sender_(recorder)

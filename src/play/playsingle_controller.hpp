@@ -90,6 +90,7 @@ public:
 	void play_ai_turn();
 	/** The finished map stays on screen until the player ends the turn. */
 	void linger(upload_log& log);
+	using play_controller::linger;
 
 	/** Advances the turn; throws the defeat once the turn limit has passed. */
 	void check_time_over();
@@ -142,6 +143,8 @@ protected:
 	unit_map::iterator continuable_unit();
 
 	cursor::setter cursor_scope_;
+	/** The confirmed "quit" ends the scenario with the quit result. */
+	hotkey::quit_hook_scope quit_scope_;
 	std::deque<config> pending_network_data_;
 	gui::floating_textbox text_entry_;
 	replay_sender command_sender_;

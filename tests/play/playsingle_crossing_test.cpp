@@ -102,9 +102,18 @@ protected:
 		state.seed_random(20261227);
 	}
 
+	void TearDown() override
+	{
+		// The driver's random scopes were installed after the controller's.
+		driver.reset();
+		single_play::TearDown();
+	}
+
 	/** Drives both sides of @a c from the crossing script; @a on_ai runs before each computer turn. */
 	void drive(korvane::test::single_controller& c, std::function<void(int turn)> on_ai = nullptr)
 	{
+		// Scopes end in the reverse order of their start: the old driver goes first.
+		driver.reset();
 		driver = std::make_unique<turn_driver>(&c.gui().engine_interface(), c.map(), korvane::test::core_unit_data().data,
 			c.units(), c.teams(), c.status(), state, 7);
 		driver->script = korvane::test::crossing_script;
@@ -177,8 +186,7 @@ TEST_F(playsingle_crossing, six_turns_print_their_lines_and_replay_and_resume_to
 
 	// Its commands replayed from the start, skipping: the same game.
 	{
-		state = game_state();
-		state.label = "Crossing";
+		fresh_state();
 		state.seed_random(20261227);
 		recorder = replay(unbroken.stream);
 		recorder.set_skip(true);
@@ -198,8 +206,7 @@ TEST_F(playsingle_crossing, six_turns_print_their_lines_and_replay_and_resume_to
 
 	// The save from side 2's third turn, loaded: it plays on to the same end.
 	{
-		state = game_state();
-		state.label = "Crossing";
+		fresh_state();
 		state.seed_random(std::atoi(saved_snapshot["random_seed"].c_str()),
 			static_cast<std::uint32_t>(std::atol(saved_snapshot["random_calls"].c_str())));
 		if(const config* vars = saved_snapshot.child("variables")) {

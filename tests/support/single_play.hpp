@@ -7,7 +7,9 @@
 // exception instead of the process.
 
 #include "ai/ai_interface.hpp"
+#include "display/game_display.hpp"
 #include "play/playsingle_controller.hpp"
+#include "rules/victory.hpp"
 #include "rules/video_hooks.hpp"
 #include "sides/upload_log.hpp"
 #include "support/headless_play.hpp"
@@ -87,6 +89,10 @@ protected:
 	void TearDown() override
 	{
 		single.reset();
+		// A scenario's victory settings outlive it: the defaults come back.
+		set_victory_when_enemies_defeated(true);
+		set_carryover_percentage(80);
+		set_carryover_add(false);
 		headless_play::TearDown();
 	}
 
@@ -98,6 +104,14 @@ protected:
 		single = std::make_unique<single_controller>(level, core_unit_data().data, state, 0,
 			std::atoi(level["turns"].c_str()), game_cfg(), video, skip_replay);
 		return *single;
+	}
+
+	/** A new game state (the controller goes first: it refers to the old one). */
+	void fresh_state()
+	{
+		single.reset();
+		state = game_state();
+		state.label = "Crossing";
 	}
 
 	/** Plays the scenario to its result. */
