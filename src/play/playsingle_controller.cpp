@@ -411,23 +411,28 @@ void playsingle_controller::play_turn(bool save)
 		}
 		init_side(player_number_ - 1);
 
+		bool live = !replay_pending_;
 		if(replay_pending_) {
 			LOG_NG << "doing replay " << player_number_ << "\n";
 			try {
 				replay_pending_ = do_replay(&display_->engine_interface(), map_, game_data_, units_, teams_,
 					static_cast<int>(player_number_), status_, gamestate_);
+				// Commands that ran out inside the turn (a game saved in it): the side plays the rest.
+				live = !replay_pending_;
 			} catch(const replay::error&) {
 				show_message("", _("The file you have tried to load is corrupt"));
 				replay_pending_ = false;
 			}
 			LOG_NG << "result of replay: " << (replay_pending_ ? "true" : "false") << "\n";
-		} else if(current_team().is_human() && count_side_units(units_, static_cast<int>(player_number_)) == 0) {
-			turn_processor turn_data(game_data_, gamestate_, status_, *display_, map_, teams_, player_number_,
-				units_, command_sender_, undo_stack_);
-			recorder.end_turn();
-			turn_data.sync_network();
-			continue;
-		} else {
+		}
+		if(live) {
+			if(current_team().is_human() && count_side_units(units_, static_cast<int>(player_number_)) == 0) {
+				turn_processor turn_data(game_data_, gamestate_, status_, *display_, map_, teams_, player_number_,
+					units_, command_sender_, undo_stack_);
+				recorder.end_turn();
+				turn_data.sync_network();
+				continue;
+			}
 			play_side(player_number_, save);
 		}
 
