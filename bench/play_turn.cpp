@@ -225,10 +225,10 @@ int main()
 			}
 		}
 
-		std::printf("2p_shallow_crossing, %d units, %d turns, scripted, fake screen, no delay\n", 2 * units_per_side + 2,
-			turns);
-		std::printf("units        %zu and %zu; commands recorded %d and %d\n", loop_units, driver_units,
-			loop_commands, driver_commands);
+		std::printf("2p_shallow_crossing, %d units, %d turns, scripted, fake screen, no delay\n",
+			2 * units_per_side + 2, turns);
+		std::printf("units        %zu and %zu; commands recorded %d and %d\n", loop_units, driver_units, loop_commands,
+			driver_commands);
 		std::printf("play loop    %8.3f ms per turn (best)\n", timed.best_a() * 1e3);
 		std::printf("turn driver  %8.3f ms per turn (best)\n", timed.best_b() * 1e3);
 		std::printf("ratio        %8.3f (median of rounds), overhead %+6.1f %%, target at most +20 %%\n", timed.ratio(),

@@ -132,8 +132,7 @@ void playsingle_controller::show_message(const std::string& title, const std::st
 	gui::message_dialog(*display_, title, message, gui::dialog::OK_ONLY).show(300);
 }
 
-level_result playsingle_controller::play_scenario(
-	const std::vector<config*>& story, upload_log& log, bool skip_replay)
+level_result playsingle_controller::play_scenario(const std::vector<config*>& story, upload_log& log, bool skip_replay)
 {
 	LOG_NG << "in playsingle_controller::play_scenario()...\n";
 
@@ -379,16 +378,21 @@ void playsingle_controller::show_carryover_report(std::ostream& report, const en
 	utils::string_map symbols;
 	symbols["gold"] = std::to_string(carried_gold);
 	report << "\n";
+	// One text for the singular and the plural, looked up by the count.
 	if(end_level.carryover_add) {
-		report << ngettext_interpolate(
-			"You will start the next scenario with $gold on top of the defined minimum starting gold.",
-			"You will start the next scenario with $gold on top of the defined minimum starting gold.", carried_gold,
+		report << utils::expand_variables_from_map(
+			_n("You will start the next scenario with $gold on top of the defined minimum starting gold.",
+				"You will start the next scenario with $gold on top of the defined minimum starting gold.",
+				carried_gold),
 			symbols);
 	} else {
-		report << ngettext_interpolate(
-			"You will start the next scenario with $gold or its defined minimum starting gold, whichever is higher.",
-			"You will start the next scenario with $gold or its defined minimum starting gold, whichever is higher.",
-			carried_gold, symbols);
+		report << utils::expand_variables_from_map(
+			_n("You will start the next scenario with $gold or its defined minimum starting gold, whichever is "
+			   "higher.",
+				"You will start the next scenario with $gold or its defined minimum starting gold, whichever is "
+				"higher.",
+				carried_gold),
+			symbols);
 	}
 }
 

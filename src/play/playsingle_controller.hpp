@@ -69,8 +69,8 @@ public:
 	/** std::exit unless replaced. */
 	static exit_function& exit_hook();
 
-	playsingle_controller(config& level, const game_data& gameinfo, game_state& state_of_game, int ticks,
-		int num_turns, const config& game_config, CVideo& video, bool skip_replay);
+	playsingle_controller(config& level, const game_data& gameinfo, game_state& state_of_game, int ticks, int num_turns,
+		const config& game_config, CVideo& video, bool skip_replay);
 	/** Sends the commands not sent yet (the command sender goes first). */
 	~playsingle_controller() override;
 

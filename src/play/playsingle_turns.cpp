@@ -99,7 +99,7 @@ void playsingle_controller::before_human_turn(bool save)
 	if(preferences::turn_dialog()) {
 		utils::string_map symbols;
 		symbols["name"] = current_team().current_player();
-		show_message("", gettext_interpolate("It is now $name|'s turn", symbols));
+		show_message("", utils::expand_variables_from_map(_("It is now $name|'s turn"), symbols));
 	}
 
 	// Multi-turn moves: a target on the unit's own hex is dropped first.

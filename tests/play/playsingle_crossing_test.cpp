@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,8 +114,8 @@ protected:
 	{
 		// Scopes end in the reverse order of their start: the old driver goes first.
 		driver.reset();
-		driver = std::make_unique<turn_driver>(&c.gui().engine_interface(), c.map(), korvane::test::core_unit_data().data,
-			c.units(), c.teams(), c.status(), state, 7);
+		driver = std::make_unique<turn_driver>(&c.gui().engine_interface(), c.map(),
+			korvane::test::core_unit_data().data, c.units(), c.teams(), c.status(), state, 7);
 		driver->script = korvane::test::crossing_script;
 		c.human = [this](korvane::test::single_controller& sc, unsigned side) {
 			driver->play_script(static_cast<int>(sc.status().turn()), static_cast<int>(side));

@@ -59,8 +59,8 @@ TEST_F(playsingle_results, each_level_result)
 		{"defeat", "result=defeat\n", level_result::defeat, "defeat", "defeat", {}, -1},
 		// Continues keep the whole gold and show no report.
 		{"continue", "result=continue\n", level_result::continue_level, "victory", "victory", {}, 155},
-		{"continue_no_save", "result=continue_no_save\n", level_result::continue_level_no_save, "running",
-			"victory", {}, 155},
+		{"continue_no_save", "result=continue_no_save\n", level_result::continue_level_no_save, "running", "victory",
+			{}, 155},
 	};
 	for(const row& r : rows) {
 		SCOPED_TRACE(r.name);
@@ -102,9 +102,9 @@ TEST_F(playsingle_results, the_victory_report)
 	EXPECT_EQ(messages[0].second, "~You have emerged victorious!\n~\n"
 								  "Remaining gold: 155\n"
 								  "Early finish bonus: "
-									  + std::to_string(per_turn) + " per turn\n~Turns finished early: "
-									  + std::to_string(left) + "\nBonus: " + std::to_string(bonus)
-									  + "\nGold: " + std::to_string(bonus + 155)
+									  + std::to_string(per_turn)
+									  + " per turn\n~Turns finished early: " + std::to_string(left)
+									  + "\nBonus: " + std::to_string(bonus) + "\nGold: " + std::to_string(bonus + 155)
 									  + "\nCarry over percentage: 80\n~Retained Gold: " + std::to_string(carried)
 									  + "\nYou will start the next scenario with " + std::to_string(carried)
 									  + " or its defined minimum starting gold, whichever is higher.");

@@ -134,8 +134,8 @@ private:
 			}
 			return std::make_unique<scripted_ai>(i, ai_script);
 		}};
-	hook_scope<playsingle_controller::exit_function> exit_{
-		playsingle_controller::exit_hook(), [](int code) { throw program_exit{code}; }};
+	hook_scope<playsingle_controller::exit_function> exit_{playsingle_controller::exit_hook(),
+		[](int code) { throw program_exit{code}; }};
 };
 
 /** A game without a video surface, as the no-video mode runs it (after the theme was chosen). */
