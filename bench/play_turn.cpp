@@ -9,6 +9,7 @@
 // 20 %.
 
 #include "bench_support.hpp"
+#include "turn_moves.hpp"
 
 #include "base/game_config.hpp"
 #include "base/log.hpp"
@@ -23,7 +24,6 @@
 #include "sides/config_adapter.hpp"
 #include "sides/game_state.hpp"
 #include "support/crossing_board.hpp"
-#include "support/kvl_text.hpp"
 #include "support/turn_driver.hpp"
 #include "units/game_data.hpp"
 
@@ -88,13 +88,7 @@ std::vector<config> bench_units(const config& game_cfg, const config& scenario)
 /** The crossing without its early victory, for more turns than are played. */
 config long_scenario()
 {
-	config s = korvane::test::crossing_scenario();
-	const config::child_list& events = s.get_children("event");
-	for(std::size_t i = events.size(); i-- > 0;) {
-		if(korvane::test::kvl_string(*events[i]).find("[endlevel]") != std::string::npos) {
-			s.remove_child("event", i);
-		}
-	}
+	config s = bench::crossing_without_early_end();
 	s.clear_children("unit");
 	// The loop's turn limit ends it after the last turn, before the next one starts, where the driver stops.
 	s["turns"] = std::to_string(turns);
