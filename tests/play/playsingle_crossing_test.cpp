@@ -30,12 +30,11 @@ using korvane::test::crossing_state;
 using korvane::test::kvl_string;
 using korvane::test::turn_driver;
 
-/** The crossing with six turns and side 2 a computer player. */
+/** The crossing with six turns; its side 2 is a computer player. */
 config six_turn_crossing()
 {
 	config lvl = crossing_level();
 	lvl["turns"] = "6";
-	(*lvl.get_children("side")[1])["controller"] = "ai";
 	return lvl;
 }
 
