@@ -138,6 +138,9 @@ protected:
 		return r;
 	}
 
+	// Numbers drawn before a driver exists (the scenario's start) come from a seed too, not from what ran before.
+	std::mt19937 start_engine_{1};
+	fresh_random_scope start_numbers_{[this] { return static_cast<int>(start_engine_() & 0x7fffffff); }};
 	std::unique_ptr<turn_driver> driver;
 	video_hooks::no_video_surface_scope no_video_{nullptr};
 };
