@@ -66,6 +66,17 @@ protected:
 		return c;
 	}
 	std::string events_log() { return state.get_variable_const("log").str(); }
+	/** A left click on the middle of @a hex, after a full draw. */
+	static void select(single_controller& c, const map_location& hex)
+	{
+		c.gui().draw(true, true);
+		SDL_MouseButtonEvent click{};
+		click.type = SDL_MOUSEBUTTONDOWN;
+		click.button = SDL_BUTTON_LEFT;
+		click.x = static_cast<Uint16>(c.gui().get_location_x(hex) + 36);
+		click.y = static_cast<Uint16>(c.gui().get_location_y(hex) + 36);
+		c.mouse().mouse_press(click, false);
+	}
 
 	std::vector<int> ai_turns;
 	video_hooks::no_video_surface_scope no_video_{nullptr};
@@ -377,13 +388,7 @@ TEST_F(playsingle_turns, continue_needs_an_interrupted_move)
 	c.init_gui();
 	c.set_player_number(1);
 	const map_location pell = c.map().starting_position(1);
-	c.gui().draw(true, true);
-	SDL_MouseButtonEvent click{};
-	click.type = SDL_MOUSEBUTTONDOWN;
-	click.button = SDL_BUTTON_LEFT;
-	click.x = static_cast<Uint16>(c.gui().get_location_x(pell) + 36);
-	click.y = static_cast<Uint16>(c.gui().get_location_y(pell) + 36);
-	c.mouse().mouse_press(click, false);
+	select(c, pell);
 	ASSERT_EQ(c.mouse().get_selected_hex(), pell);
 	EXPECT_FALSE(c.can_execute_command(hotkey::HOTKEY_CONTINUE));
 	const map_location target(pell.x, pell.y + 2);
@@ -506,14 +511,8 @@ TEST_F(playsingle_turns, the_command_handlers)
 	auto& c = start_crossing("", 1);
 	c.init_gui();
 	c.set_player_number(1);
-	c.gui().draw(true, true);
 	const map_location leader = c.map().starting_position(1);
-	SDL_MouseButtonEvent click{};
-	click.type = SDL_MOUSEBUTTONDOWN;
-	click.button = SDL_BUTTON_LEFT;
-	click.x = static_cast<Uint16>(c.gui().get_location_x(leader) + 36);
-	click.y = static_cast<Uint16>(c.gui().get_location_y(leader) + 36);
-	c.mouse().mouse_press(click, false);
+	select(c, leader);
 	ASSERT_EQ(c.mouse().get_selected_hex(), leader);
 	unit& u = c.units().find(leader)->second;
 
