@@ -10,7 +10,7 @@
 #include "rules/display_interface.hpp"
 #include "rules/end_level_exception.hpp"
 #include "rules/sound_hooks.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "scenario/game_events.hpp"
 #include "scenario/terrain_filter.hpp"
 #include "sides/game_error.hpp"
@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	answering_display display;
 	sound_hooks::sound_player sound;
 	const sound_hooks::sound_player_scope sound_scope(sound);
-	unit_animator animator;
-	const unit_animator_scope animator_scope(animator);
+	unit_display_hooks animator;
+	const unit_display_hooks_scope animator_scope(animator);
 	const sound_hooks::commit_music_scope hook(nested_fire);
 	recorder.reset();
 	{

@@ -15,7 +15,7 @@
 #include "rules/commands.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/end_level_exception.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "rules/victory.hpp"
 #include "scenario/game_events.hpp"
 #include "sides/statistics.hpp"
@@ -51,21 +51,6 @@ void walk_back(const unit_map& units, const map_location& from, map_location& to
 }
 
 } // namespace
-
-bool ai_interface::visible_on_path(const std::vector<map_location>& steps, const unit& u) const
-{
-	const std::size_t viewer = static_cast<std::size_t>(info_.disp->viewing_side());
-	if(viewer >= info_.teams.size()) {
-		return true;
-	}
-	const team& t = info_.teams[viewer];
-	for(const map_location& step : steps) {
-		if(!t.fogged(step) && (!t.is_enemy(u.side()) || !u.invisible_at(step, info_.units, info_.teams))) {
-			return true;
-		}
-	}
-	return false;
-}
 
 map_location ai_interface::move_unit(map_location from, map_location to, possible_moves& moves)
 {
@@ -170,7 +155,7 @@ map_location ai_interface::move_unit(map_location from, map_location to, possibl
 		return from;
 	}
 	steps.push_back(to);
-	const bool animate = show && visible_on_path(steps, u->second);
+	const bool animate = show && unit_display::unit_visible_on_path(*disp, steps, u->second, units, info_.teams);
 	const std::string refused =
 		move_command(disp, board(), info_.team_num, from, to, &recorder, animate, std::max(moves_after, 0));
 	if(!refused.empty()) {

@@ -194,8 +194,6 @@ private:
 	{
 		return game_board{info_.map, info_.units, info_.teams, info_.state, info_.gameinfo, info_.game_state};
 	}
-	/** Whether the viewing side sees the unit on some hex of its route (then its move is animated). */
-	bool visible_on_path(const std::vector<map_location>& steps, const unit& u) const;
 
 	void fill_move_maps(unit_map& units, possible_moves& moves, move_map& destinations_by_unit,
 		move_map& units_by_destination, bool enemy, bool assume_full_movement,

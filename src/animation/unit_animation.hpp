@@ -202,7 +202,7 @@ public:
 	}
 	/** Draws the sub-animations, in name order; the unit draws the main one. */
 	void redraw(display& disp);
-	bool need_update() const;
+	bool need_update() const override;
 	bool animation_finished() const override;
 	bool animation_finished_at_last_update() const;
 	int get_begin_time() const override;

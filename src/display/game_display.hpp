@@ -8,9 +8,11 @@
 //
 // The newest living game display is published through instance(); units
 // draw through it by the animation hooks it installs for its lifetime. The
-// engine reaches it through engine_interface(). Main thread only.
+// engine reaches it through engine_interface() and plays its unit scenes
+// through the unit display hooks it installs for its lifetime. Main thread only.
 
 #include "animation/unit_animation.hpp"
+#include "animation/unit_display.hpp"
 #include "display/display.hpp"
 #include "map/pathfind.hpp"
 #include "media/animated.hpp"
@@ -102,6 +104,9 @@ public:
 	void set_team(std::size_t team, bool observe = false);
 	void set_playing_team(std::size_t team);
 	std::size_t viewing_team() const { return currentTeam_; }
+	unit_map& get_units() { return units_; }
+	const unit_map& get_units() const { return units_; }
+	const std::vector<team>& get_teams() const { return teams_; }
 	std::size_t playing_team() const { return activeTeam_; }
 	/** The viewing side's team name; empty without sides. */
 	std::string current_team_name() const;
@@ -311,6 +316,8 @@ private:
 	halo::manager halos_{*this};
 	game_display_hooks hooks_{*this};
 	animation_hooks_scope hooks_scope_{hooks_};
+	unit_display::scenes scenes_{*this};
+	unit_display_hooks_scope scenes_scope_{scenes_};
 };
 
 /** The unit's picture without animation: its "image" with its modifications, scaled to the zoom when @a scaled. */

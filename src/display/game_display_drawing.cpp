@@ -198,7 +198,10 @@ void game_display::invalidate_animated_hexes()
 				u.set_idling(loc);
 			}
 		}
-		// The landed animations have no frames yet: a running one needs no redraw of its own.
+		const animation_body* a = u.current_animation();
+		if(a != nullptr && a->need_update()) {
+			invalidate(loc);
+		}
 	};
 	for(unit_map::iterator u = units_.begin(); u != units_.end(); ++u) {
 		advance(u->second, u->first);

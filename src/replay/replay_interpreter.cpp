@@ -14,7 +14,7 @@
 #include "rules/commands.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/end_level_exception.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "rules/victory.hpp"
 #include "scenario/game_events.hpp"
 #include "serialization/interpolate.hpp"

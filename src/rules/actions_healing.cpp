@@ -6,7 +6,7 @@
 #include "replay/replay.hpp"
 #include "rules/actions.hpp"
 #include "rules/display_interface.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "sides/team.hpp"
 #include "units/unit_abilities.hpp"
 

@@ -13,7 +13,7 @@
 #include "rules/command_disabler.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/pathfind.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "scenario/game_events.hpp"
 #include "serialization/writer.hpp"
 #include "sides/team.hpp"

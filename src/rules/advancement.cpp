@@ -6,7 +6,7 @@
 #include "replay/replay.hpp"
 #include "rules/command_disabler.hpp"
 #include "rules/display_interface.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "scenario/game_events.hpp"
 #include "sides/game_error.hpp"
 #include "sides/statistics.hpp"

@@ -12,7 +12,7 @@
 #include "rules/actions.hpp"
 #include "rules/command_disabler.hpp"
 #include "rules/display_interface.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "scenario/game_events.hpp"
 #include "sides/statistics.hpp"
 #include "sides/team.hpp"

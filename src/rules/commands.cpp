@@ -9,7 +9,7 @@
 #include "rules/actions.hpp"
 #include "rules/attack.hpp"
 #include "rules/display_interface.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "scenario/game_events.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/game_state.hpp"

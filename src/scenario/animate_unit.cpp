@@ -1,7 +1,7 @@
 #include "scenario/animate_unit.hpp"
 
 #include "rules/display_interface.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "scenario/engine_access.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/team.hpp"
@@ -91,7 +91,7 @@ void handle_animate_unit(const queued_event& ev, const variable_config& cfg)
 	}
 
 	const std::vector<attack_type> attacks = u->second.attacks();
-	unit_animator::animation_request request;
+	unit_display_hooks::animation_request request;
 	request.primary = matching_attack(attacks, cfg.child("primary_attack"));
 	request.secondary = matching_attack(attacks, cfg.child("secondary_attack"));
 	request.hit = hit_kind(cfg["hit"].str());

@@ -6,7 +6,7 @@
 #include "rules/actions.hpp"
 #include "rules/display_interface.hpp"
 #include "rules/pathfind.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "scenario/engine_access.hpp"
 #include "serialization/string_utils.hpp"
 #include "serialization/unicode.hpp"

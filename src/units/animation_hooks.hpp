@@ -52,6 +52,8 @@ public:
 	}
 	/** The earliest begin time of the animation and its sub-animations. */
 	virtual int get_begin_time() const { return 0; }
+	/** Whether the unit must be redrawn for the animation at the clock's present tick. */
+	virtual bool need_update() const { return false; }
 	/** Whether the animation and all its sub-animations have ended. */
 	virtual bool animation_finished() const { return true; }
 	/** The offset at the current time; @a default_offset where the animation gives none. */

@@ -13,6 +13,7 @@
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
 #include "support/display_screen.hpp"
+#include "support/frame_counting_display.hpp"
 #include "support/game_display_board.hpp"
 #include "support/pixel_support.hpp"
 #include "support/scopes.hpp"
@@ -43,18 +44,7 @@ using korvane::test::terrain_graphics_cfg;
 const map_location leader(0, 0), spearhand(2, 3), slinger(4, 1), drowned(5, 3), far_a(7, 7), far_b(8, 7), far_c(1, 7),
 	far_d(2, 7), no_play(11, 0);
 
-/** A game display that counts its frames. */
-class counting_display : public game_display
-{
-public:
-	using game_display::game_display;
-	void draw(bool update = true, bool force = false) override
-	{
-		++frames;
-		game_display::draw(update, force);
-	}
-	int frames = 0;
-};
+using counting_display = korvane::test::frame_counting_display;
 
 /** Installed over the display's own hooks: records which units are drawn where. */
 struct recording_hooks : animation_hooks

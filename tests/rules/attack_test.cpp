@@ -5,7 +5,7 @@
 #include "replay/replay.hpp"
 #include "rules/attack_prediction.hpp"
 #include "rules/command_disabler.hpp"
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/string_utils.hpp"
 #include "serialization/writer.hpp"
@@ -781,7 +781,7 @@ TEST(AttackMonteCarlo, AgreesWithThePrediction)
 // animation of an attacker killed by the defender plays either way.
 TEST(AttackRules, AnimationsThroughTheAnimator)
 {
-	struct counting_animator : unit_animator
+	struct counting_animator : unit_display_hooks
 	{
 		void unit_attack(const map_location&, const map_location&, int, const attack_type&, const attack_type*, int,
 			const std::string&) override
@@ -798,7 +798,7 @@ TEST(AttackRules, AnimationsThroughTheAnimator)
 	};
 	for(const bool update : {false, true}) {
 		counting_animator anim;
-		unit_animator_scope installed(anim);
+		unit_display_hooks_scope installed(anim);
 		korvane::test::recording_display gui;
 		combat_fixture f;
 		f.face_off("Orrin Warden", "Orrin Warden", "hitpoints=2");

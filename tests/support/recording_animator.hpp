@@ -1,9 +1,9 @@
 #pragma once
 
-// A unit animator for engine tests: installs itself for its lifetime and
-// remembers what it was asked to play.
+// Unit display hooks for engine tests: install themselves for their lifetime
+// and remember the scenes they were asked to play.
 
-#include "rules/unit_animator.hpp"
+#include "rules/unit_display_hooks.hpp"
 #include "units/attack_type.hpp"
 #include "units/unit.hpp"
 
@@ -12,7 +12,7 @@
 
 namespace korvane::test {
 
-class recording_animator : public unit_animator
+class recording_animator : public unit_display_hooks
 {
 public:
 	struct healing
@@ -68,7 +68,7 @@ public:
 	std::vector<std::string> levelings;
 
 private:
-	unit_animator_scope scope_{*this};
+	unit_display_hooks_scope scope_{*this};
 };
 
 } // namespace korvane::test

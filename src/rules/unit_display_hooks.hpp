@@ -3,27 +3,31 @@
 // The unit animations that the rules play (walking, fighting, dying, healing,
 // being recruited) belong to the display layers, which the engine does not
 // link. The rules call the unit_display functions below; they forward to the
-// animator that a unit_animator_scope installed, and do nothing without one
-// (the server, headless games, replays run without a window).
+// hooks that a unit_display_hooks_scope installed, and do nothing without
+// them (the server, headless games, replays run without a window).
 
 #include "map/location.hpp"
 #include "units/animation_hooks.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class attack_type;
+class display_interface;
+class team;
 class unit;
+class unit_map;
 
 /** What the rules ask of the unit animations. Every operation does nothing by default. */
-class unit_animator
+class unit_display_hooks
 {
 public:
-	unit_animator() = default;
-	unit_animator(const unit_animator&) = delete;
-	unit_animator& operator=(const unit_animator&) = delete;
-	virtual ~unit_animator() = default;
+	unit_display_hooks() = default;
+	unit_display_hooks(const unit_display_hooks&) = delete;
+	unit_display_hooks& operator=(const unit_display_hooks&) = delete;
+	virtual ~unit_display_hooks() = default;
 
 	/** Animates @a u along @a path (at least two hexes). */
 	virtual void move_unit(const std::vector<map_location>& /*path*/, unit& /*u*/) {}
@@ -73,21 +77,21 @@ public:
 	virtual void unit_leveling(const map_location& /*loc*/, unit& /*u*/, bool /*leveling_in*/) {}
 };
 
-/** Installs @a animator (not owned) for its lifetime; the destructor restores the previous one. */
-class unit_animator_scope
+/** Installs @a hooks (not owned) for its lifetime; the destructor restores the previous ones. */
+class unit_display_hooks_scope
 {
 public:
-	explicit unit_animator_scope(unit_animator& animator);
-	~unit_animator_scope();
-	unit_animator_scope(const unit_animator_scope&) = delete;
-	unit_animator_scope& operator=(const unit_animator_scope&) = delete;
+	explicit unit_display_hooks_scope(unit_display_hooks& hooks);
+	~unit_display_hooks_scope();
+	unit_display_hooks_scope(const unit_display_hooks_scope&) = delete;
+	unit_display_hooks_scope& operator=(const unit_display_hooks_scope&) = delete;
 
 private:
-	unit_animator* previous_;
+	unit_display_hooks* previous_;
 };
 
-/** The installed animator, or one that does nothing. */
-unit_animator& current_unit_animator();
+/** The installed hooks, or ones that do nothing. */
+unit_display_hooks& current_unit_display_hooks();
 
 namespace unit_display {
 
@@ -99,8 +103,43 @@ void unit_die(const map_location& loc, unit& dying, const attack_type* attack = 
 /** Nothing for an @a amount of 0. */
 void unit_healing(unit& patient, const map_location& loc, const std::vector<unit*>& healers, int amount);
 void unit_recruited(const map_location& loc);
-void animate_unit(unit& u, const map_location& loc, const unit_animator::animation_request& request);
+void animate_unit(unit& u, const map_location& loc, const unit_display_hooks::animation_request& request);
 
 void unit_leveling(const map_location& loc, unit& u, bool leveling_in);
+
+/**
+ * Whether @a u is hidden from the viewing side @a viewer (0-based) at @a loc:
+ * the viewer is its enemy and its hiding works there. Fog plays no part. A
+ * viewer that is no side is nobody's enemy.
+ */
+bool hidden_from_viewer(std::size_t viewer, const unit& u, const map_location& loc, const unit_map& units,
+	const std::vector<team>& teams);
+
+/**
+ * Whether the viewing side of @a disp sees @a u on some step of @a path: a
+ * step is seen unless the unit is hidden at both of its hexes. A path of one
+ * hex (or none) is not seen. Computer players animate only the moves seen.
+ */
+bool unit_visible_on_path(const display_interface& disp, const std::vector<map_location>& path, const unit& u,
+	const unit_map& units, const std::vector<team>& teams);
+
+/**
+ * After a scene changed the unit under the pointer: the mouse handler redoes
+ * its hover processing at the next mouse motion. Nothing without one.
+ */
+void refresh_hover();
+
+/** The mouse handler installs what refresh_hover() does for its lifetime; the destructor restores the previous. */
+class hover_refresh_scope
+{
+public:
+	explicit hover_refresh_scope(std::function<void()> refresh);
+	~hover_refresh_scope();
+	hover_refresh_scope(const hover_refresh_scope&) = delete;
+	hover_refresh_scope& operator=(const hover_refresh_scope&) = delete;
+
+private:
+	std::function<void()> previous_;
+};
 
 } // namespace unit_display
