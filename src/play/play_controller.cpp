@@ -107,10 +107,21 @@ play_controller::play_controller(config& level, const game_data& gameinfo, game_
 {
 	status_.teams = &teams_;
 	game_config::add_color_info(level_);
-	init(video, is_replay);
+	try {
+		init(video, is_replay);
+	} catch(...) {
+		// The destructor does not run for a controller that was never made.
+		release_managers();
+		throw;
+	}
 }
 
 play_controller::~play_controller()
+{
+	release_managers();
+}
+
+void play_controller::release_managers()
 {
 	halo_manager_.reset();
 	display_manager_.reset();
@@ -195,7 +206,10 @@ void play_controller::init(CVideo& video, bool is_replay)
 	init_managers();
 
 	loading_progress(100, _("Starting game"));
-	// The last loading frame stays until the display draws: the scope must not clear it.
+	// The last loading frame stays until the display draws: the loading screen
+	// is released here, without the clearing the scope would do, and none is
+	// current afterwards.
+	delete loadscreen::global_loadscreen;
 	loadscreen::global_loadscreen = nullptr;
 }
 

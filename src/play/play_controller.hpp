@@ -227,6 +227,8 @@ protected:
 	std::vector<kvl_menu_item*> kvl_commands_;
 
 private:
+	/** Destroys the owned managers and the display, in the order they must go. */
+	void release_managers();
 	/** Keys "1" to "7" set the route preview's extra turns while held. */
 	void handle_path_turn_key(const SDL_KeyboardEvent& key);
 	/** The castle rule of context menus: side player_number_'s leader can recruit onto the hex under the mouse. */

@@ -8,6 +8,7 @@
 #include "support/event_fixture.hpp"
 #include "support/headless_play.hpp"
 #include "units/unit_type.hpp"
+#include "widgets/loadscreen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,59 @@ TEST_F(play_controller_setup, level_keys_set_the_controller_up)
 		EXPECT_EQ(c.gui().viewing_team(), 0u);
 		controller.reset();
 		EXPECT_EQ(unit_type::experience_modifier(), 100);
+	}
+}
+
+TEST_F(play_controller_setup, only_snapshot_yes_reads_the_level_as_a_saved_game)
+{
+	// A carried-over player with more gold: a new scenario takes it, a saved game keeps its own.
+	for(const char* value : {"yes", "true", "no"}) {
+		SCOPED_TRACE(value);
+		state.players.clear();
+		state.players["Aldric"].gold = 500;
+		config lvl = crossing_level();
+		lvl["snapshot"] = value;
+		auto& c = start(lvl);
+		EXPECT_EQ(c.teams()[0].gold(), std::string(value) == "yes" ? 60 : 500);
+	}
+}
+
+TEST_F(play_controller_setup, the_display_views_the_local_players_side_or_when_watching_the_last_observable)
+{
+	struct row
+	{
+		const char* controllers[2];
+		const char* disallow[2];
+		int first_human;
+		std::size_t viewed;
+	};
+	const row rows[] = {
+		{{"ai", "human"}, {"no", "no"}, 1, 1},
+		{{"human", "human"}, {"no", "no"}, 0, 0},
+		// Watching only: the last side that allows observers.
+		{{"ai", "ai"}, {"no", "no"}, -1, 1},
+		{{"ai", "ai"}, {"no", "yes"}, -1, 0},
+		{{"ai", "ai"}, {"yes", "yes"}, -1, 0},
+	};
+	for(const row& r : rows) {
+		SCOPED_TRACE(std::string(r.controllers[0]) + "/" + r.controllers[1] + " disallow " + r.disallow[0] + "/"
+					 + r.disallow[1]);
+		config lvl = crossing_level();
+		for(int i = 0; i < 2; ++i) {
+			config& side = *lvl.get_children("side")[static_cast<std::size_t>(i)];
+			side["controller"] = r.controllers[i];
+			side["disallow_observers"] = r.disallow[i];
+		}
+		auto& c = start(lvl);
+		EXPECT_EQ(c.first_human_side(), r.first_human);
+		EXPECT_EQ(c.gui().viewing_team(), r.viewed);
+		// While watching, each side's turn is viewed as it starts, unless it disallows observers.
+		if(r.first_human == -1) {
+			c.set_player_number(1);
+			c.init_side(0);
+			EXPECT_EQ(c.gui().viewing_team(), std::string(r.disallow[0]) == "yes" ? r.viewed : 0u);
+			EXPECT_EQ(c.gui().playing_team(), 0u);
+		}
 	}
 }
 
@@ -145,15 +199,23 @@ TEST_F(play_controller_setup, its_end_restores_what_it_installed_also_nested)
 	EXPECT_FALSE(video.update_locked());
 }
 
-TEST_F(play_controller_setup, a_map_that_cannot_be_read_leaves_nothing_installed)
+TEST_F(play_controller_setup, a_level_that_cannot_be_set_up_leaves_nothing_installed)
 {
-	config lvl = crossing_level();
-	lvl["map_data"] = "not a map";
-	EXPECT_ANY_THROW(start(lvl));
-	EXPECT_EQ(team::side_count(), 0);
-	EXPECT_EQ(unit_map_ref, nullptr);
-	EXPECT_EQ(game_display::instance(), nullptr);
-	EXPECT_EQ(unit_type::experience_modifier(), 100);
+	config bad_map = crossing_level();
+	bad_map["map_data"] = "not a map";
+	bad_map["experience_modifier"] = "50";
+	config bad_side = crossing_level();
+	(*bad_side.get_children("side")[1])["x"] = "99";
+	(*bad_side.get_children("side")[1])["y"] = "99";
+	bad_side["experience_modifier"] = "50";
+	for(const config* lvl : {&bad_map, &bad_side}) {
+		EXPECT_ANY_THROW(start(*lvl));
+		EXPECT_EQ(team::side_count(), 0);
+		EXPECT_EQ(unit_map_ref, nullptr);
+		EXPECT_EQ(game_display::instance(), nullptr);
+		EXPECT_EQ(unit_type::experience_modifier(), 100);
+		EXPECT_EQ(loadscreen::global_loadscreen, nullptr);
+	}
 }
 
 TEST_F(play_controller_setup, builds_and_destructions_repeat)
