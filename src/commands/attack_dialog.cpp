@@ -61,6 +61,26 @@ std::string attack_menu_row(const battle_context& bc, const unit& attacker, cons
 	return row;
 }
 
+std::vector<battle_context> usable_weapons(const gamemap& map, const std::vector<team>& teams, const unit_map& units,
+	const gamestatus& status, const game_data& data, const map_location& attacker_loc,
+	const map_location& defender_loc, std::size_t& best)
+{
+	std::vector<battle_context> weapons;
+	best = 0;
+	const std::vector<attack_type>& attacks = units.find(attacker_loc)->second.attacks();
+	for(std::size_t i = 0; i < attacks.size(); ++i) {
+		if(attacks[i].attack_weight() <= 0) {
+			continue;
+		}
+		weapons.emplace_back(map, teams, units, status, data, attacker_loc, defender_loc, static_cast<int>(i), -1,
+			0.0, nullptr);
+		if(weapons.size() > 1 && weapons.back().better_attack(weapons[best], 0.5)) {
+			best = weapons.size() - 1;
+		}
+	}
+	return weapons;
+}
+
 namespace events {
 
 bool mouse_handler::start_attack(unit_map::iterator attacker, unit_map::iterator defender)
@@ -83,19 +103,9 @@ bool mouse_handler::run_attack_dialog(unit_map::iterator attacker, unit_map::ite
 	const map_location attacker_loc = attacker->first;
 	const map_location defender_loc = defender->first;
 
-	std::vector<battle_context> weapons;
 	std::size_t best = 0;
-	const std::vector<attack_type>& attacks = attacker->second.attacks();
-	for(std::size_t i = 0; i < attacks.size(); ++i) {
-		if(attacks[i].attack_weight() <= 0) {
-			continue;
-		}
-		weapons.emplace_back(map_, teams_, units_, status_, data_, attacker_loc, defender_loc, static_cast<int>(i),
-			-1, 0.0, nullptr);
-		if(weapons.size() > 1 && weapons.back().better_attack(weapons[best], 0.5)) {
-			best = weapons.size() - 1;
-		}
-	}
+	std::vector<battle_context> weapons =
+		usable_weapons(map_, teams_, units_, status_, data_, attacker_loc, defender_loc, best);
 	std::vector<std::string> rows;
 	for(std::size_t i = 0; i < weapons.size(); ++i) {
 		rows.push_back(attack_menu_row(

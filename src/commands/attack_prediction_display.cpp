@@ -80,8 +80,10 @@ std::string format_probability(double probability)
 {
 	const float p = static_cast<float>(probability);
 	const char* format = p > 0.9995f ? "100 %%" : p < 0.1f ? " %3.1f %%" : "%4.1f %%";
+	// The percentage is rounded once, by the format: adding half a thousandth
+	// first would show an even 50 % as 50.1 %.
 	char text[10];
-	std::snprintf(text, sizeof text, format, static_cast<double>((p + 0.0005f) * 100.0f));
+	std::snprintf(text, sizeof text, format, static_cast<double>(p * 100.0f));
 	return text;
 }
 

@@ -11,6 +11,7 @@
 #include "display/game_display.hpp"
 #include "media/key.hpp"
 #include "support/headless_play.hpp"
+#include "widgets/dialog_frame.hpp"
 #include "units/unit.hpp"
 
 #include <functional>
@@ -116,10 +117,13 @@ protected:
 		// Waits go to the injected clock, which passes at once and runs the script.
 		game_config::no_delay = false;
 		clock.on_delay = [this] {
+			// Scenes wait too: the steps are the dialogs' input only.
+			if(!gui::in_dialog()) {
+				return;
+			}
 			if(script_next_ < script.size()) {
 				script[script_next_++]();
-			} else if(dialog_guard_ && ++waits_after_script_ > 20000) {
-				// Scenes wait too, but not this long: a dialog nobody closes.
+			} else if(dialog_guard_ && ++waits_after_script_ > 100) {
 				throw std::runtime_error("a modal loop is still open after its script");
 			}
 		};
@@ -205,6 +209,18 @@ protected:
 	std::vector<std::function<void()>> press(SDLKey k)
 	{
 		return {[this, k] { input.set_key(k); }, [this, k] { input.set_key(k, false); }};
+	}
+	/** A key event for the menus, which read keys from the event queue. */
+	static std::function<void()> key_event(SDLKey k)
+	{
+		return [k] {
+			SDL_Event e{};
+			e.type = SDL_KEYDOWN;
+			e.key.type = SDL_KEYDOWN;
+			e.key.state = SDL_PRESSED;
+			e.key.keysym.sym = k;
+			SDL_PushEvent(&e);
+		};
 	}
 	static std::vector<std::function<void()>> then(
 		std::vector<std::function<void()>> a, const std::vector<std::function<void()>>& b)
