@@ -161,13 +161,18 @@ map_location menu_handler::move_unit_to_loc(const unit_map::const_iterator& ui, 
 	return target;
 }
 
+unit_map::const_iterator menu_handler::current_unit(const mouse_handler& mousehandler) const
+{
+	const unit_map& units = units_;
+	const unit_map::const_iterator hovered = units.find(mousehandler.get_last_hex());
+	return hovered != units.end() ? hovered : units.find(mousehandler.get_selected_hex());
+}
+
 unit_map::iterator menu_handler::current_unit(mouse_handler& mousehandler)
 {
-	unit_map::iterator it = units_.find(mousehandler.get_last_hex());
-	if(it == units_.end()) {
-		it = units_.find(mousehandler.get_selected_hex());
-	}
-	return it;
+	const unit_map::const_iterator found =
+		static_cast<const menu_handler&>(*this).current_unit(static_cast<const mouse_handler&>(mousehandler));
+	return found == static_cast<const unit_map&>(units_).end() ? units_.end() : units_.find(found->first);
 }
 
 void menu_handler::goto_leader(int side_num)

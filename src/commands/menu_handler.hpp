@@ -67,6 +67,7 @@ public:
 		int side_num, mouse_handler& mousehandler);
 	/** The unit on the hovered hex, else the one on the selected hex, else end. */
 	unit_map::iterator current_unit(mouse_handler& mousehandler);
+	unit_map::const_iterator current_unit(const mouse_handler& mousehandler) const;
 
 	void goto_leader(int side_num);
 	void toggle_grid();

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <set>
 
 #define LOG_NG INF_LOG(lg::log_domain_engine)
@@ -75,8 +76,9 @@ void loading_progress(int percentage, const std::string& text)
 play_controller::play_controller(config& level, const game_data& gameinfo, game_state& state_of_game, int ticks,
 	int num_turns, const config& game_config, CVideo& video, bool skip_replay, bool is_replay)
 	: events::handler(true)
-	, checksum_scope_(units_)
-	, side_list_scope_(teams_)
+	// Both scopes only take the addresses: the containers are built below.
+	, checksum_scope_(*std::addressof(units_))
+	, side_list_scope_(*std::addressof(teams_))
 	, labels_context_()
 	, help_manager_(&game_config, &gameinfo, &map_)
 	, mouse_handler_(nullptr, teams_, units_, map_, status_, gameinfo, undo_stack_, redo_stack_)

@@ -231,6 +231,8 @@ private:
 	void release_managers();
 	/** Keys "1" to "7" set the route preview's extra turns while held. */
 	void handle_path_turn_key(const SDL_KeyboardEvent& key);
+	/** The scenario menu items that apply at the hovered hex (7 at most), added to kvl_commands_; their texts. */
+	std::vector<std::string> applicable_menu_items();
 	/** The castle rule of context menus: side player_number_'s leader can recruit onto the hex under the mouse. */
 	bool can_recruit_here() const;
 };

@@ -161,16 +161,13 @@ bool play_controller::can_execute_command(HOTKEY_COMMAND command, int index) con
 	case hotkey::HOTKEY_SAVEREPLAY:
 		return commands_disabled() == 0;
 	case hotkey::HOTKEY_DESCRIBEUNIT:
-		return const_cast<events::menu_handler&>(menu_handler_)
-				   .current_unit(const_cast<events::mouse_handler&>(mouse_handler_))
-			   != const_cast<unit_map&>(units_).end();
+		return menu_handler_.current_unit(mouse_handler_) != units_.end();
 	case hotkey::HOTKEY_RENAMEUNIT: {
 		if(commands_disabled() != 0) {
 			return false;
 		}
-		const auto u = const_cast<events::menu_handler&>(menu_handler_)
-						   .current_unit(const_cast<events::mouse_handler&>(mouse_handler_));
-		if(u == const_cast<unit_map&>(units_).end() || u->second.unrenamable()) {
+		const unit_map::const_iterator u = menu_handler_.current_unit(mouse_handler_);
+		if(u == units_.end() || u->second.unrenamable()) {
 			return false;
 		}
 		const std::size_t viewing = display_->viewing_team();
@@ -291,10 +288,23 @@ void play_controller::expand_kvl_commands(std::vector<std::string>& items)
 	if(at == items.end()) {
 		return;
 	}
+	const std::size_t index = static_cast<std::size_t>(at - items.begin());
 	const auto pos = items.erase(at);
-	if(gamestate_.menu_items.empty()) {
-		return;
+	std::vector<std::string> texts;
+	if(!gamestate_.menu_items.empty()) {
+		texts = applicable_menu_items();
 	}
+	items.insert(pos, texts.begin(), texts.end());
+	// Autosave entries after "kvl" were named by their old positions: they follow the inserted items.
+	if(index < autosave_names_.size()) {
+		autosave_names_.erase(autosave_names_.begin() + static_cast<std::ptrdiff_t>(index));
+		autosave_names_.insert(autosave_names_.begin() + static_cast<std::ptrdiff_t>(index), texts.size(),
+			std::string());
+	}
+}
+
+std::vector<std::string> play_controller::applicable_menu_items()
+{
 	const map_location& hex = mouse_handler_.get_last_hex();
 	gamestate_.set_variable("x1", std::to_string(hex.x + 1));
 	gamestate_.set_variable("y1", std::to_string(hex.y + 1));
@@ -319,7 +329,7 @@ void play_controller::expand_kvl_commands(std::vector<std::string>& items)
 		kvl_commands_.push_back(&item);
 		texts.push_back(item.description.str() + " ");
 	}
-	items.insert(pos, texts.begin(), texts.end());
+	return texts;
 }
 
 // The frame step.

@@ -59,6 +59,18 @@ protected:
 		return map_location();
 	}
 
+	/** The pointer moves onto @a hex. */
+	static void hover(play_controller& c, const map_location& hex)
+	{
+		c.gui().draw(true, true);
+		SDL_MouseMotionEvent motion{};
+		motion.type = SDL_MOUSEMOTION;
+		motion.x = static_cast<Uint16>(c.gui().get_location_x(hex) + 36);
+		motion.y = static_cast<Uint16>(c.gui().get_location_y(hex) + 36);
+		c.mouse().mouse_motion_event(motion, false);
+		ASSERT_EQ(c.mouse().get_last_hex(), hex);
+	}
+
 	static undo_entry an_undo_entry(const unit& u) { return undo_entry({}, 0, 0, map_location(), -1, u); }
 };
 
@@ -193,6 +205,32 @@ TEST_F(play_controller_commands, scenario_items_show_in_context_menus_of_the_sid
 	EXPECT_EQ(entries[0], "Act on the selection ");
 	EXPECT_EQ(entries[1], "When allowed ");
 	EXPECT_EQ(entries[2], "Item 1 ");
+
+	// The item of one hex shows on that hex only.
+	state.set_variable("allow", "no");
+	state.last_selected = map_location();
+	hover(c, map_location(6, 4));
+	EXPECT_EQ(c.menu_entries({"kvl"}, true).front(), "On the ford ");
+}
+
+TEST_F(play_controller_commands, autosave_entries_after_scenario_items_keep_their_names)
+{
+	auto& c = with_menu_items();
+	c.set_player_number(1);
+	ASSERT_TRUE(c.status().next_turn());
+	write_save("Crossing-Auto-Save1");
+	write_save("Crossing-Auto-Save2");
+	const std::vector<std::string> entries = c.menu_entries({"kvl", "cycle", "AUTOSAVES"}, true);
+	ASSERT_EQ(entries.size(), 10u);
+	EXPECT_EQ(entries[7], "cycle");
+	EXPECT_EQ(entries[8], "Back to turn 2");
+	const std::string gz = preferences::compress_saves() ? ".gz" : "";
+	ASSERT_EQ(c.autosave_names().size(), 10u);
+	EXPECT_EQ(c.autosave_names()[0], "");
+	EXPECT_EQ(c.autosave_names()[7], "");
+	EXPECT_EQ(c.autosave_names()[8], "Crossing-Auto-Save2" + gz);
+	EXPECT_EQ(c.autosave_names()[9], "Crossing-Auto-Save1" + gz);
+	EXPECT_EQ(c.kvl_commands().size(), 7u);
 }
 
 TEST_F(play_controller_commands, choosing_an_item_records_and_fires_it_and_empties_undo_after_a_handler)

@@ -6,6 +6,7 @@
 #include "media/key.hpp"
 #include "preferences/general.hpp"
 #include "support/headless_play.hpp"
+#include "support/screenshot.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,25 @@ protected:
 
 	input::state_scope input_;
 };
+
+TEST_F(play_controller_input, the_play_screen_shows_the_map_the_theme_and_its_buttons)
+{
+	auto& c = start(crossing_level());
+	c.init_gui();
+	c.set_player_number(1);
+	c.init_side(0);
+	input_.set_mouse(400, 300);
+	for(int i = 0; i < 3; ++i) {
+		c.play_slice();
+	}
+	const std::string file = korvane::test::save_screenshot(video.get_surface());
+	EXPECT_FALSE(file.empty());
+	// The theme's menu buttons exist and the map is drawn inside its area.
+	EXPECT_NE(c.gui().find_button("menu-main"), nullptr);
+	const SDL_Rect area = c.gui().map_area();
+	EXPECT_GT(area.w, 0);
+	EXPECT_NE(at(area.x + area.w / 2, area.y + area.h / 2), 0u);
+}
 
 TEST_F(play_controller_input, held_digits_set_the_route_previews_extra_turns)
 {
@@ -224,6 +244,33 @@ TEST_F(play_controller_input, the_text_box_takes_keys_while_open)
 	EXPECT_EQ(c.mouse().extra_turns(), 0u);
 	c.handle_event(key(SDLK_ESCAPE, true));
 	EXPECT_FALSE(box.active());
+}
+
+TEST_F(play_controller_input, a_human_turn_played_by_frame_steps_with_pushed_events)
+{
+	auto& c = start(crossing_level());
+	c.init_gui();
+	c.gui().draw(true, true);
+	c.set_player_number(1);
+	c.init_side(0);
+	input_.set_mouse(400, 300);
+	const map_location leader = c.map().starting_position(1);
+	korvane::test::scripted_input script;
+	// A click on the leader, pushed as SDL delivers it; then the end of the turn.
+	script.actions.push_back([&] {
+		SDL_Event ev{};
+		ev.button = click_on(leader);
+		SDL_PushEvent(&ev);
+	});
+	script.actions.push_back([] {});
+	script.actions.push_back([&] {
+		EXPECT_EQ(c.mouse().get_selected_hex(), leader);
+		c.execute_command(hotkey::HOTKEY_ENDTURN);
+	});
+	EXPECT_TRUE(c.play_frames_until_end_turn(10));
+	EXPECT_TRUE(script.actions.empty());
+	// Without an end of turn the steps are bounded.
+	EXPECT_FALSE(c.play_frames_until_end_turn(5));
 }
 
 TEST_F(play_controller_input, only_the_latest_waiting_motion_is_handled)

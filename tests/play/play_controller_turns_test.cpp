@@ -146,6 +146,20 @@ TEST_F(play_controller_turns, the_sides_after_the_resumed_one_are_refreshed_in_i
 	EXPECT_GT(c.teams()[2].gold(), gold3);
 }
 
+TEST_F(play_controller_turns, a_playing_team_past_the_sides_resumes_from_side_one)
+{
+	// A damaged save: side 8 of 2 was playing. The game goes on, resumed, from side 1.
+	config lvl = crossing_level(turn_events());
+	lvl["playing_team"] = "7";
+	lvl["turn_at"] = "3";
+	auto& c = start(lvl);
+	EXPECT_TRUE(c.resuming_game());
+	ASSERT_EQ(c.first_player(), 1u);
+	ASSERT_FALSE(c.play_turns(3).has_value());
+	// Side 1 goes on inside its turn; side 2 starts its own.
+	EXPECT_EQ(log(), "|side turn 2|turn refresh 2");
+}
+
 TEST_F(play_controller_turns, an_end_of_level_in_prestart_leaves_the_screen_updating)
 {
 	config lvl = crossing_level("[event]\nname=prestart\n[endlevel]\nresult=victory\n[/endlevel]\n[/event]\n");

@@ -10,6 +10,7 @@
 
 #include "base/config.hpp"
 #include "base/game_config.hpp"
+#include "media/events.hpp"
 #include "media/hotkeys.hpp"
 #include "media/video.hpp"
 #include "play/play_controller.hpp"
@@ -25,6 +26,7 @@
 #include "support/unit_data.hpp"
 #include "units/unit_queries.hpp"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +35,38 @@
 #include <string>
 
 namespace korvane::test {
+
+/**
+ * Input played one action per frame step: a pump monitor that runs the next
+ * queued action each time the events are pumped, never while an action runs
+ * (a dialog an action opens pumps too).
+ */
+class scripted_input : public events::pump_monitor
+{
+public:
+	std::deque<std::function<void()>> actions;
+
+	void process(events::pump_info& info) override
+	{
+		(void)info;
+		if(running_ || actions.empty()) {
+			return;
+		}
+		running_ = true;
+		const std::function<void()> next = std::move(actions.front());
+		actions.pop_front();
+		try {
+			next();
+		} catch(...) {
+			running_ = false;
+			throw;
+		}
+		running_ = false;
+	}
+
+private:
+	bool running_ = false;
+};
 
 /** A play controller whose sides play a script; the derived controllers' turn loop stands in a test's hands. */
 class headless_controller : public play_controller
@@ -46,6 +80,28 @@ public:
 	bool can_execute_command(hotkey::HOTKEY_COMMAND command, int index = -1) const override
 	{
 		return also_allowed.count(command) != 0 || play_controller::can_execute_command(command, index);
+	}
+
+	/** "endturn": the turn ends when the menu handler agrees (its confirmations are off). */
+	void end_turn() override
+	{
+		if(menu_handler_.end_turn(static_cast<int>(player_number_))) {
+			turn_ended_ = true;
+		}
+	}
+
+	/**
+	 * A human turn as the player plays it: frame steps until "endturn" ran,
+	 * at most @a max_steps; false (the test fails, it does not hang) when the
+	 * turn did not end.
+	 */
+	bool play_frames_until_end_turn(int max_steps)
+	{
+		turn_ended_ = false;
+		for(int i = 0; i < max_steps && !turn_ended_; ++i) {
+			play_slice();
+		}
+		return turn_ended_;
 	}
 
 	/** Plays side @a side's turn (1-based); nothing when empty. */
@@ -100,12 +156,17 @@ public:
 		}
 	}
 
+	bool turn_ended() const { return turn_ended_; }
+
 	// The members the tests look at.
 	using play_controller::any_enemy_visible;
 	using play_controller::place_sides;
 	using play_controller::submit_textbox;
 	const config& level() const { return level_; }
 	game_state& state() { return gamestate_; }
+
+private:
+	bool turn_ended_ = false;
 };
 
 /** The scenario "2p_shallow_crossing" of the game data with @a extra KVL appended inside it. */
