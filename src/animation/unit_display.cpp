@@ -10,13 +10,22 @@
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
-#include <cassert>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace unit_display {
 
 namespace {
+
+/** The callers' obligations: a violation stops the program with the broken condition, in every build. */
+void require(bool holds, const char* expr)
+{
+	if(!holds) {
+		std::fprintf(stderr, "src/animation/unit_display.cpp: Assertion failed: %s\n", expr);
+		std::abort();
+	}
+}
 
 /** Takes the display's temporary unit off on every way out of a walk, the window's quit included. */
 class temporary_unit_guard
@@ -78,7 +87,7 @@ void scenes::play(unit& u, const std::string& event, const map_location& loc)
 
 void scenes::move_unit(const std::vector<map_location>& path, unit& u)
 {
-	assert(!path.empty() && "!path.empty()");
+	require(!path.empty(), "!path.empty()");
 	if(path.size() < 2) {
 		return;
 	}
@@ -174,9 +183,9 @@ void scenes::unit_attack(const map_location& a, const map_location& b, int damag
 
 	unit_map& units = disp_.get_units();
 	const unit_map::iterator att = units.find(a);
-	assert(att != units.end() && "att != units.end()");
+	require(att != units.end(), "att != units.end()");
 	const unit_map::iterator def = units.find(b);
-	assert(def != units.end() && "def != units.end()");
+	require(def != units.end(), "def != units.end()");
 	att->second.set_facing(a.get_relative_dir(b));
 	def->second.set_facing(b.get_relative_dir(a));
 	const map_location leader_loc = under_leadership(units, a);
@@ -198,7 +207,7 @@ void scenes::unit_attack(const map_location& a, const map_location& b, int damag
 	unit* leader = nullptr;
 	if(leader_loc.valid()) {
 		const unit_map::iterator l = units.find(leader_loc);
-		assert(l != units.end() && "leader != units.end()");
+		require(l != units.end(), "leader != units.end()");
 		leader = &l->second;
 		leader->set_facing(leader_loc.get_relative_dir(a));
 		animator.add_animation(leader, "leading", leader_loc, damage, true, false, "", 0, hit, &attack,

@@ -230,6 +230,7 @@ bool animate_unit_advancement(const game_data& info, unit_map& units, const map_
 		u->second.set_standing(loc);
 		disp->invalidate(loc);
 		disp->draw(true, false);
+		disp->pump_events();
 	}
 	if(disp != nullptr) {
 		disp->invalidate_all();

@@ -223,6 +223,14 @@ TEST_F(unit_display_test, AStrikeQueuesTheStrikerTheTargetAndTheLeaderWithItsTex
 	}
 }
 
+TEST_F(unit_display_test, AStrikeOnAnEmptyHexStopsTheProgram)
+{
+	const attack_type* spear = weapon(at(spearhand), "spear");
+	EXPECT_DEATH(scenes().unit_attack(spearhand, map_location(7, 7), 3, *spear, nullptr, 0, ""),
+		"Assertion failed: def != units.end\\(\\)");
+	EXPECT_DEATH(scenes().move_unit({}, at(spearhand)), "Assertion failed: !path.empty\\(\\)");
+}
+
 TEST_F(unit_display_test, ADeathQueuesTheVictoryFromTheHexTheDyingUnitFaces)
 {
 	unit& dying = at(hollow);
@@ -384,6 +392,24 @@ TEST_F(unit_display_test, AWalkIsSeenUnlessTheUnitHidesOnBothHexesOfEveryStep)
 	}
 }
 
+TEST_F(unit_display_test, AWalkAndADeathAskTheMouseHandlerToHoverAgain)
+{
+	int refreshed = 0;
+	{
+		const unit_display::hover_refresh_scope hover([&refreshed] { ++refreshed; });
+		scenes().move_unit({spearhand, map_location(4, 1)}, at(spearhand));
+		EXPECT_EQ(refreshed, 1);
+		scenes().unit_die(hollow, at(hollow), nullptr, nullptr, nullptr);
+		EXPECT_EQ(refreshed, 2);
+		// A strike leaves the unit under the pointer as it was.
+		scenes().unit_attack(spearhand, hollow, 1, *weapon(at(spearhand), "spear"), nullptr, 0, "");
+		EXPECT_EQ(refreshed, 2);
+	}
+	// The handler gone, nobody is asked.
+	scenes().move_unit({spearhand, map_location(4, 1)}, at(spearhand));
+	EXPECT_EQ(refreshed, 2);
+}
+
 TEST_F(unit_display_test, ClosingTheWindowDuringAWalkLeavesNoTemporaryUnit)
 {
 	unit& u = at(outrider);
@@ -393,6 +419,10 @@ TEST_F(unit_display_test, ClosingTheWindowDuringAWalkLeavesNoTemporaryUnit)
 	EXPECT_THROW(scenes().move_unit({outrider, map_location(0, 6), map_location(0, 5)}, u), CVideo::quit);
 	EXPECT_EQ(disp->temporary_unit(), nullptr);
 	EXPECT_FALSE(queued.empty());
+	// Nothing is left for the tests after this one, whatever happened.
+	SDL_Event left;
+	while(SDL_PeepEvents(&left, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
+	}
 }
 
 } // namespace
