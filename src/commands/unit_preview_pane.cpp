@@ -91,7 +91,7 @@ std::vector<std::string> unit_preview_pane::text_lines(const details& d) const
 		lines.push_back(_("Moves: ") + std::to_string(d.movement_left) + "/" + std::to_string(d.total_movement));
 		for(const attack_type& at : d.attacks) {
 			lines.push_back("<245,230,193>" + at.name() + " (" + dsgettext("korvane", at.type().c_str()) + ")");
-			const std::string specials = at.weapon_specials();
+			const std::string specials = at.weapon_specials(true);
 			if(!specials.empty()) {
 				lines.push_back("<166,146,117>  " + specials);
 			}
