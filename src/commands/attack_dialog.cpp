@@ -62,8 +62,8 @@ std::string attack_menu_row(const battle_context& bc, const unit& attacker, cons
 }
 
 std::vector<battle_context> usable_weapons(const gamemap& map, const std::vector<team>& teams, const unit_map& units,
-	const gamestatus& status, const game_data& data, const map_location& attacker_loc,
-	const map_location& defender_loc, std::size_t& best)
+	const gamestatus& status, const game_data& data, const map_location& attacker_loc, const map_location& defender_loc,
+	std::size_t& best)
 {
 	std::vector<battle_context> weapons;
 	best = 0;
@@ -72,8 +72,8 @@ std::vector<battle_context> usable_weapons(const gamemap& map, const std::vector
 		if(attacks[i].attack_weight() <= 0) {
 			continue;
 		}
-		weapons.emplace_back(map, teams, units, status, data, attacker_loc, defender_loc, static_cast<int>(i), -1,
-			0.0, nullptr);
+		weapons.emplace_back(map, teams, units, status, data, attacker_loc, defender_loc, static_cast<int>(i), -1, 0.0,
+			nullptr);
 		if(weapons.size() > 1 && weapons.back().better_attack(weapons[best], 0.5)) {
 			best = weapons.size() - 1;
 		}
@@ -88,8 +88,7 @@ bool mouse_handler::start_attack(unit_map::iterator attacker, unit_map::iterator
 	try {
 		return run_attack_dialog(attacker, defender);
 	} catch(const std::bad_alloc&) {
-		lg::data_problem_stream()
-			<< "Memory exhausted a unit has either a lot hitpoints or a negative amount.\n";
+		lg::data_problem_stream() << "Memory exhausted a unit has either a lot hitpoints or a negative amount.\n";
 		return false;
 	}
 }
@@ -108,8 +107,8 @@ bool mouse_handler::run_attack_dialog(unit_map::iterator attacker, unit_map::ite
 		usable_weapons(map_, teams_, units_, status_, data_, attacker_loc, defender_loc, best);
 	std::vector<std::string> rows;
 	for(std::size_t i = 0; i < weapons.size(); ++i) {
-		rows.push_back(attack_menu_row(
-			weapons[i], attacker->second, attacker_loc, defender->second, defender_loc, i == best));
+		rows.push_back(
+			attack_menu_row(weapons[i], attacker->second, attacker_loc, defender->second, defender_loc, i == best));
 	}
 
 	gui_->highlight_hex(map_location::null_location);
@@ -117,10 +116,10 @@ bool mouse_handler::run_attack_dialog(unit_map::iterator attacker, unit_map::ite
 
 	int result = -1;
 	{
-		dialogs::units_list_preview_pane attacker_pane(
-			*gui_, &map_, attacker->second, dialogs::unit_preview_pane::SHOW_BASIC, true);
-		dialogs::units_list_preview_pane defender_pane(
-			*gui_, &map_, defender->second, dialogs::unit_preview_pane::SHOW_BASIC, false);
+		dialogs::units_list_preview_pane attacker_pane(*gui_, &map_, attacker->second,
+			dialogs::unit_preview_pane::SHOW_BASIC, true);
+		dialogs::units_list_preview_pane defender_pane(*gui_, &map_, defender->second,
+			dialogs::unit_preview_pane::SHOW_BASIC, false);
 		std::vector<gui::preview_pane*> panes{&attacker_pane, &defender_pane};
 		const fight_view game{map_, teams_, units_, status_, data_};
 		attack_prediction_displayer prediction(*gui_, weapons, game, attacker_loc, defender_loc);
@@ -150,8 +149,8 @@ bool mouse_handler::run_attack_dialog(unit_map::iterator attacker, unit_map::ite
 	game_state* state = game_events::get_state_of_game();
 	game_state no_state;
 	const game_board board{map_, units_, teams_, status_, data_, state != nullptr ? *state : no_state};
-	attack_outcome outcome = attack_command(
-		disp, board, side_num_, attacker_loc, defender_loc, attacker_weapon, defender_weapon, &recorder, true);
+	attack_outcome outcome = attack_command(disp, board, side_num_, attacker_loc, defender_loc, attacker_weapon,
+		defender_weapon, &recorder, true);
 	if(!outcome.refused.empty()) {
 		ERR_LOG(lg::log_domain_engine) << "attack refused: " << outcome.refused;
 		return false;

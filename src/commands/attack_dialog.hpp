@@ -24,8 +24,8 @@ struct game_data;
  * the first on a tie.
  */
 std::vector<battle_context> usable_weapons(const gamemap& map, const std::vector<team>& teams, const unit_map& units,
-	const gamestatus& status, const game_data& data, const map_location& attacker_loc,
-	const map_location& defender_loc, std::size_t& best);
+	const gamestatus& status, const game_data& data, const map_location& attacker_loc, const map_location& defender_loc,
+	std::size_t& best);
 
 /**
  * The menu row of the fight @a bc of @a attacker at @a attacker_loc against

@@ -228,8 +228,7 @@ damage_lines build_damage_lines(const fight_view& game, const battle_context::un
 
 battle_prediction_pane::battle_prediction_pane(game_display& disp, battle_context& context, const fight_view& game,
 	const map_location& attacker_loc, const map_location& defender_loc)
-	: gui::preview_pane(disp.video())
-	, disp_(disp)
+	: gui::preview_pane(disp.video()), disp_(disp)
 {
 	const unit& attacker = game.units.find(attacker_loc)->second;
 	const unit& defender = game.units.find(defender_loc)->second;
@@ -257,13 +256,14 @@ battle_prediction_pane::battle_prediction_pane(game_display& disp, battle_contex
 	outcome_title_ = _("Expected Battle Result (HP)");
 	outcome_title_width_ = font::line_width(outcome_title_, outcome_font_size);
 
-	const int attacker_width = std::max({attacker_label_width_, attacker_lines_.lines_width, outcome_title_width_,
-		attacker_outcome_.width});
-	const int defender_width = std::max({defender_label_width_, defender_lines_.lines_width, outcome_title_width_,
-		defender_outcome_.width});
+	const int attacker_width =
+		std::max({attacker_label_width_, attacker_lines_.lines_width, outcome_title_width_, attacker_outcome_.width});
+	const int defender_width =
+		std::max({defender_label_width_, defender_lines_.lines_width, outcome_title_width_, defender_outcome_.width});
 	column_width_ = std::max(attacker_width, defender_width);
 	const int outcomes_height = std::max(attacker_outcome_.height, defender_outcome_.height);
-	set_size(static_cast<unsigned>(2 * column_width_ + 30), static_cast<unsigned>(outcomes_height + lines_height_ + 90));
+	set_size(static_cast<unsigned>(2 * column_width_ + 30),
+		static_cast<unsigned>(outcomes_height + lines_height_ + 90));
 }
 
 int battle_prediction_pane::total_line_offset() const

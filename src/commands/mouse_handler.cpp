@@ -210,8 +210,7 @@ void mouse_handler::add_attack_targets(unit_map::const_iterator u)
 	}
 	const team& current = current_team();
 	for(auto v = units_.begin(); v != units_.end(); ++v) {
-		if(current.is_enemy(v->second.side()) && hexes_adjacent(u->first, v->first)
-			&& !v->second.is_stoned()) {
+		if(current.is_enemy(v->second.side()) && hexes_adjacent(u->first, v->first) && !v->second.is_stoned()) {
 			reach_.routes[v->first] = paths::route();
 		}
 	}
@@ -469,10 +468,18 @@ void mouse_handler::mouse_press(const SDL_MouseButtonEvent& event, bool browse)
 		int dx = 0;
 		int dy = 0;
 		switch(event.button) {
-		case 4: dy = -speed; break;
-		case 5: dy = speed; break;
-		case 6: dx = -speed; break;
-		default: dx = speed; break;
+		case 4:
+			dy = -speed;
+			break;
+		case 5:
+			dy = speed;
+			break;
+		case 6:
+			dx = -speed;
+			break;
+		default:
+			dx = speed;
+			break;
 		}
 		if(alt_held()) {
 			std::swap(dx, dy);
@@ -555,7 +562,8 @@ void mouse_handler::left_click(const SDL_MouseButtonEvent& event, bool browse)
 						return;
 					}
 					if(uses_maps
-						&& (clear_shroud(disp, map_, units_, teams_, side_num_ - 1) || !current.auto_shroud_updates())) {
+						&& (clear_shroud(disp, map_, units_, teams_, side_num_ - 1)
+							|| !current.auto_shroud_updates())) {
 						clear_undo_stack();
 						gui_->invalidate_all();
 						gui_->draw(true, false);
@@ -611,8 +619,8 @@ bool mouse_handler::follow_current_route(bool check_shroud, bool attacking)
 	std::size_t moves = 0;
 	moving_to_attack_ = attacking;
 	try {
-		moves = move_unit(&gui_->engine_interface(), map_, units_, teams_, steps, &recorder, &undo_stack_,
-			&cycle_hex_, false, check_shroud);
+		moves = move_unit(&gui_->engine_interface(), map_, units_, teams_, steps, &recorder, &undo_stack_, &cycle_hex_,
+			false, check_shroud);
 	} catch(...) {
 		moving_to_attack_ = false;
 		throw;
@@ -692,8 +700,8 @@ bool mouse_handler::is_cycle_candidate(unit_map::const_iterator it) const
 void mouse_handler::clear_undo_stack()
 {
 	if(!teams_.empty() && !current_team().auto_shroud_updates()) {
-		apply_shroud_changes(undo_stack_, gui_ != nullptr ? &gui_->engine_interface() : nullptr, map_, units_,
-			teams_, side_num_ - 1);
+		apply_shroud_changes(undo_stack_, gui_ != nullptr ? &gui_->engine_interface() : nullptr, map_, units_, teams_,
+			side_num_ - 1);
 	}
 	undo_stack_.clear();
 }

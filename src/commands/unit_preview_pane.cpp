@@ -157,9 +157,7 @@ void unit_preview_pane::draw_contents()
 
 unit_types_preview_pane::unit_types_preview_pane(display& disp, const gamemap* map,
 	std::vector<const unit_type*>& types, int side, int form, bool left_side)
-	: unit_preview_pane(disp, map, form, left_side)
-	, types_(&types)
-	, side_(side)
+	: unit_preview_pane(disp, map, form, left_side), types_(&types), side_(side)
 {
 }
 
@@ -220,16 +218,13 @@ void unit_types_preview_pane::process_event()
 
 units_list_preview_pane::units_list_preview_pane(display& disp, const gamemap* map, const std::vector<unit>& units,
 	int form, bool left_side)
-	: unit_preview_pane(disp, map, form, left_side)
-	, units_(&units)
+	: unit_preview_pane(disp, map, form, left_side), units_(&units)
 {
 }
 
 units_list_preview_pane::units_list_preview_pane(display& disp, const gamemap* map, const unit& u, int form,
 	bool left_side)
-	: unit_preview_pane(disp, map, form, left_side)
-	, owned_(1, u)
-	, units_(&owned_)
+	: unit_preview_pane(disp, map, form, left_side), owned_(1, u), units_(&owned_)
 {
 }
 

@@ -106,7 +106,6 @@ public:
 	/** The row the player picks of @a rows, through the installed chooser (random without one). */
 	int choose_advancement(const std::vector<std::string>& rows, const std::vector<unit>& samples);
 
-
 	// State of play.
 
 	void begin_game();

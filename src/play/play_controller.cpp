@@ -3,10 +3,10 @@
 #define GETTEXT_DOMAIN "korvane"
 
 #include "base/color_range.hpp"
-#include "commands/dialogs.hpp"
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "commands/dialogs.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
 #include "media/halo.hpp"

@@ -30,8 +30,8 @@ protected:
 	void advance(bool random = false)
 	{
 		auto& c = *controller;
-		dialogs::advance_unit(
-			korvane::test::command_unit_data().data, c.map(), c.units(), hero, &gui().engine_interface(), random);
+		dialogs::advance_unit(korvane::test::command_unit_data().data, c.map(), c.units(), hero,
+			&gui().engine_interface(), random);
 	}
 	/** The values of the [choose] commands recorded from @a first on. */
 	static std::vector<std::string> choices_since(std::size_t first)
@@ -73,11 +73,12 @@ TEST_F(advancement_dialog_test, advancement_rows_show_the_modified_unit_or_the_m
 {
 	ready("Fixture Veteran");
 	std::vector<std::string> asked;
-	gui().set_advancement_chooser([&](game_display&, const std::vector<std::string>& rows, const std::vector<unit>& samples) {
-		asked = rows;
-		EXPECT_EQ(samples.size(), rows.size());
-		return 1;
-	});
+	gui().set_advancement_chooser(
+		[&](game_display&, const std::vector<std::string>& rows, const std::vector<unit>& samples) {
+			asked = rows;
+			EXPECT_EQ(samples.size(), rows.size());
+			return 1;
+		});
 	const int hp = unit_at(hero).max_hitpoints();
 	advance();
 	ASSERT_EQ(asked.size(), 2u);

@@ -43,9 +43,8 @@ protected:
 	std::vector<battle_context> weapons(std::size_t& best)
 	{
 		auto& c = *controller;
-		return usable_weapons(
-			c.map(), c.teams(), c.units(), c.status(), korvane::test::command_unit_data().data, attacker_hex,
-			defender_hex(), best);
+		return usable_weapons(c.map(), c.teams(), c.units(), c.status(), korvane::test::command_unit_data().data,
+			attacker_hex, defender_hex(), best);
 	}
 	std::vector<std::string> rows()
 	{
@@ -53,8 +52,8 @@ protected:
 		std::vector<battle_context> w = weapons(best);
 		std::vector<std::string> r;
 		for(std::size_t i = 0; i < w.size(); ++i) {
-			r.push_back(attack_menu_row(
-				w[i], unit_at(attacker_hex), attacker_hex, unit_at(defender_hex()), defender_hex(), i == best));
+			r.push_back(attack_menu_row(w[i], unit_at(attacker_hex), attacker_hex, unit_at(defender_hex()),
+				defender_hex(), i == best));
 		}
 		return r;
 	}
@@ -137,8 +136,7 @@ TEST_F(attack_dialog_test, damage_lines_spell_out_specials_resistances_slow_and_
 	const map_location beside = neighbour(attacker_hex, map_location::north);
 	const std::vector<row> rows{
 		{"Fixture Blade", 0, {}, false, {"sword|8", "Defender resistance vs blade|* 0.8", "Total damage|6-3 (60%)"}},
-		{"Fixture Blade", 1, {}, false,
-			{"bow|6", "Defender vulnerability vs pierce|* 1.2", "Total damage|7-3 (60%)"}},
+		{"Fixture Blade", 1, {}, false, {"bow|6", "Defender vulnerability vs pierce|* 1.2", "Total damage|7-3 (60%)"}},
 		{"Fixture Blade", 2, {}, true, {"leech|4", "Slowed|* 0.5", "Total damage|2-2 (60%)"}},
 		// Backstab counts only from behind, with a friend opposite.
 		{"Fixture Rogue", 0, {{"Fixture Blade", 1, behind}}, false,
@@ -165,13 +163,13 @@ TEST_F(attack_dialog_test, damage_lines_spell_out_specials_resistances_slow_and_
 
 TEST_F(attack_dialog_test, multipliers_and_probabilities_are_written_as_the_pane_shows_them)
 {
-	const std::pair<int, const char*> multipliers[] = {
-		{200, "* 2"}, {150, "* 1.5"}, {125, "* 1.25"}, {80, "* 0.8"}, {100, "* 1"}, {50, "* 0.5"}};
+	const std::pair<int, const char*> multipliers[] = {{200, "* 2"}, {150, "* 1.5"}, {125, "* 1.25"}, {80, "* 0.8"},
+		{100, "* 1"}, {50, "* 0.5"}};
 	for(const auto& [percent, text] : multipliers) {
 		EXPECT_EQ(multiplier_text(percent), text) << percent;
 	}
-	const std::pair<double, const char*> probabilities[] = {
-		{1.0, "100 %"}, {0.9996, "100 %"}, {0.05, " 5.0 %"}, {0.0, " 0.0 %"}, {0.5, "50.0 %"}, {0.1234, "12.3 %"}};
+	const std::pair<double, const char*> probabilities[] = {{1.0, "100 %"}, {0.9996, "100 %"}, {0.05, " 5.0 %"},
+		{0.0, " 0.0 %"}, {0.5, "50.0 %"}, {0.1234, "12.3 %"}};
 	for(const auto& [p, text] : probabilities) {
 		EXPECT_EQ(format_probability(p), text) << p;
 	}

@@ -288,7 +288,8 @@ TEST_F(mouse_handler_test, cycling_skips_what_cannot_act_and_wraps_both_ways)
 		mouse().cycle_units(false);
 		forward.push_back(mouse().get_selected_hex());
 	}
-	const std::vector<map_location> expected{map_location(2, 2), map_location(6, 2), map_location(0, 0), map_location(2, 2)};
+	const std::vector<map_location> expected{map_location(2, 2), map_location(6, 2), map_location(0, 0),
+		map_location(2, 2)};
 	EXPECT_EQ(forward, expected);
 	std::vector<map_location> backward;
 	for(int i = 0; i < 3; ++i) {

@@ -80,9 +80,9 @@ TEST_F(unit_preview_pane_test, type_details_take_the_musthave_traits_by_gender_a
 		std::string xp_color;
 	};
 	const row rows[] = {
-		{"Fixture Sentry", "steadfast", "<0,160,225>"},         // strict advancement beside a type to become
-		{"Fixture Sentinel", "steadfast-f", "<0,160,225>"},     // female first; a nameless trait is skipped
-		{"Fixture Veteran", "", "<100,0,150>"},                  // advancements, no types
+		{"Fixture Sentry", "steadfast", "<0,160,225>"},     // strict advancement beside a type to become
+		{"Fixture Sentinel", "steadfast-f", "<0,160,225>"}, // female first; a nameless trait is skipped
+		{"Fixture Veteran", "", "<100,0,150>"},             // advancements, no types
 		{"Fixture Blade", "", "<0,160,225>"},
 	};
 	for(const row& r : rows) {
@@ -135,13 +135,15 @@ TEST_F(unit_preview_pane_test, a_right_side_pane_shows_the_picture_mirrored_at_i
 	const surface left_drawn = portion(SDL_Rect{110, 110, static_cast<Uint16>(w), static_cast<Uint16>(h)});
 	draw_at(right, 100, 100);
 	const int right_x = 100 + 190 - 10 - w;
-	const surface right_drawn = portion(SDL_Rect{static_cast<Sint16>(right_x), 110, static_cast<Uint16>(w), static_cast<Uint16>(h)});
+	const surface right_drawn =
+		portion(SDL_Rect{static_cast<Sint16>(right_x), 110, static_cast<Uint16>(w), static_cast<Uint16>(h)});
 	int compared = 0;
 	int equal = 0;
 	for(int y = 0; y < h; y += 3) {
 		for(int x = 0; x < w; x += 3) {
 			++compared;
-			if(korvane::test::pixel32(left_drawn.get(), x, y) == korvane::test::pixel32(right_drawn.get(), w - 1 - x, y)) {
+			if(korvane::test::pixel32(left_drawn.get(), x, y)
+				== korvane::test::pixel32(right_drawn.get(), w - 1 - x, y)) {
 				++equal;
 			}
 		}

@@ -11,8 +11,8 @@
 #include "display/game_display.hpp"
 #include "media/key.hpp"
 #include "support/headless_play.hpp"
-#include "widgets/dialog_frame.hpp"
 #include "units/unit.hpp"
+#include "widgets/dialog_frame.hpp"
 
 #include <functional>
 #include <memory>
@@ -140,8 +140,8 @@ protected:
 		controller.reset();
 		level = lvl;
 		const unit_data& data = command_unit_data();
-		controller = std::make_unique<headless_controller>(
-			level, data.data, state, 0, std::atoi(level["turns"].c_str()), data.cfg, video, false);
+		controller = std::make_unique<headless_controller>(level, data.data, state, 0,
+			std::atoi(level["turns"].c_str()), data.cfg, video, false);
 		controller->init_gui();
 		controller->mouse().set_team(1);
 		return *controller;
@@ -222,8 +222,8 @@ protected:
 			SDL_PushEvent(&e);
 		};
 	}
-	static std::vector<std::function<void()>> then(
-		std::vector<std::function<void()>> a, const std::vector<std::function<void()>>& b)
+	static std::vector<std::function<void()>> then(std::vector<std::function<void()>> a,
+		const std::vector<std::function<void()>>& b)
 	{
 		a.insert(a.end(), b.begin(), b.end());
 		return a;
