@@ -236,7 +236,7 @@ unit_preview_pane::details units_list_preview_pane::get_details() const
 	}
 	const unit& u = (*units_)[static_cast<std::size_t>(index_)];
 	d.image = still_image(u, false);
-	d.name = u.description();
+	d.name = u.user_description();
 	d.type_name = u.language_name().str();
 	d.level = u.level();
 	d.alignment = unit_type::alignment_description(u.alignment());

@@ -47,7 +47,7 @@ public:
 	};
 
 	/** The full form (movement and attacks) is 200 by 370 pixels, the basic form 190 by 140. */
-	enum form
+	enum pane_form
 	{
 		SHOW_ALL = 0,
 		SHOW_BASIC = 1
