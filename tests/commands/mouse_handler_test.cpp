@@ -194,6 +194,37 @@ TEST_F(mouse_handler_test, a_move_that_stops_short_with_moves_left_reselects_the
 	EXPECT_TRUE(c.redos().empty());
 }
 
+TEST_F(mouse_handler_test, after_a_move_and_attack_in_fog_each_newly_seen_unit_is_sighted_once)
+{
+	// The target is seen from the start; the unit far east only from the attack hex.
+	const map_location start(1, 3);
+	const map_location target(5, 3);
+	config lvl = command_level(14, 8,
+		{{"Fixture Blade", 1, start}, {"Fixture Target", 2, target}, {"Fixture Target", 2, map_location(9, 3)}});
+	(*lvl.child("side"))["fog"] = "yes";
+	config more;
+	read_kvl_string(more, "[event]\nname=sighted\nfirst_time_only=no\n[set_variable]\nname=sighted\nadd=1\n"
+						  "[/set_variable]\n[set_variable]\nname=seen_at\nvalue=$x1,$y1 from $x2,$y2\n"
+						  "[/set_variable]\n[/event]\n");
+	lvl.append(more);
+	auto& c = start_commands(lvl);
+	ASSERT_FALSE(c.teams()[0].fogged(target));
+	ASSERT_TRUE(c.teams()[0].fogged(map_location(9, 3)));
+	click(start);
+	const map_location from = around(target)[map_location::north_west];
+	hover(from);
+	hover(target);
+	ASSERT_EQ(mouse().choose_attack_hex(target), from);
+	set_script(press(SDLK_RETURN));
+	button(SDL_BUTTON_LEFT, true);
+	button(SDL_BUTTON_LEFT, false);
+	EXPECT_EQ(state.get_variable_const("sighted").str(), "1");
+	EXPECT_EQ(state.get_variable_const("seen_at").str(),
+		"10,4 from " + std::to_string(from.x + 1) + "," + std::to_string(from.y + 1));
+	// Clearing the fog showed something: the move can no longer be undone.
+	EXPECT_TRUE(c.undos().empty());
+}
+
 TEST_F(mouse_handler_test, right_click_deselects_or_asks_for_the_context_menu)
 {
 	duel();
