@@ -132,6 +132,8 @@ void unit_preview_pane::draw_contents()
 	if(map_ != nullptr) {
 		const int bx = left_ ? area.x : area.x + area.w - static_cast<int>(details_button_.width());
 		details_button_.set_location(bx, image_rect.y + image_rect.h);
+		// Drawn after the pane, which has just painted over where it stands.
+		details_button_.set_dirty();
 	}
 	const int button_height = static_cast<int>(details_button_.height());
 	int name_height = 0;

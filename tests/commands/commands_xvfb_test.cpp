@@ -137,7 +137,7 @@ TEST_F(XvfbCommands, AttackDialog)
 	mirror.add_button(gui::dialog::dialog_button_info(nullptr, "Damage Calculations"), gui::dialog::BUTTON_EXTRA);
 	const gui::dialog::dimension_measurements dim = mirror.layout();
 
-	set_script(then({capture()}, press(SDLK_ESCAPE)));
+	set_script(then({[] {}, [] {}, capture()}, press(SDLK_ESCAPE)));
 	EXPECT_FALSE(mouse().start_attack(c.units().find(attacker_hex), c.units().find(defender_hex)));
 	ASSERT_FALSE(shot.null());
 	EXPECT_FALSE(korvane::test::save_screenshot(shot).empty());
@@ -219,7 +219,7 @@ TEST_F(XvfbCommands, AdvanceUnit)
 	mirror.add_pane(&probe);
 	const gui::dialog::dimension_measurements dim = mirror.layout();
 
-	set_script(then({capture(), key_event(SDLK_DOWN), [] {}}, press(SDLK_RETURN)));
+	set_script(then({[] {}, [] {}, capture(), key_event(SDLK_DOWN), [] {}}, press(SDLK_RETURN)));
 	EXPECT_EQ(dialogs::advancement_dialog(gui(), rows, samples), 1);
 	ASSERT_FALSE(shot.null());
 	EXPECT_FALSE(korvane::test::save_screenshot(shot).empty());
