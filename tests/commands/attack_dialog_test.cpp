@@ -165,13 +165,13 @@ TEST_F(attack_dialog_test, multipliers_and_probabilities_are_written_as_the_pane
 {
 	const std::pair<int, const char*> multipliers[] = {{200, "* 2"}, {150, "* 1.5"}, {125, "* 1.25"}, {80, "* 0.8"},
 		{100, "* 1"}, {50, "* 0.5"}};
-	for(const auto& [percent, text] : multipliers) {
-		EXPECT_EQ(multiplier_text(percent), text) << percent;
+	for(const auto& [percent, written] : multipliers) {
+		EXPECT_EQ(multiplier_text(percent), written) << percent;
 	}
 	const std::pair<double, const char*> probabilities[] = {{1.0, "100 %"}, {0.9996, "100 %"}, {0.05, " 5.0 %"},
 		{0.0, " 0.0 %"}, {0.5, "50.0 %"}, {0.1234, "12.3 %"}};
-	for(const auto& [p, text] : probabilities) {
-		EXPECT_EQ(format_probability(p), text) << p;
+	for(const auto& [p, written] : probabilities) {
+		EXPECT_EQ(format_probability(p), written) << p;
 	}
 }
 
