@@ -272,4 +272,17 @@ TEST_F(attack_dialog_test, a_confirmed_attack_clears_the_stacks_records_fights_a
 		c.units().find(defender_hex()) != c.units().end() ? 2 : 1);
 }
 
+TEST_F(attack_dialog_test, a_human_defender_is_asked_too)
+{
+	auto& c = fight("Fixture Recruit", "Fixture Recruit");
+	unit_at(attacker_hex).set_experience(10);
+	unit_at(defender_hex()).set_experience(10);
+	// The attack, the attacker's question (first row), then the defender's (second row).
+	set_script(then(confirm(), then(confirm(), then({idle(), key_event(SDLK_DOWN), idle()}, confirm()))));
+	ASSERT_TRUE(mouse().start_attack(c.units().find(attacker_hex), c.units().find(defender_hex())));
+	EXPECT_EQ(unit_at(attacker_hex).type_id(), "Fixture Blade");
+	ASSERT_NE(c.units().find(defender_hex()), c.units().end());
+	EXPECT_EQ(unit_at(defender_hex()).type_id(), "Fixture Rogue");
+}
+
 } // namespace
