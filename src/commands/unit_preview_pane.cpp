@@ -138,7 +138,7 @@ void unit_preview_pane::draw_contents()
 	const int button_height = static_cast<int>(details_button_.height());
 	int name_height = 0;
 	if(!det.name.empty()) {
-		const std::string name = font::color2markup(font::colour_text) + det.name;
+		const std::string name = "{" + det.name;
 		const SDL_Rect size = font::text_area(name, 14);
 		const int x = left_ ? image_rect.x : image_rect.x + image_rect.w - size.w;
 		font::draw_text(&video, area, 14, font::colour_text, name, x, image_rect.y + image_rect.h + button_height);
