@@ -219,9 +219,22 @@ TEST_F(XvfbCommands, AdvanceUnit)
 	mirror.add_pane(&probe);
 	const gui::dialog::dimension_measurements dim = mirror.layout();
 
-	set_script(then({[] {}, [] {}, capture(), key_event(SDLK_DOWN), [] {}}, press(SDLK_RETURN)));
+	// The pane as the first row shows it, then as the second does.
+	std::vector<Uint32> first_row;
+	const auto keep_first = [&] { first_row = pixels; };
+	set_script(
+		then({[] {}, [] {}, capture(), keep_first, key_event(SDLK_DOWN), [] {}, [] {}, capture()}, press(SDLK_RETURN)));
 	EXPECT_EQ(dialogs::advancement_dialog(gui(), rows, samples), 1);
 	ASSERT_FALSE(shot.null());
+	const SDL_Rect pane = dim.panes.at(&probe);
+	bool followed = false;
+	for(int y = pane.y; y < pane.y + pane.h && !followed; ++y) {
+		for(int x = pane.x; x < pane.x + pane.w && !followed; ++x) {
+			const std::size_t i = static_cast<std::size_t>(y * shot->w + x);
+			followed = first_row[i] != pixels[i];
+		}
+	}
+	EXPECT_TRUE(followed);
 	EXPECT_FALSE(korvane::test::save_screenshot(shot).empty());
 	expect_frame(mirror);
 	for(unsigned n = 0; n < rows.size(); ++n) {
