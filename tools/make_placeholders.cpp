@@ -168,6 +168,10 @@ const flat_picture button_pictures[] = {
 	{"button", 60, 24, 0xFF3C5A8C},
 	{"button-pressed", 60, 24, 0xFF28406A},
 	{"button-active", 60, 24, 0xFF5078B4},
+	// The small buttons of the unit panes ("Profile").
+	{"lite_small", 48, 18, 0xFF46503C},
+	{"lite_small-pressed", 48, 18, 0xFF323A2A},
+	{"lite_small-active", 48, 18, 0xFF5E6A50},
 	{"checkbox", 16, 16, 0xFF6E6E46},
 	{"checkbox-pressed", 16, 16, 0xFF2E8C3C},
 	{"checkbox-active", 16, 16, 0xFF8C8C5A},
@@ -194,6 +198,8 @@ const flat_picture button_pictures[] = {
 /** The pictures of the themes (data/core/themes): panels, the top bar's icons and the map's off-board border. */
 const flat_picture theme_pictures[] = {
 	{"themes/top-bar.png", 32, 26, 0xFF3A3226},
+	// The icon of an attack that names none (a fighter without a weapon in the attack dialog).
+	{"attacks/blank-attack.png", 60, 60, 0xFF505050},
 	{"themes/sidebar.png", 32, 32, 0xFF2A2E36},
 	{"themes/minimap-frame.png", 16, 16, 0xFF8C7846},
 	{"themes/divider.png", 2, 18, 0xFF8C7846},

@@ -1,7 +1,12 @@
 #include "commands/dialogs.hpp"
 
 #include "base/config.hpp"
+#include "base/gettext.hpp"
 #include "base/log.hpp"
+#include "commands/unit_preview_pane.hpp"
+#include "display/display.hpp"
+#include "units/unit.hpp"
+#include "widgets/dialog.hpp"
 
 namespace dialogs {
 
@@ -9,6 +14,16 @@ void show_objectives(display& disp, const config& level, const std::string& obje
 {
 	(void)disp;
 	INF_LOG(lg::log_domain_display) << "objectives of '" << level["name"].str() << "': " << objectives << "\n";
+}
+
+int advancement_dialog(display& disp, const std::vector<std::string>& rows, const std::vector<unit>& samples)
+{
+	units_list_preview_pane pane(disp, &disp.get_map(), samples, unit_preview_pane::SHOW_ALL, true);
+	gui::dialog advancement(disp, _("Advance Unit"), _("What should our victorious unit become?"),
+		gui::dialog::OK_ONLY);
+	advancement.set_menu(rows);
+	advancement.add_pane(&pane);
+	return advancement.show();
 }
 
 } // namespace dialogs

@@ -663,6 +663,14 @@ void game_display::engine_view::rebuild_all()
 	disp_.invalidate_all();
 }
 
+int game_display::choose_advancement(const std::vector<std::string>& rows, const std::vector<unit>& samples)
+{
+	if(advancement_chooser_) {
+		return advancement_chooser_(*this, rows, samples);
+	}
+	return engine_.display_interface::choose_advancement(rows, samples);
+}
+
 int game_display::engine_view::show_message_dialog(const message_dialog& dialog, std::string& text)
 {
 	// Texts are checked before anything is drawn, as the dialog would stop at the first bad byte.

@@ -24,6 +24,7 @@
 #include <SDL.h>
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -92,6 +93,18 @@ public:
 
 	/** What the engine's rules, events and replay call: this display behind the engine's interface. */
 	display_interface& engine_interface() { return engine_; }
+
+	/**
+	 * Who asks the player which advancement a unit takes: the menu rows and
+	 * the unit as each row would make it in, the chosen row out (-1 when no
+	 * dialog could be shown). Without one the choice is random, as a computer
+	 * player's; the play controller installs the "Advance Unit" dialog.
+	 */
+	typedef std::function<int(game_display&, const std::vector<std::string>&, const std::vector<unit>&)>
+		advancement_chooser;
+	void set_advancement_chooser(advancement_chooser chooser) { advancement_chooser_ = std::move(chooser); }
+	/** The row the player picks of @a rows, through the installed chooser (random without one). */
+	int choose_advancement(const std::vector<std::string>& rows, const std::vector<unit>& samples);
 
 	// State of play.
 
@@ -273,6 +286,10 @@ private:
 		}
 		void remove_overlay(const map_location& loc) override { disp_.remove_overlay(loc); }
 		void pump_events() override;
+		int choose_advancement(const std::vector<std::string>& rows, const std::vector<unit>& samples) override
+		{
+			return disp_.choose_advancement(rows, samples);
+		}
 
 	private:
 		game_display& disp_;
@@ -290,6 +307,7 @@ private:
 	map_location attack_indicator_dst_;
 	std::map<SDL_Surface*, SDL_Rect> energy_bar_rects_;
 	paths::route route_;
+	advancement_chooser advancement_chooser_;
 	const gamestatus& status_;
 	const std::vector<team>& teams_;
 	const config& level_;

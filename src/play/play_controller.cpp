@@ -6,6 +6,7 @@
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "commands/dialogs.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
 #include "media/halo.hpp"
@@ -190,6 +191,7 @@ void play_controller::init(CVideo& video, bool is_replay)
 
 	loading_progress(90, _("Initializing display"));
 	mouse_handler_.set_gui(display_.get());
+	display_->set_advancement_chooser(dialogs::advancement_dialog);
 	menu_handler_.set_gui(display_.get());
 	theme::set_known_themes(&game_config_);
 	LOG_NG << "done initializing display... " << since(ticks_) << "\n";

@@ -418,20 +418,15 @@ void play_controller::handle_path_turn_key(const SDL_KeyboardEvent& key)
 		return;
 	}
 	const int new_turns = key.type == SDL_KEYDOWN ? sym - SDLK_1 : 0;
-	if(new_turns == mouse_handler_.get_path_turns()) {
+	if(static_cast<unsigned>(new_turns) == mouse_handler_.extra_turns()) {
 		return;
 	}
-	mouse_handler_.set_path_turns(new_turns);
-	const auto u = mouse_handler_.selected_unit();
-	if(u == units_.end()) {
-		return;
+	mouse_handler_.set_extra_turns(static_cast<unsigned>(new_turns));
+	// The selected unit's reach over the new number of turns.
+	const map_location selected = mouse_handler_.get_selected_hex();
+	if(selected.valid()) {
+		mouse_handler_.select_hex(selected, true);
 	}
-	const bool teleport = u->second.has_active_ability("teleport", u->first);
-	const std::size_t viewing = display_->viewing_team();
-	const paths reach(map_, units_, u->first, teams_, false, teleport, teams_[viewing < teams_.size() ? viewing : 0],
-		new_turns);
-	mouse_handler_.set_current_paths(reach);
-	display_->highlight_reach(reach);
 }
 
 void play_controller::handle_event(const SDL_Event& event)
@@ -472,11 +467,11 @@ void play_controller::handle_event(const SDL_Event& event)
 	case SDL_MOUSEBUTTONDOWN:
 	case SDL_MOUSEBUTTONUP:
 		mouse_handler_.mouse_press(event.button, browse_);
-		if(mouse_handler_.get_undo()) {
+		if(mouse_handler_.undo_requested()) {
 			mouse_handler_.set_undo(false);
 			menu_handler_.undo(static_cast<int>(player_number_));
 		}
-		if(mouse_handler_.get_show_menu()) {
+		if(mouse_handler_.context_menu_requested()) {
 			mouse_handler_.set_show_menu(false);
 			// A theme without a context menu offers nothing.
 			if(const theme::menu* m = display_->get_theme().context_menu()) {

@@ -96,17 +96,17 @@ TEST_F(play_controller_input, held_digits_set_the_route_previews_extra_turns)
 	const std::size_t this_turn = c.mouse().current_paths().routes.size();
 
 	c.handle_event(key(SDLK_3, true));
-	EXPECT_EQ(c.mouse().get_path_turns(), 2);
+	EXPECT_EQ(c.mouse().extra_turns(), 2u);
 	const std::size_t three_turns = c.mouse().current_paths().routes.size();
 	EXPECT_GT(three_turns, this_turn);
 	EXPECT_EQ(c.gui().reach_map().size(), three_turns);
 
 	// "8" is no route key: nothing changes.
 	c.handle_event(key(SDLK_8, true));
-	EXPECT_EQ(c.mouse().get_path_turns(), 2);
+	EXPECT_EQ(c.mouse().extra_turns(), 2u);
 
 	c.handle_event(key(SDLK_3, false));
-	EXPECT_EQ(c.mouse().get_path_turns(), 0);
+	EXPECT_EQ(c.mouse().extra_turns(), 0u);
 	EXPECT_EQ(c.mouse().current_paths().routes.size(), this_turn);
 }
 
@@ -241,7 +241,7 @@ TEST_F(play_controller_input, the_text_box_takes_keys_while_open)
 	// Escape closes it; digits typed into it do not change the route preview.
 	box.show(gui::TEXTBOX_COMMAND, "Command:");
 	c.handle_event(key(SDLK_3, true));
-	EXPECT_EQ(c.mouse().get_path_turns(), 0);
+	EXPECT_EQ(c.mouse().extra_turns(), 0u);
 	c.handle_event(key(SDLK_ESCAPE, true));
 	EXPECT_FALSE(box.active());
 }

@@ -1,0 +1,155 @@
+// The pointer over the play screen with a unit selected: a 40x40 grass map
+// with 60 units of two sides, the selected unit in the middle of the view.
+// A motion into a new hex (hover handling with the route preview to it) is
+// timed beside the bare route search to the same hex, in alternating rounds
+// of one run; a motion that stays within its hex is timed alone. Targets: the
+// new hex under 2 ms and within 2x the bare search, the same hex under 50 us.
+
+#include "bench_support.hpp"
+#include "screen_support.hpp"
+
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "commands/mouse_handler.hpp"
+#include "display/game_display.hpp"
+#include "map/astar.hpp"
+#include "media/events.hpp"
+#include "media/key.hpp"
+#include "play/play_controller.hpp"
+#include "rules/pathfind.hpp"
+#include "rules/video_hooks.hpp"
+#include "sides/game_state.hpp"
+#include "units/game_data.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+namespace {
+
+class idle_controller : public play_controller
+{
+public:
+	using play_controller::play_controller;
+	void play_side(unsigned, bool) override {}
+};
+
+/** 40x40 grass with the two keeps in opposite corners. */
+std::string grass_map(int w, int h)
+{
+	std::string map = "border_size=1\nusage=map\n\n";
+	for(int y = -1; y <= h; ++y) {
+		for(int x = -1; x <= w; ++x) {
+			std::string hex = (x + y) % 7 == 0 ? "Hh" : (x * 3 + y) % 11 == 0 ? "Gg^Ff" : "Gg";
+			if(x == 0 && y == 0) {
+				hex = "1 Kh";
+			} else if(x == w - 1 && y == h - 1) {
+				hex = "2 Kh";
+			}
+			map += (x == -1 ? "" : ", ") + hex;
+		}
+		map += "\n";
+	}
+	return map;
+}
+
+} // namespace
+
+int main()
+{
+	{
+		bench::screen_1024 screen;
+		const config game_cfg = bench::read_game_data();
+		game_config::load_config(game_cfg.child("game_config"));
+		game_data data;
+		data.set_config(bench::units_of(game_cfg));
+		const config* scenario = game_cfg.find_child("multiplayer", "id", translatable_string("2p_shallow_crossing"));
+		if(scenario == nullptr) {
+			std::fprintf(stderr, "the game data has no 2p_shallow_crossing\n");
+			return 1;
+		}
+		config level = *scenario;
+		level["map_data"] = grass_map(40, 40);
+		// 29 units beside each leader, spread over the map in rows.
+		config::child_list sides = level.get_children("side");
+		for(int side = 0; side < 2 && side < static_cast<int>(sides.size()); ++side) {
+			config& s = *sides[static_cast<std::size_t>(side)];
+			s["fog"] = "no";
+			s["shroud"] = "no";
+			for(int i = 0; i < 29; ++i) {
+				config& u = s.add_child("unit");
+				u["type"] = side == 0 ? "Vell Spearhand" : "Ysk Husk";
+				u["x"] = std::to_string(3 + (i % 10) * 3 + side);
+				u["y"] = std::to_string(4 + (i / 10) * 12 + side * 6);
+				u["random_traits"] = "no";
+			}
+		}
+		game_state state;
+		state.label = "Bench";
+
+		const video_hooks::no_video_surface_scope with_window(&CVideo::no_video_surface);
+		events::clock no_waits;
+		no_waits.delay = [](Uint32) {};
+		const events::clock_scope clock(no_waits);
+		game_config::no_delay = true;
+		std::ostream quiet(nullptr);
+		const lg::output_scope log(quiet);
+		input::state_scope pointer;
+
+		idle_controller c(level, data, state, 0, 12, game_cfg, screen.video, false);
+		c.init_gui();
+		events::mouse_handler& mouse = c.mouse();
+		mouse.set_team(1);
+		const map_location selected(19, 17);
+		c.units().insert(std::make_unique<unit_pair>(selected, c.units().find(map_location(2, 3))->second));
+		c.gui().scroll_to_tile(selected, display::SCROLL_WARP, false);
+		c.gui().draw(true, true);
+		mouse.select_hex(selected, true);
+
+		// Two hexes 8 apart from the unit, both on screen; each motion goes to the other.
+		const map_location a(13, 13);
+		const map_location b(25, 21);
+		const auto point = [&](const map_location& hex) {
+			return std::pair<int, int>(c.gui().get_location_x(hex) + 36, c.gui().get_location_y(hex) + 36);
+		};
+		bool at_a = false;
+		const auto new_hex = [&] {
+			at_a = !at_a;
+			const auto [x, y] = point(at_a ? a : b);
+			mouse.mouse_motion(x, y, false, false);
+		};
+		const unit& u = c.units().find(selected)->second;
+		const team& viewer = c.teams()[0];
+		const auto bare_search = [&] {
+			const shortest_path_calculator calc(u, viewer, c.units(), c.teams(), c.map());
+			const paths::route r = a_star_search(selected, at_a ? a : b, 10000.0, &calc,
+				static_cast<std::size_t>(c.map().width()), static_cast<std::size_t>(c.map().height()));
+			if(r.steps.empty()) {
+				std::fprintf(stderr, "no route\n");
+			}
+		};
+		const bench::comparison hover = bench::alternate(400, new_hex, bare_search);
+		if(mouse.current_route().steps.empty()) {
+			std::fprintf(stderr, "the motion previewed no route\n");
+			return 1;
+		}
+
+		// Within one hex: the pointer moves by a pixel back and forth.
+		const auto [x0, y0] = point(a);
+		mouse.mouse_motion(x0, y0, false, false);
+		int dx = 0;
+		const double same_hex = bench::best_of(2000, [&] {
+			dx = 1 - dx;
+			mouse.mouse_motion(x0 + dx, y0, false, false);
+		});
+
+		std::printf("pointer over a 40x40 map with 60 units, a unit selected\n");
+		std::printf("into a new hex    %8.3f ms (best), target under 2 ms\n", hover.best_a() * 1e3);
+		std::printf("bare route search %8.3f ms (best)\n", hover.best_b() * 1e3);
+		std::printf("ratio             %8.2f x (median of rounds), target at most 2x\n", hover.ratio());
+		std::printf("within the hex    %8.3f us (best), target under 50 us\n", same_hex * 1e6);
+	}
+	return 0;
+}
