@@ -21,7 +21,8 @@
 
 int advancement_experience(const unit& u)
 {
-	return std::max(1, (unit_type::experience_modifier() * u.max_experience() + 50) / 100);
+	// The unit's maximum already carries the global percentage.
+	return u.max_experience();
 }
 
 bool unit_can_advance(const unit& u)

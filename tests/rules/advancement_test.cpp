@@ -50,6 +50,23 @@ TEST(Advancement, ExperienceLeftOver)
 	}
 }
 
+TEST(Advancement, TheGlobalPercentageCountsOnce)
+{
+	// The Warden needs 40 at 100 %.
+	struct
+	{
+		int percentage;
+		int needed;
+	} cases[] = {{100, 40}, {70, 28}, {150, 60}, {1, 1}};
+	for(const auto& c : cases) {
+		experience_modifier_guard percent(c.percentage);
+		combat_fixture f;
+		f.place("Orrin Warden", 1, 3, 3, "experience=" + std::to_string(c.needed - 1));
+		EXPECT_EQ(advancement_experience(f.at(3, 3)), c.needed) << c.percentage;
+		EXPECT_FALSE(unit_can_advance(f.at(3, 3))) << c.percentage << ": one short";
+	}
+}
+
 TEST(Advancement, EventsStatisticsAndEncounteredUnitsInOrder)
 {
 	korvane::test::prefs_sandbox prefs;
