@@ -7,6 +7,7 @@
 
 #include "base/game_config.hpp"
 #include "network/network.hpp"
+#include "preferences/general.hpp"
 #include "replay/replay.hpp"
 #include "rules/command_disabler.hpp"
 #include "serialization/writer.hpp"
@@ -447,6 +448,53 @@ TEST_F(playsingle_turns, exit_at_end_sends_the_winning_attack_and_the_game_over_
 	EXPECT_NE(sent[sent.size() - 2].find("[attack]"), std::string::npos);
 	EXPECT_NE(sent.back().find("condition=\"game over\""), std::string::npos);
 	EXPECT_NE(sent.back().find("result=\"victory\""), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(playsingle_turns, the_story_is_shown_unless_the_replay_is_skipped)
+{
+	std::vector<std::string> shown;
+	const hook_scope<playsingle_controller::story_function> story(playsingle_controller::story_hook(),
+		[&](display&, const config& part, const config& lvl) {
+			shown.push_back(part["text"].str() + " in " + lvl["id"].str());
+		});
+	config first;
+	first["text"] = "one";
+	config second;
+	second["text"] = "two";
+	const std::vector<config*> parts{&first, &second};
+	for(const bool skip : {false, true}) {
+		SCOPED_TRACE(skip);
+		fresh_state();
+		shown.clear();
+		start_crossing("", 1);
+		EXPECT_EQ(single->play_scenario(parts, log, skip), level_result::defeat);
+		const std::vector<std::string> expected =
+			skip ? std::vector<std::string>{}
+				 : std::vector<std::string>{"one in 2p_shallow_crossing", "two in 2p_shallow_crossing"};
+		EXPECT_EQ(shown, expected);
+	}
+}
+
+TEST_F(playsingle_turns, the_turn_dialog_names_the_player_before_the_multi_turn_moves)
+{
+	preferences::set_turn_dialog(true);
+	auto& c = start_crossing("", 1);
+	const map_location leader = c.map().starting_position(1);
+	const map_location target(leader.x, leader.y + 2);
+	c.units().find(leader)->second.set_goto(target);
+	bool leader_home_at_dialog = false;
+	messages_seen = [&](const std::string&) { leader_home_at_dialog = c.units().count(leader) == 1; };
+	EXPECT_EQ(play(), level_result::defeat);
+	preferences::set_turn_dialog(false);
+	ASSERT_FALSE(messages.empty());
+	EXPECT_EQ(messages[0].first, "");
+	EXPECT_EQ(messages[0].second, "It is now " + c.teams()[0].current_player() + "'s turn");
+	EXPECT_TRUE(leader_home_at_dialog);
+	EXPECT_EQ(c.units().count(target), 1u);
 }
 
 } // namespace
