@@ -2,14 +2,19 @@
 
 // The short-lived object through which a running game keeps its network peers
 // served during a turn or an event: it sends the recorded commands that may
-// leave and, in network play, takes in the messages that arrive. A computer
-// turn and the turn loop of a single-player game make one; destroying it
-// empties the undo queue, so nothing of the turn can be undone afterwards.
-// Main thread only.
+// leave and takes in the messages that arrive (chat, observers, the peers'
+// turns, which it replays and relays, controller changes, dropped sides, the
+// next scenario and the host role). Every turn of a network game and the
+// computer turns make one; destroying it empties the undo queue, so nothing
+// of the turn can be undone afterwards. Main thread only.
 
+#include "base/config.hpp"
+#include "network/network.hpp"
 #include "rules/actions.hpp"
 #include "widgets/generic_event.hpp"
 
+#include <deque>
+#include <string>
 #include <vector>
 
 class game_display;
@@ -48,12 +53,24 @@ public:
 	 */
 	void send_pending();
 	/**
-	 * With a connection open: takes in what arrived, then send_pending();
-	 * without one nothing at all. Taking in messages (chat, peers' turns,
-	 * controller changes) comes with network play and is not built yet:
-	 * messages stay queued in the transport until then.
+	 * With a connection open: processes every waiting message (results
+	 * ignored), then send_pending(); without one nothing at all.
 	 */
 	void sync_network();
+
+	/**
+	 * Handles one received document @a cfg from connection @a from (0: taken
+	 * from a backlog, never relayed again). [turn] data arriving after the
+	 * side's turn ended goes to @a backlog; @a skip replays without
+	 * animations. A [turn] that fails to replay is answered, not thrown.
+	 * Throws network::error ([leave_game], an unknown dropped side, the
+	 * dropped-side dialog closed) and end_level_exception ("Abort game").
+	 */
+	data_result process_network_data(const config& cfg, network::connection from, std::deque<config>& backlog,
+		bool skip);
+
+	/** Asks the server to give side @a side (its number as text) to @a player. */
+	static void change_side_controller(const std::string& side, const std::string& player);
 
 	/** "network_replay_error": a received turn did not replay. */
 	events::generic_event& replay_error_event() { return replay_error_event_; }
@@ -63,6 +80,11 @@ public:
 	unsigned team_num() const { return team_num_; }
 
 private:
+	/** The dropped side's new owner: the menu's answer, applied. */
+	void ask_about_dropped_side(std::size_t index, const std::string& drop);
+	/** The side @a index goes to the computer (@a ai) or the local player, named by @a drop. */
+	void take_over_side(std::size_t index, const std::string& drop, bool ai);
+
 	const game_data& game_data_;
 	game_state& gamestate_;
 	gamestatus& status_;
