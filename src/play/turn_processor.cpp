@@ -106,7 +106,7 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 	if(!turns.empty() && from != 0) {
 		// The host passes a player's turn on to the others; a single
 		// connection has nobody to pass it to.
-		network::send_data_all_except(cfg, from, true);
+		sides::send_data_all_except(cfg, from, true);
 	}
 	bool turn_ended = false;
 	for(const config* t : turns) {
@@ -127,7 +127,7 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 			config& info = out_of_sync.add_child("info");
 			info["type"] = "termination";
 			info["condition"] = "out of sync";
-			network::send_data(out_of_sync, 0, true);
+			sides::send_data(out_of_sync, 0, true);
 			replay::last_error_text = e.message;
 			replay_error_event_.notify_observers();
 		}
@@ -224,30 +224,28 @@ void turn_processor::take_over_side(std::size_t index, const std::string& drop, 
 	}
 }
 
-void turn_processor::ask_about_dropped_side(std::size_t index, const std::string& drop)
+turn_processor::dropped_side_menu turn_processor::dropped_side_choices(std::size_t index) const
 {
 	const team& dropped = teams_[index];
-	std::vector<std::string> choices{_("Replace with AI"), _("Replace with local player"), _("Abort game")};
-	std::vector<std::string> observers(display_.observers().begin(), display_.observers().end());
-	std::vector<std::string> allies;
+	dropped_side_menu menu;
+	menu.choices = {_("Replace with AI"), _("Replace with local player"), _("Abort game")};
+	for(const std::string& name : display_.observers()) {
+		menu.observers.push_back(name);
+		menu.choices.push_back(gettext_interpolate(N_("Replace with $player"), {{"player", name}}));
+	}
 	for(const team& t : teams_) {
 		if(!t.is_enemy(static_cast<int>(index + 1)) && t.is_network()
 			&& t.current_player() != dropped.current_player()) {
-			allies.push_back(t.save_id());
-			choices.push_back(gettext_interpolate(N_("Replace with $player"), {{"player", t.current_player()}}));
+			menu.allies.push_back(t.save_id());
+			menu.choices.push_back(gettext_interpolate(N_("Replace with $player"), {{"player", t.current_player()}}));
 		}
 	}
-	choices.insert(choices.begin() + 3, observers.size(), std::string());
-	for(std::size_t i = 0; i < observers.size(); ++i) {
-		choices[3 + i] = gettext_interpolate(N_("Replace with $player"), {{"player", observers[i]}});
-	}
+	return menu;
+}
 
-	const std::string message = gettext_interpolate(N_("$player has left the game. What do you want to do?"),
-		{{"player", dropped.current_player()}});
-	gui::dialog dlg(display_, "", message, gui::dialog::OK_ONLY);
-	dlg.set_menu(choices);
-	const int result = dlg.show();
-
+void turn_processor::apply_dropped_side_answer(std::size_t index, const std::string& drop, int result,
+	const dropped_side_menu& menu)
+{
 	if(result < 0) {
 		throw network::error("", 0);
 	}
@@ -259,13 +257,23 @@ void turn_processor::ask_about_dropped_side(std::size_t index, const std::string
 		throw end_level_exception(level_result::quit);
 	}
 	const std::size_t k = static_cast<std::size_t>(result) - 3;
-	if(result >= 3 && k < observers.size()) {
-		change_side_controller(drop, observers[k]);
-	} else if(result >= 3 && k - observers.size() < allies.size()) {
-		change_side_controller(drop, allies[k - observers.size()]);
+	if(result >= 3 && k < menu.observers.size()) {
+		change_side_controller(drop, menu.observers[k]);
+	} else if(result >= 3 && k - menu.observers.size() < menu.allies.size()) {
+		change_side_controller(drop, menu.allies[k - menu.observers.size()]);
 	} else {
 		take_over_side(index, drop, true);
 	}
+}
+
+void turn_processor::ask_about_dropped_side(std::size_t index, const std::string& drop)
+{
+	const dropped_side_menu menu = dropped_side_choices(index);
+	const std::string message = gettext_interpolate(N_("$player has left the game. What do you want to do?"),
+		{{"player", teams_[index].current_player()}});
+	gui::dialog dlg(display_, "", message, gui::dialog::OK_ONLY);
+	dlg.set_menu(menu.choices);
+	apply_dropped_side_answer(index, drop, dlg.show(), menu);
 }
 
 void turn_processor::change_side_controller(const std::string& side, const std::string& player)
@@ -274,5 +282,5 @@ void turn_processor::change_side_controller(const std::string& side, const std::
 	config& change = cfg.add_child("change_controller");
 	change["side"] = side;
 	change["player"] = player;
-	network::send_data(cfg, 0, true);
+	sides::send_data(cfg, 0, true);
 }

@@ -79,6 +79,19 @@ public:
 
 	unsigned team_num() const { return team_num_; }
 
+	/** The menu of the dropped-side dialog: its lines, then whom its "Replace with" lines name. */
+	struct dropped_side_menu
+	{
+		std::vector<std::string> choices;
+		std::vector<std::string> observers; ///< names, in the lines after the first three
+		std::vector<std::string> allies;    ///< save ids, in the lines after the observers'
+	};
+	/** The choices for the dropped side @a index (0-based). */
+	dropped_side_menu dropped_side_choices(std::size_t index) const;
+	/** Applies line @a result of @a menu for side @a index, dropped as "side_drop" @a drop (below 0: closed). */
+	void apply_dropped_side_answer(std::size_t index, const std::string& drop, int result,
+		const dropped_side_menu& menu);
+
 private:
 	/** The dropped side's new owner: the menu's answer, applied. */
 	void ask_about_dropped_side(std::size_t index, const std::string& drop);
