@@ -92,6 +92,10 @@ config long_scenario()
 {
 	config s = bench::crossing_without_early_end();
 	s.clear_children("unit");
+	// Both sides play the script at the screen.
+	for(config* side : s.get_children("side")) {
+		(*side)["controller"] = "human";
+	}
 	// The loop's turn limit ends it after the last turn, before the next one starts, where the driver stops.
 	s["turns"] = std::to_string(turns);
 	return s;

@@ -66,6 +66,17 @@ protected:
 		return c;
 	}
 	std::string events_log() { return state.get_variable_const("log").str(); }
+	/** A left click on the middle of @a hex, after a full draw. */
+	static void select(single_controller& c, const map_location& hex)
+	{
+		c.gui().draw(true, true);
+		SDL_MouseButtonEvent click{};
+		click.type = SDL_MOUSEBUTTONDOWN;
+		click.button = SDL_BUTTON_LEFT;
+		click.x = static_cast<Uint16>(c.gui().get_location_x(hex) + 36);
+		click.y = static_cast<Uint16>(c.gui().get_location_y(hex) + 36);
+		c.mouse().mouse_press(click, false);
+	}
 
 	std::vector<int> ai_turns;
 	video_hooks::no_video_surface_scope no_video_{nullptr};
@@ -377,13 +388,7 @@ TEST_F(playsingle_turns, continue_needs_an_interrupted_move)
 	c.init_gui();
 	c.set_player_number(1);
 	const map_location pell = c.map().starting_position(1);
-	c.gui().draw(true, true);
-	SDL_MouseButtonEvent click{};
-	click.type = SDL_MOUSEBUTTONDOWN;
-	click.button = SDL_BUTTON_LEFT;
-	click.x = static_cast<Uint16>(c.gui().get_location_x(pell) + 36);
-	click.y = static_cast<Uint16>(c.gui().get_location_y(pell) + 36);
-	c.mouse().mouse_press(click, false);
+	select(c, pell);
 	ASSERT_EQ(c.mouse().get_selected_hex(), pell);
 	EXPECT_FALSE(c.can_execute_command(hotkey::HOTKEY_CONTINUE));
 	const map_location target(pell.x, pell.y + 2);
@@ -495,6 +500,54 @@ TEST_F(playsingle_turns, the_turn_dialog_names_the_player_before_the_multi_turn_
 	EXPECT_EQ(messages[0].second, "It is now " + c.teams()[0].current_player() + "'s turn");
 	EXPECT_TRUE(leader_home_at_dialog);
 	EXPECT_EQ(c.units().count(target), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(playsingle_turns, the_command_handlers)
+{
+	auto& c = start_crossing("", 1);
+	c.init_gui();
+	c.set_player_number(1);
+	const map_location leader = c.map().starting_position(1);
+	select(c, leader);
+	ASSERT_EQ(c.mouse().get_selected_hex(), leader);
+	unit& u = c.units().find(leader)->second;
+
+	// Holding a position also ends the unit's turn; both go again.
+	c.execute_command(hotkey::HOTKEY_HOLDPOSITION);
+	EXPECT_TRUE(u.hold_position());
+	EXPECT_TRUE(u.user_end_turn());
+	c.execute_command(hotkey::HOTKEY_HOLDPOSITION);
+	EXPECT_FALSE(u.hold_position());
+	EXPECT_FALSE(u.user_end_turn());
+	c.execute_command(hotkey::HOTKEY_ENDUNITTURN);
+	EXPECT_TRUE(u.user_end_turn());
+
+	// Browsing refuses them inside the handlers too.
+	c.set_browse(true);
+	c.execute_command(hotkey::HOTKEY_ENDUNITTURN);
+	EXPECT_TRUE(u.user_end_turn());
+	c.execute_command(hotkey::HOTKEY_ENDTURN);
+	EXPECT_FALSE(c.end_turn_requested());
+	// Lingering, "endturn" only ends the linger mode.
+	c.set_linger(true);
+	c.execute_command(hotkey::HOTKEY_ENDTURN);
+	EXPECT_TRUE(c.end_turn_requested());
+	c.set_end_turn_requested(false);
+	c.set_browse(false);
+	c.set_linger(false);
+	c.execute_command(hotkey::HOTKEY_ENDTURN);
+	EXPECT_TRUE(c.end_turn_requested());
+
+	// Shroud updates delayed, then applied and no longer delayed.
+	ASSERT_TRUE(c.teams()[0].auto_shroud_updates());
+	c.execute_command(hotkey::HOTKEY_DELAYSHROUD);
+	EXPECT_FALSE(c.teams()[0].auto_shroud_updates());
+	c.execute_command(hotkey::HOTKEY_DELAYSHROUD);
+	EXPECT_TRUE(c.teams()[0].auto_shroud_updates());
 }
 
 } // namespace
