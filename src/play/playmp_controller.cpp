@@ -15,7 +15,6 @@
 #include "serialization/string_utils.hpp"
 #include "sides/game_error.hpp"
 #include "sides/network_hooks.hpp"
-#include "sides/statistics.hpp"
 #include "sides/team.hpp"
 #include "sides/upload_log.hpp"
 #include "units/unit.hpp"
@@ -125,46 +124,20 @@ void playmp_controller::release_processor()
 	}
 }
 
-void playmp_controller::play_side(unsigned team_index, bool save)
+turn_processor::data_result playmp_controller::process_data(turn_processor& processor, const config& cfg,
+	network::connection from, std::deque<config>& backlog)
 {
-	do {
-		side_controller_changed_ = false;
-		end_turn_requested_ = false;
-		statistics_reset_turn(static_cast<int>(player_number_));
-
-		if(current_team().is_human()) {
-			LOG_NG << "is human...\n";
-			timer_warning_ticks_ = 0;
-			try {
-				before_human_turn(save);
-				play_human_turn();
-				after_human_turn();
-			} catch(const end_turn_exception& end_turn) {
-				if(end_turn.redo == static_cast<int>(team_index)) {
-					side_controller_changed_ = true;
-					if(!current_team().is_human()) {
-						const int human = previous_human_side(static_cast<int>(team_index));
-						const std::size_t view =
-							human > 0 ? static_cast<std::size_t>(human - 1) : display_->playing_team();
-						display_->set_team(view);
-						display_->rebuild_minimap();
-						display_->invalidate_all();
-						display_->draw(true, false);
-						display_->update_display();
-					}
-				}
-			}
-			LOG_NG << "human finished turn...\n";
-		} else if(current_team().is_ai()) {
-			play_ai_turn();
-		} else if(current_team().is_network()) {
-			play_network_turn();
-		}
-	} while(side_controller_changed_);
+	try {
+		return processor.process_network_data(cfg, from, backlog, skip_replay_);
+	} catch(const replay::error& e) {
+		show_out_of_sync_dialog(e.message);
+		throw;
+	}
 }
 
 void playmp_controller::before_human_turn(bool save)
 {
+	timer_warning_ticks_ = 0;
 	playsingle_controller::before_human_turn(save);
 	release_processor();
 	turn_processor_ = make_processor();
@@ -182,14 +155,8 @@ void playmp_controller::play_human_turn()
 			const network::connection from = network::receive_data(cfg);
 			if(from != 0) {
 				std::deque<config> backlog;
-				try {
-					if(turn_processor_->process_network_data(cfg, from, backlog, skip_replay_)
-						== turn_processor::data_restart_turn) {
-						throw end_turn_exception(static_cast<int>(display_->playing_team()) + 1);
-					}
-				} catch(const replay::error& e) {
-					show_out_of_sync_dialog(e.message);
-					throw;
+				if(process_data(*turn_processor_, cfg, from, backlog) == turn_processor::data_restart_turn) {
+					throw end_turn_exception(static_cast<int>(display_->playing_team()) + 1);
 				}
 			}
 			play_slice();
@@ -345,13 +312,7 @@ void playmp_controller::play_network_turn()
 			if(skip_replay_ && status_.turn() >= last_replay_turn_) {
 				skip_replay_ = false;
 			}
-			turn_processor::data_result result = turn_processor::data_continue;
-			try {
-				result = turn_data->process_network_data(cfg, from, pending_network_data_, skip_replay_);
-			} catch(const replay::error& e) {
-				show_out_of_sync_dialog(e.message);
-				throw;
-			}
+			const turn_processor::data_result result = process_data(*turn_data, cfg, from, pending_network_data_);
 			if(result == turn_processor::data_restart_turn) {
 				side_controller_changed_ = true;
 				return;
@@ -459,14 +420,7 @@ void playmp_controller::wait_for_next_scenario()
 				continue;
 			}
 			std::deque<config> backlog;
-			turn_processor::data_result result = turn_processor::data_continue;
-			try {
-				result = turn_processor_->process_network_data(cfg, from, backlog, skip_replay_);
-			} catch(const replay::error& e) {
-				show_out_of_sync_dialog(e.message);
-				throw;
-			}
-			if(result == turn_processor::data_next_scenario) {
+			if(process_data(*turn_processor_, cfg, from, backlog) == turn_processor::data_next_scenario) {
 				break;
 			}
 		}

@@ -11,6 +11,7 @@
 #include "play/playsingle_controller.hpp"
 #include "play/turn_processor.hpp"
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,6 @@ public:
 	bool can_execute_command(hotkey::HOTKEY_COMMAND command, int index = -1) const override;
 	void handle_generic_event(const std::string& name) override;
 
-	void play_side(unsigned team_index, bool save) override;
 	void finish_side_turn() override;
 	void before_human_turn(bool save) override;
 	void play_human_turn() override;
@@ -64,7 +64,10 @@ public:
 
 protected:
 	/** The turn of a side played elsewhere, replayed from what its player sends. */
-	void play_network_turn();
+	void play_network_turn() override;
+	/** process_network_data; a replay error out of it is shown in the out-of-sync dialog, then goes on. */
+	turn_processor::data_result process_data(turn_processor& processor, const config& cfg, network::connection from,
+		std::deque<config>& backlog);
 	/** One timer step of a human turn; @a start is where the clock was last charged. */
 	void run_timer(int& start);
 	void show_end_scenario_button();
