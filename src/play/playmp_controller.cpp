@@ -150,27 +150,33 @@ void playmp_controller::play_human_turn()
 		display_->enable_menu("endturn", true);
 	}
 	while(!end_turn_requested_) {
-		try {
-			config cfg;
-			const network::connection from = network::receive_data(cfg);
-			if(from != 0) {
-				std::deque<config> backlog;
-				if(process_data(*turn_processor_, cfg, from, backlog) == turn_processor::data_restart_turn) {
-					throw end_turn_exception(static_cast<int>(display_->playing_team()) + 1);
-				}
-			}
-			play_slice();
-			if(!linger_ && current_team().countdown_time() > 0 && countdown_on()) {
-				run_timer(start);
-			}
-			display_->draw(true, false);
-			turn_processor_->send_pending();
-		} catch(const end_level_exception&) {
-			turn_processor_->send_pending();
-			throw;
-		}
+		human_turn_pass(start);
 	}
 	menu_handler_.clear_undo_stack(static_cast<int>(player_number_));
+}
+
+void playmp_controller::human_turn_pass(int& start)
+{
+	try {
+		config cfg;
+		const network::connection from = network::receive_data(cfg);
+		if(from != 0) {
+			std::deque<config> backlog;
+			if(process_data(*turn_processor_, cfg, from, backlog) == turn_processor::data_restart_turn) {
+				throw end_turn_exception(static_cast<int>(display_->playing_team()) + 1);
+			}
+		}
+		// The clock is charged before the frame step, whose draw then shows it:
+		// a second draw of the same frame would double an idle pass's cost.
+		if(!linger_ && current_team().countdown_time() > 0 && countdown_on()) {
+			run_timer(start);
+		}
+		play_slice();
+		turn_processor_->send_pending();
+	} catch(const end_level_exception&) {
+		turn_processor_->send_pending();
+		throw;
+	}
 }
 
 int playmp_controller::clock_after_turn(int countdown_time, int action_bonus, int action_count, int turn_bonus,

@@ -39,6 +39,11 @@ public:
 	void before_human_turn(bool save) override;
 	void play_human_turn() override;
 	void after_human_turn() override;
+	/**
+	 * One pass of a human turn (needs the turn's processor): a received
+	 * message, the timer since @a start, the frame step (which draws), the sends.
+	 */
+	void human_turn_pass(int& start);
 	/** The timer warning while a dialog or another loop pumps the events. */
 	void process(events::pump_info& info) override;
 
