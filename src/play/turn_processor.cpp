@@ -224,6 +224,12 @@ void turn_processor::take_over_side(std::size_t index, const std::string& drop, 
 	}
 }
 
+turn_processor::dropped_side_dialog& turn_processor::dropped_side_dialog_hook()
+{
+	static dropped_side_dialog hook;
+	return hook;
+}
+
 turn_processor::dropped_side_menu turn_processor::dropped_side_choices(std::size_t index) const
 {
 	const team& dropped = teams_[index];
@@ -271,9 +277,15 @@ void turn_processor::ask_about_dropped_side(std::size_t index, const std::string
 	const dropped_side_menu menu = dropped_side_choices(index);
 	const std::string message = gettext_interpolate(N_("$player has left the game. What do you want to do?"),
 		{{"player", teams_[index].current_player()}});
-	gui::dialog dlg(display_, "", message, gui::dialog::OK_ONLY);
-	dlg.set_menu(menu.choices);
-	apply_dropped_side_answer(index, drop, dlg.show(), menu);
+	int answer = -1;
+	if(dropped_side_dialog_hook()) {
+		answer = dropped_side_dialog_hook()(message, menu.choices);
+	} else {
+		gui::dialog dlg(display_, "", message, gui::dialog::OK_ONLY);
+		dlg.set_menu(menu.choices);
+		answer = dlg.show();
+	}
+	apply_dropped_side_answer(index, drop, answer, menu);
 }
 
 void turn_processor::change_side_controller(const std::string& side, const std::string& player)

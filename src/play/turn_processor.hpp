@@ -14,6 +14,7 @@
 #include "widgets/generic_event.hpp"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,11 @@ public:
 		std::vector<std::string> observers; ///< names, in the lines after the first three
 		std::vector<std::string> allies;    ///< save ids, in the lines after the observers'
 	};
+	/** Shows the dropped-side dialog: (message, choices) to the chosen line, below 0 when closed. */
+	using dropped_side_dialog = std::function<int(const std::string&, const std::vector<std::string>&)>;
+	/** The dialog on the play screen unless a scope replaced it (tests, fuzzing). */
+	static dropped_side_dialog& dropped_side_dialog_hook();
+
 	/** The choices for the dropped side @a index (0-based). */
 	dropped_side_menu dropped_side_choices(std::size_t index) const;
 	/** Applies line @a result of @a menu for side @a index, dropped as "side_drop" @a drop (below 0: closed). */

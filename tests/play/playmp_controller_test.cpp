@@ -338,6 +338,25 @@ TEST_F(playmp, the_dropped_side_dialog_lists_observers_and_allies_and_applies_th
 	EXPECT_THROW(processor->apply_dropped_side_answer(1, "2", 2, menu), end_level_exception);
 	EXPECT_THROW(processor->apply_dropped_side_answer(1, "2", -1, menu), network::error);
 
+	// The whole way: the dialog is asked, and its answer taken.
+	{
+		c.teams()[1].set_controller(team::team_info::NETWORK);
+		c.teams()[1].set_current_player("bob");
+		std::string asked;
+		const hook_scope<turn_processor::dropped_side_dialog> dialog(turn_processor::dropped_side_dialog_hook(),
+			[&](const std::string& message, const std::vector<std::string>& choices) {
+				asked = message;
+				EXPECT_EQ(choices, menu.choices);
+				return 1;
+			});
+		std::deque<config> backlog;
+		EXPECT_EQ(processor->process_network_data(parse("side_drop=2\ncontroller=human"), 1, backlog, false),
+			turn_processor::data_continue);
+		EXPECT_EQ(asked, "bob has left the game. What do you want to do?");
+		EXPECT_TRUE(c.teams()[1].is_human());
+		EXPECT_EQ(c.teams()[1].current_player(), "human2");
+	}
+
 	// On a screen without input the dialog answers -1: the game ends with the network error.
 	video.make_fake();
 	std::deque<config> backlog;
