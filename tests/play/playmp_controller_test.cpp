@@ -525,6 +525,21 @@ TEST_F(playmp_timer, a_clock_that_runs_out_records_the_new_time_then_ends_the_tu
 	}
 }
 
+TEST_F(playmp_timer, a_human_turn_whose_clock_runs_out_ends_once_and_sends_its_end)
+{
+	recorder.reset();
+	auto& c = start_timer(1);
+	c.play_side(1, false);
+	EXPECT_EQ(recorded("countdown_update"), 1);
+	EXPECT_EQ(recorded("end_turn"), 1);
+	EXPECT_EQ(c.current_team().countdown_time(), 15000);
+	ASSERT_FALSE(sent.empty());
+	EXPECT_NE(sent.back().kvl.find("[end_turn]"), std::string::npos);
+	EXPECT_NE(c.current_processor(), nullptr);
+	c.finish_side_turn();
+	EXPECT_EQ(c.current_processor(), nullptr);
+}
+
 TEST_F(playmp, a_network_turn_plays_the_backlog_without_relaying_it)
 {
 	auto& c = start_mp();
