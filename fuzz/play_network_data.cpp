@@ -48,17 +48,19 @@ int one_connection()
 	return 1;
 }
 
+/** The screen and the hotkeys, for the whole run; gone at exit with the fonts they opened. */
+struct world
+{
+	world() { hotkey::load_hotkeys(korvane::test::core_unit_data().cfg); }
+	fuzz::dummy_screen screen{1024, 768};
+	hotkey::manager hotkeys;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-	static fuzz::dummy_screen* screen = new fuzz::dummy_screen(1024, 768);
-	static hotkey::manager* hotkeys = [] {
-		auto* m = new hotkey::manager();
-		hotkey::load_hotkeys(korvane::test::core_unit_data().cfg);
-		return m;
-	}();
-	(void)hotkeys;
+	static world w;
 	if(size == 0) {
 		return 0;
 	}
@@ -86,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	state.label = "Fuzz";
 	{
 		fuzz_controller c(level, korvane::test::core_unit_data().data, state, 0, 6, korvane::test::core_unit_data().cfg,
-			screen->video, false, true);
+			w.screen.video, false, true);
 		c.set_player_number(2);
 		const std::unique_ptr<turn_processor> processor = c.make_processor();
 		std::deque<config> backlog;
