@@ -17,9 +17,12 @@
 #include "support/kvl_text.hpp"
 #include "support/scopes.hpp"
 #include "support/single_play.hpp"
+#include "support/test_support.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <climits>
 #include <functional>
@@ -581,6 +584,67 @@ TEST_F(playmp, replays_are_skipped_only_up_to_the_last_replay_turn)
 	mp = std::make_unique<mp_controller>(level, korvane::test::core_unit_data().data, state, 0, 6, game_cfg(), video,
 		true, false);
 	EXPECT_TRUE(mp->skip_replay());
+}
+
+} // namespace
+
+namespace {
+
+/** Our own connection to our own listening socket: what one end sends, the game receives from the other. */
+class playmp_wire : public playmp
+{
+protected:
+	void SetUp() override
+	{
+		playmp::SetUp();
+		server = std::make_unique<network::server_manager>(port);
+		client = network::connect_blocking("127.0.0.1", port);
+		const Uint32 until = SDL_GetTicks() + 5000;
+		while(accepted == 0 && SDL_GetTicks() < until) {
+			accepted = network::accept_connection();
+			SDL_Delay(1);
+		}
+		ASSERT_NE(accepted, 0);
+	}
+	void TearDown() override
+	{
+		mp.reset();
+		server.reset();
+		playmp::TearDown();
+	}
+	/** Queues @a kvl for the game, as a peer sends it. */
+	void arrives(const std::string& kvl) { network::send_data(parse(kvl), accepted, true); }
+
+	network::manager layer{1, 0};
+	int port = korvane::test::free_port();
+	std::unique_ptr<network::server_manager> server;
+	network::connection client = 0;
+	network::connection accepted = 0;
+};
+
+TEST_F(playmp_wire, a_human_side_handed_to_the_network_is_played_again_from_what_arrives)
+{
+	auto& c = start_mp();
+	arrives("[change_controller]\nside=1\ncontroller=network\nplayer=dan\n[/change_controller]");
+	arrives(end_turn_doc);
+	c.play_side(1, false);
+	EXPECT_TRUE(c.teams()[0].is_network());
+	EXPECT_EQ(c.teams()[0].current_player(), "dan");
+	EXPECT_EQ(recorded("end_turn"), 1);
+	// The received turn goes on to every other connection: here, back to its sender's other end.
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_TRUE(sent[0].relay);
+	EXPECT_EQ(sent[0].connection, client);
+}
+
+TEST_F(playmp_wire, a_joined_player_waits_for_the_next_scenario)
+{
+	auto& c = start_mp("", false);
+	arrives("[message]\nsender=host\nmessage=next one\n[/message]");
+	arrives("[notify_next_scenario]\n[/notify_next_scenario]");
+	c.wait_for_next_scenario();
+	EXPECT_EQ(c.gui().chat_lines().size(), 1u);
+	EXPECT_EQ(c.current_processor(), nullptr);
 }
 
 } // namespace
