@@ -349,10 +349,10 @@ void playmp_controller::handle_generic_event(const std::string& name)
 	} else if(name == "host_transfer") {
 		is_host_ = true;
 		if(linger_) {
+			display_->redraw_everything();
 			if(gui::button* b = display_->find_button("button-endturn")) {
 				b->enable(true);
 			}
-			display_->redraw_everything();
 		}
 	}
 }
@@ -457,13 +457,14 @@ void playmp_controller::show_out_of_sync_dialog(const std::string& message)
 
 void playmp_controller::show_end_scenario_button()
 {
+	display_->get_theme().refresh_title("button-endturn", _("End scenario"));
+	// The full redraw makes the buttons anew: disabled after it, the button stays so.
+	display_->redraw_everything();
 	if(!is_host_) {
 		if(gui::button* b = display_->find_button("button-endturn")) {
 			b->enable(false);
 		}
 	}
-	display_->get_theme().refresh_title("button-endturn", _("End scenario"));
-	display_->redraw_everything();
 }
 
 void playmp_controller::restore_end_turn_button()

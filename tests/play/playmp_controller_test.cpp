@@ -19,6 +19,7 @@
 #include "support/single_play.hpp"
 #include "support/test_support.hpp"
 #include "units/unit.hpp"
+#include "widgets/button.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ public:
 	using playmp_controller::play_network_turn;
 	using playmp_controller::playmp_controller;
 	using playmp_controller::run_timer;
+	using playmp_controller::show_end_scenario_button;
 	std::deque<config>& backlog() { return pending_network_data_; }
 	void set_warning(int ticks) { timer_warning_ticks_ = ticks; }
 	/** Generic events this controller saw, in order. */
@@ -569,6 +571,40 @@ TEST_F(playmp, the_host_role_arrives_with_the_event_and_chat_needs_a_connection)
 		sides::connection_count_scope none(nullptr);
 		EXPECT_FALSE(c.can_execute_command(hotkey::HOTKEY_SPEAK));
 		EXPECT_FALSE(c.can_execute_command(hotkey::HOTKEY_CLEARLABELS));
+	}
+}
+
+TEST_F(playmp, a_joined_players_end_scenario_button_waits_for_the_host)
+{
+	for(const char* enabler : {"next scenario", "host role"}) {
+		SCOPED_TRACE(enabler);
+		// The game's theme, with its buttons.
+		const video_hooks::no_video_surface_scope with_window(&CVideo::no_video_surface);
+		auto& c = start_mp("", false);
+		c.gui().draw(true, true);
+		const auto end = [&c] { return c.gui().find_button("button-endturn"); };
+		ASSERT_NE(end(), nullptr);
+		c.set_linger(true);
+		c.show_end_scenario_button();
+		ASSERT_NE(end(), nullptr);
+		EXPECT_FALSE(end()->enabled());
+		c.gui().draw(true, false);
+		EXPECT_FALSE(end()->enabled());
+		const auto processor = c.make_processor();
+		std::deque<config> backlog;
+		if(std::string(enabler) == "next scenario") {
+			EXPECT_EQ(processor->process_network_data(parse("[notify_next_scenario]\n[/notify_next_scenario]"), 1,
+						  backlog, false),
+				turn_processor::data_next_scenario);
+			EXPECT_FALSE(c.is_host());
+		} else {
+			processor->process_network_data(parse("[host_transfer]\nvalue=1\n[/host_transfer]"), 1, backlog, false);
+			EXPECT_TRUE(c.is_host());
+		}
+		ASSERT_NE(end(), nullptr);
+		EXPECT_TRUE(end()->enabled());
+		processor->replay_error_event().detach_handler(&c);
+		processor->host_transfer_event().detach_handler(&c);
 	}
 }
 
