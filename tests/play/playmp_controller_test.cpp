@@ -13,6 +13,7 @@
 #include "replay/replay.hpp"
 #include "rules/actions.hpp"
 #include "sides/network_hooks.hpp"
+#include "sides/savegame.hpp"
 #include "sides/team.hpp"
 #include "support/kvl_text.hpp"
 #include "support/scopes.hpp"
@@ -73,10 +74,12 @@ public:
 	void set_warning(int ticks) { timer_warning_ticks_ = ticks; }
 	/** Generic events this controller saw, in order. */
 	std::vector<std::string> events;
+	/** Whether a replay error shows the out-of-sync dialog (it saves the game). */
+	bool out_of_sync_dialog = false;
 	void handle_generic_event(const std::string& name) override
 	{
 		events.push_back(name);
-		if(name != "network_replay_error") {
+		if(name != "network_replay_error" || out_of_sync_dialog) {
 			playmp_controller::handle_generic_event(name);
 		}
 	}
@@ -681,6 +684,26 @@ TEST_F(playmp_wire, a_joined_player_waits_for_the_next_scenario)
 	c.wait_for_next_scenario();
 	EXPECT_EQ(c.gui().chat_lines().size(), 1u);
 	EXPECT_EQ(c.current_processor(), nullptr);
+}
+
+TEST_F(playmp_wire, a_corrupted_turn_answers_the_peers_and_offers_the_save)
+{
+	auto& c = start_mp();
+	c.out_of_sync_dialog = true;
+	arrives(broken_turn_doc);
+	// Then the side goes to the computer, which ends the turn.
+	arrives("[change_controller]\nside=1\ncontroller=ai\nplayer=cpu\n[/change_controller]");
+	EXPECT_FALSE(save_game_exists(state.label));
+	c.play_side(1, false);
+	EXPECT_TRUE(c.teams()[0].is_ai());
+	EXPECT_EQ(c.events.front(), "network_replay_error");
+	// Relayed first, then the answer to every peer.
+	ASSERT_GE(sent.size(), 2u);
+	EXPECT_TRUE(sent[0].relay);
+	EXPECT_EQ(sent[1].connection, 0);
+	EXPECT_NE(sent[1].kvl.find("condition=\"out of sync\""), std::string::npos);
+	// The out-of-sync dialog's save (its Yes and No are not built yet: it saves).
+	EXPECT_TRUE(save_game_exists(state.label));
 }
 
 } // namespace
