@@ -623,6 +623,17 @@ TEST_F(playmp, replays_are_skipped_only_up_to_the_last_replay_turn)
 	mp = std::make_unique<mp_controller>(level, korvane::test::core_unit_data().data, state, 0, 6, game_cfg(), video,
 		true, false);
 	EXPECT_TRUE(mp->skip_replay());
+
+	// Received turns before turn 5 are skipped; the first one at turn 5 turns skipping off.
+	mp->set_player_number(2);
+	for(unsigned turn = 1; turn <= 5; ++turn) {
+		SCOPED_TRACE(turn);
+		EXPECT_EQ(mp->status().turn(), turn);
+		mp->backlog().push_back(parse(end_turn_doc));
+		mp->play_network_turn();
+		EXPECT_EQ(mp->skip_replay(), turn < 5);
+		mp->status().next_turn();
+	}
 }
 
 } // namespace
