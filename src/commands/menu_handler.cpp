@@ -253,6 +253,26 @@ void menu_handler::speak_from_textbox()
 {
 	not_built("speak");
 }
+
+void menu_handler::speak()
+{
+	not_built("speak");
+}
+
+void menu_handler::whisper()
+{
+	not_built("speaktoally");
+}
+
+void menu_handler::shout()
+{
+	not_built("speaktoall");
+}
+
+void menu_handler::clear_labels()
+{
+	not_built("clearlabels");
+}
 void menu_handler::do_command(const std::string&, int, mouse_handler&)
 {
 	not_built("command");

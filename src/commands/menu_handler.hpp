@@ -88,6 +88,11 @@ public:
 	void show_help();
 	void show_chat_log();
 	void speak_from_textbox();
+	// The chat commands of a network game.
+	void speak();
+	void whisper();
+	void shout();
+	void clear_labels();
 	void do_command(const std::string& str, int side_num, mouse_handler& mousehandler);
 	void do_search(const std::string& new_search);
 

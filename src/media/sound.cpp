@@ -426,12 +426,12 @@ std::function<bool(int)> source_playing_answer;
 
 /** Hands the call to the recording scope; false when none is installed. */
 bool recorded(const char* operation, const std::string& files, channel_group group, int id = -1,
-	unsigned int distance = 0)
+	unsigned int distance = 0, int loop_ticks = 0, int fadein_ticks = 0)
 {
 	if(!sound_listener) {
 		return false;
 	}
-	sound_listener(sound_call{operation, files, group, id, distance});
+	sound_listener(sound_call{operation, files, group, id, distance, loop_ticks, fadein_ticks});
 	return true;
 }
 } // namespace
@@ -472,7 +472,7 @@ void play_bell(const std::string& files)
 
 void play_timer(const std::string& files, int loop_ticks, int fadein_ticks)
 {
-	if(!recorded("play_timer", files, GROUP_TIMER)) {
+	if(!recorded("play_timer", files, GROUP_TIMER, -1, 0, loop_ticks, fadein_ticks)) {
 		play_sound_internal(files, GROUP_TIMER, true, 0, 0, -1, loop_ticks, fadein_ticks);
 	}
 }

@@ -70,6 +70,8 @@ struct sound_call
 	channel_group group = NULL_CHANNEL;
 	int id = -1;               ///< the source's id, -1 for the others
 	unsigned int distance = 0; ///< of a positioned play or a move
+	int loop_ticks = 0;        ///< how long the timer sound loops
+	int fadein_ticks = 0;      ///< the timer sound's fade-in
 };
 
 /**

@@ -1,15 +1,15 @@
 #pragma once
 
 // Connects the engine's network hooks to the transport: while a scope lives,
-// the sides count the transport's connections and the replay sender's [turn]
-// documents go out through it. The game installs it for a network game.
+// the sides count the transport's connections, and the replay sender's [turn]
+// documents and the play layer's messages and relays go out through it. The game installs it for a network game.
 
 #include "preferences/general.hpp"
 #include "sides/network_hooks.hpp"
 
 namespace network_adapter {
 
-/** The transport's connection count and send_data as the engine's hooks, for its lifetime. */
+/** The transport's connection count, send_data and send_data_all_except as the engine's hooks, for its lifetime. */
 class hooks_scope
 {
 public:
@@ -21,6 +21,7 @@ public:
 private:
 	sides::connection_count_scope count_;
 	sides::send_data_scope send_;
+	sides::send_data_except_scope relay_;
 };
 
 /**

@@ -88,6 +88,8 @@ public:
 	void record_end_of_turn();
 	/** The current side's turn by its computer player. */
 	void play_ai_turn();
+	/** The turn of a side played elsewhere: nothing here, network play replays it. */
+	virtual void play_network_turn() {}
 	/** The finished map stays on screen until the player ends the turn. */
 	void linger(upload_log& log);
 	using play_controller::linger;

@@ -60,20 +60,21 @@ void playsingle_controller::play_side(unsigned team_index, bool save)
 				if(end_turn.redo == static_cast<int>(team_index)) {
 					side_controller_changed_ = true;
 					if(!current_team().is_human()) {
+						// The nearest human side before it, else the side on screen.
 						const int human = previous_human_side(static_cast<int>(team_index));
-						if(human > 0) {
-							display_->set_team(static_cast<std::size_t>(human - 1));
-							display_->rebuild_minimap();
-							display_->invalidate_all();
-							display_->draw(true, false);
-							display_->update_display();
-						}
+						display_->set_team(human > 0 ? static_cast<std::size_t>(human - 1) : display_->playing_team());
+						display_->rebuild_minimap();
+						display_->invalidate_all();
+						display_->draw(true, false);
+						display_->update_display();
 					}
 				}
 			}
 			LOG_NG << "human finished turn...\n";
 		} else if(current_team().is_ai()) {
 			play_ai_turn();
+		} else if(current_team().is_network()) {
+			play_network_turn();
 		}
 	} while(side_controller_changed_);
 }

@@ -2,14 +2,20 @@
 
 // The short-lived object through which a running game keeps its network peers
 // served during a turn or an event: it sends the recorded commands that may
-// leave and, in network play, takes in the messages that arrive. A computer
-// turn and the turn loop of a single-player game make one; destroying it
-// empties the undo queue, so nothing of the turn can be undone afterwards.
-// Main thread only.
+// leave and takes in the messages that arrive (chat, observers, the peers'
+// turns, which it replays and relays, controller changes, dropped sides, the
+// next scenario and the host role). Every turn of a network game and the
+// computer turns make one; destroying it empties the undo queue, so nothing
+// of the turn can be undone afterwards. Main thread only.
 
+#include "base/config.hpp"
+#include "network/network.hpp"
 #include "rules/actions.hpp"
 #include "widgets/generic_event.hpp"
 
+#include <deque>
+#include <functional>
+#include <string>
 #include <vector>
 
 class game_display;
@@ -48,12 +54,24 @@ public:
 	 */
 	void send_pending();
 	/**
-	 * With a connection open: takes in what arrived, then send_pending();
-	 * without one nothing at all. Taking in messages (chat, peers' turns,
-	 * controller changes) comes with network play and is not built yet:
-	 * messages stay queued in the transport until then.
+	 * With a connection open: processes every waiting message (results
+	 * ignored), then send_pending(); without one nothing at all.
 	 */
 	void sync_network();
+
+	/**
+	 * Handles one received document @a cfg from connection @a from (0: taken
+	 * from a backlog, never relayed again). [turn] data arriving after the
+	 * side's turn ended goes to @a backlog; @a skip replays without
+	 * animations. A [turn] that fails to replay is answered, not thrown.
+	 * Throws network::error ([leave_game], an unknown dropped side, the
+	 * dropped-side dialog closed) and end_level_exception ("Abort game").
+	 */
+	data_result process_network_data(const config& cfg, network::connection from, std::deque<config>& backlog,
+		bool skip);
+
+	/** Asks the server to give side @a side (its number as text) to @a player. */
+	static void change_side_controller(const std::string& side, const std::string& player);
 
 	/** "network_replay_error": a received turn did not replay. */
 	events::generic_event& replay_error_event() { return replay_error_event_; }
@@ -62,7 +80,30 @@ public:
 
 	unsigned team_num() const { return team_num_; }
 
+	/** The menu of the dropped-side dialog: its lines, then whom its "Replace with" lines name. */
+	struct dropped_side_menu
+	{
+		std::vector<std::string> choices;
+		std::vector<std::string> observers; ///< names, in the lines after the first three
+		std::vector<std::string> allies;    ///< save ids, in the lines after the observers'
+	};
+	/** Shows the dropped-side dialog: (message, choices) to the chosen line, below 0 when closed. */
+	using dropped_side_dialog = std::function<int(const std::string&, const std::vector<std::string>&)>;
+	/** The dialog on the play screen unless a scope replaced it (tests, fuzzing). */
+	static dropped_side_dialog& dropped_side_dialog_hook();
+
+	/** The choices for the dropped side @a index (0-based). */
+	dropped_side_menu dropped_side_choices(std::size_t index) const;
+	/** Applies line @a result of @a menu for side @a index, dropped as "side_drop" @a drop (below 0: closed). */
+	void apply_dropped_side_answer(std::size_t index, const std::string& drop, int result,
+		const dropped_side_menu& menu);
+
 private:
+	/** The dropped side's new owner: the menu's answer, applied. */
+	void ask_about_dropped_side(std::size_t index, const std::string& drop);
+	/** The side @a index goes to the computer (@a ai) or the local player, named by @a drop. */
+	void take_over_side(std::size_t index, const std::string& drop, bool ai);
+
 	const game_data& game_data_;
 	game_state& gamestate_;
 	gamestatus& status_;

@@ -5,6 +5,7 @@ namespace sides {
 namespace {
 connection_count_function installed_count = nullptr;
 send_data_function installed_send = nullptr;
+send_data_function installed_send_except = nullptr;
 } // namespace
 
 int connection_count()
@@ -37,6 +38,23 @@ send_data_scope::send_data_scope(send_data_function send) : previous_(installed_
 send_data_scope::~send_data_scope()
 {
 	installed_send = previous_;
+}
+
+void send_data_all_except(const config& cfg, int except, bool gzipped)
+{
+	if(installed_send_except != nullptr) {
+		installed_send_except(cfg, except, gzipped);
+	}
+}
+
+send_data_except_scope::send_data_except_scope(send_data_function send) : previous_(installed_send_except)
+{
+	installed_send_except = send;
+}
+
+send_data_except_scope::~send_data_except_scope()
+{
+	installed_send_except = previous_;
 }
 
 } // namespace sides

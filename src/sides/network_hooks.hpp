@@ -3,8 +3,9 @@
 // The sides ask how many network connections are open (a side may show its
 // allies' details in a network game), and the replay sender hands documents
 // to the peers. The engine does not link the network: the game installs
-// network::connection_count and network::send_data here; without them there
-// is no connection and nothing is sent.
+// network::connection_count, network::send_data and
+// network::send_data_all_except here; without them there is no connection and
+// nothing is sent.
 
 class config;
 
@@ -41,6 +42,22 @@ public:
 	~send_data_scope();
 	send_data_scope(const send_data_scope&) = delete;
 	send_data_scope& operator=(const send_data_scope&) = delete;
+
+private:
+	send_data_function previous_;
+};
+
+/** Queues @a cfg for every peer but @a except (a relay) through the installed function; nothing without one. */
+void send_data_all_except(const config& cfg, int except, bool gzipped);
+
+/** Installs the relay's sender for its lifetime and puts the previous one back. */
+class send_data_except_scope
+{
+public:
+	explicit send_data_except_scope(send_data_function send);
+	~send_data_except_scope();
+	send_data_except_scope(const send_data_except_scope&) = delete;
+	send_data_except_scope& operator=(const send_data_except_scope&) = delete;
 
 private:
 	send_data_function previous_;

@@ -1,0 +1,141 @@
+// Network play's overheads on the "2p_shallow_crossing" scenario of the game
+// data, on a 1024x768 dummy screen, each pair timed in alternating rounds of
+// one run:
+// - a received [turn] of 50 commands (chat lines and timer updates) through
+//   the turn processor beside replaying the same commands and appending them
+//   to the recorder alone: the processing should add at most 10 %;
+// - one idle pass of a human turn of a network game (no message waiting, the
+//   timer on) beside the frame step alone: at most 20 %.
+// Nothing waits: no frame delay, and the clock's waits return at once.
+
+#include "bench_support.hpp"
+#include "screen_support.hpp"
+
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "display/game_display.hpp"
+#include "media/events.hpp"
+#include "media/key.hpp"
+#include "play/playmp_controller.hpp"
+#include "replay/replay.hpp"
+#include "replay/replay_interpreter.hpp"
+#include "rules/video_hooks.hpp"
+#include "sides/game_state.hpp"
+#include "sides/team.hpp"
+#include "units/game_data.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <deque>
+#include <ostream>
+#include <string>
+
+namespace {
+
+class bench_controller : public playmp_controller
+{
+public:
+	using playmp_controller::make_processor;
+	using playmp_controller::playmp_controller;
+};
+
+/** A peer's turn of @a n commands that replay the same way every time. */
+config peer_turn(int n)
+{
+	config doc;
+	config& turn = doc.add_child("turn");
+	for(int i = 0; i < n; ++i) {
+		config& command = turn.add_child("command");
+		if(i % 2 == 0) {
+			config& speak = command.add_child("speak");
+			speak["description"] = std::string("bob");
+			speak["message"] = "line " + std::to_string(i);
+			speak["side"] = std::string("2");
+		} else {
+			config& update = command.add_child("countdown_update");
+			update["value"] = std::to_string(60000 + i);
+			update["team"] = std::string("2");
+		}
+	}
+	return doc;
+}
+
+} // namespace
+
+int main()
+{
+	{
+		bench::screen_1024 screen;
+		const config game_cfg = bench::read_game_data();
+		game_config::load_config(game_cfg.child("game_config"));
+		game_data data;
+		data.set_config(bench::units_of(game_cfg));
+		const config* scenario = game_cfg.find_child("multiplayer", "id", translatable_string("2p_shallow_crossing"));
+		if(scenario == nullptr) {
+			std::fprintf(stderr, "the game data has no 2p_shallow_crossing\n");
+			return 1;
+		}
+		config level = *scenario;
+		level["mp_countdown"] = std::string("yes");
+		(*level.get_children("side")[1])["controller"] = std::string("network");
+		game_state state;
+		state.label = "Bench";
+
+		const video_hooks::no_video_surface_scope with_window(&CVideo::no_video_surface);
+		events::clock no_waits;
+		no_waits.delay = [](Uint32) {};
+		const events::clock_scope clock(no_waits);
+		game_config::no_delay = true;
+		std::ostream quiet(nullptr);
+		const lg::output_scope log(quiet);
+		input::state_scope pointer;
+		pointer.set_mouse(400, 380);
+
+		bench_controller c(level, data, state, 0, 12, game_cfg, screen.video, false, true);
+		c.init_gui();
+		c.gui().draw(true, true);
+
+		// Side 2's turn as it arrives.
+		c.set_player_number(2);
+		const config doc = peer_turn(50);
+		const config& turn = *doc.child("turn");
+		{
+			const auto processor = c.make_processor();
+			const auto through_processor = [&] {
+				std::deque<config> backlog;
+				processor->process_network_data(doc, 0, backlog, false);
+			};
+			const auto alone = [&] {
+				replay source(turn);
+				do_replay(&c.gui().engine_interface(), c.map(), data, c.units(), c.teams(), 2, c.status(), state,
+					&source);
+				recorder.append_commands(turn, replay::append_sent);
+			};
+			const bench::comparison received = bench::alternate(100, through_processor, alone);
+			std::printf("received [turn] of 50 commands, 2p_shallow_crossing\n");
+			std::printf("process_network_data      %8.3f ms (best)\n", received.best_a() * 1e3);
+			std::printf("do_replay + append alone  %8.3f ms (best)\n", received.best_b() * 1e3);
+			std::printf("overhead     %+7.1f %% (median of rounds), target at most +10 %%\n",
+				(received.ratio() - 1.0) * 100);
+			processor->replay_error_event().detach_handler(&c);
+			processor->host_transfer_event().detach_handler(&c);
+		}
+		recorder.reset();
+
+		// Side 1's turn at the screen, with a clock that never runs out here.
+		c.set_player_number(1);
+		c.current_team().set_countdown_time(1 << 30);
+		c.before_human_turn(false);
+		int start = static_cast<int>(events::get_ticks());
+		const auto pass = [&] { c.human_turn_pass(start); };
+		const auto step = [&] { c.play_slice(); };
+		const bench::comparison idle = bench::alternate(200, pass, step);
+		std::printf("\nplay screen at 1024x768, 2p_shallow_crossing, idle human turn of a network game\n");
+		std::printf("human-turn pass %8.3f ms (best)\n", idle.best_a() * 1e3);
+		std::printf("frame step      %8.3f ms (best)\n", idle.best_b() * 1e3);
+		std::printf("overhead     %+7.1f %% (median of rounds), target at most +20 %%\n", (idle.ratio() - 1.0) * 100);
+		c.after_human_turn();
+	}
+	return 0;
+}

@@ -1,0 +1,106 @@
+// Received documents (KVL text) through the turn processor of a network game
+// on the crossing, side 2 playing elsewhere, with the sends recorded and the
+// dropped-side dialog answering 0; the first byte turns replay errors off
+// (odd) and names the connection the document came from. It never crashes
+// and throws nothing but the network error and the end of the level.
+
+#include "fuzz_screen.hpp"
+#include "fuzz_support.hpp"
+
+#include "base/game_config.hpp"
+#include "display/game_display.hpp"
+#include "media/hotkeys.hpp"
+#include "network/network.hpp"
+#include "play/playmp_controller.hpp"
+#include "replay/replay.hpp"
+#include "rules/end_level_exception.hpp"
+#include "rules/video_hooks.hpp"
+#include "serialization/parser.hpp"
+#include "sides/game_state.hpp"
+#include "sides/network_hooks.hpp"
+#include "support/crossing_board.hpp"
+#include "support/unit_data.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace {
+
+class fuzz_controller : public playmp_controller
+{
+public:
+	using playmp_controller::make_processor;
+	using playmp_controller::playmp_controller;
+};
+
+std::size_t sends = 0;
+
+void count_send(const config&, int, bool)
+{
+	++sends;
+}
+
+int one_connection()
+{
+	return 1;
+}
+
+/** The screen and the hotkeys, for the whole run; gone at exit with the fonts they opened. */
+struct world
+{
+	world() { hotkey::load_hotkeys(korvane::test::core_unit_data().cfg); }
+	fuzz::dummy_screen screen{1024, 768};
+	hotkey::manager hotkeys;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+	static world w;
+	if(size == 0) {
+		return 0;
+	}
+	config doc;
+	try {
+		read_kvl_string(doc, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+	} catch(const config::error&) {
+		return 0;
+	}
+
+	const video_hooks::no_video_surface_scope with_window(&CVideo::no_video_surface);
+	const sides::connection_count_scope count(&one_connection);
+	const sides::send_data_scope send(&count_send);
+	const sides::send_data_except_scope relay(&count_send);
+	const hook_scope<turn_processor::dropped_side_dialog> dialog(turn_processor::dropped_side_dialog_hook(),
+		[](const std::string&, const std::vector<std::string>&) { return 0; });
+	const bool ignore = game_config::ignore_replay_errors;
+	game_config::ignore_replay_errors = (data[0] & 1) != 0;
+	game_config::no_delay = true;
+
+	recorder.reset();
+	config level = korvane::test::crossing_scenario();
+	(*level.get_children("side")[1])["controller"] = std::string("network");
+	game_state state;
+	state.label = "Fuzz";
+	{
+		fuzz_controller c(level, korvane::test::core_unit_data().data, state, 0, 6, korvane::test::core_unit_data().cfg,
+			w.screen.video, false, true);
+		c.set_player_number(2);
+		const std::unique_ptr<turn_processor> processor = c.make_processor();
+		std::deque<config> backlog;
+		try {
+			processor->process_network_data(doc, static_cast<network::connection>(data[0] >> 1 & 3), backlog, false);
+		} catch(const network::error&) {
+		} catch(const end_level_exception&) {
+		}
+		processor->replay_error_event().detach_handler(&c);
+		processor->host_transfer_event().detach_handler(&c);
+	}
+	game_config::ignore_replay_errors = ignore;
+	recorder.reset();
+	return 0;
+}

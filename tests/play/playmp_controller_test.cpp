@@ -1,0 +1,720 @@
+// The multiplayer controller and the turn processor's handling of received
+// documents, on the headless play screen with the sends recorded: chat,
+// observers, peers' turns relayed and replayed, controller changes, dropped
+// sides, the host role, and the turn timer on the injected clock.
+
+#include "play/playmp_controller.hpp"
+
+#include "base/game_config.hpp"
+#include "base/tstring.hpp"
+#include "media/sound.hpp"
+#include "network/network.hpp"
+#include "preferences/preferences.hpp"
+#include "replay/replay.hpp"
+#include "rules/actions.hpp"
+#include "sides/network_hooks.hpp"
+#include "sides/savegame.hpp"
+#include "sides/team.hpp"
+#include "support/kvl_text.hpp"
+#include "support/scopes.hpp"
+#include "support/single_play.hpp"
+#include "support/test_support.hpp"
+#include "units/unit.hpp"
+#include "widgets/button.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::test::crossing_level;
+using korvane::test::kvl_string;
+using korvane::test::parse;
+
+/** One document the game sent: to every peer (0), to one, or to all but one (a relay). */
+struct sent_document
+{
+	int connection;
+	bool relay;
+	std::string kvl;
+};
+
+std::vector<sent_document> sent;
+
+void record_send(const config& cfg, int connection, bool)
+{
+	sent.push_back({connection, false, kvl_string(cfg)});
+}
+
+void record_relay(const config& cfg, int except, bool)
+{
+	sent.push_back({except, true, kvl_string(cfg)});
+}
+
+int one_connection()
+{
+	return 1;
+}
+
+class mp_controller : public playmp_controller
+{
+public:
+	using playmp_controller::make_processor;
+	using playmp_controller::play_network_turn;
+	using playmp_controller::playmp_controller;
+	using playmp_controller::run_timer;
+	using playmp_controller::show_end_scenario_button;
+	std::deque<config>& backlog() { return pending_network_data_; }
+	void set_warning(int ticks) { timer_warning_ticks_ = ticks; }
+	/** Generic events this controller saw, in order. */
+	std::vector<std::string> events;
+	/** Whether a replay error shows the out-of-sync dialog (it saves the game). */
+	bool out_of_sync_dialog = false;
+	void handle_generic_event(const std::string& name) override
+	{
+		events.push_back(name);
+		if(name != "network_replay_error" || out_of_sync_dialog) {
+			playmp_controller::handle_generic_event(name);
+		}
+	}
+};
+
+/** The number of recorded commands holding a @a tag child. */
+int recorded(const std::string& tag)
+{
+	int n = 0;
+	for(const config* command : recorder.get_commands().get_children("command")) {
+		n += command->child(tag) != nullptr ? 1 : 0;
+	}
+	return n;
+}
+
+const std::string end_turn_doc = "[turn]\n[command]\n[end_turn]\n[/end_turn]\n[/command]\n[/turn]\n";
+const std::string broken_turn_doc = "[turn]\n[command]\n[move]\n[/move]\n[/command]\n[/turn]\n";
+
+class playmp : public korvane::test::single_play
+{
+protected:
+	void SetUp() override
+	{
+		single_play::SetUp();
+		sent.clear();
+		replay::last_error_text.clear();
+	}
+	void TearDown() override
+	{
+		mp.reset();
+		playmp_controller::set_last_replay_turn(0);
+		single_play::TearDown();
+	}
+
+	/** The crossing with side 2 played elsewhere, @a extra KVL in the scenario. */
+	mp_controller& start_mp(const std::string& extra = std::string(), bool is_host = true)
+	{
+		mp.reset();
+		level = crossing_level(extra);
+		level["turns"] = "6";
+		(*level.get_children("side")[1])["controller"] = "network";
+		(*level.get_children("side")[1])["current_player"] = "bob";
+		mp = std::make_unique<mp_controller>(level, korvane::test::core_unit_data().data, state, 0, 6, game_cfg(),
+			video, false, is_host);
+		return *mp;
+	}
+
+	/** Sounds started, with their loop and fade-in. */
+	std::vector<sound::sound_call> sounds;
+	sound::ui_sound_scope sound_scope_{[this](const sound::sound_call& c) { sounds.push_back(c); }};
+	sides::connection_count_scope count_{&one_connection};
+	sides::send_data_scope send_{&record_send};
+	sides::send_data_except_scope relay_{&record_relay};
+	std::unique_ptr<mp_controller> mp;
+	video_hooks::no_video_surface_scope no_video_{nullptr};
+};
+
+// One received document at a time, on a processor of side 2's turn.
+TEST_F(playmp, received_documents_have_their_effects_sends_and_results)
+{
+	struct row
+	{
+		const char* name;
+		std::string doc;
+		network::connection from;
+		turn_processor::data_result result;
+		std::vector<std::string> sends; ///< "relay N" or "N", then the first tag of the document
+		std::function<void(mp_controller&, std::deque<config>&)> check;
+	};
+	const auto side = [](mp_controller& c, int n) -> team& { return c.teams()[static_cast<std::size_t>(n - 1)]; };
+	const std::vector<row> rows{
+		{"chat",
+			"[message]\nsender=bob\nside=2\nmessage=hi\n[/message]\n[whisper]\nsender=amy\nmessage=psst\n[/whisper]", 1,
+			turn_processor::data_continue, {},
+			[](mp_controller& c, std::deque<config>&) { EXPECT_EQ(c.gui().chat_lines().size(), 2u); }},
+		{"observers",
+			"[observer]\nname=zed\n[/observer]\n[observer]\nname=amy\n[/observer]\n[observer]\nname=amy\n[/observer]\n"
+			"[observer_quit]\nname=nobody\n[/observer_quit]\n[observer_quit]\nname=zed\n[/observer_quit]",
+			1, turn_processor::data_continue, {},
+			[](mp_controller& c, std::deque<config>&) {
+				EXPECT_EQ(std::vector<std::string>(c.gui().observers().begin(), c.gui().observers().end()),
+					std::vector<std::string>{"amy"});
+			}},
+		{"a turn relayed but not to its sender", end_turn_doc, 3, turn_processor::data_end_turn, {"relay 3 turn"},
+			[](mp_controller&, std::deque<config>& backlog) {
+				EXPECT_TRUE(backlog.empty());
+				ASSERT_EQ(recorded("end_turn"), 1);
+				EXPECT_EQ(recorder.get_commands().get_children("command").back()->get_attribute("sent").str(), "yes");
+			}},
+		{"a turn from the backlog is not relayed", end_turn_doc, 0, turn_processor::data_end_turn, {}, nullptr},
+		{"a turn after the end goes to the backlog",
+			end_turn_doc + "[turn]\n[command]\n[speak]\nmessage=later\n[/speak]\n[/command]\n[/turn]", 0,
+			turn_processor::data_end_turn, {},
+			[](mp_controller&, std::deque<config>& backlog) {
+				ASSERT_EQ(backlog.size(), 1u);
+				EXPECT_EQ(backlog.front().get_children("turn").size(), 1u);
+				EXPECT_NE(kvl_string(backlog.front()).find("later"), std::string::npos);
+				EXPECT_EQ(recorded("speak"), 0);
+			}},
+		{"a turn that fails to replay", broken_turn_doc, 0, turn_processor::data_continue, {"0 info"},
+			[](mp_controller& c, std::deque<config>&) {
+				EXPECT_NE(sent.at(0).kvl.find("condition=\"out of sync\""), std::string::npos);
+				EXPECT_NE(sent.at(0).kvl.find("type=\"termination\""), std::string::npos);
+				EXPECT_NE(replay::last_error_text.find("movement"), std::string::npos);
+				EXPECT_EQ(c.events, std::vector<std::string>{"network_replay_error"});
+				EXPECT_EQ(recorded("move"), 1);
+			}},
+		{"a controller change of another side",
+			"[change_controller]\nside=2\ncontroller=ai\nplayer=cpu\n[/change_controller]", 0,
+			turn_processor::data_continue, {},
+			[side](mp_controller& c, std::deque<config>&) {
+				EXPECT_TRUE(side(c, 2).is_ai());
+				EXPECT_EQ(side(c, 2).current_player(), "cpu");
+			}},
+		{"a controller change of the side on screen",
+			"[change_controller]\nside=1\ncontroller=ai\nplayer=cpu\n[/change_controller]", 0,
+			turn_processor::data_restart_turn, {},
+			[side](mp_controller& c, std::deque<config>&) { EXPECT_TRUE(side(c, 1).is_ai()); }},
+		{"the same controller renames only",
+			end_turn_doc + "[change_controller]\nside=2\ncontroller=network\nplayer=eve\n[/change_controller]", 0,
+			turn_processor::data_continue, {},
+			[side](mp_controller& c, std::deque<config>&) {
+				EXPECT_TRUE(side(c, 2).is_network());
+				EXPECT_EQ(side(c, 2).current_player(), "eve");
+				const auto leader = find_leader(c.units(), 2);
+				ASSERT_NE(leader, c.units().end());
+				EXPECT_EQ(leader->second.user_description(), "eve");
+			}},
+		{"a side that is not a number", "[change_controller]\nside=abc\ncontroller=ai\n[/change_controller]", 0,
+			turn_processor::data_continue, {},
+			[side](mp_controller& c, std::deque<config>&) { EXPECT_TRUE(side(c, 1).is_human()); }},
+		{"a side out of range",
+			"[change_controller]\nside=9\ncontroller=ai\n[/change_controller]\n[host_transfer]\nvalue=1\n[/"
+			"host_transfer]",
+			0, turn_processor::data_continue, {},
+			[](mp_controller& c, std::deque<config>&) {
+				EXPECT_EQ(c.events, std::vector<std::string>{"host_transfer"});
+			}},
+		{"side_drop by the computer", "side_drop=2\ncontroller=ai", 0, turn_processor::data_continue, {},
+			[side](mp_controller& c, std::deque<config>&) {
+				EXPECT_TRUE(side(c, 2).is_ai());
+				EXPECT_EQ(side(c, 2).current_player(), "ai2");
+				EXPECT_EQ(find_leader(c.units(), 2)->second.user_description(), "ai2");
+			}},
+		{"the next scenario", "[notify_next_scenario]\n[/notify_next_scenario]", 0, turn_processor::data_next_scenario,
+			{}, nullptr},
+		{"host_transfer true", "[host_transfer]\nvalue=true\n[/host_transfer]", 0, turn_processor::data_continue, {},
+			[](mp_controller& c, std::deque<config>&) { EXPECT_TRUE(c.events.empty()); }},
+		{"host_transfer absent", "[host_transfer]\n[/host_transfer]", 0, turn_processor::data_continue, {},
+			[](mp_controller& c, std::deque<config>&) { EXPECT_TRUE(c.events.empty()); }},
+	};
+	for(const row& r : rows) {
+		SCOPED_TRACE(r.name);
+		recorder.reset();
+		sent.clear();
+		auto& c = start_mp("", false);
+		c.set_player_number(2);
+		const auto processor = c.make_processor();
+		std::deque<config> backlog;
+		EXPECT_EQ(processor->process_network_data(parse(r.doc), r.from, backlog, false), r.result);
+		std::vector<std::string> sends;
+		for(const sent_document& s : sent) {
+			const std::string tag = s.kvl.substr(1, s.kvl.find(']') - 1);
+			sends.push_back((s.relay ? "relay " : "") + std::to_string(s.connection) + " " + tag);
+		}
+		EXPECT_EQ(sends, r.sends);
+		if(r.check) {
+			r.check(c, backlog);
+		}
+		processor->replay_error_event().detach_handler(&c);
+		processor->host_transfer_event().detach_handler(&c);
+	}
+}
+
+TEST_F(playmp, documents_that_end_the_game_throw)
+{
+	const std::vector<std::string> docs{"[leave_game]\n[/leave_game]\n[message]\nmessage=first\n[/message]",
+		"side_drop=0", "side_drop=abc", "side_drop=9", "side_drop=-1"};
+	for(const std::string& doc : docs) {
+		SCOPED_TRACE(doc);
+		auto& c = start_mp();
+		const auto processor = c.make_processor();
+		std::deque<config> backlog;
+		EXPECT_THROW(processor->process_network_data(parse(doc), 1, backlog, false), network::error);
+		processor->replay_error_event().detach_handler(&c);
+		processor->host_transfer_event().detach_handler(&c);
+	}
+}
+
+TEST_F(playmp, a_peer_moves_only_the_units_of_the_side_whose_turn_it_is)
+{
+	auto& c = start_mp();
+	c.set_player_number(2);
+	const auto leader = find_leader(c.units(), 1);
+	ASSERT_NE(leader, c.units().end());
+	const map_location from = leader->first;
+	const map_location to(from.x + 1, from.y);
+	config doc;
+	recorder.reset();
+	{
+		const std::string move = "[turn]\n[command]\n[move]\n[source]\nx=" + std::to_string(from.x + 1)
+								 + "\ny=" + std::to_string(from.y + 1)
+								 + "\n[/source]\n[destination]\nx=" + std::to_string(to.x + 1)
+								 + "\ny=" + std::to_string(to.y + 1) + "\n[/destination]\n[/move]\n[/command]\n[/turn]";
+		doc = parse(move);
+	}
+	const auto processor = c.make_processor();
+	std::deque<config> backlog;
+	EXPECT_EQ(processor->process_network_data(doc, 0, backlog, false), turn_processor::data_continue);
+	EXPECT_EQ(c.events, std::vector<std::string>{"network_replay_error"});
+	EXPECT_EQ(c.units().count(from), 1u) << "side 1's leader moved in side 2's turn";
+	processor->replay_error_event().detach_handler(&c);
+	processor->host_transfer_event().detach_handler(&c);
+}
+
+TEST_F(playmp, the_dropped_side_dialog_lists_observers_and_allies_and_applies_the_answer)
+{
+	// Sides 1 and 2 allied here, side 2 dropped; side 1 is network too and played by someone else.
+	auto& c =
+		start_mp("[side]\nside=3\ncontroller=network\nteam_name=north\ncurrent_player=carl\nno_leader=yes\n[/side]");
+	c.teams()[1].set_current_player("bob");
+	c.gui().note_observer("zed");
+	c.gui().note_observer("amy");
+	c.gui().note_observer("amy");
+	const auto processor = c.make_processor();
+	const turn_processor::dropped_side_menu menu = processor->dropped_side_choices(1);
+	std::vector<std::string> expected{"Replace with AI", "Replace with local player", "Abort game", "Replace with amy",
+		"Replace with zed"};
+	for(const team& t : c.teams()) {
+		if(!t.is_enemy(2) && t.is_network() && t.current_player() != "bob") {
+			expected.push_back("Replace with " + t.current_player());
+		}
+	}
+	EXPECT_EQ(menu.choices, expected);
+	EXPECT_EQ(menu.observers, (std::vector<std::string>{"amy", "zed"}));
+	for(const std::string& ally : menu.allies) {
+		EXPECT_NE(ally, c.teams()[1].save_id());
+	}
+
+	struct answer
+	{
+		int result;
+		const char* sent_player; ///< the [change_controller] sent, or null
+		const char* controller;  ///< side 2's controller afterwards, or null when it throws
+	};
+	const std::vector<answer> answers{{0, nullptr, "ai"}, {1, nullptr, "human"}, {3, "amy", "network"},
+		{4, "zed", "network"}, {99, nullptr, "ai"}};
+	for(const answer& a : answers) {
+		SCOPED_TRACE(a.result);
+		sent.clear();
+		c.teams()[1].set_controller(team::team_info::NETWORK);
+		processor->apply_dropped_side_answer(1, "2", a.result, menu);
+		EXPECT_EQ(c.teams()[1].is_ai(), std::string(a.controller) == "ai");
+		EXPECT_EQ(c.teams()[1].is_human(), std::string(a.controller) == "human");
+		if(a.sent_player != nullptr) {
+			ASSERT_EQ(sent.size(), 1u);
+			EXPECT_NE(sent[0].kvl.find("player=\"" + std::string(a.sent_player) + "\""), std::string::npos);
+			EXPECT_NE(sent[0].kvl.find("side=\"2\""), std::string::npos);
+		} else {
+			EXPECT_TRUE(sent.empty());
+		}
+	}
+	EXPECT_EQ(c.teams()[1].current_player(), "ai2");
+	EXPECT_THROW(processor->apply_dropped_side_answer(1, "2", 2, menu), end_level_exception);
+	EXPECT_THROW(processor->apply_dropped_side_answer(1, "2", -1, menu), network::error);
+
+	// The whole way: the dialog is asked, and its answer taken.
+	{
+		c.teams()[1].set_controller(team::team_info::NETWORK);
+		c.teams()[1].set_current_player("bob");
+		std::string asked;
+		const hook_scope<turn_processor::dropped_side_dialog> dialog(turn_processor::dropped_side_dialog_hook(),
+			[&](const std::string& message, const std::vector<std::string>& choices) {
+				asked = message;
+				EXPECT_EQ(choices, menu.choices);
+				return 1;
+			});
+		std::deque<config> backlog;
+		EXPECT_EQ(processor->process_network_data(parse("side_drop=2\ncontroller=human"), 1, backlog, false),
+			turn_processor::data_continue);
+		EXPECT_EQ(asked, "bob has left the game. What do you want to do?");
+		EXPECT_TRUE(c.teams()[1].is_human());
+		EXPECT_EQ(c.teams()[1].current_player(), "human2");
+	}
+
+	// On a screen without input the dialog answers -1: the game ends with the network error.
+	video.make_fake();
+	std::deque<config> backlog;
+	EXPECT_THROW(processor->process_network_data(parse("side_drop=2\ncontroller=human"), 1, backlog, false),
+		network::error);
+	processor->replay_error_event().detach_handler(&c);
+	processor->host_transfer_event().detach_handler(&c);
+}
+
+TEST_F(playmp, the_clock_after_a_turn_is_computed_wide)
+{
+	EXPECT_EQ(playmp_controller::clock_after_turn(47999, 0, 0, 30, 300), 77000);
+	EXPECT_EQ(playmp_controller::clock_after_turn(47999, 5, 2, 30, 40), 40000);
+	EXPECT_EQ(playmp_controller::clock_after_turn(5000, 0, 0, 0, 0), 0);
+	EXPECT_EQ(playmp_controller::clock_after_running_out(5, 3, 15, 20), 20000);
+	EXPECT_EQ(playmp_controller::clock_after_running_out(0, 3, 0, 20), 10);
+	EXPECT_EQ(playmp_controller::clock_after_running_out(5, 0, 0, 20), 10);
+	// A host's large settings do not overflow: held to the int range.
+	EXPECT_EQ(playmp_controller::clock_after_turn(INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX), INT_MAX);
+	EXPECT_EQ(playmp_controller::clock_after_running_out(INT_MAX, INT_MAX, INT_MAX, INT_MAX), INT_MAX);
+	EXPECT_EQ(playmp_controller::clock_after_turn(0, 0, 0, 0, INT_MIN), INT_MIN);
+}
+
+TEST_F(playmp, only_the_plain_yes_turns_the_timer_on)
+{
+	const config variants = korvane::test::play_fixture("mp_countdown.cfg");
+	for(const config* v : variants.get_children("variant")) {
+		SCOPED_TRACE((*v)["id"].str());
+		std::string extra = "mp_countdown_turn_bonus=30\nmp_countdown_reservoir_time=300\n";
+		if(!(*v)["mp_countdown"].empty()) {
+			extra += "mp_countdown=" + (*v)["mp_countdown"].to_serialized() + "\n";
+		}
+		recorder.reset();
+		auto& c = start_mp(extra);
+		c.current_team().set_countdown_time(47999);
+		c.after_human_turn();
+		const bool on = (*v)["on"].str() == "yes";
+		EXPECT_EQ(c.current_team().countdown_time(), on ? 77000 : 47999);
+		EXPECT_EQ(recorded("countdown_update"), on ? 1 : 0);
+	}
+}
+
+class playmp_timer : public playmp
+{
+protected:
+	mp_controller& start_timer(int countdown)
+	{
+		auto& c = start_mp("mp_countdown=yes\nmp_countdown_turn_bonus=15\nmp_countdown_action_bonus=5\n"
+						   "mp_countdown_reservoir_time=20\n");
+		c.current_team().set_countdown_time(countdown);
+		clock.step = 0;
+		clock.now = 100000;
+		return c;
+	}
+};
+
+TEST_F(playmp_timer, the_warning_sounds_twenty_seconds_before_the_end)
+{
+	struct row
+	{
+		int countdown;
+		int loop;
+		int fade;
+	};
+	for(const row r : {row{12001, 12000, 2000}, row{8001, 8000, 0}}) {
+		SCOPED_TRACE(r.countdown);
+		sounds.clear();
+		auto& c = start_timer(r.countdown);
+		int start = static_cast<int>(clock.now);
+		c.run_timer(start);
+		EXPECT_EQ(c.current_team().countdown_time(), r.countdown - 1);
+		ASSERT_EQ(sounds.size(), 1u);
+		EXPECT_EQ(sounds[0].operation, "play_timer");
+		EXPECT_EQ(sounds[0].files, game_config::sounds::timer_warning);
+		EXPECT_EQ(sounds[0].loop_ticks, r.loop);
+		EXPECT_EQ(sounds[0].fadein_ticks, r.fade);
+		EXPECT_EQ(c.timer_warning_ticks(), -1);
+		// Armed once per turn.
+		c.run_timer(start);
+		EXPECT_EQ(sounds.size(), 1u);
+	}
+}
+
+TEST_F(playmp_timer, the_warning_waits_for_its_time_and_a_sound_preference)
+{
+	auto& c = start_timer(60001);
+	int start = static_cast<int>(clock.now);
+	c.run_timer(start);
+	EXPECT_EQ(c.timer_warning_ticks(), 100000 + 60000 - 20000);
+	EXPECT_TRUE(sounds.empty());
+
+	// Due, but every sound is off: it stays armed.
+	preferences::set("turn_bell", "no");
+	preferences::set("sound", "no");
+	preferences::set("UI_sound", "no");
+	clock.now = 140000;
+	c.run_timer(start);
+	EXPECT_TRUE(sounds.empty());
+	EXPECT_EQ(c.timer_warning_ticks(), 140000);
+
+	// The pump's monitor sounds it once a preference is on, reading the clock every 50th pump.
+	preferences::set("UI_sound", "yes");
+	for(int i = 0; i < 50 && sounds.empty(); ++i) {
+		events::pump();
+	}
+	ASSERT_EQ(sounds.size(), 1u);
+	EXPECT_EQ(c.timer_warning_ticks(), -1);
+}
+
+TEST_F(playmp_timer, a_warning_armed_early_after_start_never_sounds_and_zero_rearms)
+{
+	auto& c = start_timer(12001);
+	clock.now = 5000;
+	int start = 5000;
+	c.run_timer(start);
+	EXPECT_LT(c.timer_warning_ticks(), 0);
+	clock.now = 10000;
+	c.run_timer(start);
+	EXPECT_TRUE(sounds.empty());
+	EXPECT_LT(c.timer_warning_ticks(), 0);
+
+	// Exactly 20,000: 0, so the next pass arms it again (one charged millisecond lower).
+	auto& d = start_timer(12001);
+	clock.now = 8000;
+	start = 8000;
+	d.run_timer(start);
+	EXPECT_EQ(d.timer_warning_ticks(), 0);
+	d.run_timer(start);
+	EXPECT_EQ(d.timer_warning_ticks(), -1);
+	EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(playmp_timer, a_clock_that_runs_out_records_the_new_time_then_ends_the_turn)
+{
+	struct row
+	{
+		int actions;
+		int clock_after;
+	};
+	for(const row r : {row{3, 20000}, row{0, 15000}}) {
+		SCOPED_TRACE(r.actions);
+		recorder.reset();
+		auto& c = start_timer(1);
+		c.current_team().set_action_bonus_count(r.actions);
+		c.before_human_turn(false);
+		int start = static_cast<int>(clock.now);
+		try {
+			c.run_timer(start);
+			FAIL() << "the turn did not end";
+		} catch(const end_turn_exception& e) {
+			EXPECT_EQ(e.redo, 0);
+		}
+		EXPECT_EQ(c.current_team().countdown_time(), r.clock_after);
+		EXPECT_EQ(c.current_team().action_bonus_count(), 0);
+		const auto& commands = recorder.get_commands().get_children("command");
+		ASSERT_GE(commands.size(), 2u);
+		const config* update = commands[commands.size() - 2]->child("countdown_update");
+		ASSERT_NE(update, nullptr);
+		EXPECT_EQ((*update)["value"].str(), std::to_string(r.clock_after));
+		EXPECT_EQ((*update)["team"].str(), "1");
+		EXPECT_NE(commands.back()->child("end_turn"), nullptr);
+		// Sent with the end of the turn.
+		ASSERT_FALSE(sent.empty());
+		EXPECT_NE(sent.back().kvl.find("[countdown_update]"), std::string::npos);
+		c.after_human_turn();
+	}
+}
+
+TEST_F(playmp_timer, a_human_turn_whose_clock_runs_out_ends_once_and_sends_its_end)
+{
+	recorder.reset();
+	auto& c = start_timer(1);
+	c.play_side(1, false);
+	EXPECT_EQ(recorded("countdown_update"), 1);
+	EXPECT_EQ(recorded("end_turn"), 1);
+	EXPECT_EQ(c.current_team().countdown_time(), 15000);
+	ASSERT_FALSE(sent.empty());
+	EXPECT_NE(sent.back().kvl.find("[end_turn]"), std::string::npos);
+	EXPECT_NE(c.current_processor(), nullptr);
+	c.finish_side_turn();
+	EXPECT_EQ(c.current_processor(), nullptr);
+}
+
+TEST_F(playmp, a_network_turn_plays_the_backlog_without_relaying_it)
+{
+	auto& c = start_mp();
+	c.set_player_number(2);
+	c.backlog().push_back(parse(end_turn_doc));
+	c.play_network_turn();
+	EXPECT_TRUE(c.backlog().empty());
+	EXPECT_EQ(recorded("end_turn"), 1);
+	for(const sent_document& s : sent) {
+		EXPECT_FALSE(s.relay);
+	}
+	EXPECT_TRUE(c.browse());
+}
+
+TEST_F(playmp, the_host_role_arrives_with_the_event_and_chat_needs_a_connection)
+{
+	auto& c = start_mp("", false);
+	EXPECT_FALSE(c.is_host());
+	c.handle_generic_event("host_transfer");
+	EXPECT_TRUE(c.is_host());
+	EXPECT_TRUE(c.can_execute_command(hotkey::HOTKEY_SPEAK));
+	EXPECT_TRUE(c.can_execute_command(hotkey::HOTKEY_CLEARLABELS));
+	{
+		sides::connection_count_scope none(nullptr);
+		EXPECT_FALSE(c.can_execute_command(hotkey::HOTKEY_SPEAK));
+		EXPECT_FALSE(c.can_execute_command(hotkey::HOTKEY_CLEARLABELS));
+	}
+}
+
+TEST_F(playmp, a_joined_players_end_scenario_button_waits_for_the_host)
+{
+	for(const char* enabler : {"next scenario", "host role"}) {
+		SCOPED_TRACE(enabler);
+		// The game's theme, with its buttons.
+		const video_hooks::no_video_surface_scope with_window(&CVideo::no_video_surface);
+		auto& c = start_mp("", false);
+		c.gui().draw(true, true);
+		const auto end = [&c] { return c.gui().find_button("button-endturn"); };
+		ASSERT_NE(end(), nullptr);
+		c.set_linger(true);
+		c.show_end_scenario_button();
+		ASSERT_NE(end(), nullptr);
+		EXPECT_FALSE(end()->enabled());
+		c.gui().draw(true, false);
+		EXPECT_FALSE(end()->enabled());
+		const auto processor = c.make_processor();
+		std::deque<config> backlog;
+		if(std::string(enabler) == "next scenario") {
+			EXPECT_EQ(processor->process_network_data(parse("[notify_next_scenario]\n[/notify_next_scenario]"), 1,
+						  backlog, false),
+				turn_processor::data_next_scenario);
+			EXPECT_FALSE(c.is_host());
+		} else {
+			processor->process_network_data(parse("[host_transfer]\nvalue=1\n[/host_transfer]"), 1, backlog, false);
+			EXPECT_TRUE(c.is_host());
+		}
+		ASSERT_NE(end(), nullptr);
+		EXPECT_TRUE(end()->enabled());
+		processor->replay_error_event().detach_handler(&c);
+		processor->host_transfer_event().detach_handler(&c);
+	}
+}
+
+TEST_F(playmp, replays_are_skipped_only_up_to_the_last_replay_turn)
+{
+	playmp_controller::set_last_replay_turn(1);
+	level = crossing_level();
+	mp = std::make_unique<mp_controller>(level, korvane::test::core_unit_data().data, state, 0, 6, game_cfg(), video,
+		true, false);
+	EXPECT_FALSE(mp->skip_replay());
+	mp.reset();
+	playmp_controller::set_last_replay_turn(5);
+	mp = std::make_unique<mp_controller>(level, korvane::test::core_unit_data().data, state, 0, 6, game_cfg(), video,
+		true, false);
+	EXPECT_TRUE(mp->skip_replay());
+
+	// Received turns before turn 5 are skipped; the first one at turn 5 turns skipping off.
+	mp->set_player_number(2);
+	for(unsigned turn = 1; turn <= 5; ++turn) {
+		SCOPED_TRACE(turn);
+		EXPECT_EQ(mp->status().turn(), turn);
+		mp->backlog().push_back(parse(end_turn_doc));
+		mp->play_network_turn();
+		EXPECT_EQ(mp->skip_replay(), turn < 5);
+		mp->status().next_turn();
+	}
+}
+
+} // namespace
+
+namespace {
+
+/** Our own connection to our own listening socket: what one end sends, the game receives from the other. */
+class playmp_wire : public playmp
+{
+protected:
+	void SetUp() override
+	{
+		playmp::SetUp();
+		server = std::make_unique<network::server_manager>(port);
+		client = network::connect_blocking("127.0.0.1", port);
+		const Uint32 until = SDL_GetTicks() + 5000;
+		while(accepted == 0 && SDL_GetTicks() < until) {
+			accepted = network::accept_connection();
+			SDL_Delay(1);
+		}
+		ASSERT_NE(accepted, 0);
+	}
+	void TearDown() override
+	{
+		mp.reset();
+		server.reset();
+		playmp::TearDown();
+	}
+	/** Queues @a kvl for the game, as a peer sends it. */
+	void arrives(const std::string& kvl) { network::send_data(parse(kvl), accepted, true); }
+
+	network::manager layer{1, 0};
+	int port = korvane::test::free_port();
+	std::unique_ptr<network::server_manager> server;
+	network::connection client = 0;
+	network::connection accepted = 0;
+};
+
+TEST_F(playmp_wire, a_human_side_handed_to_the_network_is_played_again_from_what_arrives)
+{
+	auto& c = start_mp();
+	arrives("[change_controller]\nside=1\ncontroller=network\nplayer=dan\n[/change_controller]");
+	arrives(end_turn_doc);
+	c.play_side(1, false);
+	EXPECT_TRUE(c.teams()[0].is_network());
+	EXPECT_EQ(c.teams()[0].current_player(), "dan");
+	EXPECT_EQ(recorded("end_turn"), 1);
+	// The received turn goes on to every other connection: here, back to its sender's other end.
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_TRUE(sent[0].relay);
+	EXPECT_EQ(sent[0].connection, client);
+}
+
+TEST_F(playmp_wire, a_joined_player_waits_for_the_next_scenario)
+{
+	auto& c = start_mp("", false);
+	arrives("[message]\nsender=host\nmessage=next one\n[/message]");
+	arrives("[notify_next_scenario]\n[/notify_next_scenario]");
+	c.wait_for_next_scenario();
+	EXPECT_EQ(c.gui().chat_lines().size(), 1u);
+	EXPECT_EQ(c.current_processor(), nullptr);
+}
+
+TEST_F(playmp_wire, a_corrupted_turn_answers_the_peers_and_offers_the_save)
+{
+	auto& c = start_mp();
+	c.out_of_sync_dialog = true;
+	arrives(broken_turn_doc);
+	// Then the side goes to the computer, which ends the turn.
+	arrives("[change_controller]\nside=1\ncontroller=ai\nplayer=cpu\n[/change_controller]");
+	EXPECT_FALSE(save_game_exists(state.label));
+	c.play_side(1, false);
+	EXPECT_TRUE(c.teams()[0].is_ai());
+	EXPECT_EQ(c.events.front(), "network_replay_error");
+	// Relayed first, then the answer to every peer.
+	ASSERT_GE(sent.size(), 2u);
+	EXPECT_TRUE(sent[0].relay);
+	EXPECT_EQ(sent[1].connection, 0);
+	EXPECT_NE(sent[1].kvl.find("condition=\"out of sync\""), std::string::npos);
+	// The out-of-sync dialog's save (its Yes and No are not built yet: it saves).
+	EXPECT_TRUE(save_game_exists(state.label));
+}
+
+} // namespace
