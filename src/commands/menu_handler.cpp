@@ -72,10 +72,8 @@ config menu_handler::write_snapshot() const
 		it->first.write(u);
 	}
 	start.add_child("variables", gamestate_.get_variables());
+	// The events write the display's items too.
 	game_events::write_events(start);
-	if(gui_ != nullptr) {
-		gui_->write_overlays(start);
-	}
 	return start;
 }
 
@@ -263,6 +261,110 @@ void menu_handler::do_search(const std::string& new_search)
 {
 	last_search_ = new_search;
 	not_built("search");
+}
+
+// The side-turn commands.
+
+void menu_handler::unit_hold_position(mouse_handler& mousehandler, int side_num)
+{
+	const unit_map::iterator u = units_.find(mousehandler.get_selected_hex());
+	if(u == units_.end() || u->second.side() != side_num || u->second.movement_left() != u->second.total_movement()) {
+		return;
+	}
+	u->second.set_hold_position(!u->second.hold_position());
+	u->second.set_user_end_turn(u->second.hold_position());
+	if(gui_ != nullptr) {
+		gui_->invalidate(u->first);
+	}
+}
+
+void menu_handler::end_unit_turn(mouse_handler& mousehandler, int side_num)
+{
+	const unit_map::iterator u = units_.find(mousehandler.get_selected_hex());
+	if(u == units_.end() || u->second.side() != side_num) {
+		return;
+	}
+	u->second.set_user_end_turn(!u->second.user_end_turn());
+	if(u->second.hold_position() && !u->second.user_end_turn()) {
+		u->second.set_hold_position(false);
+	}
+	if(gui_ != nullptr) {
+		gui_->invalidate(u->first);
+	}
+}
+
+void menu_handler::toggle_shroud_updates(int side_num)
+{
+	if(side_num < 1 || static_cast<std::size_t>(side_num) > teams_.size()) {
+		return;
+	}
+	team& side = teams_[static_cast<std::size_t>(side_num - 1)];
+	const bool delayed = !side.auto_shroud_updates();
+	if(delayed) {
+		update_shroud_now(side_num);
+	}
+	side.set_auto_shroud_updates(delayed);
+}
+
+void menu_handler::update_shroud_now(int side_num)
+{
+	clear_undo_stack(side_num);
+}
+
+void menu_handler::continue_move(mouse_handler& mousehandler, int side_num)
+{
+	unit_map::iterator u = current_unit(mousehandler);
+	if(u == units_.end() || !map_.on_board(u->second.get_interrupted_move())) {
+		u = units_.find(mousehandler.get_selected_hex());
+		if(u == units_.end() || !map_.on_board(u->second.get_interrupted_move())) {
+			return;
+		}
+	}
+	if(u->second.side() != side_num) {
+		return;
+	}
+	const map_location target = u->second.get_interrupted_move();
+	move_unit_to_loc(u, target, true, side_num, mousehandler);
+}
+
+void menu_handler::clear_messages()
+{
+	if(gui_ != nullptr) {
+		gui_->prune_chat_messages(true);
+	}
+}
+
+void menu_handler::rename_unit(mouse_handler&)
+{
+	not_built("renameunit");
+}
+void menu_handler::recall(int, const map_location&)
+{
+	not_built("recall");
+}
+void menu_handler::recruit(bool, int, const map_location&)
+{
+	not_built("recruit");
+}
+void menu_handler::repeat_recruit(int, const map_location&)
+{
+	not_built("repeatrecruit");
+}
+void menu_handler::create_unit(mouse_handler&)
+{
+	not_built("createunit");
+}
+void menu_handler::change_unit_side(mouse_handler&)
+{
+	not_built("changeside");
+}
+void menu_handler::label_terrain(mouse_handler&, bool)
+{
+	not_built("labelterrain");
+}
+void menu_handler::user_command()
+{
+	not_built("command");
 }
 
 } // namespace events

@@ -91,6 +91,30 @@ public:
 	void do_command(const std::string& str, int side_num, mouse_handler& mousehandler);
 	void do_search(const std::string& new_search);
 
+	// The side-turn commands of the single-player controller.
+
+	/** Toggles side @a side_num's selected unit's hold-position mark; holding also ends its turn. */
+	void unit_hold_position(mouse_handler& mousehandler, int side_num);
+	/** Toggles side @a side_num's selected unit's end-of-turn mark. */
+	void end_unit_turn(mouse_handler& mousehandler, int side_num);
+	/** Delays the side's shroud updates or, when they were delayed, applies what is pending and stops delaying. */
+	void toggle_shroud_updates(int side_num);
+	/** Applies the side's pending shroud updates now; nothing of them can be undone afterwards. */
+	void update_shroud_now(int side_num);
+	/** Moves the current (else the selected) unit of the side on toward its interrupted move's target. */
+	void continue_move(mouse_handler& mousehandler, int side_num);
+	/** Removes every chat line from the screen. */
+	void clear_messages();
+	// Not built yet (their dialogs): each logs that it was asked.
+	void rename_unit(mouse_handler& mousehandler);
+	void recall(int side_num, const map_location& last_hex);
+	void recruit(bool browse, int side_num, const map_location& last_hex);
+	void repeat_recruit(int side_num, const map_location& last_hex);
+	void create_unit(mouse_handler& mousehandler);
+	void change_unit_side(mouse_handler& mousehandler);
+	void label_terrain(mouse_handler& mousehandler, bool team_only);
+	void user_command();
+
 private:
 	game_display* gui_;
 	unit_map& units_;

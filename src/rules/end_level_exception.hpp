@@ -2,10 +2,6 @@
 
 // The exception that ends a scenario. Scenario actions and the rules throw it;
 // the play controller catches it and turns it into the scenario's result.
-//
-// The victory check that throws it after a fight, and the play controller's
-// own results (an observed game over, resuming a lingering game), are not
-// built yet.
 
 /** How a scenario ended. Values are stored in saves and replays: never renumber them. */
 enum class level_result
@@ -16,7 +12,11 @@ enum class level_result
 	/** Ends like a victory, without the report and without carrying a part of the gold over. */
 	continue_level = 3,
 	/** As continue_level, but the game is not marked as completed. */
-	continue_level_no_save = 4
+	continue_level_no_save = 4,
+	/** A victory or defeat in a game no human or persistent side plays; only returned by the scenario loop. */
+	game_over_observed = 5,
+	/** A game saved while lingering was loaded; only thrown inside the scenario loop. */
+	resume_lingering = 6
 };
 
 /** Copyable, so that a caught one can be kept and thrown again later. */

@@ -122,11 +122,11 @@ inline void crossing_script(turn_driver& d, int turn, int side)
 }
 
 /** Units (written, with checksums), each side's gold, villages and recruits, the variables and the events. */
-inline std::string crossing_state(const crossing_board& b)
+inline std::string crossing_state(const unit_map& units, const std::vector<team>& teams, const game_state& state)
 {
 	config out;
-	add_unit_snapshots(out, b.units);
-	for(const team& t : b.teams) {
+	add_unit_snapshots(out, units);
+	for(const team& t : teams) {
 		config& side = out.add_child("side");
 		side["gold"] = std::to_string(t.gold());
 		std::string recruits;
@@ -138,9 +138,15 @@ inline std::string crossing_state(const crossing_board& b)
 			v.write(side.add_child("village"));
 		}
 	}
-	out.add_child("variables", b.state.get_variables());
+	out.add_child("variables", state.get_variables());
 	game_events::write_events(out.add_child("events"));
 	return kvl_string(out);
+}
+
+/** The same of a board. */
+inline std::string crossing_state(const crossing_board& b)
+{
+	return crossing_state(b.units, b.teams, b.state);
 }
 
 } // namespace korvane::test

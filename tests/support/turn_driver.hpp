@@ -125,6 +125,24 @@ public:
 		}
 	}
 
+	/**
+	 * Plays side @a side's (1-based) turn @a turn from the script inside a
+	 * turn that another loop started and ends (a play controller's); nothing
+	 * is recorded beyond the script's commands.
+	 */
+	void play_script(int turn, int side)
+	{
+		struct reset
+		{
+			int& side;
+			~reset() { side = 0; }
+		} after{side_};
+		side_ = side;
+		if(script) {
+			script(*this, turn, side);
+		}
+	}
+
 	// The commands of a live turn, each recorded and then carried out. Hexes are 1-based as in the stream.
 
 	/**

@@ -1,0 +1,239 @@
+// Turns of the single-player play loop beside the engine's turn driver on the
+// same script: "2p_shallow_crossing" with 20 units on each side, every unit
+// that is no leader stepping one hex north in odd turns and back in even
+// ones. The play loop runs its whole turn (side starts and ends, the
+// controller's human-turn steps, the frame of each side's start, the victory
+// check, the turn's end) on a fake screen without frame waits; the driver
+// runs the rules' side-turn steps with a display on the same screen. Timed in alternating
+// rounds of one run; the loop's overhead over the driver should stay under
+// 20 %.
+
+#include "bench_support.hpp"
+
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "display/game_display.hpp"
+#include "media/events.hpp"
+#include "media/font.hpp"
+#include "media/video.hpp"
+#include "play/playsingle_controller.hpp"
+#include "replay/random.hpp"
+#include "replay/replay.hpp"
+#include "rules/video_hooks.hpp"
+#include "sides/config_adapter.hpp"
+#include "sides/game_state.hpp"
+#include "support/crossing_board.hpp"
+#include "support/kvl_text.hpp"
+#include "support/turn_driver.hpp"
+#include "units/game_data.hpp"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int turns = 12;
+constexpr int units_per_side = 20;
+
+/** The script of both: each mover steps north in odd turns, south in even ones, when it can. */
+void step_turn(korvane::test::turn_driver& d, int turn, int side)
+{
+	std::vector<map_location> movers;
+	for(auto it = d.units().begin(); it != d.units().end(); ++it) {
+		if(it->second.side() == side && !it->second.can_recruit()) {
+			movers.push_back(it->first);
+		}
+	}
+	const int dy = turn % 2 == 1 ? -1 : 1;
+	for(const map_location& from : movers) {
+		d.move(from.x + 1, from.y + 1, from.x + 1, from.y + 1 + dy);
+	}
+}
+
+/** 20 units for each side on grassland of its own bank, on every other row. */
+std::vector<config> bench_units(const config& game_cfg, const config& scenario)
+{
+	const gamemap map(game_cfg, scenario["map_data"].str());
+	std::vector<config> out;
+	for(int side = 1; side <= 2; ++side) {
+		int placed = 0;
+		for(int i = 0; i < map.width() / 2 && placed < units_per_side; ++i) {
+			const int x = side == 1 ? i : map.width() - 1 - i;
+			// Every other row, so that each has a free hex to step to.
+			for(int y = 1; y < map.height() && placed < units_per_side; y += 2) {
+				const map_location loc(x, y);
+				if(map.get_terrain_info(loc).id() != "grassland") {
+					continue;
+				}
+				config u;
+				u["type"] = side == 1 ? "Vell Spearhand" : "Ysk Husk";
+				u["side"] = std::to_string(side);
+				u["random_traits"] = "no";
+				u["x"] = std::to_string(x + 1);
+				u["y"] = std::to_string(y + 1);
+				out.push_back(u);
+				++placed;
+			}
+		}
+	}
+	return out;
+}
+
+/** The crossing without its early victory, for more turns than are played. */
+config long_scenario()
+{
+	config s = korvane::test::crossing_scenario();
+	const config::child_list& events = s.get_children("event");
+	for(std::size_t i = events.size(); i-- > 0;) {
+		if(korvane::test::kvl_string(*events[i]).find("[endlevel]") != std::string::npos) {
+			s.remove_child("event", i);
+		}
+	}
+	s.clear_children("unit");
+	// The loop's turn limit ends it after the last turn, before the next one starts, where the driver stops.
+	s["turns"] = std::to_string(turns);
+	return s;
+}
+
+/** Both sides at the screen, each playing the script through a driver over the controller's game. */
+class scripted_controller : public playsingle_controller
+{
+public:
+	using playsingle_controller::playsingle_controller;
+	korvane::test::turn_driver* driver = nullptr;
+
+	void play_human_turn() override
+	{
+		display_->enable_menu("endturn", true);
+		driver->play_script(static_cast<int>(status_.turn()), static_cast<int>(player_number_));
+		execute_command(hotkey::HOTKEY_ENDTURN);
+	}
+
+	/** The opening events, then @a n turns (the last one ends at the turn limit). */
+	void play_turns(int n)
+	{
+		fire_prestart_event(true);
+		init_gui();
+		fire_start_event(true);
+		try {
+			for(int t = 0; t < n; ++t) {
+				play_turn(false);
+				first_player_ = 1;
+			}
+		} catch(const end_level_exception&) {
+		}
+	}
+};
+
+double seconds_since(std::chrono::steady_clock::time_point t)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+} // namespace
+
+int main()
+{
+	const config game_cfg = bench::read_game_data();
+	game_config::load_config(game_cfg.child("game_config"));
+	game_data data;
+	data.set_config(bench::units_of(game_cfg));
+
+	const config scenario = long_scenario();
+	const std::vector<config> units = bench_units(game_cfg, scenario);
+	// The driver's board places a scenario's own units; the controller, each side's.
+	config board_scenario = scenario;
+	config level = scenario;
+	for(const config& u : units) {
+		board_scenario.add_child("unit", u);
+		(*level.get_children("side")[static_cast<std::size_t>(std::atoi(u["side"].c_str()) - 1)]).add_child("unit", u);
+	}
+
+	const std::unique_ptr<binary_paths_manager> paths = bench::headless_data_paths();
+	SDL_Init(SDL_INIT_VIDEO);
+	{
+		font::load_font_config();
+		font::manager fonts;
+		CVideo video;
+		video.make_fake();
+		events::event_context context;
+		events::clock no_waits;
+		no_waits.delay = [](Uint32) {};
+		const events::clock_scope clock(no_waits);
+		game_config::no_delay = true;
+		std::ostream quiet(nullptr);
+		const lg::output_scope log(quiet);
+		// The fake screen is a window to the loop: no progress lines.
+		const video_hooks::no_video_surface_scope with_window([] { return false; });
+
+		const config* theme_cfg = get_theme(game_cfg, "");
+		const config empty_theme;
+		std::size_t loop_units = 0, driver_units = 0;
+		int loop_commands = 0, driver_commands = 0;
+		const auto loop_game = [&] {
+			recorder.reset();
+			game_state state;
+			state.label = "Bench";
+			state.seed_random(20261227);
+			config lvl = level;
+			scripted_controller c(lvl, data, state, 0, turns, game_cfg, video, false);
+			korvane::test::turn_driver driver(&c.gui().engine_interface(), c.map(), data, c.units(), c.teams(),
+				c.status(), state, 7);
+			driver.script = step_turn;
+			c.driver = &driver;
+			const auto t = std::chrono::steady_clock::now();
+			c.play_turns(turns);
+			const double s = seconds_since(t);
+			loop_units = c.units().size();
+			loop_commands = recorder.command_count();
+			return s;
+		};
+		const auto driver_game = [&] {
+			recorder.reset();
+			// Units placed before the driver draws their names from the stream too.
+			const random_source_scope random(&recorder);
+			korvane::test::crossing_board board(nullptr, board_scenario);
+			// The same display on the same screen: the rules draw alike in both.
+			game_display disp(board.units, video, *board.map, *board.status, board.teams,
+				theme_cfg != nullptr ? *theme_cfg : empty_theme, game_cfg, board.scenario);
+			korvane::test::turn_driver driver(board, &disp.engine_interface(), 7);
+			driver.script = step_turn;
+			const auto t = std::chrono::steady_clock::now();
+			driver.play(turns);
+			const double s = seconds_since(t);
+			driver_units = board.units.size();
+			driver_commands = recorder.command_count();
+			return s;
+		};
+
+		bench::comparison timed;
+		loop_game();
+		driver_game();
+		for(int round = 0; round < 9; ++round) {
+			if(round % 2 == 0) {
+				timed.a.push_back(loop_game() / turns);
+				timed.b.push_back(driver_game() / turns);
+			} else {
+				timed.b.push_back(driver_game() / turns);
+				timed.a.push_back(loop_game() / turns);
+			}
+		}
+
+		std::printf("2p_shallow_crossing, %d units, %d turns, scripted, fake screen, no delay\n",
+			2 * units_per_side + 2, turns);
+		std::printf("units        %zu and %zu; commands recorded %d and %d\n", loop_units, driver_units, loop_commands,
+			driver_commands);
+		std::printf("play loop    %8.3f ms per turn (best)\n", timed.best_a() * 1e3);
+		std::printf("turn driver  %8.3f ms per turn (best)\n", timed.best_b() * 1e3);
+		std::printf("ratio        %8.3f (median of rounds), overhead %+6.1f %%, target at most +20 %%\n", timed.ratio(),
+			(timed.ratio() - 1.0) * 100);
+	}
+	SDL_Quit();
+	return 0;
+}
