@@ -4,11 +4,13 @@
 // ones. The play loop runs its whole turn (side starts and ends, the
 // controller's human-turn steps, the frame of each side's start, the victory
 // check, the turn's end) on a fake screen without frame waits; the driver
-// runs the rules' side-turn steps with a display on the same screen. Timed in alternating
+// runs the rules' side-turn steps with a display on the same screen, which
+// its rules and events draw on as the controller's do. Timed in alternating
 // rounds of one run; the loop's overhead over the driver should stay under
 // 20 %.
 
 #include "bench_support.hpp"
+#include "turn_moves.hpp"
 
 #include "base/game_config.hpp"
 #include "base/log.hpp"
@@ -20,10 +22,10 @@
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
 #include "rules/video_hooks.hpp"
+#include "scenario/game_events.hpp"
 #include "sides/config_adapter.hpp"
 #include "sides/game_state.hpp"
 #include "support/crossing_board.hpp"
-#include "support/kvl_text.hpp"
 #include "support/turn_driver.hpp"
 #include "units/game_data.hpp"
 
@@ -88,14 +90,12 @@ std::vector<config> bench_units(const config& game_cfg, const config& scenario)
 /** The crossing without its early victory, for more turns than are played. */
 config long_scenario()
 {
-	config s = korvane::test::crossing_scenario();
-	const config::child_list& events = s.get_children("event");
-	for(std::size_t i = events.size(); i-- > 0;) {
-		if(korvane::test::kvl_string(*events[i]).find("[endlevel]") != std::string::npos) {
-			s.remove_child("event", i);
-		}
-	}
+	config s = bench::crossing_without_early_end();
 	s.clear_children("unit");
+	// Both sides play the script at the screen.
+	for(config* side : s.get_children("side")) {
+		(*side)["controller"] = "human";
+	}
 	// The loop's turn limit ends it after the last turn, before the next one starts, where the driver stops.
 	s["turns"] = std::to_string(turns);
 	return s;
@@ -202,6 +202,10 @@ int main()
 			// The same display on the same screen: the rules draw alike in both.
 			game_display disp(board.units, video, *board.map, *board.status, board.teams,
 				theme_cfg != nullptr ? *theme_cfg : empty_theme, game_cfg, board.scenario);
+			// Its events see the display too, as the controller's do.
+			board.events.reset();
+			board.events = std::make_unique<game_events::manager>(board.scenario, &disp.engine_interface(),
+				board.map.get(), &board.units, &board.teams, &board.state, board.status.get(), &board.data());
 			korvane::test::turn_driver driver(board, &disp.engine_interface(), 7);
 			driver.script = step_turn;
 			const auto t = std::chrono::steady_clock::now();

@@ -59,13 +59,7 @@ void generated_turn(korvane::test::turn_driver& d, int turn, int side)
 /** The crossing without its early victory and turn limit, with gold for recruits every turn. */
 config long_scenario()
 {
-	config s = korvane::test::crossing_scenario();
-	const config::child_list& events = s.get_children("event");
-	for(std::size_t i = events.size(); i-- > 0;) {
-		if(korvane::test::kvl_string(*events[i]).find("[endlevel]") != std::string::npos) {
-			s.remove_child("event", i);
-		}
-	}
+	config s = bench::crossing_without_early_end();
 	s["turns"] = std::to_string(turns + 1);
 	const config::child_itors sides = s.child_range("side");
 	for(auto it = sides.first; it != sides.second; ++it) {

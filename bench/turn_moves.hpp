@@ -1,16 +1,34 @@
 #pragma once
 
-// The moves the generated games of the replay benchmarks make for a side:
-// which units move, whom they fight and where they walk.
+// The moves the generated games of the replay and play benchmarks make for a
+// side: which units move, whom they fight and where they walk; and the
+// scenario they play.
 
+#include "base/config.hpp"
 #include "map/location.hpp"
 #include "map/pathfind.hpp"
+#include "support/crossing_board.hpp"
+#include "support/kvl_text.hpp"
 #include "support/turn_driver.hpp"
 #include "units/unit_map.hpp"
 
+#include <string>
 #include <vector>
 
 namespace bench {
+
+/** "2p_shallow_crossing" without the events that end it early. */
+inline config crossing_without_early_end()
+{
+	config s = korvane::test::crossing_scenario();
+	const config::child_list& events = s.get_children("event");
+	for(std::size_t i = events.size(); i-- > 0;) {
+		if(korvane::test::kvl_string(*events[i]).find("[endlevel]") != std::string::npos) {
+			s.remove_child("event", i);
+		}
+	}
+	return s;
+}
 
 /** The hexes of @a side's units that are no leaders. */
 inline std::vector<map_location> side_movers(const unit_map& units, int side)

@@ -218,6 +218,8 @@ TEST_F(play_controller_turns, while_skipping_events_fire_but_no_shroud_is_cleare
 TEST_F(play_controller_turns, previous_human_side_looks_back_then_wraps)
 {
 	config lvl = crossing_level();
+	// The copies of side 2 start human.
+	(*lvl.get_children("side")[1])["controller"] = "human";
 	for(int n = 3; n <= 4; ++n) {
 		config extra = *lvl.get_children("side")[1];
 		extra["side"] = std::to_string(n);

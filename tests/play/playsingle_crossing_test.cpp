@@ -30,12 +30,11 @@ using korvane::test::crossing_state;
 using korvane::test::kvl_string;
 using korvane::test::turn_driver;
 
-/** The crossing with six turns and side 2 a computer player. */
+/** The crossing with six turns; its side 2 is a computer player. */
 config six_turn_crossing()
 {
 	config lvl = crossing_level();
 	lvl["turns"] = "6";
-	(*lvl.get_children("side")[1])["controller"] = "ai";
 	return lvl;
 }
 
@@ -139,6 +138,9 @@ protected:
 		return r;
 	}
 
+	// Numbers drawn before a driver exists (the scenario's start) come from a seed too, not from what ran before.
+	std::mt19937 start_engine_{1};
+	fresh_random_scope start_numbers_{[this] { return static_cast<int>(start_engine_() & 0x7fffffff); }};
 	std::unique_ptr<turn_driver> driver;
 	video_hooks::no_video_surface_scope no_video_{nullptr};
 };

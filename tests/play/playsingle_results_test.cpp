@@ -114,7 +114,11 @@ TEST_F(playsingle_results, the_victory_report)
 
 TEST_F(playsingle_results, with_two_players_each_has_its_lines_under_its_name)
 {
-	start_crossing(end_at_start("result=victory\nbonus=no\n"), 155);
+	config lvl = crossing_level(end_at_start("result=victory\nbonus=no\n"));
+	(*lvl.get_children("side")[0])["gold"] = "155";
+	(*lvl.get_children("side")[1])["controller"] = "human";
+	state.next_scenario = "2p_next";
+	start_single(lvl);
 	ASSERT_EQ(play(), level_result::victory);
 	ASSERT_EQ(messages.size(), 1u);
 	const std::string& report = messages[0].second;

@@ -7,6 +7,7 @@
 
 #include "base/game_config.hpp"
 #include "network/network.hpp"
+#include "preferences/general.hpp"
 #include "replay/replay.hpp"
 #include "rules/command_disabler.hpp"
 #include "serialization/writer.hpp"
@@ -65,6 +66,17 @@ protected:
 		return c;
 	}
 	std::string events_log() { return state.get_variable_const("log").str(); }
+	/** A left click on the middle of @a hex, after a full draw. */
+	static void select(single_controller& c, const map_location& hex)
+	{
+		c.gui().draw(true, true);
+		SDL_MouseButtonEvent click{};
+		click.type = SDL_MOUSEBUTTONDOWN;
+		click.button = SDL_BUTTON_LEFT;
+		click.x = static_cast<Uint16>(c.gui().get_location_x(hex) + 36);
+		click.y = static_cast<Uint16>(c.gui().get_location_y(hex) + 36);
+		c.mouse().mouse_press(click, false);
+	}
 
 	std::vector<int> ai_turns;
 	video_hooks::no_video_surface_scope no_video_{nullptr};
@@ -376,13 +388,7 @@ TEST_F(playsingle_turns, continue_needs_an_interrupted_move)
 	c.init_gui();
 	c.set_player_number(1);
 	const map_location pell = c.map().starting_position(1);
-	c.gui().draw(true, true);
-	SDL_MouseButtonEvent click{};
-	click.type = SDL_MOUSEBUTTONDOWN;
-	click.button = SDL_BUTTON_LEFT;
-	click.x = static_cast<Uint16>(c.gui().get_location_x(pell) + 36);
-	click.y = static_cast<Uint16>(c.gui().get_location_y(pell) + 36);
-	c.mouse().mouse_press(click, false);
+	select(c, pell);
 	ASSERT_EQ(c.mouse().get_selected_hex(), pell);
 	EXPECT_FALSE(c.can_execute_command(hotkey::HOTKEY_CONTINUE));
 	const map_location target(pell.x, pell.y + 2);
@@ -447,6 +453,101 @@ TEST_F(playsingle_turns, exit_at_end_sends_the_winning_attack_and_the_game_over_
 	EXPECT_NE(sent[sent.size() - 2].find("[attack]"), std::string::npos);
 	EXPECT_NE(sent.back().find("condition=\"game over\""), std::string::npos);
 	EXPECT_NE(sent.back().find("result=\"victory\""), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(playsingle_turns, the_story_is_shown_unless_the_replay_is_skipped)
+{
+	std::vector<std::string> shown;
+	const hook_scope<playsingle_controller::story_function> story(playsingle_controller::story_hook(),
+		[&](display&, const config& part, const config& lvl) {
+			shown.push_back(part["text"].str() + " in " + lvl["id"].str());
+		});
+	config first;
+	first["text"] = "one";
+	config second;
+	second["text"] = "two";
+	const std::vector<config*> parts{&first, &second};
+	for(const bool skip : {false, true}) {
+		SCOPED_TRACE(skip);
+		fresh_state();
+		shown.clear();
+		start_crossing("", 1);
+		EXPECT_EQ(single->play_scenario(parts, log, skip), level_result::defeat);
+		const std::vector<std::string> expected =
+			skip ? std::vector<std::string>{}
+				 : std::vector<std::string>{"one in 2p_shallow_crossing", "two in 2p_shallow_crossing"};
+		EXPECT_EQ(shown, expected);
+	}
+}
+
+TEST_F(playsingle_turns, the_turn_dialog_names_the_player_before_the_multi_turn_moves)
+{
+	preferences::set_turn_dialog(true);
+	auto& c = start_crossing("", 1);
+	const map_location leader = c.map().starting_position(1);
+	const map_location target(leader.x, leader.y + 2);
+	c.units().find(leader)->second.set_goto(target);
+	bool leader_home_at_dialog = false;
+	messages_seen = [&](const std::string&) { leader_home_at_dialog = c.units().count(leader) == 1; };
+	EXPECT_EQ(play(), level_result::defeat);
+	preferences::set_turn_dialog(false);
+	ASSERT_FALSE(messages.empty());
+	EXPECT_EQ(messages[0].first, "");
+	EXPECT_EQ(messages[0].second, "It is now " + c.teams()[0].current_player() + "'s turn");
+	EXPECT_TRUE(leader_home_at_dialog);
+	EXPECT_EQ(c.units().count(target), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(playsingle_turns, the_command_handlers)
+{
+	auto& c = start_crossing("", 1);
+	c.init_gui();
+	c.set_player_number(1);
+	const map_location leader = c.map().starting_position(1);
+	select(c, leader);
+	ASSERT_EQ(c.mouse().get_selected_hex(), leader);
+	unit& u = c.units().find(leader)->second;
+
+	// Holding a position also ends the unit's turn; both go again.
+	c.execute_command(hotkey::HOTKEY_HOLDPOSITION);
+	EXPECT_TRUE(u.hold_position());
+	EXPECT_TRUE(u.user_end_turn());
+	c.execute_command(hotkey::HOTKEY_HOLDPOSITION);
+	EXPECT_FALSE(u.hold_position());
+	EXPECT_FALSE(u.user_end_turn());
+	c.execute_command(hotkey::HOTKEY_ENDUNITTURN);
+	EXPECT_TRUE(u.user_end_turn());
+
+	// Browsing refuses them inside the handlers too.
+	c.set_browse(true);
+	c.execute_command(hotkey::HOTKEY_ENDUNITTURN);
+	EXPECT_TRUE(u.user_end_turn());
+	c.execute_command(hotkey::HOTKEY_ENDTURN);
+	EXPECT_FALSE(c.end_turn_requested());
+	// Lingering, "endturn" only ends the linger mode.
+	c.set_linger(true);
+	c.execute_command(hotkey::HOTKEY_ENDTURN);
+	EXPECT_TRUE(c.end_turn_requested());
+	c.set_end_turn_requested(false);
+	c.set_browse(false);
+	c.set_linger(false);
+	c.execute_command(hotkey::HOTKEY_ENDTURN);
+	EXPECT_TRUE(c.end_turn_requested());
+
+	// Shroud updates delayed, then applied and no longer delayed.
+	ASSERT_TRUE(c.teams()[0].auto_shroud_updates());
+	c.execute_command(hotkey::HOTKEY_DELAYSHROUD);
+	EXPECT_FALSE(c.teams()[0].auto_shroud_updates());
+	c.execute_command(hotkey::HOTKEY_DELAYSHROUD);
+	EXPECT_TRUE(c.teams()[0].auto_shroud_updates());
 }
 
 } // namespace

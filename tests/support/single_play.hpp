@@ -121,12 +121,19 @@ protected:
 	std::function<void(scripted_ai&)> ai_script = [](scripted_ai&) {};
 	/** The titles and texts of the message dialogs shown. */
 	std::vector<std::pair<std::string, std::string>> messages;
+	/** Runs with each message's text as it is shown. */
+	std::function<void(const std::string&)> messages_seen;
 	std::unique_ptr<single_controller> single;
 	upload_log log{false};
 
 private:
 	hook_scope<playsingle_controller::message_function> messages_{playsingle_controller::message_hook(),
-		[this](const std::string& title, const std::string& message) { messages.emplace_back(title, message); }};
+		[this](const std::string& title, const std::string& message) {
+			messages.emplace_back(title, message);
+			if(messages_seen) {
+				messages_seen(message);
+			}
+		}};
 	hook_scope<playsingle_controller::ai_factory> ai_{playsingle_controller::ai_factory_hook(),
 		[this](const std::string& name, const ai_interface::info& i) -> std::unique_ptr<ai_interface> {
 			if(!ai_script) {
