@@ -45,6 +45,7 @@ replay_controller::error_question& replay_controller::error_question_hook()
 replay_controller::replay_controller(config& level, const game_data& gameinfo, game_state& state_of_game, int ticks,
 	int num_turns, const config& game_config, CVideo& video)
 	: play_controller(level, gameinfo, state_of_game, ticks, num_turns, game_config, video, false, true)
+	, quit_scope_([] { throw end_level_exception(level_result::quit); })
 	, teams_start_()
 	, gamestate_start_(state_of_game)
 	, status_start_(level, num_turns, &state_of_game)
@@ -76,6 +77,8 @@ void replay_controller::init_replay()
 	teams_start_ = teams_;
 	gamestate_start_ = gamestate_;
 	status_start_ = status_;
+	overlays_start_ = config();
+	display_->write_overlays(overlays_start_);
 
 	try {
 		fire_prestart_event(true);
@@ -206,11 +209,27 @@ void replay_controller::reset_replay()
 	gamestate_ = gamestate_start_;
 	teams_ = teams_start_;
 	statistics_clear();
+	// The opening events place their items again.
+	std::vector<map_location> placed;
+	for(const auto& overlay : display_->overlays()) {
+		placed.push_back(overlay.first);
+	}
+	for(const map_location& loc : placed) {
+		display_->remove_overlay(loc);
+	}
+	for(const config* item : overlays_start_.get_children("item")) {
+		display_->add_overlay(map_location(std::atoi((*item)["x"].c_str()) - 1, std::atoi((*item)["y"].c_str()) - 1),
+			(*item)["image"].str(), (*item)["halo"].str());
+	}
 
 	if(events_manager_) {
 		events_manager_.reset();
 		events_manager_ = std::make_unique<game_events::manager>(level_, &display_->engine_interface(), &map_,
 			&units_, &teams_, &gamestate_, &status_, &game_data_);
+		// The units' own events went with the old manager: the units on the map bring theirs again.
+		for(auto it = units_.begin(); it != units_.end(); ++it) {
+			game_events::add_events(it->second.get_cfg().get_children("event"), it->second.type_id());
+		}
 	}
 
 	show_turn_start();
@@ -355,8 +374,10 @@ void replay_controller::play_side(unsigned team_index, bool save)
 
 		++player_number_;
 		if(player_number_ > teams_.size()) {
-			status_.next_turn();
-			init_turn();
+			// Past the turn limit the game ended there ("time over"): no turn of it is started.
+			if(status_.next_turn()) {
+				init_turn();
+			}
 			++current_turn_;
 			player_number_ = 1;
 		}

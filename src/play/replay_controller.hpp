@@ -6,6 +6,7 @@
 // of the whole map, of each side in turn or of the first side, and
 // animations switched off or on. Main thread only.
 
+#include "media/command_executor.hpp"
 #include "play/play_controller.hpp"
 #include "sides/game_state.hpp"
 #include "sides/gamestatus.hpp"
@@ -76,10 +77,14 @@ private:
 	/** The starting events, each error asked about: (prestart, start). */
 	void fire_start_events();
 
+	/** The confirmed "quit" ends the viewing. */
+	hotkey::quit_hook_scope quit_scope_;
 	std::vector<team> teams_start_;
 	game_state gamestate_start_;
 	gamestatus status_start_;
 	unit_map units_start_;
+	/** The item overlays before the opening events placed theirs ([item] nodes). */
+	config overlays_start_;
 	int current_turn_;
 	bool is_playing_;
 	bool show_everything_;
