@@ -156,9 +156,9 @@ private:
 	std::mt19937 start_engine_{1};
 	std::optional<fresh_random_scope> start_numbers_;
 	hook_scope<replay_controller::error_question> question_{replay_controller::error_question_hook(), [this] {
-		questions.push_back("corrupt");
-		return continue_after_error;
-	}};
+																questions.push_back("corrupt");
+																return continue_after_error;
+															}};
 };
 
 TEST_F(replay_viewer, every_way_through_the_save_reaches_its_end_and_reset_starts_it_again)
@@ -215,10 +215,11 @@ TEST_F(replay_viewer, every_way_through_the_save_reaches_its_end_and_reset_start
 TEST_F(replay_viewer, reset_runs_the_opening_events_on_the_state_from_before_them)
 {
 	// The opening events give gold, place a unit and count themselves.
-	const config lvl = crossing_level("[event]\nname=prestart\n[gold]\nside=1\namount=25\n[/gold]\n"
-									  "[unit]\ntype=Vell Spearhand\ndescription=Watch\nrandom_traits=no\nside=1\nx=3\ny=3\n[/unit]\n"
-									  "[set_variable]\nname=opened\nadd=1\n[/set_variable]\n[/event]\n"
-									  "[event]\nname=start\n[gold]\nside=2\namount=7\n[/gold]\n[/event]\n");
+	const config lvl =
+		crossing_level("[event]\nname=prestart\n[gold]\nside=1\namount=25\n[/gold]\n"
+					   "[unit]\ntype=Vell Spearhand\ndescription=Watch\nrandom_traits=no\nside=1\nx=3\ny=3\n[/unit]\n"
+					   "[set_variable]\nname=opened\nadd=1\n[/set_variable]\n[/event]\n"
+					   "[event]\nname=start\n[gold]\nside=2\namount=7\n[/gold]\n[/event]\n");
 	auto& v = start_viewer(lvl, six_turn_commands(), true);
 	const std::string opened = crossing_state(v.units(), v.teams(), state);
 	const int gold1 = v.teams()[0].gold();
