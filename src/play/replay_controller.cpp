@@ -224,8 +224,8 @@ void replay_controller::reset_replay()
 
 	if(events_manager_) {
 		events_manager_.reset();
-		events_manager_ = std::make_unique<game_events::manager>(level_, &display_->engine_interface(), &map_,
-			&units_, &teams_, &gamestate_, &status_, &game_data_);
+		events_manager_ = std::make_unique<game_events::manager>(level_, &display_->engine_interface(), &map_, &units_,
+			&teams_, &gamestate_, &status_, &game_data_);
 		// The units' own events went with the old manager: the units on the map bring theirs again.
 		for(auto it = units_.begin(); it != units_.end(); ++it) {
 			game_events::add_events(it->second.get_cfg().get_children("event"), it->second.type_id());

@@ -369,9 +369,8 @@ bool is_autosave_name(const std::string& label, const std::string& name, int* tu
 	if(rest.size() > gz.size() && rest.compare(rest.size() - gz.size(), gz.size(), gz) == 0) {
 		rest.erase(rest.size() - gz.size());
 	}
-	if(rest.empty() || rest.size() > 9 || !std::all_of(rest.begin(), rest.end(), [](char c) {
-		return c >= '0' && c <= '9';
-	})) {
+	if(rest.empty() || rest.size() > 9
+		|| !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
 		return false;
 	}
 	if(turn) {
