@@ -9,7 +9,7 @@
 // of one run; the viewer's overhead should stay at most 20 %.
 
 #include "bench_support.hpp"
-#include "turn_moves.hpp"
+#include "scripted_play.hpp"
 
 #include "base/game_config.hpp"
 #include "base/log.hpp"
@@ -45,69 +45,6 @@ namespace {
 constexpr int turns = 100;
 constexpr int units_per_side = 6;
 
-void step_turn(korvane::test::turn_driver& d, int turn, int side)
-{
-	const int dy = turn % 2 == 1 ? -1 : 1;
-	for(const map_location& from : bench::side_movers(d.units(), side)) {
-		d.move(from.x + 1, from.y + 1, from.x + 1, from.y + 1 + dy);
-	}
-}
-
-/** Units for each side on grassland of its own bank, on every other row. */
-std::vector<config> bench_units(const config& game_cfg, const config& scenario)
-{
-	const gamemap map(game_cfg, scenario["map_data"].str());
-	std::vector<config> out;
-	for(int side = 1; side <= 2; ++side) {
-		int placed = 0;
-		for(int i = 0; i < map.width() / 2 && placed < units_per_side; ++i) {
-			const int x = side == 1 ? i : map.width() - 1 - i;
-			for(int y = 1; y < map.height() && placed < units_per_side; y += 2) {
-				if(map.get_terrain_info(map_location(x, y)).id() != "grassland") {
-					continue;
-				}
-				config u;
-				u["type"] = side == 1 ? "Vell Spearhand" : "Ysk Husk";
-				u["side"] = std::to_string(side);
-				u["random_traits"] = "no";
-				u["x"] = std::to_string(x + 1);
-				u["y"] = std::to_string(y + 1);
-				out.push_back(u);
-				++placed;
-			}
-		}
-	}
-	return out;
-}
-
-/** Both sides at the screen, each playing the script through a driver over the controller's game. */
-class scripted_controller : public playsingle_controller
-{
-public:
-	using playsingle_controller::playsingle_controller;
-	korvane::test::turn_driver* driver = nullptr;
-
-	void play_human_turn() override
-	{
-		display_->enable_menu("endturn", true);
-		driver->play_script(static_cast<int>(status_.turn()), static_cast<int>(player_number_));
-		execute_command(hotkey::HOTKEY_ENDTURN);
-	}
-	void play_turns(int n)
-	{
-		fire_prestart_event(true);
-		init_gui();
-		fire_start_event(true);
-		try {
-			for(int t = 0; t < n; ++t) {
-				play_turn(false);
-				first_player_ = 1;
-			}
-		} catch(const end_level_exception&) {
-		}
-	}
-};
-
 double seconds_since(std::chrono::steady_clock::time_point t)
 {
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -122,13 +59,8 @@ int main()
 	game_data data;
 	data.set_config(bench::units_of(game_cfg));
 
-	config scenario = bench::crossing_without_early_end();
-	scenario.clear_children("unit");
-	for(config* side : scenario.get_children("side")) {
-		(*side)["controller"] = "human";
-	}
-	scenario["turns"] = std::to_string(turns);
-	const std::vector<config> units = bench_units(game_cfg, scenario);
+	const config scenario = bench::stepping_scenario(turns);
+	const std::vector<config> units = bench::stepping_units(game_cfg, scenario, units_per_side);
 	config board_scenario = scenario;
 	config level = scenario;
 	for(const config& u : units) {
@@ -160,10 +92,10 @@ int main()
 			state.label = "Bench";
 			state.seed_random(20261227);
 			config lvl = level;
-			scripted_controller c(lvl, data, state, 0, turns, game_cfg, video, false);
+			bench::scripted_controller c(lvl, data, state, 0, turns, game_cfg, video, false);
 			korvane::test::turn_driver driver(&c.gui().engine_interface(), c.map(), data, c.units(), c.teams(),
 				c.status(), state, 7);
-			driver.script = step_turn;
+			driver.script = bench::step_turn;
 			c.driver = &driver;
 			c.play_turns(turns);
 			commands = recorder.get_commands();

@@ -56,31 +56,6 @@ const config& campaign_config()
 	return cfg;
 }
 
-/** The player at the screen: runs its function at every pump, never inside itself. */
-class player : public events::pump_monitor
-{
-public:
-	std::function<void()> on_pump;
-	void process(events::pump_info& info) override
-	{
-		(void)info;
-		if(running_ || !on_pump) {
-			return;
-		}
-		running_ = true;
-		try {
-			on_pump();
-		} catch(...) {
-			running_ = false;
-			throw;
-		}
-		running_ = false;
-	}
-
-private:
-	bool running_ = false;
-};
-
 std::vector<std::string> error_boxes;
 void record_error_box(map_screen&, const std::string& message)
 {
@@ -124,7 +99,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		team_player.on_pump = nullptr;
+		team_player.idle = nullptr;
 		single_play::TearDown();
 	}
 
@@ -160,7 +135,7 @@ protected:
 	void end_scenarios_with(const std::map<std::string, level_result>& results)
 	{
 		ended_.clear();
-		team_player.on_pump = [this, results] {
+		team_player.idle = [this, results] {
 			if(team::installed_sides() == nullptr || unit_map_ref == nullptr) {
 				return;
 			}
@@ -212,7 +187,8 @@ protected:
 	}
 
 	korvane::test::recording_map_screen screen{video};
-	player team_player;
+	/** The player at the screen: acts at every pump, never inside itself. */
+	korvane::test::scripted_input team_player;
 	std::vector<std::string> played;
 	std::vector<int> start_gold;
 	std::vector<std::string> replay_offers;
@@ -259,8 +235,8 @@ TEST_F(playcampaign, the_campaign_carries_units_and_gold_and_its_start_save_play
 			}
 		}};
 	end_scenarios_with({{"so_01_ford_watch", level_result::victory}, {"so_02_drowned_passage", level_result::victory}});
-	const auto inner = team_player.on_pump;
-	team_player.on_pump = [&] {
+	const auto inner = team_player.idle;
+	team_player.idle = [&] {
 		if(state.scenario == "so_02_drowned_passage" && second_units.empty() && unit_map_ref != nullptr) {
 			for(auto it = unit_map_ref->begin(); it != unit_map_ref->end(); ++it) {
 				if(it->second.side() == 1) {
@@ -306,8 +282,8 @@ TEST_F(playcampaign, the_campaign_carries_units_and_gold_and_its_start_save_play
 	played.clear();
 	start_gold.clear();
 	end_scenarios_with({{"so_02_drowned_passage", level_result::victory}});
-	const auto again = team_player.on_pump;
-	team_player.on_pump = [&] {
+	const auto again = team_player.idle;
+	team_player.idle = [&] {
 		if(second_units.empty() && unit_map_ref != nullptr) {
 			for(const unit& u : state.players.at("Maren").available_units) {
 				second_units.push_back("recall " + u.description());
@@ -455,8 +431,8 @@ TEST_F(playcampaign, a_resumed_snapshot_takes_gold_recruits_variables_label_and_
 
 	std::string marker;
 	end_scenarios_with({{"chain_1", level_result::quit}});
-	const auto inner = team_player.on_pump;
-	team_player.on_pump = [&] {
+	const auto inner = team_player.idle;
+	team_player.idle = [&] {
 		marker = state.get_variable_const("marker").str();
 		inner();
 	};

@@ -34,14 +34,7 @@ namespace {
 using korvane::test::crossing_level;
 using korvane::test::crossing_state;
 using korvane::test::kvl_string;
-
-/** The crossing with six turns, as the single-player test played and saved it. */
-config six_turn_crossing()
-{
-	config lvl = crossing_level();
-	lvl["turns"] = "6";
-	return lvl;
-}
+using korvane::test::six_turn_crossing;
 
 /** The commands of the six-turn save. */
 const config& six_turn_commands()
