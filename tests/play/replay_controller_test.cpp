@@ -16,6 +16,7 @@
 #include "support/crossing_game.hpp"
 #include "support/kvl_text.hpp"
 #include "support/recording_map_screen.hpp"
+#include "support/screenshot.hpp"
 #include "support/single_play.hpp"
 #include "support/test_support.hpp"
 
@@ -287,6 +288,8 @@ TEST_F(replay_viewer, the_viewers_commands_run_while_the_others_are_disabled)
 	EXPECT_NE(v.gui().find_button("button-playreplay"), nullptr);
 	EXPECT_NE(v.gui().find_button("button-nextside"), nullptr);
 	EXPECT_EQ(v.gui().find_button("button-endturn"), nullptr);
+	v.gui().draw(true, true);
+	EXPECT_NE(korvane::test::save_screenshot(video.get_surface()), "");
 }
 
 TEST_F(replay_viewer, a_corrupt_command_asks_whether_to_go_on)
