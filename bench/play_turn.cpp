@@ -10,7 +10,7 @@
 // 20 %.
 
 #include "bench_support.hpp"
-#include "turn_moves.hpp"
+#include "scripted_play.hpp"
 
 #include "base/game_config.hpp"
 #include "base/log.hpp"
@@ -43,93 +43,11 @@ namespace {
 constexpr int turns = 12;
 constexpr int units_per_side = 20;
 
-/** The script of both: each mover steps north in odd turns, south in even ones, when it can. */
-void step_turn(korvane::test::turn_driver& d, int turn, int side)
-{
-	std::vector<map_location> movers;
-	for(auto it = d.units().begin(); it != d.units().end(); ++it) {
-		if(it->second.side() == side && !it->second.can_recruit()) {
-			movers.push_back(it->first);
-		}
-	}
-	const int dy = turn % 2 == 1 ? -1 : 1;
-	for(const map_location& from : movers) {
-		d.move(from.x + 1, from.y + 1, from.x + 1, from.y + 1 + dy);
-	}
-}
-
-/** 20 units for each side on grassland of its own bank, on every other row. */
-std::vector<config> bench_units(const config& game_cfg, const config& scenario)
-{
-	const gamemap map(game_cfg, scenario["map_data"].str());
-	std::vector<config> out;
-	for(int side = 1; side <= 2; ++side) {
-		int placed = 0;
-		for(int i = 0; i < map.width() / 2 && placed < units_per_side; ++i) {
-			const int x = side == 1 ? i : map.width() - 1 - i;
-			// Every other row, so that each has a free hex to step to.
-			for(int y = 1; y < map.height() && placed < units_per_side; y += 2) {
-				const map_location loc(x, y);
-				if(map.get_terrain_info(loc).id() != "grassland") {
-					continue;
-				}
-				config u;
-				u["type"] = side == 1 ? "Vell Spearhand" : "Ysk Husk";
-				u["side"] = std::to_string(side);
-				u["random_traits"] = "no";
-				u["x"] = std::to_string(x + 1);
-				u["y"] = std::to_string(y + 1);
-				out.push_back(u);
-				++placed;
-			}
-		}
-	}
-	return out;
-}
-
-/** The crossing without its early victory, for more turns than are played. */
+/** The crossing for more turns than are played. */
 config long_scenario()
 {
-	config s = bench::crossing_without_early_end();
-	s.clear_children("unit");
-	// Both sides play the script at the screen.
-	for(config* side : s.get_children("side")) {
-		(*side)["controller"] = "human";
-	}
-	// The loop's turn limit ends it after the last turn, before the next one starts, where the driver stops.
-	s["turns"] = std::to_string(turns);
-	return s;
+	return bench::stepping_scenario(turns);
 }
-
-/** Both sides at the screen, each playing the script through a driver over the controller's game. */
-class scripted_controller : public playsingle_controller
-{
-public:
-	using playsingle_controller::playsingle_controller;
-	korvane::test::turn_driver* driver = nullptr;
-
-	void play_human_turn() override
-	{
-		display_->enable_menu("endturn", true);
-		driver->play_script(static_cast<int>(status_.turn()), static_cast<int>(player_number_));
-		execute_command(hotkey::HOTKEY_ENDTURN);
-	}
-
-	/** The opening events, then @a n turns (the last one ends at the turn limit). */
-	void play_turns(int n)
-	{
-		fire_prestart_event(true);
-		init_gui();
-		fire_start_event(true);
-		try {
-			for(int t = 0; t < n; ++t) {
-				play_turn(false);
-				first_player_ = 1;
-			}
-		} catch(const end_level_exception&) {
-		}
-	}
-};
 
 double seconds_since(std::chrono::steady_clock::time_point t)
 {
@@ -146,7 +64,7 @@ int main()
 	data.set_config(bench::units_of(game_cfg));
 
 	const config scenario = long_scenario();
-	const std::vector<config> units = bench_units(game_cfg, scenario);
+	const std::vector<config> units = bench::stepping_units(game_cfg, scenario, units_per_side);
 	// The driver's board places a scenario's own units; the controller, each side's.
 	config board_scenario = scenario;
 	config level = scenario;
@@ -182,10 +100,10 @@ int main()
 			state.label = "Bench";
 			state.seed_random(20261227);
 			config lvl = level;
-			scripted_controller c(lvl, data, state, 0, turns, game_cfg, video, false);
+			bench::scripted_controller c(lvl, data, state, 0, turns, game_cfg, video, false);
 			korvane::test::turn_driver driver(&c.gui().engine_interface(), c.map(), data, c.units(), c.teams(),
 				c.status(), state, 7);
-			driver.script = step_turn;
+			driver.script = bench::step_turn;
 			c.driver = &driver;
 			const auto t = std::chrono::steady_clock::now();
 			c.play_turns(turns);
@@ -207,7 +125,7 @@ int main()
 			board.events = std::make_unique<game_events::manager>(board.scenario, &disp.engine_interface(),
 				board.map.get(), &board.units, &board.teams, &board.state, board.status.get(), &board.data());
 			korvane::test::turn_driver driver(board, &disp.engine_interface(), 7);
-			driver.script = step_turn;
+			driver.script = bench::step_turn;
 			const auto t = std::chrono::steady_clock::now();
 			driver.play(turns);
 			const double s = seconds_since(t);

@@ -25,18 +25,10 @@
 
 namespace {
 
-using korvane::test::crossing_level;
 using korvane::test::crossing_state;
 using korvane::test::kvl_string;
+using korvane::test::six_turn_crossing;
 using korvane::test::turn_driver;
-
-/** The crossing with six turns; its side 2 is a computer player. */
-config six_turn_crossing()
-{
-	config lvl = crossing_level();
-	lvl["turns"] = "6";
-	return lvl;
-}
 
 /** Fresh numbers from a new seed, from the moment a game is saved on. */
 struct reseeded_numbers

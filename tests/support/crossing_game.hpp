@@ -21,6 +21,14 @@
 
 namespace korvane::test {
 
+/** The crossing with six turns, as the single-player tests play, save and watch it; its side 2 is a computer player. */
+inline config six_turn_crossing()
+{
+	config lvl = crossing_scenario();
+	lvl["turns"] = "6";
+	return lvl;
+}
+
 /** The player at the screen: takes the second choice of every message and names what it is asked to name. */
 class crossing_display : public recording_display
 {

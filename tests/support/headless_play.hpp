@@ -39,22 +39,27 @@ namespace korvane::test {
 /**
  * Input played one action per frame step: a pump monitor that runs the next
  * queued action each time the events are pumped, never while an action runs
- * (a dialog an action opens pumps too).
+ * (a dialog an action opens pumps too). With the queue empty, @a idle runs
+ * at each pump when set (a player that watches the game and acts on it).
  */
 class scripted_input : public events::pump_monitor
 {
 public:
 	std::deque<std::function<void()>> actions;
+	std::function<void()> idle;
 
 	void process(events::pump_info& info) override
 	{
 		(void)info;
-		if(running_ || actions.empty()) {
+		if(running_ || (actions.empty() && !idle)) {
 			return;
 		}
 		running_ = true;
-		const std::function<void()> next = std::move(actions.front());
-		actions.pop_front();
+		std::function<void()> next = idle;
+		if(!actions.empty()) {
+			next = std::move(actions.front());
+			actions.pop_front();
+		}
 		try {
 			next();
 		} catch(...) {
