@@ -289,13 +289,7 @@ bool ai::is_accessible(const location& loc, const move_map& dstsrc) const
 void ai::remove_unit_from_moves(const location& loc, move_map& srcdst, move_map& dstsrc)
 {
 	srcdst.erase(loc);
-	for(auto i = dstsrc.begin(); i != dstsrc.end();) {
-		if(i->second == loc) {
-			i = dstsrc.erase(i);
-		} else {
-			++i;
-		}
-	}
+	dstsrc.erase_if([&loc](const move_map::value_type& pair) { return pair.second == loc; });
 }
 
 const ai::defensive_position& ai::best_defensive_position(const location& loc, const move_map& dstsrc,

@@ -325,8 +325,8 @@ void ai_interface::fill_move_maps(unit_map& units, possible_moves& moves, move_m
 	}
 
 	// The pairs come out ordered by unit, then destination (a unit's own hex
-	// first): they go in at the end of the first map, and by destination into
-	// the second, so that neither searches its tree for each pair.
+	// first): they go in at the end of the first map, and sorted by
+	// destination at the end of the second.
 	// Destinations on the map are sorted by counting them per hex (unless the
 	// map is large beside the pairs): the units of one destination stay in map
 	// order, as inserting them one by one would keep them.
@@ -340,24 +340,31 @@ void ai_interface::fill_move_maps(unit_map& units, possible_moves& moves, move_m
 	const std::size_t hexes =
 		static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
 	// Per hex of the map: 1 where a unit stands, 2 where a unit does not and the
-	// hex was judged a destination, 3 where it was judged none; 0 not yet asked.
+	// hex was judged a destination, 3 where it was judged none; 0 not yet asked,
+	// 4 a village not yet asked (the map's list of villages tells them apart
+	// more cheaply than each hex's terrain).
 	std::vector<unsigned char> verdict(hexes, 0);
+	const unsigned char unjudged_village = enemy ? 0 : 4;
+	for(const map_location& v : info_.map.villages()) {
+		if(on_grid(v)) {
+			verdict[hex_index(v)] = unjudged_village;
+		}
+	}
 	for(auto it = units.begin(); it != units.end(); ++it) {
 		if(on_grid(it->first)) {
 			verdict[hex_index(it->first)] = 1;
 		}
 	}
+	const auto kept = [&](const map_location& dst) {
+		return remove_destinations == nullptr || remove_destinations->count(dst) == 0;
+	};
+	// Not a village of an ally.
+	const auto village_open = [&](const map_location& dst) {
+		const int owner = village_owner(dst, info_.teams);
+		return owner == -1 || owner + 1 == info_.team_num || side.is_enemy(owner + 1);
+	};
 	const auto allowed = [&](const map_location& dst) {
-		if(remove_destinations != nullptr && remove_destinations->count(dst) != 0) {
-			return false;
-		}
-		if(!enemy && info_.map.is_village(dst)) {
-			const int owner = village_owner(dst, info_.teams);
-			if(owner != -1 && owner + 1 != info_.team_num && !side.is_enemy(owner + 1)) {
-				return false;
-			}
-		}
-		return true;
+		return kept(dst) && (enemy || !info_.map.is_village(dst) || village_open(dst));
 	};
 
 	// Every unit's paths in location order, whether made here or borrowed.
@@ -380,6 +387,7 @@ void ai_interface::fill_move_maps(unit_map& units, possible_moves& moves, move_m
 	std::vector<std::pair<map_location, map_location>> reversed;
 	bool all_on_grid = true;
 	reversed.reserve(total + staying.size());
+	destinations_by_unit.reserve(destinations_by_unit.size() + total + staying.size());
 	for(const auto& entry : sources) {
 		const map_location& src = entry.first;
 		if(std::binary_search(staying.begin(), staying.end(), src)) {
@@ -394,7 +402,9 @@ void ai_interface::fill_move_maps(unit_map& units, possible_moves& moves, move_m
 			if(on_grid(dst)) {
 				unsigned char& v = verdict[hex_index(dst)];
 				if(v == 0) {
-					v = allowed(dst) ? 2 : 3;
+					v = kept(dst) ? 2 : 3;
+				} else if(v == 4) {
+					v = kept(dst) && village_open(dst) ? 2 : 3;
 				}
 				if(v != 2) {
 					continue;
@@ -429,6 +439,7 @@ void ai_interface::fill_move_maps(unit_map& units, possible_moves& moves, move_m
 				return a.first < b.first;
 			});
 	}
+	units_by_destination.reserve(units_by_destination.size() + reversed.size());
 	for(const auto& pair : reversed) {
 		units_by_destination.emplace_hint(units_by_destination.end(), pair.first, pair.second);
 	}

@@ -5,7 +5,7 @@
 // analyze() predicts the chained fights exactly and rating() turns the
 // prediction into one number.
 
-#include "base/node_pool.hpp"
+#include "ai/hex_pairs.hpp"
 #include "map/location.hpp"
 #include "rules/battle_context.hpp"
 
@@ -34,9 +34,7 @@ typedef std::map<std::pair<map_location, const unit_type*>,
 struct attack_analysis
 {
 	/** ai_interface::move_map. */
-	typedef std::multimap<map_location, map_location, std::less<map_location>,
-		node_pool_allocator<std::pair<const map_location, map_location>>>
-		move_map;
+	typedef hex_pairs move_map;
 
 	map_location target;
 	/** (present hex, attack hex) of each attacker, in attack order. */

@@ -8,7 +8,7 @@
 // side turn; what it remembers across turns lives in the game data.
 // Main thread only.
 
-#include "base/node_pool.hpp"
+#include "ai/hex_pairs.hpp"
 #include "map/location.hpp"
 #include "map/pathfind.hpp"
 #include "rules/game_board.hpp"
@@ -74,14 +74,8 @@ public:
 
 	/** For each unit's hex, the hexes it reaches this turn with their routes. */
 	typedef std::map<map_location, paths> possible_moves;
-	/**
-	 * Pairs of hexes in the order of their keys (x, then y): unit to destination
-	 * or the reverse. A pass builds and drops tens of thousands of pairs: their
-	 * nodes come from the node pools.
-	 */
-	typedef std::multimap<map_location, map_location, std::less<map_location>,
-		node_pool_allocator<std::pair<const map_location, map_location>>>
-		move_map;
+	/** Pairs of hexes in the order of their keys (x, then y): unit to destination or the reverse. */
+	typedef hex_pairs move_map;
 
 	/** The clock raise_user_interact reads, in milliseconds; the media layer's by default. */
 	typedef std::function<std::uint32_t()> tick_function;
