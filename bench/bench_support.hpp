@@ -131,6 +131,17 @@ inline const config& units_of(const config& game_cfg)
 	return *units;
 }
 
+/** A copy of the game data's multiplayer scenario @a id; the program ends when the data has none. */
+inline config multiplayer_scenario(const config& game_cfg, const std::string& id)
+{
+	const config* scenario = game_cfg.find_child("multiplayer", "id", translatable_string(id));
+	if(scenario == nullptr) {
+		std::fprintf(stderr, "the game data has no %s\n", id.c_str());
+		std::exit(1);
+	}
+	return *scenario;
+}
+
 /**
  * Names the dummy video and audio drivers unless the environment names others.
  * A screen's first member (before its CVideo), so that SDL starts with them.

@@ -65,12 +65,7 @@ int main()
 		game_config::load_config(game_cfg.child("game_config"));
 		game_data data;
 		data.set_config(bench::units_of(game_cfg));
-		const config* scenario = game_cfg.find_child("multiplayer", "id", translatable_string("2p_shallow_crossing"));
-		if(scenario == nullptr) {
-			std::fprintf(stderr, "the game data has no 2p_shallow_crossing\n");
-			return 1;
-		}
-		config level = *scenario;
+		config level = bench::multiplayer_scenario(game_cfg, "2p_shallow_crossing");
 		level["map_data"] = grass_map(40, 40);
 		// 29 units beside each leader, spread over the map in rows.
 		config::child_list sides = level.get_children("side");
@@ -90,12 +85,7 @@ int main()
 		state.label = "Bench";
 
 		const video_hooks::no_video_surface_scope with_window(&CVideo::no_video_surface);
-		events::clock no_waits;
-		no_waits.delay = [](Uint32) {};
-		const events::clock_scope clock(no_waits);
-		game_config::no_delay = true;
-		std::ostream quiet(nullptr);
-		const lg::output_scope log(quiet);
+		const bench::quiet_play quiet;
 		input::state_scope pointer;
 
 		idle_controller c(level, data, state, 0, 12, game_cfg, screen.video, false);

@@ -71,24 +71,14 @@ int main()
 		game_config::load_config(game_cfg.child("game_config"));
 		game_data data;
 		data.set_config(bench::units_of(game_cfg));
-		const config* scenario = game_cfg.find_child("multiplayer", "id", translatable_string("2p_shallow_crossing"));
-		if(scenario == nullptr) {
-			std::fprintf(stderr, "the game data has no 2p_shallow_crossing\n");
-			return 1;
-		}
-		config level = *scenario;
+		config level = bench::multiplayer_scenario(game_cfg, "2p_shallow_crossing");
 		level["mp_countdown"] = std::string("yes");
 		(*level.get_children("side")[1])["controller"] = std::string("network");
 		game_state state;
 		state.label = "Bench";
 
 		const video_hooks::no_video_surface_scope with_window(&CVideo::no_video_surface);
-		events::clock no_waits;
-		no_waits.delay = [](Uint32) {};
-		const events::clock_scope clock(no_waits);
-		game_config::no_delay = true;
-		std::ostream quiet(nullptr);
-		const lg::output_scope log(quiet);
+		const bench::quiet_play quiet;
 		input::state_scope pointer;
 		pointer.set_mouse(400, 380);
 

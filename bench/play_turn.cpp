@@ -10,6 +10,7 @@
 // 20 %.
 
 #include "bench_support.hpp"
+#include "screen_support.hpp"
 #include "scripted_play.hpp"
 
 #include "base/game_config.hpp"
@@ -81,12 +82,7 @@ int main()
 		CVideo video;
 		video.make_fake();
 		events::event_context context;
-		events::clock no_waits;
-		no_waits.delay = [](Uint32) {};
-		const events::clock_scope clock(no_waits);
-		game_config::no_delay = true;
-		std::ostream quiet(nullptr);
-		const lg::output_scope log(quiet);
+		const bench::quiet_play quiet;
 		// The fake screen is a window to the loop: no progress lines.
 		const video_hooks::no_video_surface_scope with_window([] { return false; });
 

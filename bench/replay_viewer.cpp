@@ -9,6 +9,7 @@
 // of one run; the viewer's overhead should stay at most 20 %.
 
 #include "bench_support.hpp"
+#include "screen_support.hpp"
 #include "scripted_play.hpp"
 
 #include "base/game_config.hpp"
@@ -76,12 +77,7 @@ int main()
 		CVideo video;
 		video.make_fake();
 		events::event_context context;
-		events::clock no_waits;
-		no_waits.delay = [](Uint32) {};
-		const events::clock_scope clock(no_waits);
-		game_config::no_delay = true;
-		std::ostream quiet(nullptr);
-		const lg::output_scope log(quiet);
+		const bench::quiet_play quiet;
 		const video_hooks::no_video_surface_scope with_window([] { return false; });
 
 		// The save: the loop's game, its commands.

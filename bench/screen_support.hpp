@@ -5,6 +5,8 @@
 
 #include "bench_support.hpp"
 
+#include "base/game_config.hpp"
+#include "base/log.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/video.hpp"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 
 namespace bench {
 
@@ -43,6 +46,29 @@ struct screen_1024
 	font::manager fonts;
 	CVideo video;
 	events::event_context context;
+};
+
+/** What the play benchmarks time is the work alone: no waits, no animation delays, no log lines. */
+struct quiet_play
+{
+	quiet_play()
+		: clock(waits_nothing())
+		, quiet(nullptr)
+		, log(quiet)
+	{
+		game_config::no_delay = true;
+	}
+
+	static events::clock waits_nothing()
+	{
+		events::clock c;
+		c.delay = [](Uint32) {};
+		return c;
+	}
+
+	events::clock_scope clock;
+	std::ostream quiet;
+	lg::output_scope log;
 };
 
 } // namespace bench
