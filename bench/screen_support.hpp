@@ -51,13 +51,7 @@ struct screen_1024
 /** What the play benchmarks time is the work alone: no waits, no animation delays, no log lines. */
 struct quiet_play
 {
-	quiet_play()
-		: clock(waits_nothing())
-		, quiet(nullptr)
-		, log(quiet)
-	{
-		game_config::no_delay = true;
-	}
+	quiet_play() : clock(waits_nothing()), quiet(nullptr), log(quiet) { game_config::no_delay = true; }
 
 	static events::clock waits_nothing()
 	{

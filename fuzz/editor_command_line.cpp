@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	} else {
 		fuzz::check(*pass.exit_code == ecl::exit_usage);
 		fuzz::check(fuzz::starts_with(e, "unknown option: ") || fuzz::starts_with(e, "unknown debug level: ")
-					|| fuzz::starts_with(e, "unknown debug domain: ") || fuzz::starts_with(e, "Could not find directory '"));
+					|| fuzz::starts_with(e, "unknown debug domain: ")
+					|| fuzz::starts_with(e, "Could not find directory '"));
 	}
 	for(const ecl::action& a : pass.actions) {
 		switch(a.kind) {

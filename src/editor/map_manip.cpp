@@ -188,8 +188,8 @@ t_translation::terrain_list new_column(const map_tiles& tiles, const t_translati
 {
 	t_translation::terrain_list column(tiles.rows);
 	for(std::size_t y = 0; y < tiles.rows; ++y) {
-		column[y] = filler != t_translation::NONE_TERRAIN ? filler
-														  : copied(tiles, source != nullptr ? &(*source)[y] : nullptr);
+		column[y] =
+			filler != t_translation::NONE_TERRAIN ? filler : copied(tiles, source != nullptr ? &(*source)[y] : nullptr);
 		check_cell(column[y] != t_translation::NONE_TERRAIN, "one_row[y] != t_translation::NONE_TERRAIN");
 	}
 	return column;

@@ -75,8 +75,8 @@ TEST_F(XvfbEditorTools, a_selection_moving_and_the_tool_frames)
 	EXPECT_TRUE(red);
 	// The tool buttons four times as large, to see their frames.
 	ASSERT_GT(tools.w, 0);
-	EXPECT_FALSE(korvane::test::save_screenshot(scale_surface(portion(tools), tools.w * 4, tools.h * 4),
-		"editor_tool_frames")
+	EXPECT_FALSE(
+		korvane::test::save_screenshot(scale_surface(portion(tools), tools.w * 4, tools.h * 4), "editor_tool_frames")
 			.empty());
 
 	// Let go: the hexes land there, water where they were.

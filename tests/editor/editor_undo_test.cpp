@@ -70,10 +70,7 @@ protected:
 		open(korvane::test::uniform_map(5, 3));
 		hover(map_location(2, 1));
 	}
-	void paint(const char* terrain)
-	{
-		editor->draw_terrain(code(terrain));
-	}
+	void paint(const char* terrain) { editor->draw_terrain(code(terrain)); }
 };
 
 TEST_F(EditorUndo, hundred_and_one_actions_leave_a_hundred)

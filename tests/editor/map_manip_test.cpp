@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
