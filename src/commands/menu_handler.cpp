@@ -79,7 +79,7 @@ config menu_handler::write_snapshot() const
 
 void menu_handler::autosave(const std::string& label, unsigned turn, const config& starting_pos) const
 {
-	const std::string name = label + "-" + _("Auto-Save") + std::to_string(turn);
+	const std::string name = autosave_name(label, turn);
 	try {
 		recorder.save_game(name, write_snapshot(), starting_pos, true);
 	} catch(const game::save_game_failed& e) {
@@ -87,7 +87,6 @@ void menu_handler::autosave(const std::string& label, unsigned turn, const confi
 		return;
 	}
 	// The oldest autosaves of this game beyond the maximum go.
-	const std::string prefix = label + "-" + _("Auto-Save");
 	struct autosave_file
 	{
 		std::string name;
@@ -96,11 +95,11 @@ void menu_handler::autosave(const std::string& label, unsigned turn, const confi
 	};
 	std::vector<autosave_file> autosaves;
 	for(const save_info& s : get_saves_list()) {
-		if(s.name.compare(0, prefix.size(), prefix) != 0) {
+		// Saves of one second are told apart by their turn.
+		int saved_turn = 0;
+		if(!is_autosave_name(label, s.name, &saved_turn)) {
 			continue;
 		}
-		// Saves of one second are told apart by their turn.
-		const int saved_turn = std::atoi(s.name.c_str() + prefix.size());
 		autosaves.push_back({s.name, s.modification_time, saved_turn});
 	}
 	std::sort(autosaves.begin(), autosaves.end(), [](const autosave_file& a, const autosave_file& b) {

@@ -351,6 +351,35 @@ config& save_index_summary(const std::string& name)
 	return entry;
 }
 
+std::string autosave_name(const std::string& label, unsigned turn)
+{
+	return label + "-" + _("Auto-Save") + std::to_string(turn);
+}
+
+bool is_autosave_name(const std::string& label, const std::string& name, int* turn)
+{
+	// Listed names are in display form: an underscore of the label is a space there.
+	std::string prefix = label + "-" + _("Auto-Save");
+	save_name_to_display(prefix);
+	if(name.compare(0, prefix.size(), prefix) != 0) {
+		return false;
+	}
+	std::string rest = name.substr(prefix.size());
+	static const std::string gz = ".gz";
+	if(rest.size() > gz.size() && rest.compare(rest.size() - gz.size(), gz.size(), gz) == 0) {
+		rest.erase(rest.size() - gz.size());
+	}
+	if(rest.empty() || rest.size() > 9 || !std::all_of(rest.begin(), rest.end(), [](char c) {
+		return c >= '0' && c <= '9';
+	})) {
+		return false;
+	}
+	if(turn) {
+		*turn = std::stoi(rest);
+	}
+	return true;
+}
+
 std::vector<save_info> get_saves_list(const std::string* dir, const std::string* filter)
 {
 	const std::string saves_dir = dir != nullptr ? *dir : get_saves_dir();

@@ -82,6 +82,15 @@ bool write_save_index();
 /** The [save] entry of @a name, appended when missing. */
 config& save_index_summary(const std::string& name);
 
+/** The autosave name of @a turn of the game @a label: the label, "-", "Auto-Save" translated and the turn. */
+std::string autosave_name(const std::string& label, unsigned turn);
+/**
+ * Whether @a name (as listed, ".gz" allowed) is an autosave of the game
+ * @a label: its autosave prefix followed by a turn number and nothing else,
+ * so a save the player named after an autosave is not one. Compared in
+ * display form (underscores as spaces). The turn goes to @a turn when given.
+ */
+bool is_autosave_name(const std::string& label, const std::string& name, int* turn = nullptr);
 /** The saves in @a dir (the saves directory when null) whose file names contain @a filter, newest first. */
 std::vector<save_info> get_saves_list(const std::string* dir = nullptr, const std::string* filter = nullptr);
 

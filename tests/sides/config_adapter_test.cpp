@@ -374,6 +374,9 @@ TEST_F(shipped_scenarios, the_campaign_carries_gold_leader_units_and_recruits)
 	const config& campaign = child_with_id(data, "campaign", "saltmarsh_oath");
 	const config& first = child_with_id(data, "scenario", campaign["first_scenario"].str().c_str());
 	const config& second = child_with_id(data, "scenario", first["next_scenario"].str().c_str());
+	// The second scenario names its map file; the campaign loop reads it.
+	ASSERT_EQ(second["map_data"], "");
+	const std::string second_map = map_text(second["map"].str());
 
 	setup one(first["map_data"].str());
 	one.build(first);
@@ -400,7 +403,7 @@ TEST_F(shipped_scenarios, the_campaign_carries_gold_leader_units_and_recruits)
 	config saved;
 	read_kvl_string(saved, text.str());
 
-	setup two(second["map_data"].str());
+	setup two(second_map);
 	two.state = game_state(&korvane::test::core_unit_data().data, saved);
 	two.build(second);
 	EXPECT_EQ(two.teams[0].gold(), 60 + 80); // added, as the first scenario's carryover_add says
@@ -418,7 +421,7 @@ TEST_F(shipped_scenarios, the_campaign_carries_gold_leader_units_and_recruits)
 
 	// A second victory: the second scenario does not add, so the larger value counts.
 	end_scenario(two, 1, second, 50);
-	setup again(second["map_data"].str());
+	setup again(second_map);
 	again.state = two.state;
 	again.build(second);
 	EXPECT_EQ(again.teams[0].gold(), 60);

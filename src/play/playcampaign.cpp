@@ -1,0 +1,388 @@
+#include "play/playcampaign.hpp"
+
+#include "base/filesystem.hpp"
+#include "base/gettext.hpp"
+#include "base/kvl_exception.hpp"
+#include "base/lexical_cast.hpp"
+#include "base/log.hpp"
+#include "commands/save_name_dialog.hpp"
+#include "map/map.hpp"
+#include "mapgen/map_generator.hpp"
+#include "media/cursor.hpp"
+#include "media/events.hpp"
+#include "media/map_screen.hpp"
+#include "media/sound.hpp"
+#include "media/video.hpp"
+#include "play/playsingle_controller.hpp"
+#include "play/replay_controller.hpp"
+#include "preferences/general.hpp"
+#include "replay/random.hpp"
+#include "replay/replay.hpp"
+#include "serialization/interpolate.hpp"
+#include "serialization/string_utils.hpp"
+#include "sides/game_error.hpp"
+#include "sides/game_state.hpp"
+#include "sides/savegame.hpp"
+#include "widgets/dialog.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#define LOG_G INF_LOG(lg::log_domain_general)
+#define LOG_NG INF_LOG(lg::log_domain_engine)
+
+campaign_question_function& campaign_question_hook()
+{
+	static campaign_question_function question;
+	return question;
+}
+
+namespace {
+
+bool ask_yes_no(map_screen& disp, const std::string& title, const std::string& text)
+{
+	if(campaign_question_hook()) {
+		return campaign_question_hook()(title, text);
+	}
+	return gui::dialog(disp, title, text, gui::dialog::YES_NO).show() == 0;
+}
+
+/** The leading, optionally signed decimal number of the scenario's "turns"; 0 when it has none. */
+int turn_limit(const config& level)
+{
+	return std::atoi(level["turns"].c_str());
+}
+
+/** The label of a scenario: its name, after the campaign's abbreviation and "-" when there is one. */
+std::string scenario_label(const game_state& state, const config& scenario)
+{
+	const std::string name = scenario["name"].str();
+	return state.abbrev.empty() ? name : state.abbrev + "-" + name;
+}
+
+/** The last generated scenario and the last scenario with a generated map: they outlive every pass. */
+config& generated_scenario()
+{
+	static config* cfg = new config();
+	return *cfg;
+}
+config& generated_map_scenario()
+{
+	static config* cfg = new config();
+	return *cfg;
+}
+
+/** Brings @a state up to the snapshot it resumes from. */
+void take_from_snapshot(game_state& state, const config& snapshot)
+{
+	if(const config* vars = snapshot.child("variables")) {
+		state.set_variables(*vars);
+	}
+	state.set_menu_items(snapshot.get_children("menu_item"));
+	if(!snapshot["label"].empty()) {
+		state.label = snapshot["label"].str();
+	}
+	for(const config* p : snapshot.get_children("player")) {
+		player_info* player = state.get_player((*p)["save_id"].str());
+		if(!player) {
+			continue;
+		}
+		// A damaged number keeps the player's gold rather than ending the program.
+		try {
+			player->gold = lexical_cast<int>((*p)["gold"].str());
+		} catch(const bad_lexical_cast&) {
+			WRN_LOG(lg::log_domain_general) << "snapshot player '" << (*p)["save_id"].str() << "' has unreadable gold '"
+											<< (*p)["gold"].str() << "'; keeping " << player->gold << "\n";
+		}
+	}
+	for(const config* s : snapshot.get_children("side")) {
+		player_info* player = state.get_player((*s)["save_id"].str());
+		const std::string recruit = (*s)["recruit"].str();
+		if(!player || recruit.empty()) {
+			continue;
+		}
+		player->can_recruit.clear();
+		for(const std::string& r : utils::split(recruit)) {
+			player->can_recruit.insert(r);
+		}
+	}
+}
+
+/** Offers to save the replay of the scenario just played; a failure is reported and the loop goes on. */
+void offer_replay_save(map_screen& disp, game_state& state)
+{
+	std::string label = state.label + _(" replay");
+	if(dialogs::get_save_name(disp, "", _("Name: "), &label, gui::dialog::OK_CANCEL, _("Save Replay")) != 0) {
+		return;
+	}
+	try {
+		config snapshot;
+		recorder.save_game(label, snapshot, state.starting_pos);
+	} catch(const game::save_game_failed&) {
+		show_error_box(disp, _("The replay could not be saved"));
+	}
+}
+
+} // namespace
+
+level_result play_singleplayer_scenario(const game_data& units_data, const config& game_config, config& level,
+	map_screen& disp, game_state& state, const std::vector<config*>& story, upload_log& log, bool skip_replay)
+{
+	const int ticks = static_cast<int>(events::get_ticks());
+	const int num_turns = turn_limit(level);
+	LOG_NG << "creating objects... " << (events::get_ticks() - static_cast<Uint32>(ticks)) << "\n";
+	auto controller = std::make_unique<playsingle_controller>(level, units_data, state, ticks, num_turns, game_config,
+		disp.video(), skip_replay);
+	LOG_NG << "created objects... " << (events::get_ticks() - static_cast<Uint32>(controller->get_ticks())) << "\n";
+	level_result res = controller->play_scenario(story, log, skip_replay);
+
+	if(res == level_result::defeat) {
+		if(playsingle_controller::message_hook()) {
+			playsingle_controller::message_hook()(_("Defeat"), _("You have been defeated!"));
+		} else {
+			gui::message_dialog(disp, _("Defeat"), _("You have been defeated!"), gui::dialog::MESSAGE).show(300);
+		}
+	}
+
+	if(!disp.video().faked() && res != level_result::quit && res != level_result::continue_level
+		&& res != level_result::continue_level_no_save) {
+		try {
+			controller->linger(log);
+		} catch(const end_level_exception& e) {
+			if(e.result == level_result::quit) {
+				res = level_result::quit;
+			}
+		}
+	}
+	return res;
+}
+
+void clean_autosaves(const std::string& label)
+{
+	const std::string prefix = label + "-" + _("Auto-Save");
+	std::cerr << "Cleaning saves with prefix '" << prefix << "'\n";
+	for(const save_info& s : get_saves_list()) {
+		if(is_autosave_name(label, s.name)) {
+			std::cerr << "Deleting savegame '" << s.name << "'\n";
+			delete_game(s.name);
+		}
+	}
+}
+
+level_result play_scenarios(map_screen& disp, game_state& state, const config& game_config, const game_data& units_data,
+	upload_log& log, io_type io, bool skip_replay)
+{
+	const std::string type = state.campaign_type.empty() ? std::string("scenario") : state.campaign_type;
+	recorder.set_save_info(state);
+
+	config starting_pos;
+	config* scenario = nullptr;
+
+	if(state.snapshot.child("side") && recorder.at_end()) {
+		LOG_G << "loading snapshot...\n";
+		starting_pos = state.starting_pos;
+		scenario = &state.snapshot;
+		take_from_snapshot(state, state.snapshot);
+	} else {
+		state.completion = "running";
+		recorder.set_save_info_completion("running");
+		if(!state.starting_pos.empty()) {
+			LOG_G << "loading starting position...\n";
+			starting_pos = state.starting_pos;
+			scenario = &starting_pos;
+		} else {
+			LOG_G << "loading scenario: '" << state.scenario << "'\n";
+			if(const config* found = game_config.find_child(type, "id", state.scenario)) {
+				starting_pos = *found;
+				state.starting_pos = *found;
+				scenario = &starting_pos;
+			}
+			LOG_G << "scenario found: " << (scenario ? "yes" : "no") << "\n";
+		}
+	}
+
+	// Network games: the hand-over between scenarios belongs to the network runner.
+	if(io != io_none) {
+		ERR_LOG(lg::log_domain_general) << "network games are not played by this loop yet\n";
+		return level_result::quit;
+	}
+
+	while(scenario) {
+		std::vector<config*> story = scenario->get_children("story");
+		state.next_scenario = (*scenario)["next_scenario"].str();
+
+		random_source_scope random_scope(&recorder);
+		level_result res = level_result::quit;
+		try {
+			if(state.label.empty()) {
+				state.label = scenario_label(state, *scenario);
+			}
+
+			const std::string generation = (*scenario)["scenario_generation"].str();
+			if(!generation.empty()) {
+				LOG_G << "randomly generating scenario...\n";
+				const cursor::setter cursor_setter(cursor::WAIT);
+				const config* generator = scenario->child("generator");
+				generated_scenario() = random_generate_scenario(generation, generator ? *generator : config());
+				state.starting_pos = generated_scenario();
+				scenario = &generated_scenario();
+			}
+
+			std::string map_data = (*scenario)["map_data"].str();
+			if(map_data.empty() && !(*scenario)["map"].empty()) {
+				// The map file's text becomes the scenario's map: the controller builds from "map_data" alone.
+				map_data = find_map_file((*scenario)["map"].str());
+				if(!map_data.empty()) {
+					if(scenario != &starting_pos) {
+						starting_pos = *scenario;
+						scenario = &starting_pos;
+					}
+					(*scenario)["map_data"] = map_data;
+				}
+			}
+
+			const std::string map_generation = (*scenario)["map_generation"].str();
+			if(map_data.empty() && !map_generation.empty()) {
+				const cursor::setter cursor_setter(cursor::WAIT);
+				const config* generator = scenario->child("generator");
+				const std::string map = random_generate_map(map_generation, generator ? *generator : config());
+				generated_map_scenario() = *scenario;
+				generated_map_scenario()["map_data"] = map;
+				state.starting_pos = generated_map_scenario();
+				LOG_G << "generated map\n";
+				scenario = &generated_map_scenario();
+			}
+
+			sound::empty_playlist();
+			res = play_singleplayer_scenario(units_data, game_config, *scenario, disp, state, story, log, skip_replay);
+		} catch(const game::load_game_failed& e) {
+			show_error_box(disp, _("The game could not be loaded: ") + e.message);
+			return level_result::quit;
+		} catch(const game::game_error& e) {
+			show_error_box(disp, _("Error while playing the game: ") + e.message);
+			return level_result::quit;
+		} catch(const gamemap::incorrect_format_exception& e) {
+			show_error_box(disp, _("The game map could not be loaded: ") + e.message);
+			return level_result::quit;
+		} catch(const config::error& e) {
+			std::cerr << "caught config::error...\n";
+			show_error_box(disp, _("Error while reading the KVL: ") + e.message);
+			return level_result::quit;
+		} catch(const tkvl_exception& e) {
+			e.show(disp);
+			return level_result::quit;
+		}
+
+		state.snapshot = config();
+
+		if(res == level_result::victory) {
+			if(preferences::delete_saves()) {
+				clean_autosaves(state.label);
+			}
+			if(preferences::save_replays()) {
+				offer_replay_save(disp, state);
+			}
+		}
+
+		recorder.reset();
+		state.replay_data = config();
+
+		bool save_after = false;
+		switch(res) {
+		case level_result::victory:
+		case level_result::continue_level:
+			save_after = true;
+			break;
+		case level_result::continue_level_no_save:
+			break;
+		case level_result::game_over_observed:
+			if(state.next_scenario.empty()
+				|| !ask_yes_no(disp, _("Game Over"),
+					_("This scenario has ended. Do you want to continue the campaign?"))) {
+				return res;
+			}
+			save_after = true;
+			break;
+		default:
+			return res;
+		}
+
+		state.scenario = state.next_scenario;
+		state.seed_random(state.get_random_pool(), 0);
+		// The ended scenario's "victory" must not put the next one (or its start save) into linger mode.
+		state.completion = "running";
+
+		scenario = nullptr;
+		if(const config* found = game_config.find_child(type, "id", state.scenario)) {
+			starting_pos = *found;
+			scenario = &starting_pos;
+		}
+
+		if(scenario) {
+			state.label = scenario_label(state, *scenario);
+			if(save_after) {
+				state.starting_pos = state.campaign_type == "multiplayer" ? *scenario : config();
+				try {
+					save_game(state);
+				} catch(const game::save_game_failed&) {
+					show_error_box(disp, _("The game could not be saved"));
+				}
+			}
+			if(state.campaign_type != "multiplayer") {
+				state.starting_pos = *scenario;
+			}
+		}
+		recorder.set_save_info(state);
+	}
+
+	if(!state.scenario.empty() && state.scenario != "null") {
+		utils::string_map symbols;
+		symbols["scenario"] = state.scenario;
+		show_error_box(disp, utils::expand_variables_from_map(_("Unknown scenario: '$scenario|'"), symbols));
+		return level_result::quit;
+	}
+
+	if(state.campaign_type == "scenario" && preferences::delete_saves()) {
+		clean_autosaves(state.label);
+	}
+	return level_result::victory;
+}
+
+void play_replay(map_screen& disp, game_state& state, const config& game_config, const game_data& units_data,
+	CVideo& video)
+{
+	const std::string type = state.campaign_type.empty() ? std::string("scenario") : state.campaign_type;
+	if(state.starting_pos.empty()) {
+		if(const config* found = game_config.find_child(type, "id", state.scenario)) {
+			state.starting_pos = *found;
+		}
+	}
+	if(state.starting_pos.empty()) {
+		utils::string_map symbols;
+		symbols["scenario"] = state.scenario;
+		show_error_box(disp, utils::expand_variables_from_map(_("Unknown scenario: '$scenario|'"), symbols));
+		return;
+	}
+
+	recorder.set_save_info(state);
+	config level = state.starting_pos;
+
+	try {
+		if(state.label.empty()) {
+			state.label = level["name"].str();
+		}
+		play_replay_level(units_data, game_config, level, video, state);
+		state.snapshot = config();
+		recorder.reset();
+		state.replay_data = config();
+	} catch(const game::load_game_failed& e) {
+		show_error_box(disp, _("The game could not be loaded: ") + e.message);
+	} catch(const game::game_error& e) {
+		show_error_box(disp, _("Error while playing the game: ") + e.message);
+	} catch(const gamemap::incorrect_format_exception& e) {
+		show_error_box(disp, _("The game map could not be loaded: ") + e.message);
+	} catch(const tkvl_exception& e) {
+		e.show(disp);
+	}
+}

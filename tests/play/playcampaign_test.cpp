@@ -1,0 +1,611 @@
+// The campaign loop on the headless play screen: the shipped campaign played
+// by script with its carry-over and start-of-scenario save, the level results,
+// the sources (snapshot, starting position, generated scenarios and maps),
+// the guarded errors and the autosave clean-up.
+
+#include "play/playcampaign.hpp"
+
+#include "base/filesystem.hpp"
+#include "base/kvl_exception.hpp"
+#include "commands/save_name_dialog.hpp"
+#include "mapgen/map_generator.hpp"
+#include "media/events.hpp"
+#include "preferences/general.hpp"
+#include "replay/checksum.hpp"
+#include "replay/replay.hpp"
+#include "serialization/preprocessor.hpp"
+#include "sides/game_error.hpp"
+#include "sides/game_state.hpp"
+#include "sides/savegame.hpp"
+#include "sides/team.hpp"
+#include "support/recording_map_screen.hpp"
+#include "support/single_play.hpp"
+#include "support/test_support.hpp"
+#include "units/unit.hpp"
+#include "units/unit_map.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <functional>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::test::play_fixture;
+
+/** The game's data with the campaign's scenarios, at normal difficulty, read once. */
+const config& campaign_config()
+{
+	static const config cfg = [] {
+		korvane::test::data_dir_scope dd(KORVANE_SOURCE_DIR);
+		preproc_map defines;
+		defines["CAMPAIGN_SALTMARSH_OATH"] = preproc_define();
+		defines["NORMAL"] = preproc_define();
+		config c;
+		std::unique_ptr<std::istream> in(preprocess_file("data/", &defines));
+		read_kvl(c, *in);
+		return c;
+	}();
+	return cfg;
+}
+
+/** The player at the screen: runs its function at every pump, never inside itself. */
+class player : public events::pump_monitor
+{
+public:
+	std::function<void()> on_pump;
+	void process(events::pump_info& info) override
+	{
+		(void)info;
+		if(running_ || !on_pump) {
+			return;
+		}
+		running_ = true;
+		try {
+			on_pump();
+		} catch(...) {
+			running_ = false;
+			throw;
+		}
+		running_ = false;
+	}
+
+private:
+	bool running_ = false;
+};
+
+std::vector<std::string> error_boxes;
+void record_error_box(map_screen&, const std::string& message)
+{
+	error_boxes.push_back(message);
+}
+
+/** The generator "fake": a crossing with its own story and next scenario, or the crossing's map. */
+class fake_generator : public map_generator
+{
+public:
+	explicit fake_generator(std::vector<std::string>* calls) : calls_(calls) {}
+	std::string create_map(const std::vector<std::string>& args) override
+	{
+		calls_->push_back("map " + utils::join(args, ' '));
+		return korvane::test::crossing_level()["map_data"].str();
+	}
+	config create_scenario(const std::vector<std::string>& args) override
+	{
+		calls_->push_back("scenario " + utils::join(args, ' '));
+		config s = korvane::test::crossing_level();
+		s["id"] = "generated";
+		s["next_scenario"] = "elsewhere";
+		s.add_child("story").add_child("part")["story"] = "Generated";
+		return s;
+	}
+
+private:
+	std::vector<std::string>* calls_;
+};
+
+class playcampaign : public korvane::test::single_play
+{
+protected:
+	void SetUp() override
+	{
+		single_play::SetUp();
+		error_boxes.clear();
+		preferences::set_delete_saves(false);
+		preferences::set_save_replays(false);
+		ai_script = [](korvane::test::scripted_ai&) {};
+	}
+	void TearDown() override
+	{
+		team_player.on_pump = nullptr;
+		single_play::TearDown();
+	}
+
+	/** A scenario on the crossing: side 1 the persistent player Aldric, side 2 a computer player. */
+	static config chain_scenario(const std::string& id, const std::string& next)
+	{
+		config s = korvane::test::crossing_level();
+		s["id"] = id;
+		s["name"] = id;
+		s["next_scenario"] = next;
+		config& one = *s.get_children("side")[0];
+		one["save_id"] = "Aldric";
+		one["persistent"] = "1";
+		(*s.get_children("side")[1])["controller"] = "ai";
+		return s;
+	}
+
+	/** The game data with the chain scenarios under "scenario". */
+	config chain_config(std::vector<config> scenarios)
+	{
+		config cfg = game_cfg();
+		for(const config& s : scenarios) {
+			cfg.add_child("scenario", s);
+		}
+		return cfg;
+	}
+
+	/**
+	 * At the first human turn of each scenario of @a results the player ends
+	 * it with that result, as the scenario's [endlevel] would (its carry-over
+	 * settings, no early-finish bonus); on a finished map it leaves at once.
+	 */
+	void end_scenarios_with(const std::map<std::string, level_result>& results)
+	{
+		ended_.clear();
+		team_player.on_pump = [this, results] {
+			if(team::installed_sides() == nullptr || unit_map_ref == nullptr) {
+				return;
+			}
+			const std::string id = state.scenario;
+			const auto it = results.find(id);
+			if(it != results.end() && ended_.count(id) == 0) {
+				if(wait_for_autosave && autosaves_of(state.label) == 0) {
+					return;
+				}
+				ended_.insert(id);
+				played.push_back(id);
+				start_gold.push_back(team::installed_sides()->at(0).gold());
+				throw end_level_exception(it->second, false, carryover_percentage(), carryover_add());
+			}
+			// Lingering on the finished map: leaving it ends the level again, which the runner ignores.
+			throw end_level_exception(level_result::victory);
+		};
+	}
+
+	/** The game's autosaves of the game @a label. */
+	static int autosaves_of(const std::string& label)
+	{
+		int n = 0;
+		for(const save_info& s : get_saves_list()) {
+			n += is_autosave_name(label, s.name) ? 1 : 0;
+		}
+		return n;
+	}
+
+	level_result run(const config& cfg, bool skip = false)
+	{
+		return play_scenarios(screen, state, cfg, korvane::test::core_unit_data().data, log, io_none, skip);
+	}
+
+	/** An empty save named as the game lists @a name. */
+	static void write_save(std::string name)
+	{
+		save_name_to_file(name);
+		std::ofstream(get_saves_dir() + "/" + name) << "\n";
+	}
+	static std::vector<std::string> save_names()
+	{
+		std::vector<std::string> names;
+		for(const save_info& s : get_saves_list()) {
+			names.push_back(s.name);
+		}
+		std::sort(names.begin(), names.end());
+		return names;
+	}
+
+	korvane::test::recording_map_screen screen{video};
+	player team_player;
+	std::vector<std::string> played;
+	std::vector<int> start_gold;
+	std::vector<std::string> replay_offers;
+	save_index_scope index_;
+	error_box_scope boxes_{&record_error_box};
+	hook_scope<dialogs::save_name_function> save_names_{dialogs::save_name_hook(),
+		[this](const std::string& title, const std::string&, const std::string&, std::string& name) {
+			replay_offers.push_back(title + ": " + name);
+			return 1; // cancelled
+		}};
+	hook_scope<campaign_question_function> questions_{campaign_question_hook(),
+		[this](const std::string& title, const std::string&) {
+			questions.push_back(title);
+			return answer_yes;
+		}};
+	std::vector<std::string> questions;
+	bool answer_yes = true;
+	/** The player ends a scenario only once its first human turn began (its autosave is written). */
+	bool wait_for_autosave = false;
+
+private:
+	std::set<std::string> ended_;
+};
+
+TEST_F(playcampaign, the_campaign_carries_units_and_gold_and_its_start_save_plays_on)
+{
+	preferences::set_delete_saves(true);
+	state.label = "";
+	state.campaign_type = "scenario";
+	state.abbrev = "SO";
+	state.scenario = "so_01_ford_watch";
+	state.difficulty = "NORMAL";
+	state.campaign_define = "CAMPAIGN_SALTMARSH_OATH";
+	// A finished earlier run's autosave, and a save the player named after one.
+	write_save("SO-The Ford Watch-Auto-Save3");
+	write_save("SO-The Ford Watch-Auto-Save3 before the siege");
+
+	std::vector<std::string> second_units;
+	std::vector<std::string> stories;
+	hook_scope<playsingle_controller::story_function> story{playsingle_controller::story_hook(),
+		[&](display&, const config& story_cfg, const config&) {
+			for(const config* part : story_cfg.get_children("part")) {
+				stories.push_back((*part)["story"].str());
+			}
+		}};
+	end_scenarios_with({{"so_01_ford_watch", level_result::victory}, {"so_02_drowned_passage", level_result::victory}});
+	const auto inner = team_player.on_pump;
+	team_player.on_pump = [&] {
+		if(state.scenario == "so_02_drowned_passage" && second_units.empty() && unit_map_ref != nullptr) {
+			for(auto it = unit_map_ref->begin(); it != unit_map_ref->end(); ++it) {
+				if(it->second.side() == 1) {
+					second_units.push_back(it->second.description());
+				}
+			}
+			for(const unit& u : state.players.at("Maren").available_units) {
+				second_units.push_back("recall " + u.description());
+			}
+		}
+		inner();
+	};
+
+	EXPECT_EQ(run(campaign_config()), level_result::victory);
+	EXPECT_EQ(played, (std::vector<std::string>{"so_01_ford_watch", "so_02_drowned_passage"}));
+	ASSERT_EQ(start_gold.size(), 2u);
+	EXPECT_EQ(start_gold[1], 60 + start_gold[0] * 80 / 100);
+	// The leader on the map, the others on the recall list.
+	EXPECT_EQ(second_units, (std::vector<std::string>{"Maren", "recall Oswy", "recall Tamsin", "recall Hadley"}));
+	EXPECT_EQ(stories.size(), 2u);
+	EXPECT_EQ(state.label, "SO-The Drowned Passage");
+	EXPECT_EQ(error_boxes, std::vector<std::string>{});
+
+	// The autosaves of both scenarios went; the player's own save stayed; the start of scenario 2 was saved.
+	const std::vector<std::string> saves = save_names();
+	EXPECT_NE(std::find(saves.begin(), saves.end(), "SO-The Ford Watch-Auto-Save3 before the siege"), saves.end());
+	for(const std::string& s : saves) {
+		EXPECT_FALSE(is_autosave_name("SO-The Ford Watch", s)) << s;
+		EXPECT_FALSE(is_autosave_name("SO-The Drowned Passage", s)) << s;
+	}
+	ASSERT_TRUE(save_game_exists("SO-The Drowned Passage"));
+
+	// The start-of-scenario save, loaded: the scenario by id, the same gold and recall list.
+	game_state loaded;
+	load_game(&korvane::test::core_unit_data().data,
+		std::string("SO-The Drowned Passage") + (preferences::compress_saves() ? ".gz" : ""), loaded);
+	EXPECT_EQ(loaded.scenario, "so_02_drowned_passage");
+	EXPECT_TRUE(loaded.starting_pos.empty());
+	state = loaded;
+	recorder.reset();
+	const int carried = start_gold[1];
+	second_units.clear();
+	played.clear();
+	start_gold.clear();
+	end_scenarios_with({{"so_02_drowned_passage", level_result::victory}});
+	const auto again = team_player.on_pump;
+	team_player.on_pump = [&] {
+		if(second_units.empty() && unit_map_ref != nullptr) {
+			for(const unit& u : state.players.at("Maren").available_units) {
+				second_units.push_back("recall " + u.description());
+			}
+		}
+		again();
+	};
+	EXPECT_EQ(run(campaign_config()), level_result::victory);
+	EXPECT_EQ(played, std::vector<std::string>{"so_02_drowned_passage"});
+	EXPECT_EQ(start_gold, std::vector<int>{carried});
+	EXPECT_EQ(second_units, (std::vector<std::string>{"recall Oswy", "recall Tamsin", "recall Hadley"}));
+}
+
+TEST_F(playcampaign, each_result_goes_on_or_ends_the_chain)
+{
+	preferences::set_delete_saves(true);
+	preferences::set_save_replays(true);
+	wait_for_autosave = true;
+	const config cfg = chain_config({chain_scenario("chain_1", "chain_2"), chain_scenario("chain_2", "null"),
+		chain_scenario("chain_lost", "nowhere")});
+	struct row
+	{
+		const char* first;
+		level_result result;
+		bool yes;
+		level_result expected;
+		std::vector<std::string> played;
+		bool replay_offered;
+		bool autosave_gone;
+		bool start_saved;
+		std::vector<std::string> questions;
+	};
+	const std::vector<row> rows{
+		{"chain_1", level_result::victory, true, level_result::victory, {"chain_1", "chain_2"}, true, true, true, {}},
+		{"chain_1", level_result::defeat, true, level_result::defeat, {"chain_1"}, false, false, false, {}},
+		{"chain_1", level_result::continue_level, true, level_result::victory, {"chain_1", "chain_2"}, false, false,
+			true, {}},
+		{"chain_1", level_result::continue_level_no_save, true, level_result::victory, {"chain_1", "chain_2"}, false,
+			false, false, {}},
+		{"chain_1", level_result::quit, true, level_result::quit, {"chain_1"}, false, false, false, {}},
+		{"chain_lost", level_result::victory, true, level_result::quit, {"chain_lost"}, true, true, false, {}},
+	};
+	for(const row& r : rows) {
+		SCOPED_TRACE(std::string(r.first) + " " + std::to_string(static_cast<int>(r.result)));
+		fresh_state();
+		state.label = "";
+		state.campaign_type = "scenario";
+		state.scenario = r.first;
+		recorder.reset();
+		error_boxes.clear();
+		replay_offers.clear();
+		questions.clear();
+		played.clear();
+		answer_yes = r.yes;
+		for(const save_info& s : get_saves_list()) {
+			delete_game(s.name);
+		}
+
+		// The second scenario's ending is always a victory, with no next one.
+		std::map<std::string, level_result> results{{r.first, r.result}, {"chain_2", level_result::victory}};
+		end_scenarios_with(results);
+		EXPECT_EQ(run(cfg), r.expected);
+		EXPECT_EQ(played, r.played);
+		EXPECT_EQ(!replay_offers.empty() && replay_offers[0] == std::string("Save Replay: ") + r.first + " replay",
+			r.replay_offered);
+		// The game wrote the autosave of the first turn.
+		EXPECT_EQ(autosaves_of(r.first) == 0, r.autosave_gone);
+		EXPECT_EQ(save_game_exists("chain_2"), r.start_saved);
+		EXPECT_EQ(questions, r.questions);
+		if(std::string(r.first) == "chain_lost") {
+			EXPECT_EQ(error_boxes, std::vector<std::string>{"Unknown scenario: 'nowhere'"});
+		} else {
+			EXPECT_EQ(error_boxes, std::vector<std::string>{});
+		}
+	}
+}
+
+TEST_F(playcampaign, a_watched_game_over_asks_whether_to_go_on)
+{
+	config watch = chain_scenario("chain_watch", "chain_2");
+	(*watch.get_children("side")[0])["controller"] = "ai";
+	(*watch.get_children("side")[0])["persistent"] = "0";
+	config last_watch = watch;
+	last_watch["id"] = "chain_last_watch";
+	last_watch["next_scenario"] = "";
+	const config cfg = chain_config({watch, last_watch, chain_scenario("chain_2", "null")});
+	struct row
+	{
+		const char* first;
+		bool yes;
+		level_result expected;
+		std::vector<std::string> questions;
+		bool start_saved;
+	};
+	const std::vector<row> rows{
+		{"chain_watch", true, level_result::victory, {"Game Over"}, true},
+		{"chain_watch", false, level_result::game_over_observed, {"Game Over"}, false},
+		{"chain_last_watch", true, level_result::game_over_observed, {}, false},
+	};
+	for(const row& r : rows) {
+		SCOPED_TRACE(std::string(r.first) + (r.yes ? " yes" : " no"));
+		fresh_state();
+		state.label = "";
+		state.campaign_type = "scenario";
+		state.scenario = r.first;
+		recorder.reset();
+		questions.clear();
+		played.clear();
+		answer_yes = r.yes;
+		for(const save_info& s : get_saves_list()) {
+			delete_game(s.name);
+		}
+		// Side 1's computer player wins at once; chain_2's player ends it with a victory.
+		ai_script = [](korvane::test::scripted_ai&) { throw end_level_exception(level_result::victory, false); };
+		end_scenarios_with({{"chain_2", level_result::victory}});
+		EXPECT_EQ(run(cfg), r.expected);
+		EXPECT_EQ(questions, r.questions);
+		EXPECT_EQ(save_game_exists("chain_2"), r.start_saved);
+	}
+}
+
+TEST_F(playcampaign, a_resumed_snapshot_takes_gold_recruits_variables_label_and_menu_items)
+{
+	const config cfg = chain_config({chain_scenario("chain_1", "null")});
+	state.campaign_type = "scenario";
+	state.scenario = "chain_1";
+	player_info& aldric = state.players["Aldric"];
+	aldric.gold = 5;
+	aldric.can_recruit = {"Vell Slinger"};
+
+	// A snapshot as a save holds it: the crossing's sides and units at turn 2.
+	config snapshot = chain_scenario("chain_1", "null");
+	snapshot["label"] = "Resumed";
+	snapshot["turn_at"] = "2";
+	config& p = snapshot.add_child("player");
+	p["save_id"] = "Aldric";
+	p["gold"] = "77";
+	(*snapshot.get_children("side")[0])["recruit"] = "Vell Spearhand, ,Vell Outrider";
+	snapshot.add_child("variables")["marker"] = "from the snapshot";
+	config& item = snapshot.add_child("menu_item");
+	item["id"] = "wave";
+	item["description"] = "Wave";
+	state.snapshot = snapshot;
+	ASSERT_TRUE(recorder.at_end());
+
+	std::string marker;
+	end_scenarios_with({{"chain_1", level_result::quit}});
+	const auto inner = team_player.on_pump;
+	team_player.on_pump = [&] {
+		marker = state.get_variable_const("marker").str();
+		inner();
+	};
+	EXPECT_EQ(run(cfg), level_result::quit);
+	EXPECT_EQ(marker, "from the snapshot");
+	EXPECT_EQ(state.label, "Resumed");
+	EXPECT_EQ(aldric.gold, 77);
+	EXPECT_EQ(aldric.can_recruit, (std::set<std::string>{"Vell Outrider", "Vell Spearhand"}));
+	EXPECT_EQ(state.menu_items.count("wave"), 1u);
+
+	// A damaged number keeps the player's gold: the game goes on.
+	fresh_state();
+	state.campaign_type = "scenario";
+	state.scenario = "chain_1";
+	state.players["Aldric"].gold = 12;
+	(*snapshot.child("player"))["gold"] = "12x";
+	state.snapshot = snapshot;
+	end_scenarios_with({{"chain_1", level_result::quit}});
+	EXPECT_EQ(run(cfg), level_result::quit);
+	EXPECT_EQ(state.players["Aldric"].gold, 12);
+	EXPECT_EQ(error_boxes, std::vector<std::string>{});
+}
+
+TEST_F(playcampaign, a_snapshot_with_commands_left_starts_from_the_starting_position)
+{
+	const config cfg = chain_config({chain_scenario("chain_1", "null")});
+	state.campaign_type = "scenario";
+	state.scenario = "chain_1";
+	config snapshot = chain_scenario("chain_1", "null");
+	snapshot["label"] = "From the snapshot";
+	state.snapshot = snapshot;
+	state.starting_pos = chain_scenario("chain_1", "null");
+	state.starting_pos["name"] = "From the start";
+	state.label = "";
+	config commands;
+	commands.add_child("command").add_child("start");
+	recorder = replay(commands);
+	ASSERT_FALSE(recorder.at_end());
+	end_scenarios_with({{"chain_1", level_result::quit}});
+	EXPECT_EQ(run(cfg), level_result::quit);
+	EXPECT_EQ(state.label, "From the start");
+	EXPECT_EQ(state.completion, "running");
+}
+
+TEST_F(playcampaign, generated_scenarios_and_maps_keep_the_written_story_and_next_id)
+{
+	std::vector<std::string> calls;
+	hook_scope<map_generator_factory> factory{map_generator_factory_hook(),
+		[&](const std::string& name, const config& generator) -> std::unique_ptr<map_generator> {
+			calls.push_back(name + " seed " + generator["seed"].str());
+			if(name != "fake") {
+				return nullptr;
+			}
+			return std::make_unique<fake_generator>(&calls);
+		}};
+	const config fixtures = play_fixture("generated_scenarios.cfg");
+	config generated = *fixtures.find_child("scenario", "id", "chain_generated");
+	config generated_map = *fixtures.find_child("scenario", "id", "chain_generated_map");
+	// The map generator's scenario has the crossing's sides, but no map.
+	const config sides = chain_scenario("x", "");
+	for(const config* s : sides.get_children("side")) {
+		generated_map.add_child("side", *s);
+	}
+	const config cfg = chain_config({generated, generated_map, chain_scenario("chain_2", "null")});
+	std::vector<std::string> stories;
+	hook_scope<playsingle_controller::story_function> story{playsingle_controller::story_hook(),
+		[&](display&, const config& story_cfg, const config&) {
+			for(const config* part : story_cfg.get_children("part")) {
+				stories.push_back((*part)["story"].str());
+			}
+		}};
+
+	for(const char* first : {"chain_generated", "chain_generated_map"}) {
+		SCOPED_TRACE(first);
+		fresh_state();
+		state.label = "";
+		state.campaign_type = "scenario";
+		state.scenario = first;
+		calls.clear();
+		stories.clear();
+		played.clear();
+		end_scenarios_with({{first, level_result::victory}, {"chain_2", level_result::quit}});
+		EXPECT_EQ(run(cfg), level_result::quit);
+		// The next scenario is the written one, not the generated scenario's "elsewhere".
+		EXPECT_EQ(played, (std::vector<std::string>{first, "chain_2"}));
+		EXPECT_EQ(error_boxes, std::vector<std::string>{});
+		if(std::string(first) == "chain_generated") {
+			EXPECT_EQ(calls, (std::vector<std::string>{"fake seed 7", "scenario whole 7"}));
+			EXPECT_EQ(stories, std::vector<std::string>{"Written before the generator ran."});
+		} else {
+			EXPECT_EQ(calls, (std::vector<std::string>{"fake seed 9", "map map 9"}));
+		}
+	}
+}
+
+TEST_F(playcampaign, guarded_errors_show_their_box_and_quit)
+{
+	// Map text the map cannot take; no map at all, the generator being unknown.
+	config broken = chain_scenario("chain_broken", "null");
+	broken["map_data"] = "not a map\n, , ,";
+	config no_map = chain_scenario("chain_no_map", "null");
+	no_map["map_data"] = "";
+	no_map["map_generation"] = "missing";
+	const config cfg = chain_config({broken, no_map});
+	const std::vector<std::pair<const char*, std::string>> rows{
+		{"chain_broken", "An error due to possible invalid"},
+		{"chain_no_map", "The game could not be loaded: "},
+	};
+	for(const auto& [first, box] : rows) {
+		SCOPED_TRACE(first);
+		fresh_state();
+		state.label = "";
+		state.scenario = first;
+		error_boxes.clear();
+		end_scenarios_with({{first, level_result::victory}});
+		EXPECT_EQ(run(cfg), level_result::quit);
+		EXPECT_EQ(played, std::vector<std::string>{});
+		ASSERT_EQ(error_boxes.size(), 1u);
+		EXPECT_EQ(error_boxes[0].substr(0, box.size()), box);
+	}
+}
+
+TEST_F(playcampaign, a_failed_start_save_is_reported_and_the_loop_goes_on)
+{
+	// The next scenario's name cannot be a save file's.
+	config second = chain_scenario("chain_2", "null");
+	second["name"] = "../outside";
+	const config cfg = chain_config({chain_scenario("chain_1", "chain_2"), second});
+	state.label = "";
+	state.campaign_type = "scenario";
+	state.scenario = "chain_1";
+	end_scenarios_with({{"chain_1", level_result::victory}, {"chain_2", level_result::victory}});
+	EXPECT_EQ(run(cfg), level_result::victory);
+	EXPECT_EQ(played, (std::vector<std::string>{"chain_1", "chain_2"}));
+	EXPECT_EQ(error_boxes, std::vector<std::string>{"The game could not be saved"});
+}
+
+TEST_F(playcampaign, clean_autosaves_deletes_only_the_labels_autosaves)
+{
+	for(const char* name : {"Camp-Auto-Save1", "Camp-Auto-Save12.gz", "Camp-Auto-Save3 before the siege",
+			"Camp-Auto-Save", "Camp-Auto-Savex", "Camp 2-Auto-Save1", "Camp"}) {
+		write_save(name);
+	}
+	korvane::test::cerr_capture err;
+	clean_autosaves("Camp");
+	EXPECT_EQ(save_names(), (std::vector<std::string>{"Camp", "Camp 2-Auto-Save1", "Camp-Auto-Save",
+								"Camp-Auto-Save3 before the siege", "Camp-Auto-Savex"}));
+	EXPECT_NE(err.str().find("Cleaning saves with prefix 'Camp-Auto-Save'\n"), std::string::npos);
+	EXPECT_NE(err.str().find("Deleting savegame 'Camp-Auto-Save1'\n"), std::string::npos);
+}
+
+} // namespace
