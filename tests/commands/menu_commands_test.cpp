@@ -496,7 +496,7 @@ TEST_F(menu_commands_test, save_names_and_autosaves)
 
 	// Autosaves of any game count against the limit; the player's own saves never go.
 	config snapshot;
-	for(const std::string& name : {"Other-Auto-Save1", "Other-Auto-Save2", "Crossing-Auto-Save1", "Crossing-Auto-Save2",
+	for(const char* name : {"Other-Auto-Save1", "Other-Auto-Save2", "Crossing-Auto-Save1", "Crossing-Auto-Save2",
 			"Crossing-Auto-Save3", "My Auto-Save game"}) {
 		recorder.save_game(name, snapshot, snapshot, false);
 	}
