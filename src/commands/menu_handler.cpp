@@ -3,6 +3,7 @@
 #define GETTEXT_DOMAIN "korvane"
 
 #include "base/config.hpp"
+#include "base/filesystem.hpp"
 #include "base/game_config.hpp"
 #include "base/gettext.hpp"
 #include "base/log.hpp"
@@ -37,6 +38,7 @@
 #include "units/unit.hpp"
 #include "units/unit_queries.hpp"
 #include "widgets/dialog.hpp"
+#include "widgets/file_dialog.hpp"
 #include "widgets/menu.hpp"
 
 #include <algorithm>
@@ -186,10 +188,6 @@ void menu_handler::search()
 void menu_handler::unit_description(mouse_handler&)
 {
 	not_built("describeunit");
-}
-void menu_handler::save_map()
-{
-	not_built("savemap");
 }
 void menu_handler::load_game()
 {
@@ -996,6 +994,31 @@ void menu_handler::autosave(const std::string& label, unsigned turn, const confi
 		}
 		INF_LOG(lg::log_domain_engine) << "Deleting savegame '" << s.name << "'\n";
 		delete_game(s.name);
+	}
+}
+
+void menu_handler::save_map()
+{
+	if(gui_ == nullptr) {
+		return;
+	}
+	std::string path = get_dir(get_dir(get_user_data_dir() + "/editor") + "/maps") + "/";
+	for(;;) {
+		if(dialogs::show_file_chooser_dialog(*gui_, path, _("Save the Map As")) != 0) {
+			return;
+		}
+		if(!file_exists(path) || ask(_("The map already exists. Do you want to overwrite it?"))) {
+			break;
+		}
+	}
+	try {
+		// write_file replaces the file only once the new map is whole.
+		write_file(path, map_.write());
+		notice(_("Map saved."));
+	} catch(const io_exception& e) {
+		utils::string_map symbols;
+		symbols["msg"] = e.what();
+		notice(gettext_interpolate(N_("Could not save the map: $msg"), symbols));
 	}
 }
 

@@ -112,6 +112,9 @@ public:
 	void change_unit_side(mouse_handler& mousehandler);
 	void show_help();
 
+	/** Saves the map for the editor under the user's "editor/maps", asking before overwriting a file. */
+	void save_map();
+
 	void goto_leader(int side_num);
 	void toggle_grid();
 	void objectives(int side_num);
@@ -119,7 +122,6 @@ public:
 
 	// Not built yet: each logs that it was asked.
 	void unit_description(mouse_handler& mousehandler);
-	void save_map();
 	void load_game();
 	void status_table(int selected = 0);
 	void preferences();
