@@ -353,7 +353,29 @@ config& save_index_summary(const std::string& name)
 
 std::string autosave_name(const std::string& label, unsigned turn)
 {
+	// A game without a label keeps one autosave, each replacing the last.
+	if(label.empty()) {
+		return _("Auto-Save");
+	}
 	return label + "-" + _("Auto-Save") + std::to_string(turn);
+}
+
+bool is_autosave_name(const std::string& name)
+{
+	std::string plain = name;
+	static const std::string gz = ".gz";
+	if(plain.size() > gz.size() && plain.compare(plain.size() - gz.size(), gz.size(), gz) == 0) {
+		plain.erase(plain.size() - gz.size());
+	}
+	std::string bare = _("Auto-Save");
+	save_name_to_display(bare);
+	if(plain == bare) {
+		return true;
+	}
+	// The label is whatever stands before the last "-Auto-Save".
+	const std::string marker = "-" + bare;
+	const std::size_t at = plain.rfind(marker);
+	return at != std::string::npos && at > 0 && is_autosave_name(plain.substr(0, at), name);
 }
 
 bool is_autosave_name(const std::string& label, const std::string& name, int* turn)

@@ -82,7 +82,10 @@ bool write_save_index();
 /** The [save] entry of @a name, appended when missing. */
 config& save_index_summary(const std::string& name);
 
-/** The autosave name of @a turn of the game @a label: the label, "-", "Auto-Save" translated and the turn. */
+/**
+ * The autosave name of @a turn of the game @a label: the label, "-", "Auto-Save"
+ * translated and the turn; "Auto-Save" alone for an empty label.
+ */
 std::string autosave_name(const std::string& label, unsigned turn);
 /**
  * Whether @a name (as listed, ".gz" allowed) is an autosave of the game
@@ -91,6 +94,8 @@ std::string autosave_name(const std::string& label, unsigned turn);
  * display form (underscores as spaces). The turn goes to @a turn when given.
  */
 bool is_autosave_name(const std::string& label, const std::string& name, int* turn = nullptr);
+/** Whether @a name is the autosave of any game: of a label as above, or the one of a game without a label. */
+bool is_autosave_name(const std::string& name);
 /** The saves in @a dir (the saves directory when null) whose file names contain @a filter, newest first. */
 std::vector<save_info> get_saves_list(const std::string* dir = nullptr, const std::string* filter = nullptr);
 

@@ -1,6 +1,7 @@
 #include "commands/menu_handler.hpp"
 
 #include "commands/mouse_handler.hpp"
+#include "commands/save_name_dialog.hpp"
 #include "display/game_display.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
@@ -41,14 +42,25 @@ TEST_F(menu_handler_test, autosaves_are_named_by_turn_and_the_oldest_beyond_the_
 	EXPECT_EQ(items, (std::vector<std::string>{"Back to turn 5", "Back to turn 4", "Back to turn 3"}));
 }
 
-TEST_F(menu_handler_test, a_game_is_saved_under_its_label)
+TEST_F(menu_handler_test, a_game_is_saved_under_the_name_the_player_confirms)
 {
 	auto& c = start(crossing_level());
 	c.init_gui();
+	std::string proposed;
+	dialogs::save_name_hook() = [&proposed](const std::string& title, const std::string&, const std::string& label,
+									std::string& name) {
+		EXPECT_EQ(title, "Save Game");
+		EXPECT_EQ(label, "Name: ");
+		proposed = name;
+		name = "Crossing kept";
+		return 0;
+	};
 	c.menu().save_game("", 3);
-	EXPECT_TRUE(save_game_exists("Crossing"));
+	dialogs::save_name_hook() = nullptr;
+	EXPECT_EQ(proposed, "Crossing Turn 1");
+	EXPECT_TRUE(save_game_exists("Crossing kept"));
 	config saved;
-	read_save_file(preferences::compress_saves() ? "Crossing.gz" : "Crossing", saved);
+	read_save_file(preferences::compress_saves() ? "Crossing_kept.gz" : "Crossing_kept", saved);
 	ASSERT_NE(saved.child("snapshot"), nullptr);
 	EXPECT_EQ(saved.child("snapshot")->get_children("side").size(), 2u);
 }

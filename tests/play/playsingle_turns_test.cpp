@@ -6,6 +6,7 @@
 #include "play/playsingle_controller.hpp"
 
 #include "base/game_config.hpp"
+#include "commands/save_name_dialog.hpp"
 #include "network/network.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
@@ -416,11 +417,19 @@ int one_connection()
 
 TEST_F(playsingle_turns, a_lost_connection_offers_the_save_and_ends_the_game)
 {
+	// The save question is answered Yes with the name it proposes.
+	std::string proposed;
+	dialogs::save_name_hook() = [&proposed](const std::string&, const std::string&, const std::string&,
+									std::string& name) {
+		proposed = name;
+		return 0;
+	};
 	// No connection named: the loop returns the quit.
 	auto& c = start_crossing("", 2);
 	c.human = [](single_controller&, unsigned) { throw network::error("gone"); };
 	EXPECT_EQ(play(), level_result::quit);
-	EXPECT_TRUE(save_game_exists(state.label));
+	EXPECT_EQ(proposed.rfind(state.label + " Turn ", 0), 0u) << proposed;
+	EXPECT_TRUE(save_game_exists(proposed));
 
 	// One named: it is closed, and the error goes on to the caller.
 	fresh_state();
@@ -428,7 +437,8 @@ TEST_F(playsingle_turns, a_lost_connection_offers_the_save_and_ends_the_game)
 	auto& d = start_crossing("", 2);
 	d.human = [](single_controller&, unsigned) { throw network::error("gone", 7); };
 	EXPECT_THROW(play(), network::error);
-	EXPECT_TRUE(save_game_exists(state.label));
+	EXPECT_TRUE(save_game_exists(proposed));
+	dialogs::save_name_hook() = nullptr;
 }
 
 TEST_F(playsingle_turns, exit_at_end_sends_the_winning_attack_and_the_game_over_first)
@@ -516,20 +526,21 @@ TEST_F(playsingle_turns, the_command_handlers)
 	ASSERT_EQ(c.mouse().get_selected_hex(), leader);
 	unit& u = c.units().find(leader)->second;
 
-	// Holding a position also ends the unit's turn; both go again.
+	// Holding a position also ends the unit's turn; letting go leaves it done, and "endunitturn" takes it back.
 	c.execute_command(hotkey::HOTKEY_HOLDPOSITION);
 	EXPECT_TRUE(u.hold_position());
 	EXPECT_TRUE(u.user_end_turn());
+	select(c, leader);
 	c.execute_command(hotkey::HOTKEY_HOLDPOSITION);
 	EXPECT_FALSE(u.hold_position());
-	EXPECT_FALSE(u.user_end_turn());
-	c.execute_command(hotkey::HOTKEY_ENDUNITTURN);
 	EXPECT_TRUE(u.user_end_turn());
+	c.execute_command(hotkey::HOTKEY_ENDUNITTURN);
+	EXPECT_FALSE(u.user_end_turn());
 
 	// Browsing refuses them inside the handlers too.
 	c.set_browse(true);
 	c.execute_command(hotkey::HOTKEY_ENDUNITTURN);
-	EXPECT_TRUE(u.user_end_turn());
+	EXPECT_FALSE(u.user_end_turn());
 	c.execute_command(hotkey::HOTKEY_ENDTURN);
 	EXPECT_FALSE(c.end_turn_requested());
 	// Lingering, "endturn" only ends the linger mode.

@@ -14,6 +14,7 @@
 #include "media/hotkeys.hpp"
 #include "media/video.hpp"
 #include "play/play_controller.hpp"
+#include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
 #include "rules/end_level_exception.hpp"
 #include "rules/victory.hpp"
@@ -224,6 +225,8 @@ protected:
 	void SetUp() override
 	{
 		display_screen::SetUp();
+		// Turns end without the end-of-turn questions unless a test asks for them.
+		preferences::set("confirm_end_turn", "no");
 		recorder.reset();
 		statistics_clear();
 		no_delay_ = game_config::no_delay;
