@@ -7,6 +7,7 @@
 
 #include "base/game_config.hpp"
 #include "base/tstring.hpp"
+#include "commands/save_name_dialog.hpp"
 #include "media/sound.hpp"
 #include "network/network.hpp"
 #include "preferences/preferences.hpp"
@@ -701,10 +702,18 @@ TEST_F(playmp_wire, a_corrupted_turn_answers_the_peers_and_offers_the_save)
 {
 	auto& c = start_mp();
 	c.out_of_sync_dialog = true;
+	std::vector<std::string> asked;
+	std::string saved_as;
+	const hook_scope<dialogs::save_name_function> save_names(dialogs::save_name_hook(),
+		[&asked, &saved_as](const std::string&, const std::string& message, const std::string&, std::string& name) {
+			asked.push_back(message);
+			saved_as = name;
+			return 0; // Yes
+		});
 	arrives(broken_turn_doc);
 	// Then the side goes to the computer, which ends the turn.
 	arrives("[change_controller]\nside=1\ncontroller=ai\nplayer=cpu\n[/change_controller]");
-	EXPECT_FALSE(save_game_exists(state.label));
+	EXPECT_TRUE(asked.empty());
 	c.play_side(1, false);
 	EXPECT_TRUE(c.teams()[0].is_ai());
 	EXPECT_EQ(c.events.front(), "network_replay_error");
@@ -713,8 +722,10 @@ TEST_F(playmp_wire, a_corrupted_turn_answers_the_peers_and_offers_the_save)
 	EXPECT_TRUE(sent[0].relay);
 	EXPECT_EQ(sent[1].connection, 0);
 	EXPECT_NE(sent[1].kvl.find("condition=\"out of sync\""), std::string::npos);
-	// The out-of-sync dialog's save (its Yes and No are not built yet: it saves).
-	EXPECT_TRUE(save_game_exists(state.label));
+	// The out-of-sync question, answered Yes, saves.
+	ASSERT_EQ(asked.size(), 1u);
+	EXPECT_NE(asked[0].find("out of sync"), std::string::npos);
+	EXPECT_TRUE(save_game_exists(saved_as)) << saved_as;
 }
 
 } // namespace
