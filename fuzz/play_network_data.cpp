@@ -1,6 +1,6 @@
 // Received documents (KVL text) through the turn processor of a network game
 // on the crossing, side 2 playing elsewhere, with the sends recorded and the
-// dropped-side dialog answering 0; the first byte turns replay errors off
+// dropped-side dialog answering 0 and the out-of-sync question No; the first byte turns replay errors off
 // (odd) and names the connection the document came from. It never crashes
 // and throws nothing but the network error and the end of the level.
 
@@ -8,6 +8,7 @@
 #include "fuzz_support.hpp"
 
 #include "base/game_config.hpp"
+#include "commands/save_name_dialog.hpp"
 #include "display/game_display.hpp"
 #include "media/hotkeys.hpp"
 #include "network/network.hpp"
@@ -77,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	const sides::send_data_except_scope relay(&count_send);
 	const hook_scope<turn_processor::dropped_side_dialog> dialog(turn_processor::dropped_side_dialog_hook(),
 		[](const std::string&, const std::vector<std::string>&) { return 0; });
+	// The out-of-sync question is answered No: nothing is saved.
+	const hook_scope<dialogs::save_name_function> save_names(dialogs::save_name_hook(),
+		[](const std::string&, const std::string&, const std::string&, std::string&) { return 1; });
 	const bool ignore = game_config::ignore_replay_errors;
 	game_config::ignore_replay_errors = (data[0] & 1) != 0;
 	game_config::no_delay = true;

@@ -56,7 +56,7 @@ std::string tail_of(const std::string& log)
 // are far below what a stalled worker or a blocked accept shows (10 s) and
 // leave room for a loaded machine and the sanitizers; ThreadSanitizer slows
 // every memory access of every thread, the most.
-constexpr long long max_login_ms = thread_sanitized ? 8000 : 3000;
+constexpr long long max_login_ms = thread_sanitized ? 8000 : address_sanitized ? 6000 : 3000;
 constexpr long long max_chat_ms = thread_sanitized ? 4000 : 1000;
 // Growth of the resident set an attack may cause; the sanitizers keep freed
 // blocks in quarantine and shadow what is touched, so they see more.
