@@ -69,10 +69,7 @@ int main()
 	// The driver's board places a scenario's own units; the controller, each side's.
 	config board_scenario = scenario;
 	config level = scenario;
-	for(const config& u : units) {
-		board_scenario.add_child("unit", u);
-		(*level.get_children("side")[static_cast<std::size_t>(std::atoi(u["side"].c_str()) - 1)]).add_child("unit", u);
-	}
+	bench::place_units(units, board_scenario, level);
 
 	const std::unique_ptr<binary_paths_manager> paths = bench::headless_data_paths();
 	SDL_Init(SDL_INIT_VIDEO);

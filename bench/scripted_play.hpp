@@ -14,6 +14,7 @@
 #include "rules/end_level_exception.hpp"
 #include "support/turn_driver.hpp"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,15 @@ inline std::vector<config> stepping_units(const config& game_cfg, const config& 
 		}
 	}
 	return out;
+}
+
+/** @a units as the driver's board takes them (the scenario's own) into @a board, and as the controller does (each side's) into @a level. */
+inline void place_units(const std::vector<config>& units, config& board, config& level)
+{
+	for(const config& u : units) {
+		board.add_child("unit", u);
+		(*level.get_children("side")[static_cast<std::size_t>(std::atoi(u["side"].c_str()) - 1)]).add_child("unit", u);
+	}
 }
 
 /** The crossing without its early end for @a turns turns, both sides at the screen, no units of its own. */
