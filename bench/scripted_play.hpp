@@ -57,7 +57,7 @@ inline std::vector<config> stepping_units(const config& game_cfg, const config& 
 	return out;
 }
 
-/** @a units as the driver's board takes them (the scenario's own) into @a board, and as the controller does (each side's) into @a level. */
+/** @a units into @a board as the driver takes them, into @a level's sides as the controller does. */
 inline void place_units(const std::vector<config>& units, config& board, config& level)
 {
 	for(const config& u : units) {
