@@ -403,10 +403,77 @@ private:
 
 } // namespace
 
+namespace {
+
+/**
+ * SDL_ttf moves only a text's first glyph right when it reaches left of its
+ * origin; a later glyph reaching left of the image's edge (a wide combining
+ * mark after a narrow letter, anything after a zero-width character) is
+ * written before the image's pixels. Such a glyph starts a run of its own.
+ * The slack covers kerning, which SDL_ttf applies and does not report.
+ */
+std::vector<text_run> runs_drawable_by(TTF_Font* font, int size, text_run run)
+{
+	std::vector<text_run> pieces;
+	const int slack = size / 8 + 1;
+	utils::utf8_iterator ch(run.utf8);
+	const utils::utf8_iterator end = utils::utf8_iterator::end(run.utf8);
+	text_run current;
+	current.subset = run.subset;
+	int pen = 0;
+	for(const Uint16 unit : run.code_units) {
+		if(unit == 0) {
+			break;
+		}
+		int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+		if(TTF_GlyphMetrics(font, unit, &minx, &maxx, &miny, &maxy, &advance) != 0) {
+			minx = advance = 0;
+		}
+		if(!current.code_units.empty() && pen + minx - slack < 0) {
+			current.code_units.push_back(0);
+			pieces.push_back(std::move(current));
+			current = text_run();
+			current.subset = run.subset;
+			pen = 0;
+		}
+		if(current.code_units.empty() && minx < 0) {
+			pen = -minx;
+		}
+		pen += advance;
+		current.code_units.push_back(unit);
+		if(ch != end) {
+			current.utf8.append(ch.position().first, ch.position().second);
+			++ch;
+		}
+	}
+	if(pieces.empty()) {
+		return {std::move(run)};
+	}
+	if(!current.code_units.empty()) {
+		current.code_units.push_back(0);
+		pieces.push_back(std::move(current));
+	}
+	return pieces;
+}
+
+} // namespace
+
 void cached_text::measure()
 {
 	if(!split_) {
-		runs_ = split_into_runs(text_);
+		std::vector<text_run> runs;
+		for(text_run& run : split_into_runs(text_)) {
+			TTF_Font* font = open_font(run.subset, size_);
+			if(font == nullptr) {
+				runs.push_back(std::move(run));
+				continue;
+			}
+			const font_style_setter style(font, style_);
+			for(text_run& piece : runs_drawable_by(font, size_, std::move(run))) {
+				runs.push_back(std::move(piece));
+			}
+		}
+		runs_ = std::move(runs);
 		split_ = true;
 	}
 	width_ = 0;

@@ -100,7 +100,10 @@ gamestatus::gamestatus(config& time_cfg, int num_turns, game_state* s_o_g)
 		random_start = utils::expand_variables(random_start, *s_o_g);
 	}
 	if(!turn_at.empty()) {
-		turn_ = static_cast<std::uint32_t>(clamped_atoi(turn_at.c_str()));
+		// A negative turn would wrap to one past the int range, which no save
+		// reads back: such a scenario starts on the first turn.
+		const int at = clamped_atoi(turn_at.c_str());
+		turn_ = at < 0 ? 1u : static_cast<std::uint32_t>(at);
 	}
 
 	parse_times(time_cfg, times_);

@@ -210,6 +210,23 @@ TEST_F(TextTest, mixed_subsets_render_side_by_side)
 	EXPECT_EQ(wide[0].code_units, (std::vector<Uint16>{'a', 0xfffd, 0xfffd, 0}));
 }
 
+TEST_F(TextTest, a_glyph_reaching_left_of_the_image_starts_an_image_of_its_own)
+{
+	// A wide combining mark after a narrow letter or a full stop: drawn in
+	// one image, it would be written before the image.
+	for(const std::string text : {"I\xd2\x89x", ".\xd2\x89"}) {
+		font::cached_text line(text, 14, font::colour_text, 0);
+		EXPECT_GE(line.images().size(), 2u) << text;
+		int sum = 0;
+		for(const surface& s : line.images()) {
+			sum += s->w;
+		}
+		EXPECT_EQ(line.width(), sum) << text;
+	}
+	font::cached_text plain("Aj, fly", 14, font::colour_text, 0);
+	EXPECT_EQ(plain.images().size(), 1u);
+}
+
 TEST_F(TextTest, lines_wider_than_a_rectangle_keep_their_width)
 {
 	const std::string wide(1200, 'W');

@@ -229,6 +229,16 @@ TEST(gamestatus, write_then_read_gives_an_equal_status)
 	EXPECT_EQ(back.areas()[0].hexes.size(), 6u);
 	EXPECT_TRUE(back.areas()[0].times[0].name.translatable());
 	EXPECT_EQ(back.areas()[0].times[0].image_mask, "m.png");
+
+	// A negative start turn is the first turn, written and read back alike.
+	for(const char* at : {"-5", "-2147483648"}) {
+		config odd = parse(std::string("turn_at=") + at + "\n" + six_times());
+		const gamestatus first(odd, 10);
+		EXPECT_EQ(first.turn(), 1u) << at;
+		config out;
+		first.write(out);
+		EXPECT_EQ(gamestatus(out, 10).turn(), 1u) << at;
+	}
 }
 
 TEST(gamestatus, the_game_data_cycles)
