@@ -5,6 +5,7 @@
 #include "commands/menu_handler.hpp"
 
 #include "base/game_config.hpp"
+#include "preferences/dialogs/preferences_dialog.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
@@ -519,6 +520,48 @@ TEST_F(menu_commands_test, save_names_and_autosaves)
 		autosaves += is_autosave_name(s.name) ? 1 : 0;
 	}
 	EXPECT_EQ(autosaves, 5);
+}
+
+} // namespace
+
+namespace {
+
+// The preferences command opens the window on the play screen, whose display the setters reach.
+TEST_F(menu_commands_test, preferences_opens_the_window_over_the_play_screen)
+{
+	begin();
+	preferences::preferences_dialog* pane = nullptr;
+	int opened = 0;
+	const preferences::pane_watch_scope watch([&](preferences::preferences_dialog* p) {
+		pane = p;
+		opened += p != nullptr ? 1 : 0;
+	});
+	const bool grid_before = gui().grid();
+	set_script({[] {},
+		[&] {
+			const SDL_Rect r = pane->get_button(preferences::preferences_dialog::GRID_BUTTON).location();
+			SDL_Event e[3]{};
+			e[0].type = SDL_MOUSEMOTION;
+			e[0].motion.x = static_cast<Uint16>(r.x + r.w / 2);
+			e[0].motion.y = static_cast<Uint16>(r.y + r.h / 2);
+			for(int i : {1, 2}) {
+				e[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+				e[i].button.button = SDL_BUTTON_LEFT;
+				e[i].button.x = e[0].motion.x;
+				e[i].button.y = e[0].motion.y;
+			}
+			for(SDL_Event& one : e) {
+				SDL_PushEvent(&one);
+			}
+		},
+		[] {}, [this] { input.set_key(SDLK_ESCAPE); }});
+	menu().preferences();
+	input.set_key(SDLK_ESCAPE, false);
+	EXPECT_TRUE(script_done());
+	EXPECT_EQ(opened, 1);
+	EXPECT_EQ(pane, nullptr);
+	EXPECT_NE(gui().grid(), grid_before);
+	EXPECT_EQ(preferences::grid(), gui().grid());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
 #include "support/file_failures.hpp"
 #include "support/preferences_sandbox.hpp"
 #include "support/scopes.hpp"
@@ -608,6 +609,22 @@ TEST_F(prefs_window, enabled_states_follow_the_stored_switches)
 	}
 }
 
+TEST_F(prefs_window, a_sound_switch_whose_audio_cannot_start_stays_off)
+{
+	reset_store("music=no\nsound=no\nUI_sound=no\nturn_bell=no\n");
+	::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+	std::string seen;
+	run(join({idle(1), section(2), click(pane_t::MUSIC_BUTTON), check([&] {
+				  seen = std::string(pane->get_button(pane_t::MUSIC_BUTTON).checked() ? "box on" : "box off")
+						 + (pane->get_slider(pane_t::MUSIC_SLIDER).enabled() ? ", slider on" : ", slider off")
+						 + (pane->get_label(pane_t::MUSIC_LABEL).enabled() ? ", label on" : ", label off");
+			  }),
+		close()}));
+	::setenv("SDL_AUDIODRIVER", "dummy", 1);
+	EXPECT_EQ(preferences::get("music"), "no");
+	EXPECT_EQ(seen, "box on, slider off, label off") << "the box keeps the player's click, the rest the store";
+}
+
 TEST_F(prefs_window, second_pages_and_back)
 {
 	std::vector<int> sections;
@@ -921,6 +938,11 @@ TEST_F(XvfbPreferences, Sections)
 	}
 	preferences::set("friends", "alice,bob");
 	preferences::set("ignores", "mallory");
+	// The game's own switches.
+	std::unique_ptr<std::istream> data(preprocess_file(KORVANE_SOURCE_DIR "/data/core/advanced_preferences.cfg"));
+	game_cfg.clear();
+	read_kvl(game_cfg, *data);
+	ASSERT_EQ(game_cfg.get_children("advanced_preference").size(), 2u);
 	disp->draw(true, true);
 	const char* names[] = {"General", "Display", "Sound", "Multiplayer", "Advanced", "AdvancedSound", "Friends"};
 	std::vector<std::string> saved;
