@@ -16,6 +16,7 @@
 #include "sides/savegame.hpp"
 #include "sides/team.hpp"
 #include "support/command_play.hpp"
+#include "support/pushed_input.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
@@ -538,22 +539,7 @@ TEST_F(menu_commands_test, preferences_opens_the_window_over_the_play_screen)
 	});
 	const bool grid_before = gui().grid();
 	set_script({[] {},
-		[&] {
-			const SDL_Rect r = pane->get_button(preferences::preferences_dialog::GRID_BUTTON).location();
-			SDL_Event e[3]{};
-			e[0].type = SDL_MOUSEMOTION;
-			e[0].motion.x = static_cast<Uint16>(r.x + r.w / 2);
-			e[0].motion.y = static_cast<Uint16>(r.y + r.h / 2);
-			for(int i : {1, 2}) {
-				e[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-				e[i].button.button = SDL_BUTTON_LEFT;
-				e[i].button.x = e[0].motion.x;
-				e[i].button.y = e[0].motion.y;
-			}
-			for(SDL_Event& one : e) {
-				SDL_PushEvent(&one);
-			}
-		},
+		[&] { korvane::test::push_click(pane->get_button(preferences::preferences_dialog::GRID_BUTTON).location()); },
 		[] {}, [this] { input.set_key(SDLK_ESCAPE); }});
 	menu().preferences();
 	input.set_key(SDLK_ESCAPE, false);

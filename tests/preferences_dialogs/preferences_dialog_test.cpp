@@ -24,8 +24,10 @@
 #include "preferences/preferences.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
+#include "support/display_screen.hpp"
 #include "support/file_failures.hpp"
 #include "support/preferences_sandbox.hpp"
+#include "support/pushed_input.hpp"
 #include "support/scopes.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
@@ -46,6 +48,8 @@
 
 namespace {
 
+using korvane::test::push_click;
+using korvane::test::push_key;
 using korvane::test::terrain_display;
 using korvane::test::terrain_graphics_cfg;
 using korvane::test::uniform_map;
@@ -72,49 +76,57 @@ const char* const advanced_cfg = "[advanced_preference]\n"
 								 "    default=no\n"
 								 "[/advanced_preference]\n";
 
+/** The rate buttons checked, whether Apply is enabled, and the custom rate box. */
+std::string rate_state(pane_t& p)
+{
+	return std::string(p.get_button(pane_t::RATE_22050_BUTTON).checked() ? "22050 " : "")
+		   + (p.get_button(pane_t::RATE_44100_BUTTON).checked() ? "44100 " : "")
+		   + (p.get_button(pane_t::RATE_CUSTOM_BUTTON).checked() ? "custom " : "")
+		   + (p.get_button(pane_t::APPLY_RATE_BUTTON).enabled() ? "apply " : "") + "box " + p.custom_rate_box().text();
+}
+
+/** The lobby-join buttons checked. */
+std::string joins_state(pane_t& p)
+{
+	return std::string(p.get_button(pane_t::LOBBY_JOINS_NONE_BUTTON).checked() ? "none" : "")
+		   + (p.get_button(pane_t::LOBBY_JOINS_FRIENDS_BUTTON).checked() ? "friends" : "")
+		   + (p.get_button(pane_t::LOBBY_JOINS_ALL_BUTTON).checked() ? "all" : "");
+}
+
 /**
- * A 1024x768 dummy-driver window with the map display published to the
+ * The display tests' screen with the map display published to the
  * display-aware setters, a video backend that logs mode changes (with what
- * the preferences file holds at that moment) and a clock whose waits run the
- * script. The pane of the open window is `pane`, null while none is open.
+ * the preferences file holds at that moment) and waits that run the script.
+ * The pane of the open window is `pane`, null while none is open.
  */
-class prefs_window : public testing::Test
+class prefs_window : public korvane::test::display_screen
 {
 protected:
 	void SetUp() override
 	{
 		::setenv("SDL_AUDIODRIVER", "dummy", 1);
-		ASSERT_TRUE(text.loaded);
-		ASSERT_NE(video.set_mode(1024, 768, 32, 0), 0);
-		clear_binary_paths_cache();
-		image::flush_cache();
-		display::reset_frame_state();
-		context_ = std::make_unique<events::event_context>();
-		labels_ = std::make_unique<font::floating_label_context>();
+		display_screen::SetUp();
 		backend_ = std::make_unique<video_backend_scope>(recording_backend());
 		disp = std::make_unique<terrain_display>(video, map);
 		manager_ = std::make_unique<preferences::display_manager>(disp.get());
 		base_depth = events::context_depth();
+		clock.on_delay = [this] {
+			if(next < script.size()) {
+				script[next++]();
+			} else if(++idle_after_script > 300) {
+				throw std::runtime_error("a window is still open");
+			}
+		};
 	}
 	void TearDown() override
 	{
+		clock.on_delay = nullptr;
 		manager_.reset();
 		disp.reset();
 		backend_.reset();
-		labels_.reset();
-		context_.reset();
 		theme::set_known_themes(nullptr);
 		sound::close();
-		display::reset_frame_state();
-		image::flush_cache();
-		clear_binary_paths_cache();
-	}
-
-	static config data_core()
-	{
-		config cfg;
-		cfg.add_child("binary_path")["path"] = std::string("data/core");
-		return cfg;
+		display_screen::TearDown();
 	}
 
 	video_backend recording_backend()
@@ -124,6 +136,7 @@ protected:
 		b.set_video_mode = [this](int w, int h, int bpp, Uint32 flags) {
 			modes_set.push_back(std::to_string(w) + "x" + std::to_string(h) + ((flags & SDL_FULLSCREEN) ? " F" : "")
 								+ " | " + file_now());
+			file_at_switch = file_id();
 			return SDL_SetVideoMode(w, h, bpp, flags & ~SDL_FULLSCREEN);
 		};
 		b.set_gamma = [](float, float, float) { return 0; };
@@ -135,20 +148,11 @@ protected:
 		struct stat st;
 		return ::stat(prefs.file().c_str(), &st) == 0 ? prefs.read_file() : "(no file)";
 	}
-
-	events::clock make_clock()
+	/** Which file is there: each write puts a new one in place. */
+	ino_t file_id() const
 	{
-		events::clock c;
-		c.ticks = [this] { return now; };
-		c.delay = [this](Uint32 ms) {
-			now += ms;
-			if(next < script.size()) {
-				script[next++]();
-			} else if(++idle_after_script > 300) {
-				throw std::runtime_error("a window is still open");
-			}
-		};
-		return c;
+		struct stat st;
+		return ::stat(prefs.file().c_str(), &st) == 0 ? st.st_ino : 0;
 	}
 
 	/** Runs the window with @a steps; the last one should close it. */
@@ -176,40 +180,11 @@ protected:
 		}
 		return out;
 	}
-	static void push_click(int x, int y)
-	{
-		SDL_Event e[3]{};
-		e[0].type = SDL_MOUSEMOTION;
-		e[0].motion.x = static_cast<Uint16>(x);
-		e[0].motion.y = static_cast<Uint16>(y);
-		for(int i : {1, 2}) {
-			e[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-			e[i].button.type = e[i].type;
-			e[i].button.button = SDL_BUTTON_LEFT;
-			e[i].button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
-			e[i].button.x = static_cast<Uint16>(x);
-			e[i].button.y = static_cast<Uint16>(y);
-		}
-		for(SDL_Event& one : e) {
-			SDL_PushEvent(&one);
-		}
-	}
-	static void push_key(SDLKey sym, Uint16 unicode)
-	{
-		SDL_Event e{};
-		e.type = SDL_KEYDOWN;
-		e.key.type = e.type;
-		e.key.state = SDL_PRESSED;
-		e.key.keysym.sym = sym;
-		e.key.keysym.unicode = unicode;
-		SDL_PushEvent(&e);
-	}
-	static void click_centre(const SDL_Rect& r) { push_click(r.x + r.w / 2, r.y + r.h / 2); }
 
 	/** A click on a control of the open pane, then a pass for the pane to see it. */
 	std::vector<step> click(std::function<gui::widget&(pane_t&)> control)
 	{
-		return {[this, control] { click_centre(control(*pane).location()); }, [] {}};
+		return {[this, control] { push_click(control(*pane).location()); }, [] {}};
 	}
 	std::vector<step> click(pane_t::button_id id)
 	{
@@ -218,12 +193,12 @@ protected:
 	/** A click on line @a n of the section list. */
 	std::vector<step> section(int n)
 	{
-		return {[this, n] { click_centre(pane->parent()->get_menu().row_rect(static_cast<unsigned>(n))); }, [] {}};
+		return {[this, n] { push_click(pane->parent()->get_menu().row_rect(static_cast<unsigned>(n))); }, [] {}};
 	}
 	/** A click on line @a n of one of the pane's menus. */
 	std::vector<step> line(std::function<gui::menu&(pane_t&)> menu, int n)
 	{
-		return {[this, menu, n] { click_centre(menu(*pane).row_rect(static_cast<unsigned>(n))); }, [] {}};
+		return {[this, menu, n] { push_click(menu(*pane).row_rect(static_cast<unsigned>(n))); }, [] {}};
 	}
 	/** Holds Escape: the window closes on its next pass. */
 	std::vector<step> close()
@@ -254,13 +229,7 @@ protected:
 	/** The depth of the event contexts: 1 while only the preferences window is open. */
 	int windows() const { return static_cast<int>(events::context_depth() - base_depth); }
 
-	korvane::test::prefs_sandbox prefs;
-	korvane::test::text_env text;
-	binary_paths_manager paths{data_core()};
-	CVideo video;
 	input::state_scope input;
-	Uint32 now = 5000;
-	events::clock_scope clock_scope{make_clock()};
 	const gamemap map{terrain_graphics_cfg(), uniform_map(6, 6)};
 	preferences::display_setters_scope setters;
 	std::unique_ptr<terrain_display> disp;
@@ -273,6 +242,7 @@ protected:
 		opened += p != nullptr ? 1 : 0;
 	}};
 	std::vector<std::string> modes_set;
+	ino_t file_at_switch = 0;
 	std::size_t base_depth = 0;
 
 	std::vector<step> script;
@@ -280,8 +250,6 @@ protected:
 	int idle_after_script = 0;
 
 private:
-	std::unique_ptr<events::event_context> context_;
-	std::unique_ptr<font::floating_label_context> labels_;
 	std::unique_ptr<video_backend_scope> backend_;
 	std::unique_ptr<preferences::display_manager> manager_;
 };
@@ -325,37 +293,10 @@ TEST_F(prefs_window, controls_start_from_the_stored_values)
 		{"a tiny buffer size", "sound_buffer_size=100", value(pane_t::BUFFER_SIZE_SLIDER), "0"},
 		{"buffer label", "sound_buffer_size=2048",
 			[](pane_t& p) { return p.get_label(pane_t::BUFFER_SIZE_LABEL).caption(); }, "Buffer Size: 2048"},
-		{"rate 48000: Custom and Apply", "sample_rate=48000",
-			[](pane_t& p) {
-				return std::string(p.get_button(pane_t::RATE_22050_BUTTON).checked() ? "22050 " : "")
-					   + (p.get_button(pane_t::RATE_44100_BUTTON).checked() ? "44100 " : "")
-					   + (p.get_button(pane_t::RATE_CUSTOM_BUTTON).checked() ? "custom " : "")
-					   + (p.get_button(pane_t::APPLY_RATE_BUTTON).enabled() ? "apply " : "")
-					   + p.custom_rate_box().text();
-			},
-			"custom apply 48000"},
-		{"rate by default 44100", "",
-			[](pane_t& p) {
-				return std::string(p.get_button(pane_t::RATE_44100_BUTTON).checked() ? "44100 " : "")
-					   + (p.get_button(pane_t::RATE_CUSTOM_BUTTON).checked() ? "custom " : "")
-					   + (p.get_button(pane_t::APPLY_RATE_BUTTON).enabled() ? "apply " : "")
-					   + p.custom_rate_box().text();
-			},
-			"44100 44100"},
-		{"lobby joins: all", "lobby_joins=all",
-			[](pane_t& p) {
-				return std::string(p.get_button(pane_t::LOBBY_JOINS_NONE_BUTTON).checked() ? "none" : "")
-					   + (p.get_button(pane_t::LOBBY_JOINS_FRIENDS_BUTTON).checked() ? "friends" : "")
-					   + (p.get_button(pane_t::LOBBY_JOINS_ALL_BUTTON).checked() ? "all" : "");
-			},
-			"all"},
-		{"lobby joins: friends by default", "",
-			[](pane_t& p) {
-				return std::string(p.get_button(pane_t::LOBBY_JOINS_NONE_BUTTON).checked() ? "none" : "")
-					   + (p.get_button(pane_t::LOBBY_JOINS_FRIENDS_BUTTON).checked() ? "friends" : "")
-					   + (p.get_button(pane_t::LOBBY_JOINS_ALL_BUTTON).checked() ? "all" : "");
-			},
-			"friends"},
+		{"rate 48000: Custom and Apply", "sample_rate=48000", rate_state, "custom apply box 48000"},
+		{"rate by default 44100", "", rate_state, "44100 box 44100"},
+		{"lobby joins: all", "lobby_joins=all", joins_state, "all"},
+		{"lobby joins: friends by default", "", joins_state, "friends"},
 		{"chat lines: the label waits for the first pass", "chat_lines=12",
 			[](pane_t& p) {
 				return std::to_string(p.get_slider(pane_t::CHAT_LINES_SLIDER).value()) + " '"
@@ -478,13 +419,8 @@ TEST_F(prefs_window, sample_rates_and_buffer_sizes)
 	preferences::set("sound_buffer_size", "2048");
 	std::map<std::string, std::string> seen;
 	const auto note = [&](const std::string& name) {
-		return check([this, &seen, name] {
-			seen[name] = std::string(pane->get_button(pane_t::RATE_22050_BUTTON).checked() ? "22050 " : "")
-						 + (pane->get_button(pane_t::RATE_44100_BUTTON).checked() ? "44100 " : "")
-						 + (pane->get_button(pane_t::RATE_CUSTOM_BUTTON).checked() ? "custom " : "")
-						 + (pane->get_button(pane_t::APPLY_RATE_BUTTON).enabled() ? "apply " : "") + "stored "
-						 + preferences::get("sample_rate");
-		});
+		return check(
+			[this, &seen, name] { seen[name] = rate_state(*pane) + " stored " + preferences::get("sample_rate"); });
 	};
 	const auto type_rate = [this](const std::string& t) {
 		return check([this, t] { pane->custom_rate_box().set_text(t); });
@@ -515,10 +451,10 @@ TEST_F(prefs_window, sample_rates_and_buffer_sizes)
 			click(pane_t::STANDARD_SOUND_BUTTON),
 			check([&] { seen["back"] = std::to_string(pane->current_section()); }), close()});
 	run(steps);
-	EXPECT_EQ(seen["start"], "custom apply stored 48000");
-	EXPECT_EQ(seen["22050"], "22050 stored 22050");
-	EXPECT_EQ(seen["again"], "22050 stored 11025");
-	EXPECT_EQ(seen["custom"], "custom apply stored 11025");
+	EXPECT_EQ(seen["start"], "custom apply box 48000 stored 48000");
+	EXPECT_EQ(seen["22050"], "22050 box 48000 stored 22050");
+	EXPECT_EQ(seen["again"], "22050 box 48000 stored 11025");
+	EXPECT_EQ(seen["custom"], "custom apply box 48000 stored 11025");
 	for(const auto& [t, stored] : texts) {
 		EXPECT_EQ(seen["apply '" + t + "'"], stored + " box '" + t + "'");
 	}
@@ -613,6 +549,7 @@ TEST_F(prefs_window, a_sound_switch_whose_audio_cannot_start_stays_off)
 {
 	reset_store("music=no\nsound=no\nUI_sound=no\nturn_bell=no\n");
 	::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+	const korvane::test::captured_log audio_error;
 	std::string seen;
 	run(join({idle(1), section(2), click(pane_t::MUSIC_BUTTON), check([&] {
 				  seen = std::string(pane->get_button(pane_t::MUSIC_BUTTON).checked() ? "box on" : "box off")
@@ -714,9 +651,11 @@ TEST_F(prefs_window, full_screen_closes_switches_writes_and_reopens_on_display)
 {
 	std::vector<int> sections;
 	std::vector<std::string> display_lines;
+	std::vector<bool> same_file;
 	const auto note = [&] {
 		return check([&] {
 			sections.push_back(pane->current_section());
+			same_file.push_back(file_id() == file_at_switch);
 			const gui::menu& m = pane->parent()->get_menu();
 			display_lines.push_back(m.item_at_position(1).fields.at(0) + "|" + m.item_at_position(1).fields.at(1));
 		});
@@ -733,6 +672,7 @@ TEST_F(prefs_window, full_screen_closes_switches_writes_and_reopens_on_display)
 	EXPECT_EQ(modes_set[1].rfind("1024x768 | ", 0), 0u) << modes_set[1];
 	EXPECT_NE(modes_set[1].find("fullscreen=\"true\""), std::string::npos) << modes_set[1];
 	EXPECT_EQ(sections, (std::vector<int>{1, 1}));
+	EXPECT_EQ(same_file, (std::vector<bool>{true, true})) << "written once, before the switch";
 	EXPECT_EQ(display_lines, (std::vector<std::string>(2, "&icons/icon-display.png|Display")));
 	EXPECT_NE(prefs.read_file().find("fullscreen=\"false\""), std::string::npos);
 }
@@ -745,7 +685,7 @@ TEST_F(prefs_window, change_resolution_closes_chooses_and_reopens_on_display)
 		// The video mode window: one line down from the current size, then Return.
 		check([&] {
 			window_in_chooser = pane != nullptr;
-			push_key(SDLK_DOWN, 0);
+			push_key(SDLK_DOWN, KMOD_NONE, 0, true);
 		}),
 		idle(1), press(SDLK_RETURN), idle(1), check([&] { section_after = pane->current_section(); }), close()}));
 	EXPECT_FALSE(window_in_chooser) << "the mode changes while no window exists";
@@ -771,7 +711,7 @@ TEST_F(prefs_window, a_key_held_as_the_theme_or_hotkeys_window_closes_is_no_new_
 		idle(3), note(), check([this] { input.set_key(SDLK_RETURN, false); }), idle(2), note(),
 		// The hotkeys window closes on an Escape press that is still held.
 		section(0), click(pane_t::HOTKEYS_BUTTON), note(), check([this] {
-			push_key(SDLK_ESCAPE, 27);
+			push_key(SDLK_ESCAPE, KMOD_NONE, 27, true);
 			input.set_key(SDLK_ESCAPE);
 		}),
 		idle(3), note(), check([this] { input.set_key(SDLK_ESCAPE, false); }), idle(2), note(), close()}));
@@ -861,7 +801,7 @@ TEST_F(prefs_window, adding_removing_and_refusing_names)
 		note("removed"), type("dave"), click(pane_t::ADD_FRIEND_BUTTON), note("friend"), type("erin"),
 		click(pane_t::ADD_IGNORE_BUTTON), note("ignore"),
 		// A refused name: the message (no buttons) answers a key; the box keeps the name.
-		type("no good!"), {[this] { click_centre(pane->get_button(pane_t::ADD_FRIEND_BUTTON).location()); }},
+		type("no good!"), {[this] { push_click(pane->get_button(pane_t::ADD_FRIEND_BUTTON).location()); }},
 		note("refused"), idle(1), press(SDLK_SPACE), idle(1), note("after"),
 		check([this] { pane->user_name_box().clear(); }), click(pane_t::REMOVE_BUTTON), note("empty box"), close()}));
 	EXPECT_EQ(seen,
