@@ -9,7 +9,8 @@
 // flags, the grid, the reach and linger darkening, route footprints and
 // marks, attack indicators, the units' bar, ellipse, orbs and crown, and a
 // night mask. Every picture the unit types name (placeholder_units.cpp). The
-// map editor's brushes, terrain group buttons and tool buttons.
+// map editor's brushes, terrain group buttons and tool buttons. The
+// preferences window's section icons and the friends list's marks.
 
 #include "placeholder_units.hpp"
 #include "png_writer.hpp"
