@@ -115,14 +115,14 @@ preferences_dialog::preferences_dialog(display& disp, const config& game_cfg)
 		s = std::make_unique<gui::slider>(video);
 	}
 
-	struct button_spec
+	struct button_entry
 	{
 		button_id id;
 		const char* text;
 		bool press;
 	};
 	// The texts are translated as they are made (the marks only list them for the catalogue).
-	const button_spec button_specs[] = {
+	const button_entry button_entries[] = {
 		{FULLSCREEN_BUTTON, N_("Toggle Full Screen"), false},
 		{TURBO_BUTTON, N_("Accelerated Speed"), false},
 		{SKIP_AI_MOVES_BUTTON, N_("Skip AI Moves"), false},
@@ -163,8 +163,8 @@ preferences_dialog::preferences_dialog(display& disp, const config& game_cfg)
 		{APPLY_RATE_BUTTON, N_("Apply"), true},
 		{IDLE_ANIM_BUTTON, N_("Show Unit Idle Animations"), false},
 	};
-	static_assert(sizeof(button_specs) / sizeof(button_specs[0]) == BUTTON_COUNT, "one text per button");
-	for(const button_spec& b : button_specs) {
+	static_assert(sizeof(button_entries) / sizeof(button_entries[0]) == BUTTON_COUNT, "one text per button");
+	for(const button_entry& b : button_entries) {
 		std::string text;
 		if(b.id == RATE_22050_BUTTON) {
 			text = "22050";
@@ -176,13 +176,13 @@ preferences_dialog::preferences_dialog(display& disp, const config& game_cfg)
 		buttons_[b.id] = std::make_unique<gui::button>(video, text, b.press ? gui::button::PRESS : gui::button::CHECK);
 	}
 
-	struct label_spec
+	struct label_entry
 	{
 		label_id id;
 		const char* text;
 		int size;
 	};
-	const label_spec label_specs[] = {
+	const label_entry label_entries[] = {
 		{MUSIC_LABEL, N_("Music Volume:"), label_font_size},
 		{SOUND_LABEL, N_("SFX Volume:"), label_font_size},
 		{UI_SOUND_LABEL, N_("UI Sound Volume:"), label_font_size},
@@ -196,8 +196,8 @@ preferences_dialog::preferences_dialog(display& disp, const config& game_cfg)
 		{IDLE_ANIM_LABEL, N_("Frequency:"), label_font_size},
 		{AUTOSAVES_LABEL, "", small_label_font_size},
 	};
-	static_assert(sizeof(label_specs) / sizeof(label_specs[0]) == LABEL_COUNT, "one text per label");
-	for(const label_spec& l : label_specs) {
+	static_assert(sizeof(label_entries) / sizeof(label_entries[0]) == LABEL_COUNT, "one text per label");
+	for(const label_entry& l : label_entries) {
 		labels_[l.id] = std::make_unique<gui::label>(video, *l.text == '\0' ? "" : _(l.text), l.size, label_colour);
 	}
 
@@ -271,7 +271,7 @@ preferences_dialog::preferences_dialog(display& disp, const config& game_cfg)
 	buttons_[THEME_BUTTON]->set_help_string(_("Change the theme the game runs with"));
 
 	// Sound
-	struct volume_spec
+	struct volume_entry
 	{
 		button_id toggle;
 		bool on;
@@ -281,7 +281,7 @@ preferences_dialog::preferences_dialog(display& disp, const config& game_cfg)
 		int value;
 		const char* volume_help;
 	};
-	const volume_spec volumes[] = {
+	const volume_entry volumes[] = {
 		{SOUND_BUTTON, sound_on(), N_("Sound effects on/off"), SOUND_SLIDER, SOUND_LABEL, sound_volume(),
 			N_("Change the sound effects volume")},
 		{MUSIC_BUTTON, music_on(), N_("Music on/off"), MUSIC_SLIDER, MUSIC_LABEL, music_volume(),
@@ -291,7 +291,7 @@ preferences_dialog::preferences_dialog(display& disp, const config& game_cfg)
 		{UI_SOUND_BUTTON, ui_sound_on(), N_("Turn menu and button sounds on/off"), UI_SOUND_SLIDER, UI_SOUND_LABEL,
 			ui_volume(), N_("Change the sound volume for button clicks, etc.")},
 	};
-	for(const volume_spec& v : volumes) {
+	for(const volume_entry& v : volumes) {
 		buttons_[v.toggle]->set_check(v.on);
 		buttons_[v.toggle]->set_help_string(_(v.toggle_help));
 		gui::slider& s = *sliders_[v.volume];
