@@ -5,7 +5,8 @@
 // go through the playlist, which survives being written and read back. Then
 // the game's scope reads the same file: its encountered lists load, friends
 // and ignores answer and change as listed, and what the scope stores at its
-// end loads back as the same sets.
+// end loads back as the same sets. The preferences window's friends list,
+// built from the stored friends and ignores, has one line per stored name.
 
 #include <SDL.h>
 
@@ -25,15 +26,21 @@
 #include "base/filesystem.hpp"
 #include "base/log.hpp"
 #include "base/preferences_locale.hpp"
+#include "fuzz_screen.hpp"
+#include "map/map.hpp"
+#include "media/floating_label.hpp"
 #include "media/hotkeys.hpp"
 #include "media/preferences_media.hpp"
 #include "media/sound.hpp"
+#include "preferences/dialogs/preferences_dialog.hpp"
 #include "preferences/game/game_preferences.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/string_utils.hpp"
 #include "serialization/writer.hpp"
+#include "support/terrain_cfg.hpp"
+#include "support/terrain_display.hpp"
 
 namespace {
 
@@ -161,6 +168,34 @@ void check_game_scope()
 	}
 }
 
+/** The preferences window's pane on a dummy screen, made once. */
+struct pane_screen : fuzz::dummy_screen
+{
+	pane_screen() : dummy_screen(1024, 768) {}
+	font::floating_label_context labels;
+	gamemap map{korvane::test::terrain_graphics_cfg(), korvane::test::uniform_map(4, 4)};
+	korvane::test::terrain_display disp{video, map};
+	config game_cfg;
+	preferences::preferences_dialog pane{disp, game_cfg};
+};
+
+/** The friends list from the stored texts: a line per name, friends first, or the one "(empty list)" line. */
+void check_friends_menu()
+{
+	static pane_screen screen;
+	screen.pane.set_friends_menu();
+	std::vector<std::string> names = utils::split(preferences::get_friends());
+	const std::vector<std::string> ignores = utils::split(preferences::get_ignores());
+	names.insert(names.end(), ignores.begin(), ignores.end());
+	const std::size_t lines = std::max<std::size_t>(names.size(), 1);
+	if(screen.pane.friends_list().number_of_items() != lines || screen.pane.friend_names().size() != lines) {
+		std::abort();
+	}
+	if(names.empty() ? screen.pane.friend_names().front() != "(empty list)" : screen.pane.friend_names() != names) {
+		std::abort();
+	}
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -185,6 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	}
 	volatile long long sink = all_getters();
 	(void)sink;
+	check_friends_menu();
 
 	for(hotkey::hotkey_item& item : hotkey::get_hotkeys()) {
 		item = hotkey::hotkey_item(item.get_id(), item.get_command(), item.hidden());

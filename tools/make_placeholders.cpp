@@ -9,7 +9,8 @@
 // flags, the grid, the reach and linger darkening, route footprints and
 // marks, attack indicators, the units' bar, ellipse, orbs and crown, and a
 // night mask. Every picture the unit types name (placeholder_units.cpp). The
-// map editor's brushes, terrain group buttons and tool buttons.
+// map editor's brushes, terrain group buttons and tool buttons. The
+// preferences window's section icons and the friends list's marks.
 
 #include "placeholder_units.hpp"
 #include "png_writer.hpp"
@@ -882,6 +883,41 @@ bool write_help_pictures(const std::filesystem::path& images)
 	return write(images, "help/test-image.png", picture(40, 30, 0xFF3C8C5A)) && ok;
 }
 
+/**
+ * The preferences window's pictures: one 32-pixel icon per section of its
+ * list (a cog, a screen, a note, two heads, a wrench) and the friends list's
+ * marks for a friend and an ignored user.
+ */
+bool write_preferences_pictures(const std::filesystem::path& images)
+{
+	picture general(32, 32);
+	draw_shape(general, {circle(16, 16, 12)}, 0xFFB4B4B4, black);
+	draw_shape(general, {circle(16, 16, 5)}, 0xFF505050, black);
+	bool ok = write(images, "icons/icon-general.png", general);
+	picture screen(32, 32);
+	draw_shape(screen, {rectangle(3, 5, 29, 23)}, 0xFF3C78DC, black);
+	draw_shape(screen, {rectangle(12, 23, 20, 28)}, 0xFF8C8C8C, black);
+	ok = write(images, "icons/icon-display.png", screen) && ok;
+	picture note(32, 32);
+	draw_shape(note, {circle(11, 24, 5), rectangle(14, 5, 17, 24), {{14, 5}, {26, 9}, {26, 13}, {17, 10}}}, 0xFFF0C850,
+		black);
+	ok = write(images, "icons/icon-music.png", note) && ok;
+	picture heads(32, 32);
+	draw_shape(heads, {circle(10, 11, 5), rectangle(4, 18, 16, 28)}, 0xFF46C83C, black);
+	draw_shape(heads, {circle(22, 11, 5), rectangle(16, 18, 28, 28)}, 0xFFE03A2A, black);
+	ok = write(images, "icons/icon-multiplayer.png", heads) && ok;
+	picture wrench(32, 32);
+	draw_shape(wrench, {{{5, 25}, {20, 10}, {23, 13}, {8, 28}}, circle(23, 9, 6)}, 0xFFA0A0B4, black);
+	ok = write(images, "icons/icon-advanced.png", wrench) && ok;
+	picture friend_mark(16, 16);
+	draw_shape(friend_mark, {circle(7.5, 7.5, 6)}, 0xFF46C83C, black);
+	ok = write(images, "misc/status-friend.png", friend_mark) && ok;
+	picture ignore_mark(16, 16);
+	draw_shape(ignore_mark, {circle(7.5, 7.5, 6)}, 0xFFB41E1E, black);
+	draw_shape(ignore_mark, {rectangle(3, 6, 13, 9)}, white, black);
+	return write(images, "misc/status-ignore.png", ignore_mark) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -977,6 +1013,7 @@ int main(int argc, char** argv)
 	ok = write_report_pictures(images) && ok;
 	ok = write_help_pictures(images) && ok;
 	ok = write_editor_pictures(images) && ok;
+	ok = write_preferences_pictures(images) && ok;
 	ok = placeholders::write_unit_pictures(argv[1], [&images](const std::string& name, const picture& pic) {
 		return write(images, name, pic);
 	}) && ok;

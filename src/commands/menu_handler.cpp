@@ -16,6 +16,7 @@
 #include "map/map.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
+#include "preferences/dialogs/preferences_dialog.hpp"
 #include "preferences/display/preferences_display.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
@@ -199,7 +200,8 @@ void menu_handler::status_table(int)
 }
 void menu_handler::preferences()
 {
-	not_built("preferences");
+	preferences::show_preferences_dialog(*gui_, game_config_);
+	gui_->redraw_everything();
 }
 void menu_handler::unit_list()
 {

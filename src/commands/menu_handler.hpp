@@ -2,8 +2,8 @@
 
 // The handlers behind the play screen's commands: the unit and shroud
 // commands, undo and redo kept in step with the recorder, recruiting,
-// recalling and dismissing, the end-of-turn questions, saves and autosaves.
-// Moves, recruits and recalls go through the engine's checked commands. The
+// recalling and dismissing, the end-of-turn questions, saves and autosaves,
+// and the preferences window. Moves, recruits and recalls go through the engine's checked commands. The
 // chat, console, labels, unit list and statistics are logged and not built
 // yet. Main thread only.
 

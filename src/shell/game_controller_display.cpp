@@ -47,10 +47,12 @@ map_screen& game_controller::disp()
 
 void game_controller::show_preferences()
 {
-	// The display-aware setters reach the title display for the call.
-	const preferences::display_manager manager(as_map_display(disp()));
-	preferences::show_preferences_dialog(disp(), game_config_);
-	if(display* d = as_map_display(disp())) {
-		d->redraw_everything();
+	display* d = as_map_display(disp());
+	if(d == nullptr) {
+		return; // a screen without a map display has no window to show
 	}
+	// The display-aware setters reach the title display for the call.
+	const preferences::display_manager manager(d);
+	preferences::show_preferences_dialog(*d, game_config_);
+	d->redraw_everything();
 }

@@ -74,6 +74,7 @@ public:
 	void set_focus(bool value);
 
 	void set_help_string(const std::string& text) { tip_text_ = text; }
+	const std::string& help_string() const { return tip_text_; }
 	int help_handle() const { return help_handle_; }
 
 	CVideo& screen() const { return *screen_; }

@@ -5,6 +5,7 @@
 #include "commands/menu_handler.hpp"
 
 #include "base/game_config.hpp"
+#include "preferences/dialogs/preferences_dialog.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
@@ -15,6 +16,7 @@
 #include "sides/savegame.hpp"
 #include "sides/team.hpp"
 #include "support/command_play.hpp"
+#include "support/pushed_input.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
@@ -519,6 +521,33 @@ TEST_F(menu_commands_test, save_names_and_autosaves)
 		autosaves += is_autosave_name(s.name) ? 1 : 0;
 	}
 	EXPECT_EQ(autosaves, 5);
+}
+
+} // namespace
+
+namespace {
+
+// The preferences command opens the window on the play screen, whose display the setters reach.
+TEST_F(menu_commands_test, preferences_opens_the_window_over_the_play_screen)
+{
+	begin();
+	preferences::preferences_dialog* pane = nullptr;
+	int opened = 0;
+	const preferences::pane_watch_scope watch([&](preferences::preferences_dialog* p) {
+		pane = p;
+		opened += p != nullptr ? 1 : 0;
+	});
+	const bool grid_before = gui().grid();
+	set_script({[] {},
+		[&] { korvane::test::push_click(pane->get_button(preferences::preferences_dialog::GRID_BUTTON).location()); },
+		[] {}, [this] { input.set_key(SDLK_ESCAPE); }});
+	menu().preferences();
+	input.set_key(SDLK_ESCAPE, false);
+	EXPECT_TRUE(script_done());
+	EXPECT_EQ(opened, 1);
+	EXPECT_EQ(pane, nullptr);
+	EXPECT_NE(gui().grid(), grid_before);
+	EXPECT_EQ(preferences::grid(), gui().grid());
 }
 
 } // namespace

@@ -3,9 +3,13 @@
 
 #include "shell/game_controller.hpp"
 
+#include "base/binary_paths.hpp"
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "base/game_config.hpp"
+#include "media/events.hpp"
+#include "media/font.hpp"
+#include "media/key.hpp"
 #include "preferences/display.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
@@ -27,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -275,7 +280,25 @@ TEST_F(init_video_test, the_title_display_needs_a_surface)
 	ASSERT_TRUE(gc->init_video());
 	map_screen& first = gc->disp();
 	EXPECT_EQ(&gc->disp(), &first);
+	// The preferences window opens over it with the pictures and fonts of the data folder;
+	// Escape, held after its first pass, closes it.
+	const data_dir_scope source(KORVANE_SOURCE_DIR);
+	config core;
+	core.add_child("binary_path")["path"] = std::string("data/core");
+	const binary_paths_manager paths(core);
+	ASSERT_TRUE(font::load_font_config());
+	input::state_scope keys;
+	int waits = 0;
+	events::clock clock;
+	clock.delay = [&keys, &waits](Uint32) {
+		keys.set_key(SDLK_ESCAPE, ++waits > 1);
+		if(waits > 500) {
+			throw std::runtime_error("the preferences window stays open");
+		}
+	};
+	const events::clock_scope quick(clock);
 	gc->show_preferences();
+	EXPECT_GE(waits, 2);
 }
 
 std::vector<std::string>& boxes()
