@@ -82,12 +82,6 @@ protected:
 		return c;
 	}
 	events::menu_handler& menu() { return controller->menu(); }
-	/** @a steps once a notice's guard against stray input is over. */
-	std::vector<std::function<void()>> after_guard(const std::vector<std::function<void()>>& steps)
-	{
-		std::vector<std::function<void()>> idle(40, [] {});
-		return then(idle, steps);
-	}
 	team& side1() { return controller->teams()[0]; }
 
 	/** A recall-list unit of @a type with @a experience. */

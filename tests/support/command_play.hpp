@@ -229,6 +229,13 @@ protected:
 		return a;
 	}
 
+	/** @a steps once a notice's guard against stray input is over. */
+	static std::vector<std::function<void()>> after_guard(const std::vector<std::function<void()>>& steps)
+	{
+		std::vector<std::function<void()>> idle(40, [] {});
+		return then(idle, steps);
+	}
+
 	bool browse = false;
 	input::state_scope input;
 	std::vector<std::function<void()>> script;
