@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -522,6 +523,8 @@ TEST_F(menu_commands_test, save_names_and_autosaves)
 // terrain graphics, the game state's keys, the map and its labels.
 TEST_F(menu_commands_test, the_snapshot_of_a_running_game)
 {
+	// The units' own ids come from the C library's generator.
+	std::srand(7);
 	auto& c = begin({{"Fixture Pikeman", 1, map_location(3, 3)}, {"Fixture Scout", 2, map_location(6, 5)}}, 40,
 		{veteran("Fixture Pikeman", 21, "Near")});
 	level.add_child("terrain_graphics")["map"] = "1";
