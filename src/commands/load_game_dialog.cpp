@@ -105,8 +105,8 @@ std::vector<std::string> load_game_rows(const std::vector<save_info>& games, std
 
 load_game_filter_textbox::load_game_filter_textbox(CVideo& video, const std::vector<std::string>& items,
 	gui::dialog& dialog)
-	: gui::dialog_textbox(new gui::label(video, _("Filter: "), filter_font_size, font::colour_text, false), video,
-		  250, "", true, 256, 0.4, 0.2)
+	: gui::dialog_textbox(new gui::label(video, _("Filter: "), filter_font_size, font::colour_text, false), video, 250,
+		"", true, 256, 0.4, 0.2)
 	, items_(items)
 	, dialog_(dialog)
 {

@@ -80,8 +80,7 @@ class save_preview_pane : public gui::preview_pane
 {
 public:
 	save_preview_pane(CVideo& video, const config& game_config, gamemap* map, const game_data& data,
-		const std::vector<save_info>& info, std::vector<config*>& summaries,
-		const load_game_filter_textbox& textbox);
+		const std::vector<save_info>& info, std::vector<config*>& summaries, const load_game_filter_textbox& textbox);
 	~save_preview_pane() override;
 	save_preview_pane(const save_preview_pane&) = delete;
 	save_preview_pane& operator=(const save_preview_pane&) = delete;

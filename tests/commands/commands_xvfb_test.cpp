@@ -267,9 +267,8 @@ TEST_F(XvfbCommands, RecruitDialog)
 TEST_F(XvfbCommands, RecallDialog)
 {
 	std::vector<unit>& list = state.players[controller->teams()[0].save_id()].available_units;
-	for(const auto& [type, experience, name] :
-		std::vector<std::tuple<std::string, int, std::string>>{{"Fixture Pikeman", 21, "Near"},
-			{"Fixture Pikeman", 20, "Half"}, {"Fixture Sergeant", 0, "Old"}}) {
+	for(const auto& [type, experience, name] : std::vector<std::tuple<std::string, int, std::string>>{
+			{"Fixture Pikeman", 21, "Near"}, {"Fixture Pikeman", 20, "Half"}, {"Fixture Sergeant", 0, "Old"}}) {
 		config u;
 		u["type"] = type;
 		u["experience"] = std::to_string(experience);
@@ -294,8 +293,8 @@ TEST_F(XvfbCommands, LoadDialog)
 	// The second row: a campaign's autosave with its minimap.
 	set_script(then({[] {}, [] {}, key_event(SDLK_DOWN), [] {}, [] {}, capture()}, press(SDLK_ESCAPE)));
 	bool replay = false;
-	EXPECT_EQ(dialogs::load_game_dialog(
-				  gui(), korvane::test::command_unit_data().cfg, korvane::test::command_unit_data().data, &replay),
+	EXPECT_EQ(dialogs::load_game_dialog(gui(), korvane::test::command_unit_data().cfg,
+				  korvane::test::command_unit_data().data, &replay),
 		"");
 	ASSERT_FALSE(shot.null());
 	EXPECT_FALSE(korvane::test::save_screenshot(shot).empty());

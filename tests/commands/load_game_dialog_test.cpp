@@ -9,11 +9,11 @@
 #include "commands/menu_handler.hpp"
 #include "map/map.hpp"
 #include "preferences/general.hpp"
+#include "serialization/string_utils.hpp"
 #include "sides/game_error.hpp"
 #include "sides/savegame.hpp"
 #include "support/command_play.hpp"
 #include "support/fixture_saves.hpp"
-#include "serialization/string_utils.hpp"
 #include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
@@ -102,8 +102,8 @@ protected:
 	void build_filter()
 	{
 		dialog = std::make_unique<gui::dialog>(gui(), "Load Game", "", gui::dialog::OK_CANCEL);
-		filter = new dialogs::load_game_filter_textbox(
-			gui().video(), dialogs::load_game_rows(games, std::time(nullptr)), *dialog);
+		filter = new dialogs::load_game_filter_textbox(gui().video(),
+			dialogs::load_game_rows(games, std::time(nullptr)), *dialog);
 		dialog->set_textbox(filter);
 		filter->set_text("");
 	}
@@ -238,7 +238,8 @@ TEST_F(load_game_dialog_test, the_preview_pane_over_good_damaged_and_unreadable_
 	build_filter();
 	config game_config = command_unit_data().cfg;
 	gamemap map(game_config, "");
-	dialogs::save_preview_pane pane(gui().video(), game_config, &map, command_unit_data().data, games, summaries, *filter);
+	dialogs::save_preview_pane pane(gui().video(), game_config, &map, command_unit_data().data, games, summaries,
+		*filter);
 	EXPECT_EQ(pane.width(), 200u);
 	EXPECT_EQ(pane.height(), 400u);
 	pane.set_location(10, 10);

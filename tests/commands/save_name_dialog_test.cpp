@@ -133,7 +133,10 @@ protected:
 	/** What the log held at the last call of shown(). */
 	std::string last_log;
 
-	static steps idle(int n = 1) { return steps(static_cast<std::size_t>(n), [] {}); }
+	static steps idle(int n = 1)
+	{
+		return steps(static_cast<std::size_t>(n), [] {});
+	}
 	void release()
 	{
 		input.set_key(SDLK_RETURN, false);
@@ -164,8 +167,9 @@ TEST_F(save_name_dialog_test, names_are_checked_asked_again_and_overwriting_conf
 	const steps cancel = press(SDLK_ESCAPE);
 	const steps message_closed = after_guard(press(SDLK_ESCAPE));
 	const std::vector<name_case> cases = {
-		{"a colon, then a good name", "Turn:4", then(then(then(idle(), ok), message_closed), then(retype("Turn 4"), ok)),
-			0, "Turn 4", {"Save Game", "Error colon", "Save Game"}},
+		{"a colon, then a good name", "Turn:4",
+			then(then(then(idle(), ok), message_closed), then(retype("Turn 4"), ok)), 0, "Turn 4",
+			{"Save Game", "Error colon", "Save Game"}},
 		{"a slash and a backslash", "a/b\\c", then(then(then(idle(), ok), message_closed), then(retype("ab"), ok)), 0,
 			"ab", {"Save Game", "Error colon", "Save Game"}},
 		{"\".gz\" at the end, cancelled", "game.gz", then(then(idle(), cancel), message_closed), -1, "game.gz",
