@@ -49,16 +49,7 @@ struct environment : fuzz::dummy_screen
 		if(const config* units = game_cfg.child("units")) {
 			data.set_config(*units);
 		}
-		// The saves and the index live in a folder of their own, in memory when the system offers one.
-		char shm[] = "/dev/shm/fuzz_save_preview_XXXXXX";
-		char tmp[] = "/tmp/fuzz_save_preview_XXXXXX";
-		const char* dir = ::mkdtemp(shm);
-		if(dir == nullptr) {
-			dir = ::mkdtemp(tmp);
-		}
-		if(dir == nullptr || ::chdir(dir) != 0) {
-			std::abort();
-		}
+		fuzz::enter_scratch_dir("fuzz_save_preview");
 		get_user_data_dir();
 		preferences::set_ask_delete_saves(false);
 		std::cerr.rdbuf(sink.rdbuf());

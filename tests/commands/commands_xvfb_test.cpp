@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -267,15 +266,8 @@ TEST_F(XvfbCommands, RecruitDialog)
 TEST_F(XvfbCommands, RecallDialog)
 {
 	std::vector<unit>& list = state.players[controller->teams()[0].save_id()].available_units;
-	for(const auto& [type, experience, name] : std::vector<std::tuple<std::string, int, std::string>>{
-			{"Fixture Pikeman", 21, "Near"}, {"Fixture Pikeman", 20, "Half"}, {"Fixture Sergeant", 0, "Old"}}) {
-		config u;
-		u["type"] = type;
-		u["experience"] = std::to_string(experience);
-		u["random_traits"] = "no";
-		u["gender"] = "male";
-		u["user_description"] = name;
-		u["side"] = "1";
+	for(const config& u : {veteran("Fixture Pikeman", 21, "Near"), veteran("Fixture Pikeman", 20, "Half"),
+			veteran("Fixture Sergeant", 0, "Old")}) {
 		list.emplace_back(&korvane::test::command_unit_data().data, u);
 	}
 	set_script(then({[] {}, [] {}, key_event(SDLK_DOWN), [] {}, capture()}, press(SDLK_ESCAPE)));

@@ -41,17 +41,6 @@ std::time_t local_time(int year, int month, int day, int hour, int minute)
 	return std::mktime(&tm);
 }
 
-/** A SDL key press carrying the character @a c, as the text box reads it. */
-SDL_Event char_key(char c)
-{
-	SDL_Event e{};
-	e.type = SDL_KEYDOWN;
-	e.key.type = SDL_KEYDOWN;
-	e.key.state = SDL_PRESSED;
-	e.key.keysym.sym = static_cast<SDLKey>(c);
-	e.key.keysym.unicode = static_cast<Uint16>(c);
-	return e;
-}
 
 class load_game_dialog_test : public korvane::test::command_play
 {
@@ -312,14 +301,7 @@ TEST_F(load_game_dialog_test, the_dialog_returns_the_chosen_save_and_a_replay_on
 	EXPECT_TRUE(file_exists(get_user_data_dir() + "/save_index"));
 
 	// Typing in the filter box narrows the menu to the one save.
-	std::vector<std::function<void()>> typing;
-	for(char c : std::string("ember")) {
-		typing.push_back([c] {
-			SDL_Event e = char_key(c);
-			SDL_PushEvent(&e);
-		});
-	}
-	set_script(then(then({[] {}}, typing), press(SDLK_RETURN)));
+	set_script(then({[] {}, type_text("ember")}, press(SDLK_RETURN)));
 	EXPECT_EQ(dialogs::load_game_dialog(gui(), game_config, data, nullptr), "Ember Road-Auto-Save2");
 	input.set_key(SDLK_RETURN, false);
 

@@ -87,20 +87,6 @@ protected:
 	events::menu_handler& menu() { return controller->menu(); }
 	team& side1() { return controller->teams()[0]; }
 
-	/** A recall-list unit of @a type with @a experience. */
-	static config veteran(const std::string& type, int experience, const std::string& name)
-	{
-		config u;
-		u["type"] = type;
-		u["experience"] = std::to_string(experience);
-		u["gender"] = "male";
-		u["random_traits"] = "no";
-		u["user_description"] = name;
-		u["description"] = name;
-		u["side"] = "1";
-		return u;
-	}
-
 	/** What a replay must reproduce: the units' hexes, types, sides and moves, the gold, the villages, the recall list.
 	 */
 	std::string board_text()

@@ -69,29 +69,7 @@ protected:
 		return titles;
 	}
 	/** Steps that type @a text into the focused text box, after wiping what it held. */
-	static steps retype(const std::string& text)
-	{
-		return {[text] {
-			std::vector<SDL_Event> keys(40, SDL_Event{});
-			for(SDL_Event& e : keys) {
-				e.type = SDL_KEYDOWN;
-				e.key.state = SDL_PRESSED;
-				e.key.keysym.sym = SDLK_BACKSPACE;
-				e.key.keysym.unicode = 8;
-			}
-			for(char c : text) {
-				SDL_Event e{};
-				e.type = SDL_KEYDOWN;
-				e.key.state = SDL_PRESSED;
-				e.key.keysym.sym = static_cast<SDLKey>(c);
-				e.key.keysym.unicode = static_cast<Uint16>(c);
-				keys.push_back(e);
-			}
-			for(SDL_Event& e : keys) {
-				SDL_PushEvent(&e);
-			}
-		}};
-	}
+	static steps retype(const std::string& text) { return {type_text(std::string(40, '\b') + text)}; }
 	/** A click on button @a n (the pool's order: Yes, No, Quit Game, then "Ignore All") of the quit question. */
 	std::function<void()> click_quit_question(const std::string& name, std::size_t n, bool ignore_all)
 	{
