@@ -41,7 +41,6 @@ std::time_t local_time(int year, int month, int day, int hour, int minute)
 	return std::mktime(&tm);
 }
 
-
 class load_game_dialog_test : public korvane::test::command_play
 {
 protected:
