@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fuzz {
 
 /** Turns every log domain off, once: hostile inputs make many error lines. */
@@ -56,6 +58,24 @@ inline bool read_kvl_input(config& cfg, const std::uint8_t* data, std::size_t si
 		return false;
 	}
 	return true;
+}
+
+/**
+ * Makes a fresh folder named after @a stem the working folder (so the user
+ * data tree is the target's own), in memory when the system offers it: every
+ * save is synced to disk.
+ */
+inline void enter_scratch_dir(const std::string& stem)
+{
+	std::string shm = "/dev/shm/" + stem + "_XXXXXX";
+	std::string tmp = "/tmp/" + stem + "_XXXXXX";
+	const char* dir = ::mkdtemp(shm.data());
+	if(dir == nullptr) {
+		dir = ::mkdtemp(tmp.data());
+	}
+	if(dir == nullptr || ::chdir(dir) != 0) {
+		std::abort();
+	}
 }
 
 /** Whether @a text begins with @a prefix. */

@@ -30,16 +30,7 @@ struct environment
 	environment()
 	{
 		lg::set_log_timestamps(false);
-		// In memory when the system offers it: every save is synced to disk.
-		char shm[] = "/dev/shm/fuzz_save_index_XXXXXX";
-		char tmp[] = "/tmp/fuzz_save_index_XXXXXX";
-		const char* dir = ::mkdtemp(shm);
-		if(dir == nullptr) {
-			dir = ::mkdtemp(tmp);
-		}
-		if(dir == nullptr || ::chdir(dir) != 0) {
-			std::abort();
-		}
+		fuzz::enter_scratch_dir("fuzz_save_index");
 		get_user_data_dir();
 		std::cerr.rdbuf(sink.rdbuf());
 	}

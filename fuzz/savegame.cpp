@@ -4,6 +4,8 @@
 // on the snapshot's map. Failures must be the game's own errors, never a crash.
 // The first byte chooses the file name: odd, a ".gz" name.
 
+#include "fuzz_support.hpp"
+
 #include "base/filesystem.hpp"
 #include "base/kvl_exception.hpp"
 #include "base/lexical_cast.hpp"
@@ -52,16 +54,7 @@ struct environment
 		data.set_config(*game_cfg.child("units"));
 		game_config::data_dir.clear();
 		// A user data tree of our own in a fresh folder.
-		// In memory when the system offers it: every save is synced to disk.
-		char shm[] = "/dev/shm/fuzz_savegame_XXXXXX";
-		char tmp[] = "/tmp/fuzz_savegame_XXXXXX";
-		const char* dir = ::mkdtemp(shm);
-		if(dir == nullptr) {
-			dir = ::mkdtemp(tmp);
-		}
-		if(dir == nullptr || ::chdir(dir) != 0) {
-			std::abort();
-		}
+		fuzz::enter_scratch_dir("fuzz_savegame");
 		get_saves_dir();
 		std::cerr.rdbuf(sink.rdbuf());
 	}

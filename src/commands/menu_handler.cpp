@@ -8,6 +8,7 @@
 #include "base/gettext.hpp"
 #include "base/log.hpp"
 #include "commands/dialogs.hpp"
+#include "commands/load_game_dialog.hpp"
 #include "commands/mouse_handler.hpp"
 #include "commands/save_name_dialog.hpp"
 #include "commands/unit_preview_pane.hpp"
@@ -16,6 +17,7 @@
 #include "map/map.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
+#include "media/sound.hpp"
 #include "preferences/dialogs/preferences_dialog.hpp"
 #include "preferences/display/preferences_display.hpp"
 #include "preferences/general.hpp"
@@ -133,25 +135,48 @@ menu_handler::menu_handler(game_display* gui, unit_map& units, std::vector<team>
 {
 }
 
-config menu_handler::write_snapshot() const
+void menu_handler::write_game_snapshot(config& start) const
 {
-	config start;
+	if(&start != &level_) {
+		for(const auto& attribute : level_.values()) {
+			start[attribute.first] = attribute.second;
+		}
+	}
+	start["snapshot"] = "yes";
+	start["playing_team"] = std::to_string(gui_ != nullptr ? gui_->playing_team() : 0);
+	for(std::size_t i = 0; i < teams_.size(); ++i) {
+		const int side_num = static_cast<int>(i) + 1;
+		config& side = start.add_child("side");
+		teams_[i].write(side);
+		side["no_leader"] = "yes";
+		side["side"] = std::to_string(side_num);
+		for(auto it = units_.begin(); it != units_.end(); ++it) {
+			if(it->second.side() != side_num) {
+				continue;
+			}
+			config& u = side.add_child("unit");
+			it->first.write(u);
+			it->second.write(u);
+		}
+		for(const auto& player : gamestate_.players) {
+			for(const unit& u : player.second.available_units) {
+				if(u.side() == side_num) {
+					u.write(side.add_child("unit"));
+				}
+			}
+		}
+	}
+	status_.write(start);
+	game_events::write_events(start);
+	for(const config* graphics : level_.get_children("terrain_graphics")) {
+		start.add_child("terrain_graphics", *graphics);
+	}
+	sound::write_music_play_list(start);
 	write_game_config(gamestate_, start, snapshot_only);
 	start["map_data"] = map_.write();
-	start["turns"] = std::to_string(status_.number_of_turns());
-	status_.write(start);
-	for(const team& t : teams_) {
-		t.write(start.add_child("side"));
+	if(gui_ != nullptr) {
+		gui_->labels().write(start);
 	}
-	for(auto it = units_.begin(); it != units_.end(); ++it) {
-		config& u = start.add_child("unit");
-		it->second.write(u);
-		it->first.write(u);
-	}
-	start.add_child("variables", gamestate_.get_variables());
-	// The events write the display's items too.
-	game_events::write_events(start);
-	return start;
 }
 
 void menu_handler::clear_undo_stack(int side_num)
@@ -192,7 +217,14 @@ void menu_handler::unit_description(mouse_handler&)
 }
 void menu_handler::load_game()
 {
-	not_built("load");
+	if(gui_ == nullptr) {
+		return;
+	}
+	bool show_replay = false;
+	const std::string game = dialogs::load_game_dialog(*gui_, game_config_, data_, &show_replay);
+	if(!game.empty()) {
+		throw game::load_game_exception(game, show_replay);
+	}
 }
 void menu_handler::status_table(int)
 {
@@ -973,7 +1005,11 @@ void menu_handler::save_game(const std::string& message, int dialog_type, bool h
 	}
 	const config* start = gamestate_.starting_pos.empty() ? &level_ : &gamestate_.starting_pos;
 	try {
-		recorder.save_game(label, replay ? config() : write_snapshot(), *start, true);
+		config snapshot;
+		if(!replay) {
+			write_game_snapshot(snapshot);
+		}
+		recorder.save_game(label, snapshot, *start, true);
 		if(dialog_type != gui::dialog::NULL_DIALOG && on_screen) {
 			gui::message_dialog(*gui_, _("Saved"), _("The game has been saved")).show();
 		}
@@ -993,7 +1029,9 @@ void menu_handler::autosave(const std::string& label, unsigned turn, const confi
 	const unsigned start = events::get_ticks();
 	const std::string name = autosave_name(label, turn);
 	try {
-		recorder.save_game(name, write_snapshot(), starting_pos, true);
+		config snapshot;
+		write_game_snapshot(snapshot);
+		recorder.save_game(name, snapshot, starting_pos, true);
 	} catch(const game::save_game_failed& e) {
 		ERR_LOG(lg::log_domain_engine) << "could not write the autosave '" << name << "': " << e.message << "\n";
 		notice(_("Could not auto save the game. Please save the game manually."));

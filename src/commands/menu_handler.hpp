@@ -73,8 +73,12 @@ public:
 	 * exit button (@a has_exit_button) ends the scenario as quit.
 	 */
 	void save_game(const std::string& message, int dialog_type, bool has_exit_button = false, bool replay = false);
-	/** The game as it stands: the game state's keys, map, sides, units, turn, events. */
-	config write_snapshot() const;
+	/**
+	 * Fills @a target with the game as it stands, as a save's snapshot: the
+	 * scenario's keys, the side in turn, each side with its units and recall
+	 * list, the turn, the events, the game state's keys and the map with its labels.
+	 */
+	void write_game_snapshot(config& target) const;
 
 	/** Applies the shroud changes the undo queue still owes side @a side_num and empties it. */
 	void clear_undo_stack(int side_num);
@@ -112,6 +116,8 @@ public:
 	void change_unit_side(mouse_handler& mousehandler);
 	void show_help();
 
+	/** The load dialog; a chosen save leaves the scenario to be loaded (game::load_game_exception). */
+	void load_game();
 	/** Saves the map for the editor under the user's "editor/maps", asking before overwriting a file. */
 	void save_map();
 
@@ -122,7 +128,6 @@ public:
 
 	// Not built yet: each logs that it was asked.
 	void unit_description(mouse_handler& mousehandler);
-	void load_game();
 	void status_table(int selected = 0);
 	void preferences();
 	void unit_list();

@@ -777,6 +777,12 @@ std::string make_text_ellipsis(const std::string& input, int size, int max_width
 SDL_Rect draw_text_line_to_surface(const surface& target, const SDL_Rect& area, int size, const SDL_Color& colour,
 	const std::string& text, int x, int y, bool use_tooltips, int style)
 {
+	if(target.null()) {
+		// Only measured: the size cache holds many more lines than the image cache
+		// (a menu of a thousand rows measures every cell whenever its items change).
+		return line_size(text, size, style);
+	}
+
 	// Most lines fit as they are: measured once, drawn without a copy.
 	const int width = line_width(text, size);
 	std::string cut;
@@ -784,11 +790,6 @@ SDL_Rect draw_text_line_to_surface(const surface& target, const SDL_Rect& area, 
 	if(width > area.w || !is_valid_utf8(text)) {
 		cut = make_text_ellipsis(text, size, area.w, true);
 		shortened = &cut;
-	}
-
-	if(target.null()) {
-		cached_text& line = text_cache::find(text, size, colour, style);
-		return SDL_Rect{0, 0, rect_extent(line.width()), rect_extent(line.height())};
 	}
 
 	const surface image = get_rendered_text(*shortened, size, colour, style);

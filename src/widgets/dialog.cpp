@@ -154,6 +154,14 @@ void dialog::set_textbox(const std::string& text_widget_label, const std::string
 	}
 }
 
+void dialog::set_textbox(dialog_textbox* box)
+{
+	text_widget_.reset(box);
+	if(box != nullptr) {
+		box->leave();
+	}
+}
+
 std::string dialog::textbox_text() const
 {
 	return text_widget_ == nullptr ? std::string() : text_widget_->text();

@@ -204,6 +204,8 @@ public:
 	void add_pane(preview_pane* pp) { preview_panes_.push_back(pp); }
 	void set_textbox(const std::string& text_widget_label, const std::string& text_widget_text = "",
 		int text_widget_max_chars = 256, unsigned int text_box_width = 350);
+	/** Makes @a box (owned from now on) the dialog's text box, replacing any. */
+	void set_textbox(dialog_textbox* box);
 	void add_option(const std::string& label, bool checked = false, BUTTON_LOCATION loc = BUTTON_CHECKBOX);
 	/** The dialog owns @a btn from now on. */
 	void add_button(dialog_button* btn, BUTTON_LOCATION loc);

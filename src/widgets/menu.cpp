@@ -454,25 +454,42 @@ void menu::apply_sort()
 	set_dirty();
 }
 
+void menu::widen_column(std::size_t column, const std::string& cell, int width) const
+{
+	const int w = width + (ends_with_image(cell) ? 0 : style_->get_cell_padding());
+	if(column >= column_widths_cache_.size()) {
+		column_widths_cache_.push_back(w);
+	} else {
+		column_widths_cache_[column] = std::max(column_widths_cache_[column], w);
+	}
+}
+
 void menu::widen_columns(const std::vector<std::string>& row) const
 {
 	for(std::size_t i = 0; i < row.size(); ++i) {
-		const int w = style_->item_size(row[i]).w + (ends_with_image(row[i]) ? 0 : style_->get_cell_padding());
-		if(i >= column_widths_cache_.size()) {
-			column_widths_cache_.push_back(w);
-		} else {
-			column_widths_cache_[i] = std::max(column_widths_cache_[i], w);
+		widen_column(i, row[i], style_->item_size(row[i]).w);
+	}
+}
+
+void menu::measure_rows() const
+{
+	column_widths_cache_.clear();
+	widen_columns(heading_);
+	int h = 0;
+	for(const item& row : items_) {
+		for(std::size_t i = 0; i < row.fields.size(); ++i) {
+			const SDL_Rect size = style_->item_size(row.fields[i]);
+			h = std::max(h, static_cast<int>(size.h));
+			widen_column(i, row.fields[i], size.w);
 		}
 	}
+	row_height_cache_ = h;
 }
 
 const std::vector<int>& menu::column_widths() const
 {
 	if(column_widths_cache_.empty()) {
-		widen_columns(heading_);
-		for(const item& row : items_) {
-			widen_columns(row.fields);
-		}
+		measure_rows();
 	}
 	return column_widths_cache_;
 }
@@ -492,13 +509,7 @@ unsigned menu::heading_height() const
 unsigned menu::row_height() const
 {
 	if(row_height_cache_ < 0) {
-		int h = 0;
-		for(const item& row : items_) {
-			for(const std::string& cell : row.fields) {
-				h = std::max(h, static_cast<int>(style_->item_size(cell).h));
-			}
-		}
-		row_height_cache_ = h;
+		measure_rows();
 	}
 	return static_cast<unsigned>(row_height_cache_);
 }

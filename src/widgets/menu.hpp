@@ -216,6 +216,9 @@ private:
 	void check_positions() const;
 	void recompute_size();
 	void widen_columns(const std::vector<std::string>& row) const;
+	void widen_column(std::size_t column, const std::string& cell, int width) const;
+	/** The column widths and the row height in one pass, each cell measured once. */
+	void measure_rows() const;
 	void drop_row_rects() { row_rects_.clear(); }
 	row_type type_at(unsigned pos) const;
 	/** Paints one row (or the heading, -1) alone over its saved background. */

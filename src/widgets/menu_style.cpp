@@ -6,6 +6,7 @@
 #include "serialization/string_utils.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace gui {
 
@@ -61,6 +62,13 @@ std::pair<int, double> menu::style::tint(row_type type) const
 
 SDL_Rect menu::style::item_size(const std::string& cell) const
 {
+	const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+	if(!cell.empty() && cell[0] != '&' && !blank(cell.front()) && !blank(cell.back())
+		&& cell.find('\x01') == std::string::npos) {
+		// A text alone, as most cells are: measured without splitting it (nothing to strip).
+		const SDL_Rect r = font::text_area(cell, font_size_);
+		return SDL_Rect{0, 0, r.w, r.h};
+	}
 	int w = 0, h = 0;
 	for(const std::string& piece : utils::split(cell, 1)) {
 		if(w != 0 || h != 0) {

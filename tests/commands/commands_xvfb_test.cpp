@@ -1,4 +1,4 @@
-// The attack, damage calculation and advancement dialogs on a real X server
+// The attack, damage calculation, advancement, recruit, recall and load dialogs on a real X server
 // (label screen_tests): each is shown with the game's data, saved as a PNG for
 // a person to look at, and its frame and rows are found where a dialog built
 // alike lays them out.
@@ -6,11 +6,16 @@
 #include "commands/attack_dialog.hpp"
 #include "commands/attack_prediction_display.hpp"
 #include "commands/dialogs.hpp"
+#include "commands/load_game_dialog.hpp"
+#include "commands/menu_handler.hpp"
 #include "commands/unit_preview_pane.hpp"
 #include "display/game_display.hpp"
 #include "media/video.hpp"
 #include "rules/advancement.hpp"
+#include "sides/savegame.hpp"
+#include "sides/team.hpp"
 #include "support/command_play.hpp"
+#include "support/fixture_saves.hpp"
 #include "support/pixel_support.hpp"
 #include "support/screenshot.hpp"
 #include "widgets/dialog.hpp"
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -241,6 +247,50 @@ TEST_F(XvfbCommands, AdvanceUnit)
 		EXPECT_TRUE(drawn_in(row_of(rows, dim, n)));
 	}
 	EXPECT_TRUE(drawn_in(dim.panes.at(&probe)));
+}
+
+// Each dialog below is saved as the player sees it, then Escape closes it.
+TEST_F(XvfbCommands, RecruitDialog)
+{
+	team& side1 = controller->teams()[0];
+	side1.recruits().insert("Fixture Pikeman");
+	side1.recruits().insert("Fixture Scout");
+	set_script(then({[] {}, [] {}, capture()}, press(SDLK_ESCAPE)));
+	controller->menu().recruit(false, 1, map_location(1, 0));
+	ASSERT_FALSE(shot.null());
+	EXPECT_FALSE(korvane::test::save_screenshot(shot).empty());
+	EXPECT_GT(bounds_of(frame_border).w, 0);
+	EXPECT_EQ(controller->units().count(map_location(1, 0)), 0u);
+}
+
+TEST_F(XvfbCommands, RecallDialog)
+{
+	std::vector<unit>& list = state.players[controller->teams()[0].save_id()].available_units;
+	for(const config& u : {veteran("Fixture Pikeman", 21, "Near"), veteran("Fixture Pikeman", 20, "Half"),
+			veteran("Fixture Sergeant", 0, "Old")}) {
+		list.emplace_back(&korvane::test::command_unit_data().data, u);
+	}
+	set_script(then({[] {}, [] {}, key_event(SDLK_DOWN), [] {}, capture()}, press(SDLK_ESCAPE)));
+	controller->menu().recall(1, map_location(1, 0));
+	ASSERT_FALSE(shot.null());
+	EXPECT_FALSE(korvane::test::save_screenshot(shot).empty());
+	EXPECT_GT(bounds_of(frame_border).w, 0);
+	EXPECT_EQ(list.size(), 3u);
+}
+
+TEST_F(XvfbCommands, LoadDialog)
+{
+	const save_index_scope index;
+	korvane::test::install_fixture_saves(std::time(nullptr));
+	// The second row: a campaign's autosave with its minimap.
+	set_script(then({[] {}, [] {}, key_event(SDLK_DOWN), [] {}, [] {}, capture()}, press(SDLK_ESCAPE)));
+	bool replay = false;
+	EXPECT_EQ(dialogs::load_game_dialog(gui(), korvane::test::command_unit_data().cfg,
+				  korvane::test::command_unit_data().data, &replay),
+		"");
+	ASSERT_FALSE(shot.null());
+	EXPECT_FALSE(korvane::test::save_screenshot(shot).empty());
+	EXPECT_GT(bounds_of(frame_border).w, 0);
 }
 
 } // namespace

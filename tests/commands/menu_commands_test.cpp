@@ -16,11 +16,14 @@
 #include "sides/savegame.hpp"
 #include "sides/team.hpp"
 #include "support/command_play.hpp"
+#include "support/golden.hpp"
+#include "support/kvl_text.hpp"
 #include "support/pushed_input.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -84,27 +87,7 @@ protected:
 		return c;
 	}
 	events::menu_handler& menu() { return controller->menu(); }
-	/** @a steps once a notice's guard against stray input is over. */
-	std::vector<std::function<void()>> after_guard(const std::vector<std::function<void()>>& steps)
-	{
-		std::vector<std::function<void()>> idle(40, [] {});
-		return then(idle, steps);
-	}
 	team& side1() { return controller->teams()[0]; }
-
-	/** A recall-list unit of @a type with @a experience. */
-	static config veteran(const std::string& type, int experience, const std::string& name)
-	{
-		config u;
-		u["type"] = type;
-		u["experience"] = std::to_string(experience);
-		u["gender"] = "male";
-		u["random_traits"] = "no";
-		u["user_description"] = name;
-		u["description"] = name;
-		u["side"] = "1";
-		return u;
-	}
 
 	/** What a replay must reproduce: the units' hexes, types, sides and moves, the gold, the villages, the recall list.
 	 */
@@ -521,6 +504,32 @@ TEST_F(menu_commands_test, save_names_and_autosaves)
 		autosaves += is_autosave_name(s.name) ? 1 : 0;
 	}
 	EXPECT_EQ(autosaves, 5);
+}
+
+// The snapshot a save carries: the scenario's keys, the side in turn, each side
+// with its units on the map and its recall list, the turn, the events, the
+// terrain graphics, the game state's keys, the map and its labels.
+TEST_F(menu_commands_test, the_snapshot_of_a_running_game)
+{
+	// The units' own ids come from the C library's generator.
+	std::srand(7);
+	auto& c = begin({{"Fixture Pikeman", 1, map_location(3, 3)}, {"Fixture Scout", 2, map_location(6, 5)}}, 40,
+		{veteran("Fixture Pikeman", 21, "Near")});
+	level.add_child("terrain_graphics")["map"] = "1";
+	c.units().find(map_location(3, 3))->second.set_movement(2);
+	gui().labels().set_label(map_location(2, 2), "ford");
+	gui().set_playing_team(1);
+	state.seed_random(20261227, 3);
+	config snapshot;
+	menu().write_game_snapshot(snapshot);
+	korvane::test::expect_golden(korvane::test::kvl_string(snapshot),
+		std::string(KORVANE_FIXTURES_DIR) + "/commands/snapshot.cfg");
+	// The scenario's own keys are not written over the scenario itself.
+	config own = level;
+	const std::size_t sides = own.get_children("side").size();
+	menu().write_game_snapshot(level);
+	EXPECT_EQ(level.get_children("side").size(), 2 * sides);
+	level = own;
 }
 
 } // namespace

@@ -41,27 +41,6 @@ struct reseeded_numbers
 	}
 };
 
-/** A snapshot as a loaded save's level: each unit, the leaders too, inside its side. */
-config loaded_level(const config& snapshot)
-{
-	config lvl(snapshot, {"side", "unit"});
-	lvl["snapshot"] = "yes";
-	std::vector<config*> sides;
-	for(const config* s : snapshot.get_children("side")) {
-		sides.push_back(&lvl.add_child("side", *s));
-		// The leaders are among the units.
-		(*sides.back())["no_leader"] = "yes";
-		(*sides.back())["side"] = std::to_string(sides.size());
-	}
-	for(const config* u : snapshot.get_children("unit")) {
-		const std::size_t side = static_cast<std::size_t>(std::atoi((*u)["side"].c_str()));
-		if(side >= 1 && side <= sides.size()) {
-			sides[side - 1]->add_child("unit", *u);
-		}
-	}
-	return lvl;
-}
-
 /** @a stream without its empty commands. */
 config without_empty_commands(const config& stream)
 {
@@ -126,7 +105,7 @@ protected:
 		r.result = result;
 		r.state = crossing_state(c.units(), c.teams(), state);
 		r.stream = recorder.get_commands();
-		r.final_snapshot = c.menu().write_snapshot();
+		c.menu().write_game_snapshot(r.final_snapshot);
 		return r;
 	}
 
@@ -150,7 +129,8 @@ TEST_F(playsingle_crossing, six_turns_print_their_lines_and_replay_and_resume_to
 		reseeded_numbers fresh;
 		drive(c, [&](int turn) {
 			if(turn == 3) {
-				saved_snapshot = c.menu().write_snapshot();
+				saved_snapshot.clear();
+				c.menu().write_game_snapshot(saved_snapshot);
 				saved_stream = recorder.get_commands();
 				fresh.start();
 			}
@@ -208,7 +188,8 @@ TEST_F(playsingle_crossing, six_turns_print_their_lines_and_replay_and_resume_to
 		}
 		recorder = replay(saved_stream);
 		recorder.seek_end();
-		config resumed_level = loaded_level(saved_snapshot);
+		// The snapshot is the loaded save's level.
+		config resumed_level = saved_snapshot;
 		resumed_level["playing_team"] = "1";
 		auto& c = start_single(resumed_level);
 		EXPECT_TRUE(c.resuming_game());

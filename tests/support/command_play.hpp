@@ -229,6 +229,47 @@ protected:
 		return a;
 	}
 
+	/** A key press carrying the character @a c (8 is backspace), as text boxes read it. */
+	static SDL_Event char_key(char c)
+	{
+		SDL_Event e{};
+		e.type = SDL_KEYDOWN;
+		e.key.type = SDL_KEYDOWN;
+		e.key.state = SDL_PRESSED;
+		e.key.keysym.sym = static_cast<SDLKey>(c);
+		e.key.keysym.unicode = static_cast<Uint16>(static_cast<unsigned char>(c));
+		return e;
+	}
+	/** A step that types @a text into the focused text box. */
+	static std::function<void()> type_text(const std::string& text)
+	{
+		return [text] {
+			for(char c : text) {
+				SDL_Event e = char_key(c);
+				SDL_PushEvent(&e);
+			}
+		};
+	}
+	/** A recall-list unit of @a type with @a experience, named @a name, of side 1. */
+	static config veteran(const std::string& type, int experience, const std::string& name)
+	{
+		config u;
+		u["type"] = type;
+		u["experience"] = std::to_string(experience);
+		u["gender"] = "male";
+		u["random_traits"] = "no";
+		u["user_description"] = name;
+		u["description"] = name;
+		u["side"] = "1";
+		return u;
+	}
+	/** @a steps once a notice's guard against stray input is over. */
+	static std::vector<std::function<void()>> after_guard(const std::vector<std::function<void()>>& steps)
+	{
+		std::vector<std::function<void()>> idle(40, [] {});
+		return then(idle, steps);
+	}
+
 	bool browse = false;
 	input::state_scope input;
 	std::vector<std::function<void()>> script;
