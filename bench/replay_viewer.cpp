@@ -7,6 +7,12 @@
 // waits; the other arm gives each side's units their moves back and replays
 // its commands on a display on the same screen. Timed in alternating rounds
 // of one run; the viewer's overhead should stay at most 20 %.
+//
+// A third arm runs the rules' own turn and side starts and ends around the
+// same do_replay calls (the scenario's "new turn" event stores every unit of
+// side 1 each turn; healing, income): work any player of the save does, the
+// single-player loop alike. Against it the viewer's own share shows: its view
+// updates, its frame steps and the rest of its side starts.
 
 #include "bench_support.hpp"
 #include "screen_support.hpp"
@@ -23,6 +29,7 @@
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
 #include "replay/replay_interpreter.hpp"
+#include "rules/side_turn.hpp"
 #include "rules/video_hooks.hpp"
 #include "scenario/game_events.hpp"
 #include "sides/config_adapter.hpp"
@@ -113,7 +120,7 @@ int main()
 			viewer_turn = viewer.current_turn();
 			return s;
 		};
-		const auto alone_game = [&] {
+		const auto alone_game = [&](bool rules) {
 			recorder = replay(commands);
 			recorder.set_skip(true);
 			const random_source_scope random(&recorder);
@@ -123,8 +130,17 @@ int main()
 			board.events.reset();
 			board.events = std::make_unique<game_events::manager>(board.scenario, &disp.engine_interface(),
 				board.map.get(), &board.units, &board.teams, &board.state, board.status.get(), &board.data());
+			const game_board game{*board.map, board.units, board.teams, *board.status, board.data(), board.state};
 			const auto t = std::chrono::steady_clock::now();
+			bool first_turn = true;
 			for(int side = 1; !recorder.at_end(); side = side % 2 + 1) {
+				if(rules) {
+					side_turn_start how;
+					how.first_turn = first_turn;
+					how.refresh = board.status->turn() > 1;
+					first_turn = false;
+					start_side_turn(&disp.engine_interface(), game, side, how);
+				}
 				for(auto it = board.units.begin(); it != board.units.end(); ++it) {
 					if(it->second.side() == side) {
 						it->second.new_turn();
@@ -135,22 +151,33 @@ int main()
 						*board.status, board.state);
 				} catch(const end_level_exception&) {
 				}
+				if(rules) {
+					end_side_units(&disp.engine_interface(), game, side);
+					game_events::pump();
+					if(side == 2 && board.status->next_turn()) {
+						start_turn(game);
+					}
+				}
 			}
 			const double s = seconds_since(t);
 			alone_units = board.units.size();
 			return s;
 		};
 
-		bench::comparison timed;
+		bench::comparison timed, ruled;
 		viewer_game();
-		alone_game();
+		alone_game(false);
+		alone_game(true);
 		for(int round = 0; round < 5; ++round) {
+			const double v = viewer_game() / turns;
+			timed.a.push_back(v);
+			ruled.a.push_back(v);
 			if(round % 2 == 0) {
-				timed.a.push_back(viewer_game() / turns);
-				timed.b.push_back(alone_game() / turns);
+				timed.b.push_back(alone_game(false) / turns);
+				ruled.b.push_back(alone_game(true) / turns);
 			} else {
-				timed.b.push_back(alone_game() / turns);
-				timed.a.push_back(viewer_game() / turns);
+				ruled.b.push_back(alone_game(true) / turns);
+				timed.b.push_back(alone_game(false) / turns);
 			}
 		}
 
@@ -161,6 +188,10 @@ int main()
 		std::printf("do_replay    %8.3f ms per turn (best)\n", timed.best_b() * 1e3);
 		std::printf("ratio        %8.3f (median of rounds), overhead %+6.1f %%, target at most +20 %%\n", timed.ratio(),
 			(timed.ratio() - 1.0) * 100);
+		std::printf("with rules   %8.3f ms per turn (best): do_replay with the turn and side starts and ends\n",
+			ruled.best_b() * 1e3);
+		std::printf("ratio        %8.3f (median of rounds), the viewer's own overhead %+6.1f %%\n", ruled.ratio(),
+			(ruled.ratio() - 1.0) * 100);
 	}
 	SDL_Quit();
 	return 0;

@@ -91,6 +91,21 @@ void scenes::move_unit(const std::vector<map_location>& path, unit& u)
 	if(path.size() < 2) {
 		return;
 	}
+	// With the updates locked (a replay skipping) no step of the walk is
+	// seen and nothing scrolls: only the walker's end stance is left to set.
+	if(!updates_locked()) {
+		walk(path, u);
+	}
+
+	const map_location& last = path.back();
+	u.set_facing(path[path.size() - 2].get_relative_dir(last));
+	u.set_standing(last, true);
+	disp_.invalidate_unit_after_move(path.front(), last);
+	refresh_hover();
+}
+
+void scenes::walk(const std::vector<map_location>& path, unit& u)
+{
 	if(!hidden(u, path.front())) {
 		disp_.scroll_to_tiles(path, display::SCROLL_IF_OFFSCREEN, true, true, 0.0);
 	}
@@ -136,13 +151,7 @@ void scenes::move_unit(const std::vector<map_location>& path, unit& u)
 			events::pump();
 		}
 	}
-
-	const map_location& last = path.back();
-	u.set_facing(path[path.size() - 2].get_relative_dir(last));
-	u.set_standing(last, true);
 	u.set_hidden(was_hidden);
-	disp_.invalidate_unit_after_move(path.front(), last);
-	refresh_hover();
 }
 
 void scenes::move_step(unit& shown, const map_location& a, const map_location& b)

@@ -44,6 +44,8 @@ public:
 	void move_step(unit& shown, const map_location& a, const map_location& b);
 
 private:
+	/** The walk of move_unit as the viewer sees it: scrolls, the copy's steps; @a u hidden meanwhile. */
+	void walk(const std::vector<map_location>& path, unit& u);
 	bool fogged(const map_location& loc) const;
 	bool updates_locked() const;
 	/** Whether the viewing side's enemy @a u hides at @a loc (fog plays no part). */

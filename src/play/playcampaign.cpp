@@ -73,7 +73,8 @@ config& generated_map_scenario()
 	return *cfg;
 }
 
-/** Brings @a state up to the snapshot it resumes from. */
+} // namespace
+
 void take_from_snapshot(game_state& state, const config& snapshot)
 {
 	if(const config* vars = snapshot.child("variables")) {
@@ -108,6 +109,8 @@ void take_from_snapshot(game_state& state, const config& snapshot)
 		}
 	}
 }
+
+namespace {
 
 /** Offers to save the replay of the scenario just played; a failure is reported and the loop goes on. */
 void offer_replay_save(map_screen& disp, game_state& state)

@@ -51,6 +51,13 @@ level_result play_singleplayer_scenario(const game_data& units_data, const confi
 /** Deletes the autosaves of the game @a label (only the label's autosave names, see is_autosave_name). */
 void clean_autosaves(const std::string& label);
 
+/**
+ * Brings @a state up to the snapshot of a loaded game it resumes from: the
+ * snapshot's variables, menu items and label, the gold and recruits of the
+ * players it names. Unreadable gold keeps the player's gold, with a warning.
+ */
+void take_from_snapshot(game_state& state, const config& snapshot);
+
 /** Watches the loaded game @a state as a replay; reports its own errors. */
 void play_replay(map_screen& disp, game_state& state, const config& game_config, const game_data& units_data,
 	CVideo& video);

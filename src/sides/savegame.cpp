@@ -274,14 +274,15 @@ void read_save_file(const std::string& name, config& cfg, std::string* error_log
 	}
 }
 
-void load_game(const game_data* data, const std::string& name, game_state& gamestate, std::string* error_log)
+void load_game(const game_data* data, const std::string& name, game_state& gamestate, std::string* error_log,
+	bool show_replay)
 {
 	LOG_SCOPE(lg::log_domain_general, "load_game");
 	config cfg;
 	read_save_file(name, cfg, error_log);
 	copy_era_to_snapshot(cfg);
 	// A save can be large: its trees are moved, not copied, into the record.
-	gamestate = game_state(data, std::move(cfg), false);
+	gamestate = game_state(data, std::move(cfg), show_replay);
 }
 
 void load_game_summary(const std::string& name, config& cfg_summary, std::string* error_log)

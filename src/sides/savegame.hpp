@@ -67,8 +67,13 @@ void delete_game(const std::string& name);
 
 /** Reads the save @a name as listed into @a cfg. Throws game::load_game_failed. */
 void read_save_file(const std::string& name, config& cfg, std::string* error_log = nullptr);
-/** Replaces @a gamestate with the game of the save @a name. Throws game::load_game_failed. */
-void load_game(const game_data* data, const std::string& name, game_state& gamestate, std::string* error_log = nullptr);
+/**
+ * Replaces @a gamestate with the game of the save @a name; with @a show_replay
+ * the game is to be watched from its start (its snapshot is not taken, see
+ * game_state). Throws game::load_game_failed.
+ */
+void load_game(const game_data* data, const std::string& name, game_state& gamestate, std::string* error_log = nullptr,
+	bool show_replay = false);
 /** Sets the summary keys of the save @a name in @a cfg_summary. Throws game::load_game_failed. */
 void load_game_summary(const std::string& name, config& cfg_summary, std::string* error_log = nullptr);
 

@@ -126,6 +126,30 @@ TEST_F(unit_display_test, AHiddenEnemysWalkIsNotShownButEndsStandingFacingItsLas
 	EXPECT_FALSE(u.get_hidden());
 }
 
+TEST_F(unit_display_test, AWalkWithTheUpdatesLockedShowsNothingButEndsStandingFacingItsLastStep)
+{
+	// A skipped replay locks the updates: the walk a viewer would see is not played.
+	unit& u = at(outrider);
+	const int x = disp->get_scroll_x(), y = disp->get_scroll_y();
+	int refreshed = 0;
+	const unit_display::hover_refresh_scope hover([&refreshed] { ++refreshed; });
+	video.lock_updates(true);
+	scenes().move_unit({outrider, map_location(0, 6), map_location(0, 5)}, u);
+	video.lock_updates(false);
+	EXPECT_TRUE(queued.empty());
+	EXPECT_EQ(disp->get_scroll_x(), x);
+	EXPECT_EQ(disp->get_scroll_y(), y);
+	EXPECT_EQ(u.facing(), map_location::north);
+	EXPECT_EQ(u.animation_state(), unit::ANIM_STANDING);
+	EXPECT_FALSE(u.get_hidden());
+	EXPECT_EQ(disp->temporary_unit(), nullptr);
+	EXPECT_EQ(refreshed, 1);
+
+	// Unlocked, the same walk plays.
+	scenes().move_unit({outrider, map_location(0, 6), map_location(0, 5)}, u);
+	EXPECT_EQ(events(), (std::vector<std::string>{"movement", "movement"}));
+}
+
 TEST_F(unit_display_test, ATeleportPlaysEachEndTheViewerSees)
 {
 	struct teleport_case

@@ -18,6 +18,7 @@
 #include "sides/game_state.hpp"
 #include "sides/savegame.hpp"
 #include "sides/team.hpp"
+#include "support/load_game.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/single_play.hpp"
 #include "support/test_support.hpp"
@@ -270,13 +271,11 @@ TEST_F(playcampaign, the_campaign_carries_units_and_gold_and_its_start_save_play
 	ASSERT_TRUE(save_game_exists("SO-The Drowned Passage"));
 
 	// The start-of-scenario save, loaded: the scenario by id, the same gold and recall list.
-	game_state loaded;
-	load_game(&korvane::test::core_unit_data().data,
-		std::string("SO-The Drowned Passage") + (preferences::compress_saves() ? ".gz" : ""), loaded);
-	EXPECT_EQ(loaded.scenario, "so_02_drowned_passage");
-	EXPECT_TRUE(loaded.starting_pos.empty());
-	state = loaded;
-	recorder.reset();
+	korvane::test::load_game(korvane::test::core_unit_data().data,
+		std::string("SO-The Drowned Passage") + (preferences::compress_saves() ? ".gz" : ""), state);
+	EXPECT_EQ(state.scenario, "so_02_drowned_passage");
+	EXPECT_TRUE(state.starting_pos.empty());
+	EXPECT_TRUE(recorder.is_empty());
 	const int carried = start_gold[1];
 	second_units.clear();
 	played.clear();
@@ -456,25 +455,39 @@ TEST_F(playcampaign, a_resumed_snapshot_takes_gold_recruits_variables_label_and_
 	EXPECT_EQ(error_boxes, std::vector<std::string>{});
 }
 
-TEST_F(playcampaign, a_snapshot_with_commands_left_starts_from_the_starting_position)
+TEST_F(playcampaign, a_loaded_save_with_commands_left_starts_from_the_starting_position)
 {
 	const config cfg = chain_config({chain_scenario("chain_1", "null")});
+	// A save with a snapshot, a starting position and commands.
 	state.campaign_type = "scenario";
 	state.scenario = "chain_1";
-	config snapshot = chain_scenario("chain_1", "null");
-	snapshot["label"] = "From the snapshot";
-	state.snapshot = snapshot;
+	state.label = "Loaded";
+	state.snapshot = chain_scenario("chain_1", "null");
+	state.snapshot["label"] = "From the snapshot";
 	state.starting_pos = chain_scenario("chain_1", "null");
 	state.starting_pos["name"] = "From the start";
-	state.label = "";
-	config commands;
-	commands.add_child("command").add_child("start");
-	recorder = replay(commands);
+	state.replay_data.add_child("command").add_child("start");
+	save_game(state);
+	const std::string name = std::string("Loaded") + (preferences::compress_saves() ? ".gz" : "");
+
+	// Loaded to watch its replay, the commands are left: the loop replays them from the starting position.
+	recorder.set_skip(true);
+	korvane::test::load_game(korvane::test::core_unit_data().data, name, state, true);
 	ASSERT_FALSE(recorder.at_end());
+	EXPECT_FALSE(recorder.is_skipping());
+	state.label = "";
 	end_scenarios_with({{"chain_1", level_result::quit}});
 	EXPECT_EQ(run(cfg), level_result::quit);
 	EXPECT_EQ(state.label, "From the start");
 	EXPECT_EQ(state.completion, "running");
+
+	// Loaded to play on, the recorder is at its end: the loop resumes from the snapshot.
+	korvane::test::load_game(korvane::test::core_unit_data().data, name, state, false);
+	EXPECT_TRUE(recorder.at_end());
+	EXPECT_EQ(recorder.command_count(), 1u);
+	end_scenarios_with({{"chain_1", level_result::quit}});
+	EXPECT_EQ(run(cfg), level_result::quit);
+	EXPECT_EQ(state.label, "From the snapshot");
 }
 
 TEST_F(playcampaign, generated_scenarios_and_maps_keep_the_written_story_and_next_id)

@@ -9,12 +9,15 @@
 #include "display/game_display.hpp"
 #include "media/events.hpp"
 #include "play/playcampaign.hpp"
+#include "preferences/general.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
 #include "rules/command_disabler.hpp"
+#include "sides/savegame.hpp"
 #include "sides/statistics.hpp"
 #include "support/crossing_game.hpp"
 #include "support/kvl_text.hpp"
+#include "support/load_game.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/screenshot.hpp"
 #include "support/single_play.hpp"
@@ -203,6 +206,33 @@ TEST_F(replay_viewer, every_way_through_the_save_reaches_its_end_and_reset_start
 		EXPECT_EQ(first_difference(viewer_end().state, expected.state), "");
 		EXPECT_EQ(first_difference(viewer_end().statistics, expected.statistics), "");
 	}
+	EXPECT_EQ(questions, std::vector<std::string>{});
+}
+
+TEST_F(replay_viewer, the_save_loaded_to_watch_is_watched_from_its_start_to_the_same_end)
+{
+	const game_end expected = single_player_end();
+	const save_index_scope index;
+	// The six-turn save as the game writes it: snapshot, commands and starting position.
+	start_over(config(), true);
+	state.label = "Six turns";
+	state.snapshot = *korvane::test::play_fixture("crossing_final_save.cfg").child("snapshot");
+	state.replay_data = six_turn_commands();
+	state.starting_pos = six_turn_crossing();
+	save_game(state);
+
+	korvane::test::load_game(korvane::test::core_unit_data().data,
+		std::string("Six turns") + (preferences::compress_saves() ? ".gz" : ""), state, true);
+	EXPECT_EQ(recorder.get_position(), 0u);
+	EXPECT_FALSE(recorder.is_skipping());
+	ASSERT_EQ(recorder.command_count(), replay(six_turn_commands()).command_count());
+	level = state.starting_pos;
+	viewer = std::make_unique<replay_controller>(level, korvane::test::core_unit_data().data, state, 0,
+		std::atoi(level["turns"].c_str()), game_cfg(), video);
+	viewer->execute_command(hotkey::HOTKEY_PLAYREPLAY);
+	EXPECT_TRUE(recorder.at_end());
+	EXPECT_EQ(first_difference(viewer_end().state, expected.state), "");
+	EXPECT_EQ(first_difference(viewer_end().statistics, expected.statistics), "");
 	EXPECT_EQ(questions, std::vector<std::string>{});
 }
 
