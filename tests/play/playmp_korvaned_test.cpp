@@ -176,9 +176,10 @@ TEST_F(playmp_korvaned, six_turns_with_the_timer_end_alike_for_both_players)
 	EXPECT_EQ(guest.file("result"), "defeat");
 	EXPECT_NE(host.log().find("turn 2 waits for the timer"), std::string::npos);
 
-	const std::string state = without_controllers(host.file("state"));
-	ASSERT_FALSE(state.empty());
-	EXPECT_TRUE(without_controllers(guest.file("state")) == state) << first_difference(guest.file("state"), state);
+	const std::string final_state = without_controllers(host.file("state"));
+	ASSERT_FALSE(final_state.empty());
+	EXPECT_TRUE(without_controllers(guest.file("state")) == final_state)
+		<< first_difference(without_controllers(guest.file("state")), final_state);
 
 	// One stream of commands for both: twelve side turns, the timer's update among them.
 	const config host_stream = parse(host.file("stream"));
@@ -200,7 +201,7 @@ TEST_F(playmp_korvaned, six_turns_with_the_timer_end_alike_for_both_players)
 	const config lvl = parse(host.file("level"));
 	for(const peer* p : {&host, &guest}) {
 		const std::string local = without_controllers(replayed(parse(p->file("stream")), lvl));
-		EXPECT_TRUE(local == state) << p->dir << ": " << first_difference(local, state);
+		EXPECT_TRUE(local == final_state) << p->dir << ": " << first_difference(local, final_state);
 	}
 }
 
