@@ -191,9 +191,9 @@ TEST_F(playmp_korvaned, six_turns_with_the_timer_and_an_observer_end_alike_for_a
 	EXPECT_EQ(korvane::test::wait_peer(observer.pid, peer_patience_ms), 0) << observer.log();
 
 	// To the turn limit, for the players; the observer sees the game over.
-	EXPECT_EQ(host.file("result"), "defeat");
-	EXPECT_EQ(guest.file("result"), "defeat");
-	EXPECT_EQ(observer.file("result"), "game over observed");
+	EXPECT_EQ(host.file("result"), "defeat") << host.log();
+	EXPECT_EQ(guest.file("result"), "defeat") << guest.log();
+	EXPECT_EQ(observer.file("result"), "game over observed") << observer.log();
 	EXPECT_NE(host.log().find("turn 2 waits for the timer"), std::string::npos);
 
 	const std::string final_state = comparable_state(host.file("state"));
@@ -273,7 +273,7 @@ TEST_F(playmp_korvaned, a_player_that_exits_at_the_end_still_sends_its_last_atta
 	}
 	ASSERT_FALSE(last_attack.empty()) << sent;
 	const config stream = parse(host.file("stream"));
-	EXPECT_EQ(host.file("result"), "defeat");
+	EXPECT_EQ(host.file("result"), "defeat") << host.log();
 	const config::child_list& commands = stream.get_children("command");
 	std::size_t end_turns = 0;
 	bool received = false;

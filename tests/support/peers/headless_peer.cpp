@@ -305,6 +305,8 @@ int run(const options& o)
 		final_state = controller.final_state();
 	}
 	std::cout << "the scenario ended: " << result_name(result) << "\n";
+	// The last [turn] leaves before the connection closes: the others would see the side dropped.
+	korvane::test::wait_for_sends();
 
 	write_file(o.out_dir + "/state", final_state);
 	write_file(o.out_dir + "/stream", korvane::test::kvl_string(recorder.get_commands()));

@@ -1,5 +1,6 @@
 #include "support/peers/network_game.hpp"
 
+#include "network/network.hpp"
 #include "serialization/writer.hpp"
 
 #include <chrono>
@@ -115,6 +116,13 @@ entered_game enter_game(test_client& c, const game_entry& entry)
 		return entered_game();
 	}
 	return join(c, entry);
+}
+
+void wait_for_sends(unsigned timeout_ms)
+{
+	for(unsigned waited = 0; waited < timeout_ms && network::get_pending_stats().buffer_count > 0; ++waited) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
 }
 
 pid_t start_peer(const std::vector<std::string>& args, const std::string& log_path)
