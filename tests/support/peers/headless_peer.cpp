@@ -227,13 +227,6 @@ int run(const options& o)
 	lg::set_log_domain_severity("replay", -1);
 	game_config::checksum_debug = true;
 	game_config::exit_at_end = o.exit_at_end;
-	// The program ends inside the scenario loop: the network workers still
-	// run, and the pool's static destructors would wait for them forever.
-	const hook_scope<playsingle_controller::exit_function> exit_now(playsingle_controller::exit_hook(), [](int code) {
-		std::cout.flush();
-		std::cerr.flush();
-		std::_Exit(code);
-	});
 
 	CVideo video;
 	video.make_fake();
