@@ -129,7 +129,7 @@ protected:
 	peer start(const std::string& mode, const std::string& player, const std::vector<std::string>& options = {})
 	{
 		peer p;
-		p.dir = dir.path() + "/" + player;
+		p.dir = dir.path() + "/" + player + std::to_string(++started_);
 		::mkdir(p.dir.c_str(), 0777);
 		std::vector<std::string> args{KORVANE_HEADLESS_PEER, mode, std::to_string(server.port()), player, p.dir};
 		args.insert(args.end(), options.begin(), options.end());
@@ -143,7 +143,8 @@ protected:
 		const std::vector<std::string>& guest_options = {})
 	{
 		peer guest = start("join", "Morwe", guest_options);
-		EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", 1, 60000)) << server.log();
+		++guests_;
+		EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", guests_, 60000)) << server.log();
 		peer host = start("host", "Aldric", host_options);
 		return {host, guest};
 	}
@@ -174,6 +175,8 @@ protected:
 		return s;
 	}
 
+	int guests_ = 0;
+	int started_ = 0;
 	korvane::test::temp_dir dir;
 	korvane::test::korvaned_process server{dir.write("server.cfg", "max_messages=\"0\"\nconnections_allowed=\"0\"\n"),
 		dir.path()};
@@ -239,16 +242,23 @@ TEST_F(playmp_korvaned, six_turns_with_the_timer_and_an_observer_end_alike_for_a
 
 TEST_F(playmp_korvaned, a_killed_player_leaves_the_other_to_end_the_game)
 {
-	auto [host, guest] = start_two();
-	ASSERT_TRUE(host.wait_for_log("Turn 2:")) << host.log();
-	ASSERT_EQ(::kill(guest.pid, SIGKILL), 0);
-	EXPECT_EQ(korvane::test::wait_peer(guest.pid, 10000), 128 + SIGKILL);
+	for(const bool host_killed : {false, true}) {
+		SCOPED_TRACE(host_killed ? "the host killed" : "the guest killed");
+		auto [host, guest] = start_two();
+		ASSERT_TRUE(host.wait_for_log("Turn 2:")) << host.log();
+		peer& killed = host_killed ? host : guest;
+		peer& left = host_killed ? guest : host;
+		ASSERT_EQ(::kill(killed.pid, SIGKILL), 0);
+		EXPECT_EQ(korvane::test::wait_peer(killed.pid, 10000), 128 + SIGKILL);
 
-	// The server tells the host that side 2 dropped; nobody answers the question, so the game ends.
-	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
-	EXPECT_EQ(host.file("result"), "quit") << host.log();
-	EXPECT_TRUE(server.wait_for_log("Morwe\thas left game", 1, 10000)) << server.log();
-	EXPECT_LT(count_of(host.file("stream"), "[end_turn]"), 12u);
+		// The server tells the other that the side dropped (the guest also becomes the host); nobody
+		// answers the question at the fake screen, so the game ends there.
+		EXPECT_EQ(korvane::test::wait_peer(left.pid, peer_patience_ms), 0) << left.log();
+		EXPECT_EQ(left.file("result"), "quit") << left.log();
+		EXPECT_LT(count_of(left.file("stream"), "[end_turn]"), 12u);
+		// The game is gone from the server before the next round starts.
+		EXPECT_TRUE(server.wait_for_log("ended game:", host_killed ? 2 : 1, 10000)) << server.log();
+	}
 }
 
 TEST_F(playmp_korvaned, a_player_that_exits_at_the_end_still_sends_its_last_attack_and_the_game_over)
