@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	map_random_scope scope(generator);
 	random_source names;
 	random_source_scope names_scope(&names);
-	map_labels labels;
+	place_labels labels;
 	try {
 		const std::string text = default_generate_map(width, height, island * width / 10, island % 3 == 1 ? width : 0,
 			capped(cfg, "iterations", 0, 3000), capped(cfg, "hill_size", 0, 50), capped(cfg, "max_lakes", 0, 50),
