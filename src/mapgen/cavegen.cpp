@@ -91,6 +91,7 @@ cave_map_generator::cave_map_generator(const config* cfg)
 	height_ = playable_side(*cfg_, "map_height") + 2;
 	village_density_ = read_int(*cfg_, "village_density");
 
+	// The flips and every scenario of this generator follow from this seed.
 	reseeded_map_random("cave generator");
 	const int r = static_cast<int>(draw(100));
 	const int chance = read_int(*cfg_, "flipx_chance");
@@ -106,7 +107,6 @@ std::string cave_map_generator::create_map(const std::vector<std::string>& args)
 
 config cave_map_generator::create_scenario(const std::vector<std::string>&)
 {
-	reseeded_map_random("cave generator");
 	map_.assign(static_cast<std::size_t>(width_), t::terrain_map::value_type(static_cast<std::size_t>(height_), wall_));
 	chambers_.clear();
 	passages_.clear();

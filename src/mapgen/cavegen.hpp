@@ -5,9 +5,9 @@
 // each chamber (sides with their keeps and castles, units, anything a
 // scenario holds) placed at random hexes of that chamber.
 //
-// Every random choice draws from the current map_random; the seed is logged
-// at construction and at each scenario, so a seed makes the same scenario
-// again. Main thread only.
+// Every random choice draws from the current map_random, seeded anew and
+// logged ("cave generator seed N") at construction: that seed makes the same
+// flips and scenarios again. Main thread only.
 
 #include "base/config.hpp"
 #include "map/location.hpp"
