@@ -7,15 +7,15 @@
 // - The cave generator on "2p_cave_warrens": one scenario. Target: median
 //   under 50 ms.
 
-#include "bench_support.hpp"
 #include "base/language.hpp"
+#include "bench_support.hpp"
 #include "mapgen/cavegen.hpp"
 #include "mapgen/mapgen.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>

@@ -67,7 +67,8 @@ void run_cave(config cfg)
 	cap(cfg, "map_height", 0, 40);
 	cave_map_generator generator(&cfg);
 	const config scenario = generator.create_scenario({});
-	check_cave_map(scenario["map_data"].str(), capped_int(cfg, "map_width", 0, 40), capped_int(cfg, "map_height", 0, 40));
+	check_cave_map(scenario["map_data"].str(), capped_int(cfg, "map_width", 0, 40),
+		capped_int(cfg, "map_height", 0, 40));
 }
 
 void run_default_generator(config cfg)

@@ -189,9 +189,10 @@ TEST(cave_map_generator, items_name_their_hex_in_the_item_and_its_filters)
 		ASSERT_NE(item, nullptr);
 		const map_location spot = item_location(*item);
 		EXPECT_EQ(c.at(spot.x, spot.y), t::CAVE_CODE);
-		const config expected_event = parse("name=prestart\n[set_variable]\nname=spot_x\nvalue=" + std::to_string(spot.x)
-											+ "\n[/set_variable]\n[set_variable]\nname=spot_y\nvalue="
-											+ std::to_string(spot.y) + "\n[/set_variable]\n");
+		const config expected_event =
+			parse("name=prestart\n[set_variable]\nname=spot_x\nvalue=" + std::to_string(spot.x)
+				  + "\n[/set_variable]\n[set_variable]\nname=spot_y\nvalue=" + std::to_string(spot.y)
+				  + "\n[/set_variable]\n");
 		ASSERT_EQ(s.get_children("event").size(), 1u);
 		EXPECT_EQ(korvane::test::kvl_string(*s.child("event")), korvane::test::kvl_string(expected_event));
 	}

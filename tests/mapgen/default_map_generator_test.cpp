@@ -140,9 +140,8 @@ TEST(default_map_generator, the_real_algorithm_failing_ten_times)
 {
 	// No tile a castle may take: every attempt fails, each from a seed of its own.
 	korvane::test::mapgen_scope scope(11);
-	const config cfg = parse(
-		"map_width=20\nmap_height=20\niterations=50\nhill_size=3\nplayers=2\n"
-		"[height]\nheight=0\nterrain=Gg\n[/height]\n[castle]\nvalid_terrain=Ww\n[/castle]\n");
+	const config cfg = parse("map_width=20\nmap_height=20\niterations=50\nhill_size=3\nplayers=2\n"
+							 "[height]\nheight=0\nterrain=Gg\n[/height]\n[castle]\nvalid_terrain=Ww\n[/castle]\n");
 	default_map_generator g(&cfg);
 	korvane::test::severity_scope info("engine", lg::logger_info.severity());
 	korvane::test::captured_log log;
@@ -158,11 +157,11 @@ TEST(default_map_generator, the_real_algorithm_failing_ten_times)
 
 TEST(default_map_generator, the_scenario_keeps_its_data_and_names_the_map)
 {
-	const config cfg = parse(
-		"map_width=20\nmap_height=10\n"
-		"[scenario]\nid=generated\nturns=12\n[side]\nside=1\ngold=50\n[/side]\n[side]\nside=2\n[/side]\n"
-		"[event]\nname=start\n[/event]\n[/scenario]\n"
-		"[scenario]\nid=second\n[/scenario]\n");
+	const config cfg =
+		parse("map_width=20\nmap_height=10\n"
+			  "[scenario]\nid=generated\nturns=12\n[side]\nside=1\ngold=50\n[/side]\n[side]\nside=2\n[/side]\n"
+			  "[event]\nname=start\n[/event]\n[/scenario]\n"
+			  "[scenario]\nid=second\n[/scenario]\n");
 	recording_generator g(&cfg);
 	g.answer = [](place_labels* labels) {
 		if(labels == nullptr) {
@@ -174,12 +173,12 @@ TEST(default_map_generator, the_scenario_keeps_its_data_and_names_the_map)
 		return std::string("the map");
 	};
 	const config scenario = g.create_scenario({});
-	const config expected = parse(
-		"id=generated\nturns=12\nmap_data=\"the map\"\n"
-		"[side]\nside=1\ngold=50\n[/side]\n[side]\nside=2\n[/side]\n[event]\nname=start\n[/event]\n"
-		"[label]\ntext=Corner\nx=1\ny=1\n[/label]\n"
-		"[label]\ntext=Middle\nx=6\ny=8\n[/label]\n"
-		"[label]\ntext=Far\nx=20\ny=10\n[/label]\n");
+	const config expected =
+		parse("id=generated\nturns=12\nmap_data=\"the map\"\n"
+			  "[side]\nside=1\ngold=50\n[/side]\n[side]\nside=2\n[/side]\n[event]\nname=start\n[/event]\n"
+			  "[label]\ntext=Corner\nx=1\ny=1\n[/label]\n"
+			  "[label]\ntext=Middle\nx=6\ny=8\n[/label]\n"
+			  "[label]\ntext=Far\nx=20\ny=10\n[/label]\n");
 	EXPECT_EQ(korvane::test::kvl_string(scenario), korvane::test::kvl_string(expected));
 
 	// Without a [scenario]: the map and its labels alone. create_map asks for no names.
@@ -195,8 +194,8 @@ TEST(default_map_generator, the_scenario_keeps_its_data_and_names_the_map)
 
 TEST(default_map_generator, landform_names)
 {
-	const std::pair<int, const char*> rows[] = {
-		{0, "Inland"}, {1, "Coastal"}, {4, "Coastal"}, {5, "Island"}, {10, "Island"}};
+	const std::pair<int, const char*> rows[] = {{0, "Inland"}, {1, "Coastal"}, {4, "Coastal"}, {5, "Island"},
+		{10, "Island"}};
 	for(const auto& [size, name] : rows) {
 		EXPECT_EQ(default_map_generator::landform_name(size), name) << size;
 	}
@@ -370,7 +369,8 @@ TEST_F(generator_dialog, chosen_settings_are_kept_for_the_next_maps)
 	run(join({slide(7, 0), slide(5, 50), {roads(), [] {}, close()}}));
 	g.user_config(*disp);
 	g.create_map({});
-	EXPECT_EQ(text_of(g.last()), "80x80 island 20/0 iterations 400 hills 10 lakes 2 villages 0 castle 9 players 2 roads");
+	EXPECT_EQ(text_of(g.last()),
+		"80x80 island 20/0 iterations 400 hills 10 lakes 2 villages 0 castle 9 players 2 roads");
 }
 
 TEST_F(generator_dialog, more_players_raise_the_smallest_size)

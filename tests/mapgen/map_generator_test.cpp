@@ -112,7 +112,8 @@ TEST(map_generator, requests_split_into_the_name_and_its_words)
 		const config scenario = random_generate_scenario(r.request, &seeded);
 		EXPECT_EQ(calls, std::vector<std::vector<std::string>>{r.args});
 		// The base scenario: "map_data" alone.
-		EXPECT_EQ(korvane::test::kvl_string(scenario), korvane::test::kvl_string(korvane::test::parse("map_data=abc\n")));
+		EXPECT_EQ(korvane::test::kvl_string(scenario),
+			korvane::test::kvl_string(korvane::test::parse("map_data=abc\n")));
 	}
 }
 
