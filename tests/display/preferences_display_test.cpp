@@ -15,6 +15,7 @@
 #include "preferences/preferences.hpp"
 #include "serialization/parser.hpp"
 #include "support/preferences_sandbox.hpp"
+#include "support/pushed_events.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
@@ -36,6 +37,8 @@
 
 namespace {
 
+using korvane::test::push_click;
+using korvane::test::push_key;
 using korvane::test::terrain_display;
 using korvane::test::terrain_graphics_cfg;
 using korvane::test::uniform_map;
@@ -164,35 +167,6 @@ protected:
 		// A key the last window closed on is up again.
 		input.release_keys();
 		idle_after_script = 0;
-	}
-	static void push_key(SDLKey sym, SDLMod mod, Uint16 unicode, bool down)
-	{
-		SDL_Event e{};
-		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-		e.key.type = e.type;
-		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-		e.key.keysym.sym = sym;
-		e.key.keysym.mod = mod;
-		e.key.keysym.unicode = unicode;
-		SDL_PushEvent(&e);
-	}
-	static void push_click(int x, int y)
-	{
-		SDL_Event e[3]{};
-		e[0].type = SDL_MOUSEMOTION;
-		e[0].motion.x = static_cast<Uint16>(x);
-		e[0].motion.y = static_cast<Uint16>(y);
-		for(int i : {1, 2}) {
-			e[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-			e[i].button.type = e[i].type;
-			e[i].button.button = SDL_BUTTON_LEFT;
-			e[i].button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
-			e[i].button.x = static_cast<Uint16>(x);
-			e[i].button.y = static_cast<Uint16>(y);
-		}
-		for(SDL_Event& one : e) {
-			SDL_PushEvent(&one);
-		}
 	}
 	/** Holds Return (or Escape) on the input seam for one step. */
 	std::vector<step> press(SDLKey k)

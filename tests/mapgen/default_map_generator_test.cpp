@@ -13,6 +13,7 @@
 #include "media/marked-up_text.hpp"
 #include "support/display_screen.hpp"
 #include "support/kvl_text.hpp"
+#include "support/pushed_events.hpp"
 #include "support/scopes.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
@@ -267,37 +268,9 @@ protected:
 		roads_y = rows[7] + heights[7] + 20 + static_cast<int>(check.height()) / 2;
 	}
 
-	static void push_click(int x, int y)
-	{
-		SDL_Event e[3]{};
-		e[0].type = SDL_MOUSEMOTION;
-		e[0].motion.x = static_cast<Uint16>(x);
-		e[0].motion.y = static_cast<Uint16>(y);
-		for(int i : {1, 2}) {
-			e[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-			e[i].button.type = e[i].type;
-			e[i].button.button = SDL_BUTTON_LEFT;
-			e[i].button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
-			e[i].button.x = static_cast<Uint16>(x);
-			e[i].button.y = static_cast<Uint16>(y);
-		}
-		for(SDL_Event& one : e) {
-			SDL_PushEvent(&one);
-		}
-	}
-	static void push_key(SDLKey sym, bool down)
-	{
-		SDL_Event e{};
-		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-		e.key.type = e.type;
-		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-		e.key.keysym.sym = sym;
-		SDL_PushEvent(&e);
-	}
-
 	step click(int x, int y) const
 	{
-		return [x, y] { push_click(x, y); };
+		return [x, y] { korvane::test::push_click(x, y); };
 	}
 	/** A click at the slider's right end (its highest value), then @a lefts steps down with the Left key. */
 	std::vector<step> slide(int row, int lefts) const
@@ -305,8 +278,8 @@ protected:
 		std::vector<step> steps{click(left + 434, rows[row] + heights[row] / 2), [] {}};
 		for(int i = 0; i != lefts; ++i) {
 			steps.push_back([] {
-				push_key(SDLK_LEFT, true);
-				push_key(SDLK_LEFT, false);
+				korvane::test::push_key(SDLK_LEFT, KMOD_NONE, 0, true);
+				korvane::test::push_key(SDLK_LEFT, KMOD_NONE, 0, false);
 			});
 		}
 		return steps;
