@@ -9,7 +9,8 @@
 // map_random_scope, else a process-wide one seeded from the clock), so a seed
 // makes the same map text again. Place names draw from the current
 // synchronised random_source through the race name generator; they only
-// touch labels. Main thread only.
+// touch labels. default_map_generator, below, turns its settings into the
+// algorithm's parameters. Main thread only.
 
 #include "base/config.hpp"
 #include "map/location.hpp"
