@@ -1,6 +1,8 @@
 #include "mapgen/map_generator.hpp"
 
 #include "base/log.hpp"
+#include "mapgen/cavegen.hpp"
+#include "mapgen/mapgen.hpp"
 #include "serialization/string_utils.hpp"
 
 config map_generator::create_scenario(const std::vector<std::string>& args)
@@ -16,11 +18,19 @@ map_generator_factory& map_generator_factory_hook()
 	return factory;
 }
 
-std::unique_ptr<map_generator> create_map_generator(const std::string& name, const config& cfg)
+std::unique_ptr<map_generator> create_map_generator(const std::string& name, const config* cfg)
 {
-	// The built-in generators are not registered here yet: only an installed factory makes one.
 	if(map_generator_factory_hook()) {
-		return map_generator_factory_hook()(name, cfg);
+		static const config empty;
+		if(std::unique_ptr<map_generator> made = map_generator_factory_hook()(name, cfg != nullptr ? *cfg : empty)) {
+			return made;
+		}
+	}
+	if(name == "default" || name.empty()) {
+		return std::make_unique<default_map_generator>(cfg);
+	}
+	if(name == "cave") {
+		return std::make_unique<cave_map_generator>(cfg);
 	}
 	return nullptr;
 }
@@ -28,7 +38,7 @@ std::unique_ptr<map_generator> create_map_generator(const std::string& name, con
 namespace {
 
 /** The generator of the first word of @a parms and the other words, or null with the error logged. */
-std::unique_ptr<map_generator> generator_for(const std::string& parms, const config& cfg,
+std::unique_ptr<map_generator> generator_for(const std::string& parms, const config* cfg,
 	std::vector<std::string>& args)
 {
 	args = utils::split(parms, ' ');
@@ -45,14 +55,14 @@ std::unique_ptr<map_generator> generator_for(const std::string& parms, const con
 
 } // namespace
 
-config random_generate_scenario(const std::string& parms, const config& cfg)
+config random_generate_scenario(const std::string& parms, const config* cfg)
 {
 	std::vector<std::string> args;
 	std::unique_ptr<map_generator> generator = generator_for(parms, cfg, args);
 	return generator ? generator->create_scenario(args) : config();
 }
 
-std::string random_generate_map(const std::string& parms, const config& cfg)
+std::string random_generate_map(const std::string& parms, const config* cfg)
 {
 	std::vector<std::string> args;
 	std::unique_ptr<map_generator> generator = generator_for(parms, cfg, args);

@@ -131,6 +131,17 @@ map_random& current_map_random()
 	return process_random;
 }
 
+map_random& reseeded_map_random(const char* what)
+{
+	// Each generation starts from a seed of its own, logged, so that it can be made again.
+	map_random& random = current_map_random();
+	if(random.drawn()) {
+		random.set_seed(static_cast<std::uint32_t>(random.next()));
+	}
+	LOG_NG << what << " seed " << random.seed() << "\n";
+	return random;
+}
+
 height_rule::height_rule(const config& cfg)
 	: height(read_bound(cfg, "height", 0))
 	, terrain(cfg["terrain"].empty() ? t::GRASS_CODE : t::read_terrain_code(cfg["terrain"].str()))
@@ -410,7 +421,7 @@ std::pair<std::size_t, std::size_t> village_cell_size(std::size_t tiles_per_vill
 }
 
 void label_river(const std::vector<map_location>& river, const std::string& name, const std::string& base_name,
-	const map_location& origin, map_labels* labels, std::map<map_location, std::string>& river_names)
+	const map_location& origin, place_labels* labels, std::map<map_location, std::string>& river_names)
 {
 	for(std::size_t i = 0; i != river.size(); ++i) {
 		const map_location m(river[i].x - origin.x, river[i].y - origin.y);
@@ -422,7 +433,7 @@ void label_river(const std::vector<map_location>& river, const std::string& name
 }
 
 void label_lake(const map_location& start, const std::set<map_location>& tiles, const std::string& name,
-	std::string base_name, const map_location& origin, map_labels& labels, std::set<map_location>& lake_tiles,
+	std::string base_name, const map_location& origin, place_labels& labels, std::set<map_location>& lake_tiles,
 	std::map<map_location, std::string>& lake_names)
 {
 	const auto to_map = [&](const map_location& w) { return map_location(w.x - origin.x, w.y - origin.y); };
@@ -447,7 +458,7 @@ void label_lake(const map_location& start, const std::set<map_location>& tiles, 
 }
 
 void lay_road(t::terrain_map& terrain, const std::vector<map_location>& steps, const config& cfg,
-	const std::string& road_name, const unit_race& naming, map_labels* labels, const map_location& origin,
+	const std::string& road_name, const unit_race& naming, place_labels* labels, const map_location& origin,
 	std::set<map_location>& bridges)
 {
 	const auto to_map = [&](const map_location& w) { return map_location(w.x - origin.x, w.y - origin.y); };
@@ -519,7 +530,7 @@ namespace {
 class generation
 {
 public:
-	generation(std::size_t width, std::size_t height, map_labels* labels, const config& cfg)
+	generation(std::size_t width, std::size_t height, place_labels* labels, const config& cfg)
 		: width_(static_cast<int>(width))
 		, height_(static_cast<int>(height))
 		, W_(3 * width_)
@@ -558,7 +569,7 @@ private:
 	std::string map_text() const;
 
 	const int width_, height_, W_, H_;
-	map_labels* labels_;
+	place_labels* labels_;
 	const config& cfg_;
 	const config naming_cfg_;
 	const unit_race naming_;
@@ -1019,19 +1030,14 @@ std::string generation::run(std::size_t island_size, std::size_t island_off_cent
 std::string default_generate_map(std::size_t width, std::size_t height, std::size_t island_size,
 	std::size_t island_off_centre, std::size_t iterations, std::size_t hill_size, std::size_t max_lakes,
 	std::size_t nvillages, std::size_t castle_size, std::size_t nplayers, bool roads_between_castles,
-	map_labels* labels, const config& cfg)
+	place_labels* labels, const config& cfg)
 {
 	LOG_SCOPE(lg::log_domain_general, "map generation");
 	if(width % 2 != 0) {
 		kvl_exception("is_even(width)", "src/mapgen", __LINE__, "default_generate_map",
 			_("Random maps with an odd width aren't supported."));
 	}
-	// Each map starts from a seed of its own, logged, so that it can be made again.
-	map_random& random = current_map_random();
-	if(random.drawn()) {
-		random.set_seed(static_cast<std::uint32_t>(random.next()));
-	}
-	LOG_NG << "map generator seed " << random.seed() << "\n";
+	reseeded_map_random("map generator");
 
 	if(width == 0 || height == 0 || width > 1000 || height > 1000) {
 		WRN_LOG(lg::log_domain_engine) << "random map size " << width << "x" << height << " refused\n";
@@ -1050,4 +1056,120 @@ std::string default_generate_map(std::size_t width, std::size_t height, std::siz
 	generation gen(width, height, labels, cfg);
 	return gen.run(island_size, island_off_centre, iterations, hill_size, max_lakes, nvillages, castle_size, nplayers,
 		roads_between_castles);
+}
+
+#define DBG_NG DBG_LOG(lg::log_domain_engine)
+
+default_map_generator::default_map_generator(const config* cfg)
+	: default_width_(40)
+	, default_height_(40)
+	, width_(40)
+	, height_(40)
+	, island_size_(0)
+	, iterations_(1000)
+	, hill_size_(10)
+	, max_lakes_(20)
+	, nvillages_(25)
+	, castle_size_(9)
+	, nplayers_(2)
+	, link_castles_(true)
+{
+	if(cfg != nullptr) {
+		cfg_ = *cfg;
+		const std::pair<const char*, int*> keys[] = {{"map_width", &width_}, {"map_height", &height_},
+			{"iterations", &iterations_}, {"hill_size", &hill_size_}, {"max_lakes", &max_lakes_},
+			{"villages", &nvillages_}, {"castle_size", &castle_size_}, {"players", &nplayers_},
+			{"island_size", &island_size_}};
+		for(const auto& [key, setting] : keys) {
+			const int value = read_int(*cfg, key);
+			if(value > 0) {
+				*setting = value;
+			}
+		}
+		// The landform formulas go negative past 10, and an unsigned negative island is no island.
+		if(island_size_ > 10) {
+			WRN_LOG(lg::log_domain_engine) << "island size " << island_size_ << " read as 10\n";
+			island_size_ = 10;
+		}
+	}
+	default_width_ = width_;
+	default_height_ = height_;
+}
+
+std::string default_map_generator::landform_name(int island_size)
+{
+	return island_size == 0 ? _("Inland") : island_size < 5 ? _("Coastal") : _("Island");
+}
+
+std::string default_map_generator::generate_attempt(const default_map_parameters& p, place_labels* labels,
+	const config& cfg)
+{
+	return default_generate_map(p.width, p.height, p.island_size, p.island_off_centre, p.iterations, p.hill_size,
+		p.max_lakes, p.nvillages, p.castle_size, p.nplayers, p.roads_between_castles, labels, cfg);
+}
+
+std::string default_map_generator::generate_map(place_labels* labels)
+{
+	// The algorithm needs an even width; the setting keeps it, so the dialog shows what was made.
+	if(width_ % 2 != 0) {
+		++width_;
+	}
+	// Unsigned 32-bit arithmetic throughout, as the settings have always been turned into parameters.
+	const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+	default_map_parameters p;
+	p.width = u(width_);
+	p.height = u(height_);
+	std::uint32_t iterations = u(iterations_) * u(height_) * u(width_) / (u(default_width_) * u(default_height_));
+	std::uint32_t max_lakes = u(max_lakes_);
+	const std::uint32_t s = u(island_size_);
+	if(island_size_ > 4) {
+		iterations /= 10;
+		max_lakes /= 9;
+		p.island_size = (u(width_) / 2) * ((500 - 50 * s) / 5 + 50) / 100;
+	} else if(island_size_ > 0) {
+		DBG_NG << "coastal...\n";
+		p.island_size = 2 * u(width_) * ((200 - 40 * s) / 5 + 40) / 100;
+		p.island_off_centre = std::min(u(width_), u(height_));
+		DBG_NG << "calculated coastal params...\n";
+	}
+	p.iterations = iterations;
+	p.max_lakes = max_lakes;
+	p.hill_size = u(hill_size_);
+	p.nvillages = static_cast<std::uint32_t>(u(width_) * u(nvillages_) * u(height_) / 1000);
+	p.castle_size = u(castle_size_);
+	p.nplayers = u(nplayers_);
+	p.roads_between_castles = link_castles_;
+
+	std::string map;
+	for(int attempt = 0; attempt != 10 && map.empty(); ++attempt) {
+		map = generate_attempt(p, labels, cfg_);
+	}
+	return map;
+}
+
+std::string default_map_generator::create_map(const std::vector<std::string>&)
+{
+	return generate_map(nullptr);
+}
+
+config default_map_generator::create_scenario(const std::vector<std::string>&)
+{
+	DBG_NG << "creating scenario...\n";
+	const config* scenario = cfg_.child("scenario");
+	config res = scenario != nullptr ? *scenario : config();
+	DBG_NG << "got scenario data...\n";
+
+	place_labels labels;
+	DBG_NG << "generating map...\n";
+	res["map_data"] = generate_map(&labels);
+	DBG_NG << "done generating map..\n";
+
+	for(const auto& [loc, text] : labels) {
+		if(loc.valid(width_, height_)) {
+			config& label = res.add_child("label");
+			label["text"] = text;
+			loc.write(label);
+		}
+	}
+	return res;
 }

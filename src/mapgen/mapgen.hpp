@@ -9,12 +9,14 @@
 // map_random_scope, else a process-wide one seeded from the clock), so a seed
 // makes the same map text again. Place names draw from the current
 // synchronised random_source through the race name generator; they only
-// touch labels. Main thread only.
+// touch labels. default_map_generator, below, turns its settings into the
+// algorithm's parameters. Main thread only.
 
 #include "base/config.hpp"
 #include "map/location.hpp"
 #include "map/pathfind.hpp"
 #include "map/terrain_translation.hpp"
+#include "mapgen/map_generator.hpp"
 #include "serialization/string_utils.hpp"
 
 #include <array>
@@ -78,10 +80,16 @@ private:
  */
 map_random& current_map_random();
 
+/**
+ * The current generator, seeded anew from its own next number when something
+ * was drawn since its seed was set; logs "<what> seed N" ("engine", info).
+ */
+map_random& reseeded_map_random(const char* what);
+
 /** Per column, per row: [x][y]. */
 typedef std::vector<std::vector<int>> height_map;
 /** Place names by map location (0-based, may lie outside the playable map). */
-typedef std::map<map_location, std::string> map_labels;
+typedef std::map<map_location, std::string> place_labels;
 
 /** One [height] child: tiles at least this high get the terrain. */
 struct height_rule
@@ -160,12 +168,12 @@ map_location random_edge_point(std::size_t w, std::size_t h);
  * map locations, the working tile minus @a origin.
  */
 void lay_road(t_translation::terrain_map& terrain, const std::vector<map_location>& steps, const config& cfg,
-	const std::string& road_name, const unit_race& naming, map_labels* labels, const map_location& origin,
+	const std::string& road_name, const unit_race& naming, place_labels* labels, const map_location& origin,
 	std::set<map_location>& bridges);
 
 /** Labels tiles 10, 30, 50, ... of @a river with @a name and records @a base_name for every tile. */
 void label_river(const std::vector<map_location>& river, const std::string& name, const std::string& base_name,
-	const map_location& origin, map_labels* labels, std::map<map_location, std::string>& river_names);
+	const map_location& origin, place_labels* labels, std::map<map_location, std::string>& river_names);
 
 /**
  * Labels a lake at @a start, replacing what is there, unless it ran into an
@@ -173,7 +181,7 @@ void label_river(const std::vector<map_location>& river, const std::string& name
  * the base name of every tile.
  */
 void label_lake(const map_location& start, const std::set<map_location>& tiles, const std::string& name,
-	std::string base_name, const map_location& origin, map_labels& labels, std::set<map_location>& lake_tiles,
+	std::string base_name, const map_location& origin, place_labels& labels, std::set<map_location>& lake_tiles,
 	std::map<map_location, std::string>& lake_names);
 
 /** The village grid's cell, grown a column or a row at a time until it holds @a tiles_per_village tiles. */
@@ -196,4 +204,54 @@ std::string make_place_name(const unit_race& name_generator, const std::string& 
 std::string default_generate_map(std::size_t width, std::size_t height, std::size_t island_size,
 	std::size_t island_off_centre, std::size_t iterations, std::size_t hill_size, std::size_t max_lakes,
 	std::size_t nvillages, std::size_t castle_size, std::size_t nplayers, bool roads_between_castles,
-	map_labels* labels, const config& cfg);
+	place_labels* labels, const config& cfg);
+
+/** What one generation of the default generator hands to default_generate_map. */
+struct default_map_parameters
+{
+	std::size_t width = 0, height = 0, island_size = 0, island_off_centre = 0, iterations = 0, hill_size = 0;
+	std::size_t max_lakes = 0, nvillages = 0, castle_size = 0, nplayers = 0;
+	bool roads_between_castles = false;
+};
+
+/**
+ * The generator of the names "default" and "": land maps of default_generate_map
+ * from settings read from its [generator] node and changed in its settings
+ * dialog "Map Generator", kept from one generation to the next. Each
+ * generation tries the algorithm up to ten times.
+ */
+class default_map_generator : public map_generator
+{
+public:
+	/** Settings from @a cfg (may be null), copied: the generator keeps no reference. */
+	explicit default_map_generator(const config* cfg);
+
+	bool allow_user_config() const override { return true; }
+	/** The settings dialog; blocks until its close button is pressed. */
+	void user_config(display& disp) override;
+	std::string name() const override { return "default"; }
+
+	std::string create_map(const std::vector<std::string>& args) override;
+	/** The configuration's [scenario] with "map_data" and a [label] per place name on the map. */
+	config create_scenario(const std::vector<std::string>& args) override;
+
+	/** The landform a dialog's island size names: "Inland", "Coastal" or "Island", translated. */
+	static std::string landform_name(int island_size);
+
+protected:
+	/** One attempt of the algorithm; empty text when it failed. Tests replace it to see the parameters. */
+	virtual std::string generate_attempt(const default_map_parameters& params, place_labels* labels, const config& cfg);
+
+private:
+	std::string generate_map(place_labels* labels);
+
+	int default_width_, default_height_;
+	int width_, height_;
+	int island_size_;
+	int iterations_, hill_size_, max_lakes_;
+	int nvillages_;
+	int castle_size_;
+	int nplayers_;
+	bool link_castles_;
+	config cfg_;
+};

@@ -226,8 +226,7 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 			if(!generation.empty()) {
 				LOG_G << "randomly generating scenario...\n";
 				const cursor::setter cursor_setter(cursor::WAIT);
-				const config* generator = scenario->child("generator");
-				generated_scenario() = random_generate_scenario(generation, generator ? *generator : config());
+				generated_scenario() = random_generate_scenario(generation, scenario->child("generator"));
 				state.starting_pos = generated_scenario();
 				scenario = &generated_scenario();
 			}
@@ -248,8 +247,7 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 			const std::string map_generation = (*scenario)["map_generation"].str();
 			if(map_data.empty() && !map_generation.empty()) {
 				const cursor::setter cursor_setter(cursor::WAIT);
-				const config* generator = scenario->child("generator");
-				const std::string map = random_generate_map(map_generation, generator ? *generator : config());
+				const std::string map = random_generate_map(map_generation, scenario->child("generator"));
 				generated_map_scenario() = *scenario;
 				generated_map_scenario()["map_data"] = map;
 				state.starting_pos = generated_map_scenario();

@@ -5,11 +5,8 @@
 
 #include "mapgen/mapgen.hpp"
 
-#include "map/astar.hpp"
-#include "map/map.hpp"
 #include "mapgen_support.hpp"
 #include "support/scopes.hpp"
-#include "units/movement_type.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +15,6 @@
 
 namespace {
 
-/** Moves priced for the data's walker; what it cannot enter blocks. */
-class walker_cost : public cost_calculator
-{
-public:
-	walker_cost(const gamemap& map, const movement_type& walker) : map_(map), walker_(walker) {}
-	double cost(const map_location&, const map_location& loc, const double, const bool) const override
-	{
-		if(!map_.on_board(loc)) {
-			return getNoPathValue();
-		}
-		const int c = walker_.movement_cost(map_, map_.get_terrain(loc));
-		return c >= 99 ? getNoPathValue() : c;
-	}
-
-private:
-	const gamemap& map_;
-	const movement_type& walker_;
-};
-
 // Ten parts of a hundred seeds, so that ctest spreads them over its workers.
 class mapgen_property : public testing::TestWithParam<int>
 {
@@ -44,10 +22,8 @@ class mapgen_property : public testing::TestWithParam<int>
 
 TEST_P(mapgen_property, every_map_is_playable)
 {
-	const config& game = korvane::test::game_config();
 	const config& gen = korvane::test::shipped_generator();
 	ASSERT_FALSE(gen.empty());
-	const movement_type& walker = korvane::test::core_unit_data().data.movement_types.at("walker");
 	const std::size_t player_counts[] = {2, 4, 9};
 	const int landforms[] = {0, 3, 7};
 
@@ -71,31 +47,55 @@ TEST_P(mapgen_property, every_map_is_playable)
 			++empty;
 			continue;
 		}
-		const gamemap map(game, text);
-		ASSERT_EQ(map.width(), static_cast<int>(size));
-		ASSERT_EQ(map.height(), static_cast<int>(size));
-		ASSERT_EQ(map.num_valid_starting_positions(), static_cast<int>(players));
-		for(std::size_t p = 1; p <= players; ++p) {
-			const map_location& start = map.starting_position(static_cast<int>(p));
-			ASSERT_TRUE(map.on_board(start)) << "player " << p;
-			ASSERT_TRUE(map.is_keep(start)) << "player " << p;
-		}
-		const walker_cost cost(map, walker);
-		const map_location& home = map.starting_position(1);
-		for(int x = 0; x < map.width(); ++x) {
-			for(int y = 0; y < map.height(); ++y) {
-				const map_location loc(x, y);
-				if(!map.is_village(loc) && !map.is_keep(loc)) {
-					continue;
-				}
-				const paths::route r = a_star_search(home, loc, 1e7, &cost, map.width(), map.height());
-				ASSERT_FALSE(r.steps.empty()) << "no walk to " << loc;
-			}
+		korvane::test::expect_playable(text, size, size, players);
+		if(testing::Test::HasFatalFailure()) {
+			return;
 		}
 	}
 	std::cout << "seeds " << first << " to " << first + 99 << ": " << empty << "% empty results\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(seeds, mapgen_property, testing::Range(0, 10));
+
+// The default generator as the game makes it from the shipped [generator],
+// 500 seeds in ten parts: each scenario's map is playable (or, when no castle
+// fitted ten times, empty) and its labels lie on the map.
+class default_generator_property : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(default_generator_property, every_scenario_is_playable)
+{
+	const config& gen = korvane::test::shipped_generator();
+	ASSERT_FALSE(gen.empty());
+	korvane::test::severity_scope quiet("engine", lg::logger_error.severity() - 1);
+	const int width = std::atoi(gen["map_width"].c_str()), height = std::atoi(gen["map_height"].c_str());
+	const int players = std::atoi(gen["players"].c_str());
+	const int first = GetParam() * 50;
+	std::size_t labels = 0;
+	for(int seed = first; seed != first + 50; ++seed) {
+		SCOPED_TRACE("seed " + std::to_string(seed));
+		korvane::test::mapgen_scope scope(static_cast<std::uint32_t>(seed));
+		default_map_generator g(&gen);
+		const config scenario = g.create_scenario({});
+		const std::string text = scenario["map_data"].str();
+		if(text.empty()) {
+			continue;
+		}
+		korvane::test::expect_playable(text, width, height, players);
+		labels += scenario.get_children("label").size();
+		for(const config* label : scenario.get_children("label")) {
+			const map_location at = map_location::from_config(*label);
+			ASSERT_TRUE(at.valid(width, height)) << at;
+			ASSERT_FALSE((*label)["text"].empty());
+		}
+		if(testing::Test::HasFatalFailure()) {
+			return;
+		}
+	}
+	EXPECT_GT(labels, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(seeds, default_generator_property, testing::Range(0, 10));
 
 } // namespace

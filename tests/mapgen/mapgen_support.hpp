@@ -7,12 +7,17 @@
 
 #include "base/config.hpp"
 #include "base/language.hpp"
+#include "map/astar.hpp"
+#include "map/map.hpp"
 #include "mapgen/mapgen.hpp"
 #include "replay/random.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
 #include "support/scopes.hpp"
 #include "support/unit_data.hpp"
+#include "units/movement_type.hpp"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,16 +69,22 @@ inline const config& game_config()
 	return core_unit_data().cfg;
 }
 
-/** The [generator] of the shipped "multiplayer_Random_Map". */
-inline const config& shipped_generator()
+/** The [generator] of the shipped multiplayer scenario @a id; empty when there is none. */
+inline const config& multiplayer_generator(const std::string& id)
 {
 	for(const config* mp : game_config().get_children("multiplayer")) {
-		if((*mp)["id"] == "multiplayer_Random_Map") {
+		if((*mp)["id"] == id && mp->child("generator") != nullptr) {
 			return *mp->child("generator");
 		}
 	}
 	static const config none;
 	return none;
+}
+
+/** The [generator] of the shipped "multiplayer_Random_Map". */
+inline const config& shipped_generator()
+{
+	return multiplayer_generator("multiplayer_Random_Map");
 }
 
 /** The landform parameters the settings of the default generator give the algorithm. */
@@ -98,6 +109,55 @@ inline landform landform_for(int s, std::size_t width, std::size_t height, const
 		l.island_off_centre = std::min(width, height);
 	}
 	return l;
+}
+
+/** Moves priced for the data's walker; what it cannot enter blocks. */
+class walker_cost : public cost_calculator
+{
+public:
+	walker_cost(const gamemap& map, const movement_type& walker) : map_(map), walker_(walker) {}
+	double cost(const map_location&, const map_location& loc, const double, const bool) const override
+	{
+		if(!map_.on_board(loc)) {
+			return getNoPathValue();
+		}
+		const int c = walker_.movement_cost(map_, map_.get_terrain(loc));
+		return c >= 99 ? getNoPathValue() : c;
+	}
+
+private:
+	const gamemap& map_;
+	const movement_type& walker_;
+};
+
+/**
+ * What every generated land map must be: it loads at its size, starts each
+ * player on a keep of the playable area, and lets a walking unit reach every
+ * village and keep from player 1's keep. Fails the running test when not.
+ */
+inline void expect_playable(const std::string& text, std::size_t width, std::size_t height, std::size_t players)
+{
+	const gamemap map(game_config(), text);
+	ASSERT_EQ(map.width(), static_cast<int>(width));
+	ASSERT_EQ(map.height(), static_cast<int>(height));
+	ASSERT_EQ(map.num_valid_starting_positions(), static_cast<int>(players));
+	for(std::size_t p = 1; p <= players; ++p) {
+		const map_location& start = map.starting_position(static_cast<int>(p));
+		ASSERT_TRUE(map.on_board(start)) << "player " << p;
+		ASSERT_TRUE(map.is_keep(start)) << "player " << p;
+	}
+	const walker_cost cost(map, core_unit_data().data.movement_types.at("walker"));
+	const map_location& home = map.starting_position(1);
+	for(int x = 0; x < map.width(); ++x) {
+		for(int y = 0; y < map.height(); ++y) {
+			const map_location loc(x, y);
+			if(!map.is_village(loc) && !map.is_keep(loc)) {
+				continue;
+			}
+			const paths::route r = a_star_search(home, loc, 1e7, &cost, map.width(), map.height());
+			ASSERT_FALSE(r.steps.empty()) << "no walk to " << loc;
+		}
+	}
 }
 
 } // namespace korvane::test

@@ -32,7 +32,7 @@ struct settings
 	bool roads = false;
 };
 
-std::string generate(const config& cfg, const settings& s = settings(), map_labels* labels = nullptr)
+std::string generate(const config& cfg, const settings& s = settings(), place_labels* labels = nullptr)
 {
 	return default_generate_map(s.width, s.height, s.island, s.off_centre, s.iterations, s.hill_size, s.max_lakes,
 		s.villages, s.castle_size, s.players, s.roads, labels, cfg);
@@ -394,7 +394,7 @@ TEST(mapgen, road_tiles_and_bridges)
 	for(const auto& c : cases) {
 		t::terrain_map grid(9, std::vector<t::terrain_code>(9, t::GRASS_CODE));
 		grid[water.x][water.y] = t::SHALLOW_WATER_CODE;
-		map_labels labels;
+		place_labels labels;
 		std::set<map_location> bridges;
 		lay_road(grid, {adj[c.from], water, adj[c.to]}, rules(c.bridges), "Old Road", naming, &labels,
 			map_location(1, 1), bridges);
@@ -412,10 +412,10 @@ TEST(mapgen, road_tiles_and_bridges)
 	for(int y = 0; y != 50; ++y) {
 		steps.emplace_back(0, y);
 	}
-	map_labels labels;
+	place_labels labels;
 	std::set<map_location> bridges;
 	lay_road(row, steps, rules("Ww^Bn"), "Old Road", naming, &labels, map_location(0, 0), bridges);
-	EXPECT_EQ(labels, (map_labels{{map_location(0, 20), "Old Road"}, {map_location(0, 41), "Old Road"}}));
+	EXPECT_EQ(labels, (place_labels{{map_location(0, 20), "Old Road"}, {map_location(0, 41), "Old Road"}}));
 	EXPECT_EQ(std::count(row[0].begin(), row[0].end(), t::read_terrain_code("Rr")), 50);
 }
 
@@ -425,10 +425,10 @@ TEST(mapgen, river_and_lake_labels_and_village_cells)
 	for(int i = 0; i != 35; ++i) {
 		river.emplace_back(10 + i, 5);
 	}
-	map_labels labels;
+	place_labels labels;
 	std::map<map_location, std::string> names;
 	label_river(river, "Swift River", "Swift", map_location(10, 0), &labels, names);
-	EXPECT_EQ(labels, (map_labels{{map_location(10, 5), "Swift River"}, {map_location(30, 5), "Swift River"}}));
+	EXPECT_EQ(labels, (place_labels{{map_location(10, 5), "Swift River"}, {map_location(30, 5), "Swift River"}}));
 	EXPECT_EQ(names.size(), 35u);
 	river.resize(10);
 	labels.clear();
@@ -444,7 +444,7 @@ TEST(mapgen, river_and_lake_labels_and_village_cells)
 	label_lake(map_location(3, 0), {{1, 0}, {2, 0}, {3, 0}}, "Lake Tarn", "Tarn", map_location(0, 0), labels,
 		lake_tiles, lake_names);
 	label_lake(map_location(9, 9), {{9, 9}}, "Lake Pool", "Pool", map_location(0, 0), labels, lake_tiles, lake_names);
-	EXPECT_EQ(labels, (map_labels{{map_location(0, 0), "Lake Mere"}, {map_location(9, 9), "Lake Pool"}}));
+	EXPECT_EQ(labels, (place_labels{{map_location(0, 0), "Lake Mere"}, {map_location(9, 9), "Lake Pool"}}));
 	EXPECT_EQ(lake_names,
 		(std::map<map_location, std::string>{{map_location(0, 0), "Mere"}, {map_location(1, 0), "Mere"},
 			{map_location(2, 0), "Mere"}, {map_location(3, 0), "Mere"}, {map_location(9, 9), "Pool"}}));
@@ -533,7 +533,7 @@ TEST(mapgen, place_names)
 	EXPECT_EQ(make_place_name(race, "no_such_key"), "UNTLB no_such_key");
 }
 
-std::string shipped_map(int landform, std::size_t size, std::size_t players, map_labels* labels = nullptr)
+std::string shipped_map(int landform, std::size_t size, std::size_t players, place_labels* labels = nullptr)
 {
 	const config& gen = korvane::test::shipped_generator();
 	const korvane::test::landform l = korvane::test::landform_for(landform, size, size, gen);
@@ -545,7 +545,7 @@ std::string shipped_map(int landform, std::size_t size, std::size_t players, map
 TEST(mapgen, labels_name_the_map)
 {
 	mapgen_scope scope(2);
-	map_labels labels;
+	place_labels labels;
 	const std::string text = shipped_map(0, 40, 2, &labels);
 	ASSERT_FALSE(text.empty());
 	EXPECT_GT(labels.size(), 5u);

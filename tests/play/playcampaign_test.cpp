@@ -68,6 +68,9 @@ class fake_generator : public map_generator
 {
 public:
 	explicit fake_generator(std::vector<std::string>* calls) : calls_(calls) {}
+	bool allow_user_config() const override { return false; }
+	void user_config(display&) override {}
+	std::string name() const override { return "fake"; }
 	std::string create_map(const std::vector<std::string>& args) override
 	{
 		calls_->push_back("map " + utils::join(args, ' '));
