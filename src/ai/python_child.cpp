@@ -589,3 +589,53 @@ int python_child_main()
 	// Python and the game stay as they are: the process ends here.
 	std::_Exit(0);
 }
+
+int python_documentation_main()
+{
+	return python_ai::invoke("documentation.py") ? 0 : 1;
+}
+
+int print_python_documentation()
+{
+	const python_child_settings& settings = python_child_config();
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	// Standard output and error are the game's own; nothing is read.
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+	const std::string program = helper_program();
+	char arg0[] = "korvane_python_player";
+	char arg1[] = "--python-api";
+	char* argv[] = {arg0, arg1, nullptr};
+	pid_t pid = -1;
+	std::cout.flush();
+	const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	if(spawned != 0) {
+		std::cerr << "cannot start " << program << ": " << std::strerror(spawned) << "\n";
+		return 1;
+	}
+	using clock = std::chrono::steady_clock;
+	const auto deadline =
+		clock::now()
+		+ std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(settings.wall_seconds));
+	int status = 0;
+	for(;;) {
+		const pid_t done = ::waitpid(pid, &status, WNOHANG);
+		if(done == pid) {
+			break;
+		}
+		if(done < 0 && errno != EINTR) {
+			return 1;
+		}
+		if(clock::now() > deadline) {
+			::kill(pid, SIGKILL);
+			while(::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+			}
+			std::cerr << program << " did not end in time\n";
+			return 1;
+		}
+		::usleep(5000);
+	}
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
