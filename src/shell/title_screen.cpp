@@ -67,7 +67,9 @@ int scaled_y(int height, int value)
 bool valid_utf8(const std::string& text)
 {
 	try {
-		utils::string_to_wstring(text);
+		const utils::utf8_iterator end = utils::utf8_iterator::end(text);
+		for(utils::utf8_iterator it(text); it != end; ++it) {
+		}
 		return true;
 	} catch(const utils::invalid_utf8_exception&) {
 		return false;
@@ -123,8 +125,9 @@ bool fade_logo(map_screen& screen, int xpos, int ypos)
 		if(!faded && x % 5 == 0) {
 			const bool new_button = key[SDLK_ESCAPE] || key[SDLK_SPACE] || key[SDLK_RETURN] || key[SDLK_KP_ENTER];
 			if(new_button && !last_button) {
-				// The rest of the columns at once.
+				// The rest of the columns at once, without pauses.
 				faded = true;
+				continue;
 			}
 			last_button = new_button;
 			screen.flip();
