@@ -612,9 +612,37 @@ bool write(const std::filesystem::path& dir, const std::string& name, const pict
  */
 bool write_loading_pictures(const std::filesystem::path& images)
 {
+	// The logo: a round emblem and the name in block letters of 5x7 cells.
 	picture logo(320, 120, 0xFF1E2A3C);
 	draw_shape(logo, {circle(60, 60, 44)}, 0xFFC8A050, black);
-	draw_shape(logo, {{{120, 40}, {300, 40}, {300, 80}, {120, 80}}}, 0xFFBCB088, black);
+	draw_shape(logo, {{{60, 26}, {86, 60}, {60, 94}, {34, 60}}}, 0xFF8C3C28, black);
+	static const char* const letters[7][7] = {
+		{"X...X", "X..X.", "X.X..", "XX...", "X.X..", "X..X.", "X...X"},
+		{".XXX.", "X...X", "X...X", "X...X", "X...X", "X...X", ".XXX."},
+		{"XXXX.", "X...X", "X...X", "XXXX.", "X.X..", "X..X.", "X...X"},
+		{"X...X", "X...X", "X...X", "X...X", "X...X", ".X.X.", "..X.."},
+		{".XXX.", "X...X", "X...X", "XXXXX", "X...X", "X...X", "X...X"},
+		{"X...X", "XX..X", "X.X.X", "X.X.X", "X..XX", "X...X", "X...X"},
+		{"XXXXX", "X....", "X....", "XXXX.", "X....", "X....", "XXXXX"},
+	};
+	constexpr int cell = 4;
+	for(int l = 0; l < 7; ++l) {
+		for(int row = 0; row < 7; ++row) {
+			for(int col = 0; col < 5; ++col) {
+				if(letters[l][row][col] != 'X') {
+					continue;
+				}
+				for(int dy = 0; dy < cell; ++dy) {
+					for(int dx = 0; dx < cell; ++dx) {
+						logo.at(124 + (l * 6 + col) * cell + dx, 46 + row * cell + dy) = 0xFFE6D2A0;
+					}
+				}
+			}
+		}
+	}
+	for(int x = 124; x < 124 + 41 * cell; ++x) {
+		logo.at(x, 82) = logo.at(x, 83) = 0xFFC8A050;
+	}
 	bool ok = write(images, "misc/logo.png", logo);
 	ok = write(images, "misc/logo-oversized.png", picture(2400, 1800, 0xFF1E2A3C)) && ok;
 	// The title screen's background: a dusk sky over dark hills, scaled to the screen.
@@ -629,7 +657,7 @@ bool write_loading_pictures(const std::filesystem::path& images)
 	}
 	draw_shape(title, {{{0, 300}, {90, 250}, {200, 290}, {330, 230}, {430, 280}, {512, 260}, {512, 384}, {0, 384}}},
 		0xFF1E2A1E, 0xFF141C14);
-	draw_shape(title, {circle(400, 90, 26)}, 0xFFF0D890, 0xFFC8A050);
+	draw_shape(title, {circle(70, 80, 22)}, 0xFFF0D890, 0xFFC8A050);
 	ok = write(images, "misc/title.png", title) && ok;
 	// The statistics consent button in the corner: a round badge.
 	const std::pair<const char*, std::uint32_t> badges[] = {

@@ -170,7 +170,7 @@ TEST_F(title_screen_test, the_logo_fades_in_once_and_a_key_ends_the_fade)
 	// The placeholder logo is 320 columns: a pause after every fifth.
 	EXPECT_TRUE(gui::fade_logo(screen, 352, 48));
 	EXPECT_EQ(passes, 64);
-	EXPECT_EQ(at(352 + 60, 48 + 60), 0xC8A050u) << "the logo is drawn";
+	EXPECT_EQ(at(352 + 60, 48 + 100), 0xC8A050u) << "the logo is drawn";
 
 	// The second time, at once.
 	passes = 0;
