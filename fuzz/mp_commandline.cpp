@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		// Anything else is the one message of a failure, and comes last.
 		fuzz::check(last && built.code != 0);
 		if(built.code == 2) {
-			fuzz::check(starts(l, "invalid argument '") || starts(l, "unrecognized option: '")
-						|| starts(l, "argument to '"));
+			fuzz::check(
+				starts(l, "invalid argument '") || starts(l, "unrecognized option: '") || starts(l, "argument to '"));
 		} else {
 			fuzz::check(starts(l, "Could not find "));
 		}

@@ -660,8 +660,8 @@ bool write_loading_pictures(const std::filesystem::path& images)
 	draw_shape(title, {circle(70, 80, 22)}, 0xFFF0D890, 0xFFC8A050);
 	ok = write(images, "misc/title.png", title) && ok;
 	// The statistics consent button in the corner: a round badge.
-	const std::pair<const char*, std::uint32_t> badges[] = {
-		{"menu-button", 0xFF6E5A2A}, {"menu-button-pressed", 0xFF4E401E}, {"menu-button-active", 0xFF8C7436}};
+	const std::pair<const char*, std::uint32_t> badges[] = {{"menu-button", 0xFF6E5A2A},
+		{"menu-button-pressed", 0xFF4E401E}, {"menu-button-active", 0xFF8C7436}};
 	for(const auto& badge : badges) {
 		picture pic(40, 40);
 		draw_shape(pic, {circle(20, 20, 18)}, badge.second, 0xFFE6D2A0);

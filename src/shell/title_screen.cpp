@@ -6,6 +6,7 @@
 #include "base/filesystem.hpp"
 #include "base/game_config.hpp"
 #include "base/gettext.hpp"
+#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "display/display.hpp"
 #include "media/command_executor.hpp"
@@ -25,13 +26,12 @@
 #include "serialization/preprocessor.hpp"
 #include "serialization/string_utils.hpp"
 #include "serialization/unicode.hpp"
-#include "base/lexical_cast.hpp"
 #include "widgets/button.hpp"
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -210,8 +210,8 @@ void next_tip_of_day(config& tips, bool to_back)
 	}
 }
 
-void draw_tip_of_day(map_screen& screen, config& tips, const dialog_frame::style& style, button* previous,
-	button* next, button* help, const SDL_Rect& main_dialog_area, surface_restorer& tip_of_day_restorer)
+void draw_tip_of_day(map_screen& screen, config& tips, const dialog_frame::style& style, button* previous, button* next,
+	button* help, const SDL_Rect& main_dialog_area, surface_restorer& tip_of_day_restorer)
 {
 	if(!preferences::show_tip_of_day()) {
 		return;
@@ -283,9 +283,8 @@ title_result show_title(map_screen& screen, config& tips)
 	for(;;) {
 		const int logo_x = scaled_x(video.width(), game_config::logo_x);
 		const int logo_y = scaled_y(video.height(), game_config::logo_y);
-		const surface title_surface =
-			scale_surface(image::get_image(image::locator(game_config::title), image::UNSCALED), video.width(),
-				video.height());
+		const surface title_surface = scale_surface(
+			image::get_image(image::locator(game_config::title), image::UNSCALED), video.width(), video.height());
 		if(title_surface.null()) {
 			ERR_DP << "Could not find title image\n";
 		} else {
@@ -310,10 +309,10 @@ title_result show_title(map_screen& screen, config& tips)
 	}
 	LOG_DP << "drew version number\n";
 
-	static const char* const button_labels[] = {N_("TitleScreen button^Tutorial"),
-		N_("TitleScreen button^Campaign"), N_("TitleScreen button^Multiplayer"), N_("TitleScreen button^Load"),
-		N_("TitleScreen button^Add-ons"), N_("TitleScreen button^Language"), N_("TitleScreen button^Preferences"),
-		N_("TitleScreen button^Credits"), N_("TitleScreen button^Quit")};
+	static const char* const button_labels[] = {N_("TitleScreen button^Tutorial"), N_("TitleScreen button^Campaign"),
+		N_("TitleScreen button^Multiplayer"), N_("TitleScreen button^Load"), N_("TitleScreen button^Add-ons"),
+		N_("TitleScreen button^Language"), N_("TitleScreen button^Preferences"), N_("TitleScreen button^Credits"),
+		N_("TitleScreen button^Quit")};
 	static const char* const help_button_labels[] = {N_("Start a tutorial to familiarize yourself with the game"),
 		N_("Start a new single player campaign"),
 		N_("Play multiplayer (hotseat, LAN, or Internet), or a single scenario against the AI"),

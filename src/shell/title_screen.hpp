@@ -61,8 +61,8 @@ void next_tip_of_day(config& tips, bool to_back);
  * left of it, and places the three buttons in it; nothing when the tips are
  * switched off or none can be shown.
  */
-void draw_tip_of_day(map_screen& screen, config& tips, const dialog_frame::style& style, button* previous,
-	button* next, button* help, const SDL_Rect& main_dialog_area, surface_restorer& tip_of_day_restorer);
+void draw_tip_of_day(map_screen& screen, config& tips, const dialog_frame::style& style, button* previous, button* next,
+	button* help, const SDL_Rect& main_dialog_area, surface_restorer& tip_of_day_restorer);
 
 /** Sets whether the logo was faded in already this run, for its lifetime; the tests start afresh. */
 class logo_fade_scope

@@ -124,8 +124,7 @@ TEST(command_line, first_pass_through_the_program)
 	const run_result headless =
 		run_korvane(fresh.path(), {KORVANE_SOURCE_DIR, "--nogui", "--multiplayer", "--whatever", "--scenario=none"});
 	EXPECT_EQ(headless.code, 1) << headless.err;
-	EXPECT_NE(after_banner(headless.err).find("\nCould not find scenario 'none'\n"), std::string::npos)
-		<< headless.err;
+	EXPECT_NE(after_banner(headless.err).find("\nCould not find scenario 'none'\n"), std::string::npos) << headless.err;
 	EXPECT_FALSE(exists(fresh.path() + "/userdata/preferences"));
 	EXPECT_TRUE(exists(fresh.path() + "/userdata"));
 
@@ -136,8 +135,8 @@ TEST(command_line, first_pass_through_the_program)
 TEST(command_line, python_api_prints_the_module_documentation_without_a_window)
 {
 	// As from the repository: the first pass has no data directory, so the scripts are found from here.
-	const run_result r = korvane::test::run_program(KORVANE_BIN_DIR "/korvane", KORVANE_SOURCE_DIR,
-		{"--python-api"}, korvane::test::run_options{});
+	const run_result r = korvane::test::run_program(KORVANE_BIN_DIR "/korvane", KORVANE_SOURCE_DIR, {"--python-api"},
+		korvane::test::run_options{});
 	EXPECT_EQ(r.code, 0) << r.err;
 	EXPECT_EQ(r.out.rfind("korvane\n=======\n", 0), 0u) << r.out;
 	for(const char* function : {"\nget_units()\n", "\nmove_unit()\n", "\nattack_unit()\n", "\nrecruit_unit()\n",

@@ -132,7 +132,8 @@ TEST_F(title_screen_test, every_button_gives_its_result_at_both_screen_sizes)
 		EXPECT_EQ(show({[&] { push_click(menu_button(0).first - 40, menu_button(0).second); },
 					  [&] { keys.set_key(SDLK_ESCAPE); }}),
 			title_result::quit);
-		korvane::test::save_screenshot(video.get_surface(), "title_screen_" + std::to_string(w) + "x" + std::to_string(h));
+		korvane::test::save_screenshot(video.get_surface(),
+			"title_screen_" + std::to_string(w) + "x" + std::to_string(h));
 	}
 }
 
@@ -140,10 +141,11 @@ TEST_F(title_screen_test, escape_held_at_entry_does_not_quit_until_pressed_again
 {
 	keys.set_key(SDLK_ESCAPE);
 	int released_at = 0;
-	EXPECT_EQ(show({[] {}, [] {}, [&] {
-					   keys.set_key(SDLK_ESCAPE, false);
-					   released_at = passes;
-				   },
+	EXPECT_EQ(show({[] {}, [] {},
+				  [&] {
+					  keys.set_key(SDLK_ESCAPE, false);
+					  released_at = passes;
+				  },
 				  [] {}, [&] { keys.set_key(SDLK_ESCAPE); }}),
 		title_result::quit);
 	EXPECT_EQ(released_at, 3);
@@ -271,7 +273,8 @@ TEST_F(title_screen_test, a_tip_with_encountered_units_waits_for_them)
 	}
 	// The search brings the next showable tip to the front.
 	met = {};
-	config t = parse("[tip]\nid=a\nencountered_units=2\n[/tip]\n[tip]\nid=b\n[/tip]\n[tip]\nid=c\nencountered_units=9\n[/tip]\n");
+	config t = parse(
+		"[tip]\nid=a\nencountered_units=2\n[/tip]\n[tip]\nid=b\n[/tip]\n[tip]\nid=c\nencountered_units=9\n[/tip]\n");
 	EXPECT_EQ((*gui::read_tips_of_day(t))["id"], "b");
 	met = saved;
 }
