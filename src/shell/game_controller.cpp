@@ -57,16 +57,15 @@ error_box_function error_box_for_run()
 	return current_error_box() != nullptr ? current_error_box() : &gui::show_error_box;
 }
 
-/** The consent dialog: the message, one check box and OK; the box as it was when the dialog closed. */
-bool ask_permission(map_screen& screen, const permission_dialog_request& req)
+} // namespace
+
+bool show_statistics_consent(map_screen& screen, const permission_dialog_request& req)
 {
 	gui::dialog d(screen, req.title, req.message, gui::dialog::OK_ONLY);
 	d.add_option(req.option_label, req.initially_checked);
 	d.show();
 	return d.option_checked();
 }
-
-} // namespace
 
 namespace {
 
@@ -104,7 +103,7 @@ game_controller::game_controller(int argc, char** argv)
 	, error_box_(error_box_for_run())
 	, map_random_(std::make_unique<map_random>(static_cast<std::uint32_t>(std::time(nullptr))))
 	, map_random_scope_(std::make_unique<map_random_scope>(*map_random_))
-	, permission_dialog_([this](const permission_dialog_request& req) { return ask_permission(disp(), req); })
+	, permission_dialog_([this](const permission_dialog_request& req) { return show_statistics_consent(disp(), req); })
 {
 	init_sound(read_command_line());
 }

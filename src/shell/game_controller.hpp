@@ -67,6 +67,9 @@ struct commandline_level
 commandline_level build_commandline_level(const std::vector<std::string>& args, const config& game_config,
 	std::ostream& err);
 
+/** The statistics consent dialog on @a screen: the message, one check box and OK; the box as it was when it closed. */
+bool show_statistics_consent(map_screen& screen, const permission_dialog_request& req);
+
 /** An unusable command line (an unknown option, a missing data directory): exit code 2. */
 struct command_line_error : config::error
 {

@@ -1,7 +1,8 @@
 // The title screen on the dummy driver, driven by pushed events and the input
 // seam's keys: its layout and each button's result at 1024x768 and 800x600,
-// Escape held at entry, a mode change, the logo's fade; and the tips of the
-// day (shuffle, encountered units, wrap-around, none, invalid UTF-8).
+// Escape held at entry, a mode change, the logo's fade; the tips of the day
+// (shuffle, encountered units, wrap-around, none, invalid UTF-8); and the
+// consent dialog of its corner button.
 
 #include "shell/title_screen.hpp"
 
@@ -9,12 +10,16 @@
 #include "base/game_config.hpp"
 #include "media/key.hpp"
 #include "preferences/game/game_preferences.hpp"
+#include "preferences/general.hpp"
+#include "shell/game_controller.hpp"
+#include "sides/upload_log.hpp"
 #include "support/display_screen.hpp"
 #include "support/kvl_text.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/scopes.hpp"
 #include "support/screenshot.hpp"
 #include "widgets/button.hpp"
+#include "widgets/dialog.hpp"
 #include "widgets/dialog_frame.hpp"
 
 #include <gtest/gtest.h>
@@ -312,6 +317,41 @@ TEST_F(title_screen_test, no_tip_or_an_invalid_one_draws_no_box_and_places_no_bu
 		EXPECT_EQ(next.location().x + static_cast<int>(next.width()) + pad, menu.x - 1024 * 26 / 1024);
 		EXPECT_LT(help.location().x, previous.location().x);
 		EXPECT_NE(at(help.location().x - pad / 2, help.location().y), 0x102030u) << "the box is drawn";
+	}
+}
+
+TEST_F(title_screen_test, the_consent_dialog_stores_its_box_whatever_it_was)
+{
+	const permission_dialog_scope consent(
+		[this](const permission_dialog_request& req) { return show_statistics_consent(screen, req); });
+	preferences::set_upload_log(false);
+	for(const bool toggle : {true, false, true, false}) {
+		const bool before = preferences::upload_log();
+		SCOPED_TRACE(std::string(toggle ? "toggled" : "left") + " from " + (before ? "on" : "off"));
+		// Where the real dialog puts its box: a twin laid out the same way.
+		std::pair<int, int> box{-1, -1};
+		{
+			const permission_dialog_request req = upload_log::permission_dialog_texts();
+			gui::dialog twin(screen, req.title, req.message, gui::dialog::OK_ONLY);
+			twin.add_option(req.option_label, req.initially_checked);
+			for(const auto& [button, at] : twin.layout().buttons) {
+				if(button->kind() == gui::button::CHECK) {
+					box = {at.first + 5, at.second + 5};
+				}
+			}
+		}
+		ASSERT_NE(box.first, -1);
+		// The box clicked or not, then Return for OK.
+		script = {[] {}, [&] {
+					  if(toggle) {
+						  push_click(box.first, box.second);
+					  }
+				  },
+			[] {}, [&] { keys.set_key(SDLK_RETURN); }};
+		upload_log::show_permission_dialog();
+		keys.set_key(SDLK_RETURN, false);
+		EXPECT_EQ(preferences::upload_log(), toggle ? !before : before);
+		EXPECT_TRUE(script.empty()) << "closed by Return";
 	}
 }
 
