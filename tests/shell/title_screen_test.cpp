@@ -342,11 +342,12 @@ TEST_F(title_screen_test, the_consent_dialog_stores_its_box_whatever_it_was)
 		}
 		ASSERT_NE(box.first, -1);
 		// The box clicked or not, then Return for OK.
-		script = {[] {}, [&] {
-					  if(toggle) {
-						  push_click(box.first, box.second);
-					  }
-				  },
+		script = {[] {},
+			[&] {
+				if(toggle) {
+					push_click(box.first, box.second);
+				}
+			},
 			[] {}, [&] { keys.set_key(SDLK_RETURN); }};
 		upload_log::show_permission_dialog();
 		keys.set_key(SDLK_RETURN, false);
