@@ -45,26 +45,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	const commandline_level built = build_commandline_level(args, fixture(), err);
 	fuzz::check(built.code == 0 || built.code == 1 || built.code == 2);
 
-	std::istringstream lines(err.str());
-	std::vector<std::string> all;
-	for(std::string l; std::getline(lines, l);) {
-		all.push_back(l);
+	// The counting lines first, then at most one failure, which may quote an argument holding newlines.
+	std::string rest = err.str();
+	fuzz::check(rest.empty() || rest.back() == '\n');
+	for(;;) {
+		const std::size_t eol = rest.find('\n');
+		const std::string first = rest.substr(0, eol);
+		const bool counted = starts(first, "counted sides: ") && first.size() == 16 && first[15] >= '0'
+							 && first[15] <= '9';
+		if(eol == std::string::npos || !(counted || first == "now adding side...")) {
+			break;
+		}
+		rest.erase(0, eol + 1);
 	}
-	fuzz::check(err.str().empty() || err.str().back() == '\n');
-	for(std::size_t i = 0; i < all.size(); ++i) {
-		const std::string& l = all[i];
-		const bool last = i + 1 == all.size();
-		if(starts(l, "counted sides: ") || l == "now adding side...") {
-			continue;
-		}
-		// Anything else is the one message of a failure, and comes last.
-		fuzz::check(last && built.code != 0);
-		if(built.code == 2) {
-			fuzz::check(
-				starts(l, "invalid argument '") || starts(l, "unrecognized option: '") || starts(l, "argument to '"));
-		} else {
-			fuzz::check(starts(l, "Could not find "));
-		}
+	if(built.code == 0) {
+		fuzz::check(rest.empty());
+	} else if(built.code == 2) {
+		fuzz::check(starts(rest, "invalid argument '") || starts(rest, "unrecognized option: '")
+					|| starts(rest, "argument to '"));
+	} else {
+		fuzz::check(starts(rest, "Could not find "));
+		fuzz::check(rest.find('\n') == rest.size() - 1 || rest.find("Could not find scenario '") == 0
+					|| rest.find("Could not find era '") == 0 || rest.find("Could not find side '") == 0);
 	}
 	if(built.code == 0) {
 		// Every side has its number and a faction that is no random one.
