@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	for(;;) {
 		const std::size_t eol = rest.find('\n');
 		const std::string first = rest.substr(0, eol);
-		const bool counted = starts(first, "counted sides: ") && first.size() == 16 && first[15] >= '0'
-							 && first[15] <= '9';
+		const bool counted =
+			starts(first, "counted sides: ") && first.size() == 16 && first[15] >= '0' && first[15] <= '9';
 		if(eol == std::string::npos || !(counted || first == "now adding side...")) {
 			break;
 		}
