@@ -213,7 +213,6 @@ bool game_controller::play_multiplayer_commandline()
 
 	state_.campaign_type = "multiplayer";
 	state_.scenario = "";
-	state_.snapshot = config();
 	state_.snapshot = built.level;
 	try {
 		upload_log log(false);
@@ -228,10 +227,8 @@ bool game_controller::play_multiplayer_commandline()
 	} catch(const tkvl_exception& e) {
 		e.show(disp());
 		exit_code_ = command_line::exit_failure;
-	} catch(const CVideo::quit&) {
-		// A closed window ends the program normally, through main.
-		throw;
 	} catch(const std::exception&) {
+		// A closed window (CVideo::quit) and the end of a level pass on to main.
 		std::cerr << "caught unknown error playing level...\n";
 		exit_code_ = command_line::exit_failure;
 	}
