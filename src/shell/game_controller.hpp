@@ -258,6 +258,13 @@ private:
 	permission_dialog_scope permission_dialog_;
 	int exit_code_ = 0;
 
+	/**
+	 * Plays state_ on this machine through the campaign loop, with the
+	 * statistics log enabled or not. False when the player asked during the
+	 * game to load a save, which is then in loaded_game_; other errors pass.
+	 */
+	bool play_here(bool log_enabled);
+
 	/** The second pass over the command line; true when sound is to be off. */
 	bool read_command_line();
 	/** Turns the four sound kinds off, or starts the audio device when one is on. */

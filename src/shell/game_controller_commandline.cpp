@@ -6,11 +6,9 @@
 
 #include "base/game_config.hpp"
 #include "base/kvl_exception.hpp"
-#include "play/playcampaign.hpp"
 #include "serialization/string_utils.hpp"
 #include "shell/command_line.hpp"
 #include "sides/game_error.hpp"
-#include "sides/upload_log.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -215,12 +213,10 @@ bool game_controller::play_multiplayer_commandline()
 	state_.scenario = "";
 	state_.snapshot = built.level;
 	try {
-		upload_log log(false);
-		play_scenarios(disp(), state_, game_config_, units_data_, log, io_none, false);
-	} catch(const game::load_game_exception& e) {
-		loaded_game_ = e.game;
-		loaded_game_show_replay_ = e.show_replay;
-		return true;
+		if(!play_here(false)) {
+			// The title loop loads the save the player asked for.
+			return true;
+		}
 	} catch(const game::error& e) {
 		std::cerr << "caught error: '" << e.message << "'\n";
 		exit_code_ = command_line::exit_failure;

@@ -57,17 +57,27 @@ void game_controller::launch_game(bool is_load)
 	}
 	const binary_paths_manager bin_paths(game_config_);
 	const std::string& type = state_.campaign_type;
-	upload_log log(type.empty() || type == "scenario" || type == "tutorial");
 	try {
-		play_scenarios(disp(), state_, game_config_, units_data_, log, io_none, false);
+		play_here(type.empty() || type == "scenario" || type == "tutorial");
 		// "The End" and the credits after a won campaign belong to the story
 		// and credits screens, which are not built yet.
-	} catch(const game::load_game_exception& e) {
-		loaded_game_ = e.game;
-		loaded_game_show_replay_ = e.show_replay;
 	} catch(const tkvl_exception& e) {
 		e.show(disp());
 	}
+}
+
+bool game_controller::play_here(bool log_enabled)
+{
+	try {
+		// Its end writes the summary, before any handler below runs.
+		upload_log log(log_enabled);
+		play_scenarios(disp(), state_, game_config_, units_data_, log, io_none, false);
+	} catch(const game::load_game_exception& e) {
+		loaded_game_ = e.game;
+		loaded_game_show_replay_ = e.show_replay;
+		return false;
+	}
+	return true;
 }
 
 void game_controller::start_tutorial()
@@ -98,12 +108,8 @@ bool game_controller::play_test()
 		load_game_cfg();
 		return false;
 	}
-	try {
-		upload_log log(false);
-		play_scenarios(disp(), state_, game_config_, units_data_, log, io_none, false);
-	} catch(const game::load_game_exception& e) {
-		loaded_game_ = e.game;
-		loaded_game_show_replay_ = e.show_replay;
+	if(!play_here(false)) {
+		// The save is loaded by the title loop, which goes on.
 		test_mode_ = false;
 		return true;
 	}

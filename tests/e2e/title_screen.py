@@ -41,9 +41,7 @@ def read_bmp(path):
 
 work = tempfile.mkdtemp(prefix="title_screen.")
 log = open(os.path.join(work, "game.log"), "w")
-env = dict(os.environ, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
-           LSAN_OPTIONS="suppressions=%s/tests/support/xvfb_lsan.supp%s" % (
-               source, (":" + os.environ["LSAN_OPTIONS"]) if os.environ.get("LSAN_OPTIONS") else ""))
+env = xdotool.program_env(source)
 game_process = subprocess.Popen([game, source, "-r", "1024x768", "-w"], cwd=work, stdout=log, stderr=log, env=env)
 try:
     xdotool.find_window("Korvane", game_process)
@@ -80,14 +78,8 @@ try:
         raise xdotool.Failure("Escape ended the game with %d" % code)
     print("e2e_title_screen: shown, hovered, saved %dx%d with %d colours, quit with 0" % (width, height, colours))
 except xdotool.Failure as e:
-    if game_process.poll() is None:
-        game_process.kill()
-        game_process.wait()
     log.close()
-    print("e2e_title_screen: %s" % e)
-    for line in open(os.path.join(work, "game.log"), errors="replace"):
-        print("  game: " + line.rstrip())
+    xdotool.give_up("e2e_title_screen", e, game_process, os.path.join(work, "game.log"), "game")
+finally:
+    log.close()
     shutil.rmtree(work, ignore_errors=True)
-    sys.exit(1)
-log.close()
-shutil.rmtree(work, ignore_errors=True)

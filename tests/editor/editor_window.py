@@ -20,10 +20,7 @@ editor, source, shots = sys.argv[1:4]
 os.makedirs(shots, exist_ok=True)
 work = tempfile.mkdtemp(prefix="editor_window.")
 log = open(os.path.join(work, "editor.log"), "w")
-# Under LeakSanitizer, what Xlib keeps for the whole run is not reported.
-env = dict(os.environ, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
-           LSAN_OPTIONS="suppressions=%s/tests/support/xvfb_lsan.supp%s" % (
-               source, (":" + os.environ["LSAN_OPTIONS"]) if os.environ.get("LSAN_OPTIONS") else ""))
+env = xdotool.program_env(source)
 process = subprocess.Popen([editor, "--datadir", source, "-r", "1024x768", "-w"], cwd=work, stdout=log, stderr=log,
                            env=env)
 try:
@@ -48,14 +45,8 @@ try:
         raise xdotool.Failure("the editor ended with %d" % code)
     print("editor_window: painted, asked and quit")
 except xdotool.Failure as e:
-    if process.poll() is None:
-        process.kill()
-        process.wait()
     log.close()
-    print("editor_window: %s" % e)
-    for line in open(os.path.join(work, "editor.log"), errors="replace"):
-        print("  editor: " + line.rstrip())
+    xdotool.give_up("editor_window", e, process, os.path.join(work, "editor.log"), "editor")
+finally:
+    log.close()
     shutil.rmtree(work, ignore_errors=True)
-    sys.exit(1)
-log.close()
-shutil.rmtree(work, ignore_errors=True)

@@ -102,6 +102,27 @@ def await_exit(process, timeout=10):
         raise Failure("the program did not end within %s s" % timeout) from e
 
 
+def program_env(source):
+    """The environment of a program under test: SDL on X11, no sound, Xlib's lasting allocations not reported."""
+    lsan = "suppressions=%s/tests/support/xvfb_lsan.supp" % source
+    if os.environ.get("LSAN_OPTIONS"):
+        lsan += ":" + os.environ["LSAN_OPTIONS"]
+    return dict(os.environ, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", LSAN_OPTIONS=lsan)
+
+
+def give_up(test, error, process, log_path, label):
+    """Ends the test @test as failed: @process killed, @error and the program's log (@log_path, lines
+    marked @label) printed, exit code 1."""
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+    print("%s: %s" % (test, error))
+    with open(log_path, errors="replace") as log:
+        for line in log:
+            print("  %s: %s" % (label, line.rstrip()))
+    sys.exit(1)
+
+
 def tools_missing():
     """The first tool the end-to-end tests need that is not installed, or None."""
     for tool in ("xvfb-run", "xdotool", "xwd"):
