@@ -226,6 +226,11 @@ bool game_controller::init_video()
 		return true;
 	}
 
+	// The icon, the cursors and the loading screen's logo are needed before the
+	// game data names the picture folders: the core folder until then.
+	config core_paths;
+	core_paths.add_child("binary_path")["path"] = std::string("data/core");
+	paths_manager_.set_paths(core_paths);
 	image::set_wm_icon();
 
 	const int video_flags = preferences::fullscreen() ? SDL_FULLSCREEN : 0;
