@@ -33,6 +33,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -590,9 +591,13 @@ int python_child_main()
 	std::_Exit(0);
 }
 
-int python_documentation_main()
+void python_documentation_main()
 {
-	return python_ai::invoke("documentation.py") ? 0 : 1;
+	const int status = python_ai::invoke("documentation.py") ? 0 : 1;
+	std::cout.flush();
+	std::fflush(nullptr);
+	// As after a turn: Python stays as it is, the process ends here.
+	std::_Exit(status);
 }
 
 int print_python_documentation()
@@ -637,5 +642,11 @@ int print_python_documentation()
 		}
 		::usleep(5000);
 	}
-	return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+	if(!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+		// The first pass knows no data directory: the script is found from the working directory.
+		std::cerr << "could not print the Python API: data/tools/korvane/documentation.py of the working "
+					 "directory did not run\n";
+		return 1;
+	}
+	return 0;
 }

@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
 	if(argc == 2 && std::strcmp(argv[1], "--python-api") == 0) {
-		return python_documentation_main();
+		python_documentation_main();
 	}
 	return python_child_main();
 }
