@@ -91,7 +91,8 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 /** The helper program's own work, its standard input holding a request; returns its exit status. */
 int python_child_main();
 
-/** The helper program's other work: documentation.py prints the module's documentation on standard output; ends the process. */
+/** The helper program's other work: documentation.py prints the module's documentation on standard output; ends the
+ * process. */
 [[noreturn]] void python_documentation_main();
 
 /**
