@@ -142,6 +142,34 @@ TEST_F(title_screen_test, every_button_gives_its_result_at_both_screen_sizes)
 	}
 }
 
+TEST_F(title_screen_test, the_tip_box_buttons_turn_the_tips_and_ask_for_help)
+{
+	// The box's width is the tip width and two paddings; it ends the tip gap left of the menu's frame, its
+	// bottom level with the frame's, and its buttons sit a padding inside its bottom corners.
+	const int pad = game_config::tip_padding;
+	const int menu_left = 824 - game_config::buttons_padding;
+	const int menu_bottom = 240 - game_config::buttons_padding + 35 * 8 + 24 + 2 * game_config::buttons_padding;
+	const int box_left = menu_left - 26 - (400 + 2 * pad);
+	const int buttons_y = menu_bottom - pad - 5;
+	const auto current = [this] { return (*tips.child("tip"))["text"].str(); };
+	const std::string first = current();
+
+	EXPECT_EQ(show({[&] { push_click(box_left + pad + 5, buttons_y); }}), title_result::help);
+	// Each visit starts with another tip: the last one came to the front.
+	const std::string shown = current();
+	EXPECT_NE(shown, first);
+
+	// Next, then Previous: back to the tip shown; Next alone moves on.
+	const int next_x = menu_left - 26 - pad - 10;
+	EXPECT_EQ(show({[&] { push_click(next_x, buttons_y); }, [&] { push_click(next_x - 60, buttons_y); },
+				  [&] { keys.set_key(SDLK_ESCAPE); }}),
+		title_result::quit);
+	EXPECT_EQ(current(), first) << "entered on the other tip, then Next and Previous";
+	keys.release_keys();
+	EXPECT_EQ(show({[&] { push_click(next_x, buttons_y); }, [&] { keys.set_key(SDLK_ESCAPE); }}), title_result::quit);
+	EXPECT_EQ(current(), first) << "two tips: entering and Next come back round";
+}
+
 TEST_F(title_screen_test, escape_held_at_entry_does_not_quit_until_pressed_again)
 {
 	keys.set_key(SDLK_ESCAPE);
