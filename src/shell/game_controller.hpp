@@ -259,6 +259,12 @@ private:
 	int exit_code_ = 0;
 
 	/**
+	 * Reads the game data for defines_map_ (load_game_cfg); when that fails
+	 * (its error box was shown), reads the title screen's data again and
+	 * returns false.
+	 */
+	bool load_game_data();
+	/**
 	 * Plays state_ on this machine through the campaign loop, with the
 	 * statistics log enabled or not. False when the player asked during the
 	 * game to load a save, which is then in loaded_game_; other errors pass.

@@ -27,7 +27,7 @@ void add_define(preproc_map& defines, const std::string& name)
 
 void game_controller::launch_game(bool is_load)
 {
-	const loadscreen_manager loadscreen_scope(disp().video());
+	const loadscreen_manager loadscreen_scope(video_);
 	if(loadscreen::global_loadscreen != nullptr) {
 		loadscreen::global_loadscreen->set_progress(0, _("Loading data files"));
 	}
@@ -42,12 +42,7 @@ void game_controller::launch_game(bool is_load)
 		if(defines_map_.count("NORMAL") != 0) {
 			add_define(defines_map_, "MEDIUM");
 		}
-		try {
-			load_game_cfg();
-		} catch(const config::error&) {
-			// The error box was shown; back to the title screen's data.
-			reset_defines_map();
-			load_game_cfg();
+		if(!load_game_data()) {
 			return;
 		}
 	}
@@ -64,6 +59,20 @@ void game_controller::launch_game(bool is_load)
 	} catch(const tkvl_exception& e) {
 		e.show(disp());
 	}
+}
+
+bool game_controller::load_game_data()
+{
+	try {
+		load_game_cfg();
+		return true;
+	} catch(const config::error&) {
+	} catch(const preproc_config::error&) {
+	}
+	// The error box was shown; back to the title screen's data.
+	reset_defines_map();
+	load_game_cfg();
+	return false;
 }
 
 bool game_controller::play_here(bool log_enabled)
@@ -101,11 +110,7 @@ bool game_controller::play_test()
 	first_test_play = false;
 	state_.campaign_type = "test";
 	state_.scenario = "test";
-	try {
-		load_game_cfg();
-	} catch(const config::error&) {
-		reset_defines_map();
-		load_game_cfg();
+	if(!load_game_data()) {
 		return false;
 	}
 	if(!play_here(false)) {
