@@ -26,7 +26,8 @@ TEST(launch_game, data_that_fails_for_the_games_defines_is_shown_and_the_base_da
 		const char* why;
 		const char* main_cfg;
 	} rows[] = {
-		{"a preprocessor error", "#define TWO A B\n{A}{B}\n#enddef\n#ifdef TUTORIAL\n{TWO}\n#endif\n[units]\n[/units]\n"},
+		{"a preprocessor error",
+			"#define TWO A B\n{A}{B}\n#enddef\n#ifdef TUTORIAL\n{TWO}\n#endif\n[units]\n[/units]\n"},
 		{"a parser error", "#ifdef TUTORIAL\n[units]\n#endif\n[units]\n[/units]\n"},
 	};
 	for(const auto& r : rows) {
