@@ -48,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		fuzz::check(e.empty() && args.size() >= 4);
 		fuzz::check(a.input == args[args.size() - 2] && a.output_file == args.back());
 		break;
+	case action::python_api:
+		fuzz::check(e.empty());
+		break;
 	case action::gzip:
 	case action::gunzip:
 		fuzz::check(e.empty() && a.input == args.back());

@@ -607,16 +607,67 @@ bool write(const std::filesystem::path& dir, const std::string& name, const pict
 }
 
 /**
- * The loading screen's logo (and one too big for any screen, for its test) and
+ * The loading screen's and the title screen's logo (and one too big for any
+ * screen, for its test), the title screen's background and corner button, and
  * the file dialog's folder icon.
  */
 bool write_loading_pictures(const std::filesystem::path& images)
 {
+	// The logo: a round emblem and the name in block letters of 5x7 cells.
 	picture logo(320, 120, 0xFF1E2A3C);
 	draw_shape(logo, {circle(60, 60, 44)}, 0xFFC8A050, black);
-	draw_shape(logo, {{{120, 40}, {300, 40}, {300, 80}, {120, 80}}}, 0xFFBCB088, black);
+	draw_shape(logo, {{{60, 26}, {86, 60}, {60, 94}, {34, 60}}}, 0xFF8C3C28, black);
+	static const char* const letters[7][7] = {
+		{"X...X", "X..X.", "X.X..", "XX...", "X.X..", "X..X.", "X...X"},
+		{".XXX.", "X...X", "X...X", "X...X", "X...X", "X...X", ".XXX."},
+		{"XXXX.", "X...X", "X...X", "XXXX.", "X.X..", "X..X.", "X...X"},
+		{"X...X", "X...X", "X...X", "X...X", "X...X", ".X.X.", "..X.."},
+		{".XXX.", "X...X", "X...X", "XXXXX", "X...X", "X...X", "X...X"},
+		{"X...X", "XX..X", "X.X.X", "X.X.X", "X..XX", "X...X", "X...X"},
+		{"XXXXX", "X....", "X....", "XXXX.", "X....", "X....", "XXXXX"},
+	};
+	constexpr int cell = 4;
+	for(int l = 0; l < 7; ++l) {
+		for(int row = 0; row < 7; ++row) {
+			for(int col = 0; col < 5; ++col) {
+				if(letters[l][row][col] != 'X') {
+					continue;
+				}
+				for(int dy = 0; dy < cell; ++dy) {
+					for(int dx = 0; dx < cell; ++dx) {
+						logo.at(124 + (l * 6 + col) * cell + dx, 46 + row * cell + dy) = 0xFFE6D2A0;
+					}
+				}
+			}
+		}
+	}
+	for(int x = 124; x < 124 + 41 * cell; ++x) {
+		logo.at(x, 82) = logo.at(x, 83) = 0xFFC8A050;
+	}
 	bool ok = write(images, "misc/logo.png", logo);
 	ok = write(images, "misc/logo-oversized.png", picture(2400, 1800, 0xFF1E2A3C)) && ok;
+	// The title screen's background: a dusk sky over dark hills, scaled to the screen.
+	picture title(512, 384);
+	for(int y = 0; y < title.h; ++y) {
+		const int t = y * 255 / (title.h - 1);
+		const std::uint32_t r = 0x18 + (0x6C - 0x18) * t / 255, g = 0x1C + (0x48 - 0x1C) * t / 255,
+							b = 0x3C + (0x30 - 0x3C) * t / 255;
+		for(int x = 0; x < title.w; ++x) {
+			title.at(x, y) = 0xFF000000u | (r << 16) | (g << 8) | b;
+		}
+	}
+	draw_shape(title, {{{0, 300}, {90, 250}, {200, 290}, {330, 230}, {430, 280}, {512, 260}, {512, 384}, {0, 384}}},
+		0xFF1E2A1E, 0xFF141C14);
+	draw_shape(title, {circle(70, 80, 22)}, 0xFFF0D890, 0xFFC8A050);
+	ok = write(images, "misc/title.png", title) && ok;
+	// The statistics consent button in the corner: a round badge.
+	const std::pair<const char*, std::uint32_t> badges[] = {{"menu-button", 0xFF6E5A2A},
+		{"menu-button-pressed", 0xFF4E401E}, {"menu-button-active", 0xFF8C7436}};
+	for(const auto& badge : badges) {
+		picture pic(40, 40);
+		draw_shape(pic, {circle(20, 20, 18)}, badge.second, 0xFFE6D2A0);
+		ok = write(images, std::string("buttons/") + badge.first + ".png", pic) && ok;
+	}
 	picture folder(16, 16);
 	draw_shape(folder, {{{1, 3}, {6, 3}, {8, 5}, {15, 5}, {15, 14}, {1, 14}}}, 0xFFD2B45A, black);
 	return write(images, "misc/folder-icon.png", folder) && ok;

@@ -227,7 +227,7 @@ std::string python_ai::run_script(const std::string& name)
 	return last.empty() ? shown : last;
 }
 
-void python_ai::invoke(const std::string& name)
+bool python_ai::invoke(const std::string& name)
 {
 	initialize_python_module();
 	std::string module = name;
@@ -237,8 +237,8 @@ void python_ai::invoke(const std::string& name)
 	PyErr_Clear();
 	PyObject* globals = new_globals();
 	if(globals == nullptr) {
-		PyErr_Clear();
-		return;
+		PyErr_Print();
+		return false;
 	}
 	const std::string base = base_directory();
 	PyObject* result = nullptr;
@@ -247,7 +247,11 @@ void python_ai::invoke(const std::string& name)
 		&& set_text(globals, "korvane_module", module)) {
 		result = PyRun_String(invoke_program, Py_file_input, globals, globals);
 	}
+	const bool ok = result != nullptr;
 	Py_XDECREF(result);
 	Py_DECREF(globals);
-	// A failed import is left pending for the caller to print; the next run clears it.
+	if(!ok) {
+		PyErr_Print();
+	}
+	return ok;
 }

@@ -39,8 +39,11 @@ public:
 	/** Called once the script is read, before it runs: a child sets the system's limits on itself. */
 	static inline std::function<void()> seal;
 
-	/** Imports the Python module @a name (with or without ".py") from data/ais or data/tools/korvane. */
-	static void invoke(const std::string& name);
+	/**
+	 * Imports the Python module @a name (with or without ".py") from data/ais or
+	 * data/tools/korvane; false when that failed, the error written to standard error.
+	 */
+	static bool invoke(const std::string& name);
 
 	/** The one scripted AI that exists, or null. */
 	static python_ai* running();

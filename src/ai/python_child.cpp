@@ -33,6 +33,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -588,4 +589,64 @@ int python_child_main()
 	put(python_child_frame(done));
 	// Python and the game stay as they are: the process ends here.
 	std::_Exit(0);
+}
+
+void python_documentation_main()
+{
+	const int status = python_ai::invoke("documentation.py") ? 0 : 1;
+	std::cout.flush();
+	std::fflush(nullptr);
+	// As after a turn: Python stays as it is, the process ends here.
+	std::_Exit(status);
+}
+
+int print_python_documentation()
+{
+	const python_child_settings& settings = python_child_config();
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	// Standard output and error are the game's own; nothing is read.
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+	const std::string program = helper_program();
+	char arg0[] = "korvane_python_player";
+	char arg1[] = "--python-api";
+	char* argv[] = {arg0, arg1, nullptr};
+	pid_t pid = -1;
+	std::cout.flush();
+	const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	if(spawned != 0) {
+		std::cerr << "cannot start " << program << ": " << std::strerror(spawned) << "\n";
+		return 1;
+	}
+	using clock = std::chrono::steady_clock;
+	const auto deadline =
+		clock::now()
+		+ std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(settings.wall_seconds));
+	int status = 0;
+	for(;;) {
+		const pid_t done = ::waitpid(pid, &status, WNOHANG);
+		if(done == pid) {
+			break;
+		}
+		if(done < 0 && errno != EINTR) {
+			return 1;
+		}
+		if(clock::now() > deadline) {
+			::kill(pid, SIGKILL);
+			while(::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+			}
+			std::cerr << program << " did not end in time\n";
+			return 1;
+		}
+		::usleep(5000);
+	}
+	if(!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+		// The first pass knows no data directory: the script is found from the working directory.
+		std::cerr << "could not print the Python API: data/tools/korvane/documentation.py of the working "
+					 "directory did not run\n";
+		return 1;
+	}
+	return 0;
 }

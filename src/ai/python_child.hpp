@@ -90,3 +90,14 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 
 /** The helper program's own work, its standard input holding a request; returns its exit status. */
 int python_child_main();
+
+/** The helper program's other work: documentation.py prints the module's documentation on standard output; ends the
+ * process. */
+[[noreturn]] void python_documentation_main();
+
+/**
+ * Has the helper program print the documentation of the module korvane to
+ * this process's standard output, within the settings' wall-clock bound.
+ * Returns 0, or 1 when it could not be printed.
+ */
+int print_python_documentation();

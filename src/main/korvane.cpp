@@ -1,18 +1,32 @@
-// The game's entry: the banner, the first pass over the command line, the game
-// controller, and every exception that escapes them turned into a message and
-// an exit code (0 success, 1 failure, 2 unusable command line).
+#define GETTEXT_DOMAIN "korvane"
+
+// The game's entry: the banner, the first pass over the command line, the
+// start-up chain (the game controller, the catalogues, fonts, video, the
+// cursor, the loading screen, the language and the game data) and the title
+// loop, and every exception that escapes them turned into a message and an
+// exit code (0 success, 1 failure, 2 unusable command line).
 //
 // On this platform standard output and standard error stay the process's own.
 
 #include "base/game_config.hpp"
+#include "base/gettext.hpp"
 #include "base/kvl_exception.hpp"
+#include "base/language.hpp"
 #include "base/log.hpp"
+#include "base/tstring.hpp"
+#include "media/cursor.hpp"
 #include "media/font.hpp"
 #include "media/video.hpp"
 #include "rules/end_level_exception.hpp"
 #include "shell/command_line.hpp"
 #include "shell/game_controller.hpp"
 #include "widgets/button.hpp"
+#include "widgets/loadscreen.hpp"
+
+#include <SDL.h>
+
+#include <clocale>
+#include <libintl.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -29,15 +43,52 @@ int run_game(int argc, char** argv)
 
 	std::srand(static_cast<unsigned>(std::time(nullptr)));
 	game_controller game(argc, argv);
+	const Uint32 start_ticks = SDL_GetTicks();
 
+	std::setlocale(LC_ALL, "C");
+	std::setlocale(LC_MESSAGES, "");
+	bind_textdomain("korvane", language::catalogue_dir().c_str());
+	bind_textdomain("korvane-lib", language::catalogue_dir().c_str());
+	textdomain("korvane");
+
+	if(!font::load_font_config()) {
+		std::cerr << "could not initialize fonts\n";
+		return command_line::exit_failure;
+	}
 	if(!game.init_video()) {
 		std::cerr << "could not initialize display\n";
 		return game.nogui_misused() ? command_line::exit_usage : command_line::exit_failure;
 	}
-	game.disp();
-	// The start-up chain (fonts, cursor, loading screen, language, game data)
-	// and the title loop are not here yet: the run ends with the title display.
-	return command_line::exit_success;
+
+	const cursor::manager cursor_manager;
+	cursor::set(cursor::WAIT);
+
+	{
+		// Read through the loading screen: every step below advances it.
+		const loadscreen_manager loadscreen_scope(game.disp().video());
+		loadscreen* const progress = loadscreen::global_loadscreen;
+
+		if(!game.init_language()) {
+			std::cerr << "could not initialize the language\n";
+			return command_line::exit_failure;
+		}
+		progress->increment_progress(5, _("Loading game configuration."));
+		if(!game.init_config()) {
+			std::cerr << "could not initialize game config\n";
+			return command_line::exit_failure;
+		}
+		progress->increment_progress(10, _("Re-initialize fonts for the current language."));
+		if(!font::load_font_config()) {
+			std::cerr << "could not re-initialize fonts for the current language\n";
+			return command_line::exit_failure;
+		}
+		progress->set_progress(100, _("Loading title screen."));
+	}
+	INF_LOG(lg::log_domain_config) << "time elapsed: " << (SDL_GetTicks() - start_ticks) << " ms\n";
+
+	config tips_of_day;
+	game.run_title_loop(tips_of_day);
+	return game.exit_code();
 }
 
 } // namespace

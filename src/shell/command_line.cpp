@@ -2,6 +2,7 @@
 
 #include "shell/command_line.hpp"
 
+#include "ai/python_child.hpp"
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "base/game_config.hpp"
@@ -241,6 +242,10 @@ first_pass_action read_first_pass(int argc, const char* const* argv, std::ostrea
 			action.output = game_config::data_dir + "\n";
 			return action;
 		}
+		if(equals(val, "--python-api")) {
+			action.kind = first_pass_action::python_api;
+			return action;
+		}
 		if(std::strncmp(val, "--log-", 6) == 0) {
 			const lg::log_switch_result r = lg::apply_log_switch(val, err);
 			if(r != lg::log_switch_result::applied) {
@@ -319,6 +324,9 @@ std::optional<int> run_first_pass(int argc, const char* const* argv, std::ostrea
 		return exit_success;
 	case first_pass_action::fail:
 		return action.code;
+	case first_pass_action::python_api:
+		out << std::flush;
+		return print_python_documentation() == 0 ? exit_success : exit_failure;
 	default:
 		return run_conversion(action, err);
 	}

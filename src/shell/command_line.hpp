@@ -30,7 +30,8 @@ struct first_pass_action
 		compress,   ///< convert text KVL `input` into binary KVL `output`
 		decompress, ///< binary KVL into text KVL
 		gzip,       ///< `input` into `input`.gz, then remove `input`
-		gunzip      ///< `input` (ending in .gz) into the name without it, then remove `input`
+		gunzip,     ///< `input` (ending in .gz) into the name without it, then remove `input`
+		python_api  ///< the documentation of the scripting module on standard output, then exit 0
 	};
 	kind_type kind = go_on;
 	std::string output;

@@ -59,6 +59,14 @@ error_box_function error_box_for_run()
 
 } // namespace
 
+bool show_statistics_consent(map_screen& screen, const permission_dialog_request& req)
+{
+	gui::dialog d(screen, req.title, req.message, gui::dialog::OK_ONLY);
+	d.add_option(req.option_label, req.initially_checked);
+	d.show();
+	return d.option_checked();
+}
+
 namespace {
 
 member_mark::trace_function& mark_trace()
@@ -95,6 +103,7 @@ game_controller::game_controller(int argc, char** argv)
 	, error_box_(error_box_for_run())
 	, map_random_(std::make_unique<map_random>(static_cast<std::uint32_t>(std::time(nullptr))))
 	, map_random_scope_(std::make_unique<map_random_scope>(*map_random_))
+	, permission_dialog_([this](const permission_dialog_request& req) { return show_statistics_consent(disp(), req); })
 {
 	init_sound(read_command_line());
 }
@@ -217,6 +226,11 @@ bool game_controller::init_video()
 		return true;
 	}
 
+	// The icon, the cursors and the loading screen's logo are needed before the
+	// game data names the picture folders: the core folder until then.
+	config core_paths;
+	core_paths.add_child("binary_path")["path"] = std::string("data/core");
+	paths_manager_.set_paths(core_paths);
 	image::set_wm_icon();
 
 	const int video_flags = preferences::fullscreen() ? SDL_FULLSCREEN : 0;

@@ -5,7 +5,12 @@
 // preprocessor symbols the configuration is read with. Its member functions
 // are spread over files by what they do: game_controller_config.cpp (the game
 // data through the data cache), game_controller_language.cpp (the language),
-// game_controller_display.cpp (the title display).
+// game_controller_display.cpp (the title display), game_controller_title.cpp
+// (the title loop), game_controller_launch.cpp (starting games),
+// game_controller_commandline.cpp (the command-line multiplayer game), and
+// the least forms of the menus' screens in game_controller_campaign.cpp,
+// game_controller_load.cpp, game_controller_multiplayer.cpp and
+// game_controller_addons.cpp.
 //
 // Members are declared in the order they must be built; destruction runs in
 // reverse, so the preferences are written after the upload thread stopped and
@@ -34,12 +39,36 @@
 #include "units/game_data.hpp"
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class map_random;
 class map_random_scope;
+
+/** What the command-line multiplayer game reads from its options and builds, before anything is played. */
+struct commandline_level
+{
+	/** 0: ready to play; 1: a scenario, era or faction is missing; 2: the options are refused. */
+	int code = 0;
+	/** The scenario with its sides filled in, to play as the game state's snapshot. */
+	config level;
+	/** "--exit-at-end" was given. */
+	bool exit_at_end = false;
+};
+
+/**
+ * Reads the multiplayer options @a args (those after "--multiplayer") and
+ * builds the level from @a game_config's [multiplayer] scenario and [era];
+ * random factions draw from the C library's generator. Messages go to @a err.
+ */
+commandline_level build_commandline_level(const std::vector<std::string>& args, const config& game_config,
+	std::ostream& err);
+
+/** The statistics consent dialog on @a screen: the message, one check box and OK; the box as it was when it closed. */
+bool show_statistics_consent(map_screen& screen, const permission_dialog_request& req);
 
 /** An unusable command line (an unknown option, a missing data directory): exit code 2. */
 struct command_line_error : config::error
@@ -132,6 +161,40 @@ public:
 	/** Lets the player choose a language; false when the dialog was cancelled. */
 	bool change_language();
 
+	// Starting games (game_controller_launch.cpp).
+
+	/** Plays the test scenario once with "--test"; true when the title loop is to go on. */
+	bool play_test();
+	/** Sets up the tutorial: its state and its defines. */
+	void start_tutorial();
+	/** Plays the game set up in state_ (@a is_load: it came from a save, whose data is read already). */
+	void launch_game(bool is_load);
+
+	/** Lets the player choose a campaign (game_controller_campaign.cpp); true when one was set up. */
+	bool new_campaign();
+	/** Loads the save named in loaded_game_, or asks for one (game_controller_load.cpp); true when ready to play. */
+	bool load_game();
+	/** Plays the replay that the loaded save carries (game_controller_load.cpp). */
+	void play_replay();
+	/** The multiplayer menu (game_controller_multiplayer.cpp); true when a game was set up. */
+	bool play_multiplayer();
+	/** The add-on manager (game_controller_addons.cpp). */
+	void manage_addons();
+
+	/**
+	 * With "--multiplayer", reads the options after it, builds the level and
+	 * plays it (game_controller_commandline.cpp). True when the title loop is to
+	 * go on: not in multiplayer mode, or a save is to be loaded; false when the
+	 * program is to end, with exit_code() telling how.
+	 */
+	bool play_multiplayer_commandline();
+
+	/** The title loop (game_controller_title.cpp): the title screen and its choices until the player quits. */
+	void run_title_loop(config& tips);
+
+	/** The program's exit code once the title loop has ended: 0, or 1 or 2 after a refused command-line game. */
+	int exit_code() const { return exit_code_; }
+
 private:
 	/** Shows @a message in the error box on the title display. */
 	void show_error(const std::string& message);
@@ -190,6 +253,23 @@ private:
 
 	preproc_map defines_map_;
 	preproc_map old_defines_map_;
+
+	/** The consent to send game summaries is asked in a dialog on the title display. */
+	permission_dialog_scope permission_dialog_;
+	int exit_code_ = 0;
+
+	/**
+	 * Reads the game data for defines_map_ (load_game_cfg); when that fails
+	 * (its error box was shown), reads the title screen's data again and
+	 * returns false.
+	 */
+	bool load_game_data();
+	/**
+	 * Plays state_ on this machine through the campaign loop, with the
+	 * statistics log enabled or not. False when the player asked during the
+	 * game to load a save, which is then in loaded_game_; other errors pass.
+	 */
+	bool play_here(bool log_enabled);
 
 	/** The second pass over the command line; true when sound is to be off. */
 	bool read_command_line();

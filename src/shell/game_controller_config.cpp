@@ -129,11 +129,14 @@ void game_controller::load_game_cfg(bool translations_only)
 		}
 		old_defines_map_ = defines_map_;
 	} catch(const preproc_config::error& e) {
+		// The tree was emptied for the read: it matches no defines now, so the next read is a full one.
+		old_defines_map_.clear();
 		ERR_CONFIG << "Error loading game configuration files\n";
 		show_error(std::string(_("Error loading game configuration files: '")) + font::escape_markup_lines(e.message)
 				   + _("' (The game will now exit)"));
 		throw;
 	} catch(const config::error& e) {
+		old_defines_map_.clear();
 		ERR_CONFIG << "Error loading game configuration files\n";
 		show_error(std::string(_("Error loading game configuration files: '")) + font::escape_markup_lines(e.message)
 				   + _("' (The game will now exit)"));

@@ -208,6 +208,18 @@ void button::draw_contents()
 	update_rect(loc);
 }
 
+void button::update_location(const SDL_Rect& rect)
+{
+	widget::update_location(rect);
+	if(kind_ != PRESS || img_normal_.null() || rect.w == 0 || rect.h == 0
+		|| (img_normal_->w == rect.w && img_normal_->h == rect.h)) {
+		return;
+	}
+	img_normal_ = scale_surface(img_normal_, rect.w, rect.h);
+	img_pressed_ = scale_surface(img_pressed_, rect.w, rect.h);
+	img_hover_ = scale_surface(img_hover_, rect.w, rect.h);
+}
+
 void button::handle_event(const SDL_Event& event)
 {
 	if(hidden() || !enabled()) {

@@ -63,6 +63,8 @@ public:
 
 protected:
 	void draw_contents() override;
+	/** A push button's pictures fill it: a size its owner gives (a menu's common width) stretches them. */
+	void update_location(const SDL_Rect& rect) override;
 	virtual void on_motion(const SDL_MouseMotionEvent& event);
 	virtual void on_button_down(const SDL_MouseButtonEvent& event);
 	virtual void on_button_up(const SDL_MouseButtonEvent& event);

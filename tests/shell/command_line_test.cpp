@@ -88,12 +88,11 @@ TEST(command_line, first_pass_through_the_program)
 		{{"--log-info=config,nowhere"}, 2, "", "unknown debug domain: nowhere\n"},
 		{{"--log-info="}, 2, "", "unknown debug domain: \n"},
 		{{"--bogus", "--other"}, 2, "", "unknown option: --bogus\nunknown option\n"},
-		{{"--python-api"}, 2, "", "unknown option: --python-api\nunknown option\n"},
 		{{"--era=default", "--multiplayer"}, 2, "", "unknown option: --era=default\nunknown option\n"},
-		{{"--nogui"}, 2, "", "--nogui flag is only valid with --multiplayer flag\ncould not initialize display\n"},
+		{{KORVANE_SOURCE_DIR, "--nogui"}, 2, "", "*"},
 		{{"no-such-dir"}, 2, "", "*"},
-		// The game starts (with a window on the dummy driver) and ends after its title display.
-		{{"--log-info=general"}, 0, "", "*"},
+		// The start-up chain stops at the first step that fails: here, without data, the fonts.
+		{{"--nosound"}, 1, "", "could not initialize fonts\n"},
 	};
 	temp_dir dir;
 	for(const auto& c : cases) {
@@ -111,20 +110,64 @@ TEST(command_line, first_pass_through_the_program)
 		}
 	}
 
+	const run_result nogui = run_korvane(dir.path(), {KORVANE_SOURCE_DIR, "--nogui"});
+	EXPECT_NE(nogui.err.find("\n--nogui flag is only valid with --multiplayer flag\ncould not initialize display\n"),
+		std::string::npos)
+		<< nogui.err;
+
 	const run_result missing = run_korvane(dir.path(), {"no-such-dir"});
 	EXPECT_NE(missing.err.find("Setting path using no-such-dir\nCould not find directory '"), std::string::npos);
 	EXPECT_NE(missing.err.find("/no-such-dir'\ndirectory not found\n"), std::string::npos);
 
 	// Without a window, sound or saved preferences; the arguments after "--multiplayer" are not the second pass's.
 	temp_dir fresh;
-	const run_result headless = run_korvane(fresh.path(), {"--nogui", "--multiplayer", "--whatever"});
-	EXPECT_EQ(headless.code, 0) << headless.err;
-	EXPECT_EQ(after_banner(headless.err), "");
+	const run_result headless =
+		run_korvane(fresh.path(), {KORVANE_SOURCE_DIR, "--nogui", "--multiplayer", "--whatever", "--scenario=none"});
+	EXPECT_EQ(headless.code, 1) << headless.err;
+	EXPECT_NE(after_banner(headless.err).find("\nCould not find scenario 'none'\n"), std::string::npos) << headless.err;
 	EXPECT_FALSE(exists(fresh.path() + "/userdata/preferences"));
 	EXPECT_TRUE(exists(fresh.path() + "/userdata"));
 
 	const run_result started = run_korvane(dir.path(), {"--log-info=general"});
-	EXPECT_NE(started.err.find("exiting with code 0\n"), std::string::npos) << started.err;
+	EXPECT_NE(started.err.find("exiting with code 1\n"), std::string::npos) << started.err;
+}
+
+TEST(command_line, python_api_prints_the_module_documentation_without_a_window)
+{
+	// As from the repository: the first pass has no data directory, so the scripts are found from here.
+	const run_result r = korvane::test::run_program(KORVANE_BIN_DIR "/korvane", KORVANE_SOURCE_DIR, {"--python-api"},
+		korvane::test::run_options{});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_EQ(r.out.rfind("korvane\n=======\n", 0), 0u) << r.out;
+	for(const char* function : {"\nget_units()\n", "\nmove_unit()\n", "\nattack_unit()\n", "\nrecruit_unit()\n",
+			"\nkorvane.location\n", "\nkorvane.unit\n"}) {
+		EXPECT_NE(r.out.find(function), std::string::npos) << function;
+	}
+	EXPECT_EQ(after_banner(r.err), "");
+	EXPECT_FALSE(exists(std::string(KORVANE_SOURCE_DIR) + "/userdata/preferences")) << "the game did not start";
+}
+
+TEST(command_line, start_up_failures_and_a_save_to_load)
+{
+	// Fonts, but no languages: the chain stops at the language.
+	temp_dir dir;
+	std::filesystem::create_directories(dir.path() + "/data/hardwired");
+	std::filesystem::copy_file(std::string(KORVANE_SOURCE_DIR) + "/data/hardwired/fonts.cfg",
+		dir.path() + "/data/hardwired/fonts.cfg");
+	std::filesystem::create_directory_symlink(std::string(KORVANE_SOURCE_DIR) + "/fonts", dir.path() + "/fonts");
+	const run_result r = run_korvane(dir.path(), {});
+	EXPECT_EQ(r.code, 1);
+	EXPECT_NE(r.err.find("\ncould not initialize the language\n"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("game config"), std::string::npos) << "nothing after the failed step";
+
+	// "--load" goes to the save before any title screen (loading is not built yet: it says so and goes on).
+	temp_dir fresh;
+	korvane::test::run_options opts;
+	opts.terminate_after = "loading saved games is not built yet";
+	const run_result load = korvane::test::run_program(KORVANE_BIN_DIR "/korvane", fresh.path(),
+		{KORVANE_SOURCE_DIR, "--nosound", "--load", "a save"}, opts);
+	EXPECT_EQ(load.code, 0) << load.err;
+	EXPECT_NE(load.err.find("loading saved games is not built yet: 'a save'"), std::string::npos) << load.err;
 }
 
 TEST(command_line, usage_text_lays_out_the_option_field)

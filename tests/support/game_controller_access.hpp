@@ -22,6 +22,8 @@ struct game_controller_access
 	static const std::string& loaded_game(const game_controller& g) { return g.loaded_game_; }
 	static bool multiplayer_mode(const game_controller& g) { return g.multiplayer_mode_; }
 	static bool test_mode(const game_controller& g) { return g.test_mode_; }
+	static game_state& state(game_controller& g) { return g.state_; }
+	static std::string& loaded_game_name(game_controller& g) { return g.loaded_game_; }
 };
 
 namespace korvane::test {
