@@ -17,6 +17,7 @@
 #include "serialization/writer.hpp"
 #include "server/korvaned_process.hpp"
 #include "support/crossing_game.hpp"
+#include "support/peers/network_game.hpp"
 #include "support/recording_display.hpp"
 
 #include <chrono>
@@ -36,50 +37,13 @@ using korvane::test::test_client;
 constexpr int turns = 6;
 constexpr unsigned int patience_ms = 60000;
 
-/** The next document with a child @a tag; throws when none comes in time. */
-config next_with(test_client& c, const std::string& tag)
+/** The game as the host sets it up. */
+config crossing_game_level()
 {
-	for(;;) {
-		const config doc = c.receive(patience_ms);
-		if(doc.empty()) {
-			throw std::runtime_error("nothing more from the server while waiting for [" + tag + "]");
-		}
-		if(doc.child(tag) != nullptr) {
-			return doc;
-		}
-	}
-}
-
-void host(test_client& c)
-{
-	c.send("[create_game]\nname=\"crossing\"\n[/create_game]\n");
-	c.send("id=\"2p_shallow_crossing\"\nturns=\"12\"\n"
-		   "[side]\ncontroller=\"human\"\ncurrent_player=\"Aldric\"\nside=\"1\"\nteam_name=\"west\"\n[/side]\n"
-		   "[side]\ncontroller=\"network\"\nside=\"2\"\nteam_name=\"east\"\n[/side]\n");
-	for(;;) {
-		const config doc = next_with(c, "message");
-		if((*doc.child("message"))["message"].str() == "Morwe has joined the game.") {
-			break;
-		}
-	}
-	c.send("[start_game]\n[/start_game]\n");
-}
-
-void join(test_client& c)
-{
-	std::string id;
-	while(id.empty()) {
-		const config diff = next_with(c, "gamelist_diff");
-		const config* entry = &diff;
-		for(const char* tag : {"gamelist_diff", "change_child", "gamelist", "insert_child", "game"}) {
-			entry = entry == nullptr ? nullptr : entry->child(tag);
-		}
-		if(entry != nullptr) {
-			id = (*entry)["id"].str();
-		}
-	}
-	c.send("[join]\nid=\"" + id + "\"\n[/join]\n");
-	next_with(c, "start_game");
+	return korvane::test::kvl(
+		"id=\"2p_shallow_crossing\"\nturns=\"12\"\n"
+		"[side]\ncontroller=\"human\"\ncurrent_player=\"Aldric\"\nside=\"1\"\nteam_name=\"west\"\n[/side]\n"
+		"[side]\ncontroller=\"network\"\nside=\"2\"\nteam_name=\"east\"\n[/side]\n");
 }
 
 /** Every [turn] from the server up to the one that ends the side's turn, as one turn. */
@@ -87,7 +51,7 @@ config receive_turn(test_client& c)
 {
 	config commands;
 	for(;;) {
-		const config doc = next_with(c, "turn");
+		const config doc = korvane::test::next_with(c, "turn", patience_ms);
 		const config& turn = *doc.child("turn");
 		commands.append(turn);
 		const config::child_list& list = turn.get_children("command");
@@ -113,14 +77,17 @@ int run(int port, int my_side, const std::string& out_dir)
 	network::manager net(1, 0);
 	network_adapter::hooks_scope hooks;
 	test_client c(port);
-	if(!c.log_in(my_side == 1 ? "Aldric" : "Morwe")) {
-		throw std::runtime_error("could not log in");
-	}
+	korvane::test::game_entry entry;
 	if(my_side == 1) {
-		host(c);
+		entry.player = "Aldric";
+		entry.as = korvane::test::game_entry::role::host;
+		entry.level = crossing_game_level();
+		entry.players = {"Morwe"};
 	} else {
-		join(c);
+		entry.player = "Morwe";
 	}
+	entry.patience_ms = patience_ms;
+	korvane::test::enter_game(c, entry);
 
 	recorder.reset();
 	korvane::test::crossing_display display;

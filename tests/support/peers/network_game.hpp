@@ -1,0 +1,60 @@
+#pragma once
+
+// Entering a game on korvaned as a player of it: logging in, then hosting it
+// (creating it, sending its scenario, waiting for the players, starting it),
+// joining it or watching it. Shared by the programs that play one side over
+// the network and by the tests that talk to the server themselves.
+
+#include "base/config.hpp"
+#include "server/korvaned_process.hpp"
+
+#include <string>
+#include <vector>
+
+namespace korvane::test {
+
+/** How one player enters the game. */
+struct game_entry
+{
+	enum class role
+	{
+		host,
+		player,
+		observer
+	};
+
+	/** The login name. */
+	std::string player;
+	role as = role::player;
+	/** Host: the game's name in the lobby. */
+	std::string name = "crossing";
+	/** Host: the scenario document the server keeps for those who join. */
+	config level;
+	/** Host: the players whose joining it waits for before it starts the game. */
+	std::vector<std::string> players;
+	/** How long to wait for each answer of the server, in milliseconds. */
+	unsigned patience_ms = 60000;
+};
+
+/** What a player learnt on entering. */
+struct entered_game
+{
+	/** The game's id in the lobby. */
+	std::string id;
+	/** A guest: the scenario document the host gave the server (empty for the host). */
+	config level;
+};
+
+/**
+ * Logs in as @a entry's player and enters the game; returns once the game
+ * has started (for the host, once it sent [start_game]). A guest joins (or
+ * watches) the first game the lobby lists, whether listed at the log-in or
+ * later. Throws std::runtime_error when the log-in is refused or the server
+ * stays silent longer than the patience.
+ */
+entered_game enter_game(test_client& c, const game_entry& entry);
+
+/** The next document holding a child @a tag; throws std::runtime_error when none comes within @a patience_ms. */
+config next_with(test_client& c, const std::string& tag, unsigned patience_ms);
+
+} // namespace korvane::test
