@@ -79,11 +79,12 @@ config& generated_map_scenario()
 }
 
 /**
- * Runs @a step (a scenario's set-up and play, or the state a joined player
- * receives); the errors it may end in are shown. False after an error.
+ * Runs @a step (a scenario's set-up and play, the state a joined player
+ * receives, a replay); the errors it may end in are shown, config::error only
+ * with @a kvl_errors. False after an error.
  */
 template<typename Step>
-bool guarded(map_screen& disp, Step step)
+bool guarded(map_screen& disp, Step step, bool kvl_errors = true)
 {
 	try {
 		step();
@@ -95,6 +96,9 @@ bool guarded(map_screen& disp, Step step)
 	} catch(const gamemap::incorrect_format_exception& e) {
 		show_error_box(disp, _("The game map could not be loaded: ") + e.message);
 	} catch(const config::error& e) {
+		if(!kvl_errors) {
+			throw;
+		}
 		std::cerr << "caught config::error...\n";
 		show_error_box(disp, _("Error while reading the KVL: ") + e.message);
 	} catch(const tkvl_exception& e) {
@@ -535,21 +539,17 @@ void play_replay(map_screen& disp, game_state& state, const config& game_config,
 	recorder.set_save_info(state);
 	config level = state.starting_pos;
 
-	try {
-		if(state.label.empty()) {
-			state.label = level["name"].str();
-		}
-		play_replay_level(units_data, game_config, level, video, state);
-		state.snapshot = config();
-		recorder.reset();
-		state.replay_data = config();
-	} catch(const game::load_game_failed& e) {
-		show_error_box(disp, _("The game could not be loaded: ") + e.message);
-	} catch(const game::game_error& e) {
-		show_error_box(disp, _("Error while playing the game: ") + e.message);
-	} catch(const gamemap::incorrect_format_exception& e) {
-		show_error_box(disp, _("The game map could not be loaded: ") + e.message);
-	} catch(const tkvl_exception& e) {
-		e.show(disp);
-	}
+	// Here a config::error passes to the caller.
+	guarded(
+		disp,
+		[&] {
+			if(state.label.empty()) {
+				state.label = level["name"].str();
+			}
+			play_replay_level(units_data, game_config, level, video, state);
+			state.snapshot = config();
+			recorder.reset();
+			state.replay_data = config();
+		},
+		false);
 }
