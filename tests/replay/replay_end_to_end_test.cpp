@@ -15,6 +15,7 @@
 #include "sides/network_hooks.hpp"
 #include "sides/savegame.hpp"
 #include "support/crossing_game.hpp"
+#include "support/peers/network_game.hpp"
 #include "support/preferences_sandbox.hpp"
 #include "support/recording_display.hpp"
 #include "support/scopes.hpp"
@@ -22,21 +23,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <random>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -422,40 +415,11 @@ TEST(replay_end_to_end, turns_sent_and_replayed_by_a_peer_end_alike)
 /** A replay_peer for @a side writing into @a dir; its output goes to dir/log. */
 pid_t start_peer(int port, int side, const std::string& dir)
 {
-	std::vector<std::string> args{KORVANE_REPLAY_PEER, std::to_string(port), std::to_string(side), dir};
-	std::vector<char*> argv;
-	for(std::string& a : args) {
-		argv.push_back(a.data());
-	}
-	argv.push_back(nullptr);
-	const std::string log = dir + "/log";
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_adddup2(&actions, 1, 2);
-	pid_t pid = -1;
-	const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	return rc == 0 ? pid : -1;
+	return korvane::test::start_peer({KORVANE_REPLAY_PEER, std::to_string(port), std::to_string(side), dir},
+		dir + "/log");
 }
 
-/** The exit code; the process is killed when it runs past @a timeout_ms (-1000). */
-int wait_peer(pid_t pid, int timeout_ms)
-{
-	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-	for(;;) {
-		int status = 0;
-		if(waitpid(pid, &status, WNOHANG) == pid) {
-			return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-		}
-		if(std::chrono::steady_clock::now() > end) {
-			kill(pid, SIGKILL);
-			waitpid(pid, nullptr, 0);
-			return -1000;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-}
+using korvane::test::wait_peer;
 
 TEST(replay_end_to_end, two_peers_through_korvaned_end_in_one_state)
 {

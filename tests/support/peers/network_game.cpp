@@ -2,8 +2,16 @@
 
 #include "serialization/writer.hpp"
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
 
 namespace korvane::test {
 
@@ -107,6 +115,42 @@ entered_game enter_game(test_client& c, const game_entry& entry)
 		return entered_game();
 	}
 	return join(c, entry);
+}
+
+pid_t start_peer(const std::vector<std::string>& args, const std::string& log_path)
+{
+	std::vector<std::string> all = args;
+	std::vector<char*> argv;
+	for(std::string& a : all) {
+		argv.push_back(a.data());
+	}
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_adddup2(&actions, 1, 2);
+	pid_t pid = -1;
+	const int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	return rc == 0 ? pid : -1;
+}
+
+int wait_peer(pid_t pid, int timeout_ms)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+	for(;;) {
+		int status = 0;
+		if(waitpid(pid, &status, WNOHANG) == pid) {
+			return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		}
+		if(std::chrono::steady_clock::now() > end) {
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+			return -1000;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
 }
 
 } // namespace korvane::test

@@ -8,6 +8,8 @@
 #include "base/config.hpp"
 #include "server/korvaned_process.hpp"
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -56,5 +58,13 @@ entered_game enter_game(test_client& c, const game_entry& entry);
 
 /** The next document holding a child @a tag; throws std::runtime_error when none comes within @a patience_ms. */
 config next_with(test_client& c, const std::string& tag, unsigned patience_ms);
+
+/** Starts the program @a args[0] that plays a player (a peer) with @a args; its output goes to @a log_path. -1 when it
+ * cannot start. */
+pid_t start_peer(const std::vector<std::string>& args, const std::string& log_path);
+
+/** The peer's exit code, 128 + the signal that ended it, or -1000 when it ran past @a timeout_ms (it is killed then).
+ */
+int wait_peer(pid_t pid, int timeout_ms);
 
 } // namespace korvane::test

@@ -1,0 +1,258 @@
+// Network games of the shallow crossing through the built korvaned, one
+// headless peer process per player: six turns to the limit with the turn
+// timer on; a player killed mid-game; a player that ends the program at the
+// end of the scenario.
+
+#include "replay/random.hpp"
+#include "replay/replay.hpp"
+#include "server/korvaned_process.hpp"
+#include "support/crossing_game.hpp"
+#include "support/kvl_text.hpp"
+#include "support/peers/network_game.hpp"
+#include "support/single_play.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using korvane::test::kvl_string;
+using korvane::test::parse;
+using korvane::test::slurp;
+
+constexpr int peer_patience_ms = 240000;
+
+/** A state without the lines that say who controls each side (each player sees its own side as human). */
+std::string without_controllers(const std::string& state)
+{
+	std::istringstream in(state);
+	std::string out;
+	for(std::string line; std::getline(in, line);) {
+		if(line.find("controller=") == std::string::npos) {
+			out += line + "\n";
+		}
+	}
+	return out;
+}
+
+/** The commands of a stream but chat (team lines reach only the team), without their sent marks. */
+std::string commands_but_chat(const config& stream)
+{
+	config out;
+	for(const config* command : stream.get_children("command")) {
+		if(command->child("speak") == nullptr) {
+			config& c = out.add_child("command", *command);
+			c.remove_attribute("sent");
+		}
+	}
+	return kvl_string(out);
+}
+
+/** The first line where @a a and @a b differ, for a failure message. */
+std::string first_difference(const std::string& a, const std::string& b)
+{
+	std::istringstream ia(a);
+	std::istringstream ib(b);
+	std::string la;
+	std::string lb;
+	for(int line = 1;; ++line) {
+		const bool more_a = static_cast<bool>(std::getline(ia, la));
+		const bool more_b = static_cast<bool>(std::getline(ib, lb));
+		if(!more_a && !more_b) {
+			return "no difference";
+		}
+		if(!more_a || !more_b || la != lb) {
+			return "line " + std::to_string(line) + ": '" + (more_a ? la : "(end)") + "' against '"
+				   + (more_b ? lb : "(end)") + "'";
+		}
+	}
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+	std::size_t n = 0;
+	for(auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+		++n;
+	}
+	return n;
+}
+
+/** One player's process and its output directory. */
+struct peer
+{
+	std::string dir;
+	pid_t pid = -1;
+
+	std::string file(const std::string& name) const { return slurp(dir + "/" + name); }
+	std::string log() const { return file("log"); }
+	/** Waits until the peer's log holds @a text. */
+	bool wait_for_log(const std::string& text, int timeout_ms = peer_patience_ms) const
+	{
+		for(int waited = 0; waited < timeout_ms; waited += 20) {
+			if(log().find(text) != std::string::npos) {
+				return true;
+			}
+			::usleep(20000);
+		}
+		return false;
+	}
+};
+
+class playmp_korvaned : public korvane::test::single_play
+{
+protected:
+	/** Starts headless_peer in @a mode as @a player with @a options. */
+	peer start(const std::string& mode, const std::string& player, const std::vector<std::string>& options = {})
+	{
+		peer p;
+		p.dir = dir.path() + "/" + player;
+		::mkdir(p.dir.c_str(), 0777);
+		std::vector<std::string> args{KORVANE_HEADLESS_PEER, mode, std::to_string(server.port()), player, p.dir};
+		args.insert(args.end(), options.begin(), options.end());
+		p.pid = korvane::test::start_peer(args, p.dir + "/log");
+		EXPECT_GT(p.pid, 0);
+		return p;
+	}
+
+	/** The guest first: it learns of the game from the lobby's list changes. */
+	std::pair<peer, peer> start_two(const std::vector<std::string>& host_options = {},
+		const std::vector<std::string>& guest_options = {})
+	{
+		peer guest = start("join", "Morwe", guest_options);
+		EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", 1, 60000)) << server.log();
+		peer host = start("host", "Aldric", host_options);
+		return {host, guest};
+	}
+
+	/** Plays @a stream from the scenario's start on the single-player controller, skipping; the final state. */
+	std::string replayed(const config& stream, const config& lvl)
+	{
+		fresh_state();
+		state.seed_random(20261227);
+		recorder = replay(stream);
+		recorder.set_skip(true);
+		config local = lvl;
+		(*local.get_children("side")[0])["controller"] = "human";
+		(*local.get_children("side")[1])["controller"] = "ai";
+		auto& c = start_single(local);
+		int live_turns = 0;
+		c.human = [&](korvane::test::single_controller&, unsigned) { ++live_turns; };
+		ai_script = [&](korvane::test::scripted_ai&) { ++live_turns; };
+		std::mt19937 engine(1);
+		fresh_random_scope numbers([&engine] { return static_cast<int>(engine() & 0x7fffffff); });
+		testing::internal::CaptureStdout();
+		play();
+		testing::internal::GetCapturedStdout();
+		EXPECT_EQ(live_turns, 0);
+		EXPECT_TRUE(recorder.at_end());
+		const std::string s = korvane::test::crossing_state(c.units(), c.teams(), state);
+		recorder.reset();
+		return s;
+	}
+
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server{dir.write("server.cfg", "max_messages=\"0\"\nconnections_allowed=\"0\"\n"),
+		dir.path()};
+	video_hooks::no_video_surface_scope no_video_{nullptr};
+};
+
+TEST_F(playmp_korvaned, six_turns_with_the_timer_end_alike_for_both_players)
+{
+	// Side 1's second turn is ended by its timer, not by its player.
+	auto [host, guest] = start_two({"--timer", "--timer-turn", "2"});
+	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
+	EXPECT_EQ(korvane::test::wait_peer(guest.pid, peer_patience_ms), 0) << guest.log();
+
+	// To the turn limit.
+	EXPECT_EQ(host.file("result"), "defeat");
+	EXPECT_EQ(guest.file("result"), "defeat");
+	EXPECT_NE(host.log().find("turn 2 waits for the timer"), std::string::npos);
+
+	const std::string state = without_controllers(host.file("state"));
+	ASSERT_FALSE(state.empty());
+	EXPECT_TRUE(without_controllers(guest.file("state")) == state) << first_difference(guest.file("state"), state);
+
+	// One stream of commands for both: twelve side turns, the timer's update among them.
+	const config host_stream = parse(host.file("stream"));
+	const std::string commands = commands_but_chat(host_stream);
+	EXPECT_EQ(count_of(commands, "[end_turn]"), 12u);
+	EXPECT_GE(count_of(commands, "[countdown_update]"), 1u);
+	EXPECT_GE(count_of(commands, "[attack]"), 1u);
+	EXPECT_EQ(commands_but_chat(parse(guest.file("stream"))), commands);
+
+	// A chat line in both players' logs; the west's team line stays with the west.
+	for(const peer* p : {&host, &guest}) {
+		SCOPED_TRACE(p->dir);
+		EXPECT_NE(p->file("chat").find("<Morwe> east is awake\n"), std::string::npos) << p->file("chat");
+		EXPECT_NE(p->file("chat").find("<Aldric> the ford is ours\n"), std::string::npos) << p->file("chat");
+	}
+	EXPECT_EQ(guest.file("chat").find("hold the bank"), std::string::npos);
+
+	// Either player's stream played here, from the start, gives that same state.
+	const config lvl = parse(host.file("level"));
+	for(const peer* p : {&host, &guest}) {
+		const std::string local = without_controllers(replayed(parse(p->file("stream")), lvl));
+		EXPECT_TRUE(local == state) << p->dir << ": " << first_difference(local, state);
+	}
+}
+
+TEST_F(playmp_korvaned, a_killed_player_leaves_the_other_to_end_the_game)
+{
+	auto [host, guest] = start_two();
+	ASSERT_TRUE(host.wait_for_log("Turn 2:")) << host.log();
+	ASSERT_EQ(::kill(guest.pid, SIGKILL), 0);
+	EXPECT_EQ(korvane::test::wait_peer(guest.pid, 10000), 128 + SIGKILL);
+
+	// The server tells the host that side 2 dropped; nobody answers the question, so the game ends.
+	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
+	EXPECT_EQ(host.file("result"), "quit") << host.log();
+	EXPECT_TRUE(server.wait_for_log("Morwe\thas left game", 1, 10000)) << server.log();
+	EXPECT_LT(count_of(host.file("stream"), "[end_turn]"), 12u);
+}
+
+TEST_F(playmp_korvaned, a_player_that_exits_at_the_end_still_sends_its_last_attack_and_the_game_over)
+{
+	auto [host, guest] = start_two({}, {"--exit-at-end"});
+	EXPECT_EQ(korvane::test::wait_peer(guest.pid, peer_patience_ms), 0) << guest.log();
+	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
+	// The program ended before it wrote its files; what it sent is kept.
+	EXPECT_EQ(guest.file("result"), "");
+	const std::string sent = guest.file("sent");
+	EXPECT_NE(sent.find("condition=\"game over\""), std::string::npos) << sent;
+
+	// Its last attack reached the host, and so did the end of its last turn.
+	const config sent_docs = parse(sent);
+	std::string last_attack;
+	for(const config* turn : sent_docs.get_children("turn")) {
+		for(const config* command : turn->get_children("command")) {
+			if(command->child("attack") != nullptr) {
+				last_attack = kvl_string(*command->child("attack"));
+			}
+		}
+	}
+	ASSERT_FALSE(last_attack.empty()) << sent;
+	const config stream = parse(host.file("stream"));
+	EXPECT_EQ(host.file("result"), "defeat");
+	const config::child_list& commands = stream.get_children("command");
+	std::size_t end_turns = 0;
+	bool received = false;
+	for(const config* command : commands) {
+		end_turns += command->child("end_turn") != nullptr ? 1 : 0;
+		received =
+			received || (command->child("attack") != nullptr && kvl_string(*command->child("attack")) == last_attack);
+	}
+	EXPECT_EQ(end_turns, 12u);
+	EXPECT_TRUE(received) << last_attack;
+	// The server learnt why the game ended.
+	EXPECT_TRUE(server.wait_for_log("with reason: 'game over'", 1, 20000)) << server.log();
+}
+
+} // namespace

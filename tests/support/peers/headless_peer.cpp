@@ -1,0 +1,374 @@
+// One player of a network game of the shallow crossing over korvaned, on the
+// fake screen: the multiplayer controller plays the scenario, its human side
+// from the crossing script one action per frame step, the other sides from
+// what arrives. One mode per screen of the player's way into the game:
+//
+//     headless_peer host <port> <player> <output directory> [option...]
+//         creates the game, sets up its sides (side 1 here, side 2 for the
+//         players named by --wait), waits for them and starts it
+//     headless_peer join <port> <player> <output directory> [option...]
+//         joins the first game listed and waits for its start (side 2)
+//     headless_peer observe <port> <player> <output directory> [option...]
+//         watches the first game listed
+//
+// Options:
+//     --wait <player>      host: a player to wait for (default Morwe)
+//     --timer              host: the turn timer on, ten seconds a turn
+//     --timer-turn <n>     in turn n the player does not end the turn: the timer does
+//     --skip-to <turn>     received turns are replayed without animations up to this turn
+//     --exit-at-end        the program ends at the end of the scenario, as "--exit-at-end" asks
+//
+// Into the output directory it writes "level" (the scenario it plays),
+// "stream" (its command stream), "state" (the final state), "chat" (its chat
+// log), "result" (the scenario's result), "sent" (every document it sent, as
+// KVL, one after the other) and "received" (every [turn] document that came
+// in from a peer); its standard output says which turns it played and
+// skipped. The working
+// directory (preferences, saves) is "home" there.
+
+#include "base/binary_paths.hpp"
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "display/game_display.hpp"
+#include "media/events.hpp"
+#include "media/font.hpp"
+#include "media/hotkeys.hpp"
+#include "media/video.hpp"
+#include "network/network.hpp"
+#include "network_adapter/network_adapter.hpp"
+#include "play/playmp_controller.hpp"
+#include "preferences/preferences.hpp"
+#include "replay/random.hpp"
+#include "replay/replay.hpp"
+#include "serialization/writer.hpp"
+#include "server/korvaned_process.hpp"
+#include "sides/game_state.hpp"
+#include "sides/network_hooks.hpp"
+#include "sides/statistics.hpp"
+#include "sides/upload_log.hpp"
+#include "support/crossing_game.hpp"
+#include "support/headless_play.hpp"
+#include "support/peers/network_game.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using korvane::test::game_entry;
+
+struct options
+{
+	game_entry::role mode = game_entry::role::player;
+	int port = 0;
+	std::string player;
+	std::string out_dir;
+	std::vector<std::string> wait;
+	bool timer = false;
+	unsigned timer_turn = 0;
+	unsigned skip_to = 0;
+	bool exit_at_end = false;
+};
+
+std::ofstream* sent_log = nullptr;
+std::ofstream* received_log = nullptr;
+
+void log_document(std::ofstream* log, const config& cfg)
+{
+	if(log != nullptr) {
+		write_kvl(*log, cfg);
+		*log << "\n";
+		log->flush();
+	}
+}
+
+/** The transport's send, the document written to the "sent" file first. */
+void send_and_log(const config& cfg, int connection, bool gzipped)
+{
+	log_document(sent_log, cfg);
+	network::send_data(cfg, connection, gzipped);
+}
+
+/** The relay of a received [turn] document: it is written to the "received" file. */
+void relay_and_log(const config& cfg, int except, bool gzipped)
+{
+	log_document(received_log, cfg);
+	network::send_data_all_except(cfg, except, gzipped);
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+	std::ofstream out(path);
+	out << text;
+	if(!out) {
+		throw std::runtime_error("cannot write " + path);
+	}
+}
+
+/** The crossing as the host sets it up: six turns, side 1 here, side 2 for the first player waited for. */
+config game_level(const options& o)
+{
+	config level = korvane::test::crossing_scenario();
+	level["turns"] = "6";
+	if(o.timer) {
+		level["mp_countdown"] = "yes";
+		level["mp_countdown_init_time"] = "10";
+		level["mp_countdown_turn_bonus"] = "10";
+		level["mp_countdown_reservoir_time"] = "10";
+	}
+	const config::child_list& sides = level.get_children("side");
+	(*sides[0])["controller"] = "human";
+	(*sides[0])["current_player"] = o.player;
+	(*sides[1])["controller"] = "network";
+	(*sides[1])["current_player"] = o.wait.empty() ? std::string("Morwe") : o.wait.front();
+	return level;
+}
+
+/** The controller of this player: human turns from the script, one action per frame step. */
+class peer_controller : public playmp_controller
+{
+public:
+	peer_controller(config& level, game_state& state, const options& o, bool skip_replay)
+		: playmp_controller(level, korvane::test::core_unit_data().data, state, 0, 6,
+			korvane::test::core_unit_data().cfg, *video_of(), skip_replay, o.mode == game_entry::role::host)
+		, options_(o)
+	{
+	}
+
+	static CVideo*& video_of()
+	{
+		static CVideo* video = nullptr;
+		return video;
+	}
+
+	void play_human_turn() override
+	{
+		const unsigned turn = status_.turn();
+		const unsigned side = player_number_;
+		std::cout << "turn " << turn << " side " << side << " played here\n";
+		if(!driver_) {
+			driver_ = std::make_unique<korvane::test::turn_driver>(&gui().engine_interface(), map(),
+				korvane::test::core_unit_data().data, units(), teams(), status(), gamestate_, 7 * side);
+			driver_->script = korvane::test::crossing_script;
+		}
+		input_.actions.push_back([this, turn, side] {
+			driver_->play_script(static_cast<int>(turn), static_cast<int>(side));
+			if(side == 2 && turn == 1) {
+				korvane::test::say(2, "east is awake");
+			}
+		});
+		if(turn != options_.timer_turn) {
+			input_.actions.push_back([this] { execute_command(hotkey::HOTKEY_ENDTURN); });
+		} else {
+			std::cout << "turn " << turn << " waits for the timer\n";
+		}
+		try {
+			playmp_controller::play_human_turn();
+		} catch(...) {
+			input_.actions.clear();
+			throw;
+		}
+		input_.actions.clear();
+	}
+
+	void play_network_turn() override
+	{
+		std::cout << "turn " << status_.turn() << " side " << player_number_ << " received"
+				  << (skip_replay() && status_.turn() < last_replay_turn() ? ", skipping" : "") << "\n";
+		playmp_controller::play_network_turn();
+	}
+
+	std::string final_state() const { return korvane::test::crossing_state(units_, teams_, gamestate_); }
+
+private:
+	const options& options_;
+	korvane::test::scripted_input input_;
+	std::unique_ptr<korvane::test::turn_driver> driver_;
+};
+
+const char* result_name(level_result r)
+{
+	switch(r) {
+	case level_result::victory:
+		return "victory";
+	case level_result::defeat:
+		return "defeat";
+	case level_result::quit:
+		return "quit";
+	case level_result::game_over_observed:
+		return "game over observed";
+	default:
+		return "other";
+	}
+}
+
+int run(const options& o)
+{
+	// The fake screen of a game without a display, the game's data, a user data tree of its own.
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	game_config::data_dir = KORVANE_SOURCE_DIR;
+	const std::string home = o.out_dir + "/home";
+	::mkdir(home.c_str(), 0777);
+	::mkdir((home + "/userdata").c_str(), 0777);
+	if(::chdir(home.c_str()) != 0) {
+		throw std::runtime_error("cannot enter " + home);
+	}
+	lg::set_log_domain_severity("replay", -1);
+	game_config::checksum_debug = true;
+	game_config::exit_at_end = o.exit_at_end;
+	// The program ends inside the scenario loop: the network workers still
+	// run, and the pool's static destructors would wait for them forever.
+	const hook_scope<playsingle_controller::exit_function> exit_now(playsingle_controller::exit_hook(), [](int code) {
+		std::cout.flush();
+		std::cerr.flush();
+		std::_Exit(code);
+	});
+
+	CVideo video;
+	video.make_fake();
+	peer_controller::video_of() = &video;
+	font::manager fonts;
+	font::load_font_config();
+	config core_path;
+	core_path.add_child("binary_path")["path"] = "data/core";
+	binary_paths_manager paths(core_path);
+	events::event_context context;
+	preferences_file_scope prefs;
+	preferences::set("confirm_end_turn", "no");
+	const config& game_cfg = korvane::test::core_unit_data().cfg;
+	if(const config* gc = game_cfg.child("game_config")) {
+		game_config::load_config(gc);
+		game_config::add_color_info(*gc);
+	}
+	hotkey::manager hotkeys;
+	hotkey::load_hotkeys(game_cfg);
+
+	network::manager net(1, 0);
+	network_adapter::hooks_scope hooks;
+	std::ofstream sent(o.out_dir + "/sent");
+	std::ofstream received(o.out_dir + "/received");
+	sent_log = &sent;
+	received_log = &received;
+	const sides::send_data_scope send(&send_and_log);
+	const sides::send_data_except_scope relay(&relay_and_log);
+
+	korvane::test::test_client c(o.port);
+	game_entry entry;
+	entry.player = o.player;
+	entry.as = o.mode;
+	if(o.mode == game_entry::role::host) {
+		entry.level = game_level(o);
+		entry.players = o.wait.empty() ? std::vector<std::string>{"Morwe"} : o.wait;
+	}
+	const korvane::test::entered_game game = korvane::test::enter_game(c, entry);
+	std::cout << "entered the game as " << o.player << "\n" << std::flush;
+
+	// Each player plays the scenario the host set up, with its own side at the screen.
+	config level = o.mode == game_entry::role::host ? entry.level : game.level;
+	if(level.empty()) {
+		throw std::runtime_error("the server sent no scenario");
+	}
+	const config::child_list& sides = level.get_children("side");
+	for(std::size_t i = 0; i < sides.size(); ++i) {
+		const bool mine =
+			(o.mode == game_entry::role::host && i == 0) || (o.mode == game_entry::role::player && i == 1);
+		(*sides[i])["controller"] = mine ? "human" : "network";
+	}
+	playmp_controller::set_last_replay_turn(o.skip_to);
+	write_file(o.out_dir + "/level", korvane::test::kvl_string(level));
+
+	recorder.reset();
+	statistics_clear();
+	game_state state;
+	state.label = "Crossing";
+	state.seed_random(20261227);
+	// Numbers drawn at the scenario's start come from one seed in every process.
+	std::mt19937 start_engine(1);
+	fresh_random_scope start_numbers([&start_engine] { return static_cast<int>(start_engine() & 0x7fffffff); });
+	upload_log log(false);
+	level_result result = level_result::quit;
+	std::string final_state;
+	{
+		peer_controller controller(level, state, o, o.skip_to > 1);
+		result = controller.play_scenario({}, log, o.skip_to > 1);
+		final_state = controller.final_state();
+	}
+	std::cout << "the scenario ended: " << result_name(result) << "\n";
+
+	write_file(o.out_dir + "/state", final_state);
+	write_file(o.out_dir + "/stream", korvane::test::kvl_string(recorder.get_commands()));
+	write_file(o.out_dir + "/chat", recorder.build_chat_log(o.mode == game_entry::role::host ? "west" : "east"));
+	write_file(o.out_dir + "/result", result_name(result));
+	sent_log = nullptr;
+	received_log = nullptr;
+	recorder.reset();
+	return 0;
+}
+
+int usage()
+{
+	std::cerr << "usage: headless_peer host|join|observe <port> <player> <output directory> [--wait <player>] "
+				 "[--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end]\n";
+	return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	if(argc < 5) {
+		return usage();
+	}
+	options o;
+	const std::string mode = argv[1];
+	if(mode == "host") {
+		o.mode = game_entry::role::host;
+	} else if(mode == "join") {
+		o.mode = game_entry::role::player;
+	} else if(mode == "observe") {
+		o.mode = game_entry::role::observer;
+	} else {
+		return usage();
+	}
+	o.port = std::atoi(argv[2]);
+	o.player = argv[3];
+	o.out_dir = argv[4];
+	for(int i = 5; i < argc; ++i) {
+		const std::string arg = argv[i];
+		const bool has_value = i + 1 < argc;
+		if(arg == "--wait" && has_value) {
+			o.wait.push_back(argv[++i]);
+		} else if(arg == "--timer") {
+			o.timer = true;
+		} else if(arg == "--timer-turn" && has_value) {
+			o.timer_turn = static_cast<unsigned>(std::atoi(argv[++i]));
+		} else if(arg == "--skip-to" && has_value) {
+			o.skip_to = static_cast<unsigned>(std::atoi(argv[++i]));
+		} else if(arg == "--exit-at-end") {
+			o.exit_at_end = true;
+		} else {
+			return usage();
+		}
+	}
+	if(o.port <= 0 || o.player.empty()) {
+		return usage();
+	}
+	try {
+		return run(o);
+	} catch(const std::exception& e) {
+		// Network and replay errors too: they carry their message in what().
+		std::cerr << "headless_peer: " << e.what() << "\n";
+	}
+	return 1;
+}
