@@ -239,9 +239,11 @@ void send_next_scenario(config& scenario, const game_state& state, const control
 
 /**
  * A joined player asks for the next scenario and waits for it; false when the
- * player cancelled. Other messages that come first are dropped.
+ * player cancelled. Other messages that come first are dropped, but for the
+ * host role passing to this player (a host who left at once): then @a io
+ * becomes io_server.
  */
-bool receive_next_scenario(map_screen& disp, config& next)
+bool receive_next_scenario(map_screen& disp, config& next, io_type& io)
 {
 	config request;
 	request.add_child("load_next_scenario");
@@ -254,6 +256,11 @@ bool receive_next_scenario(map_screen& disp, config& next)
 		if(const config* scenario = data.child("next_scenario")) {
 			next = *scenario;
 			return true;
+		}
+		const config* transfer = data.child("host_transfer");
+		if(transfer != nullptr && !(*transfer)["value"].translatable() && (*transfer)["value"].str() == "1") {
+			LOG_G << "the host role passed to this player before the next scenario came\n";
+			io = io_server;
 		}
 	}
 }
@@ -362,8 +369,10 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 		controllers = host_controllers(*scenario);
 	}
 
+	// A scenario from the host: its sides are set for this player.
+	bool from_host = io == io_client;
 	while(scenario) {
-		if(io == io_client) {
+		if(from_host) {
 			if(scenario != &starting_pos) {
 				starting_pos = *scenario;
 				scenario = &starting_pos;
@@ -469,12 +478,13 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 		state.completion = "running";
 
 		scenario = nullptr;
+		from_host = false;
 		if(io == io_client) {
 			// "null" ends the chain as an empty id does: the server would hand back the scenario just played.
 			if(state.next_scenario.empty() || state.next_scenario == "null") {
 				return res;
 			}
-			if(!receive_next_scenario(disp, starting_pos)) {
+			if(!receive_next_scenario(disp, starting_pos, io)) {
 				return level_result::quit;
 			}
 			// The host's state, the players' units with it: a unit the registry refuses ends the game, as in play.
@@ -482,6 +492,7 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 				return level_result::quit;
 			}
 			scenario = &starting_pos;
+			from_host = true;
 		} else if(const config* found = game_config.find_child(type, "id", state.scenario)) {
 			starting_pos = *found;
 			scenario = &starting_pos;

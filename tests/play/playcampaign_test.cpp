@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -853,27 +852,32 @@ TEST_F(playcampaign_network, a_scenario_named_out_of_the_saves_folder_writes_not
 	EXPECT_EQ(error_boxes, refused);
 
 	// Nothing named after it anywhere in the user's tree: the saves folder and its parent alike.
-	std::vector<std::string> named;
-	std::vector<std::string> folders{prefs.dir().path()};
-	while(!folders.empty()) {
-		const std::string dir = folders.back();
-		folders.pop_back();
-		DIR* d = opendir(dir.c_str());
-		ASSERT_NE(d, nullptr) << dir;
-		while(const dirent* e = readdir(d)) {
-			const std::string name = e->d_name;
-			if(name == "." || name == "..") {
-				continue;
-			}
-			if(e->d_type == DT_DIR) {
-				folders.push_back(dir + "/" + name);
-			} else if(name[0] == 'x') {
-				named.push_back(dir + "/" + name);
-			}
-		}
-		closedir(d);
-	}
-	EXPECT_EQ(named, std::vector<std::string>{});
+	EXPECT_EQ(korvane::test::files_named(prefs.dir().path(), "x"), std::vector<std::string>{});
 	// The sane saves were written.
 	EXPECT_TRUE(save_game_exists("chain_1 replay"));
+}
+
+TEST_F(playcampaign_network, a_host_role_passed_during_the_wait_makes_the_player_host_of_the_next_scenario)
+{
+	// The host went on to chain_2 and left at once: the host role came before the scenario.
+	config next = network_scenario("chain_2", "chain_3");
+	next["scenario"] = "chain_2";
+	config answer;
+	answer.add_child("next_scenario", next);
+	incoming = {korvane::test::parse("[host_transfer]\nname=\"Morwe\"\nvalue=\"1\"\n[/host_transfer]\n"), answer};
+	end_scenarios_with(
+		{{"chain_1", level_result::victory}, {"chain_2", level_result::victory}, {"chain_3", level_result::quit}});
+	fresh_state();
+	preferences::set_login("Morwe");
+	state.campaign_type = "multiplayer";
+	state.label = "";
+	state.scenario = "chain_1";
+	state.starting_pos = network_scenario("chain_1", "chain_2");
+	EXPECT_EQ(run(network_config({network_scenario("chain_3", "null")}), false, io_client), level_result::quit);
+	EXPECT_EQ(played, (std::vector<std::string>{"chain_1", "chain_2", "chain_3"}));
+	// Asked for chain_2 as a guest; handed chain_3 over as the host.
+	ASSERT_EQ(handed_over.size(), 2u);
+	EXPECT_NE(handed_over[0].child("load_next_scenario"), nullptr);
+	ASSERT_NE(handed_over[1].child("store_next_scenario"), nullptr);
+	EXPECT_EQ((*handed_over[1].child("store_next_scenario"))["id"].str(), "chain_3");
 }
