@@ -35,6 +35,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -97,7 +98,15 @@ playsingle_controller::message_function& playsingle_controller::message_hook()
 
 playsingle_controller::exit_function& playsingle_controller::exit_hook()
 {
-	static exit_function exit_program = [](int code) { std::exit(code); };
+	// In a network game the transport's workers still run here, and the
+	// static destructors of their pool, which std::exit runs, would wait for
+	// them forever: the streams are flushed and the program ends at once.
+	static exit_function exit_program = [](int code) {
+		std::cout.flush();
+		std::cerr.flush();
+		std::fflush(nullptr);
+		std::_Exit(code);
+	};
 	return exit_program;
 }
 

@@ -1,7 +1,7 @@
 // Network games of the shallow crossing through the built korvaned, one
 // headless peer process per player: six turns to the limit with the turn
-// timer on; a player killed mid-game; a player that ends the program at the
-// end of the scenario.
+// timer on and an observer who comes at turn 3; a player killed mid-game; a
+// player that ends the program at the end of the scenario.
 
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
@@ -30,15 +30,31 @@ using korvane::test::slurp;
 
 constexpr int peer_patience_ms = 240000;
 
-/** A state without the lines that say who controls each side (each player sees its own side as human). */
-std::string without_controllers(const std::string& state)
+/**
+ * A final state as all processes of one game must agree on it: without who
+ * controls each side (each player sees its own side as human). For one who
+ * @a skipped replays also without the units' facings (a skipped walk does not
+ * turn the unit) and with translatable texts plain (the scenario an observer
+ * gets once the game runs is the server's copy, written without the marks).
+ */
+std::string comparable_state(const std::string& state, bool skipped = false)
 {
 	std::istringstream in(state);
 	std::string out;
 	for(std::string line; std::getline(in, line);) {
-		if(line.find("controller=") == std::string::npos) {
-			out += line + "\n";
+		if(line.find("controller=") != std::string::npos) {
+			continue;
 		}
+		if(skipped) {
+			if(line.find("facing=") != std::string::npos || line.rfind("#textdomain", 0) == 0) {
+				continue;
+			}
+			const std::size_t mark = line.find("=_ \"");
+			if(mark != std::string::npos) {
+				line.erase(mark + 1, 2);
+			}
+		}
+		out += line + "\n";
 	}
 	return out;
 }
@@ -113,7 +129,7 @@ protected:
 	peer start(const std::string& mode, const std::string& player, const std::vector<std::string>& options = {})
 	{
 		peer p;
-		p.dir = dir.path() + "/" + player;
+		p.dir = dir.path() + "/" + player + std::to_string(++started_);
 		::mkdir(p.dir.c_str(), 0777);
 		std::vector<std::string> args{KORVANE_HEADLESS_PEER, mode, std::to_string(server.port()), player, p.dir};
 		args.insert(args.end(), options.begin(), options.end());
@@ -127,7 +143,8 @@ protected:
 		const std::vector<std::string>& guest_options = {})
 	{
 		peer guest = start("join", "Morwe", guest_options);
-		EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", 1, 60000)) << server.log();
+		++guests_;
+		EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", guests_, 60000)) << server.log();
 		peer host = start("host", "Aldric", host_options);
 		return {host, guest};
 	}
@@ -158,35 +175,47 @@ protected:
 		return s;
 	}
 
+	int guests_ = 0;
+	int started_ = 0;
 	korvane::test::temp_dir dir;
 	korvane::test::korvaned_process server{dir.write("server.cfg", "max_messages=\"0\"\nconnections_allowed=\"0\"\n"),
 		dir.path()};
 	video_hooks::no_video_surface_scope no_video_{nullptr};
 };
 
-TEST_F(playmp_korvaned, six_turns_with_the_timer_end_alike_for_both_players)
+TEST_F(playmp_korvaned, six_turns_with_the_timer_and_an_observer_end_alike_for_all)
 {
 	// Side 1's second turn is ended by its timer, not by its player.
 	auto [host, guest] = start_two({"--timer", "--timer-turn", "2"});
+	ASSERT_TRUE(host.wait_for_log("Turn 3:")) << host.log();
+	peer observer = start("observe", "Zed", {"--skip-to", "3"});
 	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
 	EXPECT_EQ(korvane::test::wait_peer(guest.pid, peer_patience_ms), 0) << guest.log();
+	EXPECT_EQ(korvane::test::wait_peer(observer.pid, peer_patience_ms), 0) << observer.log();
 
-	// To the turn limit.
-	EXPECT_EQ(host.file("result"), "defeat");
-	EXPECT_EQ(guest.file("result"), "defeat");
+	// To the turn limit, for the players; the observer sees the game over.
+	EXPECT_EQ(host.file("result"), "defeat") << host.log();
+	EXPECT_EQ(guest.file("result"), "defeat") << guest.log();
+	EXPECT_EQ(observer.file("result"), "game over observed") << observer.log();
 	EXPECT_NE(host.log().find("turn 2 waits for the timer"), std::string::npos);
 
-	const std::string state = without_controllers(host.file("state"));
-	ASSERT_FALSE(state.empty());
-	EXPECT_TRUE(without_controllers(guest.file("state")) == state) << first_difference(guest.file("state"), state);
+	const std::string final_state = comparable_state(host.file("state"));
+	ASSERT_FALSE(final_state.empty());
+	EXPECT_TRUE(comparable_state(guest.file("state")) == final_state)
+		<< first_difference(comparable_state(guest.file("state")), final_state);
 
-	// One stream of commands for both: twelve side turns, the timer's update among them.
+	const std::string watched = comparable_state(observer.file("state"), true);
+	EXPECT_TRUE(watched == comparable_state(host.file("state"), true))
+		<< first_difference(watched, comparable_state(host.file("state"), true));
+
+	// One stream of commands for all three: twelve side turns, the timer's update among them.
 	const config host_stream = parse(host.file("stream"));
 	const std::string commands = commands_but_chat(host_stream);
 	EXPECT_EQ(count_of(commands, "[end_turn]"), 12u);
 	EXPECT_GE(count_of(commands, "[countdown_update]"), 1u);
 	EXPECT_GE(count_of(commands, "[attack]"), 1u);
 	EXPECT_EQ(commands_but_chat(parse(guest.file("stream"))), commands);
+	EXPECT_EQ(commands_but_chat(parse(observer.file("stream"))), commands);
 
 	// A chat line in both players' logs; the west's team line stays with the west.
 	for(const peer* p : {&host, &guest}) {
@@ -196,26 +225,40 @@ TEST_F(playmp_korvaned, six_turns_with_the_timer_end_alike_for_both_players)
 	}
 	EXPECT_EQ(guest.file("chat").find("hold the bank"), std::string::npos);
 
+	// The observer came during turn 3: the turns before it were replayed without animations.
+	const std::string seen = observer.log();
+	EXPECT_NE(seen.find("turn 1 side 1 received, skipping\n"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("turn 2 side 2 received, skipping\n"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("turn 3 side 1 received\n"), std::string::npos) << seen;
+	EXPECT_EQ(seen.find("turn 3 side 1 received, skipping"), std::string::npos) << seen;
+
 	// Either player's stream played here, from the start, gives that same state.
 	const config lvl = parse(host.file("level"));
 	for(const peer* p : {&host, &guest}) {
-		const std::string local = without_controllers(replayed(parse(p->file("stream")), lvl));
-		EXPECT_TRUE(local == state) << p->dir << ": " << first_difference(local, state);
+		const std::string local = comparable_state(replayed(parse(p->file("stream")), lvl));
+		EXPECT_TRUE(local == final_state) << p->dir << ": " << first_difference(local, final_state);
 	}
 }
 
 TEST_F(playmp_korvaned, a_killed_player_leaves_the_other_to_end_the_game)
 {
-	auto [host, guest] = start_two();
-	ASSERT_TRUE(host.wait_for_log("Turn 2:")) << host.log();
-	ASSERT_EQ(::kill(guest.pid, SIGKILL), 0);
-	EXPECT_EQ(korvane::test::wait_peer(guest.pid, 10000), 128 + SIGKILL);
+	for(const bool host_killed : {false, true}) {
+		SCOPED_TRACE(host_killed ? "the host killed" : "the guest killed");
+		auto [host, guest] = start_two();
+		ASSERT_TRUE(host.wait_for_log("Turn 2:")) << host.log();
+		peer& killed = host_killed ? host : guest;
+		peer& left = host_killed ? guest : host;
+		ASSERT_EQ(::kill(killed.pid, SIGKILL), 0);
+		EXPECT_EQ(korvane::test::wait_peer(killed.pid, 10000), 128 + SIGKILL);
 
-	// The server tells the host that side 2 dropped; nobody answers the question, so the game ends.
-	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
-	EXPECT_EQ(host.file("result"), "quit") << host.log();
-	EXPECT_TRUE(server.wait_for_log("Morwe\thas left game", 1, 10000)) << server.log();
-	EXPECT_LT(count_of(host.file("stream"), "[end_turn]"), 12u);
+		// The server tells the other that the side dropped (the guest also becomes the host); nobody
+		// answers the question at the fake screen, so the game ends there.
+		EXPECT_EQ(korvane::test::wait_peer(left.pid, peer_patience_ms), 0) << left.log();
+		EXPECT_EQ(left.file("result"), "quit") << left.log();
+		EXPECT_LT(count_of(left.file("stream"), "[end_turn]"), 12u);
+		// The game is gone from the server before the next round starts.
+		EXPECT_TRUE(server.wait_for_log("ended game:", host_killed ? 2 : 1, 10000)) << server.log();
+	}
 }
 
 TEST_F(playmp_korvaned, a_player_that_exits_at_the_end_still_sends_its_last_attack_and_the_game_over)
@@ -240,7 +283,7 @@ TEST_F(playmp_korvaned, a_player_that_exits_at_the_end_still_sends_its_last_atta
 	}
 	ASSERT_FALSE(last_attack.empty()) << sent;
 	const config stream = parse(host.file("stream"));
-	EXPECT_EQ(host.file("result"), "defeat");
+	EXPECT_EQ(host.file("result"), "defeat") << host.log();
 	const config::child_list& commands = stream.get_children("command");
 	std::size_t end_turns = 0;
 	bool received = false;

@@ -25,6 +25,23 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& out_path, c
 {
 	std::vector<std::string> all{korvaned_path};
 	all.insert(all.end(), args.begin(), args.end());
+	return spawn_program(all, out_path, err_path);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+	std::size_t n = 0;
+	for(std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+		++n;
+	}
+	return n;
+}
+
+} // namespace
+
+pid_t spawn_program(const std::vector<std::string>& args, const std::string& out_path, const std::string& err_path)
+{
+	std::vector<std::string> all = args;
 	std::vector<char*> argv;
 	for(std::string& a : all) {
 		argv.push_back(a.data());
@@ -35,15 +52,18 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& out_path, c
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	if(err_path == out_path) {
+		posix_spawn_file_actions_adddup2(&actions, 1, 2);
+	} else {
+		posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	}
 	pid_t pid = -1;
-	const int rc = posix_spawn(&pid, korvaned_path.c_str(), &actions, nullptr, argv.data(), environ);
+	const int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
 	posix_spawn_file_actions_destroy(&actions);
 	return rc == 0 ? pid : -1;
 }
 
-/** The exit code, or -1000 when the process did not end in time. */
-int wait_for(pid_t pid, int timeout_ms)
+int wait_for_exit(pid_t pid, int timeout_ms)
 {
 	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
 	for(;;) {
@@ -62,17 +82,6 @@ int wait_for(pid_t pid, int timeout_ms)
 	}
 }
 
-std::size_t count_of(const std::string& text, const std::string& part)
-{
-	std::size_t n = 0;
-	for(std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-		++n;
-	}
-	return n;
-}
-
-} // namespace
-
 run_output run_korvaned(const std::vector<std::string>& args, const std::string& scratch_dir, int timeout_ms)
 {
 	run_output r;
@@ -83,7 +92,7 @@ run_output run_korvaned(const std::vector<std::string>& args, const std::string&
 		ADD_FAILURE() << "cannot start " << korvaned_path;
 		return r;
 	}
-	r.exit_code = wait_for(pid, timeout_ms);
+	r.exit_code = wait_for_exit(pid, timeout_ms);
 	if(r.exit_code == -1000) {
 		kill(pid, SIGKILL);
 		waitpid(pid, nullptr, 0);
@@ -110,7 +119,7 @@ korvaned_process::korvaned_process(const std::string& config_path, const std::st
 		}
 		const bool started = wait_for_log("' read.\n");
 		if(!started && attempt < 4 && log().find("Could not bind to port") != std::string::npos) {
-			wait_for(pid_, 10000);
+			wait_for_exit(pid_, 10000);
 			continue;
 		}
 		EXPECT_TRUE(started) << log();
@@ -123,9 +132,9 @@ korvaned_process::~korvaned_process()
 	if(pid_ <= 0) {
 		return;
 	}
-	if(kill(pid_, 0) == 0 && wait_for(pid_, 0) == -1000) {
+	if(kill(pid_, 0) == 0 && wait_for_exit(pid_, 0) == -1000) {
 		kill(pid_, SIGTERM);
-		if(wait_for(pid_, 10000) == -1000) {
+		if(wait_for_exit(pid_, 10000) == -1000) {
 			kill(pid_, SIGKILL);
 			waitpid(pid_, nullptr, 0);
 		}
@@ -139,7 +148,7 @@ void korvaned_process::signal(int sig) const
 
 int korvaned_process::wait(int timeout_ms)
 {
-	const int code = wait_for(pid_, timeout_ms);
+	const int code = wait_for_exit(pid_, timeout_ms);
 	if(code != -1000) {
 		pid_ = -1;
 	}
@@ -168,9 +177,7 @@ bool korvaned_process::wait_for_log(const std::string& text, int count, int time
 	return true;
 }
 
-test_client::test_client(int port) : conn_(network::connect_blocking("127.0.0.1", port))
-{
-}
+test_client::test_client(int port) : conn_(network::connect_blocking("127.0.0.1", port)) {}
 
 test_client::~test_client()
 {
@@ -197,7 +204,8 @@ config test_client::receive(unsigned int timeout_ms)
 		config cfg;
 		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
 		try {
-			if(left.count() <= 0 || network::receive_data_timeout(cfg, conn_, static_cast<unsigned>(left.count())) == 0) {
+			if(left.count() <= 0
+				|| network::receive_data_timeout(cfg, conn_, static_cast<unsigned>(left.count())) == 0) {
 				return config();
 			}
 		} catch(const network::error&) {

@@ -21,6 +21,16 @@ struct run_output
 	std::string err;
 };
 
+/**
+ * Starts the program @a args[0] with @a args, standard input from /dev/null,
+ * standard output into @a out_path and standard error into @a err_path (one
+ * file when they are the same path); -1 when it cannot start.
+ */
+pid_t spawn_program(const std::vector<std::string>& args, const std::string& out_path, const std::string& err_path);
+
+/** The exit code (128 + the signal that ended it), or -1000 when it did not end within @a timeout_ms. */
+int wait_for_exit(pid_t pid, int timeout_ms);
+
 /** Runs korvaned with @a args to its end (at most @a timeout_ms, then it is killed). */
 run_output run_korvaned(const std::vector<std::string>& args, const std::string& scratch_dir, int timeout_ms = 20000);
 

@@ -386,13 +386,6 @@ int run(const options& o)
 	lg::set_log_domain_severity("replay", -1);
 	game_config::checksum_debug = true;
 	game_config::exit_at_end = o.exit_at_end;
-	// The program ends inside the scenario loop: the network workers still
-	// run, and the pool's static destructors would wait for them forever.
-	const hook_scope<playsingle_controller::exit_function> exit_now(playsingle_controller::exit_hook(), [](int code) {
-		std::cout.flush();
-		std::cerr.flush();
-		std::_Exit(code);
-	});
 
 	CVideo video;
 	if(o.chain) {
@@ -482,6 +475,8 @@ int run(const options& o)
 		final_state = controller.final_state();
 	}
 	std::cout << "the scenario ended: " << result_name(result) << "\n";
+	// The last [turn] leaves before the connection closes: the others would see the side dropped.
+	korvane::test::wait_for_sends();
 
 	write_file(o.out_dir + "/state", final_state);
 	write_file(o.out_dir + "/stream", korvane::test::kvl_string(recorder.get_commands()));

@@ -1,17 +1,14 @@
 #include "support/peers/network_game.hpp"
 
+#include "network/network.hpp"
 #include "serialization/writer.hpp"
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace korvane::test {
 
@@ -117,40 +114,26 @@ entered_game enter_game(test_client& c, const game_entry& entry)
 	return join(c, entry);
 }
 
+void wait_for_sends(unsigned timeout_ms)
+{
+	for(unsigned waited = 0; waited < timeout_ms && network::get_pending_stats().buffer_count > 0; ++waited) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+}
+
 pid_t start_peer(const std::vector<std::string>& args, const std::string& log_path)
 {
-	std::vector<std::string> all = args;
-	std::vector<char*> argv;
-	for(std::string& a : all) {
-		argv.push_back(a.data());
-	}
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_adddup2(&actions, 1, 2);
-	pid_t pid = -1;
-	const int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	return rc == 0 ? pid : -1;
+	return spawn_program(args, log_path, log_path);
 }
 
 int wait_peer(pid_t pid, int timeout_ms)
 {
-	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-	for(;;) {
-		int status = 0;
-		if(waitpid(pid, &status, WNOHANG) == pid) {
-			return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-		}
-		if(std::chrono::steady_clock::now() > end) {
-			kill(pid, SIGKILL);
-			waitpid(pid, nullptr, 0);
-			return -1000;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	const int code = wait_for_exit(pid, timeout_ms);
+	if(code == -1000) {
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
 	}
+	return code;
 }
 
 } // namespace korvane::test

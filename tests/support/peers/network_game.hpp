@@ -59,6 +59,9 @@ entered_game enter_game(test_client& c, const game_entry& entry);
 /** The next document holding a child @a tag; throws std::runtime_error when none comes within @a patience_ms. */
 config next_with(test_client& c, const std::string& tag, unsigned patience_ms);
 
+/** Waits (at most @a timeout_ms) until what this process queued for sending has left: before a peer goes. */
+void wait_for_sends(unsigned timeout_ms = 5000);
+
 /** Starts the program @a args[0] that plays a player (a peer) with @a args; its output goes to @a log_path. -1 when it
  * cannot start. */
 pid_t start_peer(const std::vector<std::string>& args, const std::string& log_path);

@@ -20,14 +20,12 @@
 #include "support/peers/network_game.hpp"
 #include "support/recording_display.hpp"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -116,9 +114,7 @@ int run(int port, int my_side, const std::string& out_dir)
 		driver.play(turns);
 	}
 	// The sender's last [turn] leaves before we go.
-	for(int i = 0; i < 5000 && network::get_pending_stats().buffer_count > 0; ++i) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
+	korvane::test::wait_for_sends();
 
 	write_file(out_dir + "/state", korvane::test::crossing_state(board));
 	write_file(out_dir + "/stream", korvane::test::kvl_string(recorder.get_commands()));
