@@ -352,9 +352,9 @@ TEST_F(playmp_korvaned, a_guest_who_cancels_the_wait_for_the_next_scenario_quits
 	EXPECT_EQ(host.file("result"), "victory") << host.log();
 	// The guest left the game (before the host, or after it).
 	const auto guest_left = [this] {
-		const std::string log = server.log();
-		return log.find("Morwe\thas left game") != std::string::npos
-			   || log.find("Morwe\tended game") != std::string::npos;
+		const std::string server_log = server.log();
+		return server_log.find("Morwe\thas left game") != std::string::npos
+			   || server_log.find("Morwe\tended game") != std::string::npos;
 	};
 	for(int waited = 0; waited < 10000 && !guest_left(); waited += 20) {
 		::usleep(20000);
