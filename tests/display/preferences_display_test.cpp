@@ -15,6 +15,7 @@
 #include "preferences/preferences.hpp"
 #include "serialization/parser.hpp"
 #include "support/preferences_sandbox.hpp"
+#include "support/pushed_input.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
@@ -175,24 +176,6 @@ protected:
 		e.key.keysym.mod = mod;
 		e.key.keysym.unicode = unicode;
 		SDL_PushEvent(&e);
-	}
-	static void push_click(int x, int y)
-	{
-		SDL_Event e[3]{};
-		e[0].type = SDL_MOUSEMOTION;
-		e[0].motion.x = static_cast<Uint16>(x);
-		e[0].motion.y = static_cast<Uint16>(y);
-		for(int i : {1, 2}) {
-			e[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-			e[i].button.type = e[i].type;
-			e[i].button.button = SDL_BUTTON_LEFT;
-			e[i].button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
-			e[i].button.x = static_cast<Uint16>(x);
-			e[i].button.y = static_cast<Uint16>(y);
-		}
-		for(SDL_Event& one : e) {
-			SDL_PushEvent(&one);
-		}
 	}
 	/** Holds Return (or Escape) on the input seam for one step. */
 	std::vector<step> press(SDLKey k)
@@ -565,7 +548,8 @@ protected:
 		return [this] {
 			gui::button probe(video, "Change Hotkey", gui::button::PRESS, "", gui::button::FIT_IMAGE, false);
 			const int x = 1024 / 2 - 350 + 670 - static_cast<int>(probe.width()), y = 768 / 2 - 250 + 30;
-			push_click(x + static_cast<int>(probe.width()) / 2, y + static_cast<int>(probe.height()) / 2);
+			korvane::test::push_click(x + static_cast<int>(probe.width()) / 2,
+				y + static_cast<int>(probe.height()) / 2);
 		};
 	}
 	static step keys(std::vector<std::pair<SDLKey, Uint16>> downs, SDLMod mod)

@@ -67,6 +67,7 @@
 #include "support/headless_play.hpp"
 #include "support/kvl_text.hpp"
 #include "support/peers/network_game.hpp"
+#include "support/pushed_input.hpp"
 #include "support/recording_map_screen.hpp"
 #include "widgets/button.hpp"
 
@@ -218,21 +219,7 @@ private:
 		pressed_ = state_.scenario;
 		std::cout << "ends the finished map of " << state_.scenario << "\n" << std::flush;
 		const SDL_Rect r = end->location();
-		const int x = r.x + r.w / 2, y = r.y + r.h / 2;
-		SDL_Event e[3]{};
-		e[0].type = SDL_MOUSEMOTION;
-		e[0].motion.x = static_cast<Uint16>(x);
-		e[0].motion.y = static_cast<Uint16>(y);
-		for(int i = 1; i < 3; ++i) {
-			e[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-			e[i].button.button = SDL_BUTTON_LEFT;
-			e[i].button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
-			e[i].button.x = static_cast<Uint16>(x);
-			e[i].button.y = static_cast<Uint16>(y);
-		}
-		for(SDL_Event& one : e) {
-			SDL_PushEvent(&one);
-		}
+		korvane::test::push_click(r.x + r.w / 2, r.y + r.h / 2);
 	}
 
 	const game_state& state_;
