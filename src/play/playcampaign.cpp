@@ -5,6 +5,7 @@
 #include "base/kvl_exception.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "commands/dialogs.hpp"
 #include "commands/save_name_dialog.hpp"
 #include "map/map.hpp"
 #include "mapgen/map_generator.hpp"
@@ -13,6 +14,7 @@
 #include "media/map_screen.hpp"
 #include "media/sound.hpp"
 #include "media/video.hpp"
+#include "play/playmp_controller.hpp"
 #include "play/playsingle_controller.hpp"
 #include "play/replay_controller.hpp"
 #include "preferences/general.hpp"
@@ -22,11 +24,14 @@
 #include "serialization/string_utils.hpp"
 #include "sides/game_error.hpp"
 #include "sides/game_state.hpp"
+#include "sides/game_state_io.hpp"
+#include "sides/network_hooks.hpp"
 #include "sides/savegame.hpp"
 #include "widgets/dialog.hpp"
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #define LOG_G INF_LOG(lg::log_domain_general)
@@ -71,6 +76,35 @@ config& generated_map_scenario()
 {
 	static config* cfg = new config();
 	return *cfg;
+}
+
+/**
+ * Runs @a step (a scenario's set-up and play, the state a joined player
+ * receives, a replay); the errors it may end in are shown, config::error only
+ * with @a kvl_errors. False after an error.
+ */
+template<typename Step>
+bool guarded(map_screen& disp, Step step, bool kvl_errors = true)
+{
+	try {
+		step();
+		return true;
+	} catch(const game::load_game_failed& e) {
+		show_error_box(disp, _("The game could not be loaded: ") + e.message);
+	} catch(const game::game_error& e) {
+		show_error_box(disp, _("Error while playing the game: ") + e.message);
+	} catch(const gamemap::incorrect_format_exception& e) {
+		show_error_box(disp, _("The game map could not be loaded: ") + e.message);
+	} catch(const config::error& e) {
+		if(!kvl_errors) {
+			throw;
+		}
+		std::cerr << "caught config::error...\n";
+		show_error_box(disp, _("Error while reading the KVL: ") + e.message);
+	} catch(const tkvl_exception& e) {
+		e.show(disp);
+	}
+	return false;
 }
 
 } // namespace
@@ -127,6 +161,113 @@ void offer_replay_save(map_screen& disp, game_state& state)
 	}
 }
 
+void show_defeat(map_screen& disp)
+{
+	if(playsingle_controller::message_hook()) {
+		playsingle_controller::message_hook()(_("Defeat"), _("You have been defeated!"));
+	} else {
+		gui::message_dialog(disp, _("Defeat"), _("You have been defeated!"), gui::dialog::MESSAGE).show(300);
+	}
+}
+
+/** Runs @a after (a linger or a wait) on the finished map; a quit out of it becomes the result. */
+template<typename After>
+void after_scenario(level_result& res, After after)
+{
+	try {
+		after();
+	} catch(const end_level_exception& e) {
+		if(e.result == level_result::quit) {
+			res = level_result::quit;
+		}
+	}
+}
+
+/** The sides of a network game's scenario as this player sees them: its own played here, the others remote. */
+void set_joined_controllers(config& scenario)
+{
+	const std::string login = preferences::login();
+	for(config* side : scenario.get_children("side")) {
+		if((*side)["current_player"].str() == login) {
+			(*side)["controller"] = preferences::client_type();
+			(*side)["persistent"] = "1";
+		} else if((*side)["controller"].str() != "null") {
+			(*side)["controller"] = "network";
+			(*side)["persistent"] = "0";
+		}
+	}
+}
+
+using controller_map = std::map<std::string, std::string>;
+
+/** The host's own sides take its client type; the sides' controllers by save id. */
+controller_map host_controllers(config& scenario)
+{
+	const std::string login = preferences::login();
+	controller_map controllers;
+	for(config* side : scenario.get_children("side")) {
+		if((*side)["current_player"].str() == login) {
+			(*side)["controller"] = preferences::client_type();
+		}
+		if(!(*side)["save_id"].empty()) {
+			controllers[(*side)["save_id"].str()] = (*side)["controller"].str();
+		}
+	}
+	return controllers;
+}
+
+/** The host hands @a scenario (its sides as the game began) and the carried state to the other players. */
+void send_next_scenario(config& scenario, const game_state& state, const controller_map& controllers)
+{
+	for(config* side : scenario.get_children("side")) {
+		const auto it = controllers.find((*side)["save_id"].str());
+		if((*side)["save_id"].empty() || it == controllers.end()) {
+			continue;
+		}
+		const auto player = state.players.find(it->first);
+		if(player != state.players.end()) {
+			(*side)["current_player"] = player->second.name;
+			(*side)["user_description"] = player->second.name;
+		}
+		(*side)["controller"] = it->second;
+	}
+	config doc;
+	config& next = doc.add_child("store_next_scenario", scenario);
+	write_game_config(state, next, snapshot_only);
+	// The state's "next_scenario" is the id of this very scenario: the players
+	// must follow the scenario's own link, as the host does.
+	next["next_scenario"] = scenario["next_scenario"];
+	sides::send_data(doc, 0, true);
+}
+
+/**
+ * A joined player asks for the next scenario and waits for it; false when the
+ * player cancelled. Other messages that come first are dropped, but for the
+ * host role passing to this player (a host who left at once): then @a io
+ * becomes io_server.
+ */
+bool receive_next_scenario(map_screen& disp, config& next, io_type& io)
+{
+	config request;
+	request.add_child("load_next_scenario");
+	sides::send_data(request, 0, true);
+	config data;
+	for(;;) {
+		if(dialogs::network_receive_dialog(disp, _("Downloading next scenario..."), data) == 0) {
+			return false;
+		}
+		if(const config* scenario = data.child("next_scenario")) {
+			next = *scenario;
+			return true;
+		}
+		const config* transfer = data.child("host_transfer");
+		if(transfer != nullptr && !(*transfer)["value"].translatable() && (*transfer)["value"].str() == "1") {
+			LOG_G << "the host role passed to this player before the next scenario came\n";
+			io = io_server;
+		}
+	}
+}
+
 } // namespace
 
 level_result play_singleplayer_scenario(const game_data& units_data, const config& game_config, config& level,
@@ -141,21 +282,41 @@ level_result play_singleplayer_scenario(const game_data& units_data, const confi
 	level_result res = controller->play_scenario(story, log, skip_replay);
 
 	if(res == level_result::defeat) {
-		if(playsingle_controller::message_hook()) {
-			playsingle_controller::message_hook()(_("Defeat"), _("You have been defeated!"));
-		} else {
-			gui::message_dialog(disp, _("Defeat"), _("You have been defeated!"), gui::dialog::MESSAGE).show(300);
-		}
+		show_defeat(disp);
 	}
 
 	if(!disp.video().faked() && res != level_result::quit && res != level_result::continue_level
 		&& res != level_result::continue_level_no_save) {
-		try {
-			controller->linger(log);
-		} catch(const end_level_exception& e) {
-			if(e.result == level_result::quit) {
-				res = level_result::quit;
+		after_scenario(res, [&] { controller->linger(log); });
+	}
+	return res;
+}
+
+level_result play_multiplayer_scenario(const game_data& units_data, const config& game_config, config& level,
+	map_screen& disp, game_state& state, const std::vector<config*>& story, upload_log& log, bool skip_replay,
+	io_type& io)
+{
+	const int ticks = static_cast<int>(events::get_ticks());
+	auto controller = std::make_unique<playmp_controller>(level, units_data, state, ticks, turn_limit(level),
+		game_config, disp.video(), skip_replay, io == io_server);
+	level_result res = controller->play_scenario(story, log, skip_replay);
+
+	// The host role passed to this player during the scenario.
+	if(io == io_client && controller->is_host()) {
+		io = io_server;
+	}
+	if(res == level_result::defeat) {
+		show_defeat(disp);
+	}
+
+	if(!disp.video().faked() && res != level_result::quit) {
+		if(res == level_result::continue_level || res == level_result::continue_level_no_save) {
+			// A dropped side's "Abort game" while waiting ends the game as the linger's quit does.
+			if(!controller->is_host()) {
+				after_scenario(res, [&] { controller->wait_for_next_scenario(); });
 			}
+		} else {
+			after_scenario(res, [&] { controller->linger(log); });
 		}
 	}
 	return res;
@@ -205,19 +366,28 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 		}
 	}
 
-	// Network games: the hand-over between scenarios belongs to the network runner.
-	if(io != io_none) {
-		ERR_LOG(lg::log_domain_general) << "network games are not played by this loop yet\n";
-		return level_result::quit;
+	// The controllers of the host's sides as the game began, for every later scenario.
+	controller_map controllers;
+	if(io == io_server && scenario) {
+		controllers = host_controllers(*scenario);
 	}
 
+	// A scenario from the host: its sides are set for this player.
+	bool from_host = io == io_client;
 	while(scenario) {
+		if(from_host) {
+			if(scenario != &starting_pos) {
+				starting_pos = *scenario;
+				scenario = &starting_pos;
+			}
+			set_joined_controllers(starting_pos);
+		}
 		std::vector<config*> story = scenario->get_children("story");
 		state.next_scenario = (*scenario)["next_scenario"].str();
 
 		random_source_scope random_scope(&recorder);
 		level_result res = level_result::quit;
-		try {
+		const bool played = guarded(disp, [&] {
 			if(state.label.empty()) {
 				state.label = scenario_label(state, *scenario);
 			}
@@ -256,28 +426,22 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 			}
 
 			sound::empty_playlist();
-			res = play_singleplayer_scenario(units_data, game_config, *scenario, disp, state, story, log, skip_replay);
-		} catch(const game::load_game_failed& e) {
-			show_error_box(disp, _("The game could not be loaded: ") + e.message);
-			return level_result::quit;
-		} catch(const game::game_error& e) {
-			show_error_box(disp, _("Error while playing the game: ") + e.message);
-			return level_result::quit;
-		} catch(const gamemap::incorrect_format_exception& e) {
-			show_error_box(disp, _("The game map could not be loaded: ") + e.message);
-			return level_result::quit;
-		} catch(const config::error& e) {
-			std::cerr << "caught config::error...\n";
-			show_error_box(disp, _("Error while reading the KVL: ") + e.message);
-			return level_result::quit;
-		} catch(const tkvl_exception& e) {
-			e.show(disp);
+			if(io == io_none) {
+				res = play_singleplayer_scenario(units_data, game_config, *scenario, disp, state, story, log,
+					skip_replay);
+			} else {
+				res = play_multiplayer_scenario(units_data, game_config, *scenario, disp, state, story, log,
+					skip_replay, io);
+			}
+		});
+		if(!played) {
 			return level_result::quit;
 		}
 
 		state.snapshot = config();
 
-		if(res == level_result::victory) {
+		if(res == level_result::victory
+			|| (io != io_none && (res == level_result::defeat || res == level_result::game_over_observed))) {
 			if(preferences::delete_saves()) {
 				clean_autosaves(state.label);
 			}
@@ -315,9 +479,27 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 		state.completion = "running";
 
 		scenario = nullptr;
-		if(const config* found = game_config.find_child(type, "id", state.scenario)) {
+		from_host = false;
+		if(io == io_client) {
+			// "null" ends the chain as an empty id does: the server would hand back the scenario just played.
+			if(state.next_scenario.empty() || state.next_scenario == "null") {
+				return res;
+			}
+			if(!receive_next_scenario(disp, starting_pos, io)) {
+				return level_result::quit;
+			}
+			// The host's state, the players' units with it: a unit the registry refuses ends the game, as in play.
+			if(!guarded(disp, [&] { state = game_state(&units_data, starting_pos, false); })) {
+				return level_result::quit;
+			}
+			scenario = &starting_pos;
+			from_host = true;
+		} else if(const config* found = game_config.find_child(type, "id", state.scenario)) {
 			starting_pos = *found;
 			scenario = &starting_pos;
+			if(io == io_server) {
+				send_next_scenario(starting_pos, state, controllers);
+			}
 		}
 
 		if(scenario) {
@@ -369,21 +551,17 @@ void play_replay(map_screen& disp, game_state& state, const config& game_config,
 	recorder.set_save_info(state);
 	config level = state.starting_pos;
 
-	try {
-		if(state.label.empty()) {
-			state.label = level["name"].str();
-		}
-		play_replay_level(units_data, game_config, level, video, state);
-		state.snapshot = config();
-		recorder.reset();
-		state.replay_data = config();
-	} catch(const game::load_game_failed& e) {
-		show_error_box(disp, _("The game could not be loaded: ") + e.message);
-	} catch(const game::game_error& e) {
-		show_error_box(disp, _("Error while playing the game: ") + e.message);
-	} catch(const gamemap::incorrect_format_exception& e) {
-		show_error_box(disp, _("The game map could not be loaded: ") + e.message);
-	} catch(const tkvl_exception& e) {
-		e.show(disp);
-	}
+	// Here a config::error passes to the caller.
+	guarded(
+		disp,
+		[&] {
+			if(state.label.empty()) {
+				state.label = level["name"].str();
+			}
+			play_replay_level(units_data, game_config, level, video, state);
+			state.snapshot = config();
+			recorder.reset();
+			state.replay_data = config();
+		},
+		false);
 }

@@ -38,8 +38,11 @@ campaign_question_function& campaign_question_hook();
 /**
  * Plays the chain that starts with @a state's scenario (or its snapshot or
  * starting position). level_result::victory when the chain ended normally,
- * else the result that ended it. Load requests (game::load_game_exception),
- * a closed window and network errors pass to the caller.
+ * else the result that ended it. A network game's host (io_server) sends
+ * each next scenario to the other players; a joined player (io_client) asks
+ * for it and waits (Cancel: level_result::quit). Load requests
+ * (game::load_game_exception), a closed window and network errors pass to the
+ * caller.
  */
 level_result play_scenarios(map_screen& disp, game_state& state, const config& game_config, const game_data& units_data,
 	upload_log& log, io_type io, bool skip_replay);
@@ -47,6 +50,15 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 /** Plays one scenario with the single-player controller; its result. */
 level_result play_singleplayer_scenario(const game_data& units_data, const config& game_config, config& level,
 	map_screen& disp, game_state& state, const std::vector<config*>& story, upload_log& log, bool skip_replay);
+
+/**
+ * Plays one scenario of a network game with the multiplayer controller; its
+ * result. A joined player (@a io io_client) to whom the host role passed
+ * during the scenario leaves with @a io io_server.
+ */
+level_result play_multiplayer_scenario(const game_data& units_data, const config& game_config, config& level,
+	map_screen& disp, game_state& state, const std::vector<config*>& story, upload_log& log, bool skip_replay,
+	io_type& io);
 
 /** Deletes the autosaves of the game @a label (only the label's autosave names, see is_autosave_name). */
 void clean_autosaves(const std::string& label);

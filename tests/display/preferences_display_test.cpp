@@ -539,7 +539,8 @@ protected:
 		return [this] {
 			gui::button probe(video, "Change Hotkey", gui::button::PRESS, "", gui::button::FIT_IMAGE, false);
 			const int x = 1024 / 2 - 350 + 670 - static_cast<int>(probe.width()), y = 768 / 2 - 250 + 30;
-			push_click(x + static_cast<int>(probe.width()) / 2, y + static_cast<int>(probe.height()) / 2);
+			korvane::test::push_click(x + static_cast<int>(probe.width()) / 2,
+				y + static_cast<int>(probe.height()) / 2);
 		};
 	}
 	static step keys(std::vector<std::pair<SDLKey, Uint16>> downs, SDLMod mod)

@@ -1,12 +1,15 @@
 // The campaign loop on the headless play screen: the shipped campaign played
 // by script with its carry-over and start-of-scenario save, the level results,
 // the sources (snapshot, starting position, generated scenarios and maps),
-// the guarded errors and the autosave clean-up.
+// the guarded errors and the autosave clean-up; the hand-over of a network
+// game's next scenario, with the sends recorded and the received documents
+// answered in place of the network.
 
 #include "play/playcampaign.hpp"
 
 #include "base/filesystem.hpp"
 #include "base/kvl_exception.hpp"
+#include "commands/dialogs.hpp"
 #include "commands/save_name_dialog.hpp"
 #include "mapgen/map_generator.hpp"
 #include "media/events.hpp"
@@ -16,8 +19,10 @@
 #include "serialization/preprocessor.hpp"
 #include "sides/game_error.hpp"
 #include "sides/game_state.hpp"
+#include "sides/network_hooks.hpp"
 #include "sides/savegame.hpp"
 #include "sides/team.hpp"
+#include "support/kvl_text.hpp"
 #include "support/load_game.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/single_play.hpp"
@@ -28,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -61,6 +67,15 @@ std::vector<std::string> error_boxes;
 void record_error_box(map_screen&, const std::string& message)
 {
 	error_boxes.push_back(message);
+}
+
+/** The hand-over documents the game sent to the peers (its [turn] data left out). */
+std::vector<config> handed_over;
+void record_send(const config& cfg, int, bool)
+{
+	if(cfg.child("store_next_scenario") != nullptr || cfg.child("load_next_scenario") != nullptr) {
+		handed_over.push_back(cfg);
+	}
 }
 
 /** The generator "fake": a crossing with its own story and next scenario, or the crossing's map. */
@@ -97,6 +112,8 @@ protected:
 	{
 		single_play::SetUp();
 		error_boxes.clear();
+		handed_over.clear();
+		preferences::set_login("Aldric");
 		preferences::set_delete_saves(false);
 		preferences::set_save_replays(false);
 		ai_script = [](korvane::test::scripted_ai&) {};
@@ -169,9 +186,9 @@ protected:
 		return n;
 	}
 
-	level_result run(const config& cfg, bool skip = false)
+	level_result run(const config& cfg, bool skip = false, io_type io = io_none)
 	{
-		return play_scenarios(screen, state, cfg, korvane::test::core_unit_data().data, log, io_none, skip);
+		return play_scenarios(screen, state, cfg, korvane::test::core_unit_data().data, log, io, skip);
 	}
 
 	/** An empty save named as the game lists @a name. */
@@ -210,6 +227,22 @@ protected:
 		}};
 	std::vector<std::string> questions;
 	bool answer_yes = true;
+	/** What the network delivers to a joined player's waits, in order; when it runs out the player cancels. */
+	std::deque<config> incoming;
+	/** The titles of the waits. */
+	std::vector<std::string> waits;
+	hook_scope<dialogs::network_receive_function> receives_{dialogs::network_receive_hook(),
+		[this](const std::string& title, config& cfg, network::connection) -> network::connection {
+			waits.push_back(title);
+			cfg.clear();
+			if(incoming.empty()) {
+				return 0;
+			}
+			cfg = incoming.front();
+			incoming.pop_front();
+			return 1;
+		}};
+	sides::send_data_scope sends_{&record_send};
 	/** The player ends a scenario only once its first human turn began (its autosave is written). */
 	bool wait_for_autosave = false;
 
@@ -317,6 +350,9 @@ TEST_F(playcampaign, each_result_goes_on_or_ends_the_chain)
 		bool autosave_gone;
 		bool start_saved;
 		std::vector<std::string> questions;
+		io_type io = io_none;
+		/** The host's hand-overs: the ids of the scenarios it sent. */
+		std::vector<std::string> sent = {};
 	};
 	const std::vector<row> rows{
 		{"chain_1", level_result::victory, true, level_result::victory, {"chain_1", "chain_2"}, true, true, true, {}},
@@ -327,10 +363,18 @@ TEST_F(playcampaign, each_result_goes_on_or_ends_the_chain)
 			false, false, {}},
 		{"chain_1", level_result::quit, true, level_result::quit, {"chain_1"}, false, false, false, {}},
 		{"chain_lost", level_result::victory, true, level_result::quit, {"chain_lost"}, true, true, false, {}},
+		// A network game's host: a defeat is cleaned up and offered as a replay, then the chain ends.
+		{"chain_1", level_result::victory, true, level_result::victory, {"chain_1", "chain_2"}, true, true, true, {},
+			io_server, {"chain_2"}},
+		{"chain_1", level_result::defeat, true, level_result::defeat, {"chain_1"}, true, true, false, {}, io_server},
+		{"chain_1", level_result::continue_level_no_save, true, level_result::victory, {"chain_1", "chain_2"}, false,
+			false, false, {}, io_server, {"chain_2"}},
 	};
 	for(const row& r : rows) {
-		SCOPED_TRACE(std::string(r.first) + " " + std::to_string(static_cast<int>(r.result)));
+		SCOPED_TRACE(std::string(r.first) + " " + std::to_string(static_cast<int>(r.result)) + " io "
+					 + std::to_string(static_cast<int>(r.io)));
 		fresh_state();
+		handed_over.clear();
 		state.label = "";
 		state.campaign_type = "scenario";
 		state.scenario = r.first;
@@ -347,8 +391,14 @@ TEST_F(playcampaign, each_result_goes_on_or_ends_the_chain)
 		// The second scenario's ending is always a victory, with no next one.
 		std::map<std::string, level_result> results{{r.first, r.result}, {"chain_2", level_result::victory}};
 		end_scenarios_with(results);
-		EXPECT_EQ(run(cfg), r.expected);
+		EXPECT_EQ(run(cfg, false, r.io), r.expected);
 		EXPECT_EQ(played, r.played);
+		std::vector<std::string> sent;
+		for(const config& doc : handed_over) {
+			const config* next = doc.child("store_next_scenario");
+			sent.push_back(next != nullptr ? (*next)["id"].str() : "load");
+		}
+		EXPECT_EQ(sent, r.sent);
 		EXPECT_EQ(!replay_offers.empty() && replay_offers[0] == std::string("Save Replay: ") + r.first + " replay",
 			r.replay_offered);
 		// The game wrote the autosave of the first turn.
@@ -370,6 +420,7 @@ TEST_F(playcampaign, a_watched_game_over_asks_whether_to_go_on)
 	(*watch.get_children("side")[0])["persistent"] = "0";
 	config last_watch = watch;
 	last_watch["id"] = "chain_last_watch";
+	last_watch["name"] = "chain_last_watch";
 	last_watch["next_scenario"] = "";
 	const config cfg = chain_config({watch, last_watch, chain_scenario("chain_2", "null")});
 	struct row
@@ -379,14 +430,20 @@ TEST_F(playcampaign, a_watched_game_over_asks_whether_to_go_on)
 		level_result expected;
 		std::vector<std::string> questions;
 		bool start_saved;
+		io_type io = io_none;
+		/** Watched to its end, a network game is offered as a replay. */
+		bool replay_offered = false;
 	};
 	const std::vector<row> rows{
 		{"chain_watch", true, level_result::victory, {"Game Over"}, true},
 		{"chain_watch", false, level_result::game_over_observed, {"Game Over"}, false},
 		{"chain_last_watch", true, level_result::game_over_observed, {}, false},
+		{"chain_watch", true, level_result::victory, {"Game Over"}, true, io_server, true},
+		{"chain_last_watch", true, level_result::game_over_observed, {}, false, io_server, true},
 	};
+	preferences::set_save_replays(true);
 	for(const row& r : rows) {
-		SCOPED_TRACE(std::string(r.first) + (r.yes ? " yes" : " no"));
+		SCOPED_TRACE(std::string(r.first) + (r.yes ? " yes" : " no") + (r.io == io_server ? " host" : ""));
 		fresh_state();
 		state.label = "";
 		state.campaign_type = "scenario";
@@ -394,6 +451,7 @@ TEST_F(playcampaign, a_watched_game_over_asks_whether_to_go_on)
 		recorder.reset();
 		questions.clear();
 		played.clear();
+		replay_offers.clear();
 		answer_yes = r.yes;
 		for(const save_info& s : get_saves_list()) {
 			delete_game(s.name);
@@ -401,8 +459,12 @@ TEST_F(playcampaign, a_watched_game_over_asks_whether_to_go_on)
 		// Side 1's computer player wins at once; chain_2's player ends it with a victory.
 		ai_script = [](korvane::test::scripted_ai&) { throw end_level_exception(level_result::victory, false); };
 		end_scenarios_with({{"chain_2", level_result::victory}});
-		EXPECT_EQ(run(cfg), r.expected);
+		EXPECT_EQ(run(cfg, false, r.io), r.expected);
 		EXPECT_EQ(questions, r.questions);
+		// chain_2 is won by its player: offered as every victory is.
+		const bool watched_offer =
+			!replay_offers.empty() && replay_offers[0] == std::string("Save Replay: ") + r.first + " replay";
+		EXPECT_EQ(watched_offer, r.replay_offered);
 		EXPECT_EQ(save_game_exists("chain_2"), r.start_saved);
 	}
 }
@@ -601,3 +663,237 @@ TEST_F(playcampaign, clean_autosaves_deletes_only_the_labels_autosaves)
 }
 
 } // namespace
+
+class playcampaign_network : public playcampaign
+{
+protected:
+	/** A network game's scenario: side 1 Aldric's, side 2 Morwe's, played elsewhere. */
+	static config network_scenario(const std::string& id, const std::string& next)
+	{
+		config s = chain_scenario(id, next);
+		(*s.get_children("side")[0])["current_player"] = "Aldric";
+		config& two = *s.get_children("side")[1];
+		two["save_id"] = "Morwe";
+		two["current_player"] = "Morwe";
+		two["controller"] = "network";
+		two["persistent"] = "1";
+		return s;
+	}
+
+	/** The host's game from @a first on: its state set as the game set-up leaves it. */
+	level_result host(const config& cfg, const std::string& first)
+	{
+		fresh_state();
+		preferences::set_login("Aldric");
+		state.campaign_type = "multiplayer";
+		state.label = "";
+		state.scenario = first;
+		recorder.reset();
+		return run(cfg, false, io_server);
+	}
+
+	/** The joined player's game, from the host's first scenario @a first_level. */
+	level_result join(const config& first_level)
+	{
+		fresh_state();
+		preferences::set_login("Morwe");
+		state.campaign_type = "multiplayer";
+		state.label = "";
+		state.scenario = first_level["id"].str();
+		state.starting_pos = first_level;
+		recorder.reset();
+		// The joined player's data lacks the host's scenarios.
+		return run(network_config({}), false, io_client);
+	}
+
+	/** What korvaned answers to [load_next_scenario]: the level of the host's last [store_next_scenario]. */
+	static config server_answer(const config& stored)
+	{
+		config doc;
+		doc.add_child("next_scenario", *stored.child("store_next_scenario"));
+		return doc;
+	}
+
+	/** At each scenario's first pump: its id, label and seed. */
+	void watch_starts()
+	{
+		const auto inner = team_player.idle;
+		team_player.idle = [this, inner] {
+			if(starts.empty() || starts.back().rfind(state.scenario + " ", 0) != 0) {
+				starts.push_back(state.scenario + " " + state.label + " " + std::to_string(state.get_random_seed()));
+			}
+			inner();
+		};
+	}
+
+	/** The game data with @a scenarios as network games' scenarios. */
+	config network_config(const std::vector<config>& scenarios)
+	{
+		config cfg = game_cfg();
+		for(const config& s : scenarios) {
+			cfg.add_child("multiplayer", s);
+		}
+		return cfg;
+	}
+
+	std::vector<std::string> starts;
+};
+
+TEST_F(playcampaign_network, host_and_joined_player_start_the_next_scenario_with_one_id_label_and_seed)
+{
+	const config cfg = network_config({network_scenario("chain_1", "chain_2"), network_scenario("chain_2", "null")});
+	end_scenarios_with({{"chain_1", level_result::victory}, {"chain_2", level_result::victory}});
+	watch_starts();
+	const level_result hr = host(cfg, "chain_1");
+	for(auto& m : messages)
+		std::cerr << "MSG " << m.first << ": " << m.second << "\n";
+	for(auto& m : error_boxes)
+		std::cerr << "BOX " << m << "\n";
+	for(auto& m : starts)
+		std::cerr << "START " << m << "\n";
+	for(auto& m : played)
+		std::cerr << "PLAYED " << m << "\n";
+	ASSERT_EQ(hr, level_result::victory);
+	EXPECT_EQ(played, (std::vector<std::string>{"chain_1", "chain_2"}));
+	const std::vector<std::string> host_starts = starts;
+	ASSERT_EQ(host_starts.size(), 2u);
+
+	// One hand-over, for chain_2: its sides as the game began, the host's state, chain_2's own link.
+	ASSERT_EQ(handed_over.size(), 1u);
+	const config& next = *handed_over[0].child("store_next_scenario");
+	EXPECT_EQ(next["id"].str(), "chain_2");
+	EXPECT_EQ(next["scenario"].str(), "chain_2");
+	EXPECT_EQ(next["next_scenario"].str(), "null");
+	EXPECT_EQ(next["campaign_type"].str(), "multiplayer");
+	EXPECT_EQ(host_starts[1], "chain_2 chain_2 " + next["random_seed"].str());
+	const config::child_list& sides = next.get_children("side");
+	ASSERT_EQ(sides.size(), 2u);
+	EXPECT_EQ((*sides[0])["controller"].str(), "human");
+	EXPECT_EQ((*sides[1])["controller"].str(), "network");
+	EXPECT_EQ((*sides[1])["current_player"].str(), "Morwe");
+	ASSERT_NE(next.find_child("player", "save_id", "Aldric"), nullptr);
+
+	// The joined player: the server's answer comes after a chat line, which is dropped.
+	const config stored = handed_over[0];
+	handed_over.clear();
+	played.clear();
+	starts.clear();
+	incoming = {korvane::test::parse("[message]\nsender=\"Aldric\"\nmessage=\"next!\"\n[/message]\n"),
+		server_answer(stored)};
+	end_scenarios_with({{"chain_1", level_result::victory}, {"chain_2", level_result::victory}});
+	watch_starts();
+	EXPECT_EQ(join(network_scenario("chain_1", "chain_2")), level_result::victory);
+	EXPECT_EQ(played, (std::vector<std::string>{"chain_1", "chain_2"}));
+	ASSERT_EQ(starts.size(), 2u);
+	EXPECT_EQ(starts[1], host_starts[1]);
+	EXPECT_EQ(waits, (std::vector<std::string>{"Downloading next scenario...", "Downloading next scenario..."}));
+	// One request: after chain_2 the chain ends for both.
+	ASSERT_EQ(handed_over.size(), 1u);
+	EXPECT_NE(handed_over[0].child("load_next_scenario"), nullptr);
+	EXPECT_TRUE(incoming.empty());
+	// The joined player's own side, its carried units with it.
+	EXPECT_EQ(state.players.count("Aldric"), 1u);
+	EXPECT_EQ(error_boxes, std::vector<std::string>{});
+}
+
+TEST_F(playcampaign_network, a_joined_player_asks_only_for_a_next_scenario_and_a_cancel_quits)
+{
+	struct row
+	{
+		const char* next;
+		level_result expected;
+		bool asked;
+	};
+	const std::vector<row> rows{
+		{"chain_2", level_result::quit, true},
+		{"", level_result::victory, false},
+		{"null", level_result::victory, false},
+	};
+	for(const row& r : rows) {
+		SCOPED_TRACE(r.next);
+		handed_over.clear();
+		waits.clear();
+		played.clear();
+		incoming.clear();
+		end_scenarios_with({{"chain_1", level_result::victory}});
+		EXPECT_EQ(join(network_scenario("chain_1", r.next)), r.expected);
+		EXPECT_EQ(played, std::vector<std::string>{"chain_1"});
+		EXPECT_EQ(handed_over.size(), r.asked ? 1u : 0u);
+		EXPECT_EQ(waits.size(), r.asked ? 1u : 0u);
+		EXPECT_EQ(error_boxes, std::vector<std::string>{});
+	}
+}
+
+TEST_F(playcampaign_network, a_received_state_the_game_cannot_build_ends_with_its_box)
+{
+	config answer = korvane::test::parse("[next_scenario]\n[/next_scenario]\n");
+	config& next = *answer.child("next_scenario");
+	next = network_scenario("chain_2", "null");
+	next["scenario"] = "chain_2";
+	config& player = next.add_child("player");
+	player["save_id"] = "Morwe";
+	player.add_child("unit")["type"] = "No Such Type";
+	incoming = {answer};
+	end_scenarios_with({{"chain_1", level_result::victory}});
+	EXPECT_EQ(join(network_scenario("chain_1", "chain_2")), level_result::quit);
+	EXPECT_EQ(played, std::vector<std::string>{"chain_1"});
+	ASSERT_EQ(error_boxes.size(), 1u);
+	EXPECT_EQ(error_boxes[0].rfind("Error while playing the game: ", 0), 0u) << error_boxes[0];
+}
+
+TEST_F(playcampaign_network, a_scenario_named_out_of_the_saves_folder_writes_nothing_there)
+{
+	preferences::set_save_replays(true);
+	preferences::set_delete_saves(true);
+	hook_scope<dialogs::save_name_function> confirm{dialogs::save_name_hook(),
+		[](const std::string&, const std::string&, const std::string&, std::string&) { return 0; }};
+	config outside = network_scenario("chain_2", "null");
+	outside["name"] = "../x";
+	const config cfg = network_config({network_scenario("chain_1", "chain_2"), outside});
+	end_scenarios_with({{"chain_1", level_result::victory}, {"chain_2", level_result::victory}});
+	wait_for_autosave = false;
+	EXPECT_EQ(host(cfg, "chain_1"), level_result::victory);
+	EXPECT_EQ(played, (std::vector<std::string>{"chain_1", "chain_2"}));
+	ASSERT_EQ(handed_over.size(), 1u);
+	const std::vector<std::string> refused{"The game could not be saved", "The replay could not be saved"};
+	EXPECT_EQ(error_boxes, refused);
+
+	// The same name from the network.
+	incoming = {server_answer(handed_over[0])};
+	error_boxes.clear();
+	played.clear();
+	end_scenarios_with({{"chain_1", level_result::victory}, {"chain_2", level_result::victory}});
+	EXPECT_EQ(join(network_scenario("chain_1", "chain_2")), level_result::victory);
+	EXPECT_EQ(played, (std::vector<std::string>{"chain_1", "chain_2"}));
+	EXPECT_EQ(error_boxes, refused);
+
+	// Nothing named after it anywhere in the user's tree: the saves folder and its parent alike.
+	EXPECT_EQ(korvane::test::files_named(prefs.dir().path(), "x"), std::vector<std::string>{});
+	// The sane saves were written.
+	EXPECT_TRUE(save_game_exists("chain_1 replay"));
+}
+
+TEST_F(playcampaign_network, a_host_role_passed_during_the_wait_makes_the_player_host_of_the_next_scenario)
+{
+	// The host went on to chain_2 and left at once: the host role came before the scenario.
+	config next = network_scenario("chain_2", "chain_3");
+	next["scenario"] = "chain_2";
+	config answer;
+	answer.add_child("next_scenario", next);
+	incoming = {korvane::test::parse("[host_transfer]\nname=\"Morwe\"\nvalue=\"1\"\n[/host_transfer]\n"), answer};
+	end_scenarios_with(
+		{{"chain_1", level_result::victory}, {"chain_2", level_result::victory}, {"chain_3", level_result::quit}});
+	fresh_state();
+	preferences::set_login("Morwe");
+	state.campaign_type = "multiplayer";
+	state.label = "";
+	state.scenario = "chain_1";
+	state.starting_pos = network_scenario("chain_1", "chain_2");
+	EXPECT_EQ(run(network_config({network_scenario("chain_3", "null")}), false, io_client), level_result::quit);
+	EXPECT_EQ(played, (std::vector<std::string>{"chain_1", "chain_2", "chain_3"}));
+	// Asked for chain_2 as a guest; handed chain_3 over as the host.
+	ASSERT_EQ(handed_over.size(), 2u);
+	EXPECT_NE(handed_over[0].child("load_next_scenario"), nullptr);
+	ASSERT_NE(handed_over[1].child("store_next_scenario"), nullptr);
+	EXPECT_EQ((*handed_over[1].child("store_next_scenario"))["id"].str(), "chain_3");
+}

@@ -298,4 +298,68 @@ TEST_F(playmp_korvaned, a_player_that_exits_at_the_end_still_sends_its_last_atta
 	EXPECT_TRUE(server.wait_for_log("with reason: 'game over'", 1, 20000)) << server.log();
 }
 
+/** The lines of a peer's file. */
+std::vector<std::string> lines_of(const std::string& text)
+{
+	std::vector<std::string> out;
+	std::istringstream in(text);
+	for(std::string line; std::getline(in, line);) {
+		out.push_back(line);
+	}
+	return out;
+}
+
+TEST_F(playmp_korvaned, both_players_win_the_first_scenario_and_start_the_second_with_one_id_label_and_seed)
+{
+	auto [host, guest] = start_two({"--chain"}, {"--chain"});
+	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
+	EXPECT_EQ(korvane::test::wait_peer(guest.pid, peer_patience_ms), 0) << guest.log();
+	EXPECT_EQ(host.file("result"), "victory") << host.log();
+	EXPECT_EQ(guest.file("result"), "victory") << guest.log();
+
+	const std::vector<std::string> starts = lines_of(host.file("starts"));
+	ASSERT_EQ(starts.size(), 2u) << host.log();
+	EXPECT_EQ(starts[1].rfind("2p_beyond_the_ford 2p — Beyond the Ford ", 0), 0u) << starts[1];
+	EXPECT_EQ(lines_of(guest.file("starts")), starts) << guest.log();
+	// The guest's side is its own in the second scenario too: it lingered there as a player.
+	EXPECT_NE(guest.log().find("ends the finished map of 2p_beyond_the_ford"), std::string::npos) << guest.log();
+	EXPECT_EQ(host.file("boxes"), "");
+	EXPECT_EQ(guest.file("boxes"), "");
+}
+
+TEST_F(playmp_korvaned, a_host_scenario_named_out_of_the_saves_folder_writes_nothing_outside_it)
+{
+	auto [host, guest] = start_two({"--chain", "--next-name", "../x"}, {"--chain"});
+	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
+	EXPECT_EQ(korvane::test::wait_peer(guest.pid, peer_patience_ms), 0) << guest.log();
+	EXPECT_EQ(guest.file("result"), "victory") << guest.log();
+	// The start of the scenario and its replay are refused, reported, and the game goes on.
+	const std::string refused = "The game could not be saved\nThe replay could not be saved\n";
+	EXPECT_EQ(host.file("boxes"), refused) << host.log();
+	EXPECT_EQ(guest.file("boxes"), refused) << guest.log();
+	EXPECT_EQ(korvane::test::files_named(dir.path(), "x"), std::vector<std::string>{});
+}
+
+TEST_F(playmp_korvaned, a_guest_who_cancels_the_wait_for_the_next_scenario_quits)
+{
+	auto [host, guest] = start_two({"--chain"}, {"--chain", "--cancel-next"});
+	EXPECT_EQ(korvane::test::wait_peer(guest.pid, peer_patience_ms), 0) << guest.log();
+	EXPECT_EQ(guest.file("result"), "quit") << guest.log();
+	EXPECT_NE(guest.log().find("cancels Downloading next scenario..."), std::string::npos) << guest.log();
+	EXPECT_EQ(lines_of(guest.file("starts")).size(), 1u);
+	// The host plays on alone.
+	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
+	EXPECT_EQ(host.file("result"), "victory") << host.log();
+	// The guest left the game (before the host, or after it).
+	const auto guest_left = [this] {
+		const std::string server_log = server.log();
+		return server_log.find("Morwe\thas left game") != std::string::npos
+			   || server_log.find("Morwe\tended game") != std::string::npos;
+	};
+	for(int waited = 0; waited < 10000 && !guest_left(); waited += 20) {
+		::usleep(20000);
+	}
+	EXPECT_TRUE(guest_left()) << server.log();
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -115,6 +116,20 @@ std::string slurp(const std::string& path)
 	std::ostringstream ss;
 	ss << in.rdbuf();
 	return ss.str();
+}
+
+std::vector<std::string> files_named(const std::string& dir, const std::string& prefix)
+{
+	std::vector<std::string> found;
+	std::error_code ec;
+	for(auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+		!ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+		if(!it->is_directory() && it->path().filename().string().rfind(prefix, 0) == 0) {
+			found.push_back(it->path().string());
+		}
+	}
+	std::sort(found.begin(), found.end());
+	return found;
 }
 
 } // namespace korvane::test

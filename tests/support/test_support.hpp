@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvane::test {
 
@@ -32,5 +33,8 @@ std::string gunzip(const std::string& data);
 
 /** Reads a whole file; empty if it cannot be read. */
 std::string slurp(const std::string& path);
+
+/** The files under @a dir, at any depth, whose own name begins with @a prefix; sorted. */
+std::vector<std::string> files_named(const std::string& dir, const std::string& prefix);
 
 } // namespace korvane::test

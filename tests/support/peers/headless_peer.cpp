@@ -17,6 +17,15 @@
 //     --timer-turn <n>     in turn n the player does not end the turn: the timer does
 //     --skip-to <turn>     received turns are replayed without animations up to this turn
 //     --exit-at-end        the program ends at the end of the scenario, as "--exit-at-end" asks
+//     --chain              the game goes on to "2p_beyond_the_ford" (tests/fixtures/play):
+//                          both scenarios are won as they begin, the campaign loop plays
+//                          them on a dummy-driver screen, the player leaves each finished
+//                          map by "End scenario" once it may
+//     --next-name <name>   host, --chain: the second scenario's name
+//     --cancel-next        guest, --chain: the player cancels the wait for the second scenario
+//
+// With --chain it also writes "starts" (each scenario's id, label and seed
+// as it began) and "boxes" (the error boxes shown).
 //
 // Into the output directory it writes "level" (the scenario it plays),
 // "stream" (its command stream), "state" (the final state), "chat" (its chat
@@ -30,7 +39,10 @@
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "base/game_config.hpp"
+#include "base/kvl_exception.hpp"
 #include "base/log.hpp"
+#include "commands/dialogs.hpp"
+#include "commands/save_name_dialog.hpp"
 #include "display/game_display.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
@@ -38,10 +50,13 @@
 #include "media/video.hpp"
 #include "network/network.hpp"
 #include "network_adapter/network_adapter.hpp"
+#include "play/playcampaign.hpp"
 #include "play/playmp_controller.hpp"
+#include "play/turn_processor.hpp"
 #include "preferences/preferences.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
+#include "rules/video_hooks.hpp"
 #include "serialization/writer.hpp"
 #include "server/korvaned_process.hpp"
 #include "sides/game_state.hpp"
@@ -50,7 +65,11 @@
 #include "sides/upload_log.hpp"
 #include "support/crossing_game.hpp"
 #include "support/headless_play.hpp"
+#include "support/kvl_text.hpp"
 #include "support/peers/network_game.hpp"
+#include "support/pushed_input.hpp"
+#include "support/recording_map_screen.hpp"
+#include "widgets/button.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -78,6 +97,9 @@ struct options
 	unsigned timer_turn = 0;
 	unsigned skip_to = 0;
 	bool exit_at_end = false;
+	bool chain = false;
+	std::string next_name;
+	bool cancel_next = false;
 };
 
 std::ofstream* sent_log = nullptr;
@@ -131,7 +153,131 @@ config game_level(const options& o)
 	(*sides[0])["current_player"] = o.player;
 	(*sides[1])["controller"] = "network";
 	(*sides[1])["current_player"] = o.wait.empty() ? std::string("Morwe") : o.wait.front();
+	if(o.chain) {
+		level["next_scenario"] = "2p_beyond_the_ford";
+		for(config* side : sides) {
+			(*side)["save_id"] = (*side)["current_player"];
+		}
+		level.add_child("event", korvane::test::parse("name=\"start\"\n[endlevel]\nresult=\"victory\"\n[/endlevel]\n"));
+	}
 	return level;
+}
+
+/** The host's game data: the game's, and the scenario the chain goes on to. */
+config chain_config(const options& o)
+{
+	config cfg = korvane::test::core_unit_data().cfg;
+	const config fixture = korvane::test::play_fixture("network_chain.cfg");
+	for(const config* next : fixture.get_children("multiplayer")) {
+		config& added = cfg.add_child("multiplayer", *next);
+		if(!o.next_name.empty()) {
+			added["name"] = o.next_name;
+		}
+	}
+	return cfg;
+}
+
+std::ofstream* boxes_log = nullptr;
+
+void log_error_box(map_screen&, const std::string& message)
+{
+	std::cout << "error box: " << message << "\n" << std::flush;
+	if(boxes_log != nullptr) {
+		*boxes_log << message << "\n" << std::flush;
+	}
+}
+
+/**
+ * The player of a chain: notes each scenario's start, and on a finished map
+ * presses "End scenario" once the button is enabled (a guest's waits for the
+ * host to go on, or to hand the game over).
+ */
+class chain_player : public korvane::test::scripted_input
+{
+public:
+	chain_player(const game_state& state, std::ofstream& starts) : state_(state), starts_(starts)
+	{
+		idle = [this] { step(); };
+	}
+
+private:
+	void step()
+	{
+		// Only on a scenario's own screen: a guest's wait between scenarios already knows the next id.
+		game_display* disp = game_display::instance();
+		if(disp == nullptr) {
+			return;
+		}
+		if(state_.scenario != noted_) {
+			noted_ = state_.scenario;
+			starts_ << state_.scenario << " " << state_.label << " " << state_.get_random_seed() << "\n" << std::flush;
+		}
+		gui::button* end = disp->find_button("button-endturn");
+		if(disp->game_mode() != 2 || pressed_ == state_.scenario || end == nullptr || !end->enabled()) {
+			return;
+		}
+		pressed_ = state_.scenario;
+		std::cout << "ends the finished map of " << state_.scenario << "\n" << std::flush;
+		const SDL_Rect r = end->location();
+		korvane::test::push_click(r.x + r.w / 2, r.y + r.h / 2);
+	}
+
+	const game_state& state_;
+	std::ofstream& starts_;
+	std::string noted_;
+	/** The scenario whose finished map was left. */
+	std::string pressed_;
+};
+
+/** Plays the chain from @a level with the campaign loop; its result. */
+level_result play_chain(const options& o, CVideo& video, const config& level)
+{
+	preferences::set_login(o.player);
+	preferences::set_save_replays(true);
+	std::ofstream starts(o.out_dir + "/starts");
+	std::ofstream boxes(o.out_dir + "/boxes");
+	boxes_log = &boxes;
+	const error_box_scope box(&log_error_box);
+	const hook_scope<playsingle_controller::message_function> messages(playsingle_controller::message_hook(),
+		[](const std::string& title, const std::string&) { std::cout << "message: " << title << "\n"
+																	 << std::flush; });
+	// The replay is kept under the name proposed.
+	const hook_scope<dialogs::save_name_function> names(dialogs::save_name_hook(),
+		[](const std::string& title, const std::string&, const std::string&, std::string& name) {
+			std::cout << title << ": " << name << "\n";
+			return 0;
+		});
+	// A side whose player left goes to the computer.
+	const hook_scope<turn_processor::dropped_side_dialog> dropped(turn_processor::dropped_side_dialog_hook(),
+		[](const std::string& message, const std::vector<std::string>&) {
+			std::cout << message << "\n";
+			return 0;
+		});
+	std::unique_ptr<hook_scope<dialogs::network_receive_function>> cancel;
+	if(o.cancel_next) {
+		cancel = std::make_unique<hook_scope<dialogs::network_receive_function>>(dialogs::network_receive_hook(),
+			[](const std::string& title, config&, network::connection) -> network::connection {
+				std::cout << "cancels " << title << "\n" << std::flush;
+				return 0;
+			});
+	}
+
+	// The game's theme with its buttons, not the one of a game without a window.
+	const video_hooks::no_video_surface_scope with_window(&CVideo::no_video_surface);
+	game_state state;
+	state.campaign_type = "multiplayer";
+	state.scenario = level["id"].str();
+	state.starting_pos = level;
+	state.seed_random(20261227);
+	chain_player player(state, starts);
+	korvane::test::recording_map_screen screen(video);
+	screen.on_delay = [] { SDL_Delay(10); };
+	upload_log log(false);
+	const config cfg = o.mode == game_entry::role::host ? chain_config(o) : korvane::test::core_unit_data().cfg;
+	const level_result result = play_scenarios(screen, state, cfg, korvane::test::core_unit_data().data, log,
+		o.mode == game_entry::role::host ? io_server : io_client, false);
+	boxes_log = nullptr;
+	return result;
 }
 
 /** The controller of this player: human turns from the script, one action per frame step. */
@@ -229,7 +375,13 @@ int run(const options& o)
 	game_config::exit_at_end = o.exit_at_end;
 
 	CVideo video;
-	video.make_fake();
+	if(o.chain) {
+		if(video.set_mode(1024, 768, 32, 0) == 0) {
+			throw std::runtime_error("no dummy-driver screen");
+		}
+	} else {
+		video.make_fake();
+	}
 	peer_controller::video_of() = &video;
 	font::manager fonts;
 	font::load_font_config();
@@ -271,6 +423,18 @@ int run(const options& o)
 	config level = o.mode == game_entry::role::host ? entry.level : game.level;
 	if(level.empty()) {
 		throw std::runtime_error("the server sent no scenario");
+	}
+	if(o.chain) {
+		write_file(o.out_dir + "/level", korvane::test::kvl_string(level));
+		std::mt19937 start_engine(1);
+		fresh_random_scope start_numbers([&start_engine] { return static_cast<int>(start_engine() & 0x7fffffff); });
+		const level_result result = play_chain(o, video, level);
+		std::cout << "the chain ended: " << result_name(result) << "\n";
+		write_file(o.out_dir + "/result", result_name(result));
+		sent_log = nullptr;
+		received_log = nullptr;
+		recorder.reset();
+		return 0;
 	}
 	const config::child_list& sides = level.get_children("side");
 	for(std::size_t i = 0; i < sides.size(); ++i) {
@@ -314,7 +478,8 @@ int run(const options& o)
 int usage()
 {
 	std::cerr << "usage: headless_peer host|join|observe <port> <player> <output directory> [--wait <player>] "
-				 "[--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end]\n";
+				 "[--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end] [--chain] [--next-name <name>] "
+				 "[--cancel-next]\n";
 	return 2;
 }
 
@@ -352,6 +517,12 @@ int main(int argc, char** argv)
 			o.skip_to = static_cast<unsigned>(std::atoi(argv[++i]));
 		} else if(arg == "--exit-at-end") {
 			o.exit_at_end = true;
+		} else if(arg == "--chain") {
+			o.chain = true;
+		} else if(arg == "--next-name" && has_value) {
+			o.next_name = argv[++i];
+		} else if(arg == "--cancel-next") {
+			o.cancel_next = true;
 		} else {
 			return usage();
 		}
