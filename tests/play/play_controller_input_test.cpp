@@ -9,6 +9,8 @@
 #include "support/screenshot.hpp"
 #include "units/unit.hpp"
 
+#include "widgets/dialog.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -221,7 +223,19 @@ TEST_F(play_controller_input, changed_objectives_are_shown_once_the_player_may_a
 	c.play_slice();
 	EXPECT_TRUE(c.current_team().objectives_changed());
 	c.set_browse(false);
+	// The objectives box ignores input for its first 300 ms; Escape after that closes it.
+	game_config::no_delay = false;
+	int passes = 0;
+	clock.on_delay = [&] {
+		if(gui::in_dialog() && ++passes == 40) {
+			input_.set_key(SDLK_ESCAPE);
+		}
+	};
 	c.play_slice();
+	clock.on_delay = nullptr;
+	input_.release_keys();
+	game_config::no_delay = true;
+	EXPECT_EQ(passes, 40);
 	EXPECT_FALSE(c.current_team().objectives_changed());
 }
 
