@@ -10,6 +10,7 @@
 #include "play/playsingle_controller.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
+#include "rules/actions.hpp"
 #include "rules/end_level_exception.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/savegame.hpp"
@@ -449,6 +450,87 @@ TEST_F(menu_console_test, w_saves_under_the_untrimmed_name_and_wq_quits_even_whe
 	input.set_key(SDLK_RETURN, false);
 	EXPECT_TRUE(script_done());
 	EXPECT_FALSE(save_game_exists("../outside"));
+}
+
+} // namespace
+
+namespace {
+
+class search_test : public menu_console_test
+{
+protected:
+	/** The hits of @a n searches for @a text in a row (the null location for none). */
+	std::vector<map_location> hits(const std::string& text, int n)
+	{
+		std::vector<map_location> out;
+		for(int i = 0; i < n; ++i) {
+			// A search that finds nothing says so in a box; Escape closes it.
+			set_script(then(std::vector<std::function<void()>>(40, [] {}), {[this] { input.set_key(SDLK_ESCAPE); }}));
+			menu().do_search(i == 0 ? text : "");
+			input.release_keys();
+			out.push_back(menu().search_hit());
+		}
+		return out;
+	}
+	void name(const map_location& loc, const std::string& text)
+	{
+		unit_at(loc).set_user_description(text);
+		unit_at(loc).new_turn();
+	}
+};
+
+TEST_F(search_test, coordinates_names_and_labels_in_reading_order)
+{
+	begin({{"Fixture Blade", 1, {4, 1}}, {"Fixture Blade", 1, {2, 6}}, {"Fixture Blade", 2, {7, 6}}});
+	name({4, 1}, "Scout Ann");
+	name({2, 6}, "scout bo");
+	name({7, 6}, "Enemy SCOUT");
+	gui().labels().set_label({8, 0}, "Scouts' camp");
+	// Case does not matter; the scan wraps around and cycles through every match.
+	EXPECT_EQ(hits("sCoUt", 5), (std::vector<map_location>{{8, 0}, {4, 1}, {2, 6}, {7, 6}, {8, 0}}));
+	// Two numbers jump to the 1-based hex; the next prompt shows the text.
+	menu().do_search("3, 4");
+	EXPECT_EQ(menu().search_hit(), map_location(2, 3));
+	menu().search();
+	EXPECT_EQ(menu().get_textbox().label(), "Search [3, 4]:");
+	menu().get_textbox().close(gui());
+	// Coordinates off the map are searched for as text: no match, a dialog, and the state reset.
+	set_script(then(std::vector<std::function<void()>>(40, [] {}), {[this] { input.set_key(SDLK_RETURN); }}));
+	menu().do_search("30,40");
+	input.release_keys();
+	EXPECT_TRUE(script_done());
+	EXPECT_FALSE(menu().search_hit().valid());
+	menu().search();
+	EXPECT_EQ(menu().get_textbox().label(), "Search:");
+	// A single match is found again.
+	EXPECT_EQ(hits("Ann", 2), (std::vector<map_location>{{4, 1}, {4, 1}}));
+}
+
+TEST_F(search_test, hidden_fogged_and_shrouded_things_stay_hidden)
+{
+	const map_location own_lurker(1, 1);
+	const map_location enemy_lurker(5, 3);
+	const map_location far_enemy(9, 0);
+	begin({{"Fixture Lurker", 1, own_lurker}, {"Fixture Lurker", 2, enemy_lurker}, {"Fixture Blade", 2, far_enemy}},
+		true);
+	name(own_lurker, "Shade one");
+	name(enemy_lurker, "Shade two");
+	name(far_enemy, "Shade three");
+	ASSERT_TRUE(unit_at(enemy_lurker).invisible_at(enemy_lurker, controller->units(), teams(), true));
+	// Side 1 sees around its units only.
+	recalculate_fog(controller->map(), controller->units(), teams(), 0);
+	ASSERT_FALSE(gui().fogged(enemy_lurker));
+	ASSERT_TRUE(gui().fogged(far_enemy));
+	// The own hidden unit is found, the hidden enemy and the fogged one are not.
+	EXPECT_EQ(hits("shade", 2), (std::vector<map_location>{own_lurker, own_lurker}));
+	// A label under shroud is not found; the same label in the open is.
+	teams()[0].set_shroud(true);
+	clear_shroud(nullptr, controller->map(), controller->units(), teams(), 0);
+	ASSERT_TRUE(gui().shrouded(far_enemy));
+	ASSERT_FALSE(gui().shrouded(own_lurker));
+	gui().labels().set_label(far_enemy, "Hidden cache");
+	gui().labels().set_label(own_lurker, "Open cache");
+	EXPECT_EQ(hits("cache", 2), (std::vector<map_location>{own_lurker, own_lurker}));
 }
 
 } // namespace
