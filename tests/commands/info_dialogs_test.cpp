@@ -6,11 +6,13 @@
 #include "commands/menu_handler.hpp"
 
 #include "base/game_config.hpp"
+#include "commands/campaign_preview_pane.hpp"
 #include "commands/dialogs.hpp"
 #include "commands/network_dialogs.hpp"
 #include "commands/statistics_dialog.hpp"
 #include "display/game_display.hpp"
 #include "display/map_label.hpp"
+#include "media/font.hpp"
 #include "replay/replay.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/statistics.hpp"
@@ -281,6 +283,17 @@ TEST_F(info_dialogs_test, labels_renames_created_units_and_enemy_reach)
 	menu().show_enemy_moves(false, 1);
 	EXPECT_LT(reach_total(), with_units);
 	EXPECT_GT(reach_total(), 0u);
+
+	// The debug unit replaces whatever stands on the hovered hex, for side 1, not recorded.
+	const std::size_t commands = recorder.command_count();
+	hover(enemy);
+	set_script(later(tap(SDLK_RETURN)));
+	menu().create_unit(mouse());
+	release();
+	EXPECT_TRUE(script_done());
+	EXPECT_EQ(unit_at(enemy).side(), 1);
+	EXPECT_EQ(unit_at(enemy).movement_left(), unit_at(enemy).total_movement());
+	EXPECT_EQ(recorder.command_count(), commands);
 }
 
 TEST_F(info_dialogs_test, objectives_text)
@@ -304,6 +317,44 @@ TEST_F(info_dialogs_test, network_progress_text)
 	stats.message_length = 100u << 20;
 	stats.message_progress = 99u << 20;
 	EXPECT_EQ(dialogs::progress_percent(stats), 99);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(info_dialogs_test, campaign_pane)
+{
+	std::vector<std::pair<std::string, std::string>> campaigns = {
+		{"The long road home, in many words that need more than one line to fit", "misc/missing-image.png"},
+		{"Short", ""}, {std::string("bad \xff utf-8"), ""}};
+	dialogs::campaign_preview_pane pane(video, &campaigns);
+	EXPECT_EQ(pane.width(), 430u);
+	EXPECT_EQ(pane.height(), 440u);
+	EXPECT_FALSE(pane.left_side());
+	pane.set_selection(7);
+	EXPECT_EQ(pane.index(), 2);
+	pane.set_selection(-1);
+	EXPECT_EQ(pane.index(), 2);
+
+	EXPECT_TRUE(dialogs::campaign_preview_pane::description_lines(campaigns[2].first, 300).empty());
+	const std::vector<std::string> lines = dialogs::campaign_preview_pane::description_lines(campaigns[0].first, 200);
+	EXPECT_GT(lines.size(), 1u);
+
+	const SDL_Rect area{10, 0, 410, 440};
+	// A tall picture is cut at the bottom of the free space below the text.
+	const SDL_Rect tall = dialogs::campaign_preview_pane::image_place(area, 100, 14, 500, 1000);
+	EXPECT_EQ(tall.w, 410);
+	EXPECT_EQ(tall.h, 440 - 100 - 14);
+	EXPECT_EQ(tall.x, 10);
+	EXPECT_EQ(tall.y, 100);
+	// A small one in a large space stands five line heights below the text.
+	const SDL_Rect small = dialogs::campaign_preview_pane::image_place(area, 40, 14, 50, 20);
+	EXPECT_EQ(small.y, 40 + 5 * font::get_max_height(12));
+	EXPECT_EQ(small.x, 10 + (410 - 50) / 2);
+	// A picture that nearly fills the space sits 8/13 of the room left below the text.
+	const SDL_Rect snug = dialogs::campaign_preview_pane::image_place(area, 100, 14, 100, 300);
+	EXPECT_EQ(snug.y, 100 + 8 * (326 - 300) / 13);
 }
 
 } // namespace
