@@ -5,11 +5,14 @@
 
 #include "base/config.hpp"
 #include "base/log.hpp"
+#include "network/network.hpp"
 #include "preferences/general.hpp"
 #include "serialization/string_utils.hpp"
+#include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
 #include "support/kvl_text.hpp"
 #include "support/preferences_sandbox.hpp"
+#include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,49 @@ TEST_F(chat_handler_test, log_switches_every_domain)
 	for(const auto& d : before) {
 		lg::set_log_domain_severity(d.first, d.second);
 	}
+}
+
+} // namespace
+
+namespace {
+
+network::connection speaking_connection = 0;
+
+/** The game's transport, but only over the speaking player's connection (both clients live in this process). */
+void send_as_speaker(const config& cfg, int, bool gzipped)
+{
+	network::send_data(cfg, speaking_connection, gzipped);
+}
+
+// /msg through a real korvaned: the second logged-in client receives the whisper.
+TEST(chat_handler_server, a_private_message_reaches_its_receiver)
+{
+	korvane::test::prefs_sandbox prefs;
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", "max_messages=\"0\"\n"), dir.path());
+	const korvane::test::client_network net;
+	korvane::test::test_client bob(server.port());
+	ASSERT_TRUE(bob.log_in("bob"));
+	korvane::test::test_client alice(server.port());
+	ASSERT_TRUE(alice.log_in("alice"));
+	preferences::set_login("alice");
+	speaking_connection = alice.connection();
+	const sides::send_data_scope send(&send_as_speaker);
+
+	recording_chat chat;
+	chat.do_speak("/msg bob hi  there");
+	EXPECT_EQ(chat.lines, std::vector<std::string>{"*whisper to bob: hi  there"});
+	for(int i = 0; i < 10; ++i) {
+		const config doc = bob.receive();
+		ASSERT_FALSE(doc.empty()) << "no whisper came";
+		if(const config* w = doc.child("whisper")) {
+			EXPECT_EQ((*w)["sender"].str(), "alice");
+			EXPECT_EQ((*w)["message"].str(), "hi  there");
+			EXPECT_EQ((*w)["receiver"].str(), "bob");
+			return;
+		}
+	}
+	ADD_FAILURE() << "no whisper among the documents";
 }
 
 } // namespace
