@@ -460,21 +460,21 @@ class search_test : public menu_console_test
 {
 protected:
 	/** The hits of @a n searches for @a text in a row (the null location for none). */
-	std::vector<map_location> hits(const std::string& text, int n)
+	std::vector<map_location> hits(const std::string& wanted, int n)
 	{
 		std::vector<map_location> out;
 		for(int i = 0; i < n; ++i) {
 			// A search that finds nothing says so in a box; Escape closes it.
 			set_script(then(std::vector<std::function<void()>>(40, [] {}), {[this] { input.set_key(SDLK_ESCAPE); }}));
-			menu().do_search(i == 0 ? text : "");
+			menu().do_search(i == 0 ? wanted : "");
 			input.release_keys();
 			out.push_back(menu().search_hit());
 		}
 		return out;
 	}
-	void name(const map_location& loc, const std::string& text)
+	void name(const map_location& loc, const std::string& given)
 	{
-		unit_at(loc).set_user_description(text);
+		unit_at(loc).set_user_description(given);
 		unit_at(loc).new_turn();
 	}
 };
