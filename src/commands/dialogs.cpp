@@ -23,9 +23,20 @@ std::string objectives_message(const config& level, const std::string& objective
 	return message + "\n" + (objectives.empty() ? no_objectives : objectives);
 }
 
+objectives_function& objectives_hook()
+{
+	static objectives_function hook;
+	return hook;
+}
+
 void show_objectives(display& disp, const config& level, const std::string& objectives)
 {
-	gui::message_dialog(disp, "", objectives_message(level, objectives)).show();
+	const std::string message = objectives_message(level, objectives);
+	if(objectives_hook()) {
+		objectives_hook()(message);
+		return;
+	}
+	gui::message_dialog(disp, "", message).show();
 }
 
 int advancement_dialog(display& disp, const std::vector<std::string>& rows, const std::vector<unit>& samples)

@@ -2,6 +2,7 @@
 
 // The play screen's dialogs that the controller opens.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace dialogs {
  * display form), a line break and @a objectives, or "No objectives available".
  */
 std::string objectives_message(const config& level, const std::string& objectives);
+/** Shows the message of the objectives box instead of the box (for programs without a player). */
+using objectives_function = std::function<void(const std::string& message)>;
+/** The installed answer; empty: the box is shown. */
+objectives_function& objectives_hook();
+
 /** Shows the side's @a objectives of @a level in a message box that ignores input for 300 ms. */
 void show_objectives(display& disp, const config& level, const std::string& objectives);
 

@@ -1,6 +1,5 @@
 #include "play/play_controller.hpp"
 
-#include "base/game_config.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
 #include "media/key.hpp"
@@ -8,8 +7,6 @@
 #include "support/headless_play.hpp"
 #include "support/screenshot.hpp"
 #include "units/unit.hpp"
-
-#include "widgets/dialog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -223,19 +220,9 @@ TEST_F(play_controller_input, changed_objectives_are_shown_once_the_player_may_a
 	c.play_slice();
 	EXPECT_TRUE(c.current_team().objectives_changed());
 	c.set_browse(false);
-	// The objectives box ignores input for its first 300 ms; Escape after that closes it.
-	game_config::no_delay = false;
-	int passes = 0;
-	clock.on_delay = [&] {
-		if(gui::in_dialog() && ++passes == 40) {
-			input_.set_key(SDLK_ESCAPE);
-		}
-	};
 	c.play_slice();
-	clock.on_delay = nullptr;
-	input_.release_keys();
-	game_config::no_delay = true;
-	EXPECT_EQ(passes, 40);
+	ASSERT_EQ(objectives_shown.size(), 1u);
+	EXPECT_EQ(objectives_shown[0], "*~" + level["name"].str() + "\nHold the ford");
 	EXPECT_FALSE(c.current_team().objectives_changed());
 }
 
