@@ -7,6 +7,7 @@
 #include "base/game_config.hpp"
 #include "display/game_display.hpp"
 #include "display/map_label.hpp"
+#include "media/events.hpp"
 #include "play/playsingle_controller.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
@@ -251,6 +252,16 @@ TEST_F(menu_console_test, the_text_box_sits_in_the_map_area)
 	EXPECT_EQ(entry.w, area.w - prompt_w - 30);
 	EXPECT_EQ(entry.y, area.y + area.h - static_cast<int>(box.check()->height()) - 10 - 30);
 	EXPECT_EQ(box.check()->location().y, entry.y + entry.h + 10);
+	// Typed keys reach the entry.
+	SDL_Event e{};
+	e.type = SDL_KEYDOWN;
+	e.key.type = SDL_KEYDOWN;
+	e.key.state = SDL_PRESSED;
+	e.key.keysym.sym = SDLK_h;
+	e.key.keysym.unicode = 'h';
+	SDL_PushEvent(&e);
+	events::pump();
+	EXPECT_EQ(box.text(), "h");
 	menu().get_textbox().close(gui());
 	EXPECT_EQ(font::find_floating_label(box.label_handle()), nullptr);
 }
