@@ -235,6 +235,8 @@ private:
 	void console_answer(const std::string& speaker, const std::string& text);
 	/** The debug commands of the console; false when @a cmd is none of them. */
 	bool do_debug_command(const std::string& cmd, const std::string& data, int side_num, mouse_handler& mousehandler);
+	/** The status table (@a status) or the settings table, switching between them until one closes. */
+	void side_tables(bool status, int selected);
 	/** Scrolls to the leader of the side on row @a row of a side table (its index among the sides that play). */
 	void scroll_to_row_leader(int row);
 

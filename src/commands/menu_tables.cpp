@@ -178,60 +178,57 @@ void menu_handler::scroll_to_row_leader(int row)
 
 void menu_handler::status_table(int selected)
 {
-	if(gui_ == nullptr || teams_.empty()) {
-		return;
-	}
-	std::vector<bool> leaders;
-	const std::vector<std::string> items = status_rows(leaders);
-	gui::menu::basic_sorter sorter;
-	sorter.set_redirect_sort(0, 1).add_alphabetic_column(1).add_alphabetic_column(2);
-	for(int c = 3; c <= 7; ++c) {
-		sorter.add_numeric_column(c);
-	}
-	int result = 0;
-	{
-		leader_scroll_dialog d(*gui_, _("Current Status"), leaders, selected, more_result);
-		d.add_button(new gui::dialog_button(gui_->video(), _("More >"), gui::button::PRESS, more_result),
-			gui::dialog::BUTTON_EXTRA_LEFT);
-		d.set_menu(items, &sorter);
-		d.get_menu().move_selection(static_cast<unsigned>(selected < 0 ? 0 : selected));
-		result = d.show();
-		selected = d.get_menu().selection();
-	}
-	if(result == more_result) {
-		show_scenario_settings(selected);
-	} else if(result >= 0) {
-		scroll_to_row_leader(result);
-	}
+	side_tables(true, selected);
 }
 
 void menu_handler::show_scenario_settings(int selected)
 {
+	side_tables(false, selected);
+}
+
+void menu_handler::side_tables(bool status, int selected)
+{
 	if(gui_ == nullptr || teams_.empty()) {
 		return;
 	}
-	std::vector<bool> leaders;
-	const std::vector<std::string> items = settings_rows(leaders);
-	gui::menu::basic_sorter sorter;
-	sorter.set_redirect_sort(0, 1).add_alphabetic_column(1);
-	for(int c = 2; c <= 5; ++c) {
-		sorter.add_numeric_column(c);
-	}
-	sorter.add_alphabetic_column(6).add_alphabetic_column(7);
-	int result = 0;
-	{
-		leader_scroll_dialog d(*gui_, _("Scenario Settings"), leaders, selected, back_result);
-		d.add_button(new gui::dialog_button(gui_->video(), _(" < Back"), gui::button::PRESS, back_result),
-			gui::dialog::BUTTON_EXTRA_LEFT);
-		d.set_menu(items, &sorter);
-		d.get_menu().move_selection(static_cast<unsigned>(selected < 0 ? 0 : selected));
-		result = d.show();
-		selected = d.get_menu().selection();
-	}
-	if(result == back_result) {
-		status_table(selected);
-	} else if(result >= 0) {
-		scroll_to_row_leader(result);
+	for(;;) {
+		std::vector<bool> leaders;
+		const std::vector<std::string> items = status ? status_rows(leaders) : settings_rows(leaders);
+		gui::menu::basic_sorter sorter;
+		sorter.set_redirect_sort(0, 1).add_alphabetic_column(1);
+		if(status) {
+			sorter.add_alphabetic_column(2);
+			for(int c = 3; c <= 7; ++c) {
+				sorter.add_numeric_column(c);
+			}
+		} else {
+			for(int c = 2; c <= 5; ++c) {
+				sorter.add_numeric_column(c);
+			}
+			sorter.add_alphabetic_column(6).add_alphabetic_column(7);
+		}
+		const int extra = status ? more_result : back_result;
+		int result = 0;
+		{
+			leader_scroll_dialog d(*gui_, status ? _("Current Status") : _("Scenario Settings"), leaders, selected,
+				extra);
+			d.add_button(
+				new gui::dialog_button(gui_->video(), status ? _("More >") : _(" < Back"), gui::button::PRESS, extra),
+				gui::dialog::BUTTON_EXTRA_LEFT);
+			d.set_menu(items, &sorter);
+			d.get_menu().move_selection(static_cast<unsigned>(selected < 0 ? 0 : selected));
+			result = d.show();
+			selected = d.get_menu().selection();
+		}
+		// The other table, with the row that was selected.
+		if(result == extra) {
+			status = !status;
+			continue;
+		}
+		if(result >= 0) {
+			scroll_to_row_leader(result);
+		}
+		return;
 	}
 }
 

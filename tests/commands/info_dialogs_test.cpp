@@ -28,28 +28,7 @@
 
 namespace {
 
-using korvane::test::command_level;
 using korvane::test::placed_unit;
-
-/** Side 1 (viewer, fog as asked), side 2 the enemy, side 3 empty, side 4 a computer "west" ally without a leader. */
-config four_sides(const std::vector<placed_unit>& units, bool fog)
-{
-	config lvl = command_level(10, 8, units);
-	(*lvl.child("side"))["fog"] = fog ? "yes" : "no";
-	config& empty = lvl.add_child("side");
-	empty["side"] = "3";
-	empty["controller"] = "null";
-	config& ally = lvl.add_child("side");
-	ally["side"] = "4";
-	ally["controller"] = "ai";
-	ally["team_name"] = "west";
-	ally["save_id"] = "Bren";
-	ally["no_leader"] = "yes";
-	ally["gold"] = "-5";
-	ally["income"] = "-10";
-	(*lvl.get_children("side")[1])["income"] = "lots";
-	return lvl;
-}
 
 class info_dialogs_test : public korvane::test::command_play
 {
@@ -66,7 +45,7 @@ protected:
 	}
 	korvane::test::headless_controller& begin(const std::vector<placed_unit>& units = {}, bool fog = false)
 	{
-		auto& c = start_commands(four_sides(units, fog));
+		auto& c = start_commands(korvane::test::four_sides(units, fog, "ai"));
 		c.set_player_number(1);
 		gui().set_team(0);
 		return c;

@@ -28,7 +28,6 @@
 
 namespace {
 
-using korvane::test::command_level;
 using korvane::test::placed_unit;
 
 std::vector<config> sent;
@@ -41,34 +40,6 @@ void record_sent(const config& cfg, int, bool)
 int count_connections()
 {
 	return connections;
-}
-
-/**
- * Side 1 "west" (the viewer), side 2 "east" the enemy, side 3 empty, side 4 a
- * networked "west" ally whose leader stands at (5, 1).
- */
-config four_sides(const std::vector<placed_unit>& units, bool fog = false)
-{
-	config lvl = command_level(10, 8, units);
-	(*lvl.child("side"))["fog"] = fog ? "yes" : "no";
-	config& empty = lvl.add_child("side");
-	empty["side"] = "3";
-	empty["controller"] = "null";
-	empty["team_name"] = "north";
-	config& ally = lvl.add_child("side");
-	ally["side"] = "4";
-	ally["controller"] = "network";
-	ally["team_name"] = "west";
-	ally["description"] = "Bren";
-	ally["save_id"] = "Bren";
-	ally["gold"] = "50";
-	ally["colour"] = "4";
-	ally["type"] = "Fixture Captain";
-	ally["canrecruit"] = "yes";
-	ally["x"] = "6";
-	ally["y"] = "2";
-	ally["random_traits"] = "no";
-	return lvl;
 }
 
 class menu_console_test : public korvane::test::command_play
@@ -91,7 +62,7 @@ protected:
 	}
 	korvane::test::headless_controller& begin(const std::vector<placed_unit>& units = {}, bool fog = false)
 	{
-		auto& c = start_commands(four_sides(units, fog));
+		auto& c = start_commands(korvane::test::four_sides(units, fog, "network"));
 		c.set_player_number(1);
 		gui().set_team(0);
 		return c;
