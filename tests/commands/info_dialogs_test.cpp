@@ -13,11 +13,14 @@
 #include "display/game_display.hpp"
 #include "display/map_label.hpp"
 #include "media/font.hpp"
+#include "network/network.hpp"
 #include "replay/replay.hpp"
 #include "serialization/string_utils.hpp"
+#include "server/korvaned_process.hpp"
 #include "sides/statistics.hpp"
 #include "sides/team.hpp"
 #include "support/command_play.hpp"
+#include "support/test_support.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
@@ -334,6 +337,28 @@ TEST_F(info_dialogs_test, campaign_pane)
 	// A picture that nearly fills the space sits 8/13 of the room left below the text.
 	const SDL_Rect snug = dialogs::campaign_preview_pane::image_place(area, 100, 14, 100, 300);
 	EXPECT_EQ(snug.y, 100 + 8 * (326 - 300) / 13);
+}
+
+} // namespace
+
+namespace {
+
+// The connect and receive frames against a real server: the first document it sends is the version request.
+TEST_F(info_dialogs_test, connecting_and_reading_from_a_server)
+{
+	begin();
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", "max_messages=\"0\"\n"), dir.path());
+	const korvane::test::client_network net;
+	const network::connection conn =
+		dialogs::network_connect_dialog(gui(), "Connecting to Server...", "127.0.0.1", server.port());
+	ASSERT_NE(conn, 0);
+	config data;
+	data["stale"] = "yes";
+	EXPECT_EQ(dialogs::network_receive_dialog(gui(), "Reading from Server...", data, conn), conn);
+	EXPECT_NE(data.child("version"), nullptr);
+	EXPECT_TRUE(data["stale"].empty());
+	network::disconnect(conn);
 }
 
 } // namespace
