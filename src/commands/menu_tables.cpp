@@ -87,9 +87,12 @@ private:
 	int extra_result_;
 };
 
-} // namespace
-
-std::string leader_image_cell(const team& t, int side, const unit_map& units, bool known, bool& has_leader)
+/**
+ * The leader column of side @a side: its picture in the side's colours when
+ * the viewer @a known about it (or in debug mode), else the unknown enemy's;
+ * empty without a leader. @a has_leader: whether a row may scroll to it.
+ */
+std::string leader_image_cell(int side, const unit_map& units, bool known, bool& has_leader)
 {
 	const unit_map::const_iterator leader = find_side_leader(side, units);
 	has_leader = false;
@@ -97,13 +100,14 @@ std::string leader_image_cell(const team& t, int side, const unit_map& units, bo
 		return "";
 	}
 	const std::string recolour = "~RC(" + leader->second.flag_rgb() + ">" + team::side_colour_id(side) + ")";
-	(void)t;
 	if(known || game_config::debug) {
 		has_leader = true;
 		return "&" + leader->second.get_cfg()["image"].str() + recolour;
 	}
 	return "&random-enemy.png" + recolour;
 }
+
+} // namespace
 
 std::vector<std::string> menu_handler::status_rows(std::vector<bool>& leaders) const
 {
@@ -120,7 +124,7 @@ std::vector<std::string> menu_handler::status_rows(std::vector<bool>& leaders) c
 		const bool known = viewer.knows_about_side(n) || game_config::debug;
 		bool leader = false;
 		std::ostringstream row;
-		row << leader_image_cell(t, side, units_, known, leader) << "=";
+		row << leader_image_cell(side, units_, known, leader) << "=";
 		leaders.push_back(leader);
 		const team_data data = calculate_team_data(t, side, units_);
 		row << team::side_colour_markup(n) << t.current_player() << "=";
@@ -150,7 +154,7 @@ std::vector<std::string> menu_handler::settings_rows(std::vector<bool>& leaders)
 		const int side = static_cast<int>(n) + 1;
 		bool leader = false;
 		std::ostringstream row;
-		row << leader_image_cell(t, side, units_, viewer.knows_about_side(n), leader) << "=";
+		row << leader_image_cell(side, units_, viewer.knows_about_side(n), leader) << "=";
 		leaders.push_back(leader);
 		const long long income =
 			static_cast<long long>(game_config::base_income) + lexical_cast_default<int>(t.base_income_text(), 0);
