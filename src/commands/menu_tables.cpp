@@ -287,10 +287,8 @@ std::vector<std::string> menu_handler::unit_list_rows(std::vector<map_location>&
 		if(u.advances_to().empty() && u.available_advancements().empty()) {
 			row << "-";
 		} else {
-			// The experience needed as the modifier scales it.
-			const long long needed =
-				(static_cast<long long>(u.max_experience()) * unit_type::experience_modifier() + 50) / 100;
-			row << (needed < 1 ? 1 : needed);
+			// Already scaled by the experience modifier, and at least 1.
+			row << u.max_experience();
 		}
 		row << "=" << u.traits_description().str() << "=";
 		if(u.movement_left() == 0 || u.is_stoned()) {

@@ -22,6 +22,7 @@
 #include "support/command_play.hpp"
 #include "support/test_support.hpp"
 #include "units/unit.hpp"
+#include "units/unit_type.hpp"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,16 @@ TEST_F(info_dialogs_test, unit_list_rows_and_the_chosen_unit)
 	// The leader cannot advance: no experience needed.
 	EXPECT_EQ(utils::split(rows[1], '=', 0)[4].substr(utils::split(rows[1], '=', 0)[4].size() - 2), "/-");
 
-	// Sorted by name, "Scroll To" still picks the row's own unit.
+	// The experience needed follows the modifier once.
+	{
+		const experience_modifier_guard doubled(200);
+		locs.clear();
+		copies.clear();
+		const std::vector<std::string> scaled = menu().unit_list_rows(locs, copies, selected);
+		EXPECT_EQ(utils::split(scaled[2], '=', 0)[4].substr(utils::split(scaled[2], '=', 0)[4].find('>') + 1), "5/20");
+	}
+
+	// "Scroll To" picks the row's own unit.
 	gui().select_hex(map_location());
 	set_script(later(tap(SDLK_RETURN)));
 	menu().unit_list();
