@@ -16,6 +16,7 @@
 #include "map/map.hpp"
 #include "media/image.hpp"
 #include "play/playsingle_controller.hpp"
+#include "preferences/dialogs/theme_dialog.hpp"
 #include "preferences/general.hpp"
 #include "rules/actions.hpp"
 #include "rules/end_level_exception.hpp"
@@ -151,8 +152,9 @@ void menu_handler::do_command(const std::string& str, int side_num, mouse_handle
 	} else if(cmd == "log") {
 		do_log(data);
 	} else if(cmd == "theme") {
-		// The theme chooser belongs to the preferences dialogs, which have none yet.
-		INF_LOG(lg::log_domain_engine) << "the theme chooser is not available yet\n";
+		if(gui_ != nullptr) {
+			preferences::show_theme_dialog(*gui_);
+		}
 	} else if((cmd == "muteall" || cmd == "ping") && connected) {
 		send_command(cmd, "");
 	} else if((cmd == "ban" || cmd == "kick" || cmd == "mute" || cmd == "query") && connected) {

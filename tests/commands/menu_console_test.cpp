@@ -7,9 +7,11 @@
 #include "base/game_config.hpp"
 #include "display/game_display.hpp"
 #include "display/map_label.hpp"
+#include "display/theme.hpp"
 #include "media/events.hpp"
 #include "play/playsingle_controller.hpp"
 #include "preferences/general.hpp"
+#include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
 #include "rules/actions.hpp"
 #include "rules/end_level_exception.hpp"
@@ -403,6 +405,21 @@ TEST_F(menu_console_test, debug_commands_change_the_game)
 	} catch(const end_level_exception& e) {
 		EXPECT_EQ(e.result, level_result::quit);
 	}
+}
+
+TEST_F(menu_console_test, theme_chooses_and_stores_a_known_theme)
+{
+	begin();
+	const std::vector<std::string> themes = theme::get_known_themes();
+	ASSERT_FALSE(themes.empty());
+	// The chooser: Down, Return; the notice after it: Return once its guard is over.
+	set_script(then(then(std::vector<std::function<void()>>(3, [] {}), {key_event(SDLK_DOWN), [] {}, [] {}}),
+		then(press(SDLK_RETURN),
+			then(std::vector<std::function<void()>>(40, [] {}), {[this] { input.set_key(SDLK_RETURN); }}))));
+	menu().do_command("theme", 1, mouse());
+	input.release_keys();
+	EXPECT_TRUE(script_done());
+	EXPECT_EQ(preferences::get("theme"), themes.size() > 1 ? themes[1] : themes[0]);
 }
 
 TEST_F(menu_console_test, show_var_shows_the_value_and_leaves_an_empty_variable)
