@@ -1,10 +1,6 @@
 #pragma once
 
-// The play screen's dialogs that the controller opens, and the wait for a
-// whole message from the network. The objectives are only logged; their
-// dialog is not built yet.
-
-#include "network/network.hpp"
+// The play screen's dialogs that the controller opens.
 
 #include <functional>
 #include <string>
@@ -12,12 +8,21 @@
 
 class config;
 class display;
-class map_screen;
 class unit;
 
 namespace dialogs {
 
-/** Shows the side's @a objectives of @a level (its "name" as the title). */
+/**
+ * The objectives box's text: "*~" the scenario's name (" - " its campaign in
+ * display form), a line break and @a objectives, or "No objectives available".
+ */
+std::string objectives_message(const config& level, const std::string& objectives);
+/** Shows the message of the objectives box instead of the box (for programs without a player). */
+using objectives_function = std::function<void(const std::string& message)>;
+/** The installed answer; empty: the box is shown. */
+objectives_function& objectives_hook();
+
+/** Shows the side's @a objectives of @a level in a message box that ignores input for 300 ms. */
 void show_objectives(display& disp, const config& level, const std::string& objectives);
 
 /**
@@ -27,21 +32,5 @@ void show_objectives(display& disp, const config& level, const std::string& obje
  * -1 when no dialog can be shown (no real screen, updates locked).
  */
 int advancement_dialog(display& disp, const std::vector<std::string>& rows, const std::vector<unit>& samples);
-
-/**
- * Empties @a cfg and waits for a whole message from @a connection_num (0:
- * any) into it, polling every 100 ms (on events::get_ticks) under a frame
- * titled @a message with the received kilobytes and a "Cancel" button. The
- * connection that delivered it, or 0 when the player pressed "Cancel". No
- * time limit of its own: a broken connection ends it with network::error. On
- * a faked screen it only polls.
- */
-network::connection network_receive_dialog(map_screen& disp, const std::string& message, config& cfg,
-	network::connection connection_num = 0);
-
-/** Answers network_receive_dialog instead of the network: (message, document, connection). */
-using network_receive_function = std::function<network::connection(const std::string&, config&, network::connection)>;
-/** Empty unless a test installed one. */
-network_receive_function& network_receive_hook();
 
 } // namespace dialogs

@@ -131,6 +131,10 @@ surface copy_neutral(const surface& s)
 		return result;
 	}
 	const std::size_t row = static_cast<std::size_t>(s->w) * 4;
+	if(row == 0 || s->pixels == nullptr) {
+		// An empty image has no pixels to copy.
+		return result;
+	}
 	const Uint8* from = static_cast<const Uint8*>(s->pixels);
 	Uint8* to = static_cast<Uint8*>(result->pixels);
 	for(int y = 0; y < s->h; ++y) {

@@ -5,7 +5,7 @@
 #include "base/kvl_exception.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
-#include "commands/dialogs.hpp"
+#include "commands/network_dialogs.hpp"
 #include "commands/save_name_dialog.hpp"
 #include "map/map.hpp"
 #include "mapgen/map_generator.hpp"

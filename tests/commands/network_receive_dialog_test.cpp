@@ -2,7 +2,7 @@
 // loopback connection of this process, on the dummy-driver screen, with the
 // player's clicks pushed through the event queue.
 
-#include "commands/dialogs.hpp"
+#include "commands/network_dialogs.hpp"
 
 #include "network/network.hpp"
 #include "support/kvl_text.hpp"

@@ -9,7 +9,7 @@
 
 #include "base/filesystem.hpp"
 #include "base/kvl_exception.hpp"
-#include "commands/dialogs.hpp"
+#include "commands/network_dialogs.hpp"
 #include "commands/save_name_dialog.hpp"
 #include "mapgen/map_generator.hpp"
 #include "media/events.hpp"

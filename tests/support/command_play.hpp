@@ -108,6 +108,33 @@ inline config command_level(int w, int h, const std::vector<placed_unit>& units,
 	return level;
 }
 
+/**
+ * The four sides of the chat, console and information tests on command_level's
+ * map: side 1 "west" (the viewer, @a fog as asked), side 2 "east" the enemy
+ * (its income no number), side 3 empty, side 4 a "west" ally of
+ * @a ally_controller played by "Bren", without a leader, -5 gold, income -10.
+ */
+inline config four_sides(const std::vector<placed_unit>& units, bool fog, const std::string& ally_controller)
+{
+	config lvl = command_level(10, 8, units);
+	(*lvl.child("side"))["fog"] = fog ? "yes" : "no";
+	(*lvl.get_children("side")[1])["income"] = "lots";
+	config& empty = lvl.add_child("side");
+	empty["side"] = "3";
+	empty["controller"] = "null";
+	empty["team_name"] = "north";
+	config& ally = lvl.add_child("side");
+	ally["side"] = "4";
+	ally["controller"] = ally_controller;
+	ally["team_name"] = "west";
+	ally["save_id"] = "Bren";
+	ally["no_leader"] = "yes";
+	ally["gold"] = "-5";
+	ally["income"] = "-10";
+	ally["colour"] = "4";
+	return lvl;
+}
+
 class command_play : public headless_play
 {
 protected:

@@ -41,7 +41,7 @@
 #include "base/game_config.hpp"
 #include "base/kvl_exception.hpp"
 #include "base/log.hpp"
-#include "commands/dialogs.hpp"
+#include "commands/network_dialogs.hpp"
 #include "commands/save_name_dialog.hpp"
 #include "display/game_display.hpp"
 #include "media/events.hpp"
