@@ -1,8 +1,8 @@
 #pragma once
 
-// The play screen's dialogs that the controller opens. The objectives are
-// only logged; their dialog is not built yet.
+// The play screen's dialogs that the controller opens.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +12,17 @@ class unit;
 
 namespace dialogs {
 
-/** Shows the side's @a objectives of @a level (its "name" as the title). */
+/**
+ * The objectives box's text: "*~" the scenario's name (" - " its campaign in
+ * display form), a line break and @a objectives, or "No objectives available".
+ */
+std::string objectives_message(const config& level, const std::string& objectives);
+/** Shows the message of the objectives box instead of the box (for programs without a player). */
+using objectives_function = std::function<void(const std::string& message)>;
+/** The installed answer; empty: the box is shown. */
+objectives_function& objectives_hook();
+
+/** Shows the side's @a objectives of @a level in a message box that ignores input for 300 ms. */
 void show_objectives(display& disp, const config& level, const std::string& objectives);
 
 /**

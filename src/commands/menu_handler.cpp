@@ -206,11 +206,6 @@ void menu_handler::objectives(int side_num)
 	t.reset_objectives_changed();
 }
 
-void menu_handler::search()
-{
-	textbox_.show(gui::TEXTBOX_SEARCH, _("Search:"));
-}
-
 void menu_handler::unit_description(mouse_handler&)
 {
 	not_built("describeunit");
@@ -226,63 +221,10 @@ void menu_handler::load_game()
 		throw game::load_game_exception(game, show_replay);
 	}
 }
-void menu_handler::status_table(int)
-{
-	not_built("statustable");
-}
 void menu_handler::preferences()
 {
 	preferences::show_preferences_dialog(*gui_, game_config_);
 	gui_->redraw_everything();
-}
-void menu_handler::unit_list()
-{
-	not_built("unitlist");
-}
-void menu_handler::show_statistics(int)
-{
-	not_built("statistics");
-}
-void menu_handler::show_enemy_moves(bool, int)
-{
-	not_built("showenemymoves");
-}
-void menu_handler::show_chat_log()
-{
-	not_built("chatlog");
-}
-void menu_handler::speak_from_textbox()
-{
-	not_built("speak");
-}
-
-void menu_handler::speak()
-{
-	not_built("speak");
-}
-
-void menu_handler::whisper()
-{
-	not_built("speaktoally");
-}
-
-void menu_handler::shout()
-{
-	not_built("speaktoall");
-}
-
-void menu_handler::clear_labels()
-{
-	not_built("clearlabels");
-}
-void menu_handler::do_command(const std::string&, int, mouse_handler&)
-{
-	not_built("command");
-}
-void menu_handler::do_search(const std::string& new_search)
-{
-	last_search_ = new_search;
-	not_built("search");
 }
 
 // The side-turn commands.
@@ -310,23 +252,6 @@ void menu_handler::clear_messages()
 	if(gui_ != nullptr) {
 		gui_->prune_chat_messages(true);
 	}
-}
-
-void menu_handler::rename_unit(mouse_handler&)
-{
-	not_built("renameunit");
-}
-void menu_handler::create_unit(mouse_handler&)
-{
-	not_built("createunit");
-}
-void menu_handler::label_terrain(mouse_handler&, bool)
-{
-	not_built("labelterrain");
-}
-void menu_handler::user_command()
-{
-	not_built("command");
 }
 
 // Unit commands.

@@ -3,10 +3,12 @@
 // The handlers behind the play screen's commands: the unit and shroud
 // commands, undo and redo kept in step with the recorder, recruiting,
 // recalling and dismissing, the end-of-turn questions, saves and autosaves,
-// and the preferences window. Moves, recruits and recalls go through the engine's checked commands. The
-// chat, console, labels, unit list and statistics are logged and not built
-// yet. Main thread only.
+// and the preferences window. Moves, recruits and recalls go through the
+// engine's checked commands. The chat line and the console read typed lines
+// through the chat handler; chat is recorded as "speak" commands. Main thread
+// only.
 
+#include "commands/chat_handler.hpp"
 #include "commands/floating_textbox.hpp"
 #include "map/location.hpp"
 #include "rules/actions.hpp"
@@ -46,7 +48,7 @@ private:
 	int side_num_;
 };
 
-class menu_handler
+class menu_handler : public chat_handler
 {
 public:
 	menu_handler(game_display* gui, unit_map& units, std::vector<team>& teams, const config& level,
@@ -124,24 +126,79 @@ public:
 	void goto_leader(int side_num);
 	void toggle_grid();
 	void objectives(int side_num);
+	/** Opens the text box with the search prompt, the last text in brackets after a hit. */
 	void search();
-
-	// Not built yet: each logs that it was asked.
-	void unit_description(mouse_handler& mousehandler);
-	void status_table(int selected = 0);
-	void preferences();
-	void unit_list();
-	void show_statistics(int side_num);
-	void show_enemy_moves(bool ignore_units, int side_num);
-	void show_chat_log();
-	void speak_from_textbox();
-	// The chat commands of a network game.
-	void speak();
-	void whisper();
-	void shout();
-	void clear_labels();
-	void do_command(const std::string& str, int side_num, mouse_handler& mousehandler);
+	/**
+	 * Scrolls to and highlights the next hex after the last hit, in reading
+	 * order, with a label or a unit name holding @a new_search (empty: the
+	 * last text again) or to the hex of "x,y"; a dialog says when none does.
+	 */
 	void do_search(const std::string& new_search);
+	const std::string& search_text() const { return search_text_; }
+	const map_location& search_hit() const { return search_hit_; }
+
+	// Not built yet: logs that it was asked.
+	void unit_description(mouse_handler& mousehandler);
+	/** The preferences window. */
+	void preferences();
+
+	// The information dialogs.
+
+	/** "Current Status": a row per side that plays; Space or "More >" switch to the settings table. */
+	void status_table(int selected = 0);
+	/** "Scenario Settings": a row per side that plays; Space or " < Back" switch to the status table. */
+	void show_scenario_settings(int selected = 0);
+	/** The statistics of side @a side_num over every recorded scenario. */
+	void show_statistics(int side_num);
+	/** The viewing side's units; the chosen one is scrolled to and selected. */
+	void unit_list();
+	/** The chat messages the viewing side (or the observers) may read. */
+	void show_chat_log();
+	/** The status table's rows: the heading, then one per side that plays; @a leaders gets a flag per row. */
+	std::vector<std::string> status_rows(std::vector<bool>& leaders) const;
+	std::vector<std::string> settings_rows(std::vector<bool>& leaders) const;
+	/** The unit list's heading and one row per unit of the viewing side; @a locs gets their hexes. */
+	std::vector<std::string> unit_list_rows(std::vector<map_location>& locs, std::vector<unit>& copies,
+		int& selected) const;
+
+	// Chat on the play screen.
+
+	/** Opens the message box; its check button (allies or observers only) shows when someone may read it. */
+	void speak();
+	/** Speaks with the check button set. */
+	void whisper();
+	/** Speaks with the check button cleared. */
+	void shout();
+	/** Reads the message box's line, with its check button's state, as a chat line. */
+	void speak_from_textbox();
+	/** Records the message as a "speak" command, private to the team when it has partners, and shows it. */
+	void send_chat_message(const std::string& message, bool allies_only) override;
+	void add_chat_message(const std::time_t& time, const std::string& speaker, int side, const std::string& message,
+		message_type type) override;
+	/** Whether another side of the viewer's team is played over the network (observers: other observers). */
+	bool has_team_chat_partners() const;
+
+	// The console.
+
+	/** Opens the text box with the command prompt. */
+	void user_command();
+	/** Runs one console line for side @a side_num; the mouse handler gives the hovered and selected hexes. */
+	void do_command(const std::string& str, int side_num, mouse_handler& mousehandler);
+	/** Asks the server to give @a side to @a player. */
+	static void change_controller(const std::string& side, const std::string& player, bool own_side);
+
+	// Labels, renames, debug units and enemy reach.
+
+	/** The "Place Label" dialog for the hovered hex. */
+	void label_terrain(mouse_handler& mousehandler, bool team_only);
+	/** Removes the viewing side's team labels and records it. */
+	void clear_labels();
+	/** The "Rename Unit" dialog for the current unit, when it is the viewer's and may be renamed. */
+	void rename_unit(mouse_handler& mousehandler);
+	/** Debug: a unit of a chosen type for side 1 on the hovered hex; nothing is recorded. */
+	void create_unit(mouse_handler& mousehandler);
+	/** Shows where the visible enemies of side @a side_num could move, through units or (@a ignore_units) not. */
+	void show_enemy_moves(bool ignore_units, int side_num);
 
 	// The side-turn commands of the single-player controller.
 
@@ -163,11 +220,6 @@ public:
 	void recruit(bool browse, int side_num, const map_location& last_hex);
 	/** The last recruited type again, at @a last_hex; nothing before the first recruit. */
 	void repeat_recruit(int side_num, const map_location& last_hex);
-	// Not built yet (their dialogs): each logs that it was asked.
-	void rename_unit(mouse_handler& mousehandler);
-	void create_unit(mouse_handler& mousehandler);
-	void label_terrain(mouse_handler& mousehandler, bool team_only);
-	void user_command();
 
 private:
 	/** A notice in a message box without buttons (ignoring input for 300 ms); logged without a screen. */
@@ -184,6 +236,14 @@ private:
 	void after_unit_mark(mouse_handler& mousehandler, const map_location& hex, bool next);
 	/** Walks the unit on the first hex of @a route to its last; @a moves goes in, its moves before come out. */
 	void walk_back(const std::vector<map_location>& route, int& moves);
+	/** The 0-based index of the side whose view is shown. */
+	std::size_t viewing_index() const;
+	/** The console's private answer. */
+	void console_answer(const std::string& speaker, const std::string& text);
+	/** The debug commands of the console; false when @a cmd is none of them. */
+	bool do_debug_command(const std::string& cmd, const std::string& data, int side_num, mouse_handler& mousehandler);
+	/** Scrolls to the leader of the side on row @a row of a side table (its index among the sides that play). */
+	void scroll_to_row_leader(int row);
 
 	game_display* gui_;
 	unit_map& units_;
@@ -197,7 +257,8 @@ private:
 	undo_stack& undo_stack_;
 	undo_stack& redo_stack_;
 	gui::floating_textbox textbox_;
-	std::string last_search_;
+	std::string search_text_;
+	map_location search_hit_;
 	std::string previous_recruit_;
 };
 

@@ -346,6 +346,8 @@ public:
 	std::set<map_location> overlaps(const map_location& loc) const;
 	/** The modifications of the unit's image: its side's colours, then its own. */
 	std::string image_mods() const;
+	/** The palette its flag colours are drawn in. */
+	const std::string& flag_rgb() const { return flag_rgb_; }
 	/** The colour of the hit-point bar. */
 	unit_color hp_color() const;
 	/** Takes the unit's halo and its animation's halo off the display. */

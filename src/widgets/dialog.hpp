@@ -216,6 +216,8 @@ public:
 	int show_at(int x, int y);
 
 	int result() const { return result_; }
+	/** Which keys answer (the button set value) once built, without adding its buttons. */
+	void set_basic_behaviour(int type) { type_ = type; }
 	/** The dialog's menu, or the shared empty one when it has none. */
 	menu& get_menu();
 	bool option_checked(unsigned int option_index = 0);

@@ -1,6 +1,5 @@
 #include "play/play_controller.hpp"
 
-#include "base/game_config.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
 #include "media/key.hpp"
@@ -127,7 +126,7 @@ TEST_F(play_controller_input, held_arrows_scroll_also_diagonally_but_not_while_t
 	input_.set_key(SDLK_RIGHT);
 	EXPECT_EQ(step(c), std::make_pair(speed, speed));
 
-	c.menu().get_textbox().show(gui::TEXTBOX_MESSAGE, "Message:");
+	c.menu().get_textbox().show(gui::TEXTBOX_MESSAGE, "Message:", "", false, c.gui());
 	EXPECT_EQ(step(c), std::make_pair(0, 0));
 }
 
@@ -222,6 +221,8 @@ TEST_F(play_controller_input, changed_objectives_are_shown_once_the_player_may_a
 	EXPECT_TRUE(c.current_team().objectives_changed());
 	c.set_browse(false);
 	c.play_slice();
+	ASSERT_EQ(objectives_shown.size(), 1u);
+	EXPECT_EQ(objectives_shown[0], "*~" + level["name"].str() + "\nHold the ford");
 	EXPECT_FALSE(c.current_team().objectives_changed());
 }
 
@@ -230,16 +231,18 @@ TEST_F(play_controller_input, the_text_box_takes_keys_while_open)
 	auto& c = start(crossing_level());
 	c.init_gui();
 	gui::floating_textbox& box = c.menu().get_textbox();
-	box.show(gui::TEXTBOX_SEARCH, "Search:");
+	box.show(gui::TEXTBOX_SEARCH, "Search:", "", false, c.gui());
 	box.set_text("Mor");
-	// Tab completes from the units' names; Return runs the search and closes the box.
+	// Tab completes from the players' names; Return runs the search and closes the box.
 	c.handle_event(key(SDLK_TAB, true));
 	EXPECT_EQ(box.text(), "Morwe");
+	box.set_text("2,3");
 	c.handle_event(key(SDLK_RETURN, true));
 	EXPECT_FALSE(box.active());
+	EXPECT_EQ(c.menu().search_hit(), map_location(1, 2));
 
 	// Escape closes it; digits typed into it do not change the route preview.
-	box.show(gui::TEXTBOX_COMMAND, "Command:");
+	box.show(gui::TEXTBOX_COMMAND, "Command:", "", false, c.gui());
 	c.handle_event(key(SDLK_3, true));
 	EXPECT_EQ(c.mouse().extra_turns(), 0u);
 	c.handle_event(key(SDLK_ESCAPE, true));

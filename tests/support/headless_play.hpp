@@ -10,6 +10,7 @@
 
 #include "base/config.hpp"
 #include "base/game_config.hpp"
+#include "commands/dialogs.hpp"
 #include "media/events.hpp"
 #include "media/hotkeys.hpp"
 #include "media/video.hpp"
@@ -34,6 +35,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace korvane::test {
 
@@ -235,9 +237,12 @@ protected:
 		hotkeys_ = std::make_unique<hotkey::manager>();
 		hotkey::load_hotkeys(game_cfg());
 		state.label = "Crossing";
+		// Nobody reads the objectives box: its text is kept instead.
+		dialogs::objectives_hook() = [this](const std::string& message) { objectives_shown.push_back(message); };
 	}
 	void TearDown() override
 	{
+		dialogs::objectives_hook() = nullptr;
 		controller.reset();
 		hotkeys_.reset();
 		recorder.reset();
@@ -275,6 +280,8 @@ protected:
 	config level;
 	game_state state;
 	std::unique_ptr<headless_controller> controller;
+	/** The text of every objectives box the game asked for. */
+	std::vector<std::string> objectives_shown;
 
 private:
 	bool no_delay_ = false;
