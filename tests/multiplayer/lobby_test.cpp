@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -702,6 +703,66 @@ TEST_F(lobby_screen, the_loop_runs_until_a_result)
 	EXPECT_EQ(lobby->get_result(), mp::ui::QUIT);
 	EXPECT_GE(passes, 4);
 	EXPECT_GE(clock.waited, 80u);
+}
+
+} // namespace
+
+namespace {
+
+// The lobby on a real X server (label screen_tests), saved for a person to look at.
+class XvfbLobby : public lobby_screen
+{
+protected:
+	void SetUp() override
+	{
+		const char* driver = std::getenv("SDL_VIDEODRIVER");
+		if(driver == nullptr || std::string(driver) != "x11" || std::getenv("DISPLAY") == nullptr) {
+			GTEST_SKIP() << "needs the x11 driver under Xvfb (label screen_tests)";
+		}
+		lobby_screen::SetUp();
+	}
+};
+
+TEST_F(XvfbLobby, GamesUsersAndChat)
+{
+	preferences::set("chat_timestamp", "no");
+	preferences::set_sort_list(true);
+	preferences::set_iconize_list(true);
+	preferences::add_friend("Brannoc");
+	const std::string map_a = uniform_map(12, 10), map_b = uniform_map(16, 8, "Ww");
+	gamelist = parse("[gamelist]\n"
+					 "[game]\nid=1\nname=Evening duel\nmp_era=default\nmp_scenario=duel\nhash=abc\nslots=1/2\n"
+					 "map_data=\""
+					 + map_a
+					 + "\"\nmp_village_gold=2\nexperience_modifier=70\nmp_fog=yes\n[/game]\n"
+					   "[game]\nid=2\nname=Coast war, all welcome\nmp_era=default\nmp_scenario=duel\nhash=zzz\n"
+					   "slots=0/4\nturn=12/30\nmap_data=\""
+					 + map_b
+					 + "\"\nmp_village_gold=1\nexperience_modifier=100\nmp_countdown=yes\n"
+					   "mp_countdown_init_time=270\nmp_countdown_turn_bonus=35\nmp_countdown_action_bonus=yes\n"
+					   "mp_use_map_settings=yes\n[/game]\n"
+					   "[game]\nid=3\nname=Closed test\nmp_era=ancient\nmp_scenario=lost\nslots=0/2\nobserver=no\n"
+					   "password=yes\n[/game]\n"
+					   "[/gamelist]\n"
+					   "[user]\nname=me\navailable=yes\n[/user]\n"
+					   "[user]\nname=Ilsa\navailable=no\ngame_id=1\nlocation=Evening duel\n[/user]\n"
+					   "[user]\nname=Brannoc\navailable=yes\n[/user]\n"
+					   "[user]\nname=Torv\navailable=no\ngame_id=2\nlocation=Coast war, all welcome\n[/user]\n");
+	chat.add_message(0, "server", "Welcome to the test server.");
+	chat.add_message(0, "Brannoc", "anyone for a duel?");
+	chat.add_message(0, "Ilsa", "/me waves");
+	auto lobby = make_lobby();
+	for(int pass = 0; pass < 3; ++pass) {
+		events::raise_process_event();
+		events::raise_draw_event();
+		video.flip();
+	}
+	const surface shot = make_neutral_surface(video.get_surface());
+	EXPECT_FALSE(korvane::test::save_screenshot(shot).empty());
+	// The first row is selected and its preview drawn beside its name.
+	const SDL_Rect row = lobby->browser().row_rect(0);
+	ASSERT_GT(row.w, 0);
+	EXPECT_NE(at(row.x + 50, row.y + 50), at(row.x + 400, row.y + 50));
 }
 
 } // namespace
