@@ -16,15 +16,18 @@
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
 #include "serialization/parser.hpp"
+#include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
 #include "support/display_screen.hpp"
 #include "support/pushed_input.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
+#include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -708,6 +711,90 @@ TEST_F(lobby_screen, the_loop_runs_until_a_result)
 } // namespace
 
 namespace {
+
+network::connection lobby_connection = 0;
+/** The game's transport over the lobby player's connection only (every client lives in this process). */
+void send_as_lobby_player(const config& cfg, int, bool gzipped)
+{
+	sent.push_back(cfg);
+	network::send_data(cfg, lobby_connection, gzipped);
+}
+
+/** A game created on the server: the request, then its scenario. */
+void host(korvane::test::test_client& c, const std::string& name, const std::string& map)
+{
+	c.send("[create_game]\nname=\"" + name + "\"\n[/create_game]\n");
+	c.send("id=\"duel\"\nmap_data=\"" + map
+		   + "\"\nmp_era=\"default\"\nmp_scenario=\"duel\"\n"
+			 "observer=\"yes\"\n[side]\ncontroller=\"human\"\nside=\"1\"\n[/side]\n"
+			 "[side]\ncontroller=\"network\"\nside=\"2\"\n[/side]\n");
+}
+
+void drain(korvane::test::test_client& c)
+{
+	while(!c.receive(200).empty()) {
+	}
+}
+
+// Through korvaned: two hosted games and a chatting user reach the lobby, and Join is answered.
+TEST_F(lobby_screen, a_real_server_lists_its_games_and_answers_a_join)
+{
+	preferences::set("chat_timestamp", "no");
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", ""), dir.path());
+	const korvane::test::client_network net;
+	korvane::test::test_client alice(server.port()), bob(server.port()), dave(server.port());
+	ASSERT_TRUE(alice.log_in("alice"));
+	host(alice, "First", uniform_map(4, 4));
+	ASSERT_TRUE(bob.log_in("bob"));
+	host(bob, "Second", uniform_map(5, 3, "Ww"));
+	ASSERT_TRUE(dave.log_in("dave"));
+	korvane::test::test_client carol(server.port());
+	ASSERT_TRUE(carol.log_in("carol"));
+	for(auto* c : {&alice, &bob, &dave}) {
+		drain(*c);
+	}
+	dave.send("[message]\nsender=\"dave\"\nmessage=\"hello lobby\"\n[/message]\n");
+	drain(dave);
+
+	preferences::set("login", "carol");
+	lobby_connection = carol.connection();
+	const sides::send_data_scope to_server(&send_as_lobby_player);
+	auto lobby = make_lobby();
+	for(int pass = 0; pass < 300 && (lobby->browser().rows().size() < 2 || chat.messages().empty()); ++pass) {
+		lobby->process_network();
+		SDL_Delay(10);
+	}
+	ASSERT_EQ(lobby->browser().rows().size(), 2u);
+	EXPECT_EQ(lobby->browser().rows()[0].name, "First");
+	EXPECT_EQ(lobby->browser().rows()[1].name, "Second");
+	EXPECT_EQ(lobby->browser().rows()[0].vacant_slots, 1u);
+	EXPECT_EQ(lobby->browser().rows()[1].size_text, "5x3");
+	EXPECT_FALSE(lobby->browser().rows()[1].minimap.null());
+	std::vector<std::string> names = lobby->user_names();
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"alice", "bob", "carol", "dave"}));
+	ASSERT_FALSE(chat.messages().empty());
+	EXPECT_EQ(mp::lobby_chat::format_message(chat.messages().back()), "<dave> hello lobby\n");
+
+	lobby->process_event();
+	lobby->draw();
+	events::raise_draw_event();
+	korvane::test::push_click(lobby->join_button().location());
+	events::pump();
+	lobby->process_event();
+	EXPECT_EQ(lobby->get_result(), mp::ui::JOIN);
+	ASSERT_FALSE(sent.empty());
+	ASSERT_NE(sent.back().child("join"), nullptr);
+	// The server seats carol: the level of the first game comes back.
+	bool level = false;
+	for(int i = 0; i < 10 && !level; ++i) {
+		const config doc = carol.receive();
+		ASSERT_FALSE(doc.empty()) << "no answer to the join";
+		level = doc.get_children("side").size() == 2;
+	}
+	EXPECT_TRUE(level);
+}
 
 // The lobby on a real X server (label screen_tests), saved for a person to look at.
 class XvfbLobby : public lobby_screen
