@@ -157,6 +157,11 @@ void gamebrowser::set_game_items(const config& gamelist, const config& game_conf
 					ERR_LOG(lg::log_domain_config) << "map could not be loaded: " << e.dev_message << "\n";
 					row.verified = false;
 					row.minimap = surface();
+				} catch(const config::error& e) {
+					// A header that is no KVL: a peer's text, refused like any other bad map.
+					ERR_LOG(lg::log_domain_config) << "illegal map: " << e.message << "\n";
+					row.verified = false;
+					row.minimap = surface();
 				}
 			}
 		}

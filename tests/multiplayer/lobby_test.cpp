@@ -10,6 +10,7 @@
 #include "base/game_config.hpp"
 #include "map/map.hpp"
 #include "media/events.hpp"
+#include "media/key.hpp"
 #include "media/sound.hpp"
 #include "play/playmp_controller.hpp"
 #include "preferences/general.hpp"
@@ -29,8 +30,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -397,6 +400,7 @@ TEST_F(lobby_screen, browser_rows_from_the_game_list)
 	}
 	text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\n" + map_attr + "slots=1/2\n[/game]\n";
 	text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\nmap_data=\"bad\"\nslots=1/2\n[/game]\n";
+	text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\nmap_data=\"usage\xf0map\n\nGg, Gg\n\"\n[/game]\n";
 	text += "[/gamelist]\n";
 	const config list = parse(text);
 
@@ -404,7 +408,7 @@ TEST_F(lobby_screen, browser_rows_from_the_game_list)
 	browser.set_location(SDL_Rect{20, 70, 816, 480});
 	browser.set_game_items(*list.child("gamelist"), game_cfg);
 	const auto& rows = browser.rows();
-	ASSERT_EQ(rows.size(), 7u);
+	ASSERT_EQ(rows.size(), 8u);
 	for(std::size_t i = 0; i < 5; ++i) {
 		const row_case& c = cases[i];
 		const auto& r = rows[i];
@@ -428,6 +432,9 @@ TEST_F(lobby_screen, browser_rows_from_the_game_list)
 	// A map the reader refuses: no size, not verified, the rows after it go on.
 	EXPECT_EQ(rows[6].summary, "Default Era Duel");
 	EXPECT_FALSE(rows[6].verified);
+	// Nor a header that is no KVL.
+	EXPECT_EQ(rows[7].summary, "Default Era Duel");
+	EXPECT_FALSE(rows[7].verified);
 
 	// Without hashes no row is remote.
 	mp::gamebrowser no_hashes(video, nullptr);
@@ -675,6 +682,122 @@ TEST_F(lobby_screen, a_pass_joins_observes_or_leaves)
 		}
 	}
 	playmp_controller::set_last_replay_turn(0);
+}
+
+/** Keys typed into whatever modal dialog is open, one per wait of its loop. */
+std::function<void()> typing(input::state_scope& keys, const std::string& text, SDLKey last)
+{
+	auto steps = std::make_shared<std::vector<std::function<void()>>>();
+	for(const char c : text) {
+		steps->push_back([c] {
+			korvane::test::push_key(static_cast<SDLKey>(c), KMOD_NONE, static_cast<Uint16>(c), true);
+			korvane::test::push_key(static_cast<SDLKey>(c), KMOD_NONE, static_cast<Uint16>(c), false);
+		});
+	}
+	// The dialog reads its closing keys as held keys.
+	steps->push_back([&keys, last] { keys.set_key(last); });
+	steps->push_back([&keys, last] { keys.set_key(last, false); });
+	auto next = std::make_shared<std::size_t>(0);
+	return [steps, next] {
+		if(*next < steps->size()) {
+			(*steps)[(*next)++]();
+		} else if(++*next > steps->size() + 500) {
+			throw std::runtime_error("the dialog is still open");
+		}
+	};
+}
+
+TEST_F(lobby_screen, joining_a_game_with_a_password_asks_for_it)
+{
+	struct row
+	{
+		const char* typed;
+		SDLKey last;
+		mp::ui::result result;
+		const char* password; // null: nothing sent
+	} rows[] = {
+		{"pw", SDLK_RETURN, mp::ui::JOIN, "pw"},
+		{"pw", SDLK_ESCAPE, mp::ui::CONTINUE, nullptr},
+		{"", SDLK_RETURN, mp::ui::JOIN, ""},
+	};
+	for(const row& r : rows) {
+		sent.clear();
+		gamelist = parse(games({"g"}, "slots=1/2\npassword=yes\n"));
+		auto lobby = make_lobby();
+		lobby->process_event();
+		lobby->draw();
+		korvane::test::push_click(lobby->join_button().location());
+		events::pump();
+		input::state_scope keys;
+		clock.on_delay = typing(keys, r.typed, r.last);
+		lobby->process_event();
+		clock.on_delay = nullptr;
+		EXPECT_EQ(lobby->get_result(), r.result) << r.typed;
+		if(r.password == nullptr) {
+			EXPECT_TRUE(sent.empty());
+			continue;
+		}
+		ASSERT_EQ(sent.size(), 1u);
+		const config& join = *sent[0].child("join");
+		EXPECT_EQ(join["id"].str(), "g");
+		EXPECT_EQ(join["observe"].str(), "no");
+		EXPECT_EQ(join["password"].str(), r.password);
+		EXPECT_EQ(join.values().count("password"), *r.password == '\0' ? 0u : 1u);
+	}
+}
+
+TEST_F(lobby_screen, a_whisper_dialog_held_a_minute_asks_for_a_fresh_list)
+{
+	preferences::set_sort_list(false);
+	gamelist = parse("[user]\nname=bob\n[/user]\n[user]\nname=me\n[/user]\n");
+	struct row
+	{
+		const char* typed;
+		SDLKey last;
+		Uint32 held;
+		bool whisper, refresh;
+	} rows[] = {
+		{"hi", SDLK_RETURN, 1000, true, false},
+		{"hi", SDLK_RETURN, 61000, true, true},
+		{"", SDLK_ESCAPE, 61000, false, true},
+	};
+	for(const row& r : rows) {
+		sent.clear();
+		auto lobby = make_lobby();
+		lobby->draw();
+		const SDL_Rect bob = lobby->user_menu().row_rect(0);
+		ASSERT_EQ(lobby->user_names()[0], "bob");
+		SDL_Event dbl{};
+		dbl.type = events::DOUBLE_CLICK_EVENT;
+		dbl.user.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(bob.x + 5));
+		dbl.user.data2 = reinterpret_cast<void*>(static_cast<std::intptr_t>(bob.y + 2));
+		lobby->user_menu().handle_event(dbl);
+		input::state_scope keys;
+		auto type = typing(keys, r.typed, r.last);
+		bool held = false;
+		clock.on_delay = [&, type] {
+			if(!held) {
+				clock.now += r.held;
+				held = true;
+			}
+			type();
+		};
+		SDL_Event none{};
+		none.type = SDL_USEREVENT + 1;
+		lobby->handle_event(none);
+		clock.on_delay = nullptr;
+		bool whisper = false, refresh = false;
+		for(const config& doc : sent) {
+			if(const config* w = doc.child("whisper")) {
+				whisper = true;
+				EXPECT_EQ((*w)["receiver"].str(), "bob");
+				EXPECT_EQ((*w)["message"].str(), "hi");
+			}
+			refresh = refresh || doc.child("refresh_lobby") != nullptr;
+		}
+		EXPECT_EQ(whisper, r.whisper) << r.held;
+		EXPECT_EQ(refresh, r.refresh) << r.held;
+	}
 }
 
 TEST_F(lobby_screen, quick_replays_is_stored_every_pass)
