@@ -430,16 +430,22 @@ void ui::draw_contents()
 {
 	hide_children(true);
 	const SDL_Rect area = video().screen_area();
-	// Without the background picture the children stay hidden over black.
 	surface bg = image::get_image("misc/lobby.png");
 	if(!bg.null()) {
 		bg = scale_surface(bg, area.w, area.h);
 	}
 	if(!bg.null()) {
 		video().blit_surface(0, 0, bg);
-		update_whole_screen();
-		hide_children(false);
+	} else {
+		// Without the background picture the screen stays usable: its widgets on black.
+		surface screen = video().get_surface();
+		if(!screen.null()) {
+			SDL_Rect all = area;
+			SDL_FillRect(screen.get(), &all, SDL_MapRGB(screen->format, 0, 0, 0));
+		}
 	}
+	update_whole_screen();
+	hide_children(false);
 }
 
 void ui::complete_name()

@@ -800,6 +800,29 @@ TEST_F(lobby_screen, a_whisper_dialog_held_a_minute_asks_for_a_fresh_list)
 	}
 }
 
+TEST_F(lobby_screen, without_its_background_the_screen_is_black_under_its_widgets)
+{
+	auto lobby = make_lobby();
+	// The buttons have their pictures; the background is gone.
+	paths.cleanup();
+	image::flush_cache();
+	clear_binary_paths_cache();
+	fill_screen(0x808080);
+	lobby->set_dirty();
+	events::raise_draw_event();
+	EXPECT_EQ(at(900, 5), 0x000000u);
+	EXPECT_FALSE(lobby->title().hidden());
+	EXPECT_FALSE(lobby->chat_box().hidden());
+	const SDL_Rect title = lobby->title().location();
+	bool drawn = false;
+	for(int x = title.x; x < title.x + title.w && !drawn; ++x) {
+		for(int y = title.y; y < title.y + title.h && !drawn; ++y) {
+			drawn = at(x, y) != 0;
+		}
+	}
+	EXPECT_TRUE(drawn);
+}
+
 TEST_F(lobby_screen, quick_replays_is_stored_every_pass)
 {
 	preferences::set_skip_mp_replay(true);
