@@ -944,12 +944,12 @@ bool write_lobby_pictures(const std::filesystem::path& images)
 	frame(10, 572, 844, 760);
 	frame(852, 38, 1018, 760);
 	bool ok = write(images, "misc/lobby.png", bg);
-	picture self(16, 16);
-	draw_shape(self, {circle(7.5, 7.5, 6)}, 0xFF3C78DC, black);
-	ok = write(images, "misc/status-self.png", self) && ok;
-	picture neutral(16, 16);
-	draw_shape(neutral, {circle(7.5, 7.5, 6)}, 0xFFB4B4B4, black);
-	ok = write(images, "misc/status-neutral.png", neutral) && ok;
+	for(const auto& [name, colour] : {std::pair<const char*, std::uint32_t>{"misc/status-self.png", 0xFF3C78DC},
+			std::pair<const char*, std::uint32_t>{"misc/status-neutral.png", 0xFFB4B4B4}}) {
+		picture mark(16, 16);
+		draw_shape(mark, {circle(7.5, 7.5, 6)}, colour, black);
+		ok = write(images, name, mark) && ok;
+	}
 	picture no_observer(16, 16);
 	draw_shape(no_observer, {circle(7.5, 7.5, 6)}, 0xFFDCDCB4, black);
 	draw_shape(no_observer, {{{2, 12}, {12, 2}, {14, 4}, {4, 14}}}, 0xFFB41E1E, black);

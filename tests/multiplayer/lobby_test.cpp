@@ -39,17 +39,10 @@
 
 namespace {
 
+using korvane::test::kvl;
 using korvane::test::terrain_display;
 using korvane::test::terrain_graphics_cfg;
 using korvane::test::uniform_map;
-
-config parse(const std::string& text)
-{
-	config cfg;
-	std::istringstream in(text);
-	read_kvl(cfg, in);
-	return cfg;
-}
 
 std::vector<config> sent;
 void record_send(const config& cfg, int, bool)
@@ -61,9 +54,9 @@ void record_send(const config& cfg, int, bool)
 config local_game_config()
 {
 	config cfg = terrain_graphics_cfg();
-	cfg.append(parse("[era]\nid=default\nname=Default Era\n[/era]\n"
-					 "[multiplayer]\nid=duel\nname=Duel\n[/multiplayer]\n"
-					 "[multiplayer_hashes]\nduel=abc\n[/multiplayer_hashes]\n"));
+	cfg.append(kvl("[era]\nid=default\nname=Default Era\n[/era]\n"
+				   "[multiplayer]\nid=duel\nname=Duel\n[/multiplayer]\n"
+				   "[multiplayer_hashes]\nduel=abc\n[/multiplayer_hashes]\n"));
 	return cfg;
 }
 
@@ -215,7 +208,7 @@ TEST_F(lobby_screen, user_rows_follow_sort_list_and_iconize_list)
 	for(const row& r : rows) {
 		preferences::set_sort_list(r.sort);
 		preferences::set_iconize_list(r.icons);
-		gamelist = parse(users_list);
+		gamelist = kvl(users_list);
 		auto lobby = make_lobby();
 		lobby->set_selected_game("7");
 		lobby->mp::ui::gamelist_updated(true);
@@ -260,7 +253,7 @@ TEST_F(lobby_screen, documents_from_the_server_reach_their_handlers)
 		config list;
 		mp::lobby screen(*disp, game_cfg, fresh, list);
 		sounds.clear();
-		screen.process_network_data(parse(r.document), 1);
+		screen.process_network_data(kvl(r.document), 1);
 		if(*r.chat_tail == '\0') {
 			EXPECT_TRUE(fresh.messages().empty()) << r.document;
 			EXPECT_TRUE(sounds.empty()) << r.document;
@@ -272,7 +265,7 @@ TEST_F(lobby_screen, documents_from_the_server_reach_their_handlers)
 	}
 	auto lobby = make_lobby();
 	try {
-		lobby->process_network_data(parse("[error]\nmessage=go away\n[/error]\n"), 1);
+		lobby->process_network_data(kvl("[error]\nmessage=go away\n[/error]\n"), 1);
 		ADD_FAILURE() << "no error";
 	} catch(const network::error& e) {
 		EXPECT_EQ(e.message, "go away");
@@ -283,13 +276,13 @@ TEST_F(lobby_screen, documents_from_the_server_reach_their_handlers)
 TEST_F(lobby_screen, game_list_differences_wait_for_a_list_and_rebuild_paced)
 {
 	auto lobby = make_lobby();
-	const config add_user = parse("[gamelist_diff]\n[insert_child]\nindex=1\n[user]\nname=new\n[/user]\n"
-								  "[/insert_child]\n[/gamelist_diff]\n");
+	const config add_user = kvl("[gamelist_diff]\n[insert_child]\nindex=1\n[user]\nname=new\n[/user]\n"
+								"[/insert_child]\n[/gamelist_diff]\n");
 	lobby->process_network_data(add_user, 1);
 	EXPECT_FALSE(lobby->gamelist_update_pending());
 	EXPECT_TRUE(gamelist.empty());
 
-	lobby->process_network_data(parse(users_list), 1);
+	lobby->process_network_data(kvl(users_list), 1);
 	EXPECT_EQ(lobby->user_names().size(), 5u);
 	EXPECT_EQ(lobby->browser().rows().size(), 1u);
 	ASSERT_TRUE(sounds.size() >= 1);
@@ -309,8 +302,8 @@ TEST_F(lobby_screen, game_list_differences_wait_for_a_list_and_rebuild_paced)
 	EXPECT_TRUE(sent.empty());
 
 	// A difference that does not fit asks for a new list once, and still marks the list stale.
-	lobby->process_network_data(parse("[gamelist_diff]\n[change_child]\nindex=40\n[user]\n[/user]\n"
-									  "[/change_child]\n[/gamelist_diff]\n"),
+	lobby->process_network_data(kvl("[gamelist_diff]\n[change_child]\nindex=40\n[user]\n[/user]\n"
+									"[/change_child]\n[/gamelist_diff]\n"),
 		1);
 	ASSERT_EQ(sent.size(), 1u);
 	EXPECT_TRUE(sent[0].child("refresh_lobby") != nullptr);
@@ -322,8 +315,8 @@ TEST_F(lobby_screen, game_list_differences_wait_for_a_list_and_rebuild_paced)
 TEST_F(lobby_screen, enter_speaks_the_line_and_tab_completes_names)
 {
 	preferences::set("chat_timestamp", "no");
-	gamelist = parse("[user]\nname=alice\n[/user]\n[user]\nname=alfred\n[/user]\n[user]\nname=bob\n[/user]\n"
-					 "[user]\nname=me\n[/user]\n");
+	gamelist = kvl("[user]\nname=alice\n[/user]\n[user]\nname=alfred\n[/user]\n[user]\nname=bob\n[/user]\n"
+				   "[user]\nname=me\n[/user]\n");
 	auto lobby = make_lobby();
 	auto key = [&](SDLKey k) {
 		SDL_KeyboardEvent e{};
@@ -402,7 +395,7 @@ TEST_F(lobby_screen, browser_rows_from_the_game_list)
 	text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\nmap_data=\"bad\"\nslots=1/2\n[/game]\n";
 	text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\nmap_data=\"usage\xf0map\n\nGg, Gg\n\"\n[/game]\n";
 	text += "[/gamelist]\n";
-	const config list = parse(text);
+	const config list = kvl(text);
 
 	mp::gamebrowser browser(video, game_cfg.child("multiplayer_hashes"));
 	browser.set_location(SDL_Rect{20, 70, 816, 480});
@@ -456,7 +449,7 @@ TEST_F(lobby_screen, the_selection_follows_its_game_across_updates)
 	mp::gamebrowser browser(video, nullptr);
 	browser.set_location(SDL_Rect{20, 70, 816, 480});
 	auto update = [&](const std::vector<std::string>& ids) {
-		const config list = parse(games(ids));
+		const config list = kvl(games(ids));
 		browser.set_game_items(*list.child("gamelist"), game_cfg);
 	};
 	auto key = [&](SDLKey k) {
@@ -517,7 +510,7 @@ TEST_F(lobby_screen, three_quick_clicks_make_one_double_click)
 {
 	mp::gamebrowser browser(video, nullptr);
 	browser.set_location(SDL_Rect{20, 70, 816, 480});
-	const config list = parse(games({"a", "b"}) + "");
+	const config list = kvl(games({"a", "b"}) + "");
 	browser.set_game_items(*list.child("gamelist"), game_cfg);
 	const SDL_Rect r = browser.row_rect(1);
 	auto press = [&] {
@@ -551,7 +544,7 @@ TEST_F(lobby_screen, three_quick_clicks_make_one_double_click)
 	EXPECT_FALSE(browser.double_clicked());
 
 	// A full game that forbids observers takes no double click.
-	const config full = parse(games({"a"}, "slots=0/2\nobserver=no\n"));
+	const config full = kvl(games({"a"}, "slots=0/2\nobserver=no\n"));
 	browser.set_game_items(*full.child("gamelist"), game_cfg);
 	const SDL_Rect r0 = browser.row_rect(0);
 	SDL_Event e = double_click();
@@ -570,7 +563,7 @@ TEST_F(lobby_screen, a_preview_is_built_once_per_new_map_text)
 		for(const std::string& m : maps) {
 			text += "[game]\nid=" + std::to_string(id++) + "\nmap_data=\"" + m + "\"\n[/game]\n";
 		}
-		return parse(text + "[/gamelist]\n");
+		return kvl(text + "[/gamelist]\n");
 	};
 	mp::gamebrowser browser(video, nullptr);
 	browser.set_game_items(*list_of({a, a}).child("gamelist"), game_cfg);
@@ -645,7 +638,7 @@ TEST_F(lobby_screen, a_pass_joins_observes_or_leaves)
 	};
 	for(const row& r : rows) {
 		sent.clear();
-		gamelist = parse(games({"g"}, r.game));
+		gamelist = kvl(games({"g"}, r.game));
 		auto lobby = make_lobby();
 		recorder.set_skip(true);
 		lobby->process_event();
@@ -722,7 +715,7 @@ TEST_F(lobby_screen, joining_a_game_with_a_password_asks_for_it)
 	};
 	for(const row& r : rows) {
 		sent.clear();
-		gamelist = parse(games({"g"}, "slots=1/2\npassword=yes\n"));
+		gamelist = kvl(games({"g"}, "slots=1/2\npassword=yes\n"));
 		auto lobby = make_lobby();
 		lobby->process_event();
 		lobby->draw();
@@ -749,7 +742,7 @@ TEST_F(lobby_screen, joining_a_game_with_a_password_asks_for_it)
 TEST_F(lobby_screen, a_whisper_dialog_held_a_minute_asks_for_a_fresh_list)
 {
 	preferences::set_sort_list(false);
-	gamelist = parse("[user]\nname=bob\n[/user]\n[user]\nname=me\n[/user]\n");
+	gamelist = kvl("[user]\nname=bob\n[/user]\n[user]\nname=me\n[/user]\n");
 	struct row
 	{
 		const char* typed;
@@ -963,24 +956,24 @@ TEST_F(XvfbLobby, GamesUsersAndChat)
 	preferences::set_iconize_list(true);
 	preferences::add_friend("Brannoc");
 	const std::string map_a = uniform_map(12, 10), map_b = uniform_map(16, 8, "Ww");
-	gamelist = parse("[gamelist]\n"
-					 "[game]\nid=1\nname=Evening duel\nmp_era=default\nmp_scenario=duel\nhash=abc\nslots=1/2\n"
-					 "map_data=\""
-					 + map_a
-					 + "\"\nmp_village_gold=2\nexperience_modifier=70\nmp_fog=yes\n[/game]\n"
-					   "[game]\nid=2\nname=Coast war, all welcome\nmp_era=default\nmp_scenario=duel\nhash=zzz\n"
-					   "slots=0/4\nturn=12/30\nmap_data=\""
-					 + map_b
-					 + "\"\nmp_village_gold=1\nexperience_modifier=100\nmp_countdown=yes\n"
-					   "mp_countdown_init_time=270\nmp_countdown_turn_bonus=35\nmp_countdown_action_bonus=yes\n"
-					   "mp_use_map_settings=yes\n[/game]\n"
-					   "[game]\nid=3\nname=Closed test\nmp_era=ancient\nmp_scenario=lost\nslots=0/2\nobserver=no\n"
-					   "password=yes\n[/game]\n"
-					   "[/gamelist]\n"
-					   "[user]\nname=me\navailable=yes\n[/user]\n"
-					   "[user]\nname=Ilsa\navailable=no\ngame_id=1\nlocation=Evening duel\n[/user]\n"
-					   "[user]\nname=Brannoc\navailable=yes\n[/user]\n"
-					   "[user]\nname=Torv\navailable=no\ngame_id=2\nlocation=Coast war, all welcome\n[/user]\n");
+	gamelist = kvl("[gamelist]\n"
+				   "[game]\nid=1\nname=Evening duel\nmp_era=default\nmp_scenario=duel\nhash=abc\nslots=1/2\n"
+				   "map_data=\""
+				   + map_a
+				   + "\"\nmp_village_gold=2\nexperience_modifier=70\nmp_fog=yes\n[/game]\n"
+					 "[game]\nid=2\nname=Coast war, all welcome\nmp_era=default\nmp_scenario=duel\nhash=zzz\n"
+					 "slots=0/4\nturn=12/30\nmap_data=\""
+				   + map_b
+				   + "\"\nmp_village_gold=1\nexperience_modifier=100\nmp_countdown=yes\n"
+					 "mp_countdown_init_time=270\nmp_countdown_turn_bonus=35\nmp_countdown_action_bonus=yes\n"
+					 "mp_use_map_settings=yes\n[/game]\n"
+					 "[game]\nid=3\nname=Closed test\nmp_era=ancient\nmp_scenario=lost\nslots=0/2\nobserver=no\n"
+					 "password=yes\n[/game]\n"
+					 "[/gamelist]\n"
+					 "[user]\nname=me\navailable=yes\n[/user]\n"
+					 "[user]\nname=Ilsa\navailable=no\ngame_id=1\nlocation=Evening duel\n[/user]\n"
+					 "[user]\nname=Brannoc\navailable=yes\n[/user]\n"
+					 "[user]\nname=Torv\navailable=no\ngame_id=2\nlocation=Coast war, all welcome\n[/user]\n");
 	chat.add_message(0, "server", "Welcome to the test server.");
 	chat.add_message(0, "Brannoc", "anyone for a duel?");
 	chat.add_message(0, "Ilsa", "/me waves");
