@@ -6,6 +6,7 @@
 #include "multiplayer/multiplayer_lobby.hpp"
 #include "multiplayer/multiplayer_ui.hpp"
 
+#include "base/color_range.hpp"
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "map/map.hpp"
@@ -19,6 +20,7 @@
 #include "serialization/parser.hpp"
 #include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
+#include "sides/team.hpp"
 #include "support/display_screen.hpp"
 #include "support/pushed_input.hpp"
 #include "support/screenshot.hpp"
@@ -133,6 +135,36 @@ TEST(lobby_chat, formats_emotes_inside_one_pair_of_brackets)
 	for(const row& r : rows) {
 		EXPECT_EQ(mp::lobby_chat::format_message({0, r.user, r.text}), r.line) << r.text;
 	}
+}
+
+TEST(mp_helpers, check_response_and_colour_names)
+{
+	struct row
+	{
+		network::connection conn;
+		const char* reply;
+		const char* error; // null: no throw
+	} rows[] = {
+		{0, "", "Connection timed out"},
+		{3, "[error]\nmessage=Incorrect password.\n[/error]\n", "Incorrect password."},
+		{3, "[join_game]\n[/join_game]\n", nullptr},
+	};
+	for(const row& r : rows) {
+		try {
+			mp::check_response(r.conn, kvl(r.reply));
+			EXPECT_EQ(r.error, nullptr) << r.reply;
+		} catch(const network::error& e) {
+			ASSERT_NE(r.error, nullptr) << e.message;
+			EXPECT_EQ(e.message, r.error);
+			EXPECT_EQ(e.connection, 0);
+		}
+	}
+	const auto saved = game_config::color_range_names;
+	game_config::color_range_names["1"] = translatable_string(std::string("Red"));
+	game_config::color_range_names.erase("9");
+	EXPECT_EQ(mp::get_color_string(0), team::side_colour_markup(0) + "Red");
+	EXPECT_EQ(mp::get_color_string(8), team::side_colour_markup(8) + "Invalid Color");
+	game_config::color_range_names = saved;
 }
 
 // The user list
