@@ -848,6 +848,39 @@ TEST_F(lobby_screen, without_its_background_the_screen_is_black_under_its_widget
 	EXPECT_TRUE(drawn);
 }
 
+TEST(lobby_sorter, orders_by_map_size_or_by_free_slots_then_turn)
+{
+	const config list = kvl("[gamelist]\n"
+							"[game]\nmap_data=abcd\nslots=2/4\nturn=5/9\n[/game]\n"
+							"[game]\nmap=ab\nslots=2/4\nturn=3/9\n[/game]\n"
+							"[game]\nmap_data=abcdef\nslots=x\n[/game]\n"
+							"[/gamelist]\n");
+	const mp::lobby::lobby_sorter sorter(list);
+	auto item = [](unsigned id) {
+		gui::menu::item i;
+		i.id = id;
+		return i;
+	};
+	struct row
+	{
+		int column;
+		unsigned a, b;
+		bool less;
+	} rows[] = {
+		{0, 1, 0, true},                                    // "map" when there is no map text
+		{0, 0, 2, true}, {0, 2, 0, false}, {2, 0, 2, true}, // more free slots first
+		{2, 1, 0, true},                                    // equal slots: the earlier turn first
+		{2, 0, 1, false}, {2, 0, 9, false},                 // a row past the list
+	};
+	for(const row& r : rows) {
+		EXPECT_EQ(sorter.less(r.column, item(r.a), item(r.b)), r.less) << r.column << " " << r.a << " " << r.b;
+	}
+	EXPECT_TRUE(sorter.column_sortable(0));
+	EXPECT_TRUE(sorter.column_sortable(1));
+	EXPECT_TRUE(sorter.column_sortable(2));
+	EXPECT_FALSE(mp::lobby::lobby_sorter(config()).less(0, item(0), item(1)));
+}
+
 TEST_F(lobby_screen, quick_replays_is_stored_every_pass)
 {
 	preferences::set_skip_mp_replay(true);
