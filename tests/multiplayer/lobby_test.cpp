@@ -95,10 +95,11 @@ protected:
 
 TEST_F(lobby_screen, chat_keeps_1024_messages_and_the_shown_count_in_step)
 {
-	mp::lobby_chat chat;
-	for(int i = 0; i < 1024; ++i) {
+	// The fixture's history, never shown in a box: the count stays 0.
+	for(int i = 0; i < 1025; ++i) {
 		chat.add_message(0, "u", std::to_string(i));
 	}
+	EXPECT_EQ(chat.messages().size(), 1024u);
 	EXPECT_EQ(chat.shown(), 0u);
 	// A box that showed everything: the drop of the oldest lowers the count.
 	mp::lobby_chat shown;
@@ -115,9 +116,9 @@ TEST_F(lobby_screen, chat_keeps_1024_messages_and_the_shown_count_in_step)
 	EXPECT_EQ(shown.shown(), 1023u);
 	shown.update_textbox(box);
 	EXPECT_EQ(shown.shown(), 1024u);
-	const std::string text = box.text();
-	EXPECT_EQ(text.substr(text.size() - 9), "<u> 1024\n");
-	EXPECT_EQ(text.find("<u> 1024"), text.rfind("<u> 1024"));
+	const std::string lines = box.text();
+	EXPECT_EQ(lines.substr(lines.size() - 9), "<u> 1024\n");
+	EXPECT_EQ(lines.find("<u> 1024"), lines.rfind("<u> 1024"));
 }
 
 TEST(lobby_chat, formats_emotes_inside_one_pair_of_brackets)
@@ -419,15 +420,15 @@ TEST_F(lobby_screen, browser_rows_from_the_game_list)
 			"Unknown era - ??x?? Duel - Reloaded game", "Turn 5", 0, 0, true, false, true, "none", "300 / +40 yes"},
 		{"", "Unknown era - ??x?? Unknown scenario", "", 0, 0, false, false, true, "none", ""},
 	};
-	std::string text = "[gamelist]\n";
+	std::string list_text = "[gamelist]\n";
 	for(const row_case& c : cases) {
-		text += std::string("[game]\n") + c.game + "[/game]\n";
+		list_text += std::string("[game]\n") + c.game + "[/game]\n";
 	}
-	text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\n" + map_attr + "slots=1/2\n[/game]\n";
-	text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\nmap_data=\"bad\"\nslots=1/2\n[/game]\n";
-	text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\nmap_data=\"usage\xf0map\n\nGg, Gg\n\"\n[/game]\n";
-	text += "[/gamelist]\n";
-	const config list = kvl(text);
+	list_text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\n" + map_attr + "slots=1/2\n[/game]\n";
+	list_text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\nmap_data=\"bad\"\nslots=1/2\n[/game]\n";
+	list_text += "[game]\nmp_era=default\nmp_scenario=duel\nhash=abc\nmap_data=\"usage\xf0map\n\nGg, Gg\n\"\n[/game]\n";
+	list_text += "[/gamelist]\n";
+	const config list = kvl(list_text);
 
 	mp::gamebrowser browser(video, game_cfg.child("multiplayer_hashes"));
 	browser.set_location(SDL_Rect{20, 70, 816, 480});
@@ -590,12 +591,12 @@ TEST_F(lobby_screen, a_preview_is_built_once_per_new_map_text)
 {
 	const std::string a = uniform_map(4, 4), b = uniform_map(5, 3);
 	auto list_of = [&](const std::vector<std::string>& maps) {
-		std::string text = "[gamelist]\n";
+		std::string list_text = "[gamelist]\n";
 		int id = 0;
 		for(const std::string& m : maps) {
-			text += "[game]\nid=" + std::to_string(id++) + "\nmap_data=\"" + m + "\"\n[/game]\n";
+			list_text += "[game]\nid=" + std::to_string(id++) + "\nmap_data=\"" + m + "\"\n[/game]\n";
 		}
-		return kvl(text + "[/gamelist]\n");
+		return kvl(list_text + "[/gamelist]\n");
 	};
 	mp::gamebrowser browser(video, nullptr);
 	browser.set_game_items(*list_of({a, a}).child("gamelist"), game_cfg);
