@@ -969,6 +969,47 @@ bool write_preferences_pictures(const std::filesystem::path& images)
 	return write(images, "misc/status-ignore.png", ignore_mark) && ok;
 }
 
+/**
+ * The multiplayer lobby: its background (a dark gradient with the frames of
+ * the game list, chat and user list on the 1024x768 grid), the user list's
+ * status marks, the no-observers mark and the countdown's sand clock.
+ */
+bool write_lobby_pictures(const std::filesystem::path& images)
+{
+	picture bg(1024, 768);
+	for(int y = 0; y < bg.h; ++y) {
+		const std::uint32_t shade = static_cast<std::uint32_t>(18 + y * 22 / bg.h);
+		for(int x = 0; x < bg.w; ++x) {
+			bg.at(x, y) = 0xFF000000u | (shade + 6) << 16 | (shade + 3) << 8 | shade;
+		}
+	}
+	auto frame = [&bg](int x0, int y0, int x1, int y1) {
+		for(int x = x0; x <= x1; ++x) {
+			bg.at(x, y0) = bg.at(x, y1) = 0xFF8C7846;
+		}
+		for(int y = y0; y <= y1; ++y) {
+			bg.at(x0, y) = bg.at(x1, y) = 0xFF8C7846;
+		}
+	};
+	frame(10, 38, 838, 558);
+	frame(10, 572, 844, 760);
+	frame(852, 38, 1018, 760);
+	bool ok = write(images, "misc/lobby.png", bg);
+	for(const auto& [name, colour] : {std::pair<const char*, std::uint32_t>{"misc/status-self.png", 0xFF3C78DC},
+			std::pair<const char*, std::uint32_t>{"misc/status-neutral.png", 0xFFB4B4B4}}) {
+		picture mark(16, 16);
+		draw_shape(mark, {circle(7.5, 7.5, 6)}, colour, black);
+		ok = write(images, name, mark) && ok;
+	}
+	picture no_observer(16, 16);
+	draw_shape(no_observer, {circle(7.5, 7.5, 6)}, 0xFFDCDCB4, black);
+	draw_shape(no_observer, {{{2, 12}, {12, 2}, {14, 4}, {4, 14}}}, 0xFFB41E1E, black);
+	ok = write(images, "misc/no_observer.png", no_observer) && ok;
+	picture clock(18, 18);
+	draw_shape(clock, {{{3, 1}, {15, 1}, {9, 9}}, {{9, 9}, {15, 17}, {3, 17}}}, 0xFFE6C878, black);
+	return write(images, "themes/sand-clock.png", clock) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1065,6 +1106,7 @@ int main(int argc, char** argv)
 	ok = write_help_pictures(images) && ok;
 	ok = write_editor_pictures(images) && ok;
 	ok = write_preferences_pictures(images) && ok;
+	ok = write_lobby_pictures(images) && ok;
 	ok = placeholders::write_unit_pictures(argv[1], [&images](const std::string& name, const picture& pic) {
 		return write(images, name, pic);
 	}) && ok;

@@ -1,0 +1,522 @@
+#include "multiplayer/multiplayer_ui.hpp"
+
+#define GETTEXT_DOMAIN "korvane"
+
+#include "base/color_range.hpp"
+#include "base/config.hpp"
+#include "base/game_config.hpp"
+#include "base/gettext.hpp"
+#include "base/log.hpp"
+#include "display/display.hpp"
+#include "media/cursor.hpp"
+#include "media/events.hpp"
+#include "media/font.hpp"
+#include "media/image.hpp"
+#include "media/sound.hpp"
+#include "media/video.hpp"
+#include "preferences/general.hpp"
+#include "serialization/string_utils.hpp"
+#include "sides/network_hooks.hpp"
+#include "sides/team.hpp"
+#include "widgets/dialog.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+namespace mp {
+
+void check_response(network::connection res, const config& data)
+{
+	if(res == 0) {
+		throw network::error(_("Connection timed out"));
+	}
+	if(const config* err = data.child("error")) {
+		throw network::error((*err)["message"].str());
+	}
+}
+
+std::string get_color_string(int side)
+{
+	const std::string markup = team::side_colour_markup(static_cast<std::size_t>(side));
+	const auto name = game_config::color_range_names.find(std::to_string(side + 1));
+	if(name == game_config::color_range_names.end()) {
+		return markup + _("Invalid Color");
+	}
+	return markup + name->second.str();
+}
+
+void lobby_chat::add_message(std::time_t time, const std::string& user, const std::string& text)
+{
+	history_.push_back(message{time, user, text});
+	while(history_.size() > max_messages) {
+		history_.pop_front();
+		if(last_update_ > 0) {
+			--last_update_;
+		}
+	}
+}
+
+std::string lobby_chat::format_message(const message& msg)
+{
+	std::string line = preferences::get_chat_timestamp(msg.time);
+	if(msg.text.compare(0, 3, "/me") == 0) {
+		return line + "<" + msg.user + msg.text.substr(3) + ">\n";
+	}
+	return line + "<" + msg.user + "> " + msg.text + "\n";
+}
+
+void lobby_chat::init_textbox(gui::textbox& box)
+{
+	std::string text;
+	for(const message& msg : history_) {
+		text += format_message(msg);
+	}
+	box.set_text(text);
+	last_update_ = static_cast<unsigned>(history_.size());
+	box.scroll_to_end();
+}
+
+void lobby_chat::update_textbox(gui::textbox& box)
+{
+	std::string text;
+	for(std::size_t i = last_update_; i < history_.size(); ++i) {
+		text += format_message(history_[i]);
+	}
+	if(!text.empty()) {
+		box.append(text, true);
+	}
+	last_update_ = static_cast<unsigned>(history_.size());
+}
+
+bool user_less(const user_info& a, const user_info& b)
+{
+	using u = user_info;
+	if(a.relation == u::ME || b.relation == u::ME) {
+		return a.relation == u::ME && b.relation != u::ME;
+	}
+	if(a.relation == u::FRIEND || b.relation == u::FRIEND) {
+		if(a.relation != b.relation) {
+			return a.relation == u::FRIEND;
+		}
+		return std::tie(a.state, a.name) < std::tie(b.state, b.name);
+	}
+	if(a.state == u::SEL_GAME || b.state == u::SEL_GAME) {
+		if(a.state != b.state) {
+			return a.state == u::SEL_GAME;
+		}
+		return std::tie(a.relation, a.name) < std::tie(b.relation, b.name);
+	}
+	return std::tie(a.relation, a.state, a.name) < std::tie(b.relation, b.state, b.name);
+}
+
+user_menu_style_t::user_menu_style_t()
+	: gui::menu::imgsel_style("misc/selection", false, 0x000000, 0x4a4440, 0x999999, 0.0, 0.2, 0.2)
+{
+}
+
+void user_menu_style_t::init()
+{
+	imgsel_style::init();
+	scale_images(-1, font::get_max_height(font_size_));
+}
+
+user_menu_style_t user_menu_style;
+
+namespace {
+
+std::vector<std::string> name_list(const std::string& joined)
+{
+	return utils::split(joined, ',');
+}
+
+bool on_list(const std::vector<std::string>& list, const std::string& name)
+{
+	return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+void send_refresh_lobby()
+{
+	config request;
+	request.add_child("refresh_lobby");
+	sides::send_data(request, 0, true);
+}
+
+} // namespace
+
+ui::ui(display& disp, const std::string& title, const config& game_config, lobby_chat& chat, config& gamelist)
+	: gui::widget(disp.video())
+	, disp_(disp)
+	, hotkeys_(&disp)
+	, display_binding_(&disp)
+	, game_config_(game_config)
+	, chat_(chat)
+	, gamelist_(gamelist)
+	, title_(disp.video(), title, 18, SDL_Color{188, 176, 136, 0})
+	, entry_box_(disp.video(), 100, "", true, 256, 0.4, 0.2)
+	, chat_box_(disp.video(), 100, "", false, 256, 0.4, 0.2)
+	, user_menu_(disp.video(), std::vector<std::string>(), false, -1, -1, nullptr, &user_menu_style)
+{
+	user_menu_.set_numeric_keypress_selection(false);
+	const SDL_Rect area = disp.video().screen_area();
+	set_location(SDL_Rect{0, 0, area.w, area.h});
+}
+
+ui::~ui() = default;
+
+CVideo& ui::video()
+{
+	return disp_.video();
+}
+
+unsigned ui::xscale(unsigned x) const
+{
+	return x * width() / 1024;
+}
+
+unsigned ui::yscale(unsigned y) const
+{
+	return y * height() / 768;
+}
+
+SDL_Rect ui::client_area() const
+{
+	SDL_Rect res;
+	res.x = static_cast<int>(xscale(10)) + 10;
+	res.y = static_cast<int>(yscale(38)) + 10;
+	res.w = xscale(828) > 12 ? static_cast<Uint16>(xscale(828) - 12) : 0;
+	res.h = yscale(520) > 12 ? static_cast<Uint16>(yscale(520) - 12) : 0;
+	return res;
+}
+
+void ui::set_user_list(const std::vector<std::string>& names, bool silent)
+{
+	if(!silent) {
+		if(names.size() < user_names_.size()) {
+			sound::play_ui_sound("leave.wav");
+		} else if(names.size() > user_names_.size()) {
+			sound::play_ui_sound("arrive.wav");
+		}
+	}
+	user_names_ = names;
+}
+
+void ui::set_user_menu_items(const std::vector<std::string>& items)
+{
+	std::vector<std::string> stripped;
+	stripped.reserve(items.size());
+	for(std::string item : items) {
+		item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
+		stripped.push_back(item);
+	}
+	user_menu_.set_items(stripped, true, true);
+}
+
+void ui::set_selected_game(const std::string& game_id)
+{
+	if(preferences::sort_list() && game_id != selected_game_) {
+		user_menu_.move_selection(0);
+	}
+	selected_game_ = game_id;
+}
+
+void ui::append_to_title(const std::string& text)
+{
+	title_.set_text(title_.caption() + text);
+}
+
+void ui::process_network()
+{
+	try {
+		config data;
+		const network::connection sock = network::receive_data(data);
+		if(sock != 0) {
+			process_network_data(data, sock);
+		}
+	} catch(network::error& e) {
+		process_network_error(e);
+	}
+
+	const unsigned now = events::get_ticks();
+	if(gamelist_update_pending_ && now - last_gamelist_update_ > game_config::lobby_refresh) {
+		const cursor::setter busy(cursor::WAIT);
+		gamelist_updated(false);
+		gamelist_update_pending_ = false;
+		last_gamelist_update_ = now;
+	}
+
+	if(accept_connections()) {
+		const network::connection sock = network::accept_connection();
+		if(sock != 0) {
+			INF_LOG(lg::log_domain_network) << "Received connection\n";
+			process_network_connection(sock);
+		}
+	}
+}
+
+void ui::process_network_data(const config& data, const network::connection)
+{
+	if(const config* err = data.child("error")) {
+		throw network::error((*err)["message"].str());
+	}
+	if(const config* msg = data.child("message")) {
+		process_message(*msg, false);
+	} else if(const config* whisper = data.child("whisper")) {
+		process_message(*whisper, true);
+	} else if(data.child("gamelist")) {
+		const cursor::setter busy(cursor::WAIT);
+		gamelist_received_ = true;
+		gamelist_ = data;
+		gamelist_updated(false);
+		gamelist_update_pending_ = false;
+		last_gamelist_update_ = events::get_ticks();
+	} else if(const config* diff = data.child("gamelist_diff")) {
+		if(!gamelist_received_) {
+			return;
+		}
+		try {
+			gamelist_.apply_diff(*diff);
+		} catch(const config::error& e) {
+			ERR_LOG(lg::log_domain_config)
+				<< "Error while applying the gamelist diff: '" << e.message << "' Getting a new gamelist.\n";
+			send_refresh_lobby();
+		}
+		gamelist_update_pending_ = true;
+	}
+}
+
+void ui::process_message(const config& msg, bool whisper)
+{
+	const std::string sender = msg["sender"].str();
+	const std::string text = msg["message"].str();
+	if(!preferences::show_lobby_join(sender, text) || on_list(name_list(preferences::get_ignores()), sender)) {
+		return;
+	}
+	if(whisper || utils::word_match(text, preferences::login())) {
+		sound::play_ui_sound("chat-highlight.ogg");
+	} else if(on_list(name_list(preferences::get_friends()), sender)) {
+		sound::play_ui_sound("chat-friend.ogg");
+	} else if(sender == "server") {
+		sound::play_ui_sound("receive.wav");
+	} else {
+		sound::play_ui_sound("chat-1.ogg,chat-2.ogg,chat-3.ogg");
+	}
+	chat_.add_message(std::time(nullptr), whisper ? "whisper: " + sender : sender, text);
+	chat_.update_textbox(chat_box_);
+}
+
+void ui::process_network_error(network::error& error)
+{
+	ERR_LOG(lg::log_domain_network) << "Caught networking error: " << error.message << "\n";
+	throw network::error(error.message, error.connection);
+}
+
+void ui::process_network_connection(const network::connection)
+{
+	INF_LOG(lg::log_domain_network) << "Caught network connection.\n";
+}
+
+void ui::add_chat_message(const std::time_t& time, const std::string& speaker, int, const std::string& message,
+	message_type)
+{
+	chat_.add_message(time, speaker, message);
+	chat_.update_textbox(chat_box_);
+}
+
+void ui::send_chat_message(const std::string& message, bool)
+{
+	config data;
+	config& msg = data.add_child("message");
+	msg["message"] = message;
+	msg["sender"] = preferences::login();
+	add_chat_message(std::time(nullptr), preferences::login(), 0, message, message_type::MESSAGE_PUBLIC);
+	sides::send_data(data, 0, true);
+}
+
+void ui::gamelist_updated(bool silent)
+{
+	std::vector<user_info> users;
+	const std::vector<std::string> friends = name_list(preferences::get_friends());
+	const std::vector<std::string> ignores = name_list(preferences::get_ignores());
+	const std::string login = preferences::login();
+	for(const config* user : gamelist_.get_children("user")) {
+		const config& u = *user;
+		user_info info;
+		info.name = u["name"].str();
+		info.state = u["available"].str() == "no" ? user_info::GAME : user_info::LOBBY;
+		const std::string game_id = u["game_id"].str();
+		if(!game_id.empty()) {
+			info.game_id = game_id;
+			if(game_id == selected_game_) {
+				info.state = user_info::SEL_GAME;
+			}
+		}
+		if(!u["location"].str().empty()) {
+			info.location = u["location"].str();
+		}
+		if(info.name == login) {
+			info.relation = user_info::ME;
+		} else if(on_list(ignores, info.name)) {
+			info.relation = user_info::IGNORED;
+		} else if(on_list(friends, info.name)) {
+			info.relation = user_info::FRIEND;
+		}
+		users.push_back(info);
+	}
+	if(preferences::sort_list()) {
+		std::stable_sort(users.begin(), users.end(), user_less);
+	}
+
+	static const char* const icons[] = {"self.png", "friend.png", "neutral.png", "ignore.png"};
+	const bool iconize = preferences::iconize_list();
+	std::vector<std::string> names, items;
+	for(const user_info& u : users) {
+		names.push_back(u.name);
+		std::string item;
+		if(iconize) {
+			item += std::string("&misc/status-") + icons[u.relation] + "=";
+		}
+		std::string shown = u.name;
+		if(u.state != user_info::LOBBY) {
+			shown += " (" + u.location + ")";
+		}
+		if(u.state == user_info::GAME) {
+			item += "#";
+		} else if(u.state == user_info::SEL_GAME) {
+			item += "<0,191,255>";
+		}
+		item += shown + "|" + shown;
+		items.push_back(item);
+	}
+	set_user_list(names, silent);
+	set_user_menu_items(items);
+}
+
+void ui::layout_children(const SDL_Rect&)
+{
+	title_.set_location(static_cast<int>(xscale(12)) + 8, static_cast<int>(yscale(38)) + 8);
+	user_menu_.set_width(xscale(159));
+	user_menu_.set_max_width(static_cast<int>(xscale(159)));
+	user_menu_.set_location(static_cast<int>(xscale(856)), static_cast<int>(yscale(42)));
+	user_menu_.set_height(yscale(715));
+	user_menu_.set_max_height(static_cast<int>(yscale(715)));
+	chat_box_.set_location(static_cast<int>(xscale(11)) + 4, static_cast<int>(yscale(573)) + 4);
+	chat_box_.set_size(xscale(833) - 8, yscale(143) - 8);
+	entry_box_.set_location(static_cast<int>(xscale(11)) + 4, static_cast<int>(yscale(732)));
+	entry_box_.set_width(xscale(833) - 8);
+}
+
+void ui::set_location(const SDL_Rect& rect)
+{
+	hide_children(true);
+	gui::widget::set_location(rect);
+	layout_children(rect);
+	if(!chat_box_filled_) {
+		chat_box_.set_wrapping(true);
+		chat_.init_textbox(chat_box_);
+		chat_box_filled_ = true;
+	}
+	hide_children(false);
+}
+
+void ui::hide_children(bool hide)
+{
+	title_.hide(hide);
+	chat_box_.hide(hide);
+	entry_box_.hide(hide);
+	user_menu_.hide(hide);
+}
+
+void ui::draw_contents()
+{
+	hide_children(true);
+	const SDL_Rect area = video().screen_area();
+	surface bg = image::get_image("misc/lobby.png");
+	if(!bg.null()) {
+		bg = scale_surface(bg, area.w, area.h);
+	}
+	if(!bg.null()) {
+		video().blit_surface(0, 0, bg);
+	} else {
+		// Without the background picture the screen stays usable: its widgets on black.
+		surface screen = video().get_surface();
+		if(!screen.null()) {
+			SDL_Rect all = area;
+			SDL_FillRect(screen.get(), &all, SDL_MapRGB(screen->format, 0, 0, 0));
+		}
+	}
+	update_whole_screen();
+	hide_children(false);
+}
+
+void ui::complete_name()
+{
+	std::string text = entry_box_.text();
+	std::vector<std::string> candidates;
+	const std::string login = preferences::login();
+	for(const std::string& name : user_names_) {
+		if(name != login) {
+			candidates.push_back(name);
+		}
+	}
+	const bool line_start = utils::word_completion(text, candidates);
+	if(candidates.empty()) {
+		return;
+	}
+	if(candidates.size() == 1) {
+		text += line_start ? ": " : " ";
+	} else {
+		std::string joined;
+		for(const std::string& name : candidates) {
+			joined += (joined.empty() ? "" : " ") + name;
+		}
+		chat_.add_message(std::time(nullptr), "", joined);
+		chat_.update_textbox(chat_box_);
+	}
+	entry_box_.set_text(text);
+}
+
+void ui::handle_key_event(const SDL_KeyboardEvent& event)
+{
+	const SDLKey key = event.keysym.sym;
+	if(key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+		const std::string text = entry_box_.text();
+		if(!text.empty()) {
+			do_speak(text, false);
+			entry_box_.clear();
+		}
+	} else if(key == SDLK_TAB) {
+		complete_name();
+	}
+}
+
+void ui::whisper_dialog()
+{
+	const int row = user_menu_.selection();
+	if(row < 0 || static_cast<std::size_t>(row) >= user_names_.size()) {
+		return;
+	}
+	const std::string name = user_names_[static_cast<std::size_t>(row)];
+	std::string text;
+	const unsigned opened = events::get_ticks();
+	const int res = gui::show_dialog(disp_, surface(), _("Whisper"), _("Send a private message to ") + name,
+		gui::dialog::OK_CANCEL, nullptr, nullptr, _("Message: "), &text, 256);
+	if(res == 0 && !text.empty()) {
+		do_speak("/msg " + name + " " + text, false);
+	}
+	if(events::get_ticks() > opened + 60000) {
+		// The dialog held up the network steps: ask for a fresh list.
+		send_refresh_lobby();
+	}
+}
+
+void ui::handle_event(const SDL_Event& event)
+{
+	if(event.type == SDL_KEYDOWN) {
+		handle_key_event(event.key);
+	}
+	if(user_menu_.double_clicked()) {
+		whisper_dialog();
+	}
+}
+
+} // namespace mp
