@@ -1,7 +1,7 @@
 #!/bin/sh
 # The built map editor in a real window on its own virtual X server, driven
 # by xdotool as a map maker would: pick Shallow Water in the palette, paint a
-# hex, press Escape, answer Yes to "Quit Editor". Pictures of the painted map
+# hex, press Escape, answer Yes to "Quit Editor" and No to saving first. Pictures of the painted map
 # and of the question go to the screenshots folder.
 # Arguments: the editor, the source tree, the screenshots folder.
 # Exit code 77 (skipped) only when Xvfb, xdotool or xwd are missing.
@@ -74,6 +74,10 @@ sleep 1
 kill -0 "$pid" 2>/dev/null || fail "Escape quit a changed map without asking"
 xwd -root -silent | $png "$shots/editor_window_quit_question.png"
 press 500 416 # Yes
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "Yes quit without asking whether to save"
+xwd -root -silent | $png "$shots/editor_window_save_question.png"
+press 665 416 # No: quit without saving
 for _ in $(seq 50); do
 	kill -0 "$pid" 2>/dev/null || break
 	sleep 0.2
