@@ -3,10 +3,7 @@
 // The editor's modal dialogs, and the questions, messages and file choices
 // of its commands.
 //
-// Not built yet: the windows of the resize dialog and the preferences
-// dialog; until they are, the resize dialog answers Cancel at once and the
-// preferences dialog closes at once, or they give what a test installed
-// with dialog_answers_scope.
+// Each asks the user unless a test installed answers with dialog_answers_scope.
 
 #include "editor/map_manip.hpp"
 #include "map/terrain_translation.hpp"
@@ -62,6 +59,7 @@ public:
 	/** The chooser's result; @a path starts as the chooser would and becomes the choice. */
 	using file_answer = std::function<int(std::string& path, const std::string& title)>;
 	using new_map_answer = std::function<std::string()>;
+	using preferences_answer = std::function<void(config& hotkeys_cfg)>;
 
 	dialog_answers_scope(resize_answer resize, flip_answer flip);
 	~dialog_answers_scope();
@@ -74,6 +72,7 @@ public:
 	message_seen message;
 	file_answer file;
 	new_map_answer new_map;
+	preferences_answer preferences;
 
 private:
 	dialog_answers_scope* outer_;

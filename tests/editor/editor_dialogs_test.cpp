@@ -7,8 +7,11 @@
 #include "editor/editor_dialogs.hpp"
 #include "mapgen/map_generator.hpp"
 #include "media/marked-up_text.hpp"
+#include "preferences/display/preferences_display.hpp"
+#include "preferences/general.hpp"
 #include "support/pushed_input.hpp"
 #include "support/screenshot.hpp"
+#include "widgets/button.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,78 @@ TEST_F(editor_dialogs, the_confirmation_and_the_flip_dialog)
 	EXPECT_EQ(answered({push(SDLK_DOWN), key(SDLK_ESCAPE)}, [&] { return map_editor::flip_dialog(*gui); }),
 		map_editor::NO_FLIP)
 		<< "Cancel whatever the selected axis";
+}
+
+TEST_F(editor_dialogs, resizing_keeps_the_last_shown_values_also_on_cancel)
+{
+	open();
+	const int x = 1024 / 2 - 300, y = 768 / 2 - 175;
+	const SDL_Rect title = font::text_area("Resize Map", 24);
+	int right = 0, row_h = 0;
+	std::vector<int> tops;
+	int top = y + title.h + 40;
+	for(const char* label : {"Width:", "Height:", "X offset:", "Y offset:"}) {
+		const SDL_Rect r = font::text_area(label, 14);
+		right = std::max(right, x + 5 + r.w);
+		tops.push_back(top);
+		top += r.h + (tops.size() == 2 ? 40 : 20);
+		row_h = tops.size() == 1 ? r.h : row_h;
+	}
+	const int slider_x = right + 10, slider_end = x + 495 - 1;
+	gui::button cancel_button(video, "Cancel", gui::button::PRESS, "", gui::button::FIT_IMAGE, false);
+	gui::button ok_button(video, "OK", gui::button::PRESS, "", gui::button::FIT_IMAGE, false);
+	const int cw = static_cast<int>(cancel_button.width()), ow = static_cast<int>(ok_button.width());
+	const auto cancel = click(x + 595 - cw / 2, y + 336 - 8), ok = click(x + 575 - cw - ow / 2, y + 336 - 8);
+	const auto picture = [this] { korvane::test::save_screenshot(video.get_surface(), "editor_resize_dialog"); };
+
+	struct result
+	{
+		bool ok;
+		unsigned w, h;
+		int dx, dy;
+		bool smart;
+	};
+	const auto dialog = [&] {
+		result r{false, 22, 22, 0, 0, true};
+		r.ok = map_editor::resize_dialog(*gui, r.w, r.h, r.dx, r.dy, r.smart);
+		return r;
+	};
+	// Width to its least, the x offset to its most, smart expand off; then Cancel.
+	const result cancelled =
+		answered({wait(), click(slider_x, tops[0] + row_h / 2), wait(), click(slider_end, tops[2] + row_h / 2), wait(),
+					 click(slider_x + 20, tops[3] + row_h + 40 + row_h / 2), wait(), picture, cancel},
+			dialog);
+	EXPECT_FALSE(cancelled.ok);
+	EXPECT_EQ(cancelled.w, 1u);
+	EXPECT_EQ(cancelled.h, 22u);
+	EXPECT_EQ(cancelled.dx, 200);
+	EXPECT_EQ(cancelled.dy, 0);
+	EXPECT_FALSE(cancelled.smart);
+
+	const result confirmed = answered({wait(), ok}, dialog);
+	EXPECT_TRUE(confirmed.ok);
+	EXPECT_EQ(confirmed.w, 22u);
+	EXPECT_TRUE(confirmed.smart) << "the values as they came";
+}
+
+TEST_F(editor_dialogs, preferences_close_after_the_video_mode_dialog)
+{
+	open();
+	const bool grid_before = preferences::grid();
+	const int x = 1024 / 2 - 300, y = 768 / 2 - 100;
+	const int slider_x = x + 5 + font::text_area("Scroll Speed:", 14).w + 10;
+	gui::button fullscreen(video, "Toggle Full Screen", gui::button::CHECK, "", gui::button::FIT_IMAGE, false);
+	const int second_column = slider_x + static_cast<int>(fullscreen.width()) + 100;
+	const auto picture = [this] { korvane::test::save_screenshot(video.get_surface(), "editor_preferences_dialog"); };
+	config hotkeys_cfg;
+	answered({wait(), click(second_column + 8, y + 108), wait(), picture, click(slider_x + 10, y + 158), wait(),
+				 key(SDLK_ESCAPE)},
+		[&] {
+			map_editor::preferences_dialog(*gui, hotkeys_cfg);
+			return 0;
+		});
+	EXPECT_NE(preferences::grid(), grid_before);
+	preferences::set_grid(grid_before);
 }
 
 /** Makes what the test asks for and counts how often it was made and asked. */
