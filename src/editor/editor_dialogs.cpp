@@ -35,6 +35,29 @@ const SDL_Color text_colour{221, 221, 221, 0};
 constexpr int title_size_px = 24;
 constexpr int label_size = 14;
 
+/**
+ * What a window of its own holds while it runs: no window resizing, its own
+ * events, the dialog state, the screen under it (put back at the end) and its
+ * frame, 600 wide and @a height high at (x, y), drawn.
+ */
+struct sized_window
+{
+	sized_window(CVideo& video, int x, int y, int height)
+		: restorer(&video, SDL_Rect{static_cast<Sint16>(video.width() / 2 - 310), static_cast<Sint16>(y - 10), 620,
+							   static_cast<Uint16>(height + 20)})
+		, frame(video, "", gui::dialog_frame::default_style, false)
+	{
+		frame.layout(x, y, 600, height);
+		frame.draw_background();
+		frame.draw_border();
+	}
+	const resize_lock prevent_resizing;
+	const events::event_context dialog_events;
+	const gui::dialog_manager manager;
+	const surface_restorer restorer;
+	gui::dialog_frame frame;
+};
+
 /** A value row of a sized window: its label, the label's size and its top. */
 struct value_row
 {
@@ -213,17 +236,10 @@ bool resize_dialog(display& disp, unsigned& width, unsigned& height, int& x_offs
 	if(answers != nullptr && answers->resize) {
 		return answers->resize(width, height, x_offset, y_offset, smart);
 	}
-	const resize_lock prevent_resizing;
-	const events::event_context dialog_events;
-	const gui::dialog_manager manager;
 	CVideo& video = disp.video();
 	const int x = video.width() / 2 - 300, y = video.height() / 2 - 175;
-	const surface_restorer restorer(&video,
-		SDL_Rect{static_cast<Sint16>(video.width() / 2 - 310), static_cast<Sint16>(y - 10), 620, 370});
-	gui::dialog_frame frame(video, "", gui::dialog_frame::default_style, false);
-	frame.layout(x, y, 600, 350);
-	frame.draw_background();
-	frame.draw_border();
+	sized_window window(video, x, y, 350);
+	gui::dialog_frame& frame = window.frame;
 
 	const std::string title = _("Resize Map");
 	const SDL_Rect title_size = font::text_area(title, title_size_px);
@@ -319,17 +335,10 @@ std::string new_map_dialog(display& disp, const t_translation::terrain_code& fil
 	if(answers != nullptr && answers->new_map) {
 		return answers->new_map();
 	}
-	const resize_lock prevent_resizing;
-	const events::event_context dialog_events;
-	const gui::dialog_manager manager;
 	CVideo& video = disp.video();
 	const int x = video.width() / 2 - 300, y = video.height() / 2 - 200;
-	const surface_restorer restorer(&video,
-		SDL_Rect{static_cast<Sint16>(video.width() / 2 - 310), static_cast<Sint16>(y - 10), 620, 420});
-	gui::dialog_frame frame(video, "", gui::dialog_frame::default_style, false);
-	frame.layout(x, y, 600, 400);
-	frame.draw_background();
-	frame.draw_border();
+	sized_window window(video, x, y, 400);
+	gui::dialog_frame& frame = window.frame;
 
 	const std::string title = _("Create New Map");
 	const SDL_Rect title_area = font::text_area(title, title_size_px);

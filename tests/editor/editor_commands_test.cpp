@@ -78,23 +78,10 @@ TEST_F(editor_screen, a_cancelled_language_dialog_still_refreshes_the_texts)
 	open(map_text(7, 6, "Gg", "Ww"));
 	const std::string before = map->write();
 	SDL_WM_SetCaption("untouched", nullptr);
-	const std::size_t depth = events::context_depth();
-	int step = 0;
-	clock.on_delay = [&] {
-		if(events::context_depth() <= depth) {
-			return;
-		}
-		if(step == 0) {
-			input.set_key(SDLK_ESCAPE);
-		} else if(step == 1) {
-			input.set_key(SDLK_ESCAPE, false);
-		}
-		++step;
-	};
-	editor->change_language();
-	clock.on_delay = nullptr;
-	input.release_keys();
-	EXPECT_GE(step, 1);
+	answered({key(SDLK_ESCAPE)}, [&] {
+		editor->change_language();
+		return 0;
+	});
 	char* title = nullptr;
 	char* icon = nullptr;
 	SDL_WM_GetCaption(&title, &icon);

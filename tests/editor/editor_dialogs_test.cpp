@@ -9,7 +9,6 @@
 #include "media/marked-up_text.hpp"
 #include "preferences/display/preferences_display.hpp"
 #include "preferences/general.hpp"
-#include "support/pushed_input.hpp"
 #include "support/screenshot.hpp"
 #include "widgets/button.hpp"
 
@@ -21,43 +20,7 @@
 
 namespace {
 
-class editor_dialogs : public korvane::test::editor_screen
-{
-protected:
-	/** Runs @a dialog with @a steps played one per wait of the dialog's own loops. */
-	template<typename F>
-	auto answered(const std::vector<std::function<void()>>& steps, F dialog)
-	{
-		const std::size_t depth = events::context_depth();
-		std::size_t step = 0;
-		clock.on_delay = [&] {
-			if(events::context_depth() > depth && step < steps.size()) {
-				steps[step++]();
-			}
-		};
-		auto result = dialog();
-		clock.on_delay = nullptr;
-		input.release_keys();
-		EXPECT_EQ(step, steps.size()) << "the dialog ended before all its input was used";
-		return result;
-	}
-	std::function<void()> key(SDLKey k, bool down = true)
-	{
-		return [this, k, down] { input.set_key(k, down); };
-	}
-	static std::function<void()> click(int x, int y)
-	{
-		return [x, y] { korvane::test::push_click(x, y); };
-	}
-	static std::function<void()> push(SDLKey k)
-	{
-		return [k] { korvane::test::push_key(k, KMOD_NONE, 0, true); };
-	}
-	static std::function<void()> wait()
-	{
-		return [] {};
-	}
-};
+using editor_dialogs = korvane::test::editor_screen;
 
 TEST_F(editor_dialogs, the_confirmation_and_the_flip_dialog)
 {
