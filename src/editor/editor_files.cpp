@@ -109,6 +109,16 @@ bool read_map_or_scenario_file(std::string& text, std::string& file_name, bool& 
 	return true;
 }
 
+bool replace_map_value(std::string& scenario, const std::string& map_text)
+{
+	std::size_t begin = 0, end = 0;
+	if(!find_map_value(scenario, begin, end)) {
+		return false;
+	}
+	scenario.replace(begin, end - begin, map_text);
+	return true;
+}
+
 bool map_editor::check_filename_chars(const std::string& name, bool show_message)
 {
 	static const std::string allowed = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_/\\.";
@@ -146,12 +156,11 @@ bool map_editor::store_map(const std::string& name, bool show_messages)
 		std::string text = map_.write();
 		if(from_scenario_) {
 			std::string scenario = read_file(original_filename_);
-			std::size_t begin = 0, end = 0;
-			if(!find_map_value(scenario, begin, end)) {
+			if(!replace_map_value(scenario, text)) {
 				throw io_exception(gettext_interpolate(N_("'$file' has no \"map_data\" to hold the map any more"),
 					{{"file", original_filename_}}));
 			}
-			text = scenario.replace(begin, end - begin, text);
+			text = std::move(scenario);
 		}
 		write_file(target, text);
 	} catch(const io_exception& e) {

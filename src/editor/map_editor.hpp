@@ -57,7 +57,6 @@ extern int old_brush_size;
 /** The state above as a run starts it (the prefs file name stays); the tests run several. */
 void reset_module_state();
 
-/** What a map text is, from a file's text: the map itself, or a scenario's "map_data" (see editor_files.cpp). */
 /** One copied hex: its place from the copy origin, its terrain and the slot (0 to 9) starting on it, or -1. */
 struct clipboard_item
 {
@@ -66,8 +65,11 @@ struct clipboard_item
 	int starting_side = -1;
 };
 
+/** What a map text is, from a file's text: the map itself, or a scenario's "map_data" (see editor_files.cpp). */
 bool read_map_or_scenario_file(std::string& text, std::string& file_name, bool& from_scenario,
 	const config& game_config);
+/** Replaces the map value of a scenario's text (see read_map_or_scenario_file); false when it has none. */
+bool replace_map_value(std::string& scenario, const std::string& map_text);
 
 class map_editor : public events::handler, public hotkey::command_executor
 {
