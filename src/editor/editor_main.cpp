@@ -121,12 +121,6 @@ void init_language()
 	}
 }
 
-void set_caption()
-{
-	const std::string title = std::string(_("Korvane Chronicles Map Editor")) + " - " + game_config::version;
-	SDL_WM_SetCaption(title.c_str(), nullptr);
-}
-
 /** Everything from the program-lifetime services on; the banner and the first pass are done. */
 int run_editor(int argc, char** argv)
 {
@@ -193,7 +187,7 @@ int run_editor(int argc, char** argv)
 		defines.emplace(d, preproc_define());
 	}
 	init_language();
-	set_caption();
+	set_editor_caption();
 
 	config game_config;
 	try {
@@ -245,6 +239,12 @@ int run_editor(int argc, char** argv)
 }
 
 } // namespace
+
+void set_editor_caption()
+{
+	const std::string title = std::string(_("Korvane Chronicles Map Editor")) + " - " + game_config::version;
+	SDL_WM_SetCaption(title.c_str(), nullptr);
+}
 
 int editor_entry(int argc, char** argv)
 {

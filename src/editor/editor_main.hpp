@@ -8,3 +8,6 @@
  * 1 a failure, 2 an unusable command line.
  */
 int editor_entry(int argc, char** argv);
+
+/** The window title: the editor's translated name and the version. */
+void set_editor_caption();

@@ -4,10 +4,15 @@
 
 #include "base/filesystem.hpp"
 #include "base/gettext.hpp"
+#include "base/language.hpp"
+#include "base/preferences_locale.hpp"
+#include "editor/editor_dialogs.hpp"
 #include "editor/editor_display.hpp"
+#include "editor/editor_main.hpp"
 #include "editor/editor_undo.hpp"
 #include "editor/map_manip.hpp"
 #include "map/map.hpp"
+#include "media/font.hpp"
 #include "media/image.hpp"
 #include "media/sdl_utils.hpp"
 #include "media/video.hpp"
@@ -703,8 +708,9 @@ void map_editor::show_command_menu(const std::vector<std::string>& items, int x,
 bool map_editor::can_execute_command(hotkey::HOTKEY_COMMAND command, int index) const
 {
 	(void)index;
-	// The commands built so far; the rest of the editor's commands come with their own work.
 	switch(command) {
+	case hotkey::HOTKEY_UNDO:
+	case hotkey::HOTKEY_REDO:
 	case hotkey::HOTKEY_ZOOMIN:
 	case hotkey::HOTKEY_ZOOMOUT:
 	case hotkey::HOTKEY_ZOOMDEFAULT:
@@ -712,16 +718,20 @@ bool map_editor::can_execute_command(hotkey::HOTKEY_COMMAND command, int index) 
 	case hotkey::HOTKEY_SCREENSHOT:
 	case hotkey::HOTKEY_MOUSESCROLL:
 	case hotkey::HOTKEY_TOGGLEGRID:
+	case hotkey::HOTKEY_PREFERENCES:
+	case hotkey::HOTKEY_CHANGELANGUAGE:
+	// The game's quit, bound in the layout's menus, asks about unsaved changes here (execute_command).
 	case hotkey::HOTKEY_QUIT:
 	case hotkey::HOTKEY_EDITQUIT:
+	case hotkey::HOTKEY_EDITNEWMAP:
+	case hotkey::HOTKEY_EDITLOADMAP:
+	case hotkey::HOTKEY_EDITSAVEMAP:
+	case hotkey::HOTKEY_EDITSAVEAS:
+	case hotkey::HOTKEY_EDITREVERT:
 	case hotkey::HOTKEY_EDITDRAW:
 	case hotkey::HOTKEY_EDITFLOODFILL:
 	case hotkey::HOTKEY_EDITSETSTARTPOS:
 	case hotkey::HOTKEY_EDITPASTE:
-	case hotkey::HOTKEY_EDITUPDATE:
-	case hotkey::HOTKEY_EDITAUTOUPDATE:
-	case hotkey::HOTKEY_UNDO:
-	case hotkey::HOTKEY_REDO:
 	case hotkey::HOTKEY_EDITCOPY:
 	case hotkey::HOTKEY_EDITCUT:
 	case hotkey::HOTKEY_EDITFILLSELECTION:
@@ -730,6 +740,8 @@ bool map_editor::can_execute_command(hotkey::HOTKEY_COMMAND command, int index) 
 	case hotkey::HOTKEY_EDITRESIZE:
 	case hotkey::HOTKEY_EDITFLIP:
 	case hotkey::HOTKEY_EDITREFRESH:
+	case hotkey::HOTKEY_EDITUPDATE:
+	case hotkey::HOTKEY_EDITAUTOUPDATE:
 		return true;
 	default:
 		return false;
@@ -759,6 +771,39 @@ void map_editor::toggle_grid()
 	preferences::set_grid(!preferences::grid());
 	gui_.set_grid(preferences::grid());
 	gui_.invalidate_all();
+}
+
+void map_editor::preferences()
+{
+	preferences_dialog(gui_, prefs);
+	everything_dirty_ = true;
+}
+
+void map_editor::change_language()
+{
+	language_list languages = get_languages();
+	const language_def& current = get_language();
+	std::vector<std::string> items;
+	items.reserve(languages.size());
+	for(const language_def& lang : languages) {
+		items.push_back((lang == current ? "*" : "") + lang.language.str());
+	}
+	gui::dialog d(gui_, _("Language"), _("Choose your preferred language:"), gui::dialog::OK_CANCEL);
+	d.set_menu(items);
+	const int res = d.show();
+	if(res >= 0 && static_cast<std::size_t>(res) < languages.size()) {
+		const language_def& chosen = languages[static_cast<std::size_t>(res)];
+		set_language(chosen);
+		preferences::set_locale(chosen.localename);
+		game_config_.reset_translation();
+		set_menu_tooltips();
+	}
+	// Also after a cancel: the texts follow the language now in force.
+	set_editor_caption();
+	font::load_font_config();
+	hotkey::load_descriptions();
+	map_ = gamemap(game_config_, map_.write());
+	palette_.refresh();
 }
 
 void map_editor::edit_quit()

@@ -57,7 +57,6 @@ extern int old_brush_size;
 /** The state above as a run starts it (the prefs file name stays); the tests run several. */
 void reset_module_state();
 
-/** What a map text is, from a file's text: the map itself, or a scenario's "map_data" (see editor_files.cpp). */
 /** One copied hex: its place from the copy origin, its terrain and the slot (0 to 9) starting on it, or -1. */
 struct clipboard_item
 {
@@ -66,8 +65,11 @@ struct clipboard_item
 	int starting_side = -1;
 };
 
+/** What a map text is, from a file's text: the map itself, or a scenario's "map_data" (see editor_files.cpp). */
 bool read_map_or_scenario_file(std::string& text, std::string& file_name, bool& from_scenario,
 	const config& game_config);
+/** Replaces the map value of a scenario's text (see read_map_or_scenario_file); false when it has none. */
+bool replace_map_value(std::string& scenario, const std::string& map_text);
 
 class map_editor : public events::handler, public hotkey::command_executor
 {
@@ -105,8 +107,21 @@ public:
 	/** Sets player @a player's starting position (a hex off the map clears it) and relabels. */
 	void set_starting_position(int player, const map_location& hex);
 	void recalculate_starting_pos_labels();
-	/** Whether the editor may quit now: asked only when there are unsaved changes. */
+	/** Whether the editor may quit now: asked only when there are unsaved changes, which may be saved first. */
 	bool ask_before_quit();
+	/**
+	 * Saves the map into @a name (empty: the instance's file; none: "Save the Map As").
+	 * True when a file was written; "Map saved." with @a show_messages, a failure always told.
+	 */
+	bool store_map(const std::string& name, bool show_messages);
+	/** Whether the characters after the name's last separator are all allowed. */
+	bool check_filename_chars(const std::string& name, bool show_message);
+	/** The chooser, the overwrite question and the save; true when a file was written. */
+	bool choose_and_save_as();
+	/** Chooses a map file and ends the instance with it. */
+	void choose_and_load_map();
+	/** Reads the map from its file again (undoable) and ends the instance with it. */
+	void revert_from_disk();
 
 	void left_click(const map_location& hex);
 	void left_button_down(int x, int y);
@@ -136,7 +151,14 @@ public:
 	bool execute_command(hotkey::HOTKEY_COMMAND command, int index) override;
 	int get_action_state(hotkey::HOTKEY_COMMAND command) const override;
 	void toggle_grid() override;
+	void preferences() override;
+	void change_language() override;
 	void edit_quit() override;
+	void edit_new_map() override;
+	void edit_load_map() override;
+	void edit_save_map() override;
+	void edit_save_as() override;
+	void edit_revert() override;
 	void edit_draw() override { set_left_button_func(tool_draw); }
 	void edit_flood_fill() override { set_left_button_func(tool_flood_fill); }
 	void edit_set_start_pos() override { set_left_button_func(tool_set_start_position); }
@@ -157,6 +179,8 @@ public:
 	// What the tests and the program entry look at.
 	int abort_mode() const { return abort_mode_; }
 	const std::string& file_name() const { return filename_; }
+	const std::string& source_file_name() const { return original_filename_; }
+	bool from_scenario() const { return from_scenario_; }
 	const map_location& selected_hex() const { return selected_hex_; }
 	const std::set<map_location>& brush_outline() const { return brush_outline_; }
 	const std::set<map_location>& selection() const { return selection_; }
@@ -170,6 +194,7 @@ public:
 	const editor_size_spec& size_specs() const { return size_specs_; }
 
 private:
+	void show_message_box(const std::string& message);
 	void handle_keyboard_event(const SDL_KeyboardEvent& event);
 	void handle_mouse_button_event(const SDL_MouseButtonEvent& event, int x, int y);
 	void refresh_hexes(const std::vector<map_location>& hexes);

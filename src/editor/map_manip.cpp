@@ -406,6 +406,9 @@ bool is_valid_map_text(const std::string& text, const config& game_config)
 	} catch(const tkvl_exception& e) {
 		std::cerr << "KVL exception:\nUser message: " << e.user_message << "\nDev message: " << e.dev_message << '\n';
 		return false;
+	} catch(const config::error&) {
+		// A header that is no KVL at all, as in most scenario texts.
+		return false;
 	}
 }
 

@@ -15,10 +15,13 @@
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
 #include "support/display_screen.hpp"
+#include "support/pushed_input.hpp"
 #include "support/scopes.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvane::test {
 
@@ -110,6 +113,40 @@ protected:
 	std::pair<int, int> centre_of(const map_location& loc) const
 	{
 		return {gui->get_location_x(loc) + gui->hex_size() / 2, gui->get_location_y(loc) + gui->hex_size() / 2};
+	}
+
+	/** Runs @a dialog with @a steps played one per wait of the dialog's own loops. */
+	template<typename F>
+	auto answered(const std::vector<std::function<void()>>& steps, F dialog)
+	{
+		const std::size_t depth = events::context_depth();
+		std::size_t step = 0;
+		clock.on_delay = [&] {
+			if(events::context_depth() > depth && step < steps.size()) {
+				steps[step++]();
+			}
+		};
+		auto result = dialog();
+		clock.on_delay = nullptr;
+		input.release_keys();
+		EXPECT_EQ(step, steps.size()) << "the dialog ended before all its input was used";
+		return result;
+	}
+	std::function<void()> key(SDLKey k, bool down = true)
+	{
+		return [this, k, down] { input.set_key(k, down); };
+	}
+	static std::function<void()> click(int x, int y)
+	{
+		return [x, y] { korvane::test::push_click(x, y); };
+	}
+	static std::function<void()> push(SDLKey k)
+	{
+		return [k] { korvane::test::push_key(k, KMOD_NONE, 0, true); };
+	}
+	static std::function<void()> wait()
+	{
+		return [] {};
 	}
 
 	static void push_button(Uint8 button, bool down, int x, int y)
