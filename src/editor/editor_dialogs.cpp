@@ -369,7 +369,7 @@ std::string new_map_dialog(display& disp, const t_translation::terrain_code& fil
 		const config* random =
 			game_config.find_child("multiplayer", "id", translatable_string("multiplayer_Random_Map"));
 		const config* generator_cfg = random != nullptr ? random->child("generator") : nullptr;
-		generator = create_map_generator("", generator_cfg != nullptr ? *generator_cfg : config());
+		generator = create_map_generator("", generator_cfg);
 	}
 
 	int shown_width = 40, shown_height = 40;
@@ -387,7 +387,9 @@ std::string new_map_dialog(display& disp, const t_translation::terrain_code& fil
 			redraw = true;
 		}
 		if(settings.pressed()) {
-			// The generators have no settings window yet: nothing to change.
+			if(generator && generator->allow_user_config()) {
+				generator->user_config(disp);
+			}
 			redraw = true;
 		}
 		if(random_map.pressed()) {

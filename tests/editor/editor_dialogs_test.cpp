@@ -114,6 +114,9 @@ struct fake_generator : map_generator
 	static inline int made = 0;
 	static inline int asked = 0;
 	static inline std::string next;
+	bool allow_user_config() const override { return false; }
+	void user_config(display&) override {}
+	std::string name() const override { return "fake"; }
 	std::string create_map(const std::vector<std::string>& args) override
 	{
 		EXPECT_TRUE(args.empty());

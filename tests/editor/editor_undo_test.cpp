@@ -152,7 +152,10 @@ TEST_F(EditorUndo, an_unchanged_or_cancelled_resize_records_nothing)
 		map_editor::dialog_answers_scope same([](unsigned&, unsigned&, int&, int&, bool&) { return true; }, nullptr);
 		editor->edit_resize();
 	}
-	editor->edit_resize();
+	{
+		map_editor::dialog_answers_scope cancelled([](unsigned&, unsigned&, int&, int&, bool&) { return false; }, nullptr);
+		editor->edit_resize();
+	}
 	EXPECT_FALSE(map_editor::can_undo());
 	EXPECT_EQ(num_operations_since_save, 0);
 }
