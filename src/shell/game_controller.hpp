@@ -22,6 +22,7 @@
 #include "media/map_screen.hpp"
 #include "media/sound.hpp"
 #include "media/video.hpp"
+#include "network/network.hpp"
 #include "network/thread.hpp"
 #include "network_adapter/network_adapter.hpp"
 #include "network_adapter/upload_thread_scope.hpp"
@@ -132,6 +133,19 @@ public:
 	/** Lets the player choose a language; false when the dialog was cancelled. */
 	bool change_language();
 
+	// The add-ons (game_controller_addons.cpp).
+
+	/** The title screen's add-ons choice: asks for a server and visits it, or removes installed add-ons. */
+	void manage_addons();
+	/**
+	 * One visit to the add-on server at @a address ("host" or "host:port",
+	 * port 15005 by default): lists what it offers and carries out one
+	 * download, publish or delete. Every outcome is shown to the player.
+	 */
+	void download_addons(const std::string& address);
+	/** Publishes the installed add-on @a addon over the visit's open connection @a sock. */
+	void upload_addon(const std::string& addon, network::connection sock);
+
 private:
 	/** Shows @a message in the error box on the title display. */
 	void show_error(const std::string& message);
@@ -190,6 +204,16 @@ private:
 
 	preproc_map defines_map_;
 	preproc_map old_defines_map_;
+
+	/** Downloads and installs @a name of the server's list @a campaigns, noting its version and uploads. */
+	void install_addon(const std::string& name, const std::string& version, const std::string& uploads,
+		const config& campaigns, network::connection sock);
+	/** Asks the server to delete the published add-on @a addon. */
+	void delete_remote_addon(const std::string& addon, network::connection sock);
+	/** Lets the player remove one installed add-on. */
+	void remove_addons();
+	/** Reads the game data again, add-ons and all, after an add-on came or went. */
+	void reload_after_addon_change();
 
 	/** The second pass over the command line; true when sound is to be off. */
 	bool read_command_line();
