@@ -85,8 +85,8 @@ private:
 	network_box& box_;
 };
 
-network::connection wait_for_document(
-	map_screen& disp, const std::string& msg, config& cfg, network::connection connection_num, bool sending)
+network::connection wait_for_document(map_screen& disp, const std::string& msg, config& cfg,
+	network::connection connection_num, bool sending)
 {
 	cfg.clear();
 	network_box box(disp, msg, true);
@@ -107,22 +107,22 @@ network::connection wait_for_document(
 
 namespace dialogs {
 
-network::connection network_connect_dialog(
-	map_screen& disp, const std::string& msg, const std::string& hostname, int port)
+network::connection network_connect_dialog(map_screen& disp, const std::string& msg, const std::string& hostname,
+	int port)
 {
 	network_box box(disp, msg, false);
 	connect_waiter waiter(box);
 	return network::connect(hostname, port, waiter);
 }
 
-network::connection network_receive_dialog(
-	map_screen& disp, const std::string& msg, config& cfg, network::connection connection_num)
+network::connection network_receive_dialog(map_screen& disp, const std::string& msg, config& cfg,
+	network::connection connection_num)
 {
 	return wait_for_document(disp, msg, cfg, connection_num, false);
 }
 
-network::connection network_send_dialog(
-	map_screen& disp, const std::string& msg, config& cfg, network::connection connection_num)
+network::connection network_send_dialog(map_screen& disp, const std::string& msg, config& cfg,
+	network::connection connection_num)
 {
 	return wait_for_document(disp, msg, cfg, connection_num, true);
 }

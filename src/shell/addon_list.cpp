@@ -92,13 +92,13 @@ addon_list build_addon_list(const config& campaigns, const std::vector<std::stri
 		if(icon.find("units/") != std::string::npos && icon.find('~') == std::string::npos) {
 			icon += "~RC(magenta>red)";
 		}
-		list.items.push_back("&" + icon + "=" + title + "=" + version + "=" + author + "=" + (*c)["downloads"].str() +
-			"=" + format_addon_size(size));
+		list.items.push_back("&" + icon + "=" + title + "=" + version + "=" + author + "=" + (*c)["downloads"].str()
+							 + "=" + format_addon_size(size));
 	}
 
 	// The heading's first cell stands over the icons.
-	list.items.push_back(std::string(1, '\x02') + "=" + _("Name") + "=" + _("Version") + "=" + _("Author") + "=" +
-		_("Downloads") + "=" + _("Size"));
+	list.items.push_back(std::string(1, '\x02') + "=" + _("Name") + "=" + _("Version") + "=" + _("Author") + "="
+						 + _("Downloads") + "=" + _("Size"));
 	for(const std::string& p : list.publishable) {
 		list.items.push_back("=" + std::string(_("Publish add-on: ")) + p);
 	}

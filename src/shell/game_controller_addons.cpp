@@ -14,6 +14,7 @@
 #include "base/log.hpp"
 #include "commands/network_dialogs.hpp"
 #include "preferences/general.hpp"
+#include "serialization/binary_kvl.hpp"
 #include "serialization/interpolate.hpp"
 #include "serialization/string_utils.hpp"
 #include "serialization/writer.hpp"
@@ -129,7 +130,11 @@ void show_response(map_screen& disp, const std::string& title, const std::string
 
 void game_controller::download_addons(const std::string& address)
 {
-	const std::vector<std::string> parts = utils::split(address, ':');
+	std::vector<std::string> parts = utils::split(address, ':');
+	// strip leaves a piece of blanks alone; such a piece names nothing either.
+	parts.erase(std::remove_if(parts.begin(), parts.end(),
+					[](const std::string& p) { return p.find_first_not_of(" \t") == std::string::npos; }),
+		parts.end());
 	if(parts.empty()) {
 		return;
 	}
@@ -315,6 +320,14 @@ void game_controller::upload_addon(const std::string& addon, network::connection
 	config request;
 	config& upload = request.add_child("upload", description);
 	upload.add_child("data", archive);
+	// The transport drops a document it cannot encode with no more than a log
+	// line, and binary KVL cannot hold a plain value that begins with the
+	// bytes 0x01 or 0x02 (a file beginning with 0x00, 0x01 or 0x02). Refuse
+	// here instead, as a communication error, rather than wait for no reply.
+	{
+		std::ostringstream probe;
+		write_compressed(probe, request);
+	}
 	// The request carries the passphrase: it is never written to the log.
 	INF_NET << "uploading campaign...\n";
 	network::send_data(request, sock, false);
@@ -411,8 +424,8 @@ void game_controller::remove_addons()
 	std::string chosen;
 	for(;;) {
 		gui::dialog chooser(disp(), _("Remove Add-ons"), _("Choose the add-on to remove."), gui::dialog::OK_CANCEL);
-		chooser.set_menu(new gui::menu(
-			disp().video(), listed, false, -1, -1, nullptr, gui::menu::default_style, false));
+		chooser.set_menu(
+			new gui::menu(disp().video(), listed, false, -1, -1, nullptr, gui::menu::default_style, false));
 		const int index = chooser.show();
 		if(index < 0) {
 			return;
@@ -420,8 +433,8 @@ void game_controller::remove_addons()
 		chosen = listed[static_cast<std::size_t>(index)];
 		utils::string_map symbols;
 		symbols["addon"] = chosen;
-		const std::string question = utils::expand_variables_from_map(
-			_("Are you sure you want to remove the add-on '$addon|'?"), symbols);
+		const std::string question =
+			utils::expand_variables_from_map(_("Are you sure you want to remove the add-on '$addon|'?"), symbols);
 		if(gui::dialog(disp(), _("Confirm"), question, gui::dialog::YES_NO).show() == 0) {
 			break;
 		}
@@ -431,8 +444,7 @@ void game_controller::remove_addons()
 	std::replace(file_name.begin(), file_name.end(), ' ', '_');
 	// delete_directory removes a link and never follows it.
 	if(!delete_directory(addons + file_name)) {
-		gui::dialog(disp(), _("Error"), _("Add-on could not be deleted -- a file was not found."),
-			gui::dialog::OK_ONLY)
+		gui::dialog(disp(), _("Error"), _("Add-on could not be deleted -- a file was not found."), gui::dialog::OK_ONLY)
 			.show();
 		return;
 	}

@@ -113,7 +113,7 @@ TEST(addon_archive, default_patterns_leave_out_backups_publish_files_and_program
 			"Beside/deep/", "Beside/deep/x.unchecked", "Beside/images/", "Beside/images/a.txt"}));
 	const config& dir = *archive.child("dir");
 	EXPECT_EQ(dir.find_child("file", "name", "bytes.bin")->get_attribute("contents").str(),
-		std::string("\1\1\1\2\2", 5));
+		std::string("x\1\1\1\2\2", 6));
 }
 
 TEST(addon_archive, an_ignore_file_replaces_the_defaults_but_never_lets_a_publish_file_out)
@@ -156,7 +156,7 @@ TEST(addon_archive, pack_unpack_and_pack_again_give_one_tree)
 	ASSERT_TRUE(delete_directory(box.addon_path("Beside.cfg")));
 
 	unarchive_addon(first);
-	EXPECT_EQ(korvane::test::slurp(box.addon_path("Beside/bytes.bin")), std::string("\0\1\2", 3));
+	EXPECT_EQ(korvane::test::slurp(box.addon_path("Beside/bytes.bin")), std::string("x\0\1\2", 4));
 	config second;
 	archive_addon("Beside", second);
 	EXPECT_EQ(first, second);

@@ -87,16 +87,15 @@ TEST(addon_list, rows_heading_publish_and_delete_items)
 	EXPECT_EQ(list.uploads, (strings{"3", "", ""}));
 	EXPECT_EQ(list.size_keys, (std::vector<int>{-500, -2000000, -12}));
 	EXPECT_EQ(list.deletable, (strings{"Beside"}));
-	EXPECT_EQ(list.items,
-		(strings{
-			"&units/hill.png~RC(magenta>red)=Hill Tribes=1.0=Ann=12=500B",
-			"&units/x.png~RC(blue>green)=My_Add_on=2.1.0.0.0.0.=A very long auth=5=1.91MB",
-			"&misc/odd.png=Odd====",
-			"\x02=Name=Version=Author=Downloads=Size",
-			"=Publish add-on: Beside",
-			"=Publish add-on: Main_Cfg",
-			"=Delete add-on: Beside",
-		}));
+	EXPECT_EQ(list.items, (strings{
+							  "&units/hill.png~RC(magenta>red)=Hill Tribes=1.0=Ann=12=500B",
+							  "&units/x.png~RC(blue>green)=My_Add_on=2.1.0.0.0.0.=A very long auth=5=1.91MB",
+							  "&misc/odd.png=Odd====",
+							  "\x02=Name=Version=Author=Downloads=Size",
+							  "=Publish add-on: Beside",
+							  "=Publish add-on: Main_Cfg",
+							  "=Delete add-on: Beside",
+						  }));
 }
 
 TEST(addon_list, a_server_with_nothing_offers_only_the_publish_rows)
