@@ -434,3 +434,97 @@ TEST_F(addons_visit_test, a_server_with_nothing_for_a_player_with_nothing_says_s
 }
 
 } // namespace
+
+namespace {
+
+/** The removal of installed add-ons, on a folder each test lays out. */
+class addons_removal_test : public addons_visit_test
+{
+protected:
+	void SetUp() override
+	{
+		addons_visit_test::SetUp();
+		std::filesystem::remove_all(addons());
+		std::filesystem::create_directories(addons());
+	}
+	void put(const std::string& rel, const std::string& content = "#\n") const
+	{
+		box.write("userdata/data/campaigns/" + rel, content);
+	}
+	void remove(const std::vector<SDLKey>& keys)
+	{
+		answers->answer_with(keys);
+		access::remove_addons(*gc);
+		EXPECT_TRUE(answers->done()) << "steps taken: " << answers->steps_taken();
+	}
+	bool there(const std::string& rel) const { return std::filesystem::exists(addons() + "/" + rel); }
+};
+
+TEST_F(addons_removal_test, the_prompt_visits_the_typed_server_or_does_nothing)
+{
+	preferences::set_campaign_server(address());
+	answers->answer_with({SDLK_ESCAPE});
+	gc->manage_addons();
+	EXPECT_EQ(server.connections(), 0u);
+	EXPECT_EQ(preferences::campaign_server(), address()) << "Cancel leaves the preference";
+
+	// OK visits the text box's server; Escape then cancels its list.
+	answers->answer_with({SDLK_RETURN, SDLK_ESCAPE});
+	gc->manage_addons();
+	EXPECT_TRUE(answers->done());
+	EXPECT_EQ(server.connections(), 1u);
+	EXPECT_EQ(preferences::campaign_server(), "127.0.0.1");
+}
+
+TEST_F(addons_removal_test, no_add_ons_says_so)
+{
+	put("notes.txt");
+	access::remove_addons(*gc);
+	EXPECT_EQ(box.boxes(), (strings{"You have no Add-ons installed."}));
+}
+
+TEST_F(addons_removal_test, listing_confirming_and_removing_b_c)
+{
+	put("a.cfg");
+	put("a/_main.cfg");
+	put("b_c/_main.cfg", "[b_c_marker]\n[/b_c_marker]\n");
+	put("d/readme.txt");
+	put("notes.txt");
+	put("x.cfg.bak");
+	ASSERT_TRUE(gc->init_config());
+	ASSERT_NE(access::game_config(*gc).child("b_c_marker"), nullptr);
+
+	// Listed: "a", "x", "b c". "No" shows the list again; then "b c" and Yes.
+	remove(
+		{SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	EXPECT_FALSE(there("b_c"));
+	EXPECT_TRUE(there("a") && there("a.cfg") && there("d") && there("x.cfg.bak"));
+	EXPECT_EQ(access::game_config(*gc).child("b_c_marker"), nullptr) << "the data was read again";
+
+	// Cancel in the list removes nothing.
+	const auto before = tree();
+	remove({SDLK_ESCAPE});
+	EXPECT_EQ(tree(), before);
+}
+
+TEST_F(addons_removal_test, an_add_on_of_only_its_main_file_cannot_be_removed)
+{
+	put("solo.cfg");
+	// Choose, confirm, close the "Error" dialog.
+	remove({SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	EXPECT_TRUE(there("solo.cfg"));
+}
+
+TEST_F(addons_removal_test, a_link_inside_an_add_on_goes_but_its_target_stays)
+{
+	korvane::test::temp_dir outside;
+	const std::string secret = outside.write("keep/secret.txt", "private");
+	put("linked/_main.cfg");
+	ASSERT_EQ(::symlink((outside.path() + "/keep").c_str(), (addons() + "/linked/keep").c_str()), 0);
+	ASSERT_EQ(::symlink(secret.c_str(), (addons() + "/linked/secret.txt").c_str()), 0);
+	remove({SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	EXPECT_FALSE(there("linked"));
+	EXPECT_EQ(korvane::test::slurp(secret), "private");
+}
+
+} // namespace

@@ -22,6 +22,7 @@ struct game_controller_access
 	static const std::string& loaded_game(const game_controller& g) { return g.loaded_game_; }
 	static bool multiplayer_mode(const game_controller& g) { return g.multiplayer_mode_; }
 	static bool test_mode(const game_controller& g) { return g.test_mode_; }
+	static void remove_addons(game_controller& g) { g.remove_addons(); }
 };
 
 namespace korvane::test {
