@@ -57,6 +57,23 @@ bool check_names_legal(const config& node)
 	return true;
 }
 
+bool archive_fits_addon(const config& archive, const std::string& addon_name)
+{
+	const auto& files = archive.get_children("file");
+	const auto& dirs = archive.get_children("dir");
+	if(archive.child_count() != files.size() + dirs.size() || files.size() > 1 ||
+		dirs.size() > 1) {
+		return false;
+	}
+	if(!files.empty() && (*files.front())["name"].str() != addon_name + ".cfg") {
+		return false;
+	}
+	if(!dirs.empty() && (*dirs.front())["name"].str() != addon_name) {
+		return false;
+	}
+	return addon_name_legal(addon_name) && check_names_legal(archive);
+}
+
 ignore_patterns read_ignore_patterns(const std::string& addon_name)
 {
 	const std::string addons = get_addon_dir();

@@ -20,6 +20,13 @@ bool addon_name_legal(const std::string& name);
 /** Whether every [file] and [dir] name in @a node, at every depth, is legal. The node itself is not tested. */
 bool check_names_legal(const config& node);
 
+/**
+ * Whether a received archive may be installed as @a addon_name: its root
+ * holds nothing but at most the file NAME.cfg and at most the directory
+ * NAME, and every name below is legal. So it writes only there.
+ */
+bool archive_fits_addon(const config& archive, const std::string& addon_name);
+
 /** Names left out of an archive: files and directories matching one of these wildcards. */
 struct ignore_patterns
 {

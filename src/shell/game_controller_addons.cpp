@@ -93,26 +93,6 @@ std::string info_cfg(const std::string& version, const std::string& uploads)
 	return out.str();
 }
 
-/**
- * Whether a downloaded archive may be written: its root holds at most the
- * file NAME.cfg and the directory NAME, and every name below is legal.
- */
-bool download_well_formed(const config& archive, const std::string& name)
-{
-	const auto& files = archive.get_children("file");
-	const auto& dirs = archive.get_children("dir");
-	if(archive.child_count() != files.size() + dirs.size() || files.size() > 1 || dirs.size() > 1) {
-		return false;
-	}
-	if(!files.empty() && (*files.front())["name"].str() != name + ".cfg") {
-		return false;
-	}
-	if(!dirs.empty() && (*dirs.front())["name"].str() != name) {
-		return false;
-	}
-	return check_names_legal(archive);
-}
-
 std::string server_error_text(const config& error)
 {
 	utils::string_map symbols;
@@ -253,7 +233,7 @@ void game_controller::install_addon(const std::string& name, const std::string& 
 		show_error((*error)["message"].str());
 		return;
 	}
-	if(!download_well_formed(archive, name)) {
+	if(!archive_fits_addon(archive, name)) {
 		show_error(_("The add-on has an invalid file or directory name and can not be installed."));
 		return;
 	}
