@@ -30,6 +30,7 @@ struct sandbox
 		fs::current_path(root);
 		get_user_data_dir();
 		addons = get_addon_dir();
+		fs::create_directories(addons);
 		outside = listing();
 	}
 	~sandbox()

@@ -117,12 +117,7 @@ class addons_visit_test : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		box.write("data/hardwired/fonts.cfg", korvane::test::slurp(KORVANE_SOURCE_DIR "/data/hardwired/fonts.cfg"));
-		std::filesystem::create_directory_symlink(KORVANE_SOURCE_DIR "/fonts", box.path("fonts"));
-		std::filesystem::create_directory_symlink(KORVANE_SOURCE_DIR "/data/core", box.path("core"));
-		config paths;
-		paths.add_child("binary_path")["path"] = "core";
-		pictures.set_paths(paths);
+		box.add_fonts_and_pictures(pictures);
 		std::filesystem::copy(KORVANE_FIXTURES_DIR "/addons/installed", addons(),
 			std::filesystem::copy_options::recursive);
 		preferences::set_campaign_server("");
