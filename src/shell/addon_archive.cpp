@@ -61,8 +61,7 @@ bool archive_fits_addon(const config& archive, const std::string& addon_name)
 {
 	const auto& files = archive.get_children("file");
 	const auto& dirs = archive.get_children("dir");
-	if(archive.child_count() != files.size() + dirs.size() || files.size() > 1 ||
-		dirs.size() > 1) {
+	if(archive.child_count() != files.size() + dirs.size() || files.size() > 1 || dirs.size() > 1) {
 		return false;
 	}
 	if(!files.empty() && (*files.front())["name"].str() != addon_name + ".cfg") {
