@@ -22,8 +22,8 @@ bool check_names_legal(const config& node);
 
 /**
  * Whether a received archive may be installed as @a addon_name: its root
- * holds nothing but at most the file NAME.cfg and at most the directory
- * NAME, and every name below is legal. So it writes only there.
+ * has no name and holds nothing but at most the file NAME.cfg and at most
+ * the directory NAME, and every name below is legal. So it writes only there.
  */
 bool archive_fits_addon(const config& archive, const std::string& addon_name);
 

@@ -276,6 +276,13 @@ TEST_F(addons_visit_test, hostile_downloads_are_refused_and_touch_nothing)
 		cases.push_back({"two root files", reply});
 	}
 	{
+		// Unpacked, a named root becomes a folder of its own.
+		config reply;
+		reply["name"] = "Elsewhere";
+		reply.add_child("file", file("Hill_Tribes.cfg"));
+		cases.push_back({"a named root", reply});
+	}
+	{
 		config reply;
 		reply.add_child("dir", dir("Hill_Tribes", dir("..", planted_main, "file"), "dir"));
 		cases.push_back({"'..' deep inside", reply});
