@@ -62,8 +62,8 @@ bool archive_fits_addon(const config& archive, const std::string& addon_name)
 	const auto& files = archive.get_children("file");
 	const auto& dirs = archive.get_children("dir");
 	// A root with a name would be unpacked into a folder of that name.
-	if(!archive["name"].empty() || archive.child_count() != files.size() + dirs.size() || files.size() > 1 ||
-		dirs.size() > 1) {
+	if(!archive["name"].empty() || archive.child_count() != files.size() + dirs.size() || files.size() > 1
+		|| dirs.size() > 1) {
 		return false;
 	}
 	if(!files.empty() && (*files.front())["name"].str() != addon_name + ".cfg") {

@@ -224,6 +224,19 @@ TEST_F(addons_visit_test, missing_dependencies_are_asked_about)
 	visit({SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE});
 	EXPECT_EQ(request_tags(), (strings{"request_campaign_list"}));
 	EXPECT_FALSE(std::filesystem::exists(addons() + "/Needs_More"));
+
+	// OK downloads it all the same.
+	config archive;
+	config& dir = archive.add_child("dir");
+	dir["name"] = "Needs_More";
+	config& main = dir.add_child("file");
+	main["name"] = "_main.cfg";
+	main["contents"] = "#\n";
+	state.archive = archive;
+	visit({SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	EXPECT_EQ(request_tags(), (strings{"request_campaign_list", "request_campaign_list", "request_campaign"}));
+	EXPECT_EQ(korvane::test::slurp(addons() + "/Needs_More/_main.cfg"), "#\n");
+	EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
 }
 
 TEST_F(addons_visit_test, an_error_reply_to_a_download_is_shown_as_it_stands)
