@@ -73,7 +73,7 @@ std::string make_passphrase()
 /** Whether a value from the server may stand in info.cfg: none of what could end or open KVL of its own. */
 bool info_value_safe(const std::string& value)
 {
-	return value.find_first_of("\n\r\"{}#[]") == std::string::npos;
+	return value.find_first_of("\n\r\"{}#") == std::string::npos;
 }
 
 /** The info.cfg of an installed add-on: the list's version and upload count, each dropped when unsafe. */
