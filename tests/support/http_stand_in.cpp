@@ -25,18 +25,6 @@ bool wait_readable(int fd, int ms)
 	return ::poll(&p, 1, ms) > 0;
 }
 
-void send_all(int fd, const std::string& bytes)
-{
-	std::size_t sent = 0;
-	while(sent < bytes.size()) {
-		const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-		if(n <= 0) {
-			return;
-		}
-		sent += static_cast<std::size_t>(n);
-	}
-}
-
 // Whether @a got holds the whole request: a blank line, then as many body
 // bytes as "Content-length" says.
 bool request_complete(const std::string& got)

@@ -48,18 +48,6 @@ bool read_exact(int fd, std::size_t n, std::string& out, const std::atomic<bool>
 	return true;
 }
 
-void send_all(int fd, const std::string& bytes)
-{
-	std::size_t sent = 0;
-	while(sent < bytes.size()) {
-		const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-		if(n <= 0) {
-			return;
-		}
-		sent += static_cast<std::size_t>(n);
-	}
-}
-
 std::string be32(std::uint32_t v)
 {
 	return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};

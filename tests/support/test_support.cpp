@@ -61,6 +61,18 @@ int listen_on_loopback(int& port)
 	return fd;
 }
 
+void send_all(int fd, const std::string& bytes)
+{
+	std::size_t sent = 0;
+	while(sent < bytes.size()) {
+		const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+		if(n <= 0) {
+			return;
+		}
+		sent += static_cast<std::size_t>(n);
+	}
+}
+
 int free_port()
 {
 	// Below the kernel's range for outgoing connections, so no client socket
