@@ -25,7 +25,7 @@ namespace {
 class connect_waiter : public threading::waiter
 {
 public:
-	connect_waiter(display& disp, gui::button& button) : disp_(disp), button_(button) {}
+	connect_waiter(map_screen& disp, gui::button& button) : disp_(disp), button_(button) {}
 	ACTION poll() override
 	{
 		events::raise_draw_event();
@@ -35,7 +35,7 @@ public:
 	}
 
 private:
-	display& disp_;
+	map_screen& disp_;
 	gui::button& button_;
 };
 
@@ -54,7 +54,7 @@ std::string progress_text(const network::statistics& stats)
 	return std::to_string(stats.message_progress / 1024) + "/" + std::to_string(stats.message_length / 1024) + _("KB");
 }
 
-network::connection network_connect_dialog(display& disp, const std::string& msg, const std::string& hostname, int port)
+network::connection network_connect_dialog(map_screen& disp, const std::string& msg, const std::string& hostname, int port)
 {
 	const events::event_context dialog_events_context;
 	gui::button cancel(disp.video(), _("Cancel"));

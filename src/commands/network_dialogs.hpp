@@ -24,7 +24,7 @@ int progress_percent(const network::statistics& stats);
 std::string progress_text(const network::statistics& stats);
 
 /** Connects to @a hostname:@a port; 0 when the player cancelled. Callers pass "Connecting to Server..." */
-network::connection network_connect_dialog(display& disp, const std::string& msg, const std::string& hostname,
+network::connection network_connect_dialog(map_screen& disp, const std::string& msg, const std::string& hostname,
 	int port);
 
 /**

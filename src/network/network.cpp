@@ -158,10 +158,11 @@ bool is_secret_key(const std::string& key)
 {
 	std::string lower(key);
 	std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-	return lower.find("password") != std::string::npos;
+	// An add-on's passphrase guards its uploads and deletion as a password does.
+	return lower.find("password") != std::string::npos || lower.find("passphrase") != std::string::npos;
 }
 
-// Documents are written to the log without their passwords.
+// Documents are written to the log without their passwords and passphrases.
 void redact(config& cfg)
 {
 	for(const auto& [key, value] : cfg.values()) {

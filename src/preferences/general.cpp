@@ -789,7 +789,7 @@ void set_network_host(const std::string& host)
 std::string campaign_server()
 {
 	const std::string host = get("campaign_server");
-	return host.empty() ? "addons.korvane.org" : host;
+	return host.empty() ? "localhost" : host;
 }
 
 void set_campaign_server(const std::string& host)

@@ -27,6 +27,7 @@
 #include "media/map_screen.hpp"
 #include "media/sound.hpp"
 #include "media/video.hpp"
+#include "network/network.hpp"
 #include "network/thread.hpp"
 #include "network_adapter/network_adapter.hpp"
 #include "network_adapter/upload_thread_scope.hpp"
@@ -178,8 +179,6 @@ public:
 	void play_replay();
 	/** The multiplayer menu (game_controller_multiplayer.cpp); true when a game was set up. */
 	bool play_multiplayer();
-	/** The add-on manager (game_controller_addons.cpp). */
-	void manage_addons();
 
 	/**
 	 * With "--multiplayer", reads the options after it, builds the level and
@@ -194,6 +193,19 @@ public:
 
 	/** The program's exit code once the title loop has ended: 0, or 1 or 2 after a refused command-line game. */
 	int exit_code() const { return exit_code_; }
+
+	// The add-ons (game_controller_addons.cpp).
+
+	/** The title screen's add-ons choice: asks for a server and visits it, or removes installed add-ons. */
+	void manage_addons();
+	/**
+	 * One visit to the add-on server at @a address ("host" or "host:port",
+	 * port 15005 by default): lists what it offers and carries out one
+	 * download, publish or delete. Every outcome is shown to the player.
+	 */
+	void download_addons(const std::string& address);
+	/** Publishes the installed add-on @a addon over the visit's open connection @a sock. */
+	void upload_addon(const std::string& addon, network::connection sock);
 
 private:
 	/** Shows @a message in the error box on the title display. */
@@ -270,6 +282,16 @@ private:
 	 * game to load a save, which is then in loaded_game_; other errors pass.
 	 */
 	bool play_here(bool log_enabled);
+
+	/** Downloads and installs @a name of the server's list @a campaigns, noting its version and uploads. */
+	void install_addon(const std::string& name, const std::string& version, const std::string& uploads,
+		const config& campaigns, network::connection sock);
+	/** Asks the server to delete the published add-on @a addon. */
+	void delete_remote_addon(const std::string& addon, network::connection sock);
+	/** Lets the player remove one installed add-on. */
+	void remove_addons();
+	/** Reads the game data again, add-ons and all, after an add-on came or went. */
+	void reload_after_addon_change();
 
 	/** The second pass over the command line; true when sound is to be off. */
 	bool read_command_line();

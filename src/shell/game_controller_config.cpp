@@ -16,6 +16,7 @@
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
 #include "shell/about.hpp"
+#include "shell/addon_info.hpp"
 #include "widgets/loadscreen.hpp"
 
 #include <algorithm>
@@ -225,7 +226,7 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 	}
 
 	std::vector<std::string> addon_dirs;
-	get_files_in_dir(get_user_data_dir() + "/data/campaigns/", nullptr, &addon_dirs, full_paths);
+	get_files_in_dir(get_addon_dir() + "/", nullptr, &addon_dirs, full_paths);
 	std::vector<std::string> failed_addons;
 	std::string addon_errors;
 	for(const std::string& dir : addon_dirs) {

@@ -714,6 +714,9 @@ TEST_F(network_test, passwords_stay_out_of_the_log)
 	config& l = login.add_child("login");
 	l["username"] = "halvard";
 	l["password"] = "s3cret-word";
+	config& upload = login.add_child("upload");
+	upload["passphrase"] = "abcdwxyz";
+	upload.add_child("data")["name"] = "Addon";
 	// Info level: the workers write only debug lines, so nothing else writes to the capture.
 	network_log_capture log(2);
 	network::send_data(login, lb.client, true);
@@ -725,6 +728,8 @@ TEST_F(network_test, passwords_stay_out_of_the_log)
 	EXPECT_NE(text.find("SENDING to: "), std::string::npos);
 	EXPECT_NE(text.find("halvard"), std::string::npos);
 	EXPECT_EQ(text.find("s3cret-word"), std::string::npos);
+	EXPECT_NE(text.find("Addon"), std::string::npos);
+	EXPECT_EQ(text.find("abcdwxyz"), std::string::npos);
 }
 
 // ---- Errors and disconnects -------------------------------------------------

@@ -67,6 +67,16 @@ public:
 		const struct timespec times[2] = {{time, 0}, {time, 0}};
 		::utimensat(AT_FDCWD, file.c_str(), times, 0);
 	}
+	/** The game's fonts, and the interface pictures outside the data trees, for dialogs on a real screen. */
+	void add_fonts_and_pictures(binary_paths_manager& pictures) const
+	{
+		write("data/hardwired/fonts.cfg", slurp(KORVANE_SOURCE_DIR "/data/hardwired/fonts.cfg"));
+		std::filesystem::create_directory_symlink(KORVANE_SOURCE_DIR "/fonts", path("fonts"));
+		std::filesystem::create_directory_symlink(KORVANE_SOURCE_DIR "/data/core", path("core"));
+		config paths;
+		paths.add_child("binary_path")["path"] = "core";
+		pictures.set_paths(paths);
+	}
 	/** The cache file for a defines string such as " MEDIUM NORMAL PYTHON". */
 	std::string cache_file(const std::string& sha1) const { return path("userdata/cache/cache-v1.4.1-" + sha1); }
 

@@ -11,6 +11,7 @@
 #include "media/key.hpp"
 #include "preferences/preferences.hpp"
 #include "shell_controller.hpp"
+#include "support/dialog_answers.hpp"
 #include "support/game_controller_access.hpp"
 #include "support/recording_map_screen.hpp"
 
@@ -46,13 +47,7 @@ protected:
 		bindtextdomain("korvane", KORVANE_BINARY_DIR "/po");
 		bind_textdomain_codeset("korvane", "UTF-8");
 		textdomain("korvane");
-		box.write("data/hardwired/fonts.cfg", korvane::test::slurp(KORVANE_SOURCE_DIR "/data/hardwired/fonts.cfg"));
-		std::filesystem::create_directory_symlink(KORVANE_SOURCE_DIR "/fonts", box.path("fonts"));
-		// The dialog's pictures, outside the data trees.
-		std::filesystem::create_directory_symlink(KORVANE_SOURCE_DIR "/data/core", box.path("core"));
-		config paths;
-		paths.add_child("binary_path")["path"] = "core";
-		pictures.set_paths(paths);
+		box.add_fonts_and_pictures(pictures);
 		preferences::set_locale("");
 	}
 	void TearDown() override
@@ -110,46 +105,15 @@ protected:
 		language_test::SetUp();
 		ASSERT_NE(access::video(*gc).set_mode(1024, 768, 32, 0), 0);
 		auto screen = std::make_unique<korvane::test::recording_map_screen>(access::video(*gc));
-		screen->on_delay = [this] {
-			if(next_ >= script_.size()) {
-				throw std::runtime_error("the dialog is still open after " + std::to_string(next_) + " passes");
-			}
-			script_[next_++]();
-		};
+		answers = std::make_unique<korvane::test::dialog_answers>(*screen);
 		access::disp(*gc) = std::move(screen);
 	}
 
 	/** Presses @a keys one after the other while the dialog shows. */
-	void answer_with(const std::vector<SDLKey>& keys)
-	{
-		// The dialog before closed with its key still held.
-		input_.release_keys();
-		next_ = 0;
-		script_.clear();
-		for(SDLKey k : keys) {
-			script_.push_back([] {});
-			if(k == SDLK_DOWN) {
-				// The menu moves on key events.
-				script_.push_back([k] {
-					SDL_Event e{};
-					e.type = SDL_KEYDOWN;
-					e.key.state = SDL_PRESSED;
-					e.key.keysym.sym = k;
-					SDL_PushEvent(&e);
-				});
-				continue;
-			}
-			script_.push_back([this, k] { input_.set_key(k); });
-			script_.push_back([this, k] { input_.set_key(k, false); });
-		}
-	}
+	void answer_with(const std::vector<SDLKey>& keys) { answers->answer_with(keys); }
 
 	shell_controller gc{{}};
-
-private:
-	input::state_scope input_;
-	std::vector<std::function<void()>> script_;
-	std::size_t next_ = 0;
+	std::unique_ptr<korvane::test::dialog_answers> answers;
 };
 
 TEST_F(language_dialog_test, choosing_refreshes_translations_constants_and_unit_types_without_reading)

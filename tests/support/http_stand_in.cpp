@@ -1,5 +1,7 @@
 #include "support/http_stand_in.hpp"
 
+#include "support/test_support.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -21,18 +23,6 @@ bool wait_readable(int fd, int ms)
 {
 	pollfd p{fd, POLLIN, 0};
 	return ::poll(&p, 1, ms) > 0;
-}
-
-void send_all(int fd, const std::string& bytes)
-{
-	std::size_t sent = 0;
-	while(sent < bytes.size()) {
-		const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-		if(n <= 0) {
-			return;
-		}
-		sent += static_cast<std::size_t>(n);
-	}
 }
 
 // Whether @a got holds the whole request: a blank line, then as many body
@@ -57,22 +47,7 @@ bool request_complete(const std::string& got)
 http_stand_in::http_stand_in(std::vector<answer> script, answer otherwise)
 	: script_(std::move(script)), otherwise_(otherwise)
 {
-	listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if(listener_ < 0) {
-		throw std::runtime_error("socket() failed");
-	}
-	const int one = 1;
-	::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-	sockaddr_in addr{};
-	addr.sin_family = AF_INET;
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t len = sizeof(addr);
-	if(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(listener_, 8) != 0
-		|| ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-		::close(listener_);
-		throw std::runtime_error("cannot listen on the loopback");
-	}
-	port_ = ntohs(addr.sin_port);
+	listener_ = listen_on_loopback(port_);
 	thread_ = std::thread([this] { serve(); });
 }
 

@@ -41,6 +41,39 @@ std::string temp_dir::write(const std::string& rel, const std::string& content) 
 	return full.string();
 }
 
+int listen_on_loopback(int& port)
+{
+	const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if(fd < 0) {
+		throw std::runtime_error("socket() failed");
+	}
+	const int one = 1;
+	::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+	sockaddr_in addr{};
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof(addr);
+	if(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 8) != 0
+		|| ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+		::close(fd);
+		throw std::runtime_error("cannot listen on the loopback");
+	}
+	port = ntohs(addr.sin_port);
+	return fd;
+}
+
+void send_all(int fd, const std::string& bytes)
+{
+	std::size_t sent = 0;
+	while(sent < bytes.size()) {
+		const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+		if(n <= 0) {
+			return;
+		}
+		sent += static_cast<std::size_t>(n);
+	}
+}
+
 int free_port()
 {
 	// Below the kernel's range for outgoing connections, so no client socket

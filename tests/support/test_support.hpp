@@ -25,6 +25,12 @@ private:
 /** A TCP port on 127.0.0.1 that was free a moment ago. */
 int free_port();
 
+/** A listening socket on 127.0.0.1 at a port the kernel picks, stored in @a port; throws when it cannot listen. */
+int listen_on_loopback(int& port);
+
+/** Sends every byte of @a bytes on the socket @a fd, or as many as go before the peer does. */
+void send_all(int fd, const std::string& bytes);
+
 /** One gzip member holding @a text, at the best compression. */
 std::string gzip_of(const std::string& text);
 

@@ -1,0 +1,85 @@
+#include "shell/addon_info.hpp"
+
+#include "base/filesystem.hpp"
+#include "base/log.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/writer.hpp"
+
+#include <algorithm>
+#include <sstream>
+
+#define ERR_FS ERR_LOG(lg::log_domain_filesystem)
+
+std::string get_addon_dir()
+{
+	// Follows the user data tree rather than being fixed at the first call:
+	// the game never changes its working directory, tests do.
+	return get_user_data_dir() + "/data/campaigns";
+}
+
+namespace {
+
+/** The installed add-ons, each with whether it carries a publish file. */
+std::vector<std::pair<std::string, bool>> list_addons()
+{
+	const std::string addons = get_addon_dir();
+	std::vector<std::string> files, dirs;
+	get_files_in_dir(addons, &files, &dirs);
+	const auto has_file = [&files](const std::string& f) { return std::binary_search(files.begin(), files.end(), f); };
+
+	std::vector<std::pair<std::string, bool>> res;
+	for(const std::string& d : dirs) {
+		if(has_file(d + ".cfg") || file_exists(addons + "/" + d + "/_main.cfg")) {
+			res.emplace_back(d, has_file(d + ".pbl") || file_exists(addons + "/" + d + "/_server.pbl"));
+		}
+	}
+	return res;
+}
+
+} // namespace
+
+std::vector<std::string> get_installed_addons()
+{
+	std::vector<std::string> res;
+	for(const auto& a : list_addons()) {
+		res.push_back(a.first);
+	}
+	return res;
+}
+
+std::vector<std::string> get_publishable_addons()
+{
+	std::vector<std::string> res;
+	for(const auto& a : list_addons()) {
+		if(a.second) {
+			res.push_back(a.first);
+		}
+	}
+	return res;
+}
+
+void read_addon_publish_info(const std::string& addon_name, config& description)
+{
+	const std::string addons = get_addon_dir();
+	std::string file = addons + "/" + addon_name + ".pbl";
+	if(!file_exists(file)) {
+		file = addons + "/" + addon_name + "/_server.pbl";
+		if(!file_exists(file)) {
+			return;
+		}
+	}
+	scoped_istream in = istream_file(file);
+	read_kvl(description, *in);
+}
+
+void write_addon_publish_info(const std::string& addon_name, const config& description)
+{
+	const std::string file = get_addon_dir() + "/" + addon_name + ".pbl";
+	std::ostringstream out;
+	write_kvl(out, description);
+	try {
+		write_file(file, out.str());
+	} catch(const io_exception& e) {
+		ERR_FS << "could not write the publish file '" << file << "': " << e.what() << "\n";
+	}
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Where the player's add-ons live and what is known of them: the installed
+// add-ons directory of the user data tree, which add-ons count as installed
+// and as publishable, and the publish file that goes with an upload.
+//
+// Layout of one add-on NAME in that directory (every item optional): the
+// main file NAME.cfg beside the directory NAME/, or NAME/_main.cfg inside it;
+// NAME/info.cfg written after a download; the publish file NAME.pbl, else
+// NAME/_server.pbl; the ignore file NAME/_server.ign, else NAME.ign.
+
+#include "base/config.hpp"
+
+#include <string>
+#include <vector>
+
+/** The user data directory followed by "/data/campaigns"; not created here. */
+std::string get_addon_dir();
+
+/** Directories of the add-ons directory with a main file beside them or a _main.cfg inside, in byte order. */
+std::vector<std::string> get_installed_addons();
+
+/** The installed add-ons that carry a publish file, in the same order. */
+std::vector<std::string> get_publishable_addons();
+
+/**
+ * Reads NAME.pbl, else NAME/_server.pbl, as KVL text into @a description
+ * (left as it is when neither exists). A syntax error throws config::error.
+ */
+void read_addon_publish_info(const std::string& addon_name, config& description);
+
+/** Writes @a description as NAME.pbl, replacing it; a failure is logged only. */
+void write_addon_publish_info(const std::string& addon_name, const config& description);

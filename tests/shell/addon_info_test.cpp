@@ -1,0 +1,83 @@
+// Installed and publishable add-ons, and the publish file.
+
+#include "shell/addon_info.hpp"
+
+#include "addons_sandbox.hpp"
+#include "base/filesystem.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::test::addons_sandbox;
+using strings = std::vector<std::string>;
+
+TEST(addon_info, the_add_ons_directory_is_below_the_user_data_tree)
+{
+	addons_sandbox box(false);
+	EXPECT_EQ(get_addon_dir(), box.addons());
+}
+
+TEST(addon_info, installed_add_ons_have_a_main_file_beside_or_inside)
+{
+	addons_sandbox box;
+	// 'c.cfg' alone, an empty 'd/' and a hidden directory are no add-ons.
+	std::filesystem::create_directories(box.addon_path("d"));
+	std::filesystem::create_directories(box.addon_path(".svn"));
+	std::filesystem::copy_file(box.addon_path("Main_Cfg/_main.cfg"), box.addon_path(".svn/_main.cfg"));
+
+	EXPECT_EQ(get_installed_addons(), (strings{"Beside", "Ign_Beside", "Main_Cfg"}));
+	EXPECT_EQ(get_publishable_addons(), (strings{"Beside", "Main_Cfg"}));
+}
+
+TEST(addon_info, no_add_ons_directory_lists_nothing)
+{
+	addons_sandbox box(false);
+	std::filesystem::remove_all(box.addons());
+	EXPECT_TRUE(get_installed_addons().empty());
+	EXPECT_TRUE(get_publishable_addons().empty());
+	config description;
+	read_addon_publish_info("Beside", description);
+	EXPECT_TRUE(description.empty());
+}
+
+TEST(addon_info, a_written_publish_file_is_read_from_then_on)
+{
+	addons_sandbox box;
+	config description;
+	read_addon_publish_info("Beside", description);
+	EXPECT_EQ(description["title"].str(), "Beside");
+	EXPECT_TRUE(description["passphrase"].empty());
+
+	description["passphrase"] = "abcdefgh";
+	write_addon_publish_info("Beside", description);
+	EXPECT_TRUE(std::filesystem::exists(box.addon_path("Beside.pbl")));
+	// The author's own file is left as it was.
+	EXPECT_EQ(korvane::test::slurp(box.addon_path("Beside/_server.pbl")).find("abcdefgh"), std::string::npos);
+
+	config again;
+	read_addon_publish_info("Beside", again);
+	EXPECT_EQ(again, description);
+	EXPECT_EQ(get_publishable_addons(), (strings{"Beside", "Main_Cfg"}));
+}
+
+TEST(addon_info, a_publish_file_that_does_not_parse_throws)
+{
+	addons_sandbox box;
+	std::filesystem::remove(box.addon_path("Beside/_server.pbl"));
+	{
+		std::FILE* f = std::fopen(box.addon_path("Beside.pbl").c_str(), "wb");
+		std::fputs("[unclosed]\npassphrase=\"x\"\n", f);
+		std::fclose(f);
+	}
+	config description;
+	EXPECT_THROW(read_addon_publish_info("Beside", description), config::error);
+}
+
+} // namespace

@@ -1,0 +1,545 @@
+// A visit to an add-on server, against a stand-in that answers from the
+// fixture folder tests/fixtures/addons/server, and the removal of installed
+// add-ons. The dialogs are answered with key presses on the dummy screen.
+
+#include "shell/game_controller.hpp"
+
+#include "base/filesystem.hpp"
+#include "data_cache_sandbox.hpp"
+#include "media/font.hpp"
+#include "network/network.hpp"
+#include "preferences/general.hpp"
+#include "serialization/parser.hpp"
+#include "shell/addon_archive.hpp"
+#include "shell_controller.hpp"
+#include "support/dialog_answers.hpp"
+#include "support/game_controller_access.hpp"
+#include "support/recording_map_screen.hpp"
+#include "support/scripted_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using access = game_controller_access;
+using korvane::test::data_cache_sandbox;
+using korvane::test::scripted_server;
+using strings = std::vector<std::string>;
+
+config read_fixture(const std::string& rel)
+{
+	config cfg;
+	read_kvl_string(cfg, korvane::test::slurp(KORVANE_FIXTURES_DIR "/addons/server/" + rel));
+	return cfg;
+}
+
+config message_node(const std::string& tag, const std::string& text)
+{
+	config doc;
+	doc.add_child(tag)["message"] = text;
+	return doc;
+}
+
+/**
+ * The stand-in add-on server: the fixture's list, archives and terms; it
+ * keeps the first passphrase each add-on is published with and deletes only
+ * with that one. Tests change its answers through the members.
+ */
+struct addon_server
+{
+	/** Replaces the fixture's archive for every download. */
+	std::optional<config> archive;
+	bool silent_terms = false;
+	bool silent_delete = false;
+	/** Closes the connection instead of answering the list. */
+	bool close_on_list = false;
+
+	scripted_server::reply answer(const config& request)
+	{
+		if(request.child("request_campaign_list")) {
+			if(close_on_list) {
+				return {std::nullopt, true};
+			}
+			return {read_fixture("campaigns.cfg")};
+		}
+		if(const config* r = request.child("request_campaign")) {
+			if(archive) {
+				return {*archive};
+			}
+			return {read_fixture("archives/" + (*r)["name"].str() + ".cfg")};
+		}
+		if(request.child("request_terms")) {
+			if(silent_terms) {
+				return {};
+			}
+			return {read_fixture("terms.cfg")};
+		}
+		if(const config* u = request.child("upload")) {
+			std::string& kept = passphrases[(*u)["name"].str()];
+			if(!kept.empty() && kept != (*u)["passphrase"].str()) {
+				return {message_node("error", "The passphrase is incorrect.")};
+			}
+			kept = (*u)["passphrase"].str();
+			return {message_node("message", "Add-on accepted.")};
+		}
+		if(const config* d = request.child("delete")) {
+			if(silent_delete) {
+				return {};
+			}
+			if(passphrases[(*d)["name"].str()] != (*d)["passphrase"].str()) {
+				return {message_node("error", "The passphrase is incorrect.")};
+			}
+			return {message_node("message", "Add-on deleted.")};
+		}
+		return {message_node("error", "Unknown request.")};
+	}
+
+	/** Touched on the server's thread only. */
+	std::map<std::string, std::string> passphrases;
+};
+
+class addons_visit_test : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		box.add_fonts_and_pictures(pictures);
+		std::filesystem::copy(KORVANE_FIXTURES_DIR "/addons/installed", addons(),
+			std::filesystem::copy_options::recursive);
+		preferences::set_campaign_server("");
+
+		ASSERT_NE(access::video(*gc).set_mode(1024, 768, 32, 0), 0);
+		auto screen = std::make_unique<korvane::test::recording_map_screen>(access::video(*gc));
+		answers = std::make_unique<korvane::test::dialog_answers>(*screen);
+		access::disp(*gc) = std::move(screen);
+		ASSERT_TRUE(gc->init_config());
+		for(const std::string& b : box.boxes()) {
+			ADD_FAILURE() << b;
+		}
+	}
+	void TearDown() override { preferences::set_campaign_server(""); }
+
+	std::string addons() const { return box.path("userdata/data/campaigns"); }
+	std::string address() const { return "127.0.0.1:" + std::to_string(server.port()); }
+
+	/** Every path below the working directory but the data cache, with the content of each file. */
+	std::map<std::string, std::string> tree() const
+	{
+		std::map<std::string, std::string> res;
+		for(const auto& e : std::filesystem::recursive_directory_iterator(box.root())) {
+			const std::string rel = std::filesystem::relative(e.path(), box.root()).string();
+			if(rel.rfind("userdata/cache", 0) == 0 || e.is_symlink()) {
+				continue;
+			}
+			res[rel] = e.is_regular_file() ? korvane::test::slurp(e.path().string()) : "<dir>";
+		}
+		return res;
+	}
+
+	/** The tags of the requests the server received. */
+	strings request_tags() const
+	{
+		strings tags;
+		for(const config& r : server.requests()) {
+			tags.push_back(r.all_children().begin()->key);
+		}
+		return tags;
+	}
+
+	/** Runs one visit answered by @a keys; every key must have been used. */
+	void visit(const std::vector<SDLKey>& keys)
+	{
+		answers->answer_with(keys);
+		gc->download_addons(address());
+		EXPECT_TRUE(answers->done()) << "steps taken: " << answers->steps_taken();
+	}
+
+	data_cache_sandbox box{false};
+	font::manager fonts;
+	binary_paths_manager pictures;
+	korvane::test::shell_controller gc{{}};
+	std::unique_ptr<korvane::test::dialog_answers> answers;
+	addon_server state;
+	scripted_server server{[this](const config& r) { return state.answer(r); }};
+};
+
+// Items of the fixture's list: 0 Hill_Tribes, 1 Needs_More, 2 Beside, then
+// 3 "Publish add-on: Beside", 4 "Publish add-on: Main_Cfg", 5 "Delete add-on: Beside".
+
+TEST_F(addons_visit_test, addresses)
+{
+	// Only colons and blanks: nothing happens at all.
+	gc->download_addons(" : :  ");
+	EXPECT_EQ(server.connections(), 0u);
+	EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
+
+	// The host is stored, never the port; cancelling the list ends the visit quietly.
+	answers->answer_with({SDLK_ESCAPE});
+	gc->download_addons(address());
+	EXPECT_EQ(server.connections(), 1u);
+	EXPECT_EQ(preferences::campaign_server(), "127.0.0.1");
+	EXPECT_EQ(request_tags(), (strings{"request_campaign_list"}));
+	EXPECT_TRUE(box.boxes().empty());
+}
+
+TEST_F(addons_visit_test, installing_writes_info_reloads_and_lists_unchecked_scripts)
+{
+	ASSERT_EQ(access::game_config(*gc).child("hill_tribes_marker"), nullptr);
+	// The dependencies are all installed: no question, straight to the download.
+	visit({SDLK_RETURN, SDLK_RETURN});
+	EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
+	EXPECT_EQ(request_tags(), (strings{"request_campaign_list", "request_campaign"}));
+	const std::vector<config> requests = server.requests();
+	EXPECT_EQ(requests[1].child("request_campaign")->get_attribute("name").str(), "Hill_Tribes");
+
+	EXPECT_EQ(korvane::test::slurp(addons() + "/Hill_Tribes/_main.cfg"),
+		"[hill_tribes_marker]\n[/hill_tribes_marker]\n");
+	EXPECT_EQ(korvane::test::slurp(addons() + "/Hill_Tribes/sub/x.unchecked"), "x");
+	config info;
+	read_kvl_string(info, korvane::test::slurp(addons() + "/Hill_Tribes/info.cfg"));
+	ASSERT_NE(info.child("info"), nullptr);
+	EXPECT_EQ((*info.child("info"))["version"].str(), "1.2");
+	EXPECT_EQ((*info.child("info"))["uploads"].str(), "3");
+	// The reload read the new add-on.
+	EXPECT_NE(access::game_config(*gc).child("hill_tribes_marker"), nullptr);
+}
+
+TEST_F(addons_visit_test, missing_dependencies_are_asked_about)
+{
+	// Needs_More lacks Hill_Tribes and Missing_One: Cancel downloads nothing.
+	visit({SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE});
+	EXPECT_EQ(request_tags(), (strings{"request_campaign_list"}));
+	EXPECT_FALSE(std::filesystem::exists(addons() + "/Needs_More"));
+
+	// OK downloads it all the same.
+	config archive;
+	config& dir = archive.add_child("dir");
+	dir["name"] = "Needs_More";
+	config& main = dir.add_child("file");
+	main["name"] = "_main.cfg";
+	main["contents"] = "#\n";
+	state.archive = archive;
+	visit({SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	EXPECT_EQ(request_tags(), (strings{"request_campaign_list", "request_campaign_list", "request_campaign"}));
+	EXPECT_EQ(korvane::test::slurp(addons() + "/Needs_More/_main.cfg"), "#\n");
+	EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
+}
+
+TEST_F(addons_visit_test, an_error_reply_to_a_download_is_shown_as_it_stands)
+{
+	state.archive = message_node("error", "No such add-on.");
+	visit({SDLK_RETURN});
+	EXPECT_EQ(box.boxes(), (strings{"No such add-on."}));
+}
+
+TEST_F(addons_visit_test, hostile_downloads_are_refused_and_touch_nothing)
+{
+	const auto file = [](const std::string& name) {
+		config f;
+		f["name"] = name;
+		f["contents"] = "planted";
+		return f;
+	};
+	const auto dir = [](const std::string& name, const config& child, const std::string& tag) {
+		config d;
+		d["name"] = name;
+		d.add_child(tag, child);
+		return d;
+	};
+	config planted_main = file("_main.cfg");
+	struct hostile
+	{
+		const char* what;
+		config reply;
+	};
+	std::vector<hostile> cases;
+	for(const char* name : {"..", "../..", "a/b", ""}) {
+		config reply;
+		reply.add_child("dir", dir(name, planted_main, "file"));
+		cases.push_back({name, reply});
+	}
+	{
+		config reply;
+		reply.add_child("dir", dir("Other_Addon", planted_main, "file"));
+		cases.push_back({"a dir not named NAME", reply});
+	}
+	{
+		config reply;
+		reply.add_child("file", file("preferences"));
+		cases.push_back({"a root file not NAME.cfg", reply});
+	}
+	{
+		config reply;
+		reply.add_child("file", file("Hill_Tribes.cfg"));
+		reply.add_child("file", file("Hill_Tribes.cfg"));
+		cases.push_back({"two root files", reply});
+	}
+	{
+		// Unpacked, a named root becomes a folder of its own.
+		config reply;
+		reply["name"] = "Elsewhere";
+		reply.add_child("file", file("Hill_Tribes.cfg"));
+		cases.push_back({"a named root", reply});
+	}
+	{
+		config reply;
+		reply.add_child("dir", dir("Hill_Tribes", dir("..", planted_main, "file"), "dir"));
+		cases.push_back({"'..' deep inside", reply});
+	}
+
+	// The old installation must survive a refused download too.
+	std::filesystem::create_directories(addons() + "/Hill_Tribes");
+	korvane::test::slurp(addons() + "/Beside.cfg");
+	const auto before = tree();
+	for(const hostile& c : cases) {
+		box.boxes().clear();
+		state.archive = c.reply;
+		visit({SDLK_RETURN});
+		EXPECT_EQ(box.boxes(), (strings{"The add-on has an invalid file or directory name and can not be installed."}))
+			<< c.what;
+		EXPECT_EQ(tree(), before) << c.what;
+	}
+}
+
+TEST_F(addons_visit_test, server_values_that_would_write_their_own_kvl_are_left_out_of_info)
+{
+	// A list whose version for Hill_Tribes tries to close [info] and add a tag.
+	config list = read_fixture("campaigns.cfg");
+	config& first = *list.child("campaigns")->child("campaign");
+	first["version"] = "1\"\n[/info]\n[injected]";
+	scripted_server hostile_server([&list, this](const config& r) -> scripted_server::reply {
+		if(r.child("request_campaign_list")) {
+			return {list};
+		}
+		return state.answer(r);
+	});
+	answers->answer_with({SDLK_RETURN, SDLK_RETURN});
+	gc->download_addons("127.0.0.1:" + std::to_string(hostile_server.port()));
+	config info;
+	read_kvl_string(info, korvane::test::slurp(addons() + "/Hill_Tribes/info.cfg"));
+	EXPECT_EQ(info.child_count(), 1u);
+	ASSERT_NE(info.child("info"), nullptr);
+	EXPECT_TRUE((*info.child("info"))["version"].empty());
+	EXPECT_EQ((*info.child("info"))["uploads"].str(), "3");
+	EXPECT_EQ(access::game_config(*gc).child("injected"), nullptr);
+}
+
+TEST_F(addons_visit_test, the_first_passphrase_is_kept_and_sent_with_every_publish_and_delete)
+{
+	// Publish Beside: accept the terms, close the response.
+	visit({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	ASSERT_EQ(request_tags(), (strings{"request_campaign_list", "request_terms", "upload"}));
+	EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
+	const std::vector<config> first = server.requests();
+	const config& upload = *first[2].child("upload");
+	const std::string passphrase = upload["passphrase"].str();
+	ASSERT_EQ(passphrase.size(), 8u);
+	for(const char c : passphrase) {
+		EXPECT_TRUE(c >= 'a' && c <= 'z') << passphrase;
+	}
+	EXPECT_EQ(upload["name"].str(), "Beside");
+	EXPECT_EQ(upload["title"].str(), "Beside") << "the publish file's keys go along";
+	// The archive never carries a publish file.
+	const config& data = *upload.child("data");
+	EXPECT_EQ(data.child("file")->get_attribute("name").str(), "Beside.cfg");
+	EXPECT_EQ(data.child("dir")->find_child("file", "name", "_server.pbl"), nullptr);
+
+	// The passphrase went to Beside.pbl, without the name.
+	config pbl;
+	read_kvl_string(pbl, korvane::test::slurp(addons() + "/Beside.pbl"));
+	EXPECT_EQ(pbl["passphrase"].str(), passphrase);
+	EXPECT_TRUE(pbl["name"].empty());
+
+	// Publishing again and deleting send the same one.
+	visit({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	visit({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN});
+	const std::vector<config> requests = server.requests();
+	ASSERT_EQ(request_tags(), (strings{"request_campaign_list", "request_terms", "upload", "request_campaign_list",
+								  "request_terms", "upload", "request_campaign_list", "delete"}));
+	EXPECT_EQ(requests[5].child("upload")->get_attribute("passphrase").str(), passphrase);
+	EXPECT_EQ(requests[7].child("delete")->get_attribute("passphrase").str(), passphrase);
+	EXPECT_EQ(requests[7].child("delete")->get_attribute("name").str(), "Beside");
+	EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
+}
+
+TEST_F(addons_visit_test, terms_and_delete_replies_time_out_after_five_seconds)
+{
+	state.silent_terms = true;
+	state.silent_delete = true;
+	// The network clock runs a second a call once the server has the request.
+	std::atomic<unsigned> now{0};
+	network::clock_scope clocks(nullptr, [&now, this] {
+		const strings tags = request_tags();
+		if(!tags.empty() && (tags.back() == "request_terms" || tags.back() == "delete")) {
+			now += 1000;
+		}
+		return static_cast<std::uint32_t>(now);
+	});
+
+	visit({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+	EXPECT_EQ(box.boxes(), (strings{"Connection timed out"}));
+	EXPECT_EQ(request_tags(), (strings{"request_campaign_list", "request_terms"})) << "nothing is sent after it";
+
+	visit({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+	EXPECT_EQ(box.boxes(), (strings{"Connection timed out", "Connection timed out"}));
+}
+
+TEST_F(addons_visit_test, each_failure_ends_the_visit_with_its_box)
+{
+	// The server goes away.
+	state.close_on_list = true;
+	gc->download_addons(address());
+	EXPECT_EQ(box.boxes(), (strings{"Remote host disconnected."}));
+	state.close_on_list = false;
+
+	// A publish file that does not parse.
+	box.boxes().clear();
+	korvane::test::temp_dir unused;
+	std::filesystem::remove(addons() + "/Main_Cfg/_server.pbl");
+	{
+		std::FILE* f = std::fopen((addons() + "/Main_Cfg.pbl").c_str(), "wb");
+		std::fputs("[unclosed]\n", f);
+		std::fclose(f);
+	}
+	visit({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN});
+	EXPECT_EQ(box.boxes(), (strings{"Network communication error."}));
+
+	// A file that cannot be written: the main file's place is taken by a directory.
+	box.boxes().clear();
+	config reply;
+	config& main = reply.add_child("file");
+	main["name"] = "Hill_Tribes.cfg";
+	main["contents"] = "main";
+	state.archive = reply;
+	std::filesystem::create_directories(addons() + "/Hill_Tribes.cfg/inside");
+	visit({SDLK_RETURN});
+	EXPECT_EQ(box.boxes(), (strings{"There was a problem creating the files necessary to install this add-on."}));
+
+	// Nobody listens.
+	box.boxes().clear();
+	const int port = korvane::test::free_port();
+	gc->download_addons("127.0.0.1:" + std::to_string(port));
+	EXPECT_EQ(box.boxes(), (strings{"Remote host disconnected."}));
+}
+
+TEST_F(addons_visit_test, a_server_with_nothing_for_a_player_with_nothing_says_so)
+{
+	scripted_server empty([](const config&) -> scripted_server::reply {
+		config doc;
+		doc.add_child("campaigns");
+		return {doc};
+	});
+	std::filesystem::remove_all(addons());
+	gc->download_addons("127.0.0.1:" + std::to_string(empty.port()));
+	EXPECT_EQ(box.boxes(), (strings{"There are no add-ons available for download from this server."}));
+}
+
+} // namespace
+
+namespace {
+
+/** The removal of installed add-ons, on a folder each test lays out. */
+class addons_removal_test : public addons_visit_test
+{
+protected:
+	void SetUp() override
+	{
+		addons_visit_test::SetUp();
+		std::filesystem::remove_all(addons());
+		std::filesystem::create_directories(addons());
+	}
+	void put(const std::string& rel, const std::string& content = "#\n") const
+	{
+		box.write("userdata/data/campaigns/" + rel, content);
+	}
+	void remove(const std::vector<SDLKey>& keys)
+	{
+		answers->answer_with(keys);
+		access::remove_addons(*gc);
+		EXPECT_TRUE(answers->done()) << "steps taken: " << answers->steps_taken();
+	}
+	bool there(const std::string& rel) const { return std::filesystem::exists(addons() + "/" + rel); }
+};
+
+TEST_F(addons_removal_test, the_prompt_visits_the_typed_server_or_does_nothing)
+{
+	preferences::set_campaign_server(address());
+	answers->answer_with({SDLK_ESCAPE});
+	gc->manage_addons();
+	EXPECT_EQ(server.connections(), 0u);
+	EXPECT_EQ(preferences::campaign_server(), address()) << "Cancel leaves the preference";
+
+	// OK visits the text box's server; Escape then cancels its list.
+	answers->answer_with({SDLK_RETURN, SDLK_ESCAPE});
+	gc->manage_addons();
+	EXPECT_TRUE(answers->done());
+	EXPECT_EQ(server.connections(), 1u);
+	EXPECT_EQ(preferences::campaign_server(), "127.0.0.1");
+}
+
+TEST_F(addons_removal_test, no_add_ons_says_so)
+{
+	put("notes.txt");
+	access::remove_addons(*gc);
+	EXPECT_EQ(box.boxes(), (strings{"You have no Add-ons installed."}));
+}
+
+TEST_F(addons_removal_test, listing_confirming_and_removing_b_c)
+{
+	put("a.cfg");
+	put("a/_main.cfg");
+	put("b_c/_main.cfg", "[b_c_marker]\n[/b_c_marker]\n");
+	put("d/readme.txt");
+	put("notes.txt");
+	put("x.cfg.bak");
+	ASSERT_TRUE(gc->init_config());
+	ASSERT_NE(access::game_config(*gc).child("b_c_marker"), nullptr);
+
+	// Listed: "a", "x", "b c". "No" shows the list again; then "b c" and Yes.
+	remove(
+		{SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	EXPECT_FALSE(there("b_c"));
+	EXPECT_TRUE(there("a") && there("a.cfg") && there("d") && there("x.cfg.bak"));
+	EXPECT_EQ(access::game_config(*gc).child("b_c_marker"), nullptr) << "the data was read again";
+
+	// Cancel in the list removes nothing.
+	const auto before = tree();
+	remove({SDLK_ESCAPE});
+	EXPECT_EQ(tree(), before);
+}
+
+TEST_F(addons_removal_test, an_add_on_of_only_its_main_file_cannot_be_removed)
+{
+	put("solo.cfg");
+	// Choose, confirm, close the "Error" dialog.
+	remove({SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	EXPECT_TRUE(there("solo.cfg"));
+}
+
+TEST_F(addons_removal_test, a_link_inside_an_add_on_goes_but_its_target_stays)
+{
+	korvane::test::temp_dir outside;
+	const std::string secret = outside.write("keep/secret.txt", "private");
+	put("linked/_main.cfg");
+	ASSERT_EQ(::symlink((outside.path() + "/keep").c_str(), (addons() + "/linked/keep").c_str()), 0);
+	ASSERT_EQ(::symlink(secret.c_str(), (addons() + "/linked/secret.txt").c_str()), 0);
+	remove({SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	EXPECT_FALSE(there("linked"));
+	EXPECT_EQ(korvane::test::slurp(secret), "private");
+}
+
+} // namespace

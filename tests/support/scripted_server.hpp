@@ -1,0 +1,60 @@
+#pragma once
+
+// A stand-in for a server that speaks the project's transport: a loopback
+// listener on a free port that takes one connection at a time, completes the
+// handshake, records every document it receives and answers each from a
+// script. Everything it does is bounded in time, so a test that forgets to
+// answer fails instead of hanging.
+
+#include "base/config.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace korvane::test {
+
+class scripted_server
+{
+public:
+	/** What the server does with one request. */
+	struct reply
+	{
+		/** Sent back as binary KVL; none keeps silent. */
+		std::optional<config> doc;
+		/** Closes the connection after replying. */
+		bool close = false;
+	};
+	/** Called on the server's thread with each request, in order. */
+	using script = std::function<reply(const config& request)>;
+
+	explicit scripted_server(script answer);
+	~scripted_server();
+	scripted_server(const scripted_server&) = delete;
+	scripted_server& operator=(const scripted_server&) = delete;
+
+	int port() const { return port_; }
+	/** Connections whose handshake completed. */
+	std::size_t connections() const;
+	/** Every document received so far, in order. */
+	std::vector<config> requests() const;
+
+private:
+	void serve();
+	void handle(int fd, std::size_t number);
+
+	script script_;
+	int listener_ = -1;
+	int port_ = 0;
+	std::atomic<bool> stop_{false};
+	mutable std::mutex mutex_;
+	std::size_t connections_ = 0;
+	std::vector<config> requests_;
+	std::thread thread_;
+};
+
+} // namespace korvane::test
