@@ -54,7 +54,8 @@ std::string progress_text(const network::statistics& stats)
 	return std::to_string(stats.message_progress / 1024) + "/" + std::to_string(stats.message_length / 1024) + _("KB");
 }
 
-network::connection network_connect_dialog(map_screen& disp, const std::string& msg, const std::string& hostname, int port)
+network::connection network_connect_dialog(map_screen& disp, const std::string& msg, const std::string& hostname,
+	int port)
 {
 	const events::event_context dialog_events_context;
 	gui::button cancel(disp.video(), _("Cancel"));
@@ -85,8 +86,8 @@ network::connection network_data_dialog(map_screen& disp, const std::string& msg
 		frame->layout(video.width() / 2 - 150, video.height() / 2 - 40, 300, 80);
 		frame->draw();
 		progress = std::make_unique<gui::progress_bar>(video);
-		progress->set_location(SDL_Rect{
-			static_cast<Sint16>(video.width() / 2 - 130), static_cast<Sint16>(video.height() / 2 - 20), 260, 40});
+		progress->set_location(SDL_Rect{static_cast<Sint16>(video.width() / 2 - 130),
+			static_cast<Sint16>(video.height() / 2 - 20), 260, 40});
 		events::raise_draw_event();
 		disp.flip();
 	}

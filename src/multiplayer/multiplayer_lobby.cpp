@@ -656,12 +656,14 @@ void lobby::process_event()
 	const gamebrowser::game_row game = *row;
 	std::string password;
 	if(join && game.password_required) {
-		const int res =
-			gui::show_dialog(disp(), surface(), _("Password Required"), _("Joining this game requires a password."),
-				gui::dialog::OK_CANCEL, nullptr, nullptr, _("Password: "), &password, 256);
-		if(res != 0) {
+		gui::dialog ask(disp(), _("Password Required"), _("Joining this game requires a password."),
+			gui::dialog::OK_CANCEL);
+		ask.set_textbox(_("Password: "), "", 256);
+		ask.get_textbox()->set_masked(true);
+		if(ask.show() != 0) {
 			return;
 		}
+		password = ask.textbox_text();
 	}
 	config response;
 	config& request = response.add_child("join");

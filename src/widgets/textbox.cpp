@@ -60,6 +60,15 @@ void textbox::clear()
 	handle_text_changed(chars_);
 }
 
+void textbox::set_masked(bool masked)
+{
+	if(masked != masked_) {
+		masked_ = masked;
+		refresh_layout(true);
+		set_dirty(true);
+	}
+}
+
 void textbox::append(const std::string& text, bool auto_scroll)
 {
 	if(rendered_.null()) {
@@ -72,7 +81,7 @@ void textbox::append(const std::string& text, bool auto_scroll)
 	// A text shorter than the box is at its end whatever the bar says.
 	const bool at_end = rendered_->h <= static_cast<int>(height()) || get_position() == get_max_position();
 	const utils::wide_string added = utils::string_to_wstring(text);
-	const surface below = render_lines(added);
+	const surface below = render_lines(masked_ ? utils::wide_string(added.size(), u'*') : added);
 	if(!below.null()) {
 		surface stacked = make_compatible_surface(rendered_, std::max(rendered_->w, below->w), rendered_->h + below->h);
 		if(!stacked.null()) {
@@ -194,7 +203,7 @@ void textbox::refresh_layout(bool changed)
 	if(changed) {
 		pos_x_.clear();
 		pos_y_.clear();
-		rendered_ = render_lines(chars_);
+		rendered_ = render_lines(masked_ ? utils::wide_string(chars_.size(), u'*') : chars_);
 	}
 	const int index = std::clamp(cursor_index_, 0, static_cast<int>(pos_x_.size()) - 1);
 	const int x = pos_x_.empty() ? 0 : pos_x_[index];
@@ -374,7 +383,7 @@ void textbox::handle_key(const SDL_Event& event)
 			}
 		} else if(key == SDLK_UP || key == SDLK_DOWN || key == SDLK_PAGEUP || key == SDLK_PAGEDOWN) {
 		} else if(ctrl_own && key == SDLK_c) {
-			if(has_selection()) {
+			if(has_selection() && !masked_) {
 				const int lo = std::min(sel_anchor_, sel_end_), hi = std::max(sel_anchor_, sel_end_);
 				clipboard_copy(utils::wstring_to_string(
 					chars_.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo))));

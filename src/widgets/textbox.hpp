@@ -27,6 +27,9 @@ public:
 	void set_wrapping(bool value);
 	void scroll_to_end();
 	void allow_editing(bool value = true) { is_editable_ = value; }
+	/** A masked box (a password) draws a star for each character and copies nothing out. */
+	void set_masked(bool masked);
+	bool masked() const { return masked_; }
 	bool can_edit() const { return is_editable_; }
 
 	int cursor() const { return cursor_index_; }
@@ -61,6 +64,7 @@ private:
 
 	unsigned max_chars_;
 	utils::wide_string chars_;
+	bool masked_ = false;
 	int cursor_index_;
 	int sel_anchor_ = -1, sel_end_ = -1;
 	bool dragging_ = false;

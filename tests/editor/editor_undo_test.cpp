@@ -153,7 +153,8 @@ TEST_F(EditorUndo, an_unchanged_or_cancelled_resize_records_nothing)
 		editor->edit_resize();
 	}
 	{
-		map_editor::dialog_answers_scope cancelled([](unsigned&, unsigned&, int&, int&, bool&) { return false; }, nullptr);
+		map_editor::dialog_answers_scope cancelled([](unsigned&, unsigned&, int&, int&, bool&) { return false; },
+			nullptr);
 		editor->edit_resize();
 	}
 	EXPECT_FALSE(map_editor::can_undo());

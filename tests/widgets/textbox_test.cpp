@@ -82,6 +82,25 @@ TEST_F(textbox_test, copy_without_selection_keeps_clipboard)
 	EXPECT_EQ(clipboard_paste(), "hello");
 }
 
+// A password: the box keeps what was typed, draws stars and copies nothing out.
+TEST_F(textbox_test, a_masked_box_draws_stars_and_copies_nothing)
+{
+	gui::textbox box(video, 200, "");
+	box.set_masked(true);
+	box.set_location(10, 10);
+	box.set_focus(true);
+	for(char c : std::string("Wm!")) {
+		press(box, typed(static_cast<SDLKey>(c), static_cast<Uint16>(c)));
+	}
+	EXPECT_EQ(box.text(), "Wm!");
+	ASSERT_EQ(box.position_xs().size(), 4u);
+	EXPECT_EQ(box.position_xs().back(), font::line_width("***", gui::textbox::font_size));
+	clipboard_copy("before");
+	press(box, typed(SDLK_HOME, 0, KMOD_LSHIFT));
+	press(box, typed(SDLK_c, 'c', KMOD_LCTRL));
+	EXPECT_EQ(clipboard_paste(), "before");
+}
+
 TEST_F(textbox_test, up_and_down_go_to_the_menu)
 {
 	gui::textbox box(video, 200, "text");
