@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The built map editor in a real window on its own virtual X server, driven
-through the xdotool wrapper as a map maker would. A first run makes a new
-map, generates one, paints with two brushes, places players 1 and 2, undoes
+through the xdotool wrapper as a map maker would. A first run opens the
+new-map dialog and cancels it, paints with two brushes, places players 1 and 2, undoes
 and redoes, saves as first.map, paints, loads first.map back, paints again
 and quits with Escape, Yes and Yes to saving first. A second run cancels the
 file chooser on the way out (the editor stays) and quits with No to saving
@@ -36,6 +36,18 @@ def press(x, y):
     xdotool.run("mousemove", str(x), str(y))
     time.sleep(0.2)
     xdotool.click(x, y)
+
+
+def paint(x, y):
+    """Paints the hex at (@x, @y) and waits for water there. The map reads the button by polling, so a
+    press made while the editor is busy drawing is not seen: it is made again, up to three times."""
+    for attempt in range(3):
+        press(x, y)
+        try:
+            return xdotool.await_pixel(x, y, water, timeout=5)
+        except xdotool.Failure:
+            if attempt == 2:
+                raise
 
 
 def keys(*names):
@@ -82,21 +94,18 @@ class Run:
 
 
 def first_run(run):
+    # The new-map dialog; the map stays the grass it was when it is cancelled.
+    # (Generated maps are random: the dialog's generation is tested in-process.)
     keys("ctrl+n")
     shot("new_map_dialog")
-    press(290, 524)  # Generate Random Map
-    time.sleep(1)
-    shot("generated")
-    # Return takes away whatever the generation left on the screen.
-    keys("Return")
-    run.expect_alive("generating a map")
+    press(777, 558)  # Cancel
+    run.expect_alive("cancelling the new map")
+    xdotool.await_pixel(400, 400, lambda r, g, b: g > r and g > b, timeout=10)
 
     press(915, 587)  # Shallow Water, fifth row of the palette at 1024x768
-    press(400, 400)
-    xdotool.await_pixel(400, 400, water, timeout=10)
+    paint(400, 400)
     press(953, 180)  # brush 2
-    press(600, 300)
-    xdotool.await_pixel(600, 300, water, timeout=10)
+    paint(600, 300)
     shot("painted")
 
     keys("s")  # the starting-position tool
@@ -124,8 +133,7 @@ def first_run(run):
     xdotool.run("mousemove", "100", "700")  # the hex under the pointer is drawn brighter
     time.sleep(0.5)
     saved = xdotool.pixel(700, 500)
-    press(700, 500)
-    xdotool.await_pixel(700, 500, water, timeout=10)
+    paint(700, 500)
     keys("ctrl+o")
     shot("load_chooser")
     keys("Return")
@@ -135,7 +143,7 @@ def first_run(run):
     xdotool.await_pixel(700, 500, lambda *rgb: rgb == saved, timeout=10)
     shot("loaded")
 
-    press(700, 500)
+    paint(700, 500)
     # A changed map is not left without asking.
     keys("Escape")
     run.expect_alive("Escape on a changed map")
@@ -157,8 +165,7 @@ def first_run(run):
 
 def second_run(run):
     press(915, 587)
-    press(400, 400)
-    xdotool.await_pixel(400, 400, water, timeout=10)
+    paint(400, 400)
     keys("Escape")
     press(500, 416)  # Yes
     press(596, 416)  # Yes: save first, into a file still to be chosen
