@@ -6,6 +6,7 @@
 // new hex under 2 ms and within 2x the bare search, the same hex under 50 us.
 
 #include "bench_support.hpp"
+#include "idle_play.hpp"
 #include "screen_support.hpp"
 
 #include "base/game_config.hpp"
@@ -19,6 +20,7 @@
 #include "rules/pathfind.hpp"
 #include "rules/video_hooks.hpp"
 #include "sides/game_state.hpp"
+#include "support/corner_keeps_map.hpp"
 #include "units/game_data.hpp"
 
 #include <SDL.h>
@@ -26,36 +28,6 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
-
-namespace {
-
-class idle_controller : public play_controller
-{
-public:
-	using play_controller::play_controller;
-	void play_side(unsigned, bool) override {}
-};
-
-/** 40x40 grass with the two keeps in opposite corners. */
-std::string grass_map(int w, int h)
-{
-	std::string map = "border_size=1\nusage=map\n\n";
-	for(int y = -1; y <= h; ++y) {
-		for(int x = -1; x <= w; ++x) {
-			std::string hex = (x + y) % 7 == 0 ? "Hh" : (x * 3 + y) % 11 == 0 ? "Gg^Ff" : "Gg";
-			if(x == 0 && y == 0) {
-				hex = "1 Kh";
-			} else if(x == w - 1 && y == h - 1) {
-				hex = "2 Kh";
-			}
-			map += (x == -1 ? "" : ", ") + hex;
-		}
-		map += "\n";
-	}
-	return map;
-}
-
-} // namespace
 
 int main()
 {
@@ -66,7 +38,9 @@ int main()
 		game_data data;
 		data.set_config(bench::units_of(game_cfg));
 		config level = bench::multiplayer_scenario(game_cfg, "2p_shallow_crossing");
-		level["map_data"] = grass_map(40, 40);
+		level["map_data"] = korvane::test::corner_keeps_map(40, 40, [](int x, int y) {
+			return (x + y) % 7 == 0 ? "Hh" : (x * 3 + y) % 11 == 0 ? "Gg^Ff" : "Gg";
+		});
 		// 29 units beside each leader, spread over the map in rows.
 		config::child_list sides = level.get_children("side");
 		for(int side = 0; side < 2 && side < static_cast<int>(sides.size()); ++side) {
@@ -88,7 +62,7 @@ int main()
 		const bench::quiet_play quiet;
 		input::state_scope pointer;
 
-		idle_controller c(level, data, state, 0, 12, game_cfg, screen.video, false);
+		bench::idle_controller c(level, data, state, 0, 12, game_cfg, screen.video, false);
 		c.init_gui();
 		events::mouse_handler& mouse = c.mouse();
 		mouse.set_team(1);

@@ -7,6 +7,7 @@
 // with no frame delay and the clock's waits return at once.
 
 #include "bench_support.hpp"
+#include "idle_play.hpp"
 #include "screen_support.hpp"
 
 #include "base/game_config.hpp"
@@ -26,18 +27,6 @@
 #include <cstdlib>
 #include <ostream>
 
-namespace {
-
-/** A controller whose sides do nothing: only its frame step is timed. */
-class idle_controller : public play_controller
-{
-public:
-	using play_controller::play_controller;
-	void play_side(unsigned, bool) override {}
-};
-
-} // namespace
-
 int main()
 {
 	{
@@ -55,7 +44,7 @@ int main()
 		input::state_scope pointer;
 		pointer.set_mouse(400, 380);
 
-		idle_controller c(level, data, state, 0, 12, game_cfg, screen.video, false);
+		bench::idle_controller c(level, data, state, 0, 12, game_cfg, screen.video, false);
 		c.init_gui();
 		c.gui().draw(true, true);
 

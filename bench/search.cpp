@@ -6,6 +6,7 @@
 // the bare loop.
 
 #include "bench_support.hpp"
+#include "idle_play.hpp"
 #include "screen_support.hpp"
 
 #include "base/game_config.hpp"
@@ -16,6 +17,7 @@
 #include "play/play_controller.hpp"
 #include "rules/video_hooks.hpp"
 #include "sides/game_state.hpp"
+#include "support/corner_keeps_map.hpp"
 #include "units/game_data.hpp"
 #include "units/unit.hpp"
 
@@ -24,31 +26,6 @@
 #include <string>
 
 namespace {
-
-class idle_controller : public play_controller
-{
-public:
-	using play_controller::play_controller;
-	void play_side(unsigned, bool) override {}
-};
-
-std::string grass_map(int w, int h)
-{
-	std::string map = "border_size=1\nusage=map\n\n";
-	for(int y = -1; y <= h; ++y) {
-		for(int x = -1; x <= w; ++x) {
-			std::string hex = "Gg";
-			if(x == 0 && y == 0) {
-				hex = "1 Kh";
-			} else if(x == w - 1 && y == h - 1) {
-				hex = "2 Kh";
-			}
-			map += (x == -1 ? "" : ", ") + hex;
-		}
-		map += "\n";
-	}
-	return map;
-}
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -67,7 +44,7 @@ int main()
 		data.set_config(bench::units_of(game_cfg));
 		config level = bench::multiplayer_scenario(game_cfg, "2p_shallow_crossing");
 		const int size = 200;
-		level["map_data"] = grass_map(size, size);
+		level["map_data"] = korvane::test::corner_keeps_map(size, size);
 		config::child_list sides = level.get_children("side");
 		for(int side = 0; side < 2 && side < static_cast<int>(sides.size()); ++side) {
 			config& s = *sides[static_cast<std::size_t>(side)];
@@ -87,7 +64,7 @@ int main()
 
 		const video_hooks::no_video_surface_scope with_window(&CVideo::no_video_surface);
 		const bench::quiet_play quiet;
-		idle_controller c(level, data, state, 0, 12, game_cfg, screen.video, false);
+		bench::idle_controller c(level, data, state, 0, 12, game_cfg, screen.video, false);
 		c.init_gui();
 		map_labels& labels = c.gui().labels();
 		for(int i = 0; i < 499; ++i) {

@@ -10,6 +10,7 @@
 #include "commands/mouse_handler.hpp"
 #include "display/game_display.hpp"
 #include "media/key.hpp"
+#include "support/corner_keeps_map.hpp"
 #include "support/headless_play.hpp"
 #include "units/unit.hpp"
 #include "widgets/dialog_frame.hpp"
@@ -63,20 +64,7 @@ inline config command_level(int w, int h, const std::vector<placed_unit>& units,
 	const std::string& side2_controller = "human")
 {
 	config level = crossing_level();
-	std::string map = "border_size=1\nusage=map\n\n";
-	for(int y = -1; y <= h; ++y) {
-		for(int x = -1; x <= w; ++x) {
-			std::string hex = "Gg";
-			if(x == 0 && y == 0) {
-				hex = "1 Kh";
-			} else if(x == w - 1 && y == h - 1) {
-				hex = "2 Kh";
-			}
-			map += (x == -1 ? "" : ", ") + hex;
-		}
-		map += "\n";
-	}
-	level["map_data"] = map;
+	level["map_data"] = corner_keeps_map(w, h);
 	level["turns"] = "10";
 	level.clear_children("side");
 	for(int side = 1; side <= 2; ++side) {
