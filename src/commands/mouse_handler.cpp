@@ -6,6 +6,7 @@
 #include "map/astar.hpp"
 #include "map/map.hpp"
 #include "media/cursor.hpp"
+#include "media/events.hpp"
 #include "media/key.hpp"
 #include "media/sound.hpp"
 #include "preferences/general.hpp"
@@ -464,26 +465,9 @@ void mouse_handler::mouse_press(const SDL_MouseButtonEvent& event, bool browse)
 		}
 	} else if(event.button >= 4 && event.button <= 7) {
 		// The wheel scrolls on the press and again on the release of a notch.
-		const int speed = preferences::scroll_speed();
 		int dx = 0;
 		int dy = 0;
-		switch(event.button) {
-		case 4:
-			dy = -speed;
-			break;
-		case 5:
-			dy = speed;
-			break;
-		case 6:
-			dx = -speed;
-			break;
-		default:
-			dx = speed;
-			break;
-		}
-		if(alt_held()) {
-			std::swap(dx, dy);
-		}
+		events::wheel_scroll(event.button, preferences::scroll_speed(), alt_held(), dx, dy);
 		if(dx != 0 || dy != 0) {
 			gui_->scroll(dx, dy);
 		}

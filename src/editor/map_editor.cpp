@@ -12,6 +12,7 @@
 #include "editor/editor_undo.hpp"
 #include "editor/map_manip.hpp"
 #include "map/map.hpp"
+#include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/image.hpp"
 #include "media/sdl_utils.hpp"
@@ -374,24 +375,8 @@ void map_editor::handle_mouse_button_event(const SDL_MouseButtonEvent& event, in
 		return;
 	}
 	int dx = 0, dy = 0;
-	switch(event.button) {
-	case 4:
-		dy = -speed;
-		break;
-	case 5:
-		dy = speed;
-		break;
-	case 6:
-		dx = -speed;
-		break;
-	case 7:
-		dx = speed;
-		break;
-	default:
+	if(!events::wheel_scroll(event.button, speed, alt_held(key_), dx, dy)) {
 		return;
-	}
-	if(alt_held(key_)) {
-		std::swap(dx, dy);
 	}
 	gui_.scroll(dx, dy);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 
 namespace events {
 
@@ -273,6 +274,19 @@ system_event_hook set_system_event_hook(system_event_hook hook)
 	const system_event_hook previous = system_hook;
 	system_hook = hook;
 	return previous;
+}
+
+bool wheel_scroll(Uint8 button, int speed, bool swap, int& dx, int& dy)
+{
+	if(button < 4 || button > 7) {
+		return false;
+	}
+	dx = button == 6 ? -speed : button == 7 ? speed : 0;
+	dy = button == 4 ? -speed : button == 5 ? speed : 0;
+	if(swap) {
+		std::swap(dx, dy);
+	}
+	return true;
 }
 
 void pump()

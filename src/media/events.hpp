@@ -135,6 +135,13 @@ bool has_focus(const handler* h, const SDL_Event* event);
 /** Drains SDL's queue to the top level's handlers, then runs the monitors. Throws CVideo::quit. */
 void pump();
 
+/**
+ * The scroll of a mouse wheel notch (buttons 4 to 7: up, down, left, right)
+ * at @a speed pixels into @a dx and @a dy, across for up and down when
+ * @a swap (Alt held); false, and nothing set, for any other button.
+ */
+bool wheel_scroll(Uint8 button, int speed, bool swap, int& dx, int& dy);
+
 void raise_process_event();
 void raise_draw_event();
 void raise_volatile_draw_event();
