@@ -6,6 +6,7 @@
 #include "multiplayer/multiplayer_create.hpp"
 
 #include "base/config.hpp"
+#include "base/filesystem.hpp"
 #include "map/map.hpp"
 #include "mapgen/map_generator.hpp"
 #include "media/events.hpp"
@@ -22,10 +23,12 @@
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
 #include "support/typed_answers.hpp"
+#include "support/unit_data.hpp"
 #include "widgets/tooltips.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -664,6 +667,42 @@ TEST_F(create_screen, the_password_dialog_masks_and_keeps_what_was_typed)
 	clock.on_delay = nullptr;
 	EXPECT_EQ(screen->get_game_setup().password, "s3cret");
 	EXPECT_EQ(screen->get_result(), mp::ui::CONTINUE);
+}
+
+TEST_F(create_screen, the_games_own_levels)
+{
+	const korvane::test::data_dir_scope data_dir(KORVANE_SOURCE_DIR);
+	game_cfg = korvane::test::core_unit_data().cfg;
+	auto screen = make_screen();
+	const config::child_list& levels = game_cfg.get_children("multiplayer");
+	const std::vector<std::string>& entries = screen->map_entries();
+	auto entry_of = [&](const std::string& id) {
+		const config* level = game_cfg.find_child("multiplayer", "id", id);
+		const std::string text = level == nullptr ? "" : (*level)["name"].str() + "|" + (*level)["name"].str();
+		return static_cast<int>(std::find(entries.begin(), entries.end(), text) - entries.begin());
+	};
+	// The computer duel is kept out; the ford after it is still the right child.
+	EXPECT_EQ(entry_of("2p_freelands_computer_duel"), static_cast<int>(entries.size()));
+	const int ford = entry_of("2p_river_ford");
+	ASSERT_LT(ford, static_cast<int>(entries.size()));
+	choose(*screen, ford);
+	EXPECT_EQ(screen->parameters().scenario["id"], "2p_river_ford");
+	EXPECT_EQ(levels.size(), screen->map_index().size() + 1);
+
+	// A level that names its map file.
+	const int passage = entry_of("2p_cave_passage");
+	ASSERT_LT(passage, static_cast<int>(entries.size()));
+	choose(*screen, passage);
+	const gamemap passage_map(game_cfg, find_map_file("2p_cave_passage.map"));
+	EXPECT_EQ(screen->size_label().caption(),
+		"Size: " + std::to_string(passage_map.width()) + "x" + std::to_string(passage_map.height()));
+	EXPECT_EQ(screen->players_label().caption(), "Players: 2");
+	EXPECT_TRUE(screen->ok_button().enabled());
+
+	// A user map is played in the game's generic level, with a side for each keep.
+	choose(*screen, four_user);
+	EXPECT_EQ(screen->parameters().scenario["id"], "multiplayer_generic");
+	EXPECT_EQ(screen->players_label().caption(), "Players: 4");
 }
 
 // The screen on a real X server (label screen_tests), saved for a person to look at.
