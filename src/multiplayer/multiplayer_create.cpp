@@ -85,50 +85,31 @@ create::create(display& disp, const config& game_config, lobby_chat& chat, confi
 	params_.reset();
 	build_map_list();
 
-	turns_slider_.set_min(1);
-	turns_slider_.set_max(100);
-	turns_slider_.set_increment(1);
-	turns_slider_.set_value(preferences::mp_turns());
-	turns_slider_.set_help_string(_("The maximum number of turns the game can last"));
-
+	// Range, then step, then value: the value is snapped with the step in force.
+	auto set_up = [](gui::slider& s, int min, int max, int step, int value, const char* help) {
+		s.set_min(min);
+		s.set_max(max);
+		s.set_increment(step);
+		s.set_value(value);
+		s.set_help_string(help);
+	};
+	set_up(turns_slider_, 1, 100, 1, preferences::mp_turns(), _("The maximum number of turns the game can last"));
 	time_limit_box_.set_check(preferences::mp_countdown());
 	time_limit_box_.set_help_string(_("Enables user time limit"));
-
-	init_time_slider_.set_min(30);
-	init_time_slider_.set_max(1500);
-	init_time_slider_.set_increment(30);
-	init_time_slider_.set_value(preferences::mp_countdown_init_time());
-	init_time_slider_.set_help_string(_("Longest time allowed for first turn (seconds)"));
-
-	reservoir_slider_.set_min(30);
-	reservoir_slider_.set_max(1500);
-	reservoir_slider_.set_increment(30);
-	reservoir_slider_.set_value(preferences::mp_countdown_reservoir_time());
-	reservoir_slider_.set_help_string(_("Longest time possible for any turn (seconds)"));
-
-	turn_bonus_slider_.set_min(10);
-	turn_bonus_slider_.set_max(300);
-	turn_bonus_slider_.set_increment(5);
-	turn_bonus_slider_.set_value(preferences::mp_countdown_turn_bonus());
-	turn_bonus_slider_.set_help_string(_("Time for general tasks each turn (seconds)"));
-
-	action_bonus_slider_.set_min(0);
-	action_bonus_slider_.set_max(30);
-	action_bonus_slider_.set_increment(1);
-	action_bonus_slider_.set_value(preferences::mp_countdown_action_bonus());
-	action_bonus_slider_.set_help_string(_("Time for each attack, recruit, and capture"));
-
-	village_gold_slider_.set_min(1);
-	village_gold_slider_.set_max(5);
-	village_gold_slider_.set_value(preferences::mp_village_gold());
-	village_gold_slider_.set_help_string(_("The amount of income each village yields per turn"));
-
+	set_up(init_time_slider_, 30, 1500, 30, preferences::mp_countdown_init_time(),
+		_("Longest time allowed for first turn (seconds)"));
+	set_up(reservoir_slider_, 30, 1500, 30, preferences::mp_countdown_reservoir_time(),
+		_("Longest time possible for any turn (seconds)"));
+	set_up(turn_bonus_slider_, 10, 300, 5, preferences::mp_countdown_turn_bonus(),
+		_("Time for general tasks each turn (seconds)"));
+	set_up(action_bonus_slider_, 0, 30, 1, preferences::mp_countdown_action_bonus(),
+		_("Time for each attack, recruit, and capture"));
+	set_up(village_gold_slider_, 1, 5, 1, preferences::mp_village_gold(),
+		_("The amount of income each village yields per turn"));
 	// The stored value is snapped with step 1; only the player's moves go by 10.
-	xp_slider_.set_min(30);
-	xp_slider_.set_max(200);
-	xp_slider_.set_value(preferences::mp_xp_modifier());
+	set_up(xp_slider_, 30, 200, 1, preferences::mp_xp_modifier(),
+		_("The amount of experience a unit needs to advance"));
 	xp_slider_.set_increment(10);
-	xp_slider_.set_help_string(_("The amount of experience a unit needs to advance"));
 
 	map_settings_box_.set_check(preferences::mp_use_map_settings());
 	map_settings_box_.set_help_string(_("Use scenario specific settings"));
