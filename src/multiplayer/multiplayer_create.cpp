@@ -274,12 +274,12 @@ void create::hide_children(bool hide)
 	ui::hide_children(hide);
 
 	map_menu_.hide(hide);
-	for(gui::widget* w :
-		std::initializer_list<gui::widget*>{&turns_slider_, &turns_label_, &time_limit_box_, &init_time_slider_,
-			&init_time_label_, &reservoir_slider_, &reservoir_label_, &turn_bonus_label_, &turn_bonus_slider_,
-			&action_bonus_label_, &action_bonus_slider_, &village_gold_slider_, &village_gold_label_, &xp_slider_,
-			&xp_label_, &name_label_, &players_label_, &size_label_, &era_label_, &map_label_, &map_settings_box_,
-			&random_start_box_, &fog_box_, &shroud_box_, &observers_box_, &cancel_button_, &ok_button_}) {
+	for(gui::widget* w : std::initializer_list<gui::widget*>{&turns_slider_, &turns_label_, &time_limit_box_,
+			&init_time_slider_, &init_time_label_, &reservoir_slider_, &reservoir_label_, &turn_bonus_label_,
+			&turn_bonus_slider_, &action_bonus_label_, &action_bonus_slider_, &village_gold_slider_,
+			&village_gold_label_, &xp_slider_, &xp_label_, &name_label_, &players_label_, &size_label_, &era_label_,
+			&map_label_, &map_settings_box_, &random_start_box_, &fog_box_, &shroud_box_, &observers_box_,
+			&cancel_button_, &ok_button_, &password_button_}) {
 		w->hide(hide);
 	}
 

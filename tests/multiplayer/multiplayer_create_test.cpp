@@ -422,10 +422,12 @@ TEST_F(create_screen, the_record_and_what_leaving_stores)
 		choose(*screen, two_user);
 		screen->process_event();
 		// The timer is off, yet its values go into the record.
-		screen->reservoir_slider().set_value(600);
 		screen->turn_bonus_slider().set_value(65);
 		screen->action_bonus_slider().set_value(30);
 		screen->process_event();
+		// A reservoir below the first turn that no pass has seen yet: the record takes the lower.
+		screen->reservoir_slider().set_value(600);
+		EXPECT_EQ(screen->init_time_slider().value(), 900);
 		if(!r.map_settings) {
 			screen->turns_slider().set_value(100);
 			screen->village_gold_slider().set_value(5);
@@ -602,6 +604,40 @@ TEST_F(create_screen, each_map_choice_fills_the_scenario_and_the_labels)
 	EXPECT_EQ(screen->size_label().caption(), "Size: 17x4");
 	screen->process_event();
 	EXPECT_EQ(calls, (std::vector<std::string>{"scenario 0", "scenario 0", "settings", "scenario 0"}));
+}
+
+TEST_F(create_screen, hiding_puts_the_background_back_and_showing_draws_the_minimap_again)
+{
+	hook_scope<map_generator_factory> factory{map_generator_factory_hook(),
+		[](const std::string& name, const config&) -> std::unique_ptr<map_generator> {
+			static std::vector<std::string> calls;
+			return name == "fake" ? std::make_unique<fake_generator>(5, &calls) : nullptr;
+		}};
+	auto screen = make_screen();
+	const SDL_Rect mini = screen->minimap_area();
+	const Uint32 background = at(mini.x + mini.w / 2, mini.y + mini.h / 2);
+	choose(*screen, generated);
+	const Uint32 drawn = at(mini.x + mini.w / 2, mini.y + mini.h / 2);
+	EXPECT_NE(drawn, background);
+
+	screen->hide_children(true);
+	EXPECT_EQ(at(mini.x + mini.w / 2, mini.y + mini.h / 2), background);
+	for(gui::widget* w : std::initializer_list<gui::widget*>{&screen->map_menu(), &screen->name_box(),
+			&screen->era_choice(), &screen->regenerate_button(), &screen->password_button(), &screen->ok_button(),
+			&screen->turns_slider(), &screen->players_label(), &screen->fog_box()}) {
+		EXPECT_TRUE(w->hidden());
+	}
+	screen->hide_children(false);
+	EXPECT_EQ(at(mini.x + mini.w / 2, mini.y + mini.h / 2), drawn);
+	EXPECT_FALSE(screen->regenerate_button().hidden());
+	EXPECT_FALSE(screen->name_box().hidden());
+
+	// Without a generator its buttons stay hidden when shown.
+	choose(*screen, duel);
+	screen->hide_children(true);
+	screen->hide_children(false);
+	EXPECT_TRUE(screen->regenerate_button().hidden());
+	EXPECT_TRUE(screen->generator_settings_button().hidden());
 }
 
 TEST_F(create_screen, a_user_map_without_a_generic_level_keeps_the_scenario)
