@@ -552,7 +552,11 @@ protected:
 	static void SetUpTestSuite()
 	{
 		xvfb_ = new own_xvfb;
-		no_xvfb_ = xvfb_->start();
+		if(std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+			cannot_run_ = "xdotool is missing (scripts/setup installs it)";
+			return;
+		}
+		cannot_run_ = xvfb_->start();
 	}
 	static void TearDownTestSuite()
 	{
@@ -561,8 +565,8 @@ protected:
 	}
 	void SetUp() override
 	{
-		if(!no_xvfb_.empty()) {
-			GTEST_SKIP() << no_xvfb_;
+		if(!cannot_run_.empty()) {
+			GTEST_SKIP() << cannot_run_;
 		}
 	}
 
@@ -615,11 +619,12 @@ protected:
 		return names;
 	}
 
-	static std::string no_xvfb_;
+	/** Why the runs cannot be made here (no X server, no xdotool); empty when they can. */
+	static std::string cannot_run_;
 	static own_xvfb* xvfb_;
 };
 
-std::string e2e_editor_workflow::no_xvfb_;
+std::string e2e_editor_workflow::cannot_run_;
 own_xvfb* e2e_editor_workflow::xvfb_ = nullptr;
 
 // The hexes the script works on; all on the screen at 1024x768.
