@@ -318,16 +318,11 @@ flip_axis flip_dialog(display& disp)
 	}
 }
 
-namespace {
-
-/** The generator of the new-map dialog, made on first use and kept until exit. */
 std::unique_ptr<map_generator>& random_map_generator()
 {
 	static std::unique_ptr<map_generator> generator;
 	return generator;
 }
-
-} // namespace
 
 std::string new_map_dialog(display& disp, const t_translation::terrain_code& fill, bool confirm,
 	const config& game_config)

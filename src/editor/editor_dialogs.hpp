@@ -9,10 +9,12 @@
 #include "map/terrain_translation.hpp"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class config;
 class display;
+class map_generator;
 
 namespace map_editor {
 
@@ -38,6 +40,8 @@ flip_axis flip_dialog(display& disp);
  */
 std::string new_map_dialog(display& disp, const t_translation::terrain_code& fill, bool confirm,
 	const config& game_config);
+/** The random map generator of the new-map dialog: made on the dialog's first use, kept for the run. */
+std::unique_ptr<map_generator>& random_map_generator();
 
 /** A question without title with the buttons of @a type (gui::dialog); the button's index. */
 int ask_question(display& disp, const std::string& message, int type);

@@ -54,6 +54,8 @@ void reset_module_state()
 
 namespace {
 
+map_editor* current_instance = nullptr;
+
 // The mouse-over icon's sizes, taken from the first icon shown and kept for the run.
 bool icon_sizes_set = false;
 int icon_size = 0, icon_half = 0, icon_quarter = 0, icon_inner = 0;
@@ -132,7 +134,9 @@ map_editor::map_editor(editor_display& gui, gamemap& map, const config& theme, c
 	, selection_move_start_(map_location::null_location)
 	, tooltip_manager_(gui.video())
 	, prefs_disp_manager_(&gui)
+	, previous_current_(current_instance)
 {
+	current_instance = this;
 	adjust_sizes(gui_, size_specs_);
 	if(first_time) {
 		if(!prefs_filename.empty() && file_exists(prefs_filename)) {
@@ -173,6 +177,7 @@ map_editor::map_editor(editor_display& gui, gamemap& map, const config& theme, c
 
 map_editor::~map_editor()
 {
+	current_instance = previous_current_;
 	hotkey::save_hotkeys(hotkeys);
 	old_fg_terrain = palette_.selected_fg_terrain();
 	old_bg_terrain = palette_.selected_bg_terrain();
@@ -187,6 +192,11 @@ map_editor::~map_editor()
 			std::cerr << "Error when writing to " << prefs_filename << ": " << e.what() << '\n';
 		}
 	}
+}
+
+map_editor* map_editor::current()
+{
+	return current_instance;
 }
 
 void map_editor::set_target_files(const std::string& filename, bool from_scenario)

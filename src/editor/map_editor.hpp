@@ -176,7 +176,12 @@ public:
 	void undo() override;
 	void redo() override;
 
+	/** The instance being built or run, for a script's input aimed at its hexes; null between instances. */
+	static map_editor* current();
+
 	// What the tests and the program entry look at.
+	const editor_display& gui() const { return gui_; }
+	const gamemap& map() const { return map_; }
 	int abort_mode() const { return abort_mode_; }
 	const std::string& file_name() const { return filename_; }
 	const std::string& source_file_name() const { return original_filename_; }
@@ -240,6 +245,7 @@ private:
 	preferences::display_manager prefs_disp_manager_;
 	bool everything_selected_ = false;
 	int noted_brush_size_ = 1;
+	map_editor* previous_current_;
 };
 
 } // namespace map_editor

@@ -11,6 +11,7 @@
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "commands/dialogs.hpp"
+#include "display/game_display.hpp"
 #include "media/events.hpp"
 #include "media/hotkeys.hpp"
 #include "media/video.hpp"

@@ -2,7 +2,8 @@
 """The one wrapper of xdotool for the end-to-end tests: find a program's
 window, move the pointer, click and press keys, every call bounded in time.
 Presses are held long enough for a game's 20 ms polls of the key and mouse
-state to see them. Screens are read back with xwd (see xwd_png.py)."""
+state to see them. Screens are read back with xwd (see xwd_png.py). Run as
+a program, it makes one call of run() for a test written in C++."""
 import os
 import subprocess
 import sys
@@ -149,3 +150,15 @@ def under_own_xvfb(marker, size="1024x768x24"):
     env = dict(os.environ, **{marker: "1"})
     os.execvpe("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 %s -noreset" % size, sys.executable,
                             *sys.argv], env)
+
+
+if __name__ == "__main__":
+    # For the test programs in C++: "xdotool.py run <xdotool argument>..." runs one bounded call of run().
+    if len(sys.argv) < 3 or sys.argv[1] != "run":
+        print("usage: xdotool.py run <xdotool argument>...", file=sys.stderr)
+        sys.exit(2)
+    try:
+        run(*sys.argv[2:])
+    except Failure as e:
+        print("xdotool.py: %s" % e, file=sys.stderr)
+        sys.exit(1)
