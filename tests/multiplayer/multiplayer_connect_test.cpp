@@ -7,6 +7,7 @@
 #include "base/color_range.hpp"
 #include "base/config.hpp"
 #include "base/game_config.hpp"
+#include "media/events.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
@@ -15,15 +16,19 @@
 #include "support/color_registry.hpp"
 #include "support/display_screen.hpp"
 #include "support/kvl_text.hpp"
+#include "support/pushed_input.hpp"
+#include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
 #include "support/unit_data.hpp"
+#include "widgets/menu.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,7 +67,10 @@ std::vector<std::string> sent_tags()
 class recording_engine : public game_events::engine
 {
 public:
-	void raise(const std::string&, const game_events::entity_location&, const game_events::entity_location&, const config&) override {}
+	void raise(const std::string&, const game_events::entity_location&, const game_events::entity_location&,
+		const config&) override
+	{
+	}
 	bool pump() override { return false; }
 	game_state* state_of_game() const override { return nullptr; }
 	void add_events(const std::vector<config*>& events, const std::string& id) override
@@ -117,6 +125,33 @@ protected:
 	{
 		screen = std::make_unique<mp::connect>(*disp, game_cfg, data.data, chat, gamelist, params, controller);
 		return *screen;
+	}
+
+	/**
+	 * Chooses item @a index of @a box as the host does: a click opens its
+	 * drop-down, where Down and Return pick the item. The screen sees the
+	 * choice on its next frame.
+	 */
+	void choose(gui::combo& box, int index)
+	{
+		// The drop-down opens under the box; a menu built alike shows where its rows are.
+		const SDL_Rect loc = box.location();
+		gui::menu probe(video, box.items(), true, -1, -1, nullptr, nullptr, false);
+		probe.set_location(loc.x + 10, loc.y + loc.h + 10);
+		const SDL_Rect row = probe.row_rect(static_cast<unsigned>(index));
+		int waits = 0;
+		clock.on_delay = [&] {
+			if(waits++ == 0) {
+				korvane::test::push_click(row.x + 5, row.y + row.h / 2);
+			} else if(waits > 1000) {
+				throw std::runtime_error("the drop-down stays open");
+			}
+		};
+		korvane::test::push_click(loc);
+		events::pump();
+		events::raise_process_event();
+		clock.on_delay = nullptr;
+		ASSERT_EQ(index, box.selected());
 	}
 
 	/** The level's [side] of row @a n. */
@@ -230,11 +265,10 @@ TEST_F(host_screen, a_new_games_level_carries_the_settings_after_the_scenarios_h
 
 	EXPECT_EQ(hash, level["hash"].str());
 	const std::pair<const char*, const char*> keys[] = {{"turns", "-1"}, {"mp_countdown", "yes"},
-		{"mp_countdown_init_time", "300"}, {"mp_countdown_turn_bonus", "40"},
-		{"mp_countdown_reservoir_time", "200"}, {"mp_countdown_action_bonus", "20"}, {"random_start_time", "no"},
-		{"scenario", "Dusk Duel"}, {"experience_modifier", "70"}, {"mp_village_gold", "2"}, {"mp_fog", "yes"},
-		{"mp_shroud", "no"}, {"mp_use_map_settings", "no"}, {"version", game_config::version.c_str()},
-		{"observer", "no"}};
+		{"mp_countdown_init_time", "300"}, {"mp_countdown_turn_bonus", "40"}, {"mp_countdown_reservoir_time", "200"},
+		{"mp_countdown_action_bonus", "20"}, {"random_start_time", "no"}, {"scenario", "Dusk Duel"},
+		{"experience_modifier", "70"}, {"mp_village_gold", "2"}, {"mp_fog", "yes"}, {"mp_shroud", "no"},
+		{"mp_use_map_settings", "no"}, {"version", game_config::version.c_str()}, {"observer", "no"}};
 	for(const auto& [key, value] : keys) {
 		EXPECT_EQ(value, level[key].str()) << key;
 	}
@@ -352,13 +386,13 @@ TEST_F(host_screen, rows_under_the_scenarios_settings)
 		const char* gender_item;
 	};
 	const row rows[] = {
-		{1, false, "Bowman", true, ""},          // a faction number
-		{2, false, "Pikeman", true, ""},         // a faction id
-		{0, true, "-", false, ""},               // -1: the first (a random faction), nothing matches "-1"
-		{0, true, "-", false, ""},               // 9: past the era, the first
-		{2, false, "Pikeman", true, ""},         // recruit Scout matches nowhere, Warden in Stoneclan
+		{1, false, "Bowman", true, ""},           // a faction number
+		{2, false, "Pikeman", true, ""},          // a faction id
+		{0, true, "-", false, ""},                // -1: the first (a random faction), nothing matches "-1"
+		{0, true, "-", false, ""},                // 9: past the era, the first
+		{2, false, "Pikeman", true, ""},          // recruit Scout matches nowhere, Warden in Stoneclan
 		{2, false, "Pikeman", false, "Female ♀"}, // a fixed leader, matched by the factions' leaders
-		{0, true, "?", false, "?"},              // an unknown fixed leader
+		{0, true, "?", false, "?"},               // an unknown fixed leader
 		{0, true, "-", false, ""},
 		{0, true, "-", false, ""},
 	};
@@ -417,6 +451,154 @@ TEST_F(host_screen, an_unknown_colour_range_stops_the_screen)
 	}
 }
 
+// The rows' widgets
+
+TEST_F(host_screen, the_controller_box_keeps_the_host_and_shows_the_separator_as_no_choice)
+{
+	mp::connect& c = open(setup("plain"));
+	c.set_location(video.screen_area());
+	mp::connect::side& third = c.sides()[2];
+	EXPECT_EQ((std::vector<std::string>{"Network Player", "Local Player", "Computer Player", "Empty", "----", "host"}),
+		third.controller_box().items());
+
+	// The separator: the previous choice shows again, nothing changes, nothing goes out.
+	sent.clear();
+	choose(third.controller_box(), 4);
+	c.process_event();
+	EXPECT_EQ(0, third.controller_box().selected());
+	EXPECT_EQ(mp::CNTR_NETWORK, third.get_controller());
+	EXPECT_TRUE(sent.empty());
+
+	// Giving the host's name to a free row: the host's old row goes to the default controller.
+	choose(third.controller_box(), 5);
+	c.process_event();
+	EXPECT_EQ("host", third.get_player_id());
+	EXPECT_EQ(mp::CNTR_LOCAL, third.get_controller());
+	EXPECT_EQ(5, third.controller_box().selected());
+	EXPECT_TRUE(c.sides()[0].get_player_id().empty());
+	EXPECT_EQ(mp::CNTR_NETWORK, c.sides()[0].get_controller());
+	EXPECT_EQ(0, c.sides()[0].controller_box().selected());
+	ASSERT_EQ((std::vector<std::string>{"scenario_diff"}), sent_tags());
+	EXPECT_EQ("host", level_side(2)["current_player"].str());
+	// The first row is vacant now.
+	EXPECT_EQ("Waiting for players to join...", c.status_label().caption());
+
+	// The host's own row given to the computer: the host stays known, the row loses its player.
+	choose(third.controller_box(), 2);
+	c.process_event();
+	EXPECT_TRUE(third.get_player_id().empty());
+	EXPECT_EQ(mp::CNTR_COMPUTER, third.get_controller());
+	EXPECT_EQ(1u, c.users().size());
+	EXPECT_EQ("ai", level_side(2)["controller"].str());
+	// The computer row shows its player box instead of the description.
+	EXPECT_FALSE(third.ai_box().hidden());
+	EXPECT_TRUE(third.description_label().hidden());
+}
+
+TEST_F(host_screen, the_faction_leader_team_and_colour_boxes_and_the_sliders)
+{
+	mp::connect& c = open(setup("plain"));
+	c.set_location(video.screen_area());
+	mp::connect::side& first = c.sides()[0];
+	sent.clear();
+
+	choose(first.faction_box(), 2);
+	c.process_event();
+	EXPECT_EQ(2, first.faction());
+	EXPECT_EQ("Stoneclan", level_side(0)["id"].str());
+	EXPECT_EQ("Pikeman", level_side(0)["type"].str());
+	EXPECT_TRUE(first.leader_box().enabled());
+
+	choose(first.team_box(), 2);
+	choose(first.colour_box(), 4);
+	c.process_event();
+	EXPECT_EQ("3", level_side(0)["team_name"].str());
+	EXPECT_EQ("5", level_side(0)["colour"].str());
+
+	// The computer's box shows once the row is the computer's; it stores the name, not the text shown.
+	choose(first.controller_box(), 2);
+	c.process_event();
+	choose(first.ai_box(), 1);
+	c.process_event();
+	EXPECT_EQ("sample_ai", first.ai_algorithm());
+	EXPECT_EQ("sample_ai", (*level_side(0).child("ai"))["ai_algorithm"].str());
+	EXPECT_EQ("Default AI", first.ai_box().items()[0]);
+
+	struct row
+	{
+		int income;
+		const char* text;
+	};
+	for(const row& r : {row{-2, "(-2)"}, row{3, "+3"}, row{0, "Normal"}}) {
+		first.income_slider().set_value(r.income);
+		c.process_event();
+		EXPECT_EQ(r.text, first.income_label().caption());
+		EXPECT_EQ(std::to_string(r.income), level_side(0)["income"].str());
+	}
+	first.gold_slider().set_value(175);
+	c.process_event();
+	EXPECT_EQ("175", first.gold_label().caption());
+	EXPECT_EQ("175", level_side(0)["gold"].str());
+
+	// Every change went out as one difference a frame; a frame without one sends nothing.
+	const std::size_t diffs = sent.size();
+	EXPECT_EQ(std::vector<std::string>(diffs, "scenario_diff"), sent_tags());
+	c.process_event();
+	EXPECT_EQ(diffs, sent.size());
+}
+
+TEST_F(host_screen, ready_cancel_and_the_rows_vector_growing)
+{
+	mp::connect& c = open(setup("plain"), mp::CNTR_LOCAL);
+	c.set_location(video.screen_area());
+	// A game on this machine: no row waits, ready is enabled.
+	EXPECT_TRUE(c.ready_button().enabled());
+	korvane::test::push_click(c.ready_button().location());
+	events::pump();
+	c.process_event();
+	EXPECT_EQ(mp::ui::PLAY, c.get_result());
+
+	// Cancel without a connection sends nothing and quits.
+	c.set_result(mp::ui::CONTINUE);
+	sent.clear();
+	korvane::test::push_click(c.cancel_button().location());
+	events::pump();
+	c.process_event();
+	EXPECT_EQ(mp::ui::QUIT, c.get_result());
+	EXPECT_TRUE(sent.empty());
+
+	// Rows copied as the vector grows keep their choosers on their own boxes.
+	std::vector<mp::connect::side> rows;
+	for(int i = 0; i < 9; ++i) {
+		rows.push_back(c.sides()[static_cast<std::size_t>(i % 3)]);
+	}
+	for(std::size_t i = 0; i < rows.size(); ++i) {
+		EXPECT_EQ(kvl_string(c.sides()[i % 3].make_config()), kvl_string(rows[i].make_config())) << i;
+	}
+	rows[3].take_network_player(parse("name=ann\nfaction=1\nleader=Warden\n"));
+	EXPECT_EQ("Warden", rows[3].make_config()["type"].str());
+	EXPECT_EQ("random", c.sides()[0].make_config()["type"].str());
+	EXPECT_EQ("random", rows[0].make_config()["type"].str());
+}
+
+TEST_F(host_screen, the_screen_as_the_host_sees_it)
+{
+	mp::connect& c = open(setup("factions", true));
+	c.set_location(video.screen_area());
+	for(int pass = 0; pass < 3; ++pass) {
+		events::raise_process_event();
+		events::raise_draw_event();
+		video.flip();
+	}
+	EXPECT_FALSE(korvane::test::save_screenshot(make_neutral_surface(video.get_surface())).empty());
+	// Frames that change nothing keep a gold above the slider's range.
+	EXPECT_EQ(900, c.sides()[5].gold());
+	EXPECT_EQ("900", c.sides()[5].gold_label().caption());
+	// Every row shows its number, the first in the pane's top band.
+	EXPECT_FALSE(c.sides()[0].controller_box().hidden());
+	EXPECT_LT(c.sides()[0].controller_box().location().y, c.sides()[1].controller_box().location().y);
+}
+
 // What a row writes
 
 TEST_F(host_screen, the_side_a_row_writes_per_controller)
@@ -472,12 +654,12 @@ TEST_F(host_screen, a_free_row_writes_the_games_settings_and_its_faction)
 	params.fog = true;
 	open(params);
 	const config side = level_side(0);
-	const std::pair<const char*, const char*> keys[] = {{"side", "1"}, {"controller", "human"},
-		{"team_name", "1"}, {"user_team_name", "Team 1"}, {"allow_player", "yes"}, {"colour", "1"}, {"gold", "100"},
-		{"income", "0"}, {"fog", "yes"}, {"shroud", "no"}, {"mp_countdown", "no"}, {"mp_countdown_init_time", "300"},
-		{"mp_countdown_turn_bonus", "40"}, {"mp_countdown_reservoir_time", "200"},
-		{"mp_countdown_action_bonus", "20"}, {"village_gold", "2"}, {"share_maps", "no"}, {"share_view", "yes"},
-		{"allow_changes", "yes"}, {"id", "Random"}, {"random_faction", "yes"}, {"type", "random"}};
+	const std::pair<const char*, const char*> keys[] = {{"side", "1"}, {"controller", "human"}, {"team_name", "1"},
+		{"user_team_name", "Team 1"}, {"allow_player", "yes"}, {"colour", "1"}, {"gold", "100"}, {"income", "0"},
+		{"fog", "yes"}, {"shroud", "no"}, {"mp_countdown", "no"}, {"mp_countdown_init_time", "300"},
+		{"mp_countdown_turn_bonus", "40"}, {"mp_countdown_reservoir_time", "200"}, {"mp_countdown_action_bonus", "20"},
+		{"village_gold", "2"}, {"share_maps", "no"}, {"share_view", "yes"}, {"allow_changes", "yes"}, {"id", "Random"},
+		{"random_faction", "yes"}, {"type", "random"}};
 	for(const auto& [key, value] : keys) {
 		EXPECT_EQ(value, side[key].str()) << key;
 	}
@@ -515,8 +697,8 @@ TEST_F(host_screen, random_choices_are_drawn_from_the_era_on_the_host)
 		ASSERT_NE(0, s.faction());
 		const config& faction = *game_cfg.find_child("era", "id", translatable_string("host_era"))
 									 ->get_children("multiplayer_side")[static_cast<std::size_t>(s.faction())];
-		const std::string pool = faction["random_leader"].empty() ? faction["leader"].str()
-																  : faction["random_leader"].str();
+		const std::string pool =
+			faction["random_leader"].empty() ? faction["leader"].str() : faction["random_leader"].str();
 		EXPECT_NE(std::string::npos, pool.find(s.leader())) << s.leader();
 		EXPECT_TRUE(s.gender() == "male" || s.gender() == "female") << s.gender();
 		outcomes.push_back(std::to_string(s.faction()) + s.leader() + s.gender());
