@@ -6,6 +6,7 @@
 
 #include "base/color_range.hpp"
 #include "base/config.hpp"
+#include "base/filesystem.hpp"
 #include "base/game_config.hpp"
 #include "media/events.hpp"
 #include "preferences/general.hpp"
@@ -13,7 +14,9 @@
 #include "replay/replay.hpp"
 #include "scenario/game_events.hpp"
 #include "sides/network_hooks.hpp"
+#include "sides/statistics.hpp"
 #include "support/color_registry.hpp"
+#include "support/dialog_answers.hpp"
 #include "support/display_screen.hpp"
 #include "support/kvl_text.hpp"
 #include "support/pushed_input.hpp"
@@ -26,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -448,6 +453,164 @@ TEST_F(host_screen, an_unknown_colour_range_stops_the_screen)
 		ADD_FAILURE() << "no error";
 	} catch(const config::error& e) {
 		EXPECT_EQ(0u, e.message.find("Invalid color range: ")) << e.message;
+	}
+}
+
+// Saved games
+
+/** Writes the fixture save @a name as the only save, with the running version where it says so. */
+void write_only_save(const std::string& name)
+{
+	std::string text = slurp(KORVANE_FIXTURES_DIR "/mp_host/saves/" + name + ".cfg");
+	for(std::size_t at = text.find("@VERSION@"); at != std::string::npos; at = text.find("@VERSION@")) {
+		text.replace(at, 9, game_config::version);
+	}
+	for(const std::string& old :
+		{"mp_resumed", "mp_start", "mp_vanished_era", "mp_old_version", "mp_other_version", "single_player"}) {
+		std::remove((get_saves_dir() + "/" + old).c_str());
+	}
+	std::ofstream(get_saves_dir() + "/" + name) << text;
+}
+
+TEST_F(host_screen, saved_games_that_cannot_be_continued_go_back_to_the_create_screen)
+{
+	struct row
+	{
+		const char* save;
+		std::vector<SDLKey> keys;
+		mp::ui::result result;
+	};
+	const std::vector<row> rows = {
+		{"mp_resumed", {SDLK_ESCAPE}, mp::ui::CREATE},                      // the load dialog cancelled
+		{"single_player", {SDLK_RETURN, SDLK_RETURN}, mp::ui::CREATE},      // "This is not a multiplayer save"
+		{"mp_old_version", {SDLK_RETURN, SDLK_RETURN}, mp::ui::CREATE},     // too old to be loaded
+		{"mp_other_version", {SDLK_RETURN, SDLK_RETURN}, mp::ui::CONTINUE}, // asked, and tried
+	};
+	for(const row& r : rows) {
+		SCOPED_TRACE(r.save);
+		write_only_save(r.save);
+		sent.clear();
+		mp::game_setup params = setup("plain");
+		params.load_saved_game = true;
+		params.scenario.clear();
+		{
+			korvane::test::dialog_answers answers;
+			answers.answer_with(r.keys);
+			open(params);
+			EXPECT_TRUE(answers.done());
+		}
+		EXPECT_EQ(r.result, screen->get_result());
+		// A game given up is never announced.
+		EXPECT_EQ(r.result == mp::ui::CREATE, sent.empty());
+		screen.reset();
+	}
+}
+
+TEST_F(host_screen, a_saved_game_is_continued_from_its_snapshot)
+{
+	write_only_save("mp_resumed");
+	statistics_clear();
+	mp::game_setup params = setup("plain");
+	params.load_saved_game = true;
+	params.allow_observers = true;
+	params.scenario.clear();
+	{
+		korvane::test::dialog_answers answers;
+		answers.answer_with({SDLK_RETURN});
+		open(params);
+	}
+	mp::connect& c = *screen;
+	ASSERT_EQ(mp::ui::CONTINUE, c.get_result());
+	const config& level = c.level();
+	const std::pair<const char*, const char*> keys[] = {{"savegame", "yes"}, {"id", "dusk_ford"}, {"name", "Dusk Ford"},
+		{"turn", "3"}, {"turn_at", "3"}, {"turns", "20"}, {"mp_fog", "yes"}, {"experience_modifier", "70"},
+		{"random_seed", "77"}, {"random_calls", "5"}, {"observer", "yes"}};
+	for(const auto& [key, value] : keys) {
+		EXPECT_EQ(value, level[key].str()) << key;
+	}
+	for(const char* child : {"snapshot", "replay", "replay_start", "statistics", "era"}) {
+		EXPECT_NE(nullptr, level.child(child)) << child;
+	}
+	EXPECT_EQ("Game Lobby: Dusk Duel - Dusk Ford", c.title().caption());
+
+	// The rows show what the save holds; the host takes the side saved under its name.
+	ASSERT_EQ(3u, c.sides().size());
+	EXPECT_EQ(1, c.find_player_side("host"));
+	EXPECT_EQ(mp::CNTR_NETWORK, c.sides()[0].get_controller());
+	EXPECT_EQ(mp::CNTR_COMPUTER, c.sides()[2].get_controller());
+	struct shown
+	{
+		const char* faction;
+		const char* leader;
+		const char* gender;
+	};
+	const shown rows[] = {{"Stoneclan", "-", "-"}, {"Woodfolk", "Bowwoman", "Female ♀"}, {"Woodfolk", "Warden", "-"}};
+	for(std::size_t i = 0; i < 3; ++i) {
+		SCOPED_TRACE(i);
+		mp::connect::side& s = c.sides()[i];
+		EXPECT_EQ(std::vector<std::string>{rows[i].faction}, s.faction_box().items());
+		EXPECT_EQ(std::vector<std::string>{rows[i].leader}, s.leader_box().items());
+		EXPECT_EQ(std::vector<std::string>{rows[i].gender}, s.gender_box().items());
+		EXPECT_FALSE(s.faction_box().enabled());
+		EXPECT_TRUE(s.controller_box().enabled());
+	}
+	// A saved side keeps its keys but those of the player and is not changed further.
+	const config& first = level_side(0);
+	EXPECT_EQ("no", first["allow_changes"].str());
+	EXPECT_EQ("120", first["gold"].str());
+	EXPECT_EQ("ann", first["save_id"].str());
+	EXPECT_EQ("(Vacant slot)", first["user_description"].str());
+	EXPECT_TRUE(first["type"].empty());
+	EXPECT_TRUE(first["share_view"].empty());
+
+	// Its era's events are the save's already: none are added at the start.
+	recording_engine engine;
+	game_events::engine_scope engine_installed(engine);
+	const replay saved_recorder = recorder;
+	c.sides()[0].set_controller(mp::CNTR_LOCAL);
+	c.start_game();
+	recorder = saved_recorder;
+	EXPECT_TRUE(engine.added.empty());
+	EXPECT_FALSE(c.get_state().snapshot.empty());
+}
+
+TEST_F(host_screen, saved_games_from_their_start_and_without_their_era)
+{
+	struct row
+	{
+		const char* save;
+		std::size_t rows;
+		bool era;
+	};
+	const row rows[] = {{"mp_start", 1, true}, {"mp_vanished_era", 3, false}};
+	for(const row& r : rows) {
+		SCOPED_TRACE(r.save);
+		write_only_save(r.save);
+		mp::game_setup params = setup("plain");
+		params.load_saved_game = true;
+		params.scenario.clear();
+		{
+			korvane::test::dialog_answers answers;
+			answers.answer_with({SDLK_RETURN});
+			open(params);
+		}
+		ASSERT_EQ(mp::ui::CONTINUE, screen->get_result());
+		const config& level = screen->level();
+		EXPECT_EQ(r.rows, screen->sides().size());
+		EXPECT_EQ(r.era, level.child("era") != nullptr);
+		if(std::string(r.save) == "mp_start") {
+			// Saved at the start: the starting position stands in for the snapshot.
+			const config& snapshot = *level.child("snapshot");
+			EXPECT_EQ("dusk_ford", snapshot["id"].str());
+			EXPECT_EQ(1u, snapshot.get_children("side").size());
+			EXPECT_EQ("dusk_ford", (*level.child("replay_start"))["id"].str());
+			EXPECT_EQ("1", level["turn"].str());
+			EXPECT_EQ("12", level["random_seed"].str());
+		} else {
+			// No era: no factions to choose, the game still opens.
+			EXPECT_EQ(std::vector<std::string>{"Stoneclan"}, screen->sides()[0].faction_box().items());
+		}
+		screen.reset();
 	}
 }
 
