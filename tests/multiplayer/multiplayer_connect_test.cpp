@@ -13,6 +13,7 @@
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
 #include "scenario/game_events.hpp"
+#include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/statistics.hpp"
 #include "support/color_registry.hpp"
@@ -174,6 +175,14 @@ protected:
 	std::unique_ptr<mp::connect> screen;
 };
 
+network::connection host_connection = 0;
+/** The screen's sends over the host's connection only (every client of the test lives in this process). */
+void send_as_host(const config& cfg, int, bool gzipped)
+{
+	sent.push_back(cfg);
+	network::send_data(cfg, host_connection, gzipped);
+}
+
 // Construction
 
 TEST_F(host_screen, announces_the_game_then_sends_the_level_once)
@@ -256,6 +265,39 @@ TEST_F(host_screen, construction_failures)
 		// Nothing was announced.
 		EXPECT_TRUE(sent.empty());
 	}
+}
+
+// Through korvaned: the game the screen announces is listed in the server's lobby.
+TEST_F(host_screen, a_real_server_lists_the_hosted_game_in_its_lobby)
+{
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", ""), dir.path());
+	const korvane::test::client_network net;
+	korvane::test::test_client host(server.port()), watcher(server.port());
+	ASSERT_TRUE(host.log_in("host"));
+	ASSERT_TRUE(watcher.log_in("watcher"));
+	for(korvane::test::test_client* c : {&host, &watcher}) {
+		while(!c->receive(200).empty()) {
+		}
+	}
+	host_connection = host.connection();
+	const sides::send_data_scope to_server(&send_as_host);
+	open(setup("plain"));
+	ASSERT_EQ((std::vector<std::string>{"create_game", "level"}), sent_tags());
+
+	bool listed = false;
+	for(int i = 0; i < 20 && !listed; ++i) {
+		const config doc = watcher.receive();
+		if(doc.empty()) {
+			break;
+		}
+		const std::string text = kvl_string(doc);
+		// The game's name, its scenario and one of its two player sides free (the computer's is no slot).
+		listed = text.find("[game]") != std::string::npos && text.find("name=\"Dusk Duel\"") != std::string::npos
+				 && text.find("mp_scenario=\"plain\"") != std::string::npos
+				 && text.find("slots=\"1/2\"") != std::string::npos;
+	}
+	EXPECT_TRUE(listed) << "the watcher never saw the game listed";
 }
 
 // The level of a new game
