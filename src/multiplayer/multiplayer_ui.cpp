@@ -6,6 +6,7 @@
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "base/gettext.hpp"
+#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "display/display.hpp"
 #include "media/cursor.hpp"
@@ -14,11 +15,10 @@
 #include "media/image.hpp"
 #include "media/sound.hpp"
 #include "media/video.hpp"
-#include "base/lexical_cast.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
-#include "serialization/writer.hpp"
 #include "serialization/string_utils.hpp"
+#include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/team.hpp"
@@ -94,8 +94,8 @@ void level_to_gamestate(config& level, game_state& state, bool saved_game)
 		state.set_menu_items(state.snapshot.get_children("menu_item"));
 		for(config* saved_side : state.snapshot.get_children("side")) {
 			for(const config* side : level.get_children("side")) {
-				if((*side)["side"] == (*saved_side)["side"] &&
-					!((*side)["current_player"] == (*saved_side)["current_player"])) {
+				if((*side)["side"] == (*saved_side)["side"]
+					&& !((*side)["current_player"] == (*saved_side)["current_player"])) {
 					for(const char* key : {"current_player", "description", "save_id", "controller"}) {
 						(*saved_side)[key] = (*side)[key];
 					}

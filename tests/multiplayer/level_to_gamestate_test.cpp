@@ -117,18 +117,19 @@ TEST_F(level_to_gamestate_test, seeds_and_their_failures)
 
 TEST_F(level_to_gamestate_test, a_continued_game_takes_the_snapshot_and_its_new_players)
 {
-	const std::string text = "random_seed=1\n[variables]\nfrom=level\n[/variables]\n"
-							 "[menu_item]\nid=level_item\n[/menu_item]\n"
-							 "[side]\nside=1\ncurrent_player=ann\ndescription=ann\nsave_id=ann\ncontroller=network\n[/side]\n"
-							 "[side]\nside=2\ncurrent_player=bob\ndescription=bob\nsave_id=bob\ncontroller=human\n[/side]\n"
-							 "[side]\nside=2\ncurrent_player=cid\ndescription=cid\nsave_id=cid\ncontroller=ai\n[/side]\n"
-							 "[side]\nside=4\ncurrent_player=dan\n[/side]\n"
-							 "[snapshot]\n[variables]\nfrom=snapshot\n[/variables]\n"
-							 "[menu_item]\nid=snap_item\n[/menu_item]\n"
-							 "[side]\nside=1\ncurrent_player=ann\ndescription=old\nsave_id=old\ncontroller=human\n[/side]\n"
-							 "[side]\nside=2\ncurrent_player=eve\ndescription=eve\nsave_id=eve\ncontroller=network\n[/side]\n"
-							 "[side]\nside=3\ncurrent_player=fay\n[/side]\n"
-							 "[/snapshot]\n";
+	const std::string text =
+		"random_seed=1\n[variables]\nfrom=level\n[/variables]\n"
+		"[menu_item]\nid=level_item\n[/menu_item]\n"
+		"[side]\nside=1\ncurrent_player=ann\ndescription=ann\nsave_id=ann\ncontroller=network\n[/side]\n"
+		"[side]\nside=2\ncurrent_player=bob\ndescription=bob\nsave_id=bob\ncontroller=human\n[/side]\n"
+		"[side]\nside=2\ncurrent_player=cid\ndescription=cid\nsave_id=cid\ncontroller=ai\n[/side]\n"
+		"[side]\nside=4\ncurrent_player=dan\n[/side]\n"
+		"[snapshot]\n[variables]\nfrom=snapshot\n[/variables]\n"
+		"[menu_item]\nid=snap_item\n[/menu_item]\n"
+		"[side]\nside=1\ncurrent_player=ann\ndescription=old\nsave_id=old\ncontroller=human\n[/side]\n"
+		"[side]\nside=2\ncurrent_player=eve\ndescription=eve\nsave_id=eve\ncontroller=network\n[/side]\n"
+		"[side]\nside=3\ncurrent_player=fay\n[/side]\n"
+		"[/snapshot]\n";
 	config level = parse(text);
 	game_state state;
 	mp::level_to_gamestate(level, state, true);
