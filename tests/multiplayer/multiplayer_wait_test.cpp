@@ -22,9 +22,9 @@
 #include "support/color_registry.hpp"
 #include "support/display_screen.hpp"
 #include "support/golden.hpp"
-#include "support/screenshot.hpp"
 #include "support/kvl_text.hpp"
 #include "support/pushed_input.hpp"
+#include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
@@ -549,9 +549,10 @@ TEST_F(wait_screen, drawn_for_a_person_to_look_at)
 	}
 	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(), "wait_screen").empty());
 
-	const config era = parse("[multiplayer_side]\nname=\"&units/vell/spearhand.png=Vellish Muster\"\n"
-							 "faction=\"&units/vell/spearhand.png=Vellish Muster\"\nleader=\"Vell Spearhand,Vell Drover\"\n"
-							 "type=\"Vell Spearhand\"\nrecruit=\"Vell Drover,Ghost,Vell Spearhand\"\n[/multiplayer_side]\n");
+	const config era =
+		parse("[multiplayer_side]\nname=\"&units/vell/spearhand.png=Vellish Muster\"\n"
+			  "faction=\"&units/vell/spearhand.png=Vellish Muster\"\nleader=\"Vell Spearhand,Vell Drover\"\n"
+			  "type=\"Vell Spearhand\"\nrecruit=\"Vell Drover,Ghost,Vell Spearhand\"\n[/multiplayer_side]\n");
 	mp::wait::leader_preview_pane pane(*disp, &core.data, era.get_children("multiplayer_side"));
 	pane.set_location(SDL_Rect{380, 200, 260, 370});
 	pane.set_selection(0);
@@ -560,8 +561,8 @@ TEST_F(wait_screen, drawn_for_a_person_to_look_at)
 	pane.leader_combo().draw();
 	pane.gender_combo().draw();
 	EXPECT_FALSE(korvane::test::save_screenshot(portion(SDL_Rect{370, 190, 280, 390}), "leader_preview").empty());
-	EXPECT_EQ(pane.leader_image(), core.type("Vell Spearhand").get_cfg()["image"].str() + "~RC(" +
-		core.type("Vell Spearhand").flag_rgb() + ">1)");
+	EXPECT_EQ(pane.leader_image(),
+		core.type("Vell Spearhand").get_cfg()["image"].str() + "~RC(" + core.type("Vell Spearhand").flag_rgb() + ">1)");
 }
 
 } // namespace
