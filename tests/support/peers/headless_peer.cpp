@@ -386,9 +386,9 @@ const char* result_name(level_result r)
 	}
 }
 
-int run(const options& o)
+/** The dummy drivers, the game's data and a user data tree of the player's own ("home" in the output directory). */
+void enter_home(const options& o)
 {
-	// The fake screen of a game without a display, the game's data, a user data tree of its own.
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
 	game_config::data_dir = KORVANE_SOURCE_DIR;
@@ -398,6 +398,12 @@ int run(const options& o)
 	if(::chdir(home.c_str()) != 0) {
 		throw std::runtime_error("cannot enter " + home);
 	}
+}
+
+int run(const options& o)
+{
+	// The fake screen of a game without a display, the game's data, a user data tree of its own.
+	enter_home(o);
 	lg::set_log_domain_severity("replay", -1);
 	game_config::checksum_debug = true;
 	game_config::exit_at_end = o.exit_at_end;
@@ -510,15 +516,7 @@ int run(const options& o)
  */
 int run_setup(const options& o)
 {
-	setenv("SDL_VIDEODRIVER", "dummy", 1);
-	setenv("SDL_AUDIODRIVER", "dummy", 1);
-	game_config::data_dir = KORVANE_SOURCE_DIR;
-	const std::string home = o.out_dir + "/home";
-	::mkdir(home.c_str(), 0777);
-	::mkdir((home + "/userdata").c_str(), 0777);
-	if(::chdir(home.c_str()) != 0) {
-		throw std::runtime_error("cannot enter " + home);
-	}
+	enter_home(o);
 	CVideo video;
 	if(video.set_mode(1024, 768, 32, 0) == 0) {
 		throw std::runtime_error("no dummy-driver screen");
