@@ -189,7 +189,7 @@ void wait::leader_preview_pane::draw_contents()
 	font::draw_text(&video, area, 16, pane_text_colour, faction_name(faction), area.x + 110, area.y + 60);
 	const SDL_Rect leader_rect =
 		font::draw_text(&video, area, 12, pane_text_colour, _("Leader: "), area.x, area.y + 110);
-	const int combo_offset = (leader_rect.h - leader_combo_.height()) / 2;
+	const int combo_offset = (leader_rect.h - static_cast<int>(leader_combo_.height())) / 2;
 	const SDL_Rect gender_rect =
 		font::draw_text(&video, area, 12, pane_text_colour, _("Gender: "), area.x, leader_rect.y + 30 + combo_offset);
 	font::draw_wrapped_text(&video, area, 12, pane_text_colour, _("Recruits: ") + recruit_names(faction, data_), area.x,
