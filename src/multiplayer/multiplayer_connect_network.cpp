@@ -54,7 +54,8 @@ void connect::process_network_data(const config& data, const network::connection
 			side& row = sides_[static_cast<std::size_t>(n)];
 			const auto user = find_user(row.get_player_id());
 			row.reset(row.get_controller());
-			if(user != users_.end()) {
+			// Only a player who came over the network can leave: the host stays, whatever row it held.
+			if(user != users_.end() && user->controller == CNTR_NETWORK) {
 				users_.erase(user);
 				for(side& s : sides_) {
 					s.refresh_controller_items();

@@ -189,15 +189,17 @@ void wait::leader_preview_pane::draw_contents()
 	font::draw_text(&video, area, 16, pane_text_colour, faction_name(faction), area.x + 110, area.y + 60);
 	const SDL_Rect leader_rect =
 		font::draw_text(&video, area, 12, pane_text_colour, _("Leader: "), area.x, area.y + 110);
-	const int combo_offset = (leader_rect.h - static_cast<int>(leader_combo_.height())) / 2;
+	// Signed: the box may be taller than the text.
+	const int leader_h = leader_rect.h, gender_box_h = static_cast<int>(gender_combo_.height());
+	const int combo_offset = (leader_h - static_cast<int>(leader_combo_.height())) / 2;
 	const SDL_Rect gender_rect =
 		font::draw_text(&video, area, 12, pane_text_colour, _("Gender: "), area.x, leader_rect.y + 30 + combo_offset);
 	font::draw_wrapped_text(&video, area, 12, pane_text_colour, _("Recruits: ") + recruit_names(faction, data_), area.x,
 		area.y + 162 + combo_offset, area.w);
 
 	const int combo_x = leader_rect.x + leader_rect.w + 16;
-	leader_combo_.set_location(combo_x, leader_rect.y + (leader_rect.h - leader_combo_.height()) / 2);
-	gender_combo_.set_location(combo_x, gender_rect.y + (gender_rect.h - gender_combo_.height()) / 2);
+	leader_combo_.set_location(combo_x, leader_rect.y + combo_offset);
+	gender_combo_.set_location(combo_x, gender_rect.y + (static_cast<int>(gender_rect.h) - gender_box_h) / 2);
 }
 
 // The wait screen

@@ -178,6 +178,8 @@ TEST_F(host_exchange, answers_broadcasts_and_changes_for_each_document)
 		{{ann_joins}, "side_drop=0\n", {}, {"host", "ann", ""}, {"host", "ann"}},
 		{{ann_joins}, "side_drop=4\n", {}, {"host", "ann", ""}, {"host", "ann"}},
 		{{ann_joins}, "side_drop=2\n", {"0:scenario_diff"}, {"host", "", ""}, {"host"}},
+		// The host's own row: it loses its seat, but the host is still there.
+		{{}, "side_drop=1\n", {"0:scenario_diff"}, {"", "", ""}, {"host"}},
 		// A faction out of range is the first.
 		{{ann_joins}, "[change_faction]\nname=ann\nfaction=9\n[/change_faction]\n", {"0:scenario_diff"},
 			{"host", "ann", ""}, {"host", "ann"}},

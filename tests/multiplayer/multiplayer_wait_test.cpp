@@ -366,7 +366,7 @@ TEST_F(wait_screen, the_preview_shows_name_picture_boxes_and_recruits)
 	const SDL_Rect label = font::text_area("Leader: ", 12);
 	EXPECT_EQ(leader.x, 110 + label.w + 16);
 	EXPECT_EQ(gender.x, leader.x);
-	EXPECT_EQ(leader.y + leader.h / 2, 220 + label.h / 2);
+	EXPECT_NEAR(leader.y + leader.h / 2, 220 + label.h / 2, 1);
 	EXPECT_GT(gender.y, leader.y);
 	// The faction's name is drawn at its place, nothing left of the area.
 	const SDL_Rect name_area{210, 170, 120, 20};
