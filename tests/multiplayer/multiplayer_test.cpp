@@ -1,0 +1,412 @@
+// Connecting to a server against stand-ins that speak the transport and
+// answer from a script, and the modes run with scripted screens: what is
+// sent, in which order, and what is played.
+
+#include "multiplayer/multiplayer.hpp"
+
+#include "base/config.hpp"
+#include "base/game_config.hpp"
+#include "base/log.hpp"
+#include "multiplayer/multiplayer_lobby.hpp"
+#include "network/network.hpp"
+#include "network_adapter/network_adapter.hpp"
+#include "preferences/general.hpp"
+#include "preferences/preferences.hpp"
+#include "serialization/parser.hpp"
+#include "sides/game_state.hpp"
+#include "sides/network_hooks.hpp"
+#include "support/dialog_answers.hpp"
+#include "support/display_screen.hpp"
+#include "support/kvl_text.hpp"
+#include "support/recording_map_screen.hpp"
+#include "support/scripted_server.hpp"
+#include "support/terrain_cfg.hpp"
+#include "support/terrain_display.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::test::scripted_server;
+using strings = std::vector<std::string>;
+
+// Ports
+
+TEST(server_address, ports_outside_the_range_are_no_number)
+{
+	std::ostringstream log;
+	const lg::output_scope capture(log);
+	const struct
+	{
+		const char* text;
+		const char* host;
+		unsigned port;
+	} cases[] = {
+		{"example.org", "example.org", 15000},
+		{"example.org:16000", "example.org", 16000},
+		{"example.org:", "example.org", 15000},
+		{"example.org:abc", "example.org", 15000},
+		{"example.org:-1", "example.org", 15000},
+		{"example.org:+80", "example.org", 15000},
+		{"example.org:1", "example.org", 1},
+		{"example.org:65535", "example.org", 65535},
+		{"example.org:0", "example.org", 15000},
+		{"example.org:65536", "example.org", 15000},
+		// Taken modulo 65536 this would be 4464.
+		{"example.org:70000", "example.org", 15000},
+		{"example.org:99999999999999999999999", "example.org", 15000},
+		// Only the first colon cuts.
+		{"example.org:16000:17000", "example.org", 15000},
+		{":16000", "", 16000},
+	};
+	for(const auto& c : cases) {
+		EXPECT_EQ(mp::split_host(c.text), std::make_pair(std::string(c.host), c.port)) << c.text;
+	}
+	EXPECT_NE(log.str().find("port '70000' is outside 1-65535, using 15000"), std::string::npos) << log.str();
+}
+
+// The handshake's message step on its own: the order of its checks.
+
+TEST(handshake_message, checks_in_order)
+{
+	mp::handshake_state state;
+	state.shown_hosts.emplace("first", 15000u);
+	const std::string ours = game_config::version;
+	const struct
+	{
+		std::string doc;
+		std::string error;
+		bool redirect, version, login;
+	} cases[] = {
+		{"[version]\n[/version]\n", "", false, true, false},
+		{"[version]\n[/version]\n[mustlogin]\n[/mustlogin]\n", "", false, true, true},
+		{"version=\"" + ours + "\"\n[mustlogin]\n[/mustlogin]\n", "", false, false, true},
+		{"version=\"0.0.1\"\n", "The server requires version '0.0.1' while you are using version '" + ours + "'", false,
+			false, false},
+		// The refusal speaks before the version.
+		{"version=\"0.0.1\"\n[error]\nmessage=\"full\"\n[/error]\n", "full", false, false, false},
+		{"[error]\n[/error]\n", "", false, false, false},
+		// A redirect is only a redirect.
+		{"[redirect]\nhost=\"second\"\nport=\"16000\"\n[/redirect]\n[mustlogin]\n[/mustlogin]\n[version]\n[/"
+		 "version]\n",
+			"", true, false, false},
+		{"[join_lobby]\n[/join_lobby]\n", "", false, false, false},
+	};
+	for(const auto& c : cases) {
+		mp::handshake_state s = state;
+		if(c.error.empty() && c.doc.rfind("[error]", 0) != 0) {
+			const mp::handshake_step step = mp::read_handshake_message(korvane::test::parse(c.doc), s);
+			EXPECT_EQ(step.redirect, c.redirect) << c.doc;
+			EXPECT_EQ(step.answer_version, c.version) << c.doc;
+			EXPECT_EQ(step.login, c.login) << c.doc;
+			continue;
+		}
+		try {
+			mp::read_handshake_message(korvane::test::parse(c.doc), s);
+			ADD_FAILURE() << "no error for " << c.doc;
+		} catch(const network::error& e) {
+			EXPECT_EQ(e.message, c.error) << c.doc;
+		}
+	}
+}
+
+TEST(handshake_message, redirects_are_followed_once_per_server)
+{
+	std::ostringstream log;
+	const lg::output_scope capture(log);
+	mp::handshake_state state;
+	state.shown_hosts.emplace("first", 15000u);
+	const auto redirect = [&](const std::string& host, const std::string& port) {
+		return mp::read_handshake_message(
+			korvane::test::parse("[redirect]\nhost=\"" + host + "\"\nport=\"" + port + "\"\n[/redirect]\n"), state);
+	};
+	// Another port of the same host is another server.
+	EXPECT_TRUE(redirect("first", "15001").redirect);
+	EXPECT_EQ(state.port, 15001u);
+	EXPECT_TRUE(redirect("second", "").redirect);
+	EXPECT_EQ(state.host, "second");
+	EXPECT_EQ(state.port, 15000u);
+	for(const auto& [host, port] : {std::pair<std::string, std::string>{"first", "15000"}, {"first", "15001"},
+			// Out of range is no number: the pair visited first.
+			{"first", "80000"}, {"second", "x"}}) {
+		try {
+			redirect(host, port);
+			ADD_FAILURE() << host << ":" << port;
+		} catch(const network::error& e) {
+			EXPECT_EQ(e.message, "Server-side redirect loop");
+		}
+	}
+	EXPECT_EQ(state.shown_hosts.size(), 3u);
+}
+
+TEST(handshake_message, join_lobby_wins_over_join_game)
+{
+	EXPECT_EQ(mp::joined(korvane::test::parse("[join_game]\n[/join_game]\n[join_lobby]\n[/join_lobby]\n")),
+		mp::join_outcome::lobby);
+	EXPECT_EQ(mp::joined(korvane::test::parse("[join_game]\n[/join_game]\n")), mp::join_outcome::game);
+	EXPECT_EQ(mp::joined(korvane::test::parse("[mustlogin]\n[/mustlogin]\n")), mp::join_outcome::none);
+}
+
+// Whole handshakes over the transport
+
+/**
+ * A server that greets each connection with @a greeting and answers the
+ * n-th request with a given tag from its list (an empty text keeps silent;
+ * past the list's end it keeps silent too).
+ */
+struct server_script
+{
+	std::string greeting;
+	std::map<std::string, strings> answers;
+};
+
+class stand_in
+{
+public:
+	explicit stand_in(server_script script)
+		: script_(std::move(script))
+		, server_(
+			  [this](const config& request) -> scripted_server::reply {
+				  const std::string tag = request.all_children().begin() == request.all_children().end()
+											  ? ""
+											  : request.all_children().begin()->key;
+				  if(tag == "login") {
+					  logins_seen.fetch_add(1);
+				  }
+				  const strings& list = script_.answers[tag];
+				  const std::size_t n = asked_[tag]++;
+				  if(n >= list.size() || list[n].empty()) {
+					  return {};
+				  }
+				  return {korvane::test::parse(list[n])};
+			  },
+			  [this](std::size_t) -> std::optional<config> {
+				  if(script_.greeting.empty()) {
+					  return std::nullopt;
+				  }
+				  return korvane::test::parse(script_.greeting);
+			  })
+	{
+	}
+
+	std::string address() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+	int port() const { return server_.port(); }
+	std::size_t connections() const { return server_.connections(); }
+	/** Each request as its tag and its attributes, "tag key=value ...". */
+	strings requests() const
+	{
+		strings res;
+		for(const config& r : server_.requests()) {
+			for(const auto& child : r.all_children()) {
+				std::string line = child.key;
+				for(const auto& [key, value] : child.cfg.values()) {
+					line += " " + key + "=" + value.str();
+				}
+				res.push_back(line);
+			}
+		}
+		return res;
+	}
+
+	std::atomic<int> logins_seen{0};
+
+private:
+	server_script script_;
+	std::map<std::string, std::size_t> asked_;
+	scripted_server server_;
+};
+
+const std::string greet_version = "[version]\n[/version]\n";
+const std::string must_login = "[mustlogin]\n[/mustlogin]\n";
+const std::string join_lobby = "[join_lobby]\n[/join_lobby]\n";
+const std::string join_game = "[join_game]\n[/join_game]\n";
+std::string refused(const std::string& text)
+{
+	return "[error]\nmessage=\"" + text + "\"\n[/error]\n";
+}
+std::string redirect_to(int port)
+{
+	return "[redirect]\nhost=\"127.0.0.1\"\nport=\"" + std::to_string(port) + "\"\n[/redirect]\n";
+}
+
+class handshake_test : public korvane::test::display_screen
+{
+protected:
+	void SetUp() override
+	{
+		display_screen::SetUp();
+		if(game_config::server_list.empty()) {
+			game_config::server_list.push_back({"Official", "official.invalid"});
+		}
+		preferences::set("login", "me");
+		preferences::set("host", "");
+		screen = std::make_unique<korvane::test::recording_map_screen>(video);
+		answers = std::make_unique<korvane::test::dialog_answers>(*screen);
+	}
+	void TearDown() override
+	{
+		answers.reset();
+		screen.reset();
+		display_screen::TearDown();
+	}
+
+	/** Connects to @a host_text answering the dialogs with @a keys, which must all be used. */
+	mp::join_outcome connect(const std::string& host_text, const std::vector<SDLKey>& keys = {})
+	{
+		answers->answer_with(keys);
+		const mp::join_outcome res = mp::connect_to_server(*screen, host_text);
+		EXPECT_TRUE(answers->done()) << "steps taken: " << answers->steps_taken();
+		return res;
+	}
+	/** The error connecting raises, or "" for none. */
+	std::string error_of(const std::string& host_text, const std::vector<SDLKey>& keys = {})
+	{
+		try {
+			connect(host_text, keys);
+		} catch(const network::error& e) {
+			return e.message;
+		}
+		return "";
+	}
+
+	std::unique_ptr<korvane::test::recording_map_screen> screen;
+	std::unique_ptr<korvane::test::dialog_answers> answers;
+	network::manager net{1, 1};
+	network_adapter::hooks_scope hooks;
+};
+
+std::string answer_version()
+{
+	return "version version=" + game_config::version;
+}
+
+TEST_F(handshake_test, server_documents_to_sends_and_outcome)
+{
+	const struct
+	{
+		const char* name;
+		server_script script;
+		strings sends;
+		mp::join_outcome outcome;
+		std::string error;
+	} cases[] = {
+		{"version, login, lobby", {greet_version, {{"version", {must_login}}, {"login", {join_lobby}}}},
+			{answer_version(), "login username=me"}, mp::join_outcome::lobby, ""},
+		{"straight into a game", {greet_version, {{"version", {must_login}}, {"login", {join_game}}}},
+			{answer_version(), "login username=me"}, mp::join_outcome::game, ""},
+		{"both joins: the lobby", {greet_version, {{"version", {must_login}}, {"login", {join_game + join_lobby}}}},
+			{answer_version(), "login username=me"}, mp::join_outcome::lobby, ""},
+		{"no login asked", {greet_version, {{"version", {join_lobby}}}}, {answer_version()}, mp::join_outcome::lobby,
+			""},
+		{"version refused", {"version=\"0.0.1\"\n", {}}, {}, mp::join_outcome::none,
+			"The server requires version '0.0.1' while you are using version '" + game_config::version + "'"},
+		{"refused at once", {refused("Too many players"), {}}, {}, mp::join_outcome::none, "Too many players"},
+		{"refused after the version", {greet_version, {{"version", {refused("Banned")}}}}, {answer_version()},
+			mp::join_outcome::none, "Banned"},
+		{"no answer to the login in 3 s", {greet_version, {{"version", {must_login}}}},
+			{answer_version(), "login username=me"}, mp::join_outcome::none, "Connection timed out"},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		stand_in server(c.script);
+		if(c.error == "Connection timed out") {
+			// The clock races once the login is asked, so the 3000 ms pass at once.
+			std::atomic<Uint32> extra{0};
+			const network::clock_scope clocks(nullptr,
+				[&] { return SDL_GetTicks() + (server.logins_seen > 0 ? extra += 500 : extra.load()); });
+			EXPECT_EQ(error_of(server.address()), c.error);
+		} else if(!c.error.empty()) {
+			EXPECT_EQ(error_of(server.address()), c.error);
+		} else {
+			EXPECT_EQ(connect(server.address()), c.outcome);
+		}
+		// The visit would end here: the next case starts without a connection.
+		if(network::connection_count() > 0) {
+			network::disconnect(0);
+		}
+		EXPECT_EQ(server.requests(), c.sends);
+		EXPECT_EQ(server.connections(), 1u);
+		// Only a completed handshake stores the host.
+		EXPECT_EQ(preferences::get("host"), c.error.empty() ? server.address() : "");
+		preferences::set("host", "");
+	}
+}
+
+TEST_F(handshake_test, redirects_follow_to_the_end_or_fail_on_a_loop)
+{
+	// The first server sends the player on, with a login asked beside: only the redirect counts.
+	stand_in last({greet_version, {{"version", {must_login}}, {"login", {join_lobby}}}});
+	stand_in first({redirect_to(last.port()) + must_login, {}});
+	EXPECT_EQ(connect(first.address()), mp::join_outcome::lobby);
+	EXPECT_EQ(first.connections(), 1u);
+	EXPECT_TRUE(first.requests().empty());
+	EXPECT_EQ(last.requests(), (strings{answer_version(), "login username=me"}));
+	// As typed, not where the player was sent.
+	EXPECT_EQ(preferences::get("host"), first.address());
+}
+
+TEST_F(handshake_test, a_redirect_back_to_the_first_server_is_a_loop)
+{
+	// Two servers that send the player to each other.
+	std::atomic<int> second_port{0};
+	std::unique_ptr<stand_in> second;
+	scripted_server first([](const config&) { return scripted_server::reply{}; },
+		[&](std::size_t) -> std::optional<config> { return korvane::test::parse(redirect_to(second_port)); });
+	second = std::make_unique<stand_in>(server_script{redirect_to(first.port()), {}});
+	second_port = second->port();
+	EXPECT_EQ(error_of("127.0.0.1:" + std::to_string(first.port())), "Server-side redirect loop");
+	EXPECT_EQ(first.connections(), 1u);
+	EXPECT_EQ(second->connections(), 1u);
+	EXPECT_EQ(preferences::get("host"), "");
+}
+
+TEST_F(handshake_test, a_refused_login_is_asked_again_until_taken_or_cancelled)
+{
+	// Refused twice, then taken: each refusal is shown (Return) and the prompt (Return) sends the login again.
+	stand_in server({greet_version,
+		{{"version", {must_login}}, {"login", {refused("Name taken"), refused("Still taken"), join_lobby}}}});
+	EXPECT_EQ(connect(server.address(), {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}), mp::join_outcome::lobby);
+	EXPECT_EQ(server.requests(),
+		(strings{answer_version(), "login username=me", "login username=me", "login username=me"}));
+	EXPECT_EQ(preferences::get("host"), server.address());
+
+	// Cancelling the prompt ends the visit quietly; nothing is stored.
+	preferences::set("host", "");
+	stand_in strict({greet_version, {{"version", {must_login}}, {"login", {refused("No")}}}});
+	EXPECT_EQ(connect(strict.address(), {SDLK_RETURN, SDLK_ESCAPE}), mp::join_outcome::none);
+	EXPECT_EQ(strict.requests(), (strings{answer_version(), "login username=me"}));
+	EXPECT_EQ(preferences::get("host"), "");
+	EXPECT_EQ(preferences::get("login"), "me");
+}
+
+TEST_F(handshake_test, the_host_dialog_asks_and_cancel_ends_quietly)
+{
+	stand_in server({greet_version, {{"version", {join_lobby}}}});
+	// Escape on the host dialog: no connection at all.
+	preferences::set("host", server.address());
+	EXPECT_EQ(connect("", {SDLK_ESCAPE}), mp::join_outcome::none);
+	EXPECT_EQ(server.connections(), 0u);
+	// Return takes the stored host.
+	EXPECT_EQ(connect("", {SDLK_RETURN}), mp::join_outcome::lobby);
+	EXPECT_EQ(server.connections(), 1u);
+}
+
+TEST_F(handshake_test, a_server_that_is_not_there_is_a_network_error)
+{
+	const int port = korvane::test::free_port();
+	EXPECT_FALSE(error_of("127.0.0.1:" + std::to_string(port)).empty());
+	EXPECT_EQ(preferences::get("host"), "");
+}
+
+} // namespace
