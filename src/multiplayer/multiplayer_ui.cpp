@@ -6,6 +6,7 @@
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "base/gettext.hpp"
+#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "display/display.hpp"
 #include "media/cursor.hpp"
@@ -15,12 +16,16 @@
 #include "media/sound.hpp"
 #include "media/video.hpp"
 #include "preferences/general.hpp"
+#include "replay/replay.hpp"
 #include "serialization/string_utils.hpp"
+#include "serialization/writer.hpp"
+#include "sides/game_state.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/team.hpp"
 #include "widgets/dialog.hpp"
 
 #include <algorithm>
+#include <sstream>
 #include <tuple>
 
 namespace mp {
@@ -32,6 +37,80 @@ void check_response(network::connection res, const config& data)
 	}
 	if(const config* err = data.child("error")) {
 		throw network::error((*err)["message"].str());
+	}
+}
+
+void level_to_gamestate(config& level, game_state& state, bool saved_game)
+{
+	if(const config* replay_cfg = level.child("replay")) {
+		const config replay_copy = *replay_cfg;
+		INF_LOG(lg::log_domain_network) << "setting replay\n";
+		state.replay_data = replay_copy;
+		recorder = replay(replay_copy);
+		if(!recorder.is_empty()) {
+			// The recorded commands are done: the game goes on from their end.
+			recorder.set_skip(false);
+			recorder.seek_end();
+		}
+	}
+
+	const std::string seed = level["random_seed"].str();
+	if(!seed.empty()) {
+		const auto calls = lexical_cast_default<unsigned>(level["random_calls"].str(), 0u);
+		int seed_value = 0;
+		try {
+			seed_value = lexical_cast<int>(seed);
+		} catch(const bad_lexical_cast&) {
+			// A damaged save or level must not end the program.
+			throw config::error(_("The level's \"random_seed\" is not a number: ") + seed);
+		}
+		state.seed_random(seed_value, calls);
+	} else {
+		ERR_LOG(lg::log_domain_engine) << "No random seed found, random events will probably be out of sync.\n";
+	}
+
+	if(level.child("replay_start") == nullptr) {
+		const config whole = level;
+		level.add_child("replay_start", whole);
+	}
+	state.starting_pos = *level.child("replay_start");
+
+	level["campaign_type"] = "multiplayer";
+	state.campaign_type = "multiplayer";
+	state.version = level["version"].str();
+
+	if(const config* vars = level.child("variables")) {
+		state.set_variables(*vars);
+	}
+	state.set_menu_items(level.get_children("menu_item"));
+
+	if(saved_game) {
+		// A level without a snapshot continues from an empty one.
+		const config* snapshot = level.child("snapshot");
+		state.snapshot = snapshot != nullptr ? *snapshot : config();
+		if(const config* vars = state.snapshot.child("variables")) {
+			state.set_variables(*vars);
+		}
+		state.set_menu_items(state.snapshot.get_children("menu_item"));
+		for(config* saved_side : state.snapshot.get_children("side")) {
+			for(const config* side : level.get_children("side")) {
+				if((*side)["side"] == (*saved_side)["side"]
+					&& !((*side)["current_player"] == (*saved_side)["current_player"])) {
+					for(const char* key : {"current_player", "description", "save_id", "controller"}) {
+						(*saved_side)[key] = (*side)[key];
+					}
+					break;
+				}
+			}
+		}
+	}
+
+	if(!state.get_variables().empty()) {
+		std::ostringstream text;
+		write_kvl(text, state.get_variables());
+		INF_LOG(lg::log_domain_engine) << "Variables found and loaded into game_state:\n" << text.str();
+	} else {
+		INF_LOG(lg::log_domain_engine) << "No variables were found for the game_state.\n";
 	}
 }
 

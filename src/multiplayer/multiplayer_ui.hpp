@@ -24,11 +24,21 @@
 
 class config;
 class display;
+class game_state;
 
 namespace mp {
 
 /** Throws network::error: "Connection timed out" for connection 0, the [error]'s message for a refusal. */
 void check_response(network::connection res, const config& data);
+
+/**
+ * Turns a network game's level into the game state played from it: replay and
+ * recorder, synchronised seed, starting position, campaign type, version,
+ * variables and menu items; with @a saved_game also the snapshot, whose sides
+ * take the players that now hold them. Throws config::error when
+ * "random_seed" is no integer.
+ */
+void level_to_gamestate(config& level, game_state& state, bool saved_game);
 
 /** The colour markup of side @a side (0-based) and its colour's name, or "Invalid Color". */
 std::string get_color_string(int side);
