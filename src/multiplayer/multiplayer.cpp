@@ -3,12 +3,15 @@
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "base/gettext.hpp"
+#include "base/kvl_exception.hpp"
 #include "base/log.hpp"
 #include "commands/network_dialogs.hpp"
 #include "display/display.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/video.hpp"
+#include "multiplayer/multiplayer_connect.hpp"
+#include "multiplayer/multiplayer_create.hpp"
 #include "multiplayer/multiplayer_lobby.hpp"
 #include "multiplayer/multiplayer_ui.hpp"
 #include "network/network.hpp"
@@ -47,8 +50,12 @@ std::string official_address()
 	return servers.empty() ? std::string() : servers.front().address;
 }
 
+/** A one-tag document to the server; nothing in a local game, which has no connection. */
 void send_tag(const std::string& tag)
 {
+	if(sides::connection_count() == 0) {
+		return;
+	}
 	config doc;
 	doc.add_child(tag);
 	sides::send_data(doc, 0, true);
@@ -138,23 +145,28 @@ void run_preferences(display& disp, const config& game_config)
 	preferences::show_preferences_dialog(disp, game_config);
 }
 
-// The "Create Game", host set-up and wait screens are built beside this
-// file; until they are, a mode that needs one leaves at once, as if the
-// player had quit it.
-std::pair<ui::result, std::shared_ptr<const game_setup>> run_create_screen(display&, const config&, lobby_chat&,
-	config&)
+std::pair<ui::result, std::shared_ptr<const game_setup>> run_create_screen(display& disp, const config& game_config,
+	lobby_chat& chat, config& gamelist)
 {
-	ERR_LOG(lg::log_domain_general) << "the Create Game screen is not built yet\n";
-	return {ui::QUIT, nullptr};
+	create screen(disp, game_config, chat, gamelist);
+	run_lobby_loop(disp, screen);
+	return {screen.get_result(), std::make_shared<const game_setup>(screen.get_game_setup())};
 }
 
-ui::result run_connect_screen(display&, const config&, game_data&, lobby_chat&, config&, const game_setup&, int,
-	game_state&)
+ui::result run_connect_screen(display& disp, const config& game_config, game_data& data, lobby_chat& chat,
+	config& gamelist, const game_setup& setup, controller_kind default_controller, game_state& state)
 {
-	ERR_LOG(lg::log_domain_general) << "the host set-up screen is not built yet\n";
-	return ui::QUIT;
+	connect screen(disp, game_config, data, chat, gamelist, setup, default_controller);
+	run_lobby_loop(disp, screen);
+	if(screen.get_result() == ui::PLAY) {
+		screen.start_game();
+		state = screen.get_state();
+	}
+	return screen.get_result();
 }
 
+// The wait screen is built beside this file; until it is, joining a game
+// leaves at once, as if the player had left the wait screen.
 ui::result run_wait_screen(display&, const config&, game_data&, lobby_chat&, config&, bool, game_state&)
 {
 	ERR_LOG(lg::log_domain_general) << "the wait screen is not built yet\n";
@@ -213,7 +225,7 @@ void enter_lobby_mode(display& disp, const config& game_config, game_data& data,
 				send_tag("refresh_lobby");
 				break;
 			case ui::CREATE:
-				enter_create_mode(disp, game_config, data, chat, gamelist, 0);
+				enter_create_mode(disp, game_config, data, chat, gamelist, CNTR_NETWORK);
 				break;
 			case ui::PREFERENCES:
 				current_mode_screens().preferences(disp, game_config);
@@ -224,7 +236,7 @@ void enter_lobby_mode(display& disp, const config& game_config, game_data& data,
 			}
 		} catch(const config::error& e) {
 			if(!e.message.empty()) {
-				gui::show_error_box(disp, e.message);
+				show_error_box(disp, e.message);
 			}
 			send_tag("refresh_lobby");
 		}
@@ -232,7 +244,7 @@ void enter_lobby_mode(display& disp, const config& game_config, game_data& data,
 }
 
 void enter_create_mode(display& disp, const config& game_config, game_data& data, lobby_chat& chat, config& gamelist,
-	int default_controller)
+	controller_kind default_controller)
 {
 	const std::pair<ui::result, std::shared_ptr<const game_setup>> created =
 		current_mode_screens().create(disp, game_config, chat, gamelist);
@@ -275,7 +287,7 @@ void enter_wait_mode(display& disp, const config& game_config, game_data& data, 
 	}
 }
 
-void start_server(display& disp, const config& game_config, game_data& data, int default_controller)
+void start_server(display& disp, const config& game_config, game_data& data, controller_kind default_controller)
 {
 	const random_source_scope numbers(&recorder);
 	lobby_chat chat;

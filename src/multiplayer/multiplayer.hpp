@@ -4,6 +4,7 @@
 // screens one at a time: the screen loop, the lobby, create and wait modes,
 // and a local game on this machine. Main thread only.
 
+#include "multiplayer/multiplayer_connect.hpp"
 #include "multiplayer/multiplayer_ui.hpp"
 #include "play/playcampaign.hpp"
 #include "widgets/dialog.hpp"
@@ -16,7 +17,7 @@
 
 class config;
 class display;
-class game_data;
+struct game_data;
 class game_state;
 class map_screen;
 class upload_log;
@@ -113,7 +114,7 @@ struct mode_screens
 		create;
 	/** The host set-up screen; on PLAY it starts the game and fills @a state. */
 	std::function<ui::result(display&, const config& game_config, game_data&, lobby_chat&, config& gamelist,
-		const game_setup&, int default_controller, game_state& state)>
+		const game_setup&, controller_kind default_controller, game_state& state)>
 		connect;
 	/** The wait screen, joined as a player or an observer; on PLAY it fills @a state. */
 	std::function<ui::result(display&, const config& game_config, game_data&, lobby_chat&, config& gamelist,
@@ -146,14 +147,14 @@ void enter_lobby_mode(display& disp, const config& game_config, game_data& data,
 
 /** "Create Game", then the host set-up screen, then play; @a default_controller: the sides' first controller. */
 void enter_create_mode(display& disp, const config& game_config, game_data& data, lobby_chat& chat, config& gamelist,
-	int default_controller);
+	controller_kind default_controller);
 
 /** The wait screen of a game joined (or observed), then play. */
 void enter_wait_mode(display& disp, const config& game_config, game_data& data, lobby_chat& chat, config& gamelist,
 	bool observe);
 
 /** A game on this machine only: the create mode with a chat and a game list of its own, no connection. */
-void start_server(display& disp, const config& game_config, game_data& data, int default_controller);
+void start_server(display& disp, const config& game_config, game_data& data, controller_kind default_controller);
 
 /**
  * Runs @a screen until its result is no longer CONTINUE: each 20 ms pass

@@ -30,7 +30,7 @@ constexpr Uint32 input_event_mask = SDL_EVENTMASK(SDL_KEYDOWN) | SDL_EVENTMASK(S
 static_assert(input_event_mask == 3180, "the menu drops exactly these events");
 
 // Sides of a local game start as players at this machine.
-constexpr int local_controller = 1;
+constexpr int local_controller = mp::CNTR_LOCAL;
 
 display& as_display(map_screen& screen)
 {
@@ -47,7 +47,7 @@ multiplayer_entries real_entries()
 		mp::start_client(as_display(screen), game_config, data, host);
 	};
 	entries.start_server = [](map_screen& screen, const config& game_config, game_data& data, int default_controller) {
-		mp::start_server(as_display(screen), game_config, data, default_controller);
+		mp::start_server(as_display(screen), game_config, data, static_cast<mp::controller_kind>(default_controller));
 	};
 	return entries;
 }
@@ -126,15 +126,15 @@ bool game_controller::play_multiplayer()
 			entries.start_client(disp(), game_config_, units_data_, "");
 		}
 	} catch(const game::load_game_failed& e) {
-		gui::show_error_box(disp(), _("The game could not be loaded: ") + e.message);
+		show_error(_("The game could not be loaded: ") + e.message);
 	} catch(const game::game_error& e) {
-		gui::show_error_box(disp(), _("Error while playing the game: ") + e.message);
+		show_error(_("Error while playing the game: ") + e.message);
 	} catch(network::error& e) {
 		show_failure(disp(), lg::log_domain_network, "network::error", e.message);
 	} catch(const config::error& e) {
 		show_failure(disp(), lg::log_domain_config, "config::error", e.message);
 	} catch(const gamemap::incorrect_format_exception& e) {
-		gui::show_error_box(disp(), _("The game map could not be loaded: ") + e.message);
+		show_error(_("The game map could not be loaded: ") + e.message);
 	} catch(const game::load_game_exception& e) {
 		// The title loop loads it on its next pass.
 		loaded_game_ = e.game;

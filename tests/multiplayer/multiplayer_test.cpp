@@ -6,7 +6,10 @@
 
 #include "base/config.hpp"
 #include "base/game_config.hpp"
+#include "base/kvl_exception.hpp"
 #include "base/log.hpp"
+#include "map/map.hpp"
+#include "multiplayer/multiplayer_create.hpp"
 #include "multiplayer/multiplayer_lobby.hpp"
 #include "network/network.hpp"
 #include "network_adapter/network_adapter.hpp"
@@ -23,6 +26,7 @@
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
+#include "units/game_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -407,6 +411,266 @@ TEST_F(handshake_test, a_server_that_is_not_there_is_a_network_error)
 	const int port = korvane::test::free_port();
 	EXPECT_FALSE(error_of("127.0.0.1:" + std::to_string(port)).empty());
 	EXPECT_EQ(preferences::get("host"), "");
+}
+
+// The modes, with scripted screens
+
+/** Everything the modes did, in order: screens run, documents sent, games played. */
+strings events;
+int open_connections = 0;
+void record_send(const config& cfg, int, bool)
+{
+	events.push_back("send " + cfg.all_children().begin()->key);
+}
+int count_connections()
+{
+	return open_connections;
+}
+
+class modes_test : public korvane::test::display_screen
+{
+protected:
+	void SetUp() override
+	{
+		display_screen::SetUp();
+		disp = std::make_unique<korvane::test::terrain_display>(video, map);
+		events.clear();
+		open_connections = 1;
+		preferences::set_skip_mp_replay(false);
+	}
+	void TearDown() override
+	{
+		disp.reset();
+		display_screen::TearDown();
+	}
+
+	static mp::ui::result next(std::vector<mp::ui::result>& queue)
+	{
+		if(queue.empty()) {
+			ADD_FAILURE() << "a screen ran more often than scripted";
+			return mp::ui::QUIT;
+		}
+		const mp::ui::result res = queue.front();
+		queue.erase(queue.begin());
+		return res;
+	}
+
+	/** Screens that answer from the queues below and write what they do into events. */
+	mp::mode_screens scripted()
+	{
+		mp::mode_screens s;
+		s.lobby = [this](display&, const config&, mp::lobby_chat&, config&) {
+			events.push_back("lobby");
+			return next(lobby_results);
+		};
+		s.preferences = [](display&, const config&) { events.push_back("preferences"); };
+		s.create = [this](display&, const config&, mp::lobby_chat&, config& list) {
+			events.push_back("create" + std::string(list.empty() ? "" : " with a list"));
+			return std::make_pair(next(create_results), std::make_shared<const mp::game_setup>());
+		};
+		s.connect = [this](display&, const config&, game_data&, mp::lobby_chat&, config& list, const mp::game_setup&,
+						mp::controller_kind controller, game_state& state) {
+			events.push_back("connect " + std::to_string(controller) + (list.empty() ? "" : " with a list"));
+			const mp::ui::result res = next(connect_results);
+			if(res == mp::ui::QUIT && open_connections > 0) {
+				// The host set-up screen tells the server itself when it is left.
+				sides::send_data(korvane::test::parse("[leave_game]\n[/leave_game]\n"), 0, true);
+			}
+			if(res == mp::ui::PLAY) {
+				state.label = "hosted";
+			}
+			return res;
+		};
+		s.wait = [this](display&, const config&, game_data&, mp::lobby_chat&, config& list, bool observe,
+					 game_state& state) {
+			events.push_back(std::string(observe ? "observe" : "wait") + (list.empty() ? "" : " with a list"));
+			if(wait_error) {
+				const std::string message = *wait_error;
+				wait_error.reset();
+				throw config::error(message);
+			}
+			const mp::ui::result res = next(wait_results);
+			if(res == mp::ui::PLAY) {
+				state.label = "joined";
+			}
+			return res;
+		};
+		s.play = [this](display&, game_state& state, const config&, const game_data&, upload_log&, io_type io,
+					 bool skip) {
+			events.push_back("play " + state.label + " io " + std::to_string(io) + (skip ? " skipping" : ""));
+			if(play_error) {
+				throw network::error("lost");
+			}
+		};
+		return s;
+	}
+
+	void lobby(std::vector<mp::ui::result> results)
+	{
+		lobby_results = std::move(results);
+		const mp::mode_screens_scope screens(scripted());
+		gamelist = korvane::test::parse("[gamelist]\n[/gamelist]\n");
+		mp::enter_lobby_mode(*disp, game_cfg, data, chat, gamelist);
+		EXPECT_TRUE(lobby_results.empty());
+	}
+
+	const gamemap map{korvane::test::terrain_graphics_cfg(), korvane::test::uniform_map(4, 4)};
+	std::unique_ptr<korvane::test::terrain_display> disp;
+	config game_cfg;
+	game_data data;
+	mp::lobby_chat chat;
+	config gamelist;
+	std::vector<mp::ui::result> lobby_results, create_results, connect_results, wait_results;
+	std::optional<std::string> wait_error;
+	bool play_error = false;
+	sides::send_data_scope sends{record_send};
+	sides::connection_count_scope connections{count_connections};
+};
+
+using mp::ui;
+
+TEST_F(modes_test, the_lobby_modes_send_in_order)
+{
+	const struct
+	{
+		const char* name;
+		std::vector<ui::result> lobby, create, connect, wait;
+		strings expected;
+	} cases[] = {
+		{"Create Game cancelled: one refresh, no leave", {ui::CREATE, ui::QUIT}, {ui::QUIT}, {}, {},
+			{"lobby", "create with a list", "send refresh_lobby", "lobby"}},
+		{"host set-up left: its leave, the refresh, the guard's leave", {ui::CREATE, ui::QUIT}, {ui::CREATE},
+			{ui::QUIT}, {},
+			{"lobby", "create with a list", "connect 0", "send leave_game", "send refresh_lobby", "send leave_game",
+				"lobby"}},
+		{"back to Create Game and hosting: one more leave from the outer mode", {ui::CREATE, ui::QUIT},
+			{ui::CREATE, ui::CREATE}, {ui::CREATE, ui::PLAY}, {},
+			{"lobby", "create with a list", "connect 0", "create", "connect 0", "play hosted io 1", "send leave_game",
+				"send leave_game", "lobby"}},
+		{"joined and played: leave, no refresh", {ui::JOIN, ui::QUIT}, {}, {}, {ui::PLAY},
+			{"lobby", "wait", "play joined io 2", "send leave_game", "lobby"}},
+		{"observed: leave, then refresh", {ui::OBSERVE, ui::QUIT}, {}, {}, {ui::PLAY},
+			{"lobby", "observe", "play joined io 2", "send leave_game", "send refresh_lobby", "lobby"}},
+		{"wait screen left: leave only", {ui::JOIN, ui::QUIT}, {}, {}, {ui::QUIT},
+			{"lobby", "wait", "send leave_game", "lobby"}},
+		{"preferences, then a refresh", {ui::PREFERENCES, ui::QUIT}, {}, {}, {},
+			{"lobby", "preferences", "send refresh_lobby", "lobby"}},
+		{"any other result leaves", {ui::PLAY}, {}, {}, {}, {"lobby"}},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		events.clear();
+		create_results = c.create;
+		connect_results = c.connect;
+		wait_results = c.wait;
+		lobby(c.lobby);
+		EXPECT_EQ(events, c.expected);
+		EXPECT_TRUE(create_results.empty() && connect_results.empty() && wait_results.empty());
+	}
+}
+
+TEST_F(modes_test, only_an_observed_game_skips_its_replay)
+{
+	preferences::set_skip_mp_replay(true);
+	wait_results = {ui::PLAY, ui::PLAY};
+	lobby({ui::JOIN, ui::OBSERVE, ui::QUIT});
+	EXPECT_EQ(events, (strings{"lobby", "wait", "play joined io 2", "send leave_game", "lobby", "observe",
+						  "play joined io 2 skipping", "send leave_game", "send refresh_lobby", "lobby"}));
+}
+
+void record_box(map_screen&, const std::string& message)
+{
+	events.push_back("box " + message);
+}
+
+TEST_F(modes_test, a_configuration_error_while_joining_goes_back_to_the_lobby)
+{
+	const error_box_scope boxes(record_box);
+	for(const std::string message : {"", "no era"}) {
+		events.clear();
+		wait_error = message;
+		lobby({ui::JOIN, ui::QUIT});
+		strings expected{"lobby", "wait", "send leave_game", "send refresh_lobby", "lobby"};
+		if(!message.empty()) {
+			expected.insert(expected.begin() + 3, "box no era");
+		}
+		EXPECT_EQ(events, expected);
+	}
+}
+
+TEST_F(modes_test, the_guard_tells_the_server_whatever_ends_the_game)
+{
+	play_error = true;
+	create_results = {ui::CREATE};
+	connect_results = {ui::PLAY};
+	lobby_results = {ui::CREATE};
+	const mp::mode_screens_scope screens(scripted());
+	EXPECT_THROW(mp::enter_lobby_mode(*disp, game_cfg, data, chat, gamelist), network::error);
+	EXPECT_EQ(events, (strings{"lobby", "create", "connect 0", "play hosted io 1", "send leave_game"}));
+}
+
+TEST_F(modes_test, a_local_game_sends_nothing)
+{
+	open_connections = 0;
+	create_results = {ui::CREATE, ui::CREATE};
+	connect_results = {ui::CREATE, ui::PLAY};
+	const mp::mode_screens_scope screens(scripted());
+	mp::start_server(*disp, game_cfg, data, mp::CNTR_LOCAL);
+	EXPECT_EQ(events, (strings{"create", "connect 1", "create", "connect 1", "play hosted io 1"}));
+	// And one whose Create Game is cancelled.
+	events.clear();
+	create_results = {ui::QUIT};
+	mp::start_server(*disp, game_cfg, data, mp::CNTR_LOCAL);
+	EXPECT_EQ(events, (strings{"create"}));
+}
+
+// The screen loop
+
+/** A screen that counts its layouts and ends after a number of passes. */
+class probe_screen : public mp::ui
+{
+public:
+	probe_screen(display& disp, const config& game_config, mp::lobby_chat& chat, config& gamelist)
+		: ui(disp, "probe", game_config, chat, gamelist)
+	{
+	}
+	void layout_children(const SDL_Rect& rect) override
+	{
+		ui::layout_children(rect);
+		layouts.push_back(std::to_string(rect.w) + "x" + std::to_string(rect.h));
+	}
+	void process_event() override
+	{
+		if(++passes == 3) {
+			resize();
+		}
+		if(passes == 5) {
+			set_result(QUIT);
+		}
+	}
+
+	strings layouts;
+	int passes = 0;
+	std::function<void()> resize;
+};
+
+TEST_F(modes_test, the_screen_loop_lays_out_on_the_first_pass_and_after_a_resize)
+{
+	probe_screen screen(*disp, game_cfg, chat, gamelist);
+	screen.resize = [this] { ASSERT_NE(video.set_mode(800, 600, 32, 0), 0); };
+	const int before = clock.waits;
+	mp::run_lobby_loop(*disp, screen);
+	EXPECT_EQ(screen.passes, 5);
+	// Once at first, once after the new mode; the passes between lay out nothing.
+	EXPECT_EQ(screen.layouts, (strings{"1024x768", "800x600"}));
+	EXPECT_EQ(clock.waits - before, 5);
+
+	// A screen that already has a result runs no pass.
+	probe_screen done(*disp, game_cfg, chat, gamelist);
+	done.set_result(mp::ui::CREATE);
+	mp::run_lobby_loop(*disp, done);
+	EXPECT_EQ(done.passes, 0);
+	EXPECT_TRUE(done.layouts.empty());
 }
 
 } // namespace
