@@ -46,8 +46,11 @@ constexpr unsigned login_timeout_ms = 3000;
 /** The first known server's address: the official one, never stored as "host". */
 std::string official_address()
 {
-	const std::vector<preferences::server_info>& servers = preferences::server_list();
-	return servers.empty() ? std::string() : servers.front().address;
+	// Without servers in the game configuration there is no official one.
+	if(game_config::server_list.empty()) {
+		return "";
+	}
+	return preferences::server_list().front().address;
 }
 
 /** A one-tag document to the server; nothing in a local game, which has no connection. */

@@ -16,6 +16,7 @@
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "serialization/parser.hpp"
+#include "server/korvaned_process.hpp"
 #include "sides/game_state.hpp"
 #include "sides/network_hooks.hpp"
 #include "support/dialog_answers.hpp"
@@ -622,6 +623,27 @@ TEST_F(modes_test, a_local_game_sends_nothing)
 	create_results = {ui::QUIT};
 	mp::start_server(*disp, game_cfg, data, mp::CNTR_LOCAL);
 	EXPECT_EQ(events, (strings{"create"}));
+}
+
+TEST_F(modes_test, a_visit_to_korvaned_logs_in_and_runs_the_lobby)
+{
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", ""), dir.path());
+	preferences::set("login", "visitor");
+	std::string host_seen;
+	mp::mode_screens screens = scripted();
+	screens.lobby = [&](display&, const config&, mp::lobby_chat&, config&) {
+		events.push_back("lobby");
+		host_seen = preferences::get("host");
+		return ui::QUIT;
+	};
+	const mp::mode_screens_scope scope(screens);
+	const std::string typed = "127.0.0.1:" + std::to_string(server.port());
+	mp::start_client(*disp, game_cfg, data, typed);
+	EXPECT_EQ(events, strings{"lobby"});
+	EXPECT_EQ(host_seen, typed);
+	// The visit's network layer is gone with it.
+	EXPECT_EQ(network::connection_count(), 0);
 }
 
 // The screen loop
