@@ -176,10 +176,10 @@ ui::result run_wait_screen(display&, const config&, game_data&, lobby_chat&, con
 	return ui::QUIT;
 }
 
-void play_game(display& disp, game_state& state, const config& game_config, const game_data& data, upload_log& log,
-	io_type io, bool skip_replay)
+level_result play_game(display& disp, game_state& state, const config& game_config, const game_data& data,
+	upload_log& log, io_type io, bool skip_replay)
 {
-	play_scenarios(disp, state, game_config, data, log, io, skip_replay);
+	return play_scenarios(disp, state, game_config, data, log, io, skip_replay);
 }
 
 mode_screens real_screens()

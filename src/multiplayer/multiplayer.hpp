@@ -120,8 +120,8 @@ struct mode_screens
 	std::function<ui::result(display&, const config& game_config, game_data&, lobby_chat&, config& gamelist,
 		bool observe, game_state& state)>
 		wait;
-	/** Plays the game that was set up. */
-	std::function<void(display&, game_state&, const config& game_config, const game_data&, upload_log&, io_type,
+	/** Plays the game that was set up; how it ended. */
+	std::function<level_result(display&, game_state&, const config& game_config, const game_data&, upload_log&, io_type,
 		bool skip_replay)>
 		play;
 };

@@ -8,6 +8,7 @@
 #include "base/game_config.hpp"
 #include "base/kvl_exception.hpp"
 #include "base/log.hpp"
+#include "display/game_display.hpp"
 #include "map/map.hpp"
 #include "multiplayer/multiplayer_create.hpp"
 #include "multiplayer/multiplayer_lobby.hpp"
@@ -21,6 +22,7 @@
 #include "sides/network_hooks.hpp"
 #include "support/dialog_answers.hpp"
 #include "support/display_screen.hpp"
+#include "support/headless_play.hpp"
 #include "support/kvl_text.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/scripted_server.hpp"
@@ -502,6 +504,7 @@ protected:
 			if(play_error) {
 				throw network::error("lost");
 			}
+			return level_result::victory;
 		};
 		return s;
 	}
@@ -693,6 +696,57 @@ TEST_F(modes_test, the_screen_loop_lays_out_on_the_first_pass_and_after_a_resize
 	mp::run_lobby_loop(*disp, done);
 	EXPECT_EQ(done.passes, 0);
 	EXPECT_TRUE(done.layouts.empty());
+}
+
+// A local game played to its end
+
+class local_game_test : public korvane::test::headless_play
+{
+};
+
+TEST_F(local_game_test, two_computer_sides_play_to_the_end)
+{
+	const gamemap map(korvane::test::terrain_graphics_cfg(), korvane::test::uniform_map(4, 4));
+	korvane::test::terrain_display disp(video, map);
+	// No window: the game is played without drawing and without lingering on the finished map.
+	video.make_fake();
+
+	mp::mode_screens screens = mp::current_mode_screens();
+	const auto play = screens.play;
+	std::vector<level_result> results;
+	screens.create = [](display&, const config&, mp::lobby_chat&, config&) {
+		return std::make_pair(ui::CREATE, std::make_shared<const mp::game_setup>());
+	};
+	screens.connect = [](display&, const config&, game_data&, mp::lobby_chat&, config&, const mp::game_setup&,
+						  mp::controller_kind controller, game_state& state) {
+		EXPECT_EQ(controller, mp::CNTR_LOCAL);
+		config level = korvane::test::crossing_level();
+		level["turns"] = "4";
+		for(config* side : level.get_children("side")) {
+			(*side)["controller"] = "ai";
+		}
+		state.campaign_type = "multiplayer";
+		state.snapshot = level;
+		return ui::PLAY;
+	};
+	screens.play = [&](display& d, game_state& state, const config& cfg, const game_data& data, upload_log& log,
+					   io_type io, bool skip) {
+		EXPECT_EQ(io, io_server);
+		results.push_back(play(d, state, cfg, data, log, io, skip));
+		return results.back();
+	};
+	const mp::mode_screens_scope scope(screens);
+	game_data& data = const_cast<game_data&>(korvane::test::core_unit_data().data);
+	mp::start_server(disp, game_cfg(), data, mp::CNTR_LOCAL);
+
+	ASSERT_EQ(results.size(), 1u);
+	// Nobody at this machine plays a side: the end is watched, not won or lost.
+	EXPECT_EQ(results.front(), level_result::game_over_observed);
+	// Both computer players recruited on the way.
+	EXPECT_GT(statistics_for_side(1).recruit_cost, 0);
+	EXPECT_GT(statistics_for_side(2).recruit_cost, 0);
+	// The next game starts a fresh record.
+	EXPECT_EQ(recorder.command_count(), 0u);
 }
 
 } // namespace
