@@ -278,6 +278,11 @@ connect::side::side(connect& parent, const config& cfg, int index)
 		}
 	}
 
+	// The leader box offers the leaders of the row's own faction, not of the first one.
+	if(enabled_ && leader_.empty() && !parent.era_sides_.empty()) {
+		llm_.update_leader_list(faction_);
+		llm_.update_gender_list(llm_.get_leader());
+	}
 	update_ui();
 }
 
