@@ -14,6 +14,7 @@
 #include "multiplayer/multiplayer_create.hpp"
 #include "multiplayer/multiplayer_lobby.hpp"
 #include "multiplayer/multiplayer_ui.hpp"
+#include "multiplayer/multiplayer_wait.hpp"
 #include "network/network.hpp"
 #include "network_adapter/network_adapter.hpp"
 #include "play/playmp_controller.hpp"
@@ -168,12 +169,17 @@ ui::result run_connect_screen(display& disp, const config& game_config, game_dat
 	return screen.get_result();
 }
 
-// The wait screen is built beside this file; until it is, joining a game
-// leaves at once, as if the player had left the wait screen.
-ui::result run_wait_screen(display&, const config&, game_data&, lobby_chat&, config&, bool, game_state&)
+ui::result run_wait_screen(display& disp, const config& game_config, game_data& data, lobby_chat& chat,
+	config& gamelist, bool observe, game_state& state)
 {
-	ERR_LOG(lg::log_domain_general) << "the wait screen is not built yet\n";
-	return ui::QUIT;
+	wait screen(disp, game_config, data, chat, gamelist);
+	screen.join_game(observe);
+	run_lobby_loop(disp, screen);
+	if(screen.get_result() == ui::PLAY) {
+		screen.start_game();
+		state = screen.get_state();
+	}
+	return screen.get_result();
 }
 
 level_result play_game(display& disp, game_state& state, const config& game_config, const game_data& data,

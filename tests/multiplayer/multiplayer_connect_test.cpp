@@ -62,7 +62,10 @@ std::vector<std::string> sent_tags()
 class recording_engine : public game_events::engine
 {
 public:
-	void raise(const std::string&, const game_events::entity_location&, const game_events::entity_location&, const config&) override {}
+	void raise(const std::string&, const game_events::entity_location&, const game_events::entity_location&,
+		const config&) override
+	{
+	}
 	bool pump() override { return false; }
 	game_state* state_of_game() const override { return nullptr; }
 	void add_events(const std::vector<config*>& events, const std::string& id) override
@@ -230,11 +233,10 @@ TEST_F(host_screen, a_new_games_level_carries_the_settings_after_the_scenarios_h
 
 	EXPECT_EQ(hash, level["hash"].str());
 	const std::pair<const char*, const char*> keys[] = {{"turns", "-1"}, {"mp_countdown", "yes"},
-		{"mp_countdown_init_time", "300"}, {"mp_countdown_turn_bonus", "40"},
-		{"mp_countdown_reservoir_time", "200"}, {"mp_countdown_action_bonus", "20"}, {"random_start_time", "no"},
-		{"scenario", "Dusk Duel"}, {"experience_modifier", "70"}, {"mp_village_gold", "2"}, {"mp_fog", "yes"},
-		{"mp_shroud", "no"}, {"mp_use_map_settings", "no"}, {"version", game_config::version.c_str()},
-		{"observer", "no"}};
+		{"mp_countdown_init_time", "300"}, {"mp_countdown_turn_bonus", "40"}, {"mp_countdown_reservoir_time", "200"},
+		{"mp_countdown_action_bonus", "20"}, {"random_start_time", "no"}, {"scenario", "Dusk Duel"},
+		{"experience_modifier", "70"}, {"mp_village_gold", "2"}, {"mp_fog", "yes"}, {"mp_shroud", "no"},
+		{"mp_use_map_settings", "no"}, {"version", game_config::version.c_str()}, {"observer", "no"}};
 	for(const auto& [key, value] : keys) {
 		EXPECT_EQ(value, level[key].str()) << key;
 	}
@@ -352,13 +354,13 @@ TEST_F(host_screen, rows_under_the_scenarios_settings)
 		const char* gender_item;
 	};
 	const row rows[] = {
-		{1, false, "Bowman", true, ""},          // a faction number
-		{2, false, "Pikeman", true, ""},         // a faction id
-		{0, true, "-", false, ""},               // -1: the first (a random faction), nothing matches "-1"
-		{0, true, "-", false, ""},               // 9: past the era, the first
-		{2, false, "Pikeman", true, ""},         // recruit Scout matches nowhere, Warden in Stoneclan
+		{1, false, "Bowman", true, ""},           // a faction number
+		{2, false, "Pikeman", true, ""},          // a faction id
+		{0, true, "-", false, ""},                // -1: the first (a random faction), nothing matches "-1"
+		{0, true, "-", false, ""},                // 9: past the era, the first
+		{2, false, "Pikeman", true, ""},          // recruit Scout matches nowhere, Warden in Stoneclan
 		{2, false, "Pikeman", false, "Female ♀"}, // a fixed leader, matched by the factions' leaders
-		{0, true, "?", false, "?"},              // an unknown fixed leader
+		{0, true, "?", false, "?"},               // an unknown fixed leader
 		{0, true, "-", false, ""},
 		{0, true, "-", false, ""},
 	};
@@ -472,12 +474,12 @@ TEST_F(host_screen, a_free_row_writes_the_games_settings_and_its_faction)
 	params.fog = true;
 	open(params);
 	const config side = level_side(0);
-	const std::pair<const char*, const char*> keys[] = {{"side", "1"}, {"controller", "human"},
-		{"team_name", "1"}, {"user_team_name", "Team 1"}, {"allow_player", "yes"}, {"colour", "1"}, {"gold", "100"},
-		{"income", "0"}, {"fog", "yes"}, {"shroud", "no"}, {"mp_countdown", "no"}, {"mp_countdown_init_time", "300"},
-		{"mp_countdown_turn_bonus", "40"}, {"mp_countdown_reservoir_time", "200"},
-		{"mp_countdown_action_bonus", "20"}, {"village_gold", "2"}, {"share_maps", "no"}, {"share_view", "yes"},
-		{"allow_changes", "yes"}, {"id", "Random"}, {"random_faction", "yes"}, {"type", "random"}};
+	const std::pair<const char*, const char*> keys[] = {{"side", "1"}, {"controller", "human"}, {"team_name", "1"},
+		{"user_team_name", "Team 1"}, {"allow_player", "yes"}, {"colour", "1"}, {"gold", "100"}, {"income", "0"},
+		{"fog", "yes"}, {"shroud", "no"}, {"mp_countdown", "no"}, {"mp_countdown_init_time", "300"},
+		{"mp_countdown_turn_bonus", "40"}, {"mp_countdown_reservoir_time", "200"}, {"mp_countdown_action_bonus", "20"},
+		{"village_gold", "2"}, {"share_maps", "no"}, {"share_view", "yes"}, {"allow_changes", "yes"}, {"id", "Random"},
+		{"random_faction", "yes"}, {"type", "random"}};
 	for(const auto& [key, value] : keys) {
 		EXPECT_EQ(value, side[key].str()) << key;
 	}
@@ -515,8 +517,8 @@ TEST_F(host_screen, random_choices_are_drawn_from_the_era_on_the_host)
 		ASSERT_NE(0, s.faction());
 		const config& faction = *game_cfg.find_child("era", "id", translatable_string("host_era"))
 									 ->get_children("multiplayer_side")[static_cast<std::size_t>(s.faction())];
-		const std::string pool = faction["random_leader"].empty() ? faction["leader"].str()
-																  : faction["random_leader"].str();
+		const std::string pool =
+			faction["random_leader"].empty() ? faction["leader"].str() : faction["random_leader"].str();
 		EXPECT_NE(std::string::npos, pool.find(s.leader())) << s.leader();
 		EXPECT_TRUE(s.gender() == "male" || s.gender() == "female") << s.gender();
 		outcomes.push_back(std::to_string(s.faction()) + s.leader() + s.gender());
