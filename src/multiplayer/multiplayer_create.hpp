@@ -125,6 +125,10 @@ private:
 	void build_map_list();
 	/** The map choice's share of the event pass. */
 	void process_map_choice();
+	/** The map of the chosen scenario: OK, extra sides, minimap, labels. */
+	void update_map();
+	/** Turns, experience, start time, gold, fog and shroud from the scenario or the preferences. */
+	void apply_map_settings();
 	void draw_minimap(const gamemap& map);
 	void show_password_dialog();
 
@@ -172,6 +176,8 @@ private:
 	std::unique_ptr<surface_restorer> minimap_background_;
 	SDL_Rect minimap_area_ = {0, 0, 0, 0};
 	std::unique_ptr<map_generator> map_generator_;
+	/** The [generator] the generator reads, kept apart from the scenario that generation replaces. */
+	config generator_settings_;
 	game_setup params_;
 };
 

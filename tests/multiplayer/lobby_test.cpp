@@ -27,6 +27,7 @@
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
+#include "support/typed_answers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ namespace {
 using korvane::test::kvl;
 using korvane::test::terrain_display;
 using korvane::test::terrain_graphics_cfg;
+using korvane::test::typing;
 using korvane::test::uniform_map;
 
 std::vector<config> sent;
@@ -708,29 +710,6 @@ TEST_F(lobby_screen, a_pass_joins_observes_or_leaves)
 		}
 	}
 	playmp_controller::set_last_replay_turn(0);
-}
-
-/** Keys typed into whatever modal dialog is open, one per wait of its loop. */
-std::function<void()> typing(input::state_scope& keys, const std::string& text, SDLKey last)
-{
-	auto steps = std::make_shared<std::vector<std::function<void()>>>();
-	for(const char c : text) {
-		steps->push_back([c] {
-			korvane::test::push_key(static_cast<SDLKey>(c), KMOD_NONE, static_cast<Uint16>(c), true);
-			korvane::test::push_key(static_cast<SDLKey>(c), KMOD_NONE, static_cast<Uint16>(c), false);
-		});
-	}
-	// The dialog reads its closing keys as held keys.
-	steps->push_back([&keys, last] { keys.set_key(last); });
-	steps->push_back([&keys, last] { keys.set_key(last, false); });
-	auto next = std::make_shared<std::size_t>(0);
-	return [steps, next] {
-		if(*next < steps->size()) {
-			(*steps)[(*next)++]();
-		} else if(++*next > steps->size() + 500) {
-			throw std::runtime_error("the dialog is still open");
-		}
-	};
 }
 
 TEST_F(lobby_screen, joining_a_game_with_a_password_asks_for_it)
