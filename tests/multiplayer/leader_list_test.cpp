@@ -108,7 +108,6 @@ const strings warden_gender_items = {"&random-dice.png~RC(magenta>1)=Random",
 TEST_F(leader_list, calling_orders_leave_the_boxes_as_the_player_sees_them)
 {
 	gui::combo &leader_box = *leader_, &gender_box = *gender_;
-	gui::combo &other_leader_box = *other_leader_, &other_gender_box = *other_gender_;
 	const chooser_case cases[] = {
 		{"a random faction: one disabled '-', no gender", built(random_faction), {}, {"-"}, 0, false, {"null"}, {"-"},
 			0, false, "random", "null"},
@@ -169,7 +168,7 @@ TEST_F(leader_list, calling_orders_leave_the_boxes_as_the_player_sees_them)
 			{dice, "&units/reed/seer.png~RC(magenta>1)=Female ♀", "&units/reed/seer.png~RC(magenta>1)=Male ♂"}, 1, true,
 			"Reed Seer", "female"},
 		{"a chosen female shows the leaders' female pictures",
-			[](leader_list_manager& m, gui::combo& leader, gui::combo& gender) {
+			[](leader_list_manager& m, gui::combo& leader, gui::combo&) {
 				build(m, wardens);
 				m.set_gender("female");
 				m.set_leader_combo(&leader);
@@ -231,7 +230,7 @@ TEST_F(leader_list, a_copied_row_takes_its_own_boxes_with_the_old_choices)
 TEST_F(leader_list, boxes_attached_late_or_over_an_era_without_factions)
 {
 	gui::combo &leader_box = *leader_, &gender_box = *gender_;
-	gui::combo &other_leader_box = *other_leader_, &other_gender_box = *other_gender_;
+	gui::combo& other_leader_box = *other_leader_;
 	// Nothing filled yet: the first faction is taken when a leader box comes.
 	leader_list_manager late(factions(), &reed_data().data);
 	EXPECT_EQ(late.get_leader(), "?");

@@ -714,8 +714,8 @@ TEST_F(create_screen, the_games_own_levels)
 	const std::vector<std::string>& entries = screen->map_entries();
 	auto entry_of = [&](const std::string& id) {
 		const config* level = game_cfg.find_child("multiplayer", "id", id);
-		const std::string text = level == nullptr ? "" : (*level)["name"].str() + "|" + (*level)["name"].str();
-		return static_cast<int>(std::find(entries.begin(), entries.end(), text) - entries.begin());
+		const std::string entry_text = level == nullptr ? "" : (*level)["name"].str() + "|" + (*level)["name"].str();
+		return static_cast<int>(std::find(entries.begin(), entries.end(), entry_text) - entries.begin());
 	};
 	// The computer duel is kept out; the ford after it is still the right child.
 	EXPECT_EQ(entry_of("2p_freelands_computer_duel"), static_cast<int>(entries.size()));
