@@ -173,7 +173,11 @@ void connect::load_game()
 		}
 
 		level_["savegame"] = "yes";
-		const config& start = state_.snapshot.empty() ? state_.starting_pos : state_.snapshot;
+		// A save made at the start has an empty snapshot, but for the era the save reader copies into it.
+		const bool no_snapshot = state_.snapshot.empty()
+								 || (state_.snapshot.child("side") == nullptr && state_.snapshot.child_count() == 1
+									 && state_.snapshot.child("era") != nullptr && state_.snapshot.values().empty());
+		const config& start = no_snapshot ? state_.starting_pos : state_.snapshot;
 		level_["map_data"] = start["map_data"];
 		level_["id"] = start["id"];
 		level_["name"] = start["name"];

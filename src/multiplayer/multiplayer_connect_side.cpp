@@ -64,7 +64,10 @@ int team_colour_of(const std::string& name)
 void copy_state(gui::widget& to, const gui::widget& from)
 {
 	to.enable(from.enabled());
-	to.hide(from.hidden());
+	// Only a widget hidden on purpose: one never placed or drawn yet is not.
+	if(from.draw_state() == gui::widget::HIDDEN) {
+		to.hide(true);
+	}
 }
 
 void copy_combo(gui::combo& to, const gui::combo& from)
@@ -332,6 +335,8 @@ connect::side::side(const side& other)
 	copy_slider(slider_income_, other.slider_income_);
 	copy_label(label_gold_, other.label_gold_);
 	copy_label(label_income_, other.label_income_);
+	slider_gold_.value_changed();
+	slider_income_.value_changed();
 	attach_choosers();
 }
 
@@ -468,6 +473,9 @@ void connect::side::update_ui()
 	label_gold_.set_text(std::to_string(gold_));
 	slider_income_.set_value(income_);
 	label_income_.set_text(income_text(income_));
+	// Moves made here are no choice of the host's: a gold above the slider's range stays.
+	slider_gold_.value_changed();
+	slider_income_.value_changed();
 }
 
 void connect::side::process_event()
@@ -544,12 +552,12 @@ void connect::side::process_event()
 		colour_ = combo_colour_.selected();
 		changed_ = true;
 	}
-	if(slider_gold_.value() != gold_) {
+	if(slider_gold_.value_changed() && slider_gold_.value() != gold_) {
 		gold_ = slider_gold_.value();
 		label_gold_.set_text(std::to_string(gold_));
 		changed_ = true;
 	}
-	if(slider_income_.value() != income_) {
+	if(slider_income_.value_changed() && slider_income_.value() != income_) {
 		income_ = slider_income_.value();
 		label_income_.set_text(income_text(income_));
 		changed_ = true;

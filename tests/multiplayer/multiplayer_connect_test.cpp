@@ -6,24 +6,35 @@
 
 #include "base/color_range.hpp"
 #include "base/config.hpp"
+#include "base/filesystem.hpp"
 #include "base/game_config.hpp"
+#include "media/events.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
 #include "scenario/game_events.hpp"
+#include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
+#include "sides/statistics.hpp"
 #include "support/color_registry.hpp"
+#include "support/dialog_answers.hpp"
 #include "support/display_screen.hpp"
 #include "support/kvl_text.hpp"
+#include "support/pushed_input.hpp"
+#include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
 #include "support/unit_data.hpp"
+#include "widgets/menu.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,6 +133,33 @@ protected:
 		return *screen;
 	}
 
+	/**
+	 * Chooses item @a index of @a box as the host does: a click opens its
+	 * drop-down, where Down and Return pick the item. The screen sees the
+	 * choice on its next frame.
+	 */
+	void choose(gui::combo& box, int index)
+	{
+		// The drop-down opens under the box; a menu built alike shows where its rows are.
+		const SDL_Rect loc = box.location();
+		gui::menu probe(video, box.items(), true, -1, -1, nullptr, nullptr, false);
+		probe.set_location(loc.x + 10, loc.y + loc.h + 10);
+		const SDL_Rect row = probe.row_rect(static_cast<unsigned>(index));
+		int waits = 0;
+		clock.on_delay = [&] {
+			if(waits++ == 0) {
+				korvane::test::push_click(row.x + 5, row.y + row.h / 2);
+			} else if(waits > 1000) {
+				throw std::runtime_error("the drop-down stays open");
+			}
+		};
+		korvane::test::push_click(loc);
+		events::pump();
+		events::raise_process_event();
+		clock.on_delay = nullptr;
+		ASSERT_EQ(index, box.selected());
+	}
+
 	/** The level's [side] of row @a n. */
 	const config& level_side(std::size_t n) const { return *screen->level().get_children("side").at(n); }
 
@@ -136,6 +174,14 @@ protected:
 	sides::send_data_scope sends{record_send};
 	std::unique_ptr<mp::connect> screen;
 };
+
+network::connection host_connection = 0;
+/** The screen's sends over the host's connection only (every client of the test lives in this process). */
+void send_as_host(const config& cfg, int, bool gzipped)
+{
+	sent.push_back(cfg);
+	network::send_data(cfg, host_connection, gzipped);
+}
 
 // Construction
 
@@ -219,6 +265,39 @@ TEST_F(host_screen, construction_failures)
 		// Nothing was announced.
 		EXPECT_TRUE(sent.empty());
 	}
+}
+
+// Through korvaned: the game the screen announces is listed in the server's lobby.
+TEST_F(host_screen, a_real_server_lists_the_hosted_game_in_its_lobby)
+{
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", ""), dir.path());
+	const korvane::test::client_network net;
+	korvane::test::test_client host(server.port()), watcher(server.port());
+	ASSERT_TRUE(host.log_in("host"));
+	ASSERT_TRUE(watcher.log_in("watcher"));
+	for(korvane::test::test_client* c : {&host, &watcher}) {
+		while(!c->receive(200).empty()) {
+		}
+	}
+	host_connection = host.connection();
+	const sides::send_data_scope to_server(&send_as_host);
+	open(setup("plain"));
+	ASSERT_EQ((std::vector<std::string>{"create_game", "level"}), sent_tags());
+
+	bool listed = false;
+	for(int i = 0; i < 20 && !listed; ++i) {
+		const config doc = watcher.receive();
+		if(doc.empty()) {
+			break;
+		}
+		const std::string text = kvl_string(doc);
+		// The game's name, its scenario and one of its two player sides free (the computer's is no slot).
+		listed = text.find("[game]") != std::string::npos && text.find("name=\"Dusk Duel\"") != std::string::npos
+				 && text.find("mp_scenario=\"plain\"") != std::string::npos
+				 && text.find("slots=\"1/2\"") != std::string::npos;
+	}
+	EXPECT_TRUE(listed) << "the watcher never saw the game listed";
 }
 
 // The level of a new game
@@ -417,6 +496,312 @@ TEST_F(host_screen, an_unknown_colour_range_stops_the_screen)
 	} catch(const config::error& e) {
 		EXPECT_EQ(0u, e.message.find("Invalid color range: ")) << e.message;
 	}
+}
+
+// Saved games
+
+/** Writes the fixture save @a name as the only save, with the running version where it says so. */
+void write_only_save(const std::string& name)
+{
+	std::string text = slurp(KORVANE_FIXTURES_DIR "/mp_host/saves/" + name + ".cfg");
+	for(std::size_t at = text.find("@VERSION@"); at != std::string::npos; at = text.find("@VERSION@")) {
+		text.replace(at, 9, game_config::version);
+	}
+	for(const std::string& old :
+		{"mp_resumed", "mp_start", "mp_vanished_era", "mp_old_version", "mp_other_version", "single_player"}) {
+		std::remove((get_saves_dir() + "/" + old).c_str());
+	}
+	std::ofstream(get_saves_dir() + "/" + name) << text;
+}
+
+TEST_F(host_screen, saved_games_that_cannot_be_continued_go_back_to_the_create_screen)
+{
+	struct row
+	{
+		const char* save;
+		std::vector<SDLKey> keys;
+		mp::ui::result result;
+	};
+	const std::vector<row> rows = {
+		{"mp_resumed", {SDLK_ESCAPE}, mp::ui::CREATE},                      // the load dialog cancelled
+		{"single_player", {SDLK_RETURN, SDLK_RETURN}, mp::ui::CREATE},      // "This is not a multiplayer save"
+		{"mp_old_version", {SDLK_RETURN, SDLK_RETURN}, mp::ui::CREATE},     // too old to be loaded
+		{"mp_other_version", {SDLK_RETURN, SDLK_RETURN}, mp::ui::CONTINUE}, // asked, and tried
+	};
+	for(const row& r : rows) {
+		SCOPED_TRACE(r.save);
+		write_only_save(r.save);
+		sent.clear();
+		mp::game_setup params = setup("plain");
+		params.load_saved_game = true;
+		params.scenario.clear();
+		{
+			korvane::test::dialog_answers answers;
+			answers.answer_with(r.keys);
+			open(params);
+			EXPECT_TRUE(answers.done());
+		}
+		EXPECT_EQ(r.result, screen->get_result());
+		// A game given up is never announced.
+		EXPECT_EQ(r.result == mp::ui::CREATE, sent.empty());
+		screen.reset();
+	}
+}
+
+TEST_F(host_screen, a_saved_game_is_continued_from_its_snapshot)
+{
+	write_only_save("mp_resumed");
+	statistics_clear();
+	mp::game_setup params = setup("plain");
+	params.load_saved_game = true;
+	params.allow_observers = true;
+	params.scenario.clear();
+	{
+		korvane::test::dialog_answers answers;
+		answers.answer_with({SDLK_RETURN});
+		open(params);
+	}
+	mp::connect& c = *screen;
+	ASSERT_EQ(mp::ui::CONTINUE, c.get_result());
+	const config& level = c.level();
+	const std::pair<const char*, const char*> keys[] = {{"savegame", "yes"}, {"id", "dusk_ford"}, {"name", "Dusk Ford"},
+		{"turn", "3"}, {"turn_at", "3"}, {"turns", "20"}, {"mp_fog", "yes"}, {"experience_modifier", "70"},
+		{"random_seed", "77"}, {"random_calls", "5"}, {"observer", "yes"}};
+	for(const auto& [key, value] : keys) {
+		EXPECT_EQ(value, level[key].str()) << key;
+	}
+	for(const char* child : {"snapshot", "replay", "replay_start", "statistics", "era"}) {
+		EXPECT_NE(nullptr, level.child(child)) << child;
+	}
+	EXPECT_EQ("Game Lobby: Dusk Duel - Dusk Ford", c.title().caption());
+
+	// The rows show what the save holds; the host takes the side saved under its name.
+	ASSERT_EQ(3u, c.sides().size());
+	EXPECT_EQ(1, c.find_player_side("host"));
+	EXPECT_EQ(mp::CNTR_NETWORK, c.sides()[0].get_controller());
+	EXPECT_EQ(mp::CNTR_COMPUTER, c.sides()[2].get_controller());
+	struct shown
+	{
+		const char* faction;
+		const char* leader;
+		const char* gender;
+	};
+	const shown rows[] = {{"Stoneclan", "-", "-"}, {"Woodfolk", "Bowwoman", "Female ♀"}, {"Woodfolk", "Warden", "-"}};
+	for(std::size_t i = 0; i < 3; ++i) {
+		SCOPED_TRACE(i);
+		mp::connect::side& s = c.sides()[i];
+		EXPECT_EQ(std::vector<std::string>{rows[i].faction}, s.faction_box().items());
+		EXPECT_EQ(std::vector<std::string>{rows[i].leader}, s.leader_box().items());
+		EXPECT_EQ(std::vector<std::string>{rows[i].gender}, s.gender_box().items());
+		EXPECT_FALSE(s.faction_box().enabled());
+		EXPECT_TRUE(s.controller_box().enabled());
+	}
+	// A saved side keeps its keys but those of the player and is not changed further.
+	const config& first = level_side(0);
+	EXPECT_EQ("no", first["allow_changes"].str());
+	EXPECT_EQ("120", first["gold"].str());
+	EXPECT_EQ("ann", first["save_id"].str());
+	EXPECT_EQ("(Vacant slot)", first["user_description"].str());
+	EXPECT_TRUE(first["type"].empty());
+	EXPECT_TRUE(first["share_view"].empty());
+
+	// Its era's events are the save's already: none are added at the start.
+	recording_engine engine;
+	game_events::engine_scope engine_installed(engine);
+	const replay saved_recorder = recorder;
+	c.sides()[0].set_controller(mp::CNTR_LOCAL);
+	c.start_game();
+	recorder = saved_recorder;
+	EXPECT_TRUE(engine.added.empty());
+	EXPECT_FALSE(c.get_state().snapshot.empty());
+}
+
+TEST_F(host_screen, saved_games_from_their_start_and_without_their_era)
+{
+	struct row
+	{
+		const char* save;
+		std::size_t rows;
+		bool era;
+	};
+	const row rows[] = {{"mp_start", 1, true}, {"mp_vanished_era", 3, false}};
+	for(const row& r : rows) {
+		SCOPED_TRACE(r.save);
+		write_only_save(r.save);
+		mp::game_setup params = setup("plain");
+		params.load_saved_game = true;
+		params.scenario.clear();
+		{
+			korvane::test::dialog_answers answers;
+			answers.answer_with({SDLK_RETURN});
+			open(params);
+		}
+		ASSERT_EQ(mp::ui::CONTINUE, screen->get_result());
+		const config& level = screen->level();
+		EXPECT_EQ(r.rows, screen->sides().size());
+		EXPECT_EQ(r.era, level.child("era") != nullptr);
+		if(std::string(r.save) == "mp_start") {
+			// Saved at the start: the starting position stands in for the snapshot.
+			const config& snapshot = *level.child("snapshot");
+			EXPECT_EQ("dusk_ford", snapshot["id"].str());
+			EXPECT_EQ(1u, snapshot.get_children("side").size());
+			EXPECT_EQ("dusk_ford", (*level.child("replay_start"))["id"].str());
+			EXPECT_EQ("1", level["turn"].str());
+			EXPECT_EQ("12", level["random_seed"].str());
+		} else {
+			// No era: no factions to choose, the game still opens.
+			EXPECT_EQ(std::vector<std::string>{"Stoneclan"}, screen->sides()[0].faction_box().items());
+		}
+		screen.reset();
+	}
+}
+
+// The rows' widgets
+
+TEST_F(host_screen, the_controller_box_keeps_the_host_and_shows_the_separator_as_no_choice)
+{
+	mp::connect& c = open(setup("plain"));
+	c.set_location(video.screen_area());
+	mp::connect::side& third = c.sides()[2];
+	EXPECT_EQ((std::vector<std::string>{"Network Player", "Local Player", "Computer Player", "Empty", "----", "host"}),
+		third.controller_box().items());
+
+	// The separator: the previous choice shows again, nothing changes, nothing goes out.
+	sent.clear();
+	choose(third.controller_box(), 4);
+	c.process_event();
+	EXPECT_EQ(0, third.controller_box().selected());
+	EXPECT_EQ(mp::CNTR_NETWORK, third.get_controller());
+	EXPECT_TRUE(sent.empty());
+
+	// Giving the host's name to a free row: the host's old row goes to the default controller.
+	choose(third.controller_box(), 5);
+	c.process_event();
+	EXPECT_EQ("host", third.get_player_id());
+	EXPECT_EQ(mp::CNTR_LOCAL, third.get_controller());
+	EXPECT_EQ(5, third.controller_box().selected());
+	EXPECT_TRUE(c.sides()[0].get_player_id().empty());
+	EXPECT_EQ(mp::CNTR_NETWORK, c.sides()[0].get_controller());
+	EXPECT_EQ(0, c.sides()[0].controller_box().selected());
+	ASSERT_EQ((std::vector<std::string>{"scenario_diff"}), sent_tags());
+	EXPECT_EQ("host", level_side(2)["current_player"].str());
+	// The first row is vacant now.
+	EXPECT_EQ("Waiting for players to join...", c.status_label().caption());
+
+	// The host's own row given to the computer: the host stays known, the row loses its player.
+	choose(third.controller_box(), 2);
+	c.process_event();
+	EXPECT_TRUE(third.get_player_id().empty());
+	EXPECT_EQ(mp::CNTR_COMPUTER, third.get_controller());
+	EXPECT_EQ(1u, c.users().size());
+	EXPECT_EQ("ai", level_side(2)["controller"].str());
+	// The computer row shows its player box instead of the description.
+	EXPECT_FALSE(third.ai_box().hidden());
+	EXPECT_TRUE(third.description_label().hidden());
+}
+
+TEST_F(host_screen, the_faction_leader_team_and_colour_boxes_and_the_sliders)
+{
+	mp::connect& c = open(setup("plain"));
+	c.set_location(video.screen_area());
+	mp::connect::side& first = c.sides()[0];
+	sent.clear();
+
+	choose(first.faction_box(), 2);
+	c.process_event();
+	EXPECT_EQ(2, first.faction());
+	EXPECT_EQ("Stoneclan", level_side(0)["id"].str());
+	EXPECT_EQ("Pikeman", level_side(0)["type"].str());
+	EXPECT_TRUE(first.leader_box().enabled());
+
+	choose(first.team_box(), 2);
+	choose(first.colour_box(), 4);
+	c.process_event();
+	EXPECT_EQ("3", level_side(0)["team_name"].str());
+	EXPECT_EQ("5", level_side(0)["colour"].str());
+
+	// The computer's box shows once the row is the computer's; it stores the name, not the text shown.
+	choose(first.controller_box(), 2);
+	c.process_event();
+	choose(first.ai_box(), 1);
+	c.process_event();
+	EXPECT_EQ("sample_ai", first.ai_algorithm());
+	EXPECT_EQ("sample_ai", (*level_side(0).child("ai"))["ai_algorithm"].str());
+	EXPECT_EQ("Default AI", first.ai_box().items()[0]);
+
+	struct row
+	{
+		int income;
+		const char* text;
+	};
+	for(const row& r : {row{-2, "(-2)"}, row{3, "+3"}, row{0, "Normal"}}) {
+		first.income_slider().set_value(r.income);
+		c.process_event();
+		EXPECT_EQ(r.text, first.income_label().caption());
+		EXPECT_EQ(std::to_string(r.income), level_side(0)["income"].str());
+	}
+	first.gold_slider().set_value(175);
+	c.process_event();
+	EXPECT_EQ("175", first.gold_label().caption());
+	EXPECT_EQ("175", level_side(0)["gold"].str());
+
+	// Every change went out as one difference a frame; a frame without one sends nothing.
+	const std::size_t diffs = sent.size();
+	EXPECT_EQ(std::vector<std::string>(diffs, "scenario_diff"), sent_tags());
+	c.process_event();
+	EXPECT_EQ(diffs, sent.size());
+}
+
+TEST_F(host_screen, ready_cancel_and_the_rows_vector_growing)
+{
+	mp::connect& c = open(setup("plain"), mp::CNTR_LOCAL);
+	c.set_location(video.screen_area());
+	// A game on this machine: no row waits, ready is enabled.
+	EXPECT_TRUE(c.ready_button().enabled());
+	korvane::test::push_click(c.ready_button().location());
+	events::pump();
+	c.process_event();
+	EXPECT_EQ(mp::ui::PLAY, c.get_result());
+
+	// Cancel without a connection sends nothing and quits.
+	c.set_result(mp::ui::CONTINUE);
+	sent.clear();
+	korvane::test::push_click(c.cancel_button().location());
+	events::pump();
+	c.process_event();
+	EXPECT_EQ(mp::ui::QUIT, c.get_result());
+	EXPECT_TRUE(sent.empty());
+
+	// Rows copied as the vector grows keep their choosers on their own boxes.
+	std::vector<mp::connect::side> rows;
+	for(int i = 0; i < 9; ++i) {
+		rows.push_back(c.sides()[static_cast<std::size_t>(i % 3)]);
+	}
+	for(std::size_t i = 0; i < rows.size(); ++i) {
+		EXPECT_EQ(kvl_string(c.sides()[i % 3].make_config()), kvl_string(rows[i].make_config())) << i;
+	}
+	rows[3].take_network_player(parse("name=ann\nfaction=1\nleader=Warden\n"));
+	EXPECT_EQ("Warden", rows[3].make_config()["type"].str());
+	EXPECT_EQ("random", c.sides()[0].make_config()["type"].str());
+	EXPECT_EQ("random", rows[0].make_config()["type"].str());
+}
+
+TEST_F(host_screen, the_screen_as_the_host_sees_it)
+{
+	mp::connect& c = open(setup("factions", true));
+	c.set_location(video.screen_area());
+	for(int pass = 0; pass < 3; ++pass) {
+		events::raise_process_event();
+		events::raise_draw_event();
+		video.flip();
+	}
+	EXPECT_FALSE(korvane::test::save_screenshot(make_neutral_surface(video.get_surface())).empty());
+	// Frames that change nothing keep a gold above the slider's range.
+	EXPECT_EQ(900, c.sides()[5].gold());
+	EXPECT_EQ("900", c.sides()[5].gold_label().caption());
+	// Every row shows its number, the first in the pane's top band.
+	EXPECT_FALSE(c.sides()[0].controller_box().hidden());
+	EXPECT_LT(c.sides()[0].controller_box().location().y, c.sides()[1].controller_box().location().y);
 }
 
 // What a row writes

@@ -31,6 +31,8 @@ public:
 	{
 		screen.on_delay = [this] { pass(); };
 	}
+	/** For the dialogs of a real display, whose waits go through the events clock. */
+	dialog_answers() : clock_{events::clock{[this] { return ticks_; }, [this](Uint32) { pass(); }}} {}
 
 	/** Presses @a keys one after the other while dialogs show. */
 	void answer_with(const std::vector<SDLKey>& keys)
