@@ -291,11 +291,11 @@ TEST_F(host_screen, a_real_server_lists_the_hosted_game_in_its_lobby)
 		if(doc.empty()) {
 			break;
 		}
-		const std::string text = kvl_string(doc);
+		const std::string listing = kvl_string(doc);
 		// The game's name, its scenario and one of its two player sides free (the computer's is no slot).
-		listed = text.find("[game]") != std::string::npos && text.find("name=\"Dusk Duel\"") != std::string::npos
-				 && text.find("mp_scenario=\"plain\"") != std::string::npos
-				 && text.find("slots=\"1/2\"") != std::string::npos;
+		listed = listing.find("[game]") != std::string::npos && listing.find("name=\"Dusk Duel\"") != std::string::npos
+				 && listing.find("mp_scenario=\"plain\"") != std::string::npos
+				 && listing.find("slots=\"1/2\"") != std::string::npos;
 	}
 	EXPECT_TRUE(listed) << "the watcher never saw the game listed";
 }
@@ -507,9 +507,9 @@ void write_only_save(const std::string& name)
 	for(std::size_t at = text.find("@VERSION@"); at != std::string::npos; at = text.find("@VERSION@")) {
 		text.replace(at, 9, game_config::version);
 	}
-	for(const std::string& old :
+	for(const char* old :
 		{"mp_resumed", "mp_start", "mp_vanished_era", "mp_old_version", "mp_other_version", "single_player"}) {
-		std::remove((get_saves_dir() + "/" + old).c_str());
+		std::remove((get_saves_dir() + "/" + std::string(old)).c_str());
 	}
 	std::ofstream(get_saves_dir() + "/" + name) << text;
 }
