@@ -132,6 +132,22 @@ const char* const levels_kvl = R"(
     name=Shown anyway
     allow_new_game=yes
 [/multiplayer]
+[multiplayer]
+    id=headerless
+    name=Headerless
+    map_data="Gg, Gg
+Gg, Gg
+"
+[/multiplayer]
+[multiplayer]
+    id=bad_header
+    name=Bad header
+    map_data="border_size=1
+[usage
+
+Gg, Gg
+"
+[/multiplayer]
 )";
 
 enum entry
@@ -148,7 +164,9 @@ enum entry
 	broken_level = 9,
 	sideless = 10,
 	shown_anyway = 11,
-	entry_count = 12
+	headerless = 12,
+	bad_header = 13,
+	entry_count = 14
 };
 
 /** Forgets every setting the screen reads or writes. */
@@ -509,7 +527,7 @@ TEST_F(create_screen, the_map_list_starts_with_the_saved_game_and_skips_hidden_l
 		(std::vector<std::string>{"duel", "small.map"}));
 	EXPECT_EQ(screen->map_entries()[named], "Named map|Named map");
 	// The hidden level still counts in the indices.
-	EXPECT_EQ(screen->map_index(), (std::vector<std::size_t>{0, 2, 3, 4, 5, 6, 7}));
+	EXPECT_EQ(screen->map_index(), (std::vector<std::size_t>{0, 2, 3, 4, 5, 6, 7, 8, 9}));
 
 	// The stored entry is chosen again; one past the list takes the saved game.
 	for(const auto& [stored, chosen] : {std::pair<int, int>{named, named}, std::pair<int, int>{entry_count, 0}}) {
@@ -552,6 +570,8 @@ TEST_F(create_screen, each_map_choice_fills_the_scenario_and_the_labels)
 		{broken_level, false, "broken", false, "Error", "", false, 0},
 		{sideless, false, "sideless", false, "Players: 0", "Size: 5x3", true, 0},
 		{shown_anyway, false, "shown_anyway", false, "Players: 0", "Size: 3x3", true, 0},
+		{headerless, false, "headerless", false, "Error", "", false, 0},
+		{bad_header, false, "bad_header", false, "Error", "", false, 0},
 	};
 	auto screen = make_screen();
 	const SDL_Rect mini = screen->minimap_area();
@@ -571,9 +591,13 @@ TEST_F(create_screen, each_map_choice_fills_the_scenario_and_the_labels)
 		EXPECT_EQ(setup.scenario.get_children("side").size(), r.sides);
 	}
 
-	// A format error shows on the minimap; a description too.
+	// A format error shows on the minimap, as does a header that is no KVL; a description too.
 	choose(*screen, broken_user);
 	EXPECT_FALSE(tooltip_over_minimap(*screen).empty());
+	choose(*screen, bad_header);
+	EXPECT_FALSE(tooltip_over_minimap(*screen).empty());
+	choose(*screen, headerless);
+	EXPECT_EQ(tooltip_over_minimap(*screen), "");
 	choose(*screen, duel);
 	EXPECT_EQ(tooltip_over_minimap(*screen), "A duel between two keeps.");
 	EXPECT_NE(at(mini.x + mini.w / 2, mini.y + mini.h / 2), background);
