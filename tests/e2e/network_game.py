@@ -184,7 +184,7 @@ try:
         for p in players:
             p.key("Return")
     for p in players:
-        p.program.await_line(r"beginning end-of-scenario linger", 200, between=answer)
+        p.program.await_line(r"beginning end-of-scenario linger", 150, between=answer)
 
     # Each leaves the finished map and saves its replay.
     for p in players:
@@ -208,21 +208,22 @@ try:
         if code != 0:
             raise xdotool.Failure("%s ended with %d" % (p.login, code))
 
-    # One command stream: the peers' [start] commands draw each their own numbers; after it every command agrees.
+    # One command stream: each peer's [start] command draws numbers of its own; after it the commands agree,
+    # the one replay a beginning of the other (the winner's last commands may not have reached the loser).
     a, b = (commands(p.replays()[0]) for p in players)
     shorter = min(len(a), len(b))
     if shorter < 10 or a[2:shorter] != b[2:shorter]:
         raise xdotool.Failure("the replays differ: %d and %d commands" % (len(a) - 1, len(b) - 1))
-    print("%s: played to the end on port %d, %d and %d commands, both ended with 0" % (TEST, port, len(a) - 1,
-                                                                                     len(b) - 1))
+    print("%s: played to the end on port %d, replays of %d and %d commands, both ended with 0" % (
+        TEST, port, len(a) - 1, len(b) - 1))
 except xdotool.Failure as e:
-    for p in players:
-        if p.program.process.poll() is None:
-            p.program.process.kill()
     try:
         xdotool.screen_png(os.path.join(shots, "network_failure.png"))
     except (subprocess.SubprocessError, OSError):
         pass
+    for p in players:
+        if p.program.process.poll() is None:
+            p.program.process.kill()
     for p in players:
         print("---- %s (last lines)" % p.login)
         for line in p.program.text().splitlines()[-40:]:

@@ -259,13 +259,12 @@ TEST_F(join_through_server, a_join_a_leave_a_faction_change_an_observer_and_the_
 	dialogs::network_receive_hook() = previous;
 	ASSERT_EQ(waiting->get_result(), mp::ui::CONTINUE);
 
-	pump_host([&] {
-		return hosting->find_player_side("ann") == 2 && hosting->sides()[2].faction() == 2;
-	});
+	pump_host([&] { return hosting->find_player_side("ann") == 2 && hosting->sides()[2].faction() == 2; });
 	ASSERT_EQ(hosting->find_player_side("ann"), 2);
 	EXPECT_EQ(hosting->sides()[2].faction(), 2);
 	pump_wait([&] { return same_level(waiting->level(), hosting->level()); });
-	EXPECT_TRUE(same_level(waiting->level(), hosting->level())) << kvl_string(untranslated(waiting->level()).get_diff(untranslated(hosting->level())));
+	EXPECT_TRUE(same_level(waiting->level(), hosting->level()))
+		<< kvl_string(untranslated(waiting->level()).get_diff(untranslated(hosting->level())));
 	// The computer's side is closed to players.
 	EXPECT_EQ(waiting->game_menu().number_of_items(), 2u);
 
