@@ -482,11 +482,12 @@ void connect::side::process_event()
 {
 	if(combo_controller_.changed() && combo_controller_.selected() >= 0) {
 		const int s = combo_controller_.selected();
-		if(s == CNTR_LAST) {
-			// The separator: nothing to choose.
+		const auto user_index = static_cast<std::size_t>(s - CNTR_LAST - 1);
+		if(s == CNTR_LAST || (s > CNTR_LAST && user_index >= parent_->users_.size())) {
+			// The separator, or a user who left since the items were built: nothing to choose.
 			update_controller_choice();
 		} else if(s > CNTR_LAST) {
-			const connected_user user = parent_->users_[static_cast<std::size_t>(s - CNTR_LAST - 1)];
+			const connected_user user = parent_->users_[user_index];
 			if(user.name != player_id_) {
 				const int holder = parent_->find_player_side(user.name);
 				if(holder >= 0) {

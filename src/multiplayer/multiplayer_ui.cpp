@@ -277,6 +277,8 @@ void ui::set_user_list(const std::vector<std::string>& names, bool silent)
 		}
 	}
 	user_names_ = names;
+	// The list shows the names plainly; the lobby's list then puts its icons and colours over them.
+	set_user_menu_items(names);
 }
 
 void ui::set_user_menu_items(const std::vector<std::string>& items)

@@ -700,6 +700,45 @@ TEST_F(host_screen, the_controller_box_keeps_the_host_and_shows_the_separator_as
 	EXPECT_TRUE(third.description_label().hidden());
 }
 
+TEST_F(host_screen, players_given_to_other_rows_swap_and_a_network_player_taken_off_is_kicked)
+{
+	mp::game_setup params = setup("teams_apart");
+	mp::connect& c = open(params);
+	c.set_location(video.screen_area());
+	// ann joins on the second row, bob on the third.
+	c.process_network_data(parse("side=2\nname=ann\n"), 7);
+	c.process_network_data(parse("side=3\nname=bob\n"), 8);
+	ASSERT_EQ(1, c.find_player_side("ann"));
+	ASSERT_EQ(2, c.find_player_side("bob"));
+	const std::vector<std::string> items = c.sides()[0].controller_box().items();
+	ASSERT_EQ((std::vector<std::string>{"Network Player", "Local Player", "Computer Player", "Empty", "----", "host",
+				  "ann", "bob"}),
+		items);
+
+	// The host's row given to bob: the two rows swap their players and controllers.
+	choose(c.sides()[0].controller_box(), 7);
+	c.process_event();
+	EXPECT_EQ("bob", c.sides()[0].get_player_id());
+	EXPECT_EQ(mp::CNTR_NETWORK, c.sides()[0].get_controller());
+	EXPECT_EQ("host", c.sides()[2].get_player_id());
+	EXPECT_EQ(mp::CNTR_LOCAL, c.sides()[2].get_controller());
+	EXPECT_EQ(5, c.sides()[2].controller_box().selected()); // the host, the first user
+	EXPECT_EQ("bob", level_side(0)["current_player"].str());
+	EXPECT_EQ("host", level_side(2)["current_player"].str());
+
+	// ann's row given to the computer: ann is kicked and forgotten.
+	sent.clear();
+	choose(c.sides()[1].controller_box(), 2);
+	c.process_event();
+	EXPECT_TRUE(c.sides()[1].get_player_id().empty());
+	EXPECT_EQ(mp::CNTR_COMPUTER, c.sides()[1].get_controller());
+	ASSERT_FALSE(sent.empty());
+	ASSERT_NE(nullptr, sent.front().child("kick"));
+	EXPECT_EQ("ann", (*sent.front().child("kick"))["username"].str());
+	EXPECT_EQ(c.users().end(), c.find_user("ann"));
+	EXPECT_EQ(7u, c.sides()[0].controller_box().items().size());
+}
+
 TEST_F(host_screen, the_faction_leader_team_and_colour_boxes_and_the_sliders)
 {
 	mp::connect& c = open(setup("plain"));

@@ -18,6 +18,7 @@
 #include "support/color_registry.hpp"
 #include "support/display_screen.hpp"
 #include "support/kvl_text.hpp"
+#include "support/peers/network_game.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
@@ -29,6 +30,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace {
@@ -43,38 +46,6 @@ network::connection sender = 0;
 void send_as_sender(const config& cfg, int, bool gzipped)
 {
 	network::send_data(cfg, sender, gzipped);
-}
-
-/** The id of the first [game] anywhere in @a doc, or empty. */
-std::string game_id_in(const config& doc)
-{
-	if(const config* game = doc.child("game")) {
-		if(!(*game)["id"].empty()) {
-			return (*game)["id"].str();
-		}
-	}
-	for(auto it = doc.ordered_begin(); it != doc.ordered_end(); ++it) {
-		const std::string id = game_id_in(it->cfg);
-		if(!id.empty()) {
-			return id;
-		}
-	}
-	return std::string();
-}
-
-std::string wait_for_game(test_client& c)
-{
-	for(int i = 0; i < 50; ++i) {
-		const config doc = c.receive(5000);
-		if(doc.empty()) {
-			break;
-		}
-		const std::string id = game_id_in(doc);
-		if(!id.empty()) {
-			return id;
-		}
-	}
-	throw std::runtime_error("no game listed");
 }
 
 /** As a joiner sees it: the transport keeps values, not which are translatable, nor empty ones. */
@@ -206,7 +177,7 @@ TEST_F(join_through_server, a_join_a_leave_a_faction_change_an_observer_and_the_
 	params.allow_observers = true;
 	params.scenario = *scenarios.find_child("multiplayer", "id", translatable_string(std::string("plain")));
 	hosting = std::make_unique<mp::connect>(*disp, game_cfg, data.data, host_chat, host_list, params, mp::CNTR_NETWORK);
-	const std::string id = wait_for_game(bob);
+	const std::string id = korvane::test::wait_for_game_id(bob, 10000);
 
 	// Bob joins: the server asks the host for a side on his behalf, the host seats him.
 	join(bob, id);
@@ -290,6 +261,74 @@ TEST_F(join_through_server, a_join_a_leave_a_faction_change_an_observer_and_the_
 		<< kvl_string(untranslated(joined.starting_pos).get_diff(untranslated(hosted.starting_pos)));
 	EXPECT_EQ(joined.get_random_seed(), hosted.get_random_seed());
 	EXPECT_EQ(joined.campaign_type, "multiplayer");
+}
+
+// Both screens in processes of their own (headless_peer's set-up modes), a
+// player who leaves and an observer in this one.
+TEST(join_through_server_peers, host_and_joiner_start_from_one_level)
+{
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", ""), dir.path());
+	const korvane::test::client_network net;
+	test_client bob(server.port()), carl(server.port());
+	ASSERT_TRUE(bob.log_in("bob"));
+	ASSERT_TRUE(carl.log_in("carl"));
+	auto start = [&](const std::string& mode, const std::string& player, const std::vector<std::string>& options) {
+		const std::string out = dir.path() + "/" + player;
+		::mkdir(out.c_str(), 0777);
+		std::vector<std::string> args{KORVANE_HEADLESS_PEER, mode, std::to_string(server.port()), player, out};
+		args.insert(args.end(), options.begin(), options.end());
+		return korvane::test::start_peer(args, out + "/log");
+	};
+
+	const pid_t host = start("setup-host", "host", {"--observer", "carl", "--wait", "ann"});
+	ASSERT_GT(host, 0);
+	const std::string id = korvane::test::wait_for_game_id(bob, 60000);
+	// Carl watches from the start: he sees every difference the host sends.
+	join(carl, id, true);
+	// The next difference that holds @a text, and after it @a then.
+	auto diff_naming = [&](test_client& c, const std::string& text, const std::string& then = "") {
+		for(int i = 0; i < 50; ++i) {
+			const config doc = c.receive(5000);
+			if(doc.empty()) {
+				return false;
+			}
+			const std::string t = kvl_string(doc);
+			const std::size_t at = t.find(text);
+			if(doc.child("scenario_diff") != nullptr && at != std::string::npos
+				&& t.find(then, at) != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	};
+	// Bob takes the free side and leaves again once the host seated him.
+	join(bob, id);
+	ASSERT_TRUE(diff_naming(bob, "\"bob\"")) << slurp(dir.path() + "/host/log");
+	bob.send("[leave_game]\n[/leave_game]\n");
+	// The server holds a side its player left for the host until the host's difference frees it.
+	ASSERT_TRUE(diff_naming(carl, "[delete]", "current_player")) << slurp(dir.path() + "/host/log");
+
+	const pid_t ann = start("setup-join", "ann", {"--faction", "2"});
+	ASSERT_GT(ann, 0);
+
+	EXPECT_EQ(korvane::test::wait_peer(host, 120000), 0) << slurp(dir.path() + "/host/log");
+	EXPECT_EQ(korvane::test::wait_peer(ann, 120000), 0)
+		<< slurp(dir.path() + "/ann/log") << slurp(dir.path() + "/ann/sent");
+	const std::string host_dir = dir.path() + "/host/", ann_dir = dir.path() + "/ann/";
+	EXPECT_EQ(slurp(host_dir + "result"), "play") << slurp(host_dir + "log");
+	EXPECT_EQ(slurp(ann_dir + "result"), "play") << slurp(ann_dir + "log");
+	const config host_level = parse(slurp(host_dir + "level")), ann_level = parse(slurp(ann_dir + "level"));
+	EXPECT_TRUE(same_level(host_level, ann_level))
+		<< kvl_string(untranslated(ann_level).get_diff(untranslated(host_level)));
+	// Ann holds the side Bob left, with the faction she chose.
+	ASSERT_EQ(host_level.get_children("side").size(), 3u);
+	const config& side = *host_level.get_children("side")[2];
+	EXPECT_EQ(side["current_player"].str(), "ann");
+	EXPECT_EQ(side["id"].str(), "Stoneclan");
+	EXPECT_TRUE(same_level(parse(slurp(host_dir + "state")), parse(slurp(ann_dir + "state"))));
+	EXPECT_EQ(slurp(host_dir + "seed"), slurp(ann_dir + "seed"));
+	EXPECT_FALSE(slurp(host_dir + "seed").empty());
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "support/golden.hpp"
 #include "support/kvl_text.hpp"
 #include "support/pushed_input.hpp"
+#include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
@@ -204,6 +205,7 @@ TEST_F(wait_screen, the_side_list_shows_each_side_case)
 
 	// Without users in the game list the players come from the sides, silently.
 	EXPECT_EQ(screen->user_names(), (std::vector<std::string>{"Brannoc", "Ilsa"}));
+	EXPECT_EQ(menu_rows(screen->user_menu()), (std::vector<std::string>{"Brannoc", "Ilsa"}));
 	EXPECT_TRUE(sounds.empty());
 }
 
@@ -524,6 +526,43 @@ TEST_F(wait_screen, start_builds_the_state_from_the_level)
 		}
 	}
 	statistics_clear();
+}
+
+} // namespace
+
+namespace {
+
+// The wait screen and the faction dialog's preview as a player sees them,
+// saved for a person to look at: the game's own leaders and their pictures.
+TEST_F(wait_screen, drawn_for_a_person_to_look_at)
+{
+	const korvane::test::unit_data& core = korvane::test::core_unit_data();
+	auto screen = std::make_unique<mp::wait>(*disp, game_cfg, core.data, chat, gamelist);
+	config level = fixture("side_list.cfg");
+	(*level.get_children("side")[0])["type"] = "Vell Spearhand";
+	(*level.get_children("side")[4]->get_children("unit")[1])["type"] = "Vell Drover";
+	screen->process_network_data(level, 1);
+	screen->set_location(SDL_Rect{0, 0, 1024, 768});
+	for(int pass = 0; pass < 2; ++pass) {
+		events::raise_process_event();
+		events::raise_draw_event();
+	}
+	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(), "wait_screen").empty());
+
+	const config era =
+		parse("[multiplayer_side]\nname=\"&units/vell/spearhand.png=Vellish Muster\"\n"
+			  "faction=\"&units/vell/spearhand.png=Vellish Muster\"\nleader=\"Vell Spearhand,Vell Drover\"\n"
+			  "type=\"Vell Spearhand\"\nrecruit=\"Vell Drover,Ghost,Vell Spearhand\"\n[/multiplayer_side]\n");
+	mp::wait::leader_preview_pane pane(*disp, &core.data, era.get_children("multiplayer_side"));
+	pane.set_location(SDL_Rect{380, 200, 260, 370});
+	pane.set_selection(0);
+	fill_screen(0x202020);
+	pane.draw();
+	pane.leader_combo().draw();
+	pane.gender_combo().draw();
+	EXPECT_FALSE(korvane::test::save_screenshot(portion(SDL_Rect{370, 190, 280, 390}), "leader_preview").empty());
+	EXPECT_EQ(pane.leader_image(),
+		core.type("Vell Spearhand").get_cfg()["image"].str() + "~RC(" + core.type("Vell Spearhand").flag_rgb() + ">1)");
 }
 
 } // namespace

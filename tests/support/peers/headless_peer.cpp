@@ -10,9 +10,17 @@
 //         joins the first game listed and waits for its start (side 2)
 //     headless_peer observe <port> <player> <output directory> [option...]
 //         watches the first game listed
+//     headless_peer setup-host <port> <player> <output directory> [option...]
+//         runs the host's set-up screen over the "plain" scenario of
+//         tests/fixtures/mp_host until every side a player may take is taken,
+//         the players of --wait hold sides and the observer of --observer
+//         watches, then starts the game
+//     headless_peer setup-join <port> <player> <output directory> [option...]
+//         joins the first game listed through the wait screen, picks the
+//         faction of --faction in its dialog and waits for the start
 //
 // Options:
-//     --wait <player>      host: a player to wait for (default Morwe)
+//     --wait <player>      host, setup-host: a player to wait for (host: default Morwe)
 //     --timer              host: the turn timer on, ten seconds a turn
 //     --timer-turn <n>     in turn n the player does not end the turn: the timer does
 //     --skip-to <turn>     received turns are replayed without animations up to this turn
@@ -23,6 +31,12 @@
 //                          map by "End scenario" once it may
 //     --next-name <name>   host, --chain: the second scenario's name
 //     --cancel-next        guest, --chain: the player cancels the wait for the second scenario
+//     --faction <n>        setup-join: the faction chosen, 0-based (default 0)
+//     --observer <name>    setup-host: an observer to wait for before the start
+//
+// The set-up modes write "level" (the level as the game starts), "state"
+// (the game state's starting position), "seed" (its random seed), "sent"
+// and "result" (the screen's result) only.
 //
 // With --chain it also writes "starts" (each scenario's id, label and seed
 // as it began) and "boxes" (the error boxes shown).
@@ -47,7 +61,11 @@
 #include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/hotkeys.hpp"
+#include "media/key.hpp"
 #include "media/video.hpp"
+#include "multiplayer/multiplayer.hpp"
+#include "multiplayer/multiplayer_connect.hpp"
+#include "multiplayer/multiplayer_wait.hpp"
 #include "network/network.hpp"
 #include "network_adapter/network_adapter.hpp"
 #include "play/playcampaign.hpp"
@@ -69,10 +87,17 @@
 #include "support/peers/network_game.hpp"
 #include "support/pushed_input.hpp"
 #include "support/recording_map_screen.hpp"
+#include "support/terrain_cfg.hpp"
+#include "support/terrain_display.hpp"
+#include "support/test_support.hpp"
+#include "support/unit_data.hpp"
 #include "widgets/button.hpp"
+#include "widgets/dialog.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -100,6 +125,9 @@ struct options
 	bool chain = false;
 	std::string next_name;
 	bool cancel_next = false;
+	bool setup = false;
+	int faction = 0;
+	std::string observer;
 };
 
 std::ofstream* sent_log = nullptr;
@@ -358,9 +386,9 @@ const char* result_name(level_result r)
 	}
 }
 
-int run(const options& o)
+/** The dummy drivers, the game's data and a user data tree of the player's own ("home" in the output directory). */
+void enter_home(const options& o)
 {
-	// The fake screen of a game without a display, the game's data, a user data tree of its own.
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
 	game_config::data_dir = KORVANE_SOURCE_DIR;
@@ -370,6 +398,12 @@ int run(const options& o)
 	if(::chdir(home.c_str()) != 0) {
 		throw std::runtime_error("cannot enter " + home);
 	}
+}
+
+int run(const options& o)
+{
+	// The fake screen of a game without a display, the game's data, a user data tree of its own.
+	enter_home(o);
 	lg::set_log_domain_severity("replay", -1);
 	game_config::checksum_debug = true;
 	game_config::exit_at_end = o.exit_at_end;
@@ -475,11 +509,164 @@ int run(const options& o)
 	return 0;
 }
 
+/**
+ * One set-up screen through the screen loop on a dummy-driver screen. Each
+ * wait of the loop (and of the modal dialogs) takes the script's next step;
+ * a screen still open after a minute is an error.
+ */
+int run_setup(const options& o)
+{
+	enter_home(o);
+	CVideo video;
+	if(video.set_mode(1024, 768, 32, 0) == 0) {
+		throw std::runtime_error("no dummy-driver screen");
+	}
+	font::manager fonts;
+	font::load_font_config();
+	config core_path;
+	core_path.add_child("binary_path")["path"] = "data/core";
+	binary_paths_manager paths(core_path);
+	events::event_context context;
+	preferences_file_scope prefs;
+	preferences::set_login(o.player);
+	const config game_cfg = korvane::test::parse(korvane::test::slurp(KORVANE_FIXTURES_DIR "/mp_host/game.cfg"));
+	const korvane::test::unit_data data(game_cfg);
+	game_config::add_color_info(game_cfg);
+	const gamemap map(korvane::test::terrain_graphics_cfg(), korvane::test::uniform_map(6, 6));
+	korvane::test::terrain_display disp(video, map);
+
+	network::manager net(1, 0);
+	const sides::send_data_scope send(&send_and_log);
+	std::ofstream sent(o.out_dir + "/sent");
+	sent_log = &sent;
+	korvane::test::test_client c(o.port);
+	if(!c.log_in(o.player)) {
+		throw std::runtime_error("could not log in as " + o.player);
+	}
+
+	input::state_scope keys;
+	std::function<void()> step;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	const events::clock_scope clock(events::clock{SDL_GetTicks, [&](Uint32 ms) {
+													  SDL_Delay(std::min<Uint32>(ms, 20));
+													  if(std::chrono::steady_clock::now() > deadline) {
+														  throw std::runtime_error(
+															  "the screen is still open after a minute");
+													  }
+													  if(step) {
+														  step();
+													  }
+												  }});
+
+	mp::lobby_chat chat;
+	config gamelist;
+	mp::ui::result result = mp::ui::CONTINUE;
+	config level;
+	config start;
+	std::string seed;
+	if(o.mode == game_entry::role::host) {
+		const config scenarios =
+			korvane::test::parse(korvane::test::slurp(KORVANE_FIXTURES_DIR "/mp_host/scenarios.cfg"));
+		mp::game_setup params;
+		params.game_name = "Set-up";
+		params.era_id = "host_era";
+		params.allow_observers = true;
+		params.scenario = *scenarios.find_child("multiplayer", "id", translatable_string(std::string("plain")));
+		mp::connect screen(disp, game_cfg, data.data, chat, gamelist, params, mp::CNTR_NETWORK);
+		// The player presses nothing: the game starts once everyone it waits for is there.
+		step = [&] {
+			bool ready = !screen.has_vacant_side();
+			ready = ready && (o.observer.empty() || screen.find_user(o.observer) != screen.users().end());
+			for(const std::string& player : o.wait) {
+				ready = ready && screen.find_player_side(player) != -1;
+			}
+			if(ready && screen.get_result() == mp::ui::CONTINUE) {
+				screen.set_result(mp::ui::PLAY);
+			}
+		};
+		std::cout << "hosting\n" << std::flush;
+		mp::run_lobby_loop(disp, screen);
+		step = nullptr;
+		result = screen.get_result();
+		if(result == mp::ui::PLAY) {
+			screen.start_game();
+			level = screen.level();
+			start = screen.get_state().starting_pos;
+			seed = std::to_string(screen.get_state().get_random_seed());
+			// The host stays until a player leaves: the server drops what a closed connection sent last.
+			const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+			while(c.receive(1000)["side_drop"].empty() && std::chrono::steady_clock::now() < patience) {
+			}
+		}
+	} else {
+		const std::string id = korvane::test::wait_for_game_id(c, 60000);
+		config join;
+		config& j = join.add_child("join");
+		j["id"] = id;
+		j["observe"] = "no";
+		network::send_data(join, 0, true);
+		mp::wait screen(disp, game_cfg, data.data, chat, gamelist);
+		// The wait for the level is the real receive dialog; the keys are only for the faction dialog after it.
+		bool receiving = false;
+		const hook_scope<dialogs::network_receive_function> receive(dialogs::network_receive_hook(),
+			[&](const std::string& title, config& cfg, network::connection from) {
+				receiving = true;
+				const network::connection got =
+					dialogs::network_data_dialog(disp, title, cfg, from, network::get_receive_stats);
+				receiving = false;
+				return got;
+			});
+		// The faction dialog: Down to the faction, then Return.
+		int downs = o.faction;
+		int passes = 0;
+		step = [&] {
+			if(receiving || !gui::in_dialog() || ++passes < 20) {
+				return;
+			}
+			if(downs > 0) {
+				--downs;
+				korvane::test::push_key(SDLK_DOWN, KMOD_NONE, 0, true);
+			} else {
+				keys.set_key(SDLK_RETURN);
+			}
+		};
+		screen.join_game(false);
+		keys.release_keys();
+		step = nullptr;
+		std::cout << "joined " << screen.level()["name"].str() << ", faction dialog passes " << passes << ", "
+				  << (screen.get_result() == mp::ui::CONTINUE ? "waiting" : "left") << "\n"
+				  << std::flush;
+		if(screen.get_result() == mp::ui::CONTINUE) {
+			mp::run_lobby_loop(disp, screen);
+		}
+		result = screen.get_result();
+		if(result == mp::ui::PLAY) {
+			screen.start_game();
+			level = screen.level();
+			start = screen.get_state().starting_pos;
+			seed = std::to_string(screen.get_state().get_random_seed());
+		}
+		if(network::nconnections() > 0) {
+			config leave;
+			leave.add_child("leave_game");
+			network::send_data(leave, 0, true);
+		}
+	}
+	korvane::test::wait_for_sends();
+	sent_log = nullptr;
+	write_file(o.out_dir + "/level", korvane::test::kvl_string(level));
+	write_file(o.out_dir + "/state", korvane::test::kvl_string(start));
+	write_file(o.out_dir + "/seed", seed);
+	write_file(o.out_dir + "/result", result == mp::ui::PLAY ? "play" : "quit");
+	std::cout << "the set-up screen ended: " << (result == mp::ui::PLAY ? "play" : "quit") << "\n";
+	return 0;
+}
+
 int usage()
 {
-	std::cerr << "usage: headless_peer host|join|observe <port> <player> <output directory> [--wait <player>] "
-				 "[--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end] [--chain] [--next-name <name>] "
-				 "[--cancel-next]\n";
+	std::cerr << "usage: headless_peer host|join|observe|setup-host|setup-join <port> <player> <output directory> "
+				 "[--wait <player>] [--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end] [--chain] "
+				 "[--next-name <name>] [--cancel-next] [--faction <n>] [--observer <name>]\n";
 	return 2;
 }
 
@@ -498,6 +685,12 @@ int main(int argc, char** argv)
 		o.mode = game_entry::role::player;
 	} else if(mode == "observe") {
 		o.mode = game_entry::role::observer;
+	} else if(mode == "setup-host") {
+		o.mode = game_entry::role::host;
+		o.setup = true;
+	} else if(mode == "setup-join") {
+		o.mode = game_entry::role::player;
+		o.setup = true;
 	} else {
 		return usage();
 	}
@@ -523,6 +716,10 @@ int main(int argc, char** argv)
 			o.next_name = argv[++i];
 		} else if(arg == "--cancel-next") {
 			o.cancel_next = true;
+		} else if(arg == "--faction" && has_value) {
+			o.faction = std::atoi(argv[++i]);
+		} else if(arg == "--observer" && has_value) {
+			o.observer = argv[++i];
 		} else {
 			return usage();
 		}
@@ -531,7 +728,7 @@ int main(int argc, char** argv)
 		return usage();
 	}
 	try {
-		return run(o);
+		return o.setup ? run_setup(o) : run(o);
 	} catch(const std::exception& e) {
 		// Network and replay errors too: they carry their message in what().
 		std::cerr << "headless_peer: " << e.what() << "\n";

@@ -68,9 +68,7 @@ void host(test_client& c, const game_entry& entry)
 entered_game join(test_client& c, const game_entry& entry)
 {
 	entered_game game;
-	while(game.id.empty()) {
-		game.id = first_game_id(next_document(c, entry.patience_ms, "a game in the lobby"));
-	}
+	game.id = wait_for_game_id(c, entry.patience_ms);
 	config join;
 	config& j = join.add_child("join");
 	j["id"] = game.id;
@@ -91,6 +89,15 @@ entered_game join(test_client& c, const game_entry& entry)
 }
 
 } // namespace
+
+std::string wait_for_game_id(test_client& c, unsigned patience_ms)
+{
+	std::string id;
+	while(id.empty()) {
+		id = first_game_id(next_document(c, patience_ms, "a game in the lobby"));
+	}
+	return id;
+}
 
 config next_with(test_client& c, const std::string& tag, unsigned patience_ms)
 {

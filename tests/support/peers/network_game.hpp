@@ -56,6 +56,10 @@ struct entered_game
  */
 entered_game enter_game(test_client& c, const game_entry& entry);
 
+/** The id of the first game the lobby lists to @a c, at the log-in or later; throws std::runtime_error when none
+ * comes within @a patience_ms. */
+std::string wait_for_game_id(test_client& c, unsigned patience_ms);
+
 /** The next document holding a child @a tag; throws std::runtime_error when none comes within @a patience_ms. */
 config next_with(test_client& c, const std::string& tag, unsigned patience_ms);
 
