@@ -97,10 +97,10 @@ protected:
 		return *screen;
 	}
 
-	/** Hands @a text from @a sock to the screen; a joiner applies what came of it. */
-	void receive(const std::string& text, int sock)
+	/** Hands @a document from @a sock to the screen; a joiner applies what came of it. */
+	void receive(const std::string& document, int sock)
 	{
-		screen->process_network_data(parse(text), sock);
+		screen->process_network_data(parse(document), sock);
 		follow();
 	}
 	void follow()
