@@ -208,14 +208,30 @@ try:
         if code != 0:
             raise xdotool.Failure("%s ended with %d" % (p.login, code))
 
-    # One command stream: each peer's [start] command draws numbers of its own; after it the commands agree,
-    # the one replay a beginning of the other (the winner's last commands may not have reached the loser).
-    a, b = (commands(p.replays()[0]) for p in players)
-    shorter = min(len(a), len(b))
-    if shorter < 10 or a[2:shorter] != b[2:shorter]:
-        raise xdotool.Failure("the replays differ: %d and %d commands" % (len(a) - 1, len(b) - 1))
-    print("%s: played to the end on port %d, replays of %d and %d commands, both ended with 0" % (
-        TEST, port, len(a) - 1, len(b) - 1))
+    # One command stream: each peer's [start] command draws numbers of its own; after it the commands agree
+    # turn by turn. The side turn that ended the game is compared apart: the peer that did not play it may
+    # lack its last commands (the attack that decided it and its answers), which is reported, not failed.
+    def side_turns(stream):
+        """The commands after [start], cut after each [end_turn]; a side turn cut short by the end is the last."""
+        turns, current = [], []
+        for c in stream[2:]:
+            current.append(c)
+            if "[end_turn]" in c:
+                turns.append(current)
+                current = []
+        return turns + ([current] if current else [])
+    a, b = (side_turns(commands(p.replays()[0])) for p in players)
+    agreed = min(len(a), len(b)) - 1
+    if agreed < 4:
+        raise xdotool.Failure("the replays hold %d and %d side turns" % (len(a), len(b)))
+    if a[:agreed] != b[:agreed]:
+        raise xdotool.Failure("the replays differ before the last side turn (%d and %d side turns)"
+                              % (len(a), len(b)))
+    if a[agreed:] != b[agreed:]:
+        print("%s: note: the side turn that ended the game differs: %s and %s commands"
+              % (TEST, [len(t) for t in a[agreed:]], [len(t) for t in b[agreed:]]))
+    print("%s: played to the end on port %d, %d side turns agreed in both replays, both ended with 0"
+          % (TEST, port, agreed))
 except xdotool.Failure as e:
     try:
         xdotool.screen_png(os.path.join(shots, "network_failure.png"))

@@ -718,21 +718,21 @@ TEST_F(local_game_test, two_computer_sides_play_to_the_end)
 		return std::make_pair(ui::CREATE, std::make_shared<const mp::game_setup>());
 	};
 	screens.connect = [](display&, const config&, game_data&, mp::lobby_chat&, config&, const mp::game_setup&,
-						  mp::controller_kind controller, game_state& state) {
-		EXPECT_EQ(controller, mp::CNTR_LOCAL);
-		config level = korvane::test::crossing_level();
-		level["turns"] = "4";
-		for(config* side : level.get_children("side")) {
+						  mp::controller_kind kind, game_state& set_up) {
+		EXPECT_EQ(kind, mp::CNTR_LOCAL);
+		config duel = korvane::test::crossing_level();
+		duel["turns"] = "4";
+		for(config* side : duel.get_children("side")) {
 			(*side)["controller"] = "ai";
 		}
-		state.campaign_type = "multiplayer";
-		state.snapshot = level;
+		set_up.campaign_type = "multiplayer";
+		set_up.snapshot = duel;
 		return ui::PLAY;
 	};
-	screens.play = [&](display& d, game_state& state, const config& cfg, const game_data& data, upload_log& log,
+	screens.play = [&](display& d, game_state& played, const config& cfg, const game_data& data, upload_log& log,
 					   io_type io, bool skip) {
 		EXPECT_EQ(io, io_server);
-		results.push_back(play(d, state, cfg, data, log, io, skip));
+		results.push_back(play(d, played, cfg, data, log, io, skip));
 		return results.back();
 	};
 	const mp::mode_screens_scope scope(screens);
