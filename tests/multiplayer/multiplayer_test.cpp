@@ -395,6 +395,13 @@ TEST_F(handshake_test, a_refused_login_is_asked_again_until_taken_or_cancelled)
 	EXPECT_EQ(strict.requests(), (strings{answer_version(), "login username=me"}));
 	EXPECT_EQ(preferences::get("host"), "");
 	EXPECT_EQ(preferences::get("login"), "me");
+
+	// An emptied prompt ends it too, and stores nothing.
+	stand_in again({greet_version, {{"version", {must_login}}, {"login", {refused("No")}}}});
+	EXPECT_EQ(connect(again.address(), {SDLK_RETURN, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_RETURN}),
+		mp::join_outcome::none);
+	EXPECT_EQ(again.requests(), (strings{answer_version(), "login username=me"}));
+	EXPECT_EQ(preferences::get("login"), "me");
 }
 
 TEST_F(handshake_test, the_host_dialog_asks_and_cancel_ends_quietly)
