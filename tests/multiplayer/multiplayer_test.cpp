@@ -416,6 +416,22 @@ TEST_F(handshake_test, the_host_dialog_asks_and_cancel_ends_quietly)
 	EXPECT_EQ(server.connections(), 1u);
 }
 
+TEST_F(handshake_test, the_official_server_is_never_stored_as_the_host)
+{
+	stand_in server({greet_version, {{"version", {join_lobby}}}});
+	const std::vector<game_config::server_info> saved = game_config::server_list;
+	game_config::server_list = {{"Official", server.address()}};
+	// The known servers are read once a run: only a run that reads them here can make this one the official.
+	const bool official = preferences::server_list().front().address == server.address();
+	game_config::server_list = saved;
+	if(!official) {
+		GTEST_SKIP() << "the known servers were read earlier in this run";
+	}
+	preferences::set("host", "elsewhere:16000");
+	EXPECT_EQ(connect(server.address()), mp::join_outcome::lobby);
+	EXPECT_EQ(preferences::get("host"), "elsewhere:16000");
+}
+
 TEST_F(handshake_test, a_server_that_is_not_there_is_a_network_error)
 {
 	const int port = korvane::test::free_port();
