@@ -970,6 +970,35 @@ bool write_preferences_pictures(const std::filesystem::path& images)
 }
 
 /**
+ * The multiplayer menu's row icons, 40 pixels square: the official server (a
+ * rack with lights), another server (the rack with an arrow to it) and a
+ * game on this machine (two players at one screen).
+ */
+bool write_multiplayer_menu_pictures(const std::filesystem::path& images)
+{
+	const auto rack = [](picture& pic, double x) {
+		draw_shape(pic, {rectangle(x, 4, x + 18, 36)}, 0xFF5A6478, black);
+		for(int row = 0; row < 3; ++row) {
+			const double y = 8 + row * 9;
+			draw_shape(pic, {rectangle(x + 3, y, x + 15, y + 5)}, 0xFF323846, black);
+			draw_shape(pic, {circle(x + 12, y + 2.5, 1.5)}, 0xFF46DC50, 0xFF46DC50);
+		}
+	};
+	picture official(40, 40);
+	rack(official, 11);
+	bool ok = write(images, "icons/icon-server.png", official);
+	picture other(40, 40);
+	rack(other, 19);
+	draw_shape(other, {rectangle(2, 18, 12, 22), {{11, 13}, {18, 20}, {11, 27}}}, 0xFFF0C850, black);
+	ok = write(images, "icons/icon-serverother.png", other) && ok;
+	picture hotseat(40, 40);
+	draw_shape(hotseat, {rectangle(12, 4, 28, 16)}, 0xFF3C78DC, black);
+	draw_shape(hotseat, {circle(9, 24, 5), rectangle(3, 30, 15, 38)}, 0xFF46C83C, black);
+	draw_shape(hotseat, {circle(31, 24, 5), rectangle(25, 30, 37, 38)}, 0xFFE03A2A, black);
+	return write(images, "icons/icon-hotseat.png", hotseat) && ok;
+}
+
+/**
  * The multiplayer lobby: its background (a dark gradient with the frames of
  * the game list, chat and user list on the 1024x768 grid), the user list's
  * status marks, the no-observers mark and the countdown's sand clock.
@@ -1106,6 +1135,7 @@ int main(int argc, char** argv)
 	ok = write_help_pictures(images) && ok;
 	ok = write_editor_pictures(images) && ok;
 	ok = write_preferences_pictures(images) && ok;
+	ok = write_multiplayer_menu_pictures(images) && ok;
 	ok = write_lobby_pictures(images) && ok;
 	ok = placeholders::write_unit_pictures(argv[1], [&images](const std::string& name, const picture& pic) {
 		return write(images, name, pic);

@@ -7,10 +7,10 @@
 // data through the data cache), game_controller_language.cpp (the language),
 // game_controller_display.cpp (the title display), game_controller_title.cpp
 // (the title loop), game_controller_launch.cpp (starting games),
-// game_controller_commandline.cpp (the command-line multiplayer game), and
-// the least forms of the menus' screens in game_controller_campaign.cpp,
-// game_controller_load.cpp, game_controller_multiplayer.cpp and
-// game_controller_addons.cpp.
+// game_controller_commandline.cpp (the command-line multiplayer game),
+// game_controller_multiplayer.cpp (the multiplayer menu), and the least forms
+// of the menus' screens in game_controller_campaign.cpp,
+// game_controller_load.cpp and game_controller_addons.cpp.
 //
 // Members are declared in the order they must be built; destruction runs in
 // reverse, so the preferences are written after the upload thread stopped and
@@ -70,6 +70,33 @@ commandline_level build_commandline_level(const std::vector<std::string>& args, 
 
 /** The statistics consent dialog on @a screen: the message, one check box and OK; the box as it was when it closed. */
 bool show_statistics_consent(map_screen& screen, const permission_dialog_request& req);
+
+/**
+ * The two ways into multiplayer the menu takes: a visit to a server (an
+ * empty host: the player is asked for one) and a local game. The game uses
+ * the real ones; tests put recording ones in with multiplayer_entries_scope.
+ */
+struct multiplayer_entries
+{
+	std::function<void(map_screen&, const config& game_config, game_data&, const std::string& host)> start_client;
+	std::function<void(map_screen&, const config& game_config, game_data&, int default_controller)> start_server;
+};
+
+/** The entries in force. */
+multiplayer_entries& current_multiplayer_entries();
+
+/** Replaces the menu's entries for its lifetime; restores the previous ones. */
+class multiplayer_entries_scope
+{
+public:
+	explicit multiplayer_entries_scope(multiplayer_entries entries);
+	~multiplayer_entries_scope();
+	multiplayer_entries_scope(const multiplayer_entries_scope&) = delete;
+	multiplayer_entries_scope& operator=(const multiplayer_entries_scope&) = delete;
+
+private:
+	multiplayer_entries previous_;
+};
 
 /** An unusable command line (an unknown option, a missing data directory): exit code 2. */
 struct command_line_error : config::error
@@ -177,7 +204,11 @@ public:
 	bool load_game();
 	/** Plays the replay that the loaded save carries (game_controller_load.cpp). */
 	void play_replay();
-	/** The multiplayer menu (game_controller_multiplayer.cpp); true when a game was set up. */
+	/**
+	 * The multiplayer menu (game_controller_multiplayer.cpp): stores the login,
+	 * reads the multiplayer data and runs the chosen way in; every failure is
+	 * shown here. Always false; a save to load is left in loaded_game_.
+	 */
 	bool play_multiplayer();
 
 	/**

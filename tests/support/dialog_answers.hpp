@@ -44,8 +44,8 @@ public:
 		script_.clear();
 		for(SDLKey k : keys) {
 			script_.push_back([] {});
-			if(k == SDLK_DOWN || k == SDLK_UP) {
-				// The menu moves on key events.
+			if(k == SDLK_DOWN || k == SDLK_UP || k == SDLK_BACKSPACE) {
+				// The menu moves and a text box deletes on key events.
 				last_press_ = script_.size();
 				script_.push_back([k] {
 					SDL_Event e{};

@@ -61,7 +61,7 @@ std::uint32_t read_be32(const std::string& b)
 
 } // namespace
 
-scripted_server::scripted_server(script answer) : script_(std::move(answer))
+scripted_server::scripted_server(script answer, greeting greet) : script_(std::move(answer)), greet_(std::move(greet))
 {
 	listener_ = listen_on_loopback(port_);
 	thread_ = std::thread([this] { serve(); });
@@ -117,6 +117,17 @@ void scripted_server::handle(int fd, std::size_t number)
 	}
 
 	compression_schema incoming, outgoing;
+	const auto send_doc = [&](const config& doc) {
+		std::ostringstream out;
+		write_compressed_with_schema(out, doc, outgoing);
+		const std::string payload = out.str();
+		send_all(fd, be32(static_cast<std::uint32_t>(payload.size() + 1)) + payload + std::string(1, '\0'));
+	};
+	if(greet_) {
+		if(const std::optional<config> first = greet_(number)) {
+			send_doc(*first);
+		}
+	}
 	for(;;) {
 		if(!read_exact(fd, 4, bytes, stop_)) {
 			return;
@@ -145,10 +156,7 @@ void scripted_server::handle(int fd, std::size_t number)
 
 		const reply r = script_(request);
 		if(r.doc) {
-			std::ostringstream out;
-			write_compressed_with_schema(out, *r.doc, outgoing);
-			const std::string payload = out.str();
-			send_all(fd, be32(static_cast<std::uint32_t>(payload.size() + 1)) + payload + std::string(1, '\0'));
+			send_doc(*r.doc);
 		}
 		if(r.close) {
 			return;

@@ -2,8 +2,8 @@
 
 // A stand-in for a server that speaks the project's transport: a loopback
 // listener on a free port that takes one connection at a time, completes the
-// handshake, records every document it receives and answers each from a
-// script. Everything it does is bounded in time, so a test that forgets to
+// handshake, optionally speaks first, records every document it receives and
+// answers each from a script. Everything it does is bounded in time, so a test that forgets to
 // answer fails instead of hanging.
 
 #include "base/config.hpp"
@@ -32,7 +32,10 @@ public:
 	/** Called on the server's thread with each request, in order. */
 	using script = std::function<reply(const config& request)>;
 
-	explicit scripted_server(script answer);
+	/** What the server sends a connection (numbered from 1) before reading from it; none keeps silent. */
+	using greeting = std::function<std::optional<config>(std::size_t connection)>;
+
+	explicit scripted_server(script answer, greeting greet = nullptr);
 	~scripted_server();
 	scripted_server(const scripted_server&) = delete;
 	scripted_server& operator=(const scripted_server&) = delete;
@@ -48,6 +51,7 @@ private:
 	void handle(int fd, std::size_t number);
 
 	script script_;
+	greeting greet_;
 	int listener_ = -1;
 	int port_ = 0;
 	std::atomic<bool> stop_{false};
