@@ -63,6 +63,20 @@ surface screen_sized(CVideo& video, const std::string& name)
 
 } // namespace
 
+credits_scope::credits_scope()
+{
+	sections_.swap(credits_sections);
+	campaign_images_.swap(campaign_images);
+	default_images_.swap(default_images);
+}
+
+credits_scope::~credits_scope()
+{
+	sections_.swap(credits_sections);
+	campaign_images_.swap(campaign_images);
+	default_images_.swap(default_images);
+}
+
 void set_about(const config& cfg)
 {
 	for(const config* section : cfg.get_children("about")) {

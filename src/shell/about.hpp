@@ -4,10 +4,12 @@
 // campaigns, collected once at start-up, as lines ("+" a heading, "-" an
 // entry) and as the endlessly scrolling credits screen. Main thread only.
 
+#include "base/config.hpp"
+
+#include <map>
 #include <string>
 #include <vector>
 
-class config;
 class map_screen;
 
 namespace about {
@@ -33,5 +35,20 @@ void add_lines(std::vector<std::string>& res, const config& c);
  * it has some) until Close or a new press of Escape; the screen is put back.
  */
 void show_about(map_screen& disp, const std::string& campaign);
+
+/** An empty collection of credits for its lifetime (a test, a new run); the previous one comes back after. */
+class credits_scope
+{
+public:
+	credits_scope();
+	~credits_scope();
+	credits_scope(const credits_scope&) = delete;
+	credits_scope& operator=(const credits_scope&) = delete;
+
+private:
+	config sections_;
+	std::map<std::string, std::string> campaign_images_;
+	std::string default_images_;
+};
 
 } // namespace about
