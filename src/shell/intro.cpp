@@ -60,18 +60,6 @@ unsigned picture_delay(const config& picture)
 	return static_cast<unsigned>(std::max(lexical_cast_default<int>(picture["delay"].str(), 0), 0));
 }
 
-bool valid_utf8(const std::string& text)
-{
-	try {
-		const utils::utf8_iterator end = utils::utf8_iterator::end(text);
-		for(utils::utf8_iterator it(text); it != end; ++it) {
-		}
-		return true;
-	} catch(const utils::invalid_utf8_exception&) {
-		return false;
-	}
-}
-
 bool any_mouse_button()
 {
 	return input::mouse_state() != 0;
@@ -226,7 +214,7 @@ bool show_intro_part(map_screen& disp, const config& part, const std::string& sc
 	}
 
 	const std::string story = part["story"].str();
-	if(!valid_utf8(story)) {
+	if(!utils::valid_utf8(story)) {
 		ERR_NG << "Invalid utf-8 found, story message is ignored.\n";
 		return false;
 	}

@@ -27,15 +27,10 @@ namespace {
 
 using korvane::test::parse;
 
-/** Whether two 0xRRGGBB colours differ by at most 4 in every channel (scaled pictures blend a little). */
+/** Close enough: the scaled backgrounds blend a little. */
 bool near(Uint32 a, Uint32 b)
 {
-	for(int shift : {0, 8, 16}) {
-		if(std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 4) {
-			return false;
-		}
-	}
-	return true;
+	return korvane::test::colours_near(a, b, 4);
 }
 using strings = std::vector<std::string>;
 

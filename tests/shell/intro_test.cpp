@@ -12,6 +12,7 @@
 #include "sides/game_state.hpp"
 #include "support/display_screen.hpp"
 #include "support/kvl_text.hpp"
+#include "support/pixel_support.hpp"
 #include "support/pushed_input.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/scopes.hpp"
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -41,15 +41,10 @@ int count_of(const std::string& text, const std::string& what)
 	return n;
 }
 
-/** Whether two 0xRRGGBB colours differ by at most @a tolerance in every channel (scaling blends a little). */
-bool near(Uint32 a, Uint32 b, int tolerance = 8)
+/** Close enough: scaled pictures and buttons blend a little. */
+bool near(Uint32 a, Uint32 b)
 {
-	for(int shift : {0, 8, 16}) {
-		if(std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
-			return false;
-		}
-	}
-	return true;
+	return korvane::test::colours_near(a, b, 8);
 }
 
 class intro_test : public korvane::test::display_screen
