@@ -10,7 +10,8 @@
 // marks, attack indicators, the units' bar, ellipse, orbs and crown, and a
 // night mask. Every picture the unit types name (placeholder_units.cpp). The
 // map editor's brushes, terrain group buttons and tool buttons. The
-// preferences window's section icons and the friends list's marks.
+// preferences window's section icons and the friends list's marks. The story
+// screens' and the credits' pictures.
 
 #include "placeholder_units.hpp"
 #include "png_writer.hpp"
@@ -673,6 +674,45 @@ bool write_loading_pictures(const std::filesystem::path& images)
 	return write(images, "misc/folder-icon.png", folder) && ok;
 }
 
+/**
+ * The story screens' and the credits' pictures: the tutorial's background and
+ * the two pictures that appear over it, the campaign's icon and picture, and
+ * the credits' backgrounds, each background in its own main colour so that a
+ * test can tell which one is shown.
+ */
+bool write_story_pictures(const std::filesystem::path& images)
+{
+	// A scene: sky above, land below, a stream across the middle.
+	const auto scene = [](std::uint32_t sky, std::uint32_t land, std::uint32_t water) {
+		picture pic(512, 384, sky);
+		draw_shape(pic, {{{0, 220}, {140, 190}, {300, 230}, {512, 200}, {512, 384}, {0, 384}}}, land, land);
+		draw_shape(pic, {{{230, 384}, {250, 210}, {270, 210}, {330, 384}}}, water, water);
+		return pic;
+	};
+	bool ok = write(images, "story/tutorial-ford.png", scene(0xFF506E8C, 0xFF3C5A28, 0xFF2A4664));
+	ok = write(images, "story/saltmarsh-ford.png", scene(0xFF46505A, 0xFF4A5A3C, 0xFF283C50)) && ok;
+	// The credits' backgrounds are flat, with one dark band low down.
+	const std::pair<const char*, std::uint32_t> backgrounds[] = {{"story/credits-dusk.png", 0xFF2A1E46},
+		{"story/credits-reeds.png", 0xFF3C5A28}};
+	for(const auto& [name, colour] : backgrounds) {
+		picture pic(512, 384, colour);
+		draw_shape(pic, {{{0, 340}, {512, 320}, {512, 384}, {0, 384}}}, 0xFF141414, 0xFF141414);
+		ok = write(images, name, pic) && ok;
+	}
+	picture banner(48, 72);
+	draw_shape(banner, {{{4, 0}, {8, 0}, {8, 72}, {4, 72}}}, 0xFF6E5032, black);
+	draw_shape(banner, {{{8, 4}, {46, 10}, {40, 24}, {46, 38}, {8, 34}}}, 0xFFB43C28, black);
+	ok = write(images, "story/tutorial-banner.png", banner) && ok;
+	picture warden(72, 72);
+	draw_shape(warden, {circle(36, 20, 12)}, 0xFFE6C8A0, black);
+	draw_shape(warden, {{{20, 34}, {52, 34}, {58, 70}, {14, 70}}}, 0xFF3C6E46, black);
+	ok = write(images, "story/tutorial-warden.png", warden) && ok;
+	picture icon(48, 48);
+	draw_shape(icon, {{{24, 2}, {46, 14}, {40, 40}, {24, 46}, {8, 40}, {2, 14}}}, 0xFF3C6E46, 0xFFE6D2A0);
+	draw_shape(icon, {{{12, 30}, {36, 30}, {36, 34}, {12, 34}}}, 0xFF2A4664, 0xFF2A4664);
+	return write(images, "misc/campaign-saltmarsh.png", icon) && ok;
+}
+
 /** A hex-masked picture of one colour (the darkening and the night mask). */
 picture hex_fill(std::uint32_t argb)
 {
@@ -1130,6 +1170,7 @@ int main(int argc, char** argv)
 	ok = write_terrain(images) && ok;
 	ok = write_halo_frames(images) && ok;
 	ok = write_loading_pictures(images) && ok;
+	ok = write_story_pictures(images) && ok;
 	ok = write_game_display_pictures(images) && ok;
 	ok = write_report_pictures(images) && ok;
 	ok = write_help_pictures(images) && ok;

@@ -190,4 +190,16 @@ std::string capitalize(const std::string& s)
 	return res;
 }
 
+bool valid_utf8(const std::string& text)
+{
+	try {
+		const utf8_iterator end = utf8_iterator::end(text);
+		for(utf8_iterator it(text); it != end; ++it) {
+		}
+		return true;
+	} catch(const invalid_utf8_exception&) {
+		return false;
+	}
+}
+
 } // namespace utils

@@ -63,6 +63,9 @@ wide_string string_to_wstring(const std::string& src);
 std::string wstring_to_string(const wide_string& src);
 std::string wchar_to_string(wide_char c);
 
+/** Whether @a text is UTF-8 from end to end; nothing is logged. */
+bool valid_utf8(const std::string& text);
+
 /** Shortens @a str in place to at most @a size characters. */
 void truncate_to_chars(std::string& str, std::size_t size);
 

@@ -3,12 +3,17 @@
 #include "base/filesystem.hpp"
 #include "base/game_config.hpp"
 #include "base/log.hpp"
+#include "display/display.hpp"
+#include "help/help.hpp"
 #include "mapgen/mapgen.hpp"
 #include "media/preferences_media.hpp"
+#include "play/playsingle_controller.hpp"
 #include "preferences/display.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "serialization/string_utils.hpp"
+#include "shell/about.hpp"
+#include "shell/intro.hpp"
 #include "widgets/dialog.hpp"
 
 #include <SDL.h>
@@ -95,6 +100,21 @@ member_mark::~member_mark()
 	if(mark_trace()) {
 		mark_trace()(std::string("-") + name_);
 	}
+}
+
+screen_hooks_scope::screen_hooks_scope()
+	: previous_story_(std::move(playsingle_controller::story_hook()))
+	, previous_credits_(help::set_credits_hook(&about::get_text))
+{
+	playsingle_controller::story_hook() = [](display& disp, const config& story, const config& level) {
+		show_intro(disp, story, level);
+	};
+}
+
+screen_hooks_scope::~screen_hooks_scope()
+{
+	help::set_credits_hook(previous_credits_);
+	playsingle_controller::story_hook() = std::move(previous_story_);
 }
 
 game_controller::game_controller(int argc, char** argv)

@@ -34,6 +34,7 @@
 #include "preferences/display/preferences_display.hpp"
 #include "preferences/game/game_preferences.hpp"
 #include "preferences/preferences.hpp"
+#include "rules/end_level_exception.hpp"
 #include "serialization/preprocessor.hpp"
 #include "sides/game_state.hpp"
 #include "sides/upload_log.hpp"
@@ -46,8 +47,38 @@
 #include <string>
 #include <vector>
 
+class display;
 class map_random;
 class map_random_scope;
+
+/** Orders campaigns by their "rank" (1000 when it is missing or no number), lowest first. */
+bool campaign_rank_less(const config* a, const config* b);
+
+/**
+ * Readies @a state, just built from a save, and the global recorder for play
+ * (@a show_replay false: resumed from its snapshot, the recorder at its end)
+ * or for its replay (the recorder at its first command, the generator from
+ * its seed); a multiplayer save's network sides become human.
+ */
+void prepare_loaded_game(game_state& state, bool show_replay);
+
+/**
+ * While it lives, the scenarios' stories are shown by the story screens and
+ * the help browser's credits topic reads the collected [about] sections; the
+ * previous hooks come back after.
+ */
+class screen_hooks_scope
+{
+public:
+	screen_hooks_scope();
+	~screen_hooks_scope();
+	screen_hooks_scope(const screen_hooks_scope&) = delete;
+	screen_hooks_scope& operator=(const screen_hooks_scope&) = delete;
+
+private:
+	std::function<void(display&, const config&, const config&)> previous_story_;
+	std::vector<std::string> (*previous_credits_)(const std::string&);
+};
 
 /** What the command-line multiplayer game reads from its options and builds, before anything is played. */
 struct commandline_level
@@ -299,6 +330,7 @@ private:
 
 	/** The consent to send game summaries is asked in a dialog on the title display. */
 	permission_dialog_scope permission_dialog_;
+	screen_hooks_scope screen_hooks_;
 	int exit_code_ = 0;
 
 	/**
@@ -309,10 +341,11 @@ private:
 	bool load_game_data();
 	/**
 	 * Plays state_ on this machine through the campaign loop, with the
-	 * statistics log enabled or not. False when the player asked during the
-	 * game to load a save, which is then in loaded_game_; other errors pass.
+	 * statistics log enabled or not; the result of its last scenario. None
+	 * when the player asked during the game to load a save, which is then in
+	 * loaded_game_; other errors pass.
 	 */
-	bool play_here(bool log_enabled);
+	std::optional<level_result> play_here(bool log_enabled);
 
 	/** Downloads and installs @a name of the server's list @a campaigns, noting its version and uploads. */
 	void install_addon(const std::string& name, const std::string& version, const std::string& uploads,

@@ -1,14 +1,102 @@
+#define GETTEXT_DOMAIN "korvane"
+
 // Choosing a campaign and its difficulty.
 
 #include "shell/game_controller.hpp"
 
-#include "base/log.hpp"
+#include "base/gettext.hpp"
+#include "base/lexical_cast.hpp"
+#include "commands/campaign_preview_pane.hpp"
+#include "serialization/string_utils.hpp"
+#include "widgets/dialog.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+int campaign_rank(const config& campaign)
+{
+	return lexical_cast_default<int>(campaign["rank"].str(), 1000);
+}
+
+} // namespace
+
+bool campaign_rank_less(const config* a, const config* b)
+{
+	return campaign_rank(*a) < campaign_rank(*b);
+}
 
 bool game_controller::new_campaign()
 {
-	// Least form: the campaign chooser (the list of [campaign]s with their
-	// descriptions and pictures, the difficulty question and the campaign's
-	// defines) is not built yet, so no campaign is set up.
-	INF_LOG(lg::log_domain_general) << "the campaign chooser is not built yet\n";
-	return false;
+	state_ = game_state();
+	state_.campaign_type = "scenario";
+
+	std::vector<const config*> campaigns(game_config_.get_children("campaign").begin(),
+		game_config_.get_children("campaign").end());
+	// Equal ranks keep the order of the data.
+	std::stable_sort(campaigns.begin(), campaigns.end(), campaign_rank_less);
+	if(campaigns.empty()) {
+		return false;
+	}
+
+	std::vector<std::string> items;
+	std::vector<std::pair<std::string, std::string>> descriptions;
+	for(const config* campaign : campaigns) {
+		const std::string& icon = (*campaign)["icon"].str();
+		const std::string& name = (*campaign)["name"].str();
+		items.push_back(icon.empty() ? "=" + name : "&" + icon + "=" + name);
+		descriptions.emplace_back((*campaign)["description"].str(), (*campaign)["image"].str());
+	}
+
+	dialogs::campaign_preview_pane pane(disp().video(), &descriptions);
+	gui::dialog chooser(disp(), _("Play a campaign"), " ", gui::dialog::OK_CANCEL);
+	chooser.set_menu(items);
+	chooser.add_pane(&pane);
+
+	gui::dialog::dimension_measurements dim = chooser.layout();
+	const int screen_w = disp().video().width();
+	const int frame_w = chooser.get_frame().get_layout().exterior.w;
+	// On a narrow screen the pane takes what room is left.
+	if(screen_w < 850 && screen_w - frame_w > 20) {
+		pane.set_width(pane.width() + static_cast<unsigned>(screen_w - frame_w - 20));
+		dim = chooser.layout();
+	}
+	SDL_Rect& pane_area = dim.panes[&pane];
+	pane_area.y = static_cast<Sint16>(dim.menu_y);
+	pane_area.h = static_cast<Uint16>(dim.menu_height >= 0 ? dim.menu_height : chooser.get_menu().height());
+	chooser.set_layout(dim);
+
+	const int chosen = chooser.show();
+	if(chosen < 0 || chosen >= static_cast<int>(campaigns.size())) {
+		return false;
+	}
+	const config& campaign = *campaigns[static_cast<std::size_t>(chosen)];
+	state_.campaign = campaign["id"].str();
+	state_.abbrev = campaign["abbrev"].str();
+	state_.scenario = campaign["first_scenario"].str();
+
+	const std::vector<std::string> difficulties = utils::split(campaign["difficulties"].str());
+	std::vector<std::string> labels = utils::split(campaign["difficulty_descriptions"].str(), ';');
+	if(!difficulties.empty()) {
+		if(labels.size() != difficulties.size()) {
+			labels = difficulties;
+		}
+		gui::dialog question(disp(), _("Difficulty"), _("Select difficulty level:"), gui::dialog::OK_CANCEL);
+		question.set_menu(labels);
+		const int level = question.show();
+		if(level < 0 || level >= static_cast<int>(difficulties.size())) {
+			return false;
+		}
+		state_.difficulty = difficulties[static_cast<std::size_t>(level)];
+		clear_defines();
+		defines_map_[state_.difficulty] = preproc_define();
+	}
+
+	// These reach the defines when the game is launched.
+	state_.campaign_define = campaign["define"].str();
+	state_.campaign_extra_defines = utils::split(campaign["extra_defines"].str());
+	return true;
 }

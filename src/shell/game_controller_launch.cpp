@@ -8,6 +8,8 @@
 #include "base/gettext.hpp"
 #include "base/log.hpp"
 #include "play/playcampaign.hpp"
+#include "shell/about.hpp"
+#include "shell/intro.hpp"
 #include "sides/game_error.hpp"
 #include "widgets/dialog.hpp"
 #include "widgets/loadscreen.hpp"
@@ -53,9 +55,12 @@ void game_controller::launch_game(bool is_load)
 	const binary_paths_manager bin_paths(game_config_);
 	const std::string& type = state_.campaign_type;
 	try {
-		play_here(type.empty() || type == "scenario" || type == "tutorial");
-		// "The End" and the credits after a won campaign belong to the story
-		// and credits screens, which are not built yet.
+		const std::optional<level_result> res = play_here(type.empty() || type == "scenario" || type == "tutorial");
+		const bool won = res == level_result::victory || res == level_result::continue_level_no_save;
+		if(won && type != "multiplayer") {
+			the_end(disp());
+			about::show_about(disp(), state_.campaign);
+		}
 	} catch(const tkvl_exception& e) {
 		e.show(disp());
 	}
@@ -75,18 +80,17 @@ bool game_controller::load_game_data()
 	return false;
 }
 
-bool game_controller::play_here(bool log_enabled)
+std::optional<level_result> game_controller::play_here(bool log_enabled)
 {
 	try {
 		// Its end writes the summary, before any handler below runs.
 		upload_log log(log_enabled);
-		play_scenarios(disp(), state_, game_config_, units_data_, log, io_none, false);
+		return play_scenarios(disp(), state_, game_config_, units_data_, log, io_none, false);
 	} catch(const game::load_game_exception& e) {
 		loaded_game_ = e.game;
 		loaded_game_show_replay_ = e.show_replay;
-		return false;
+		return std::nullopt;
 	}
-	return true;
 }
 
 void game_controller::start_tutorial()
@@ -113,7 +117,7 @@ bool game_controller::play_test()
 	if(!load_game_data()) {
 		return false;
 	}
-	if(!play_here(false)) {
+	if(!play_here(false).has_value()) {
 		// The save is loaded by the title loop, which goes on.
 		test_mode_ = false;
 		return true;

@@ -63,19 +63,6 @@ int scaled_y(int height, int value)
 	return height * value / 768;
 }
 
-/** Whether the text is valid UTF-8 from end to end. */
-bool valid_utf8(const std::string& text)
-{
-	try {
-		const utils::utf8_iterator end = utils::utf8_iterator::end(text);
-		for(utils::utf8_iterator it(text); it != end; ++it) {
-		}
-		return true;
-	} catch(const utils::invalid_utf8_exception&) {
-		return false;
-	}
-}
-
 /** Translated; an untranslated label keeps only what follows its last '^'. */
 std::string title_button_label(const char* msgid)
 {
@@ -224,7 +211,7 @@ void draw_tip_of_day(map_screen& screen, config& tips, const dialog_frame::style
 	}
 	const std::string text = (*tip)["text"].str();
 	const std::string source = (*tip)["source"].str();
-	if(!valid_utf8(text) || !valid_utf8(source)) {
+	if(!utils::valid_utf8(text) || !utils::valid_utf8(source)) {
 		ERR_NG << "Invalid utf-8 found, tips of day aren't drawn.\n";
 		return;
 	}

@@ -50,6 +50,10 @@ TEST(unicode, invalid_sequences_throw)
 {
 	for(const std::string bad : {"\xe9", "\x80", "\xff", "\xfe", "\xc3\x41", "\xe2\x82", "ok\xbf"}) {
 		EXPECT_THROW(decode(bad), utils::invalid_utf8_exception) << bad;
+		EXPECT_FALSE(utils::valid_utf8(bad)) << bad;
+	}
+	for(const std::string good : {"", "ok", "caf\xc3\xa9", "\xe2\x82\xac and \xf0\x9f\x99\x82"}) {
+		EXPECT_TRUE(utils::valid_utf8(good)) << good;
 	}
 	// The iterator throws already when it is built on a bad first character.
 	const std::string bad = "\x80";

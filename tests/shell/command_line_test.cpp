@@ -160,14 +160,14 @@ TEST(command_line, start_up_failures_and_a_save_to_load)
 	EXPECT_NE(r.err.find("\ncould not initialize the language\n"), std::string::npos) << r.err;
 	EXPECT_EQ(r.err.find("game config"), std::string::npos) << "nothing after the failed step";
 
-	// "--load" goes to the save before any title screen (loading is not built yet: it says so and goes on).
+	// "--load" goes to the save before any title screen: one that is not there is shown in the error box.
 	temp_dir fresh;
 	korvane::test::run_options opts;
-	opts.terminate_after = "loading saved games is not built yet";
+	opts.terminate_after = "The file you have tried to load is corrupt: '";
 	const run_result load = korvane::test::run_program(KORVANE_BIN_DIR "/korvane", fresh.path(),
 		{KORVANE_SOURCE_DIR, "--nosound", "--load", "a save"}, opts);
 	EXPECT_EQ(load.code, 0) << load.err;
-	EXPECT_NE(load.err.find("loading saved games is not built yet: 'a save'"), std::string::npos) << load.err;
+	EXPECT_NE(load.err.find("The file you have tried to load is corrupt: '"), std::string::npos) << load.err;
 }
 
 TEST(command_line, usage_text_lays_out_the_option_field)

@@ -24,6 +24,7 @@ struct game_controller_access
 	static bool test_mode(const game_controller& g) { return g.test_mode_; }
 	static game_state& state(game_controller& g) { return g.state_; }
 	static std::string& loaded_game_name(game_controller& g) { return g.loaded_game_; }
+	static bool& loaded_game_show_replay(game_controller& g) { return g.loaded_game_show_replay_; }
 	static void remove_addons(game_controller& g) { g.remove_addons(); }
 };
 

@@ -1,12 +1,11 @@
 #pragma once
 
-// The program shell's loading of a saved game, for the tests of what runs
-// after it (the campaign loop, the replay viewer): the save read into a game
-// state and the global recorder set up from it. The shell's own
-// game_controller::load_game does not exist yet; the work on saved games
-// moves this into it, so that one version remains.
+// Loading a saved game for the tests of what runs after it (the campaign
+// loop, the replay viewer): the save read into a game state, then readied
+// with the global recorder as the shell's load_game readies it.
 
 #include "replay/replay.hpp"
+#include "shell/game_controller.hpp"
 #include "sides/game_state.hpp"
 #include "sides/savegame.hpp"
 
@@ -27,12 +26,7 @@ inline void load_game(const game_data& data, const std::string& name, game_state
 {
 	game_state loaded;
 	::load_game(&data, name, loaded, nullptr, show_replay);
-	recorder = replay(loaded.replay_data);
-	recorder.rewind();
-	recorder.set_skip(false);
-	if(!show_replay && loaded.snapshot.child("side") != nullptr) {
-		recorder.seek_end();
-	}
+	prepare_loaded_game(loaded, show_replay);
 	state = std::move(loaded);
 }
 

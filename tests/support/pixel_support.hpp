@@ -43,6 +43,18 @@ inline std::vector<Uint32> argb_of(const surface& s)
 	return out;
 }
 
+/** Whether two 0xRRGGBB colours differ by at most @a tolerance in every channel (scaling blends a little). */
+inline bool colours_near(Uint32 a, Uint32 b, int tolerance)
+{
+	for(int shift : {0, 8, 16}) {
+		const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+		if(d > tolerance || -d > tolerance) {
+			return false;
+		}
+	}
+	return true;
+}
+
 inline Uint32 pixel_at(const surface& s, int x, int y)
 {
 	return argb_of(s)[static_cast<std::size_t>(y * s->w + x)];

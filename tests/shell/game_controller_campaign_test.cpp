@@ -1,0 +1,151 @@
+// Choosing a campaign: the rank order, the chooser and the difficulty
+// question answered by keys (both cancelled, three difficulties with two
+// descriptions, none at all), an empty configuration, and the preview pane
+// on a screen narrower than 850 pixels.
+
+#include "shell/game_controller.hpp"
+
+#include "base/config.hpp"
+#include "dialog_controller.hpp"
+#include "support/kvl_text.hpp"
+#include "support/pixel_support.hpp"
+#include "support/screenshot.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::test::parse;
+using strings = std::vector<std::string>;
+
+TEST(campaign_rank_less, ranks_compare_as_numbers_and_a_missing_or_odd_one_is_1000)
+{
+	const struct
+	{
+		const char* a;
+		const char* b;
+		bool less;
+	} rows[] = {
+		{"5", "20", true},
+		{"20", "5", false},
+		{"20", "", true},
+		{"", "1001", true},
+		{"first", "1001", true},
+		{"first", "", false},
+		{"", "first", false},
+		{"-3", "2", true},
+		{"1000", "", false},
+	};
+	for(const auto& r : rows) {
+		SCOPED_TRACE(std::string(r.a) + " < " + r.b);
+		config a, b;
+		if(*r.a != '\0') {
+			a["rank"] = r.a;
+		}
+		if(*r.b != '\0') {
+			b["rank"] = r.b;
+		}
+		EXPECT_EQ(campaign_rank_less(&a, &b), r.less);
+	}
+}
+
+class new_campaign_test : public korvane::test::dialog_controller
+{
+protected:
+	void SetUp() override
+	{
+		dialog_controller::SetUp();
+		game_controller_access::game_config(*gc) =
+			parse(korvane::test::slurp(KORVANE_FIXTURES_DIR "/campaigns/_main.cfg"));
+	}
+};
+
+TEST_F(new_campaign_test, the_choice_and_its_difficulty_fill_the_game_state_and_the_defines)
+{
+	// In rank order: Hills, Marsh, Plain, Odd, Last (Plain and Odd both 1000, in document order).
+	const struct
+	{
+		const char* why;
+		std::vector<SDLKey> keys;
+		const char* campaign;
+		const char* difficulty;
+		strings defines;
+	} rows[] = {
+		// "*" marks the difficulty selected when the question opens.
+		{"the first, its marked difficulty", {SDLK_RETURN, SDLK_RETURN}, "hills", "NORMAL", {"NORMAL", "PYTHON"}},
+		{"the first, the one above", {SDLK_RETURN, SDLK_UP, SDLK_RETURN}, "hills", "EASY", {"EASY", "PYTHON"}},
+		// Two descriptions for three difficulties: the menu shows the three defines.
+		{"three difficulties", {SDLK_DOWN, SDLK_RETURN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, "marsh", "HARD",
+			{"HARD", "PYTHON"}},
+		{"no difficulties", {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, "plain", "NORMAL", {"MEDIUM", "NORMAL", "PYTHON"}},
+		{"an odd rank", {SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, "odd", "NORMAL",
+			{"MEDIUM", "NORMAL", "PYTHON"}},
+		{"the last", {SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, "last", "NORMAL",
+			{"MEDIUM", "NORMAL", "PYTHON"}},
+	};
+	for(const auto& r : rows) {
+		SCOPED_TRACE(r.why);
+		gc->reset_defines_map();
+		EXPECT_TRUE(answered(r.keys, [&] { return gc->new_campaign(); }));
+		EXPECT_EQ(state().campaign_type, "scenario");
+		EXPECT_EQ(state().campaign, r.campaign);
+		EXPECT_EQ(state().scenario, std::string(r.campaign) + "_1");
+		EXPECT_EQ(state().difficulty, r.difficulty);
+		EXPECT_EQ(define_names(), r.defines);
+	}
+	// What reaches the defines when the game is launched.
+	EXPECT_TRUE(answered({SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}, [&] { return gc->new_campaign(); }));
+	EXPECT_EQ(state().abbrev, "MA");
+	EXPECT_EQ(state().campaign_define, "CAMPAIGN_MARSH");
+	EXPECT_EQ(state().campaign_extra_defines, (strings{"MARSH_TIDES", "MARSH_FOG"}));
+}
+
+TEST_F(new_campaign_test, cancelling_either_dialog_or_having_no_campaign_chooses_nothing)
+{
+	EXPECT_FALSE(answered({SDLK_ESCAPE}, [&] { return gc->new_campaign(); }));
+	EXPECT_FALSE(answered({SDLK_RETURN, SDLK_ESCAPE}, [&] { return gc->new_campaign(); }));
+	EXPECT_EQ(state().campaign, "hills") << "chosen, then the difficulty was cancelled";
+
+	game_controller_access::game_config(*gc) = parse("[units]\n[/units]\n");
+	state().campaign = "left over";
+	EXPECT_FALSE(answered({}, [&] { return gc->new_campaign(); }));
+	EXPECT_EQ(answers->steps_taken(), 0u) << "no dialog";
+	EXPECT_EQ(state().campaign, "") << "the game state is new all the same";
+	EXPECT_TRUE(box.boxes().empty());
+}
+
+TEST_F(new_campaign_test, below_850_pixels_the_preview_pane_takes_the_room_left)
+{
+	CVideo& video = game_controller_access::video(*gc);
+	for(const int w : {800, 1024}) {
+		SCOPED_TRACE(w);
+		ASSERT_NE(video.set_mode(w, 600, 32, 0), 0);
+		surface s = video.get_surface();
+		SDL_FillRect(s.get(), nullptr, SDL_MapRGB(s->format, 0x10, 0x20, 0x30));
+		bool frame_near_the_edges = false;
+		bool shot = false;
+		const std::function<void()> before = screen->on_delay;
+		screen->on_delay = [&, before] {
+			// The frame reaches from 10 pixels from the left edge to 10 from the right one.
+			const std::vector<Uint32> px = korvane::test::argb_of(video.get_surface());
+			const auto drawn = [&](int x) {
+				return (px[static_cast<std::size_t>(300 * w + x)] & 0xFFFFFF) != 0x102030;
+			};
+			frame_near_the_edges = drawn(14) && drawn(w - 15);
+			if(w == 800 && !shot) {
+				shot = true;
+				korvane::test::save_screenshot(video.get_surface());
+			}
+			before();
+		};
+		EXPECT_FALSE(answered({SDLK_ESCAPE}, [&] { return gc->new_campaign(); }));
+		screen->on_delay = before;
+		EXPECT_EQ(frame_near_the_edges, w == 800);
+	}
+}
+
+} // namespace
