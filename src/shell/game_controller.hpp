@@ -8,9 +8,9 @@
 // game_controller_display.cpp (the title display), game_controller_title.cpp
 // (the title loop), game_controller_launch.cpp (starting games),
 // game_controller_commandline.cpp (the command-line multiplayer game),
-// game_controller_multiplayer.cpp (the multiplayer menu), and the least forms
-// of the menus' screens in game_controller_campaign.cpp,
-// game_controller_load.cpp and game_controller_addons.cpp.
+// game_controller_multiplayer.cpp (the multiplayer menu),
+// game_controller_campaign.cpp (the campaign chooser), game_controller_load.cpp
+// (loading saved games) and game_controller_addons.cpp (add-ons).
 //
 // Members are declared in the order they must be built; destruction runs in
 // reverse, so the preferences are written after the upload thread stopped and
