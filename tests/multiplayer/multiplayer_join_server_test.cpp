@@ -186,10 +186,23 @@ TEST_F(join_through_server, a_join_a_leave_a_faction_change_an_observer_and_the_
 	config bob_level;
 	EXPECT_TRUE(follow(bob, bob_level));
 	// He leaves: his side waits again.
+	while(!carl.receive(0).empty()) {
+	}
 	bob.send("[leave_game]\n[/leave_game]\n");
 	pump_host([&] { return hosting->sides()[2].is_vacant(); });
 	EXPECT_TRUE(hosting->sides()[2].is_vacant());
 	EXPECT_FALSE(hosting->ready_button().enabled());
+	// The server holds the side for the host until the host's difference frees it; the lobby
+	// (Carl, not yet in the game) sees the free slot only then, and Ann may come after that.
+	bool freed = false;
+	for(int i = 0; i < 100 && !freed; ++i) {
+		const config doc = carl.receive(2000);
+		if(doc.empty()) {
+			break;
+		}
+		freed = doc.child("gamelist_diff") != nullptr && kvl_string(doc).find("slots=\"1/2\"") != std::string::npos;
+	}
+	ASSERT_TRUE(freed);
 
 	// Ann joins through her wait screen and picks the third faction.
 	sender = ann.connection();
