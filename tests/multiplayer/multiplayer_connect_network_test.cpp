@@ -18,6 +18,8 @@
 #include "support/test_support.hpp"
 #include "support/unit_data.hpp"
 
+#include "host_screen_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -65,22 +67,13 @@ std::vector<std::string> sent_summary(std::size_t from)
 	return out;
 }
 
-class host_exchange : public korvane::test::display_screen
+class host_exchange : public korvane::test::host_screen_fixture
 {
 protected:
 	void SetUp() override
 	{
-		display_screen::SetUp();
-		disp = std::make_unique<korvane::test::terrain_display>(video, map);
+		host_screen_fixture::SetUp();
 		sent.clear();
-		preferences::set("login", "host");
-		game_config::add_color_info(game_cfg);
-	}
-	void TearDown() override
-	{
-		screen.reset();
-		disp.reset();
-		display_screen::TearDown();
 	}
 
 	/** The host screen over "teams_apart": the host's side and two sides for network players. */
@@ -129,16 +122,7 @@ protected:
 		return names;
 	}
 
-	const gamemap map{korvane::test::terrain_graphics_cfg(), korvane::test::uniform_map(6, 6)};
-	std::unique_ptr<korvane::test::terrain_display> disp;
-	korvane::test::color_registry_scope colours;
-	config game_cfg = parse(slurp(KORVANE_FIXTURES_DIR "/mp_host/game.cfg"));
-	config scenarios = parse(slurp(KORVANE_FIXTURES_DIR "/mp_host/scenarios.cfg"));
-	korvane::test::unit_data data{game_cfg};
-	mp::lobby_chat chat;
-	config gamelist;
 	sides::send_data_scope sends{record_send};
-	std::unique_ptr<mp::connect> screen;
 	config mirror;
 	std::size_t applied = 0;
 };

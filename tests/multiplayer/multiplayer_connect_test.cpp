@@ -28,6 +28,8 @@
 #include "support/unit_data.hpp"
 #include "widgets/menu.hpp"
 
+#include "host_screen_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -69,39 +71,15 @@ std::vector<std::string> sent_tags()
 	return tags;
 }
 
-/** Counts the era events the screen hands to the event engine. */
-class recording_engine : public game_events::engine
-{
-public:
-	void raise(const std::string&, const game_events::entity_location&, const game_events::entity_location&,
-		const config&) override
-	{
-	}
-	bool pump() override { return false; }
-	game_state* state_of_game() const override { return nullptr; }
-	void add_events(const std::vector<config*>& events, const std::string& id) override
-	{
-		added.emplace_back(id, events.size());
-	}
-	std::vector<std::pair<std::string, std::size_t>> added;
-};
+using korvane::test::recording_engine;
 
-class host_screen : public korvane::test::display_screen
+class host_screen : public korvane::test::host_screen_fixture
 {
 protected:
 	void SetUp() override
 	{
-		display_screen::SetUp();
-		disp = std::make_unique<terrain_display>(video, map);
+		host_screen_fixture::SetUp();
 		sent.clear();
-		preferences::set("login", "host");
-		game_config::add_color_info(game_cfg);
-	}
-	void TearDown() override
-	{
-		screen.reset();
-		disp.reset();
-		display_screen::TearDown();
 	}
 
 	/** The set-up of a new game of scenario @a id in the fixture's era. */
@@ -163,16 +141,7 @@ protected:
 	/** The level's [side] of row @a n. */
 	const config& level_side(std::size_t n) const { return *screen->level().get_children("side").at(n); }
 
-	const gamemap map{terrain_graphics_cfg(), uniform_map(6, 6)};
-	std::unique_ptr<terrain_display> disp;
-	korvane::test::color_registry_scope colours;
-	config game_cfg = parse(slurp(KORVANE_FIXTURES_DIR "/mp_host/game.cfg"));
-	config scenarios = parse(slurp(KORVANE_FIXTURES_DIR "/mp_host/scenarios.cfg"));
-	korvane::test::unit_data data{game_cfg};
-	mp::lobby_chat chat;
-	config gamelist;
 	sides::send_data_scope sends{record_send};
-	std::unique_ptr<mp::connect> screen;
 };
 
 network::connection host_connection = 0;

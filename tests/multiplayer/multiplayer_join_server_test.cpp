@@ -24,6 +24,8 @@
 #include "support/test_support.hpp"
 #include "support/unit_data.hpp"
 
+#include "host_screen_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -73,17 +75,6 @@ void join(test_client& c, const std::string& id, bool observe = false)
 {
 	c.send("[join]\nid=\"" + id + "\"\nobserve=\"" + (observe ? "yes" : "no") + "\"\n[/join]\n");
 }
-
-/** Era events go nowhere: both screens add them to the one event table of this process. */
-struct no_events : game_events::engine
-{
-	void raise(const std::string&, const game_events::entity_location&, const game_events::entity_location&,
-		const config&) override
-	{
-	}
-	bool pump() override { return false; }
-	game_state* state_of_game() const override { return nullptr; }
-};
 
 class join_through_server : public korvane::test::display_screen
 {
@@ -261,7 +252,8 @@ TEST_F(join_through_server, a_join_a_leave_a_faction_change_an_observer_and_the_
 	// The start: the host draws the random choices and sends the last difference, the joiner follows.
 	sender = host.connection();
 	preferences::set("login", "host");
-	no_events engine;
+	// Era events go nowhere: both screens add them to the one event table of this process.
+	korvane::test::recording_engine engine;
 	const game_events::engine_scope engine_in(engine);
 	hosting->start_game();
 	pump_wait([&] { return waiting->get_result() != mp::ui::CONTINUE; });

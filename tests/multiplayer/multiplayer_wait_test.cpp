@@ -30,6 +30,8 @@
 #include "support/test_support.hpp"
 #include "support/unit_data.hpp"
 
+#include "host_screen_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,21 +100,7 @@ struct scripted_receive
 	~scripted_receive() { dialogs::network_receive_hook() = previous; }
 };
 
-/** An event engine that only records the era events added. */
-struct recording_engine : game_events::engine
-{
-	std::vector<std::pair<std::string, std::size_t>> added;
-	void raise(const std::string&, const game_events::entity_location&, const game_events::entity_location&,
-		const config&) override
-	{
-	}
-	bool pump() override { return false; }
-	game_state* state_of_game() const override { return nullptr; }
-	void add_events(const std::vector<config*>& events, const std::string& id) override
-	{
-		added.emplace_back(id, events.size());
-	}
-};
+using korvane::test::recording_engine;
 
 class wait_screen : public korvane::test::display_screen
 {
