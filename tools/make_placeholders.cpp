@@ -1012,7 +1012,7 @@ bool write_preferences_pictures(const std::filesystem::path& images)
 /**
  * The multiplayer menu's row icons, 40 pixels square: the official server (a
  * rack with lights), another server (the rack with an arrow to it) and a
- * game on this machine (two players at one screen).
+ * game on this machine (two players at one screen); and the random leader's die.
  */
 bool write_multiplayer_menu_pictures(const std::filesystem::path& images)
 {
@@ -1035,7 +1035,16 @@ bool write_multiplayer_menu_pictures(const std::filesystem::path& images)
 	draw_shape(hotseat, {rectangle(12, 4, 28, 16)}, 0xFF3C78DC, black);
 	draw_shape(hotseat, {circle(9, 24, 5), rectangle(3, 30, 15, 38)}, 0xFF46C83C, black);
 	draw_shape(hotseat, {circle(31, 24, 5), rectangle(25, 30, 37, 38)}, 0xFFE03A2A, black);
-	return write(images, "icons/icon-hotseat.png", hotseat) && ok;
+	ok = write(images, "icons/icon-hotseat.png", hotseat) && ok;
+	// The leader chooser's "random" picture, a die in a unit's 72 pixels whose
+	// faces are in the magenta shades team colouring replaces.
+	picture die(72, 72);
+	draw_shape(die, {rectangle(14, 14, 58, 58)}, 0xFFEC008C, black);
+	draw_shape(die, {rectangle(18, 18, 54, 54)}, 0xFFF8C1D9, 0xFFB10069);
+	for(const auto& [x, y] : {std::pair{26.0, 26.0}, {36.0, 36.0}, {46.0, 46.0}, {46.0, 26.0}, {26.0, 46.0}}) {
+		draw_shape(die, {circle(x, y, 3.5)}, black, black);
+	}
+	return write(images, "random-dice.png", die) && ok;
 }
 
 /**
