@@ -53,12 +53,6 @@ namespace events {
 
 namespace {
 
-/** A command that is not built yet: the log says it was asked. */
-void not_built(const char* command)
-{
-	INF_LOG(lg::log_domain_engine) << "the command '" << command << "' is not available yet\n";
-}
-
 /** Remaining moves as the turn's bookkeeping counts them: a petrified unit has none. */
 int moves_left(const unit& u)
 {
@@ -206,9 +200,12 @@ void menu_handler::objectives(int side_num)
 	t.reset_objectives_changed();
 }
 
-void menu_handler::unit_description(mouse_handler&)
+void menu_handler::unit_description(mouse_handler& mousehandler)
 {
-	not_built("describeunit");
+	const unit_map::const_iterator u = current_unit(static_cast<const mouse_handler&>(mousehandler));
+	if(gui_ != nullptr && u != static_cast<const unit_map&>(units_).end()) {
+		dialogs::show_unit_help_page(*gui_, u->second);
+	}
 }
 void menu_handler::load_game()
 {

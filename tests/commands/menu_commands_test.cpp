@@ -559,4 +559,21 @@ TEST_F(menu_commands_test, preferences_opens_the_window_over_the_play_screen)
 	EXPECT_EQ(preferences::grid(), gui().grid());
 }
 
+TEST_F(menu_commands_test, the_unit_description_opens_the_help_page_of_the_unit_under_the_mouse)
+{
+	const map_location own(3, 3);
+	begin({{"Fixture Pikeman", 1, own}});
+	// Over an empty hex nothing opens: the script is left as it was.
+	hover(map_location(6, 1));
+	set_script({[this] { input.set_key(SDLK_ESCAPE); }});
+	menu().unit_description(mouse());
+	EXPECT_FALSE(script_done());
+	// Over the unit the help window opens and Escape closes it.
+	hover(own);
+	set_script({[] {}, [this] { input.set_key(SDLK_ESCAPE); }});
+	menu().unit_description(mouse());
+	input.set_key(SDLK_ESCAPE, false);
+	EXPECT_TRUE(script_done());
+}
+
 } // namespace
