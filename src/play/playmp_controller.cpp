@@ -6,6 +6,7 @@
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "commands/network_dialogs.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
 #include "media/sound.hpp"
@@ -415,14 +416,13 @@ void playmp_controller::wait_for_next_scenario()
 	if(made_here) {
 		turn_processor_ = make_processor();
 	}
-	// The receive dialog of the menu handler is not built yet: the wait pumps
-	// the play screen's frame steps until the host's announcement comes.
 	try {
 		for(;;) {
 			config cfg;
-			const network::connection from = network::receive_data(cfg);
+			// Cancel only shows the wait again: the next scenario comes from the host.
+			const network::connection from =
+				dialogs::network_receive_dialog(*display_, _("Waiting for next scenario..."), cfg);
 			if(from == 0) {
-				play_slice();
 				continue;
 			}
 			std::deque<config> backlog;

@@ -6,7 +6,7 @@
 // items, replay data and snapshots, and a small generator of its own whose
 // position the save keeps.
 //
-// Reading and writing the record in a save file are not built yet.
+// Reading and writing the record in a save file are in game_state_io.hpp.
 
 #include "base/config.hpp"
 #include "base/tstring.hpp"
