@@ -14,6 +14,7 @@
 #include "replay/replay.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/game_error.hpp"
+#include "sides/game_state.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/team.hpp"
 #include "sides/upload_log.hpp"
@@ -25,6 +26,7 @@
 #include <cassert>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 
 #define LOG_NG INF_LOG(lg::log_domain_engine)
@@ -47,9 +49,30 @@ bool any_warning_sound()
 
 } // namespace
 
+start_numbers::start_numbers(const game_state& state)
+	: pool_(state.get_random_pool())
+	, previous_(current_fresh_random())
+	, scope_([this] { return next(); })
+{
+}
+
+int start_numbers::next()
+{
+	const config* command = recorder.command();
+	if(command == nullptr || command->child("start") == nullptr) {
+		return previous_ ? previous_() : std::rand();
+	}
+	// Two steps of 15 bits each: numbers as wide as the other sources give.
+	pool_ = game_random::step(pool_);
+	const int high = game_random::value_of(pool_);
+	pool_ = game_random::step(pool_);
+	return (high << 15) | game_random::value_of(pool_);
+}
+
 playmp_controller::playmp_controller(config& level, const game_data& gameinfo, game_state& state_of_game, int ticks,
 	int num_turns, const config& game_config, CVideo& video, bool skip_replay, bool is_host)
-	: playsingle_controller(level, gameinfo, state_of_game, ticks, num_turns, game_config, video, skip_replay)
+	: start_numbers(state_of_game)
+	, playsingle_controller(level, gameinfo, state_of_game, ticks, num_turns, game_config, video, skip_replay)
 	, turn_processor_()
 	, timer_warning_ticks_(0)
 {

@@ -270,6 +270,33 @@ TEST_F(playmp, documents_that_end_the_game_throw)
 	}
 }
 
+// The computer's attack that wins is recorded, then the end is raised inside the attack, before the turn's
+// commands go out: the peers get them, and only then the game over.
+TEST_F(playmp, the_command_that_ends_the_game_reaches_the_peers_before_the_game_over)
+{
+	for(const level_result result : {level_result::victory, level_result::defeat}) {
+		SCOPED_TRACE(result == level_result::victory ? "victory" : "defeat");
+		sent.clear();
+		mp.reset();
+		fresh_state();
+		recorder.reset();
+		auto& c = start_mp();
+		c.teams()[0].set_controller("ai");
+		ai_script = [result](korvane::test::scripted_ai&) {
+			recorder.add_attack(map_location(3, 3), map_location(3, 4), 0, 0);
+			throw end_level_exception(result);
+		};
+		EXPECT_EQ(c.play_scenario({}, log, false), result);
+		std::vector<std::string> tags;
+		for(const sent_document& d : sent) {
+			tags.push_back(d.kvl.substr(0, d.kvl.find(']') + 1));
+		}
+		ASSERT_EQ(tags, (std::vector<std::string>{"[turn]", "[info]"}));
+		EXPECT_NE(sent[0].kvl.find("[attack]"), std::string::npos) << sent[0].kvl;
+		EXPECT_NE(sent[1].kvl.find("condition=\"game over\""), std::string::npos) << sent[1].kvl;
+	}
+}
+
 TEST_F(playmp, a_peer_moves_only_the_units_of_the_side_whose_turn_it_is)
 {
 	auto& c = start_mp();

@@ -257,6 +257,16 @@ private:
 	std::string pressed_;
 };
 
+/**
+ * Fresh numbers of a sequence of @a player's own, as two machines' C library
+ * generators differ: what the game must draw alike it may not take from here.
+ */
+fresh_random_function own_numbers(const std::string& player)
+{
+	auto engine = std::make_shared<std::mt19937>(static_cast<std::mt19937::result_type>(std::hash<std::string>{}(player)));
+	return [engine] { return static_cast<int>((*engine)() & 0x7fffffff); };
+}
+
 /** Plays the chain from @a level with the campaign loop; its result. */
 level_result play_chain(const options& o, CVideo& video, const config& level)
 {
@@ -460,8 +470,7 @@ int run(const options& o)
 	}
 	if(o.chain) {
 		write_file(o.out_dir + "/level", korvane::test::kvl_string(level));
-		std::mt19937 start_engine(1);
-		fresh_random_scope start_numbers([&start_engine] { return static_cast<int>(start_engine() & 0x7fffffff); });
+		fresh_random_scope numbers(own_numbers(o.player));
 		const level_result result = play_chain(o, video, level);
 		std::cout << "the chain ended: " << result_name(result) << "\n";
 		write_file(o.out_dir + "/result", result_name(result));
@@ -484,9 +493,7 @@ int run(const options& o)
 	game_state state;
 	state.label = "Crossing";
 	state.seed_random(20261227);
-	// Numbers drawn at the scenario's start come from one seed in every process.
-	std::mt19937 start_engine(1);
-	fresh_random_scope start_numbers([&start_engine] { return static_cast<int>(start_engine() & 0x7fffffff); });
+	fresh_random_scope numbers(own_numbers(o.player));
 	upload_log log(false);
 	level_result result = level_result::quit;
 	std::string final_state;
