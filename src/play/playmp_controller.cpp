@@ -50,9 +50,7 @@ bool any_warning_sound()
 } // namespace
 
 start_numbers::start_numbers(const game_state& state)
-	: pool_(state.get_random_pool())
-	, previous_(current_fresh_random())
-	, scope_([this] { return next(); })
+	: pool_(state.get_random_pool()), previous_(current_fresh_random()), scope_([this] { return next(); })
 {
 }
 

@@ -263,7 +263,8 @@ private:
  */
 fresh_random_function own_numbers(const std::string& player)
 {
-	auto engine = std::make_shared<std::mt19937>(static_cast<std::mt19937::result_type>(std::hash<std::string>{}(player)));
+	auto engine =
+		std::make_shared<std::mt19937>(static_cast<std::mt19937::result_type>(std::hash<std::string>{}(player)));
 	return [engine] { return static_cast<int>((*engine)() & 0x7fffffff); };
 }
 
