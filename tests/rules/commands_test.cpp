@@ -260,7 +260,8 @@ TEST(commands, a_move_whose_capture_ends_the_scenario_is_recorded_first)
 		EXPECT_EQ(e.result, level_result::victory);
 	}
 	ASSERT_EQ(recorder.command_count(), 1u);
-	EXPECT_EQ(korvane::test::kvl_string(recorder.get_commands()), korvane::test::kvl_string(korvane::test::parse(move_cmd(west_keep, village))));
+	EXPECT_EQ(korvane::test::kvl_string(recorder.get_commands()),
+		korvane::test::kvl_string(korvane::test::parse(move_cmd(west_keep, village))));
 	recorder.reset();
 }
 
