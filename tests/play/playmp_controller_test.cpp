@@ -297,6 +297,25 @@ TEST_F(playmp, the_command_that_ends_the_game_reaches_the_peers_before_the_game_
 	}
 }
 
+TEST_F(playmp, a_received_turn_that_ends_the_game_is_recorded)
+{
+	auto& c = start_mp("[event]\nname=moveto\n[endlevel]\nresult=defeat\n[/endlevel]\n[/event]\n", false);
+	c.set_player_number(2);
+	const auto processor = c.make_processor();
+	std::deque<config> backlog;
+	const std::string move = "[command]\n[move]\n[source]\nx=11\ny=5\n[/source]\n[destination]\nx=10\ny=5\n"
+							 "[/destination]\n[/move]\n[/command]\n";
+	try {
+		processor->process_network_data(parse("[turn]\n" + move + "[/turn]\n"), 0, backlog, false);
+		ADD_FAILURE() << "the move did not end the game";
+	} catch(const end_level_exception& e) {
+		EXPECT_EQ(e.result, level_result::defeat);
+	}
+	EXPECT_EQ(recorded("move"), 1);
+	processor->replay_error_event().detach_handler(&c);
+	processor->host_transfer_event().detach_handler(&c);
+}
+
 TEST_F(playmp, a_peer_moves_only_the_units_of_the_side_whose_turn_it_is)
 {
 	auto& c = start_mp();
