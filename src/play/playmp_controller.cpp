@@ -287,7 +287,11 @@ int playmp_controller::countdown_setting(const char* key) const
 
 void playmp_controller::after_human_turn()
 {
-	if(countdown_on()) {
+	if(linger_) {
+		// Leaving the finished map plays no turn: an end of turn recorded here would
+		// follow the game's end in this player's replay alone.
+		end_turn_recorded_ = true;
+	} else if(countdown_on()) {
 		team& side = current_team();
 		side.set_countdown_time(clock_after_turn(side.countdown_time(), countdown_setting("mp_countdown_action_bonus"),
 			side.action_bonus_count(), countdown_setting("mp_countdown_turn_bonus"),

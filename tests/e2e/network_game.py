@@ -213,7 +213,7 @@ try:
     # One command stream: each peer's [start] command draws the same numbers from the host's seed, and the
     # side turn that decided the game reaches the other player too.
     streams = [commands(p.replays()[0]) for p in players]
-    turns = streams[0].count("[end_turn]")
+    turns = sum("[end_turn]" in c for c in streams[0])
     if turns < 4:
         raise xdotool.Failure("the replays hold %d side turns" % turns)
     if streams[0] != streams[1]:

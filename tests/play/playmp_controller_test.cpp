@@ -624,6 +624,20 @@ TEST_F(playmp, the_host_role_arrives_with_the_event_and_chat_needs_a_connection)
 	}
 }
 
+TEST_F(playmp, leaving_the_finished_map_records_no_turn)
+{
+	for(const bool lingering : {false, true}) {
+		SCOPED_TRACE(lingering ? "lingering" : "playing");
+		recorder.reset();
+		sent.clear();
+		auto& c = start_mp("mp_countdown=yes\n");
+		c.set_linger(lingering);
+		c.after_human_turn();
+		EXPECT_EQ(recorded("end_turn"), lingering ? 0 : 1);
+		EXPECT_EQ(recorded("countdown_update"), lingering ? 0 : 1);
+	}
+}
+
 TEST_F(playmp, a_joined_players_end_scenario_button_waits_for_the_host)
 {
 	for(const char* enabler : {"next scenario", "host role"}) {
