@@ -406,6 +406,31 @@ const char* result_name(level_result r)
 }
 
 /** The dummy drivers, the game's data and a user data tree of the player's own ("home" in the output directory). */
+/** The fonts, the core images, the event context, the preferences and the game's settings of a played game. */
+struct game_media
+{
+	game_media() : paths(core_path())
+	{
+		font::load_font_config();
+		if(const config* gc = korvane::test::core_unit_data().cfg.child("game_config")) {
+			game_config::load_config(gc);
+			game_config::add_color_info(*gc);
+		}
+	}
+
+	static config core_path()
+	{
+		config cfg;
+		cfg.add_child("binary_path")["path"] = "data/core";
+		return cfg;
+	}
+
+	font::manager fonts;
+	binary_paths_manager paths;
+	events::event_context context;
+	preferences_file_scope prefs;
+};
+
 void enter_home(const options& o)
 {
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -436,19 +461,9 @@ int run(const options& o)
 		video.make_fake();
 	}
 	peer_controller::video_of() = &video;
-	font::manager fonts;
-	font::load_font_config();
-	config core_path;
-	core_path.add_child("binary_path")["path"] = "data/core";
-	binary_paths_manager paths(core_path);
-	events::event_context context;
-	preferences_file_scope prefs;
+	const game_media media;
 	preferences::set("confirm_end_turn", "no");
 	const config& game_cfg = korvane::test::core_unit_data().cfg;
-	if(const config* gc = game_cfg.child("game_config")) {
-		game_config::load_config(gc);
-		game_config::add_color_info(*gc);
-	}
 	hotkey::manager hotkeys;
 	hotkey::load_hotkeys(game_cfg);
 
@@ -693,18 +708,8 @@ int run_replay(const std::string& path, const std::string& out_dir)
 	lg::set_log_domain_severity("replay", -1);
 	CVideo video;
 	video.make_fake();
-	font::manager fonts;
-	font::load_font_config();
-	config core_path;
-	core_path.add_child("binary_path")["path"] = "data/core";
-	binary_paths_manager paths(core_path);
-	events::event_context context;
-	preferences_file_scope prefs;
+	const game_media media;
 	const korvane::test::unit_data& data = korvane::test::core_unit_data();
-	if(const config* gc = data.cfg.child("game_config")) {
-		game_config::load_config(gc);
-		game_config::add_color_info(*gc);
-	}
 	const config* commands = save.child("replay");
 	const config* start = save.child("replay_start");
 	if(commands == nullptr || start == nullptr) {
