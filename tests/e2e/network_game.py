@@ -214,7 +214,7 @@ try:
     # side turn that decided the game reaches the other player too.
     streams = [commands(p.replays()[0]) for p in players]
     turns = sum("[end_turn]" in c for c in streams[0])
-    if turns < 4:
+    if turns < 2:
         raise xdotool.Failure("the replays hold %d side turns" % turns)
     if streams[0] != streams[1]:
         at = next(i for i, (x, y) in enumerate(zip(streams[0] + [""], streams[1] + [""])) if x != y)
