@@ -227,7 +227,11 @@ try:
     for p in players:
         out = os.path.join(work, p.login + "_replayed")
         os.makedirs(out)
-        run = subprocess.run([peer, "replay", p.replays()[0], out], capture_output=True, text=True, timeout=120)
+        try:
+            run = subprocess.run([peer, "replay", p.replays()[0], out], capture_output=True, text=True,
+                                 timeout=120)
+        except subprocess.TimeoutExpired:
+            raise xdotool.Failure("%s's replay was still playing after 120 s" % p.login)
         result = open(os.path.join(out, "result")).read() if run.returncode == 0 else ""
         if result != "end":
             raise xdotool.Failure("%s's replay did not play to its end (%d, %s): %s"
