@@ -15,6 +15,7 @@
 #include "replay/replay.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/game_error.hpp"
+#include "sides/game_state.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/team.hpp"
 #include "sides/upload_log.hpp"
@@ -26,6 +27,7 @@
 #include <cassert>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 
 #define LOG_NG INF_LOG(lg::log_domain_engine)
@@ -48,9 +50,28 @@ bool any_warning_sound()
 
 } // namespace
 
+start_numbers::start_numbers(const game_state& state)
+	: pool_(state.get_random_pool()), previous_(current_fresh_random()), scope_([this] { return next(); })
+{
+}
+
+int start_numbers::next()
+{
+	const config* command = recorder.command();
+	if(command == nullptr || command->child("start") == nullptr) {
+		return previous_ ? previous_() : std::rand();
+	}
+	// Two steps of 15 bits each: numbers as wide as the other sources give.
+	pool_ = game_random::step(pool_);
+	const int high = game_random::value_of(pool_);
+	pool_ = game_random::step(pool_);
+	return (high << 15) | game_random::value_of(pool_);
+}
+
 playmp_controller::playmp_controller(config& level, const game_data& gameinfo, game_state& state_of_game, int ticks,
 	int num_turns, const config& game_config, CVideo& video, bool skip_replay, bool is_host)
-	: playsingle_controller(level, gameinfo, state_of_game, ticks, num_turns, game_config, video, skip_replay)
+	: start_numbers(state_of_game)
+	, playsingle_controller(level, gameinfo, state_of_game, ticks, num_turns, game_config, video, skip_replay)
 	, turn_processor_()
 	, timer_warning_ticks_(0)
 {
@@ -267,7 +288,11 @@ int playmp_controller::countdown_setting(const char* key) const
 
 void playmp_controller::after_human_turn()
 {
-	if(countdown_on()) {
+	if(linger_) {
+		// Leaving the finished map plays no turn: an end of turn recorded here would
+		// follow the game's end in this player's replay alone.
+		end_turn_recorded_ = true;
+	} else if(countdown_on()) {
 		team& side = current_team();
 		side.set_countdown_time(clock_after_turn(side.countdown_time(), countdown_setting("mp_countdown_action_bonus"),
 			side.action_bonus_count(), countdown_setting("mp_countdown_turn_bonus"),

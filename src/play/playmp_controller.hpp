@@ -10,12 +10,36 @@
 #include "media/events.hpp"
 #include "play/playsingle_controller.hpp"
 #include "play/turn_processor.hpp"
+#include "replay/random.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 
-class playmp_controller : public playsingle_controller, public events::pump_monitor
+/**
+ * While the recorder is bound to the scenario's [start] command, fresh
+ * numbers come from the game state's own sequence, as it stands when the
+ * controller is made: every machine of the game starts the level from the
+ * one seed the host sent, so the leaders' traits and names and what the
+ * start events draw come out alike everywhere. Other draws go to the
+ * generator that was in force. The state's own count is left as it is.
+ */
+class start_numbers
+{
+public:
+	explicit start_numbers(const game_state& state);
+
+private:
+	int next();
+
+	std::int32_t pool_;
+	fresh_random_function previous_;
+	fresh_random_scope scope_;
+};
+
+// start_numbers comes first: it must be in force while the base controllers are made.
+class playmp_controller : private start_numbers, public playsingle_controller, public events::pump_monitor
 {
 public:
 	/** The single-player controller's arguments, then whether this game instance hosts the game. */

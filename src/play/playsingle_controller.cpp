@@ -201,6 +201,11 @@ level_result playsingle_controller::play_scenario(const std::vector<config*>& st
 	} catch(const end_level_exception& end_level) {
 		const bool observed = no_human_or_persistent_team();
 		const level_result result = end_level.result;
+		if(result == level_result::victory || result == level_result::defeat) {
+			// The end may come inside an action, before its side turn sent it: the
+			// peers get the deciding commands before they hear the game is over.
+			command_sender_.send_all();
+		}
 
 		if(game_config::exit_at_end) {
 			// The peers must see the end: what is recorded and the game-over

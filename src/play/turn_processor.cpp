@@ -130,6 +130,10 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 			sides::send_data(out_of_sync, 0, true);
 			replay::last_error_text = e.message;
 			replay_error_event_.notify_observers();
+		} catch(const end_level_exception&) {
+			// The turn that decided the game belongs to this player's record as it does to the sender's.
+			recorder.append_commands(*t, replay::append_sent);
+			throw;
 		}
 		recorder.append_commands(*t, replay::append_sent);
 	}

@@ -133,6 +133,11 @@ int fresh_random()
 	return (g ? g() : std::rand()) & 0x7fffffff;
 }
 
+fresh_random_function current_fresh_random()
+{
+	return fresh_generator();
+}
+
 fresh_random_scope::fresh_random_scope(fresh_random_function generator)
 	: previous_(std::exchange(fresh_generator(), std::move(generator)))
 {

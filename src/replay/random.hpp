@@ -78,6 +78,8 @@ using fresh_random_function = std::function<int()>;
 
 /** A fresh number, 0 to 2147483647, from the generator in force (a scripted player's child draws from the game's). */
 int fresh_random();
+/** The generator in force; empty for the C library's. */
+fresh_random_function current_fresh_random();
 
 /** Installs a generator of fresh numbers for its lifetime; the destructor restores the previous one. */
 class fresh_random_scope

@@ -275,6 +275,11 @@ std::string move_command(display_interface* disp, const game_board& board, int s
 		verify_command_checksums(disp, units, *replayed);
 	}
 
+	// Recorded before the capture: its events may end the scenario, and they
+	// draw on the move's random numbers as a replay of the move does.
+	if(record != nullptr) {
+		record->add_movement(src, dst);
+	}
 	if(board.map.on_board(dst) && board.map.is_village(dst) && village_owner(dst, board.teams) + 1 != side) {
 		u->second.set_movement(0);
 		get_village(dst, disp, board.teams, static_cast<std::size_t>(side - 1), units, nullptr);
@@ -282,10 +287,6 @@ std::string move_command(display_interface* disp, const game_board& board, int s
 	if(animate && disp != nullptr) {
 		disp->invalidate(dst);
 		disp->draw(true, false);
-	}
-	// The events of the move draw on its command's random numbers.
-	if(record != nullptr) {
-		record->add_movement(src, dst);
 	}
 
 	const int moved_side = u->second.side();

@@ -7,10 +7,12 @@ shallow crossing, bob joins, alice starts it once bob is in; both play to
 the end, save their replays and quit. Every step waits on a log line of a
 game or of the server, each wait bounded.
 Checks: the server logs the game's end, both games end with 0, the two
-replays hold one command stream. The screenshot hotkey's BMPs are copied to
+replays hold one command stream, and each replay, watched headless to its
+end by the test peer's replay mode, plays every command and ends in the
+same state as the other. The screenshot hotkey's BMPs are copied to
 <build>/screenshots/ as network_title, network_lobby, network_setup and
 network_ingame.
-Arguments: the game, the server, the source tree, the screenshots folder."""
+Arguments: the game, the server, the source tree, the screenshots folder, the test peer."""
 import glob
 import gzip
 import os
@@ -28,7 +30,7 @@ import xdotool  # noqa: E402
 # Two 1024x768 windows side by side.
 xdotool.under_own_xvfb("NETWORK_GAME_INSIDE", size="2048x768x24")
 
-game, server, source, shots = (os.path.abspath(a) for a in sys.argv[1:5])
+game, server, source, shots, peer = (os.path.abspath(a) for a in sys.argv[1:6])
 os.makedirs(shots, exist_ok=True)
 TEST = "e2e_network_game"
 # The position of 2p_shallow_crossing in the Create Game screen's map list ("Load Game..." first).
@@ -208,30 +210,38 @@ try:
         if code != 0:
             raise xdotool.Failure("%s ended with %d" % (p.login, code))
 
-    # One command stream: each peer's [start] command draws numbers of its own; after it the commands agree
-    # turn by turn. The side turn that ended the game is compared apart: the peer that did not play it may
-    # lack its last commands (the attack that decided it and its answers), which is reported, not failed.
-    def side_turns(stream):
-        """The commands after [start], cut after each [end_turn]; a side turn cut short by the end is the last."""
-        turns, current = [], []
-        for c in stream[2:]:
-            current.append(c)
-            if "[end_turn]" in c:
-                turns.append(current)
-                current = []
-        return turns + ([current] if current else [])
-    a, b = (side_turns(commands(p.replays()[0])) for p in players)
-    agreed = min(len(a), len(b)) - 1
-    if agreed < 4:
-        raise xdotool.Failure("the replays hold %d and %d side turns" % (len(a), len(b)))
-    if a[:agreed] != b[:agreed]:
-        raise xdotool.Failure("the replays differ before the last side turn (%d and %d side turns)"
-                              % (len(a), len(b)))
-    if a[agreed:] != b[agreed:]:
-        print("%s: note: the side turn that ended the game differs: %s and %s commands"
-              % (TEST, [len(t) for t in a[agreed:]], [len(t) for t in b[agreed:]]))
-    print("%s: played to the end on port %d, %d side turns agreed in both replays, both ended with 0"
-          % (TEST, port, agreed))
+    # One command stream: each peer's [start] command draws the same numbers from the host's seed, and the
+    # side turn that decided the game reaches the other player too.
+    streams = [commands(p.replays()[0]) for p in players]
+    turns = sum("[end_turn]" in c for c in streams[0])
+    if turns < 2:
+        raise xdotool.Failure("the replays hold %d side turns" % turns)
+    if streams[0] != streams[1]:
+        at = next(i for i, (x, y) in enumerate(zip(streams[0] + [""], streams[1] + [""])) if x != y)
+        raise xdotool.Failure("the replays differ from command %d of %d and %d: %s against %s"
+                              % (at, len(streams[0]), len(streams[1]), (streams[0] + ["(end)"])[at][:300],
+                                 (streams[1] + ["(end)"])[at][:300]))
+
+    # Each replay watched headless to its end gives one final state, every command played.
+    ends = []
+    for p in players:
+        out = os.path.join(work, p.login + "_replayed")
+        os.makedirs(out)
+        try:
+            run = subprocess.run([peer, "replay", p.replays()[0], out], capture_output=True, text=True,
+                                 timeout=120)
+        except subprocess.TimeoutExpired:
+            raise xdotool.Failure("%s's replay was still playing after 120 s" % p.login)
+        result = open(os.path.join(out, "result")).read() if run.returncode == 0 else ""
+        if result != "end":
+            raise xdotool.Failure("%s's replay did not play to its end (%d, %s): %s"
+                                  % (p.login, run.returncode, result, run.stderr[-2000:]))
+        # Each player's record names its own side's controller apart.
+        ends.append("".join(line for line in open(os.path.join(out, "state")) if "controller=" not in line))
+    if ends[0] != ends[1]:
+        raise xdotool.Failure("the two replays end in different states")
+    print("%s: played to the end on port %d, %d side turns in one stream, both replays end alike, both ended with 0"
+          % (TEST, port, turns))
 except xdotool.Failure as e:
     try:
         xdotool.screen_png(os.path.join(shots, "network_failure.png"))

@@ -270,6 +270,52 @@ TEST_F(playmp, documents_that_end_the_game_throw)
 	}
 }
 
+// The computer's attack that wins is recorded, then the end is raised inside the attack, before the turn's
+// commands go out: the peers get them, and only then the game over.
+TEST_F(playmp, the_command_that_ends_the_game_reaches_the_peers_before_the_game_over)
+{
+	for(const level_result result : {level_result::victory, level_result::defeat}) {
+		SCOPED_TRACE(result == level_result::victory ? "victory" : "defeat");
+		sent.clear();
+		mp.reset();
+		fresh_state();
+		recorder.reset();
+		auto& c = start_mp();
+		c.teams()[0].set_controller("ai");
+		ai_script = [result](korvane::test::scripted_ai&) {
+			recorder.add_attack(map_location(3, 3), map_location(3, 4), 0, 0);
+			throw end_level_exception(result);
+		};
+		EXPECT_EQ(c.play_scenario({}, log, false), result);
+		std::vector<std::string> tags;
+		for(const sent_document& d : sent) {
+			tags.push_back(d.kvl.substr(0, d.kvl.find(']') + 1));
+		}
+		ASSERT_EQ(tags, (std::vector<std::string>{"[turn]", "[info]"}));
+		EXPECT_NE(sent[0].kvl.find("[attack]"), std::string::npos) << sent[0].kvl;
+		EXPECT_NE(sent[1].kvl.find("condition=\"game over\""), std::string::npos) << sent[1].kvl;
+	}
+}
+
+TEST_F(playmp, a_received_turn_that_ends_the_game_is_recorded)
+{
+	auto& c = start_mp("[event]\nname=moveto\n[endlevel]\nresult=defeat\n[/endlevel]\n[/event]\n", false);
+	c.set_player_number(2);
+	const auto processor = c.make_processor();
+	std::deque<config> backlog;
+	const std::string move = "[command]\n[move]\n[source]\nx=11\ny=5\n[/source]\n[destination]\nx=10\ny=5\n"
+							 "[/destination]\n[/move]\n[/command]\n";
+	try {
+		processor->process_network_data(parse("[turn]\n" + move + "[/turn]\n"), 0, backlog, false);
+		ADD_FAILURE() << "the move did not end the game";
+	} catch(const end_level_exception& e) {
+		EXPECT_EQ(e.result, level_result::defeat);
+	}
+	EXPECT_EQ(recorded("move"), 1);
+	processor->replay_error_event().detach_handler(&c);
+	processor->host_transfer_event().detach_handler(&c);
+}
+
 TEST_F(playmp, a_peer_moves_only_the_units_of_the_side_whose_turn_it_is)
 {
 	auto& c = start_mp();
@@ -575,6 +621,20 @@ TEST_F(playmp, the_host_role_arrives_with_the_event_and_chat_needs_a_connection)
 		sides::connection_count_scope none(nullptr);
 		EXPECT_FALSE(c.can_execute_command(hotkey::HOTKEY_SPEAK));
 		EXPECT_FALSE(c.can_execute_command(hotkey::HOTKEY_CLEARLABELS));
+	}
+}
+
+TEST_F(playmp, leaving_the_finished_map_records_no_turn)
+{
+	for(const bool lingering : {false, true}) {
+		SCOPED_TRACE(lingering ? "lingering" : "playing");
+		recorder.reset();
+		sent.clear();
+		auto& c = start_mp("mp_countdown=yes\n");
+		c.set_linger(lingering);
+		c.after_human_turn();
+		EXPECT_EQ(recorded("end_turn"), lingering ? 0 : 1);
+		EXPECT_EQ(recorded("countdown_update"), lingering ? 0 : 1);
 	}
 }
 

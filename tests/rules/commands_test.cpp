@@ -5,6 +5,7 @@
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
 #include "replay/replay_interpreter.hpp"
+#include "rules/end_level_exception.hpp"
 #include "support/crossing_game.hpp"
 #include "support/kvl_text.hpp"
 #include "support/scopes.hpp"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -232,6 +234,34 @@ TEST(commands, live_play_checks_before_it_records)
 	ASSERT_NE(b.units.find(hex(2, 4)), b.units.end());
 	EXPECT_LT(b.teams[0].gold(), 60);
 	EXPECT_EQ(recorder.command_count(), 1u);
+	recorder.reset();
+}
+
+TEST(commands, a_move_whose_capture_ends_the_scenario_is_recorded_first)
+{
+	// The peers and the replay need the move that won: the capture's events run after it is recorded.
+	config scenario = korvane::test::crossing_scenario();
+	scenario.add_child("event", korvane::test::parse("name=capture\n[endlevel]\nresult=victory\n[/endlevel]\n"));
+	korvane::test::crossing_display display;
+	crossing_board b(&display, scenario);
+	recorder.reset();
+	const random_source_scope random(&recorder);
+	const game_board board{*b.map, b.units, b.teams, *b.status, b.data(), b.state};
+	std::vector<map_location> villages = b.map->villages();
+	std::sort(villages.begin(), villages.end(), [](const map_location& l, const map_location& r) {
+		return hex_distance(l, west_keep) < hex_distance(r, west_keep);
+	});
+	ASSERT_FALSE(villages.empty());
+	const map_location village = villages.front();
+	try {
+		const std::string refused = move_command(&display, board, 1, west_keep, village, &recorder, false);
+		ADD_FAILURE() << "the capture did not end the scenario: " << refused;
+	} catch(const end_level_exception& e) {
+		EXPECT_EQ(e.result, level_result::victory);
+	}
+	ASSERT_EQ(recorder.command_count(), 1u);
+	EXPECT_EQ(korvane::test::kvl_string(recorder.get_commands()),
+		korvane::test::kvl_string(korvane::test::parse(move_cmd(west_keep, village))));
 	recorder.reset();
 }
 

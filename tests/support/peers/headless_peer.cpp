@@ -19,6 +19,12 @@
 //         joins the first game listed through the wait screen, picks the
 //         faction of --faction in its dialog and waits for the start
 //
+//     headless_peer replay <save file> <output directory>
+//         watches a saved game's replay to its end on the fake screen, as the
+//         replay viewer plays it (without animations), and writes "state"
+//         (the final state) and "result" ("end" when every command was
+//         played, else where it stopped)
+//
 // Options:
 //     --wait <player>      host, setup-host: a player to wait for (host: default Morwe)
 //     --timer              host: the turn timer on, ten seconds a turn
@@ -70,11 +76,13 @@
 #include "network_adapter/network_adapter.hpp"
 #include "play/playcampaign.hpp"
 #include "play/playmp_controller.hpp"
+#include "play/replay_controller.hpp"
 #include "play/turn_processor.hpp"
 #include "preferences/preferences.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
 #include "rules/video_hooks.hpp"
+#include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
 #include "server/korvaned_process.hpp"
 #include "sides/game_state.hpp"
@@ -257,6 +265,17 @@ private:
 	std::string pressed_;
 };
 
+/**
+ * Fresh numbers of a sequence of @a player's own, as two machines' C library
+ * generators differ: what the game must draw alike it may not take from here.
+ */
+fresh_random_function own_numbers(const std::string& player)
+{
+	auto engine =
+		std::make_shared<std::mt19937>(static_cast<std::mt19937::result_type>(std::hash<std::string>{}(player)));
+	return [engine] { return static_cast<int>((*engine)() & 0x7fffffff); };
+}
+
 /** Plays the chain from @a level with the campaign loop; its result. */
 level_result play_chain(const options& o, CVideo& video, const config& level)
 {
@@ -387,6 +406,31 @@ const char* result_name(level_result r)
 }
 
 /** The dummy drivers, the game's data and a user data tree of the player's own ("home" in the output directory). */
+/** The fonts, the core images, the event context, the preferences and the game's settings of a played game. */
+struct game_media
+{
+	game_media() : paths(core_path())
+	{
+		font::load_font_config();
+		if(const config* gc = korvane::test::core_unit_data().cfg.child("game_config")) {
+			game_config::load_config(gc);
+			game_config::add_color_info(*gc);
+		}
+	}
+
+	static config core_path()
+	{
+		config cfg;
+		cfg.add_child("binary_path")["path"] = "data/core";
+		return cfg;
+	}
+
+	font::manager fonts;
+	binary_paths_manager paths;
+	events::event_context context;
+	preferences_file_scope prefs;
+};
+
 void enter_home(const options& o)
 {
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -417,19 +461,9 @@ int run(const options& o)
 		video.make_fake();
 	}
 	peer_controller::video_of() = &video;
-	font::manager fonts;
-	font::load_font_config();
-	config core_path;
-	core_path.add_child("binary_path")["path"] = "data/core";
-	binary_paths_manager paths(core_path);
-	events::event_context context;
-	preferences_file_scope prefs;
+	const game_media media;
 	preferences::set("confirm_end_turn", "no");
 	const config& game_cfg = korvane::test::core_unit_data().cfg;
-	if(const config* gc = game_cfg.child("game_config")) {
-		game_config::load_config(gc);
-		game_config::add_color_info(*gc);
-	}
 	hotkey::manager hotkeys;
 	hotkey::load_hotkeys(game_cfg);
 
@@ -460,8 +494,7 @@ int run(const options& o)
 	}
 	if(o.chain) {
 		write_file(o.out_dir + "/level", korvane::test::kvl_string(level));
-		std::mt19937 start_engine(1);
-		fresh_random_scope start_numbers([&start_engine] { return static_cast<int>(start_engine() & 0x7fffffff); });
+		fresh_random_scope numbers(own_numbers(o.player));
 		const level_result result = play_chain(o, video, level);
 		std::cout << "the chain ended: " << result_name(result) << "\n";
 		write_file(o.out_dir + "/result", result_name(result));
@@ -484,9 +517,7 @@ int run(const options& o)
 	game_state state;
 	state.label = "Crossing";
 	state.seed_random(20261227);
-	// Numbers drawn at the scenario's start come from one seed in every process.
-	std::mt19937 start_engine(1);
-	fresh_random_scope start_numbers([&start_engine] { return static_cast<int>(start_engine() & 0x7fffffff); });
+	fresh_random_scope numbers(own_numbers(o.player));
 	upload_log log(false);
 	level_result result = level_result::quit;
 	std::string final_state;
@@ -662,9 +693,59 @@ int run_setup(const options& o)
 	return 0;
 }
 
+/** The replay mode: the save at @a path watched to its end; its state and how far it got. */
+int run_replay(const std::string& path, const std::string& out_dir)
+{
+	options o;
+	o.out_dir = out_dir;
+	std::ifstream in(path, std::ios::binary);
+	if(!in) {
+		throw std::runtime_error("cannot read " + path);
+	}
+	config save;
+	read_kvl_gz(save, in);
+	enter_home(o);
+	lg::set_log_domain_severity("replay", -1);
+	CVideo video;
+	video.make_fake();
+	const game_media media;
+	const korvane::test::unit_data& data = korvane::test::core_unit_data();
+	const config* commands = save.child("replay");
+	const config* start = save.child("replay_start");
+	if(commands == nullptr || start == nullptr) {
+		throw std::runtime_error(path + " holds no replay");
+	}
+	recorder = replay(*commands);
+	recorder.set_skip(true);
+	statistics_clear();
+	game_state state(&data.data, save, true);
+	config level = *start;
+	std::string stopped;
+	const hook_scope<replay_controller::error_question> errors(replay_controller::error_question_hook(), [&] {
+		stopped = "a replay error: " + replay::last_error_text;
+		return false;
+	});
+	std::string final_state;
+	{
+		replay_controller viewer(level, data.data, state, 0, std::atoi(level["turns"].c_str()), data.cfg, video);
+		viewer.replay_skip_animation();
+		viewer.play_replay();
+		final_state = korvane::test::crossing_state(viewer.units(), viewer.teams(), state);
+	}
+	if(stopped.empty() && !recorder.at_end()) {
+		stopped = "stopped before the end of the commands";
+	}
+	recorder.reset();
+	write_file(out_dir + "/state", final_state);
+	write_file(out_dir + "/result", stopped.empty() ? "end" : stopped);
+	std::cout << "the replay ended: " << (stopped.empty() ? "end" : stopped) << "\n";
+	return 0;
+}
+
 int usage()
 {
-	std::cerr << "usage: headless_peer host|join|observe|setup-host|setup-join <port> <player> <output directory> "
+	std::cerr << "usage: headless_peer replay <save file> <output directory>\n"
+				 "       headless_peer host|join|observe|setup-host|setup-join <port> <player> <output directory> "
 				 "[--wait <player>] [--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end] [--chain] "
 				 "[--next-name <name>] [--cancel-next] [--faction <n>] [--observer <name>]\n";
 	return 2;
@@ -674,11 +755,22 @@ int usage()
 
 int main(int argc, char** argv)
 {
-	if(argc < 5) {
+	if(argc < 4) {
 		return usage();
 	}
 	options o;
 	const std::string mode = argv[1];
+	if(mode == "replay") {
+		try {
+			return argc == 4 ? run_replay(argv[2], argv[3]) : usage();
+		} catch(const std::exception& e) {
+			std::cerr << "headless_peer: " << e.what() << "\n";
+		}
+		return 1;
+	}
+	if(argc < 5) {
+		return usage();
+	}
 	if(mode == "host") {
 		o.mode = game_entry::role::host;
 	} else if(mode == "join") {
