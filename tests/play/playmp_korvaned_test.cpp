@@ -187,7 +187,9 @@ TEST_F(playmp_korvaned, six_turns_with_the_timer_and_an_observer_end_alike_for_a
 {
 	// Side 1's second turn is ended by its timer, not by its player.
 	auto [host, guest] = start_two({"--timer", "--timer-turn", "2"});
-	ASSERT_TRUE(host.wait_for_log("Turn 3:")) << host.log();
+	// The observer sets off in turn 2, which its timer keeps going for seconds, so a slow start
+	// still finds the game running; it skips what comes before turn 3 however early it is there.
+	ASSERT_TRUE(host.wait_for_log("Turn 2:")) << host.log();
 	peer observer = start("observe", "Zed", {"--skip-to", "3"});
 	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
 	EXPECT_EQ(korvane::test::wait_peer(guest.pid, peer_patience_ms), 0) << guest.log();
@@ -225,7 +227,7 @@ TEST_F(playmp_korvaned, six_turns_with_the_timer_and_an_observer_end_alike_for_a
 	}
 	EXPECT_EQ(guest.file("chat").find("hold the bank"), std::string::npos);
 
-	// The observer came during turn 3: the turns before it were replayed without animations.
+	// The turns before turn 3 were replayed without animations, turn 3 on with them.
 	const std::string seen = observer.log();
 	EXPECT_NE(seen.find("turn 1 side 1 received, skipping\n"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("turn 2 side 2 received, skipping\n"), std::string::npos) << seen;
