@@ -895,8 +895,8 @@ bool write_game_display_pictures(const std::filesystem::path& images)
 }
 
 /**
- * The sidebar's pictures: the unit status icons, the ellipsis of a report
- * that does not fit, the bright overlay of the time of day, the observers'
+ * The sidebar's pictures: the unit status icons, the further advancements'
+ * pictures, the ellipsis of a report that does not fit, the bright overlay of the time of day, the observers'
  * eye, the level mark, the side flag and one picture per time of day.
  */
 bool write_report_pictures(const std::filesystem::path& images)
@@ -914,6 +914,8 @@ bool write_report_pictures(const std::filesystem::path& images)
 		{"misc/stone.png", 0xFF8C8C8C},
 		{"misc/eye.png", 0xFFDCDCB4},
 		{"misc/level.png", 0xFFDCC878},
+		{"misc/seasoned-small.png", 0xFFC8A050},
+		{"misc/hardened-small.png", 0xFF8C96A0},
 	};
 	bool ok = true;
 	for(const icon& i : icons) {
@@ -926,6 +928,10 @@ bool write_report_pictures(const std::filesystem::path& images)
 		draw_shape(ellipsis, {circle(cx, 12, 1.5)}, 0xFFDDDDDD, 0xFFDDDDDD);
 	}
 	ok = write(images, "misc/ellipsis.png", ellipsis) && ok;
+	// A last-level unit's further advancements: a gold chevron over the unit's 72 pixels.
+	picture seasoned(72, 72);
+	draw_shape(seasoned, {{{16, 44}, {36, 24}, {56, 44}, {56, 54}, {36, 34}, {16, 54}}}, 0xFFDCB450, black);
+	ok = write(images, "misc/seasoned.png", seasoned) && ok;
 	ok = write(images, "misc/tod-bright.png", picture(72, 72, 0x30FFFFFF)) && ok;
 	picture flag(24, 16);
 	draw_shape(flag, {{{2, 1}, {22, 1}, {17, 7}, {22, 13}, {2, 13}}}, 0xFF00FF00, black);

@@ -35,6 +35,7 @@
 #include "preferences/game/game_preferences.hpp"
 #include "preferences/preferences.hpp"
 #include "rules/end_level_exception.hpp"
+#include "rules/video_hooks.hpp"
 #include "serialization/preprocessor.hpp"
 #include "sides/game_state.hpp"
 #include "sides/upload_log.hpp"
@@ -63,8 +64,10 @@ bool campaign_rank_less(const config* a, const config* b);
 void prepare_loaded_game(game_state& state, bool show_replay);
 
 /**
- * While it lives, the scenarios' stories are shown by the story screens and
- * the help browser's credits topic reads the collected [about] sections; the
+ * While it lives, the scenarios' stories are shown by the story screens, the
+ * help browser's credits topic reads the collected [about] sections and the
+ * rules ask the video whether there is a window (with none answering they
+ * count as windowless, and a game in a window got the empty theme); the
  * previous hooks come back after.
  */
 class screen_hooks_scope
@@ -78,6 +81,7 @@ public:
 private:
 	std::function<void(display&, const config&, const config&)> previous_story_;
 	std::vector<std::string> (*previous_credits_)(const std::string&);
+	video_hooks::no_video_surface_scope no_video_surface_{&CVideo::no_video_surface};
 };
 
 /** What the command-line multiplayer game reads from its options and builds, before anything is played. */
