@@ -536,10 +536,100 @@ bool write_halo_frames(const std::filesystem::path& images)
 	return write(images, "halo/glow-2.png", halo_ring(72, 30, 0xF0E08C)) && ok;
 }
 
+/** A ring between two radii: the outer circle, then the inner one backwards (even-odd fill leaves it open). */
+polygon ring(double cx, double cy, double outer, double inner)
+{
+	polygon p = circle(cx, cy, outer);
+	p.push_back(p.front());
+	polygon hole = circle(cx, cy, inner);
+	p.insert(p.end(), hole.rbegin(), hole.rend());
+	p.push_back(hole.back());
+	return p;
+}
+
+/**
+ * What each editor tool button shows, on a 24-unit square scaled to the
+ * button: the light marks, then the dark marks drawn over them. Each tool has
+ * a picture of its own, so the bar reads without its tooltips.
+ */
+std::pair<std::vector<polygon>, std::vector<polygon>> tool_glyph(const std::string& name)
+{
+	const polygon lens = circle(10, 10, 6.5);
+	const polygon handle = {{14, 15}, {16, 13}, {21, 18}, {19, 20}};
+	if(name == "draw") {
+		// A brush: a handle down to a wide tip.
+		return {{{{17, 3}, {21, 7}, {12, 15}, {9, 12}}, {{8, 13}, {11, 16}, {6, 21}, {3, 21}, {3, 18}}}, {}};
+	}
+	if(name == "fill") {
+		// A tipped bucket pouring a drop.
+		return {{{{4, 9}, {14, 5}, {17, 14}, {8, 18}}, circle(19, 19, 2.5)}, {rectangle(6, 9, 14, 11)}};
+	}
+	if(name == "start-position") {
+		// A flag on its pole.
+		return {{rectangle(5, 3, 7, 21), {{7, 4}, {19, 8}, {7, 12}}}, {}};
+	}
+	if(name == "zoom-in") {
+		return {{lens, handle}, {rectangle(6, 9, 14, 11), rectangle(9, 6, 11, 14)}};
+	}
+	if(name == "zoom-out") {
+		return {{lens, handle}, {rectangle(6, 9, 14, 11)}};
+	}
+	if(name == "zoom-default") {
+		return {{lens, handle}, {rectangle(6, 7, 14, 9), rectangle(6, 11, 14, 13)}};
+	}
+	if(name == "undo") {
+		// An arrow bending back to the left.
+		return {{{{3, 9}, {9, 3}, {9, 7}, {18, 7}, {21, 11}, {21, 19}, {17, 19}, {17, 12}, {9, 12}, {9, 15}}}, {}};
+	}
+	if(name == "redo") {
+		return {{{{21, 9}, {15, 3}, {15, 7}, {6, 7}, {3, 11}, {3, 19}, {7, 19}, {7, 12}, {15, 12}, {15, 15}}}, {}};
+	}
+	if(name == "grid") {
+		std::vector<polygon> lines;
+		for(const double at : {3.0, 11.0, 19.0}) {
+			lines.push_back(rectangle(at, 3, at + 2, 21));
+			lines.push_back(rectangle(3, at, 21, at + 2));
+		}
+		return {lines, {}};
+	}
+	if(name == "resize") {
+		// A frame and an arrow out of its corner.
+		return {{rectangle(3, 3, 15, 5), rectangle(3, 3, 5, 15), rectangle(3, 13, 15, 15), rectangle(13, 3, 15, 15),
+					{{12, 17}, {17, 12}, {19, 14}, {21, 11}, {21, 21}, {11, 21}, {14, 19}}},
+			{}};
+	}
+	if(name == "flip") {
+		// Two halves facing each other across the mirror line.
+		return {{{{3, 12}, {10, 5}, {10, 19}}, {{21, 12}, {14, 5}, {14, 19}}, rectangle(11.5, 2, 12.5, 22)}, {}};
+	}
+	if(name == "update") {
+		// A turning arrow.
+		return {{ring(12, 12, 8.5, 5), {{14, 1}, {21, 5}, {14, 9}}}, {rectangle(12, 2, 14, 8)}};
+	}
+	if(name == "auto-update") {
+		return {{ring(12, 12, 8.5, 5), {{14, 1}, {21, 5}, {14, 9}}, circle(12, 12, 2.5)}, {rectangle(12, 2, 14, 8)}};
+	}
+	return {{circle(12, 12, 6)}, {}};
+}
+
+/** @a shapes drawn on a 24-unit square, scaled to @a edge pixels. */
+std::vector<polygon> scaled(const std::vector<polygon>& shapes, int edge)
+{
+	std::vector<polygon> out = shapes;
+	for(polygon& p : out) {
+		for(auto& xy : p) {
+			xy.first *= edge / 24.0;
+			xy.second *= edge / 24.0;
+		}
+	}
+	return out;
+}
+
 /**
  * The map editor's pictures: the brush bar's three brushes (a disc growing
- * with the size), the palette's group buttons and the tool buttons, each a
- * coloured square with a light mark, in its pressed, hovered and checked forms.
+ * with the size), the palette's group buttons (a coloured square with a light
+ * disc) and the tool buttons (each with the picture of what it does), in
+ * their pressed, hovered and checked forms.
  */
 bool write_editor_pictures(const std::filesystem::path& images)
 {
@@ -550,7 +640,8 @@ bool write_editor_pictures(const std::filesystem::path& images)
 		ok = write(images, "editor/brush-" + std::to_string(size) + ".png", brush) && ok;
 	}
 	// Button pictures: the plain one, then a darker pressed and a lighter hovered form.
-	const auto button_set = [&](const std::string& stem, int edge, std::uint32_t colour, bool check) {
+	const auto button_set = [&](const std::string& stem, int edge, std::uint32_t colour, bool check,
+								const std::pair<std::vector<polygon>, std::vector<polygon>>& glyph) {
 		const auto shade = [colour](int delta) {
 			std::uint32_t out = 0xFF000000;
 			for(int shift = 0; shift < 24; shift += 8) {
@@ -561,7 +652,10 @@ bool write_editor_pictures(const std::filesystem::path& images)
 		};
 		const auto one = [&](std::uint32_t fill, const std::string& suffix) {
 			picture pic(edge, edge, fill);
-			draw_shape(pic, {circle(edge / 2.0, edge / 2.0, edge / 4.0)}, 0xFFF0F0F0, black);
+			draw_shape(pic, scaled(glyph.first, edge), 0xFFF0F0F0, black);
+			if(!glyph.second.empty()) {
+				draw_shape(pic, scaled(glyph.second, edge), fill, fill);
+			}
 			ok = write(images, "buttons/" + stem + suffix + ".png", pic) && ok;
 		};
 		one(colour, "");
@@ -576,7 +670,7 @@ bool write_editor_pictures(const std::filesystem::path& images)
 		{"cave", 0xFF5A4A3C}, {"obstacle", 0xFF46403A}, {"castle", 0xFF8C8C8C}, {"village", 0xFFA0643C},
 		{"special", 0xFF8A3C8A}};
 	for(const auto& g : groups) {
-		button_set(std::string("editor/group-") + g.first, 24, g.second, true);
+		button_set(std::string("editor/group-") + g.first, 24, g.second, true, {{circle(12, 12, 6)}, {}});
 	}
 	// The sidebar's tool buttons are 24 pixels, the top bar's view buttons 20.
 	struct tool_button
@@ -590,7 +684,7 @@ bool write_editor_pictures(const std::filesystem::path& images)
 		{"undo", 20, 0xFF8C6E3C}, {"redo", 20, 0xFF8C6E3C}, {"grid", 20, 0xFF6E8C3C}, {"resize", 20, 0xFF6E3C8C},
 		{"flip", 20, 0xFF6E3C8C}, {"update", 20, 0xFF3C8C6E}, {"auto-update", 20, 0xFF3C8C6E}};
 	for(const tool_button& t : tools) {
-		button_set(std::string("editor/") + t.name, t.edge, t.colour, false);
+		button_set(std::string("editor/") + t.name, t.edge, t.colour, false, tool_glyph(t.name));
 	}
 	return ok;
 }

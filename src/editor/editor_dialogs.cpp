@@ -324,9 +324,18 @@ std::unique_ptr<map_generator>& random_map_generator()
 	return generator;
 }
 
-std::string new_map_dialog(display& disp, const t_translation::terrain_code& fill, bool confirm,
-	const config& game_config)
+std::pair<int, int>& new_map_size()
 {
+	static std::pair<int, int> size{40, 40};
+	return size;
+}
+
+std::string new_map_dialog(display& disp, const t_translation::terrain_code& fill, bool confirm,
+	const config& game_config, bool* generated)
+{
+	if(generated != nullptr) {
+		*generated = false;
+	}
 	if(answers != nullptr && answers->new_map) {
 		return answers->new_map();
 	}
@@ -356,8 +365,8 @@ std::string new_map_dialog(display& disp, const t_translation::terrain_code& fil
 	cancel.set_location(x + 595 - static_cast<int>(cancel.width()), y + 386 - static_cast<int>(cancel.height()));
 
 	gui::slider width_slider(video), height_slider(video);
-	place_slider(width_slider, right + 10, x, r1, w_area.h, 1, 40);
-	place_slider(height_slider, right + 10, x, r2, w_area.h, 1, 40);
+	place_slider(width_slider, right + 10, x, r1, w_area.h, 1, new_map_size().first);
+	place_slider(height_slider, right + 10, x, r2, w_area.h, 1, new_map_size().second);
 
 	std::unique_ptr<map_generator>& generator = random_map_generator();
 	if(!generator) {
@@ -367,7 +376,7 @@ std::string new_map_dialog(display& disp, const t_translation::terrain_code& fil
 		generator = create_map_generator("", generator_cfg);
 	}
 
-	int shown_width = 40, shown_height = 40;
+	int shown_width = width_slider.value(), shown_height = height_slider.value();
 	bool redraw = true;
 	for(;;) {
 		if(cancel.pressed()) {
@@ -376,6 +385,7 @@ std::string new_map_dialog(display& disp, const t_translation::terrain_code& fil
 		if(new_map.pressed()) {
 			if(!confirm || confirm_modification_disposal(disp)) {
 				const int border = 1; // the default border size of a map
+				new_map_size() = {width_slider.value(), height_slider.value()};
 				return make_filled_map_text(width_slider.value() + 2 * border, height_slider.value() + 2 * border,
 					fill);
 			}
@@ -392,6 +402,8 @@ std::string new_map_dialog(display& disp, const t_translation::terrain_code& fil
 				const std::string text = generator ? generator->create_map({}) : std::string();
 				if(text.empty()) {
 					show_message(disp, _("Map creation failed."));
+				} else if(generated != nullptr) {
+					*generated = true;
 				}
 				return text;
 			}

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class config;
 class display;
@@ -37,11 +38,14 @@ flip_axis flip_dialog(display& disp);
  * The text of a new map: filled with @a fill, or made by the random map
  * generator (kept for the whole run). Empty when cancelled or when the
  * generator made nothing. @a confirm asks before the changes are lost.
+ * @a generated, when given, tells whether the map came from the generator.
  */
 std::string new_map_dialog(display& disp, const t_translation::terrain_code& fill, bool confirm,
-	const config& game_config);
+	const config& game_config, bool* generated = nullptr);
 /** The random map generator of the new-map dialog: made on the dialog's first use, kept for the run. */
 std::unique_ptr<map_generator>& random_map_generator();
+/** The width and height (inner hexes) the new-map dialog offers: the last size chosen in this run. */
+std::pair<int, int>& new_map_size();
 
 /** A question without title with the buttons of @a type (gui::dialog); the button's index. */
 int ask_question(display& disp, const std::string& message, int type);

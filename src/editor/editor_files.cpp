@@ -262,12 +262,15 @@ void map_editor::revert_from_disk()
 
 void map_editor::edit_new_map()
 {
+	bool generated = false;
 	const std::string text =
-		new_map_dialog(gui_, palette_.selected_bg_terrain(), num_operations_since_save != 0, game_config_);
+		new_map_dialog(gui_, palette_.selected_bg_terrain(), num_operations_since_save != 0, game_config_, &generated);
 	if(text.empty()) {
 		return;
 	}
-	num_operations_since_save = 0;
+	// A generated map is work of its own until it is saved: replacing it or
+	// quitting asks first. A blank map loses nothing.
+	num_operations_since_save = generated ? 1 : 0;
 	clear_undo_history();
 	throw new_map_exception(text, "", false);
 }

@@ -97,8 +97,17 @@ terrain_palette::terrain_palette(display& gui, const editor_size_spec& sizes, co
 	if(terrains_.empty()) {
 		std::cerr << "No terrain found.\n";
 	} else {
-		selected_fg_terrain_ = terrains_.front();
-		selected_bg_terrain_ = terrains_.front();
+		// A first map of grass: "Off Map" (declared first) would paint it black.
+		const auto offered = [this](const t_translation::terrain_code& wanted) {
+			if(std::find(terrains_.begin(), terrains_.end(), wanted) != terrains_.end()) {
+				return wanted;
+			}
+			const auto usable = std::find_if(terrains_.begin(), terrains_.end(),
+				[](const t_translation::terrain_code& t) { return t != t_translation::OFF_MAP_CODE; });
+			return usable != terrains_.end() ? *usable : terrains_.front();
+		};
+		selected_fg_terrain_ = offered(t_translation::read_terrain_code("Gd"));
+		selected_bg_terrain_ = offered(t_translation::read_terrain_code("Gg"));
 	}
 	update_report();
 }

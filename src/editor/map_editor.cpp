@@ -364,6 +364,11 @@ void map_editor::handle_mouse_button_event(const SDL_MouseButtonEvent& event, in
 	}
 	const map_location hex = gui_.hex_clicked_on(x, y);
 	if(event.button == SDL_BUTTON_RIGHT) {
+		// A right click on the palette or the brush bar chooses there: the
+		// map's menu belongs to the map.
+		if(!inside(gui_.get_theme().main_map_location(gui_.screen_area()), x, y)) {
+			return;
+		}
 		selected_hex_ = hex;
 		if(const theme::menu* m = gui_.get_theme().context_menu()) {
 			show_command_menu(m->items(), x, y + 1, true);
@@ -401,7 +406,8 @@ void map_editor::left_click(const map_location& hex)
 	} else if(selection_.count(hex) != 0) {
 		l_button_held_func_ = 3;
 		selection_move_start_ = hex;
-	} else if(!selection_.empty()) {
+	} else if(!selection_.empty() && l_button_func != tool_paste) {
+		// Pasting replaces the selection with what it pastes: the first click pastes.
 		selection_.clear();
 		gui_.clear_highlighted_locs();
 		highlight_cleared_ = true;

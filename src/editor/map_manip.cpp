@@ -358,31 +358,30 @@ std::string flip_map(gamemap& map, flip_axis axis)
 	const auto at = [border](std::size_t column, std::size_t cell) {
 		return map_location(static_cast<int>(column) - border, static_cast<int>(cell) - border);
 	};
+	const auto swap_cells = [&](std::size_t c1, std::size_t y1, std::size_t c2, std::size_t y2) {
+		std::swap(tiles.columns[c1][y1], tiles.columns[c2][y2]);
+		swap_starting_positions(map, at(c1, y1), at(c2, y2));
+	};
+	// A mirror keeps every column's parity, since odd map columns sit half a
+	// hex lower than even ones: otherwise the picture tears apart column by
+	// column. The one cell of a column (or the one column) that has no mirror
+	// hex on the map stays where it is, so the size is kept and a second flip
+	// gives the map back.
 	if(axis == FLIP_X) {
-		const std::size_t s = tiles.rows;
 		for(std::size_t c = 0; c < tiles.columns.size(); ++c) {
-			t_translation::terrain_list& column = tiles.columns[c];
-			if(c % 2 == 1) {
-				column.push_back(column.front());
-				for(std::size_t i = 0; i < s / 2; ++i) {
-					std::swap(column[i], column[s - 1 - i]);
-					swap_starting_positions(map, at(c, i), at(c, s - 1 - i));
-				}
-			} else {
-				column.push_back(column.back());
-				for(std::size_t i = 0; i < (s + 1) / 2; ++i) {
-					std::swap(column[i], column[s - i]);
-					swap_starting_positions(map, at(c, i), at(c, s - i));
-				}
+			const bool lower = (at(c, 0).x & 1) != 0;
+			const std::size_t s = tiles.rows - (lower && tiles.rows > 0 ? 1 : 0);
+			for(std::size_t i = 0; i < s / 2; ++i) {
+				swap_cells(c, i, c, s - 1 - i);
 			}
 		}
-		++tiles.rows;
 	} else {
 		const std::size_t n = tiles.columns.size();
-		for(std::size_t y = 0; y < tiles.rows; ++y) {
-			for(std::size_t i = 0; i < n / 2; ++i) {
-				std::swap(tiles.columns[i][y], tiles.columns[n - 1 - i][y]);
-				swap_starting_positions(map, at(i, y), at(n - 1 - i, y));
+		// Column c and column m - c change places, m even.
+		const std::size_t m = n % 2 == 1 ? n - 1 : n;
+		for(std::size_t i = m + 1 - n; i < m - i; ++i) {
+			for(std::size_t y = 0; y < tiles.rows; ++y) {
+				swap_cells(i, y, m - i, y);
 			}
 		}
 	}

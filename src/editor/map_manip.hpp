@@ -93,9 +93,10 @@ enum flip_axis
 };
 
 /**
- * @a map flipped as map text; "" for an axis other than 1 and 2. Around the
- * X axis the map grows by one row. Starting positions travel with their
- * cells. @a map is a working copy and takes the result.
+ * @a map flipped as map text, a mirror image of the same size; "" for an
+ * axis other than 1 and 2. Starting positions travel with their cells.
+ * Flipping twice around one axis gives the map back. @a map is a working
+ * copy and takes the result.
  */
 std::string flip_map(gamemap& map, flip_axis axis);
 

@@ -84,17 +84,16 @@ void default_map_generator::user_config(display& disp)
 		rows[i] = rows[i - 1] + sizes[i - 1].h + 20;
 	}
 
-	// Each slider with its setting, its range and whether its value is shown.
+	// Each slider with its setting and its range; every value is shown beside it.
 	struct row_control
 	{
 		int* setting;
 		int lowest, highest;
-		bool shows_value;
 	};
 	const int size_minimum = 2 * std::clamp(nplayers_, 2, 9) + 16;
-	const std::array<row_control, 8> controls = {{{&nplayers_, 2, 9, true}, {&width_, size_minimum, 100, true},
-		{&height_, size_minimum, 100, true}, {&iterations_, 10, 3000, false}, {&hill_size_, 1, 50, false},
-		{&nvillages_, 0, 50, true}, {&castle_size_, 2, 14, true}, {&island_size_, 0, 10, true}}};
+	const std::array<row_control, 8> controls = {
+		{{&nplayers_, 2, 9}, {&width_, size_minimum, 100}, {&height_, size_minimum, 100}, {&iterations_, 10, 3000},
+			{&hill_size_, 1, 50}, {&nvillages_, 0, 50}, {&castle_size_, 2, 14}, {&island_size_, 0, 10}}};
 	std::vector<std::unique_ptr<gui::slider>> sliders;
 	for(std::size_t i = 0; i != controls.size(); ++i) {
 		auto s = std::make_unique<gui::slider>(video);
@@ -140,9 +139,6 @@ void default_map_generator::user_config(display& disp)
 
 		for(std::size_t i = 0; i != labels.size(); ++i) {
 			draw_label(video, labels[i], right - sizes[i].w, rows[i]);
-			if(!controls[i].shows_value) {
-				continue;
-			}
 			const int value = sliders[i]->value();
 			std::string text = std::to_string(value);
 			if(i == 5) {

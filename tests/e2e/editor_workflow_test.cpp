@@ -19,6 +19,7 @@
 #include "support/program_run.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_support.hpp"
+#include "widgets/button.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +217,19 @@ point brush_point(int size)
 		[&](int x, int y) { return brushes.selected_index(x, y) == size - 1; }, "the brush button");
 }
 
+/** The middle of the layout's button @a id. */
+point button_point(const std::string& id)
+{
+	for(const auto& b : editor().gui().buttons()) {
+		if(b->id() == id) {
+			const SDL_Rect r = b->location();
+			return {r.x + r.w / 2, r.y + r.h / 2};
+		}
+	}
+	fail("no button " + id);
+	return {};
+}
+
 /** Where the new-map dialog puts "Generate Random Map": its left, 352 pixels under the dialog's top. */
 point generate_random_map_point()
 {
@@ -230,6 +245,7 @@ struct key
 };
 
 const key ctrl{"Control_L", SDLK_LCTRL};
+const key shift{"Shift_L", SDLK_LSHIFT};
 const key enter{"Return", SDLK_RETURN};
 const key escape{"Escape", SDLK_ESCAPE};
 const key down{"Down", SDLK_DOWN};
@@ -347,20 +363,20 @@ public:
 	void tap(const std::vector<key>& keys)
 	{
 		for(const key& k : keys) {
-			add({k.x_name + " pressed",
-				[k] {
-					xdotool({"keydown", k.x_name});
-				},
-				[k] { return input::key_held(k.sdl); }});
+			hold(k, true);
 		}
 		for(auto k = keys.rbegin(); k != keys.rend(); ++k) {
-			const key released = *k;
-			add({released.x_name + " released",
-				[released] {
-					xdotool({"keyup", released.x_name});
-				},
-				[released] { return !input::key_held(released.sdl); }});
+			hold(*k, false);
 		}
+	}
+	/** Presses (or releases) @a k, until SDL sees it so. */
+	void hold(const key& k, bool pressed)
+	{
+		add({k.x_name + (pressed ? " pressed" : " released"),
+			[k, pressed] {
+				xdotool({pressed ? "keydown" : "keyup", k.x_name});
+			},
+			[k, pressed] { return input::key_held(k.sdl) == pressed; }});
 	}
 	void type(const std::string& text)
 	{
@@ -744,6 +760,52 @@ TEST_F(e2e_editor_workflow, a_generated_map_painted_placed_saved_loaded_and_save
 			std::to_string(player2.x) + "," + std::to_string(player2.y)},
 		options);
 	EXPECT_EQ(played.code, 0) << played.out << played.err;
+}
+
+TEST_F(e2e_editor_workflow, a_blob_flipped_and_back_and_pasted_with_one_click)
+{
+	korvane::test::temp_dir dir;
+	const map_location pasted(12, 8);
+	const int code = run_in(dir.path(), [&](script& s) {
+		s.wait("the editor on its start map", on_start_map);
+		s.shot("tool_bar");
+		s.choose_water();
+		s.click("brush 2", [] { return brush_point(2); });
+		s.wait("brush 2 chosen", [] { return editor().brushes().selected_brush_size() == 2; });
+		s.paint(first_paint, 2);
+		auto before = std::make_shared<std::string>();
+		s.act("the painted map kept", [before] { *before = editor().map().write(); });
+		for(int flip = 1; flip <= 2; ++flip) {
+			s.click("the flip button", [] { return button_point("flip_button_editor"); });
+			s.shot("flip_dialog_" + std::to_string(flip));
+			s.tap({enter}); // around the X axis, the first choice
+			s.wait("the map flipped", [before, flip] {
+				if(!editor_runs()) {
+					return false;
+				}
+				const bool back = editor().map().write() == *before;
+				return flip == 2 ? back : !back && editor().map().get_terrain(first_paint) != water;
+			});
+			s.shot("flipped_" + std::to_string(flip));
+		}
+
+		s.hold(shift, true);
+		s.click("the blob", [] { return hex_point(first_paint); });
+		s.hold(shift, false);
+		s.wait("the blob selected", [] { return editor().selection().size() == 7; });
+		s.tap({ctrl, letter('c')});
+		s.wait("the blob copied", [] { return editor().clipboard().size() == 7; });
+		s.tap({ctrl, letter('v')});
+		s.wait("the paste tool", [] { return map_editor::l_button_func == map_editor::tool_paste; });
+		s.click("hex " + text_of(pasted), [pasted] { return hex_point(pasted); });
+		s.wait("the blob pasted by the one click",
+			[pasted] { return terrain_at(pasted) == water && editor().selection().count(pasted) == 1; });
+		s.shot("pasted");
+		s.tap({escape});
+		s.tap({enter});  // "Quit Editor": Yes
+		s.tap({escape}); // save first: No
+	});
+	ASSERT_EQ(code, 0);
 }
 
 TEST_F(e2e_editor_workflow, quitting_asks_and_a_cancelled_save_keeps_the_editor_open)

@@ -154,6 +154,8 @@ TEST_F(editor_dialogs, new_maps_filled_or_generated)
 	};
 
 	const auto picture = [this] { korvane::test::save_screenshot(video.get_surface(), "editor_new_map_dialog"); };
+	const std::pair<int, int> size_before = map_editor::new_map_size();
+	map_editor::new_map_size() = {40, 40};
 	EXPECT_EQ(answered({wait(), picture, cancel}, dialog(false)), "");
 
 	const std::string smallest =
@@ -162,8 +164,8 @@ TEST_F(editor_dialogs, new_maps_filled_or_generated)
 	EXPECT_EQ(smallest, map_editor::make_filled_map_text(3, 3, t_translation::SHALLOW_WATER_CODE))
 		<< "1 x 1 hexes with their border ring";
 
-	// A refused confirmation keeps the dialog open.
-	const std::string default_size = answered(
+	// A refused confirmation keeps the dialog open; the last size is offered again.
+	const std::string again = answered(
 		{
 			wait(),
 			new_map,
@@ -174,11 +176,18 @@ TEST_F(editor_dialogs, new_maps_filled_or_generated)
 			key(SDLK_RETURN),
 		},
 		dialog(true));
-	EXPECT_EQ(size_of(default_size), std::make_pair(40, 40));
+	EXPECT_EQ(size_of(again), std::make_pair(1, 1));
 
 	// Random maps come from one generator for the run; an empty map is told.
 	fake_generator::next = map_editor::make_filled_map_text(9, 8, t_translation::GRASS_CODE);
-	EXPECT_EQ(answered({wait(), random_map}, dialog(false)), fake_generator::next);
+	bool generated = false;
+	EXPECT_EQ(answered({wait(), random_map},
+				  [&] {
+					  return map_editor::new_map_dialog(*gui, t_translation::SHALLOW_WATER_CODE, false,
+						  korvane::test::editor_game_config(), &generated);
+				  }),
+		fake_generator::next);
+	EXPECT_TRUE(generated);
 	fake_generator::next.clear();
 	std::vector<std::string> messages;
 	map_editor::dialog_answers_scope seen(nullptr, nullptr);
@@ -188,6 +197,7 @@ TEST_F(editor_dialogs, new_maps_filled_or_generated)
 	EXPECT_EQ(fake_generator::made, 1);
 	EXPECT_EQ(fake_generator::asked, 2);
 	map_generator_factory_hook() = saved;
+	map_editor::new_map_size() = size_before;
 }
 
 } // namespace

@@ -19,17 +19,21 @@ namespace {
 using korvane::test::editor_screen;
 using t_translation::terrain_code;
 
-/** Ten terrains (two with no group, one in two groups), void and fog, and the groups "all", "water" and "hills". */
-config palette_config(bool with_all = true)
+struct palette_terrain
+{
+	const char* code;
+	const char* groups;
+};
+
+/** Ten terrains (two with no group, one in two groups), void and fog. */
+const std::vector<palette_terrain> ten_terrains = {{"_s", "special"}, {"_f", "special"}, {"Gg", "flat"}, {"Gd", ""},
+	{"Ww", "water"}, {"Wo", "water, hills"}, {"Hh", "hills"}, {"Mm", "hills"}, {"Dd", ""}, {"Ds", "sand"},
+	{"Uu", "cave"}, {"Xu", "cave"}};
+
+/** @a terrains and the groups "all", "water" and "hills". */
+config palette_config(bool with_all = true, const std::vector<palette_terrain>& terrains = ten_terrains)
 {
 	config cfg;
-	const struct
-	{
-		const char* code;
-		const char* groups;
-	} terrains[] = {{"_s", "special"}, {"_f", "special"}, {"Gg", "flat"}, {"Gd", ""}, {"Ww", "water"},
-		{"Wo", "water, hills"}, {"Hh", "hills"}, {"Mm", "hills"}, {"Dd", ""}, {"Ds", "sand"}, {"Uu", "cave"},
-		{"Xu", "cave"}};
 	for(const auto& t : terrains) {
 		config& c = cfg.add_child("terrain");
 		c["string"] = std::string(t.code);
@@ -101,13 +105,38 @@ TEST_F(palette_test, offers_every_terrain_but_void_and_fog_in_its_groups)
 	ASSERT_EQ(p.groups().size(), 3u);
 	EXPECT_EQ(p.groups()[p.checked_group()].id, "all");
 	EXPECT_EQ(codes(p.terrains()).front(), "Gg");
-	EXPECT_EQ(p.selected_fg_terrain(), terrain_code("Gg"));
 	p.set_group("hills");
 	EXPECT_EQ(codes(p.terrains()), (std::vector<std::string>{"Wo", "Hh", "Mm"}));
 	p.set_group("water");
 	EXPECT_EQ(codes(p.terrains()), (std::vector<std::string>{"Ww", "Wo"}));
 	p.set_group("flat-but-no-such-group");
 	EXPECT_TRUE(p.terrains().empty());
+}
+
+TEST_F(palette_test, a_first_map_is_grass_whatever_the_data_declares_first)
+{
+	// "Off Map" comes first in the game's terrain list: it paints the map black.
+	const struct
+	{
+		std::vector<palette_terrain> terrains;
+		const char *fg, *bg;
+	} cases[] = {
+		{{{"_off^_usr", ""}, {"Ww", "water"}, {"Gd", ""}, {"Gg", "flat"}}, "Gd", "Gg"},
+		{{{"_off^_usr", ""}, {"Ww", "water"}, {"Gg", "flat"}}, "Ww", "Gg"},
+		{{{"_off^_usr", ""}, {"Hh", "hills"}, {"Ww", "water"}}, "Hh", "Hh"},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.fg);
+		palette.reset();
+		gui.reset();
+		cfg = palette_config(true, c.terrains);
+		map = std::make_unique<gamemap>(cfg, map_text(4, 4, "Ww"));
+		gui = std::make_unique<editor_display>(video, *map, korvane::test::editor_theme(), cfg, level);
+		adjust_sizes(*gui, sizes);
+		const map_editor::terrain_palette& p = make_palette();
+		EXPECT_EQ(t_translation::write_terrain_code(p.selected_fg_terrain()), c.fg);
+		EXPECT_EQ(t_translation::write_terrain_code(p.selected_bg_terrain()), c.bg);
+	}
 }
 
 TEST_F(palette_test, cannot_be_built_without_the_group_all)

@@ -4,6 +4,7 @@
 
 #include "editor/editor_dialogs.hpp"
 #include "editor_board.hpp"
+#include "support/pushed_input.hpp"
 #include "support/terrain_cfg.hpp"
 
 #include "base/filesystem.hpp"
@@ -183,9 +184,7 @@ TEST_F(EditorTools, copy_takes_the_hex_under_the_mouse_as_origin_and_paste_adds_
 
 	editor->set_left_button_func(map_editor::tool_paste);
 	hover(map_location(3, 2));
-	editor->left_click(map_location(3, 2));
-	// The selection was not clicked: the click only emptied it.
-	EXPECT_TRUE(editor->selection().empty());
+	// One click pastes: the selection the copy came from gives way to the pasted hexes.
 	editor->left_click(map_location(3, 2));
 	for(const map_editor::clipboard_item& item : editor->clipboard()) {
 		EXPECT_EQ(map->get_terrain(item.offset.vector_sum(map_location(3, 2))), item.terrain);
@@ -370,13 +369,54 @@ TEST_F(EditorTools, a_menu_of_several_commands_runs_the_one_clicked)
 	EXPECT_EQ(map_editor::l_button_func, map_editor::tool_flood_fill);
 }
 
+TEST_F(EditorTools, a_right_click_on_the_palette_chooses_the_background_and_opens_no_menu)
+{
+	map_editor::terrain_palette& palette = editor->palette();
+	palette.select_bg_terrain(code("Gg"));
+	// A cell of a terrain other than the background, found as the palette hits cells.
+	int x = 0, y = 0;
+	t_translation::terrain_code chosen;
+	for(int py = palette.top(); py < palette.top() + 200 && x == 0; ++py) {
+		for(int px = 0; px < 1024 && x == 0; ++px) {
+			const int cell = palette.tile_selected(px, py);
+			if(cell >= 0 && palette.terrains().at(palette.tstart() + cell) != code("Gg")) {
+				x = px + 2;
+				y = py + 2;
+				chosen = palette.terrains().at(palette.tstart() + cell);
+			}
+		}
+	}
+	ASSERT_NE(x, 0) << "no palette cell found";
+	const std::size_t depth = events::context_depth();
+	bool menu = false;
+	int step = 0;
+	clock.on_delay = [&] {
+		if(events::context_depth() <= depth) {
+			return;
+		}
+		menu = true;
+		if(step > 200) {
+			throw std::runtime_error("the menu is still open");
+		}
+		input.set_key(SDLK_ESCAPE, step++ % 2 == 0);
+	};
+	input.set_mouse(x, y);
+	korvane::test::push_click(x, y, SDL_BUTTON_RIGHT);
+	events::pump();
+	clock.on_delay = nullptr;
+	input.release_keys();
+	EXPECT_FALSE(menu) << "the map's context menu opened over the palette";
+	EXPECT_EQ(palette.selected_bg_terrain(), chosen);
+}
+
 TEST_F(EditorTools, undo_of_a_flip_asks_for_the_map_before_it)
 {
 	open(fixture("columns.map"));
 	const std::string before = map->write();
 	map_editor::dialog_answers_scope answers(nullptr, [] { return map_editor::FLIP_X; });
 	const std::string flipped = rebuild_after([&] { editor->edit_flip(); });
-	EXPECT_EQ(map->height(), 4);
+	EXPECT_NE(flipped, before);
+	EXPECT_EQ(map->height(), 3) << "a mirror keeps the size";
 	EXPECT_EQ(rebuild_after([&] { editor->undo(); }), before);
 	EXPECT_EQ(rebuild_after([&] { editor->redo(); }), flipped);
 

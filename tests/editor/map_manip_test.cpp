@@ -270,17 +270,64 @@ TEST(ResizeMap, a_window_beside_the_map_or_an_empty_map_gets_the_filler)
 	EXPECT_EQ(empty.height(), 1);
 }
 
-TEST(FlipMap, around_x_at_odd_height)
+/** The hexes of @a map, border included, that hold @a terrain, in location order. */
+std::vector<map_location> hexes_of(const gamemap& map, const t_translation::terrain_code& terrain)
 {
-	// Even text columns turn over whole, middle cells too; odd ones keep their last cell.
-	gamemap map = load(fixture("columns.map"));
-	const std::string text = map_editor::flip_map(map, map_editor::FLIP_X);
-	EXPECT_EQ(rows_of(text),
-		(std::vector<std::string>{"Ww,Gg,Ds,Hh,Mm,Ss,Uu", "Ww,Gd,Ds,Hh,Mm,Ss,Uu", "Ww,Gg,Ds,Hh,Mm,Ss,Uu",
-			"Ww,Gg,1 Ds,Hh,Mm,Ss,Uu", "Ww,Gg,Ds,Hh,2 Mm,Ss,Uu", "Ww,Gg,Ds,Hh,Mm,Ss,Uu"}));
-	EXPECT_EQ(map.height(), 4);
-	EXPECT_EQ(map.starting_position(1), map_location(1, 2));
-	EXPECT_EQ(map.starting_position(2), map_location(3, 3));
+	std::vector<map_location> found;
+	for(int x = -1; x <= map.width(); ++x) {
+		for(int y = -1; y <= map.height(); ++y) {
+			if(map.get_terrain(map_location(x, y)) == terrain) {
+				found.emplace_back(x, y);
+			}
+		}
+	}
+	return found;
+}
+
+TEST(FlipMap, a_blob_keeps_its_shape_and_a_second_flip_gives_the_map_back)
+{
+	// Odd columns sit half a hex lower: a flip that ignored it tore a round
+	// blob into an X (around x) or a zig-zag (around y, at even widths).
+	struct flip_case
+	{
+		int width, height;
+		map_location centre;
+		flip_axis axis;
+		map_location mirrored; // where the blob's centre lands
+	};
+	const flip_case cases[] = {
+		{30, 30, {14, 12}, map_editor::FLIP_X, {14, 17}},
+		{30, 30, {15, 12}, map_editor::FLIP_X, {15, 16}},
+		{29, 21, {8, 9}, map_editor::FLIP_X, {8, 11}},
+		{29, 21, {9, 9}, map_editor::FLIP_X, {9, 10}},
+		{30, 30, {11, 12}, map_editor::FLIP_Y, {19, 12}},
+		{30, 30, {10, 12}, map_editor::FLIP_Y, {20, 12}},
+		{29, 21, {9, 9}, map_editor::FLIP_Y, {19, 9}},
+		{29, 21, {10, 9}, map_editor::FLIP_Y, {18, 9}},
+	};
+	const t_translation::terrain_code water = code("Wo");
+	for(const flip_case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " around "
+					 + (c.axis == map_editor::FLIP_X ? "x" : "y") + " at " + std::to_string(c.centre.x));
+		gamemap map = load(map_editor::make_filled_map_text(c.width + 2, c.height + 2, code("Gg")));
+		for(const map_location& at : map_editor::hexes_within_radius(map, c.centre, 3)) {
+			map.set_terrain(at, water);
+		}
+		map.set_starting_position(1, c.centre);
+		map.set_starting_position(2, map_location(2, 3));
+		const std::string before = map.write();
+
+		gamemap flipped = load(map_editor::flip_map(map, c.axis));
+		EXPECT_EQ(flipped.width(), c.width);
+		EXPECT_EQ(flipped.height(), c.height);
+		std::vector<map_location> blob = map_editor::hexes_within_radius(flipped, c.mirrored, 3);
+		std::sort(blob.begin(), blob.end());
+		EXPECT_EQ(hexes_of(flipped, water), blob);
+		EXPECT_EQ(flipped.starting_position(1), c.mirrored);
+
+		gamemap twice = load(flipped.write());
+		EXPECT_EQ(map_editor::flip_map(twice, c.axis), before);
+	}
 }
 
 TEST(FlipMap, around_y_and_back)

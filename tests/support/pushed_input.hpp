@@ -8,8 +8,8 @@
 
 namespace korvane::test {
 
-/** The pointer moves to (x, y), where the left button goes down and up. */
-inline void push_click(int x, int y)
+/** The pointer moves to (x, y), where the left button (or @a button) goes down and up. */
+inline void push_click(int x, int y, Uint8 button = SDL_BUTTON_LEFT)
 {
 	SDL_Event e[3]{};
 	e[0].type = SDL_MOUSEMOTION;
@@ -18,7 +18,7 @@ inline void push_click(int x, int y)
 	for(int i : {1, 2}) {
 		e[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
 		e[i].button.type = e[i].type;
-		e[i].button.button = SDL_BUTTON_LEFT;
+		e[i].button.button = button;
 		e[i].button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
 		e[i].button.x = static_cast<Uint16>(x);
 		e[i].button.y = static_cast<Uint16>(y);
