@@ -460,7 +460,8 @@ void textbox::draw_contents()
 		SDL_Rect src{static_cast<Sint16>(x_offset_), static_cast<Sint16>(y_offset_), a.w, a.h};
 		screen().blit_surface(a.x, a.y, rendered_, &src);
 	}
-	if(is_editable_) {
+	// The caret shows where typing goes: in the box with the focus only.
+	if(is_editable_ && focus(nullptr)) {
 		const SDL_Rect& loc = location();
 		const int x = cursor_x_ == 0 ? loc.x : loc.x + cursor_x_ - 1;
 		draw_tinted_rectangle(x, loc.y, 1, loc.h, 255, 255, 255, 1.0, target);

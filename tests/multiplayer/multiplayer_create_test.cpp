@@ -664,6 +664,30 @@ TEST_F(create_screen, hiding_puts_the_background_back_and_showing_draws_the_mini
 	EXPECT_TRUE(screen->generator_settings_button().hidden());
 }
 
+TEST_F(create_screen, the_name_box_has_the_focus_when_the_screen_opens_and_the_chat_line_takes_it_on_a_click)
+{
+	auto screen = make_screen();
+	const auto type = [&](char c) {
+		korvane::test::push_key(static_cast<SDLKey>(c), KMOD_NONE, static_cast<Uint16>(c), true);
+		events::pump();
+		screen->process_event();
+	};
+	EXPECT_TRUE(screen->name_box().focus(nullptr));
+	EXPECT_FALSE(screen->entry_box().focus(nullptr));
+	type('x');
+	EXPECT_EQ(screen->name_box().text(), "me's gamex");
+	EXPECT_EQ(screen->entry_box().text(), "");
+
+	korvane::test::push_click(screen->entry_box().location());
+	events::pump();
+	screen->process_event();
+	EXPECT_FALSE(screen->name_box().focus(nullptr));
+	EXPECT_TRUE(screen->entry_box().focus(nullptr));
+	type('y');
+	EXPECT_EQ(screen->name_box().text(), "me's gamex");
+	EXPECT_EQ(screen->entry_box().text(), "y");
+}
+
 TEST_F(create_screen, a_user_map_without_a_generic_level_keeps_the_scenario)
 {
 	game_cfg.clear_children("generic_multiplayer");

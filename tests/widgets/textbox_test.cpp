@@ -232,4 +232,21 @@ TEST_F(textbox_test, mouse_over_an_unfocused_box_takes_the_focus)
 	EXPECT_EQ(first.text(), "first");
 }
 
+TEST_F(textbox_test, only_the_box_with_the_focus_draws_the_caret)
+{
+	surface screen = video.get_surface();
+	gui::textbox first(video, 200, ""), second(video, 200, "");
+	first.set_location(10, 10);
+	second.set_location(10, 100);
+	for(gui::textbox* focused : {&first, &second}) {
+		SCOPED_TRACE(focused == &first ? "first" : "second");
+		SDL_FillRect(screen.get(), nullptr, 0);
+		focused->set_focus(true);
+		first.draw();
+		second.draw();
+		EXPECT_EQ(at(10, 12) == 0xFFFFFFu, focused == &first);
+		EXPECT_EQ(at(10, 102) == 0xFFFFFFu, focused == &second);
+	}
+}
+
 } // namespace
