@@ -136,12 +136,12 @@ create::create(display& disp, const config& game_config, lobby_chat& chat, confi
 	era_choice_.set_selected(era >= 0 && static_cast<std::size_t>(era) < eras.size() ? era : 0);
 
 	name_box_.set_text(gettext_interpolate(N_("$login's game"), {{"login", preferences::login()}}));
-	// The player names the game first; a click on the chat line moves the typing there.
-	name_box_.set_focus(true);
 
 	gamelist_updated(true);
 	// The base placed its own widgets before these existed.
 	set_location(location());
+	// The player names the game first; a click on the chat line moves the typing there.
+	name_box_.set_focus(true);
 }
 
 create::~create()

@@ -127,6 +127,8 @@ void textbox::set_location(const SDL_Rect& rect)
 	x_offset_ = 0;
 	scrollarea::set_location(rect);
 	set_shown_size(height());
+	// The caret follows the text to where it starts in the new width.
+	refresh_layout(false);
 }
 
 void textbox::lay_out_content(const SDL_Rect& rect)
