@@ -38,7 +38,15 @@ constexpr const char* column_separator = "=";
 constexpr std::size_t name_column_chars = 40;
 constexpr int filter_font_size = 14;
 constexpr int summary_font_size = 12;
+/** The menu's size in percent of the screen's width and height. */
+constexpr int menu_width_share = 45;
+constexpr int menu_height_share = 50;
 constexpr int minimap_size = 100;
+
+int scaled_menu_size(int screen_size, int share)
+{
+	return std::max(screen_size * share / 100, 1);
+}
 
 /** @a text in lower case, byte by byte, as the filter compares it. */
 std::string fold_case(std::string text)
@@ -175,6 +183,15 @@ void load_game_filter_textbox::handle_text_changed(const utils::wide_string& tex
 	}
 	if(first_time_) {
 		dialog_.set_menu(filtered_items_, &sorter_);
+		// One size for any number of saves, so the dialog's buttons stand where
+		// the player found them last time.
+		gui::menu& rows = dialog_.get_menu();
+		const int w = scaled_menu_size(screen().width(), menu_width_share);
+		const int h = scaled_menu_size(screen().height(), menu_height_share);
+		rows.set_max_width(w);
+		rows.set_width(static_cast<unsigned>(w));
+		rows.set_max_height(h);
+		rows.set_height(static_cast<unsigned>(h));
 		first_time_ = false;
 	} else {
 		dialog_.set_menu_items(filtered_items_);
@@ -384,13 +401,14 @@ int delete_save::button_pressed(int menu_selection)
 	}
 	if(preferences::ask_delete_saves()) {
 		gui::dialog question(disp_, "", _("Do you really want to delete this game?"), gui::dialog::YES_NO);
-		question.add_option(_("Don't ask me again!"), true);
+		question.add_option(_("Don't ask me again!"), false);
 		const int res = question.show();
-		if(question.option_checked()) {
-			preferences::set_ask_delete_saves(false);
-		}
 		if(res != 0) {
 			return -2;
+		}
+		// Only a deletion the player confirmed may stop the question.
+		if(question.option_checked()) {
+			preferences::set_ask_delete_saves(false);
 		}
 	}
 	const std::size_t i = static_cast<std::size_t>(index);

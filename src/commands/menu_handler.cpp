@@ -933,7 +933,8 @@ void menu_handler::save_game(const std::string& message, int dialog_type, bool h
 		}
 		recorder.save_game(label, snapshot, *start, true);
 		if(dialog_type != gui::dialog::NULL_DIALOG && on_screen) {
-			gui::message_dialog(*gui_, _("Saved"), _("The game has been saved")).show();
+			// A notice that goes by itself: the player's next click or key is for the game.
+			gui_->announce(_("The game has been saved"), font::colour_text);
 		}
 	} catch(const game::save_game_failed& e) {
 		ERR_LOG(lg::log_domain_engine) << "could not save the game: " << e.message << "\n";

@@ -270,6 +270,15 @@ void game_display::display_unit_hex(const map_location& hex)
 	}
 }
 
+void game_display::clear_displayed_unit()
+{
+	displayedUnitHex_ = map_location::null_location;
+	invalidateUnit_ = false;
+	for(int r = reports::UNIT_DESCRIPTION; r <= reports::UNIT_PROFILE; ++r) {
+		refresh_report(static_cast<reports::TYPE>(r), reports::report());
+	}
+}
+
 void game_display::invalidate_unit_after_move(const map_location& src, const map_location& dst)
 {
 	if(src == displayedUnitHex_) {

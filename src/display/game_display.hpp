@@ -135,6 +135,8 @@ public:
 	void display_unit_hex(const map_location& hex);
 	void invalidate_unit_after_move(const map_location& src, const map_location& dst);
 	const map_location& displayed_unit_hex() const { return displayedUnitHex_; }
+	/** Shows no unit in the sidebar, as before any was pointed at (the units shown may be gone). */
+	void clear_displayed_unit();
 	/** Makes the next draw refresh the sidebar's unit reports. */
 	void invalidate_unit() { invalidateUnit_ = true; }
 	/** Makes the next draw refresh the status reports. */

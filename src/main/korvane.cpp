@@ -41,6 +41,10 @@ int run_game(int argc, char** argv)
 		return *code;
 	}
 
+	// SDL picks its drivers when the game controller starts the video layer.
+	if(command_line::wants_no_gui(argc, argv)) {
+		command_line::use_headless_drivers();
+	}
 	std::srand(static_cast<unsigned>(std::time(nullptr)));
 	game_controller game(argc, argv);
 	const Uint32 start_ticks = SDL_GetTicks();

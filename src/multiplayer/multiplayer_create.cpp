@@ -140,6 +140,8 @@ create::create(display& disp, const config& game_config, lobby_chat& chat, confi
 	gamelist_updated(true);
 	// The base placed its own widgets before these existed.
 	set_location(location());
+	// The player names the game first; a click on the chat line moves the typing there.
+	name_box_.set_focus(true);
 }
 
 create::~create()

@@ -283,13 +283,8 @@ void ui::set_user_list(const std::vector<std::string>& names, bool silent)
 
 void ui::set_user_menu_items(const std::vector<std::string>& items)
 {
-	std::vector<std::string> stripped;
-	stripped.reserve(items.size());
-	for(std::string item : items) {
-		item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
-		stripped.push_back(item);
-	}
-	user_menu_.set_items(stripped, true, true);
+	// The texts are shown as the server gives them: a game's name keeps its spaces.
+	user_menu_.set_items(items, true, true);
 }
 
 void ui::set_selected_game(const std::string& game_id)

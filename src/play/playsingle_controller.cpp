@@ -264,6 +264,12 @@ level_result playsingle_controller::play_scenario(const std::vector<config*>& st
 		default:
 			return level_result::quit;
 		}
+	} catch(const turn_processor::game_left&) {
+		// The network is fine: the game was ended on purpose.
+		menu_handler_.save_game(_("The host has ended the game (or has removed you from it). Do you want to save the "
+								  "game?"),
+			gui::dialog::YES_NO);
+		return level_result::quit;
 	} catch(network::error& e) {
 		const bool disconnected = e.connection != 0;
 		if(disconnected) {

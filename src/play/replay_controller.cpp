@@ -80,24 +80,7 @@ void replay_controller::init_replay()
 	overlays_start_ = config();
 	display_->write_overlays(overlays_start_);
 
-	try {
-		fire_prestart_event(true);
-	} catch(const replay::error&) {
-		if(!process_error()) {
-			throw;
-		}
-	}
-	init_gui();
-	statistics_clear();
-	set_victory_when_enemies_defeated(level_["victory_when_enemies_defeated"] != "no");
-	DBG_REPLAY << "first_time..." << (recorder.is_skipping() ? "skipping" : "no skip") << "\n";
-	try {
-		fire_start_event(!resuming_game_);
-	} catch(const replay::error&) {
-		if(!process_error()) {
-			throw;
-		}
-	}
+	fire_start_events();
 	update_gui();
 }
 
@@ -185,6 +168,16 @@ void replay_controller::fire_start_events()
 {
 	try {
 		fire_prestart_event(true);
+	} catch(const replay::error&) {
+		if(!process_error()) {
+			throw;
+		}
+	}
+	init_gui();
+	statistics_clear();
+	set_victory_when_enemies_defeated(level_["victory_when_enemies_defeated"] != "no");
+	DBG_REPLAY << "first_time..." << (recorder.is_skipping() ? "skipping" : "no skip") << "\n";
+	try {
 		fire_start_event(!resuming_game_);
 	} catch(const replay::error&) {
 		if(!process_error()) {
@@ -209,6 +202,9 @@ void replay_controller::reset_replay()
 	gamestate_ = gamestate_start_;
 	teams_ = teams_start_;
 	statistics_clear();
+	// Nothing of the state left behind stays selected or in the sidebar.
+	mouse_handler_.deselect_hex();
+	display_->clear_displayed_unit();
 	// The opening events place their items again.
 	std::vector<map_location> placed;
 	for(const auto& overlay : display_->overlays()) {

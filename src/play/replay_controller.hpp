@@ -74,7 +74,11 @@ private:
 	void show_turn_start();
 	/** Returns the theme button @a id to its normal state, when the theme has it. */
 	void release_button(const std::string& id);
-	/** The starting events, each error asked about: (prestart, start). */
+	/**
+	 * The opening of the scenario, at the start and on Reset alike: prestart,
+	 * the display set up on its outcome, the statistics emptied, start; each
+	 * error asked about.
+	 */
 	void fire_start_events();
 
 	/** The confirmed "quit" ends the viewing. */

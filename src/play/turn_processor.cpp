@@ -99,7 +99,7 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 		display_.drop_observer((*ob)["name"].str());
 	}
 	if(cfg.child("leave_game") != nullptr) {
-		throw network::error("", 0);
+		throw game_left();
 	}
 
 	const config::child_list& turns = cfg.get_children("turn");

@@ -30,6 +30,12 @@ struct game_data;
 class turn_processor
 {
 public:
+	/** [leave_game]: the host or the server ended the game, or took this player out of it. */
+	struct game_left : network::error
+	{
+		game_left() : network::error("", 0) {}
+	};
+
 	/** What a processed message means for the turn that runs. */
 	enum data_result
 	{
@@ -64,7 +70,7 @@ public:
 	 * from a backlog, never relayed again). [turn] data arriving after the
 	 * side's turn ended goes to @a backlog; @a skip replays without
 	 * animations. A [turn] that fails to replay is answered, not thrown.
-	 * Throws network::error ([leave_game], an unknown dropped side, the
+	 * Throws network::error (game_left for [leave_game], an unknown dropped side, the
 	 * dropped-side dialog closed) and end_level_exception ("Abort game").
 	 */
 	data_result process_network_data(const config& cfg, network::connection from, std::deque<config>& backlog,

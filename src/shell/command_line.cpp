@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -329,6 +330,41 @@ std::optional<int> run_first_pass(int argc, const char* const* argv, std::ostrea
 		return print_python_documentation() == 0 ? exit_success : exit_failure;
 	default:
 		return run_conversion(action, err);
+	}
+}
+
+bool wants_no_gui(int argc, const char* const* argv)
+{
+	// The second pass's options that take the next argument as their value.
+	static const char* const with_value[] = {"--max-fps", "--resolution", "-r", "--bpp", "--load"};
+	for(int i = 1; i < argc; ++i) {
+		const char* val = argv[i];
+		if(val == nullptr) {
+			continue;
+		}
+		if(std::strcmp(val, "--multiplayer") == 0) {
+			return false;
+		}
+		if(std::strcmp(val, "--nogui") == 0) {
+			return true;
+		}
+		for(const char* option : with_value) {
+			if(std::strcmp(val, option) == 0) {
+				++i;
+				break;
+			}
+		}
+	}
+	return false;
+}
+
+void use_headless_drivers()
+{
+	for(const char* variable : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER"}) {
+		const char* chosen = std::getenv(variable);
+		if(chosen == nullptr || *chosen == '\0') {
+			::setenv(variable, "dummy", 1);
+		}
 	}
 }
 

@@ -56,4 +56,17 @@ int run_conversion(const first_pass_action& action, std::ostream& err);
  */
 std::optional<int> run_first_pass(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+/**
+ * Whether the game is to run without a window: "--nogui" among the options of
+ * the second pass (before "--multiplayer"), not as the value of another option.
+ */
+bool wants_no_gui(int argc, const char* const* argv);
+
+/**
+ * Makes SDL pick its dummy video and audio drivers, so that a game without a
+ * window needs neither a display nor a terminal; drivers the user chose in
+ * SDL_VIDEODRIVER and SDL_AUDIODRIVER stay. Called before SDL starts.
+ */
+void use_headless_drivers();
+
 } // namespace command_line

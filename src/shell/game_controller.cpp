@@ -178,8 +178,20 @@ bool game_controller::read_command_line()
 		} else if(is("--fullscreen", "-f")) {
 			preferences::set_fullscreen(true);
 		} else if(is("--multiplayer")) {
-			// The rest of the line belongs to the command-line multiplayer game.
+			// The rest of the line belongs to the command-line multiplayer game,
+			// whose options are "--exit-at-end" and "name=value". Anything else (a
+			// data directory, "--nogui") would be dropped there without a word.
 			multiplayer_mode_ = true;
+			for(int rest = arg_ + 1; rest < argc_; ++rest) {
+				const char* opt = argv_[rest];
+				if(opt == nullptr || *opt == '\0' || std::strcmp(opt, "--exit-at-end") == 0
+					|| std::strchr(opt, '=') != nullptr) {
+					continue;
+				}
+				std::cerr << "unrecognized option after --multiplayer: '" << opt
+						  << "' (a data directory and the other options go before --multiplayer)\n";
+				throw command_line_error("unknown option");
+			}
 			break;
 		} else if(is("--test", "-t")) {
 			test_mode_ = true;
@@ -236,6 +248,13 @@ game_controller::~game_controller()
 
 bool game_controller::init_video()
 {
+	// The icon, the cursors and the loading screen's logo are needed before the
+	// game data names the picture folders: the core folder until then, with or
+	// without a window.
+	config core_paths;
+	core_paths.add_child("binary_path")["path"] = std::string("data/core");
+	paths_manager_.set_paths(core_paths);
+
 	if(no_gui_) {
 		if(!multiplayer_mode_) {
 			std::cerr << "--nogui flag is only valid with --multiplayer flag\n";
@@ -246,11 +265,6 @@ bool game_controller::init_video()
 		return true;
 	}
 
-	// The icon, the cursors and the loading screen's logo are needed before the
-	// game data names the picture folders: the core folder until then.
-	config core_paths;
-	core_paths.add_child("binary_path")["path"] = std::string("data/core");
-	paths_manager_.set_paths(core_paths);
 	image::set_wm_icon();
 
 	const int video_flags = preferences::fullscreen() ? SDL_FULLSCREEN : 0;

@@ -131,7 +131,7 @@ bool fade_logo(map_screen& screen, int xpos, int ypos)
 	return true;
 }
 
-const config* read_tips_of_day(config& tips)
+const config* read_tips_of_day(config& tips, bool to_back)
 {
 	if(tips.empty()) {
 		tips.clear();
@@ -175,7 +175,7 @@ const config* read_tips_of_day(config& tips)
 				return tip;
 			}
 		}
-		next_tip_of_day(tips, false);
+		next_tip_of_day(tips, to_back);
 	}
 	return nullptr;
 }
@@ -371,7 +371,9 @@ title_result show_title(map_screen& screen, config& tips)
 			break;
 		}
 		if(previous_tip.pressed()) {
+			// Past the tips not unlocked yet the same way, or they would turn it back.
 			next_tip_of_day(tips, true);
+			read_tips_of_day(tips, true);
 			draw_tip_of_day(screen, tips, dialog_frame::titlescreen_style, &previous_tip, &next_tip, &help_tip,
 				main_dialog_area, tip_of_day_restorer);
 		}

@@ -47,8 +47,12 @@ title_result show_title(map_screen& screen, config& tips);
  */
 bool fade_logo(map_screen& screen, int x, int y);
 
-/** The tip to show, reading and shuffling the file into an empty @a tips first; null when no tip can be shown. */
-const config* read_tips_of_day(config& tips);
+/**
+ * The tip to show, reading and shuffling the file into an empty @a tips first;
+ * null when no tip can be shown. Tips not unlocked yet are passed over by
+ * next_tip_of_day with @a to_back, the way the player is turning.
+ */
+const config* read_tips_of_day(config& tips, bool to_back = false);
 
 /**
  * The next tip: the last [tip] moves to the front (@a to_back false), or the

@@ -430,12 +430,13 @@ int dialog_button::action(dialog_process_info& info)
 	}
 	const int selection = parent_ == nullptr ? -1 : parent_->get_menu().selection();
 	const int res = handler_->button_pressed(selection);
-	if(res == -4 || res == -1) {
+	if(res == -1) {
 		return res;
 	}
-	// The dialog goes on, and the mouse button still held must not count again.
+	// The dialog goes on, and a mouse button or key still held (the answer to a
+	// question the action asked) must not count again.
 	info.clear_buttons = true;
-	return -2;
+	return res == -4 ? res : -2;
 }
 
 standard_dialog_button::standard_dialog_button(CVideo& video, const std::string& label, int index, bool is_last)

@@ -127,6 +127,8 @@ void textbox::set_location(const SDL_Rect& rect)
 	x_offset_ = 0;
 	scrollarea::set_location(rect);
 	set_shown_size(height());
+	// The caret follows the text to where it starts in the new width.
+	refresh_layout(false);
 }
 
 void textbox::lay_out_content(const SDL_Rect& rect)
@@ -460,7 +462,8 @@ void textbox::draw_contents()
 		SDL_Rect src{static_cast<Sint16>(x_offset_), static_cast<Sint16>(y_offset_), a.w, a.h};
 		screen().blit_surface(a.x, a.y, rendered_, &src);
 	}
-	if(is_editable_) {
+	// The caret shows where typing goes: in the box with the focus only.
+	if(is_editable_ && focus(nullptr)) {
 		const SDL_Rect& loc = location();
 		const int x = cursor_x_ == 0 ? loc.x : loc.x + cursor_x_ - 1;
 		draw_tinted_rectangle(x, loc.y, 1, loc.h, 255, 255, 255, 1.0, target);

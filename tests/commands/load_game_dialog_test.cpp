@@ -1,6 +1,7 @@
 // The load dialog: its rows and dates, the filter box, deleting under a
-// filter, sorting, the preview pane over good and damaged saves, and the
-// dialog itself answered by keys.
+// filter and the delete question, sorting, the preview pane over good and
+// damaged saves, and the dialog itself answered by keys, its buttons standing
+// still.
 
 #include "commands/load_game_dialog.hpp"
 
@@ -14,19 +15,27 @@
 #include "sides/savegame.hpp"
 #include "support/command_play.hpp"
 #include "support/fixture_saves.hpp"
+#include "support/pushed_input.hpp"
 #include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 using korvane::test::command_level;
 using korvane::test::command_unit_data;
+
+std::tuple<int, int, int, int> rect_tuple(const SDL_Rect& r)
+{
+	return {r.x, r.y, r.w, r.h};
+}
 
 /** @a year (since 1900), @a month (0-based), @a day at @a hour:@a minute, local time. */
 std::time_t local_time(int year, int month, int day, int hour, int minute)
@@ -94,6 +103,46 @@ protected:
 			dialogs::load_game_rows(games, std::time(nullptr)), *dialog);
 		dialog->set_textbox(filter);
 		filter->set_text("");
+	}
+
+	using steps = std::vector<std::function<void()>>;
+	/** A step that ticks "Don't ask me again!" in the delete question, found where a like dialog puts it. */
+	std::function<void()> tick_the_question_box()
+	{
+		gui::dialog mirror(gui(), "", "Do you really want to delete this game?", gui::dialog::YES_NO);
+		mirror.add_option("Don't ask me again!", false);
+		const gui::dialog::dimension_measurements dim = mirror.layout();
+		gui::dialog_button* box = mirror.button_pool().back().first;
+		const auto [x, y] = dim.buttons.at(box);
+		const SDL_Rect r{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(box->width()),
+			static_cast<Uint16>(box->height())};
+		return [r] { korvane::test::push_click(r); };
+	}
+	struct load_layout
+	{
+		SDL_Rect interior;
+		SDL_Rect delete_button;
+	};
+	/** The load dialog built as load_game_dialog builds it over the current saves, laid out but not shown. */
+	load_layout lay_out_load_dialog()
+	{
+		gui::dialog d(gui(), "Load Game", "Choose the game to load", gui::dialog::OK_CANCEL);
+		auto* box =
+			new dialogs::load_game_filter_textbox(gui().video(), dialogs::load_game_rows(games, std::time(nullptr)), d);
+		d.set_textbox(box);
+		config game_config = command_unit_data().cfg;
+		gamemap map(game_config, "");
+		dialogs::save_preview_pane pane(gui().video(), game_config, &map, command_unit_data().data, games, summaries,
+			*box);
+		d.add_pane(&pane);
+		dialogs::delete_save action(gui(), *box, games, summaries);
+		d.add_button(gui::dialog::dialog_button_info(&action, "Delete Save"));
+		box->set_text("");
+		const gui::dialog::dimension_measurements dim = d.layout();
+		gui::dialog_button* b = d.button_pool().back().first;
+		const auto [x, y] = dim.buttons.at(b);
+		return {dim.interior, SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(b->width()),
+								  static_cast<Uint16>(b->height())}};
 	}
 
 	save_index_scope index;
@@ -202,22 +251,73 @@ TEST_F(load_game_dialog_test, deleting_under_a_filter_removes_that_save_and_keep
 	EXPECT_EQ(filter->filtered_items().size(), games.size() + 1);
 }
 
-TEST_F(load_game_dialog_test, no_to_the_delete_question_keeps_the_save_and_an_unticked_box_still_stops_asking)
+TEST_F(load_game_dialog_test, only_yes_with_the_box_ticked_stops_the_delete_question)
 {
-	install();
-	build_filter();
-	preferences::set_ask_delete_saves(true);
-	dialogs::delete_save remove(gui(), *filter, games, summaries);
+	struct
+	{
+		bool yes, tick;
+		bool deleted, still_asks;
+	} cases[] = {
+		{false, false, false, true},
+		{false, true, false, true},
+		{true, false, true, true},
+		{true, true, true, false},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.yes ? "yes" : "no") + (c.tick ? ", ticked" : ""));
+		install();
+		build_filter();
+		preferences::set_ask_delete_saves(true);
+		dialogs::delete_save remove(gui(), *filter, games, summaries);
+		const std::string name = games[0].name;
+		const std::size_t count = games.size();
+		steps script_steps{[] {}};
+		if(c.tick) {
+			script_steps = then(script_steps, {tick_the_question_box(), [] {}});
+		}
+		set_script(then(script_steps, press(c.yes ? SDLK_RETURN : SDLK_ESCAPE)));
+		EXPECT_EQ(remove.button_pressed(0), c.yes ? -4 : -2);
+		input.set_key(SDLK_RETURN, false);
+		input.set_key(SDLK_ESCAPE, false);
+		EXPECT_EQ(!file_exists(korvane::test::save_path(name)), c.deleted);
+		EXPECT_EQ(games.size(), c.deleted ? count - 1 : count);
+		EXPECT_EQ(preferences::ask_delete_saves(), c.still_asks);
+	}
+	// Once stopped, the next deletion asks nothing.
 	const std::size_t count = games.size();
-	set_script(then({[] {}}, press(SDLK_ESCAPE)));
-	EXPECT_EQ(remove.button_pressed(0), -2);
-	input.set_key(SDLK_ESCAPE, false);
-	EXPECT_EQ(games.size(), count);
-	EXPECT_TRUE(file_exists(korvane::test::save_path(games[0].name)));
-	EXPECT_FALSE(preferences::ask_delete_saves());
-	// Not asked again.
+	dialogs::delete_save remove(gui(), *filter, games, summaries);
 	EXPECT_EQ(remove.button_pressed(0), -4);
 	EXPECT_EQ(games.size(), count - 1);
+}
+
+TEST_F(load_game_dialog_test, the_dialog_stays_open_on_the_list_after_a_delete)
+{
+	install();
+	preferences::set_ask_delete_saves(true);
+	const SDL_Rect delete_button = lay_out_load_dialog().delete_button;
+	// Delete Save on the newest save, Yes by Enter, then Escape: the held Enter
+	// of the answer neither chooses a save nor closes the dialog.
+	set_script(then({[] {}, [delete_button] { korvane::test::push_click(delete_button); }},
+		then(press(SDLK_RETURN), then({[] {}, [] {}}, press(SDLK_ESCAPE)))));
+	EXPECT_EQ(dialogs::load_game_dialog(gui(), command_unit_data().cfg, command_unit_data().data, nullptr), "");
+	input.set_key(SDLK_RETURN, false);
+	input.set_key(SDLK_ESCAPE, false);
+	EXPECT_FALSE(file_exists(korvane::test::save_path("Crossing replay")));
+	EXPECT_TRUE(file_exists(korvane::test::save_path("Saltmarsh Oath-Auto-Save4")));
+}
+
+TEST_F(load_game_dialog_test, the_buttons_keep_their_places_whatever_the_number_of_saves)
+{
+	install();
+	const load_layout many = lay_out_load_dialog();
+	ASSERT_GT(games.size(), 3u);
+	for(std::size_t left : {std::size_t{3}, std::size_t{1}}) {
+		games.erase(games.begin() + static_cast<std::ptrdiff_t>(left), games.end());
+		summaries.erase(summaries.begin() + static_cast<std::ptrdiff_t>(left), summaries.end());
+		const load_layout few = lay_out_load_dialog();
+		EXPECT_EQ(rect_tuple(few.interior), rect_tuple(many.interior)) << left;
+		EXPECT_EQ(rect_tuple(few.delete_button), rect_tuple(many.delete_button)) << left;
+	}
 }
 
 TEST_F(load_game_dialog_test, the_preview_pane_over_good_damaged_and_unreadable_saves)

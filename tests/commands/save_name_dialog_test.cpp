@@ -7,7 +7,10 @@
 #include "base/filesystem.hpp"
 #include "base/log.hpp"
 #include "commands/menu_handler.hpp"
+#include "media/floating_label.hpp"
+#include "media/font.hpp"
 #include "replay/replay.hpp"
+#include "sides/savegame.hpp"
 #include "support/command_play.hpp"
 #include "support/file_failures.hpp"
 #include "support/scopes.hpp"
@@ -212,6 +215,24 @@ TEST_F(save_name_dialog_test, six_refusals_of_the_quit_question_offer_ignore_all
 	dialogs::reset_save_name_refusals();
 	set_script(then(idle(2), {click_quit_question(name, 2, false)}));
 	EXPECT_EQ(ask(), 2);
+}
+
+TEST_F(save_name_dialog_test, the_saved_notice_goes_by_itself_so_the_next_input_reaches_the_game)
+{
+	const std::size_t saves = get_saves_list().size();
+	// The handle the next label gets.
+	const int probe = font::add_floating_label("probe", 12, font::colour_text, 0, 0, 0, 0, 1, SDL_Rect{0, 0, 10, 10});
+	font::remove_floating_label(probe);
+	// Enter in the name dialog, and nothing more to answer.
+	set_script(then(idle(), press(SDLK_RETURN)));
+	controller->menu().save_game("", gui::dialog::OK_CANCEL);
+	release();
+	EXPECT_EQ(get_saves_list().size(), saves + 1);
+	EXPECT_EQ(shown(), std::vector<std::string>{"Save Game"});
+	const font::floating_label* notice = font::find_floating_label(probe + 1);
+	ASSERT_NE(notice, nullptr);
+	EXPECT_EQ(notice->text, "The game has been saved");
+	EXPECT_GT(notice->frames_left, 0);
 }
 
 TEST_F(save_name_dialog_test, saving_the_map_asks_before_overwriting_and_a_failed_write_keeps_the_old_map)

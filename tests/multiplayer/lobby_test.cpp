@@ -207,7 +207,7 @@ TEST(user_list, orders_me_friends_the_selected_game_then_the_rest)
 
 const char* const users_list = "[gamelist]\n[game]\nid=7\nname=G\n[/game]\n[/gamelist]\n"
 							   "[user]\nname=zed\navailable=yes\n[/user]\n"
-							   "[user]\nname=ann\navailable=no\ngame_id=7\nlocation=G\n[/user]\n"
+							   "[user]\nname=ann\navailable=no\ngame_id=7\nlocation=Ann vs Zed\n[/user]\n"
 							   "[user]\nname=me\navailable=yes\n[/user]\n"
 							   "[user]\nname=bob\navailable=no\ngame_id=9\nlocation=H\n[/user]\n"
 							   "[user]\nname=pal\navailable=yes\n[/user]\n";
@@ -234,11 +234,14 @@ TEST_F(lobby_screen, user_rows_follow_sort_list_and_iconize_list)
 		std::vector<std::string> names;
 		std::vector<std::string> items;
 	} rows[] = {
-		{false, false, {"zed", "ann", "me", "bob", "pal"}, {"zed", "<0,191,255>ann(G)", "me", "#bob(H)", "pal"}},
-		{true, false, {"me", "pal", "ann", "zed", "bob"}, {"me", "pal", "<0,191,255>ann(G)", "zed", "#bob(H)"}},
+		{false, false, {"zed", "ann", "me", "bob", "pal"},
+			{"zed", "<0,191,255>ann (Ann vs Zed)", "me", "#bob (H)", "pal"}},
+		{true, false, {"me", "pal", "ann", "zed", "bob"},
+			{"me", "pal", "<0,191,255>ann (Ann vs Zed)", "zed", "#bob (H)"}},
 		{true, true, {"me", "pal", "ann", "zed", "bob"},
-			{"&misc/status-self.png=me", "&misc/status-friend.png=pal", "&misc/status-neutral.png=<0,191,255>ann(G)",
-				"&misc/status-neutral.png=zed", "&misc/status-neutral.png=#bob(H)"}},
+			{"&misc/status-self.png=me", "&misc/status-friend.png=pal",
+				"&misc/status-neutral.png=<0,191,255>ann (Ann vs Zed)", "&misc/status-neutral.png=zed",
+				"&misc/status-neutral.png=#bob (H)"}},
 	};
 	for(const row& r : rows) {
 		preferences::set_sort_list(r.sort);

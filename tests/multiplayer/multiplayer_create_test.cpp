@@ -664,6 +664,35 @@ TEST_F(create_screen, hiding_puts_the_background_back_and_showing_draws_the_mini
 	EXPECT_TRUE(screen->generator_settings_button().hidden());
 }
 
+TEST_F(create_screen, the_name_box_has_the_focus_when_the_screen_opens_and_the_chat_line_takes_it_on_a_click)
+{
+	// The first map of the list, and a user map chosen last time.
+	for(const int chosen : {0, static_cast<int>(four_user)}) {
+		SCOPED_TRACE(chosen);
+		preferences::set("mp_map", std::to_string(chosen));
+		auto screen = make_screen();
+		const auto type = [&](char c) {
+			korvane::test::push_key(static_cast<SDLKey>(c), KMOD_NONE, static_cast<Uint16>(c), true);
+			events::pump();
+			screen->process_event();
+		};
+		EXPECT_TRUE(screen->name_box().focus(nullptr));
+		EXPECT_FALSE(screen->entry_box().focus(nullptr));
+		type('x');
+		EXPECT_EQ(screen->name_box().text(), "me's gamex");
+		EXPECT_EQ(screen->entry_box().text(), "");
+
+		korvane::test::push_click(screen->entry_box().location());
+		events::pump();
+		screen->process_event();
+		EXPECT_FALSE(screen->name_box().focus(nullptr));
+		EXPECT_TRUE(screen->entry_box().focus(nullptr));
+		type('y');
+		EXPECT_EQ(screen->name_box().text(), "me's gamex");
+		EXPECT_EQ(screen->entry_box().text(), "y");
+	}
+}
+
 TEST_F(create_screen, a_user_map_without_a_generic_level_keeps_the_scenario)
 {
 	game_cfg.clear_children("generic_multiplayer");
@@ -793,6 +822,10 @@ TEST_F(XvfbCreate, ScreenWithMinimap)
 	// The minimap is drawn over its black background.
 	const SDL_Rect mini = screen->minimap_area();
 	EXPECT_NE(at(mini.x + mini.w / 2, mini.y + mini.h / 2), 0u);
+	// Typing goes to the game's name: the chat line shows no caret at its start.
+	EXPECT_TRUE(screen->name_box().focus(nullptr));
+	const SDL_Rect line = screen->entry_box().location();
+	EXPECT_NE(at(line.x, line.y + static_cast<int>(line.h) / 2), 0xFFFFFFu);
 }
 
 } // namespace

@@ -758,6 +758,23 @@ TEST_F(playmp_wire, a_joined_player_waits_for_the_next_scenario)
 	EXPECT_EQ(c.current_processor(), nullptr);
 }
 
+TEST_F(playmp_wire, an_observer_is_told_the_host_ended_the_game_and_not_of_a_network_failure)
+{
+	auto& c = start_mp("", false);
+	c.teams()[0].set_controller("network");
+	std::vector<std::string> asked;
+	const hook_scope<dialogs::save_name_function> save_names(dialogs::save_name_hook(),
+		[&asked](const std::string&, const std::string& message, const std::string&, std::string&) {
+			asked.push_back(message);
+			return 1; // No
+		});
+	arrives("[message]\nsender=server\nmessage=alice ended the game.\n[/message]");
+	arrives("[leave_game]\n[/leave_game]");
+	EXPECT_EQ(c.play_scenario({}, log, false), level_result::quit);
+	EXPECT_EQ(asked, std::vector<std::string>{"The host has ended the game (or has removed you from it). Do you "
+											  "want to save the game?"});
+}
+
 TEST_F(playmp_wire, a_corrupted_turn_answers_the_peers_and_offers_the_save)
 {
 	auto& c = start_mp();

@@ -7,6 +7,7 @@
 
 #include "base/kvl_exception.hpp"
 #include "display/game_display.hpp"
+#include "display/reports.hpp"
 #include "media/events.hpp"
 #include "play/playcampaign.hpp"
 #include "preferences/general.hpp"
@@ -259,6 +260,64 @@ TEST_F(replay_viewer, reset_runs_the_opening_events_on_the_state_from_before_the
 	EXPECT_EQ(state.get_variable_const("opened").str(), "1");
 	EXPECT_EQ(crossing_state(v.units(), v.teams(), state), opened);
 	EXPECT_EQ(v.status().turn(), 1u);
+}
+
+TEST_F(replay_viewer, after_reset_next_turn_and_next_side_step_as_from_a_fresh_start)
+{
+	// What a player sees: the units, the turn counters, the side in turn and the sidebar.
+	const auto seen = [this](replay_controller& v) {
+		std::string view = crossing_state(v.units(), v.teams(), state);
+		view += "turn " + std::to_string(v.current_turn()) + "/" + std::to_string(v.status().turn()) + ", side "
+				+ std::to_string(v.player_number()) + "\n";
+		for(const team& t : v.teams()) {
+			view += std::string("objectives ") + (t.objectives_changed() ? "new" : "seen") + "\n";
+		}
+		// The map as the viewer shows it: shrouded, fogged or seen.
+		for(int y = 0; y < v.map().height(); ++y) {
+			for(int x = 0; x < v.map().width(); ++x) {
+				const map_location hex(x, y);
+				view += v.gui().shrouded(hex) ? 's' : v.gui().fogged(hex) ? 'f' : '.';
+			}
+			view += "\n";
+		}
+		for(int r = reports::UNIT_DESCRIPTION; r <= reports::SIDE_PLAYING; ++r) {
+			view += reports::report_name(static_cast<reports::TYPE>(r)) + ":";
+			for(const reports::element& e : v.gui().drawn_report(static_cast<reports::TYPE>(r))) {
+				view += " " + e.text + "|" + e.image.get_filename() + "|" + e.tooltip;
+			}
+			view += "\n";
+		}
+		return view;
+	};
+	using hotkey::HOTKEY_REPLAYNEXTSIDE;
+	using hotkey::HOTKEY_REPLAYNEXTTURN;
+	const std::vector<hotkey::HOTKEY_COMMAND> steps{HOTKEY_REPLAYNEXTTURN, HOTKEY_REPLAYNEXTSIDE, HOTKEY_REPLAYNEXTTURN,
+		HOTKEY_REPLAYNEXTSIDE, HOTKEY_REPLAYNEXTSIDE, HOTKEY_REPLAYNEXTTURN};
+	for(bool skip : {true, false}) {
+		SCOPED_TRACE(skip ? "skipping" : "animated");
+		std::vector<std::string> fresh;
+		{
+			auto& v = start_viewer(six_turn_crossing(), six_turn_commands(), skip);
+			fresh.push_back(seen(v));
+			for(hotkey::HOTKEY_COMMAND c : steps) {
+				v.execute_command(c);
+				fresh.push_back(seen(v));
+			}
+		}
+		// Watched a while, a unit shown in the sidebar, then Reset.
+		auto& v = start_viewer(six_turn_crossing(), six_turn_commands(), skip);
+		for(int i = 0; i < 3; ++i) {
+			v.execute_command(HOTKEY_REPLAYNEXTTURN);
+		}
+		v.gui().display_unit_hex(v.units().begin()->first);
+		v.gui().draw(true, false);
+		v.execute_command(hotkey::HOTKEY_RESETREPLAY);
+		EXPECT_EQ(first_difference(seen(v), fresh[0]), "") << "after reset";
+		for(std::size_t i = 0; i < steps.size(); ++i) {
+			v.execute_command(steps[i]);
+			EXPECT_EQ(first_difference(seen(v), fresh[i + 1]), "") << "step " << i + 1;
+		}
+	}
 }
 
 TEST_F(replay_viewer, the_three_views)

@@ -23,9 +23,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +92,13 @@ TEST(command_line, first_pass_through_the_program)
 		{{"--bogus", "--other"}, 2, "", "unknown option: --bogus\nunknown option\n"},
 		{{"--era=default", "--multiplayer"}, 2, "", "unknown option: --era=default\nunknown option\n"},
 		{{KORVANE_SOURCE_DIR, "--nogui"}, 2, "", "*"},
+		// After "--multiplayer" only its own options: what it does not understand is named, before any start-up.
+		{{"--nogui", "--multiplayer", "--controller1=ai", "--controller2=ai", "--turns=10", "/path/to/data"}, 2, "",
+			"unrecognized option after --multiplayer: '/path/to/data' (a data directory and the other options go "
+			"before --multiplayer)\nunknown option\n"},
+		{{"--multiplayer", "--exit-at-end", "--nogui"}, 2, "",
+			"unrecognized option after --multiplayer: '--nogui' (a data directory and the other options go before "
+			"--multiplayer)\nunknown option\n"},
 		{{"no-such-dir"}, 2, "", "*"},
 		// The start-up chain stops at the first step that fails: here, without data, the fonts.
 		{{"--nosound"}, 1, "", "could not initialize fonts\n"},
@@ -122,7 +131,7 @@ TEST(command_line, first_pass_through_the_program)
 	// Without a window, sound or saved preferences; the arguments after "--multiplayer" are not the second pass's.
 	temp_dir fresh;
 	const run_result headless =
-		run_korvane(fresh.path(), {KORVANE_SOURCE_DIR, "--nogui", "--multiplayer", "--whatever", "--scenario=none"});
+		run_korvane(fresh.path(), {KORVANE_SOURCE_DIR, "--nogui", "--multiplayer", "", "--scenario=none"});
 	EXPECT_EQ(headless.code, 1) << headless.err;
 	EXPECT_NE(after_banner(headless.err).find("\nCould not find scenario 'none'\n"), std::string::npos) << headless.err;
 	EXPECT_FALSE(exists(fresh.path() + "/userdata/preferences"));
@@ -130,6 +139,45 @@ TEST(command_line, first_pass_through_the_program)
 
 	const run_result started = run_korvane(dir.path(), {"--log-info=general"});
 	EXPECT_NE(started.err.find("exiting with code 1\n"), std::string::npos) << started.err;
+}
+
+TEST(command_line, a_game_without_a_window_needs_no_display_nor_terminal_and_keeps_chosen_drivers)
+{
+	const std::regex game_line(R"((Turn \d+:| Player \d+: \d+ Villages|winner: .+|time over \(draw\)))");
+	struct
+	{
+		const char* what;
+		std::vector<std::pair<std::string, std::string>> environment;
+		int code;
+	} cases[] = {
+		{"no drivers chosen, no display, no terminal",
+			{{"SDL_VIDEODRIVER", ""}, {"SDL_AUDIODRIVER", ""}, {"DISPLAY", ""}, {"TERM", ""}}, 0},
+		// A driver SDL does not have: the user's choice is tried, and fails.
+		{"the user's video driver", {{"SDL_VIDEODRIVER", "no-such-driver"}, {"TERM", ""}}, 1},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		temp_dir dir;
+		korvane::test::run_options opts;
+		opts.environment = c.environment;
+		const run_result r = korvane::test::run_program(KORVANE_BIN_DIR "/korvane", dir.path(),
+			{KORVANE_SOURCE_DIR, "--nogui", "--multiplayer", "--controller1=ai", "--controller2=ai", "--turns=2",
+				"--exit-at-end"},
+			opts);
+		EXPECT_EQ(r.code, c.code) << r.err;
+		if(c.code != 0) {
+			EXPECT_NE(r.err.find("Could not initialize video"), std::string::npos) << r.err;
+			continue;
+		}
+		EXPECT_NE(r.out.find("Turn 1:\n"), std::string::npos) << r.out;
+		std::istringstream lines(r.out);
+		std::string line;
+		while(std::getline(lines, line)) {
+			EXPECT_TRUE(std::regex_match(line, game_line)) << "'" << line << "'";
+		}
+		// The start-up finds every picture it asks for.
+		EXPECT_EQ(r.err.find("could not open image"), std::string::npos) << r.err;
+	}
 }
 
 TEST(command_line, python_api_prints_the_module_documentation_without_a_window)

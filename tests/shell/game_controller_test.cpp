@@ -153,7 +153,7 @@ TEST_F(game_controller_test, second_pass_options)
 	}
 	{
 		// What follows "--multiplayer" is the multiplayer game's.
-		controller_with_args gc({"--validcache", "--multiplayer", "--era=default", "--nogui", "missing"});
+		controller_with_args gc({"--validcache", "--multiplayer", "--era=default", "--exit-at-end"});
 		EXPECT_TRUE(game_controller_access::multiplayer_mode(*gc));
 		EXPECT_EQ(game_controller_access::arg(*gc), 2);
 		EXPECT_EQ(game_config::data_dir, cwd);
@@ -167,6 +167,11 @@ TEST_F(game_controller_test, second_pass_options)
 	} failures[] = {
 		{{"--bogus", "--other"}, "unknown option: --bogus\n", "unknown option"},
 		{{"--era=default", "--multiplayer"}, "unknown option: --era=default\n", "unknown option"},
+		// ... and only its own options: a second-pass option or a data directory there would do nothing.
+		{{"--validcache", "--multiplayer", "--era=default", "--nogui", "missing"},
+			"unrecognized option after --multiplayer: '--nogui' (a data directory and the other options go before "
+			"--multiplayer)\n",
+			"unknown option"},
 		{{"data2", "missing"},
 			"Setting path using data2\nSetting path using missing\nCould not find directory '" + cwd + "/missing'\n",
 			"directory not found"},

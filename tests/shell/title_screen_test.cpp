@@ -312,6 +312,31 @@ TEST_F(title_screen_test, a_tip_with_encountered_units_waits_for_them)
 	met = saved;
 }
 
+TEST_F(title_screen_test, previous_goes_back_past_the_tips_not_unlocked_yet)
+{
+	std::set<std::string>& met = preferences::encountered_units();
+	const std::set<std::string> saved = met;
+	met = {};
+	config t = parse("[tip]\nid=a\n[/tip]\n[tip]\nid=b\nencountered_units=9\n[/tip]\n"
+					 "[tip]\nid=c\n[/tip]\n[tip]\nid=d\n[/tip]\n[tip]\nid=e\nencountered_units=9\n[/tip]\n");
+	// What the title screen's Next and Previous buttons do.
+	const auto press = [&](bool previous) {
+		gui::next_tip_of_day(t, previous);
+		return (*gui::read_tips_of_day(t, previous))["id"].str();
+	};
+	ASSERT_EQ((*gui::read_tips_of_day(t))["id"], "a");
+	std::vector<std::string> forward, back;
+	for(int i = 0; i < 3; ++i) {
+		forward.push_back(press(false));
+	}
+	for(int i = 0; i < 3; ++i) {
+		back.push_back(press(true));
+	}
+	EXPECT_EQ(forward, (std::vector<std::string>{"d", "c", "a"}));
+	EXPECT_EQ(back, (std::vector<std::string>{"c", "d", "a"}));
+	met = saved;
+}
+
 TEST_F(title_screen_test, no_tip_or_an_invalid_one_draws_no_box_and_places_no_button)
 {
 	gui::button previous(video, "Previous", gui::button::PRESS, "lite_small");

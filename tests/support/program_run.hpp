@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace korvane::test {
@@ -40,6 +41,8 @@ struct run_options
 	 * SIGTERM (which SDL turns into a closed window) a moment later; empty: never.
 	 */
 	std::string terminate_after;
+	/** Variables set for the program after the dummy drivers above; an empty value unsets one. */
+	std::vector<std::pair<std::string, std::string>> environment;
 };
 
 /** Runs @a binary in @a dir with @a args; a program that has not ended after 60 s is killed and the test fails. */
@@ -54,6 +57,13 @@ inline run_result run_program(const std::string& binary, const std::string& dir,
 		}
 		::setenv("SDL_VIDEODRIVER", "dummy", 1);
 		::setenv("SDL_AUDIODRIVER", "none", 1);
+		for(const auto& [name, value] : opts.environment) {
+			if(value.empty()) {
+				::unsetenv(name.c_str());
+			} else {
+				::setenv(name.c_str(), value.c_str(), 1);
+			}
+		}
 		const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		::dup2(out, 1);

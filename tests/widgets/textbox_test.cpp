@@ -232,4 +232,48 @@ TEST_F(textbox_test, mouse_over_an_unfocused_box_takes_the_focus)
 	EXPECT_EQ(first.text(), "first");
 }
 
+TEST_F(textbox_test, only_the_box_with_the_focus_draws_the_caret)
+{
+	surface screen = video.get_surface();
+	gui::textbox first(video, 200, ""), second(video, 200, "");
+	first.set_location(10, 10);
+	second.set_location(10, 100);
+	for(gui::textbox* focused : {&first, &second}) {
+		SCOPED_TRACE(focused == &first ? "first" : "second");
+		SDL_FillRect(screen.get(), nullptr, 0);
+		focused->set_focus(true);
+		first.draw();
+		second.draw();
+		EXPECT_EQ(at(10, 12) == 0xFFFFFFu, focused == &first);
+		EXPECT_EQ(at(10, 102) == 0xFFFFFFu, focused == &second);
+	}
+
+	// A box made narrow and placed wider draws the caret at the end of its text, as one made wide does.
+	const auto caret_column = [&](const gui::textbox& box) {
+		const SDL_Rect& loc = box.location();
+		for(int x = loc.x; x < loc.x + static_cast<int>(loc.w); ++x) {
+			bool full = true;
+			for(int y = loc.y; y < loc.y + static_cast<int>(loc.h) && full; ++y) {
+				full = at(x, y) == 0xFFFFFFu;
+			}
+			if(full) {
+				return x - loc.x;
+			}
+		}
+		return -1;
+	};
+	gui::textbox narrow(video, 32, "me's game"), wide(video, 300, "me's game");
+	narrow.set_location(SDL_Rect{10, 200, 300, static_cast<Uint16>(narrow.height())});
+	wide.set_location(10, 300);
+	int columns[2] = {0, 0};
+	for(gui::textbox* box : {&narrow, &wide}) {
+		SDL_FillRect(screen.get(), nullptr, 0);
+		box->set_focus(true);
+		box->draw();
+		columns[box == &wide] = caret_column(*box);
+	}
+	EXPECT_GT(columns[1], 32);
+	EXPECT_EQ(columns[0], columns[1]);
+}
+
 } // namespace
