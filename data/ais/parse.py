@@ -61,14 +61,17 @@ def _check_name(node, name):
         _refuse(node, "the built-in %r is not available to scripts" % name)
 
 
+def _check_attribute(node, attr):
+    if attr.startswith("_") or attr in REFUSED_ATTRIBUTES or attr.startswith(REFUSED_ATTRIBUTE_PREFIXES):
+        _refuse(node, "the attribute %r is not available to scripts" % attr)
+
+
 def _check(tree):
     for node in ast.walk(tree):
         if isinstance(node, ast.Name):
             _check_name(node, node.id)
         elif isinstance(node, ast.Attribute):
-            attr = node.attr
-            if attr.startswith("_") or attr in REFUSED_ATTRIBUTES or attr.startswith(REFUSED_ATTRIBUTE_PREFIXES):
-                _refuse(node, "the attribute %r is not available to scripts" % attr)
+            _check_attribute(node, node.attr)
         elif isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
             _check_name(node, node.name)
         elif isinstance(node, ast.arg):
@@ -89,6 +92,8 @@ def _check(tree):
             for alias in node.names:
                 if alias.name == "*":
                     _refuse(node, "scripts may not import '*'")
+                # What is imported from a module is an attribute of it, and becomes a name.
+                _check_attribute(node, alias.name)
                 _check_name(node, alias.name)
         elif isinstance(node, (ast.Global, ast.Nonlocal)):
             for name in node.names:
@@ -103,8 +108,9 @@ def _check(tree):
             if node.rest is not None:
                 _check_name(node, node.rest)
         elif isinstance(node, ast.MatchClass):
+            # A class pattern fetches these attributes of the subject.
             for name in node.kwd_attrs:
-                _check_name(node, name)
+                _check_attribute(node, name)
         elif isinstance(node, (ast.Await, ast.AsyncFor, ast.AsyncWith)):
             _refuse(node, "scripts may not use coroutines")
 

@@ -8,6 +8,7 @@ raises ScriptBudgetExceeded, so catching it does not let the script go on.
 import builtins
 import math as _math
 import sys
+import types
 
 budget = 2000000
 
@@ -30,14 +31,20 @@ def _bounded_range(*args):
 _MATH_NAMES = ("sqrt", "floor", "ceil", "fabs", "exp", "log", "log10", "log2", "sin", "cos", "tan", "asin",
                "acos", "atan", "atan2", "hypot", "degrees", "radians", "isfinite", "isinf", "isnan", "copysign",
                "trunc", "pi", "e", "inf", "nan", "tau")
-_math_view = type("math", (), {name: staticmethod(getattr(_math, name)) if callable(getattr(_math, name))
-                               else getattr(_math, name) for name in _MATH_NAMES})
+# A module, not a class: a class would hand out its mro() and with it object.
+_math_view = types.ModuleType("math")
+for _name in _MATH_NAMES:
+    setattr(_math_view, _name, getattr(_math, _name))
+del _name
 
 
 def _restricted_import(name, globals=None, locals=None, fromlist=(), level=0):
     if level != 0:
         raise ImportError("scripts may import only korvane and math")
     if name == "math":
+        for wanted in fromlist or ():
+            if wanted not in _MATH_NAMES:
+                raise ImportError("scripts may import from math only %s" % ", ".join(_MATH_NAMES))
         return _math_view
     if name == "korvane":
         return __import__("korvane")

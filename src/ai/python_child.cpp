@@ -25,8 +25,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <seccomp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +57,10 @@ extern char** environ;
 #define ERR_AI ERR_LOG(lg::log_domain_ai)
 
 namespace {
+
+/** The helper's exit statuses when it would have run a script without its walls. */
+constexpr int exit_no_limit = 3;
+constexpr int exit_no_filter = 6;
 
 std::string to_text(const config& cfg)
 {
@@ -228,6 +234,10 @@ child_run run_child(const std::string& request)
 			// The CPU limit's soft bound sends SIGXCPU, its hard one SIGKILL.
 			out.stopped = sig == SIGXCPU || sig == SIGKILL ? "it ran out of CPU time"
 														   : "it died of signal " + std::to_string(sig);
+		} else if(WIFEXITED(status) && WEXITSTATUS(status) == exit_no_limit) {
+			out.stopped = "the system refused its limits, so the script did not run";
+		} else if(WIFEXITED(status) && WEXITSTATUS(status) == exit_no_filter) {
+			out.stopped = "the system refused its system call filter, so the script did not run";
 		} else if(WIFEXITED(status) && WEXITSTATUS(status) != 0) {
 			out.stopped = "it exited with status " + std::to_string(WEXITSTATUS(status));
 		}
@@ -405,7 +415,7 @@ void set_limit(int resource, rlim_t soft, rlim_t hard)
 	const rlimit r{soft, hard};
 	if(::setrlimit(resource, &r) != 0) {
 		// A limit that cannot be set is a limit missing: play no script without it.
-		std::_Exit(3);
+		std::_Exit(exit_no_limit);
 	}
 }
 
@@ -418,9 +428,79 @@ rlim_t mapped_now()
 	return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
-/** The system's limits on this process, set once the game is loaded and the script read, before it runs. */
+/**
+ * The system calls a running script may make: reading and writing the
+ * descriptors it has, memory without execution, futexes, clocks, signals to
+ * itself and its end. Anything else (a file opened, named, made or changed, a
+ * process started or signalled, a socket) fails with EPERM. Null when the
+ * filter cannot be made.
+ */
+scmp_filter_ctx script_filter()
+{
+	scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+	if(ctx == nullptr) {
+		return nullptr;
+	}
+	const int plain[] = {
+		SCMP_SYS(read),
+		SCMP_SYS(write),
+		SCMP_SYS(readv),
+		SCMP_SYS(writev),
+		SCMP_SYS(lseek),
+		SCMP_SYS(fstat),
+		SCMP_SYS(close),
+		SCMP_SYS(brk),
+		SCMP_SYS(munmap),
+		SCMP_SYS(mremap),
+		SCMP_SYS(madvise),
+		SCMP_SYS(futex),
+		SCMP_SYS(sched_yield),
+		SCMP_SYS(clock_gettime),
+		SCMP_SYS(clock_getres),
+		SCMP_SYS(gettimeofday),
+		SCMP_SYS(time),
+		SCMP_SYS(getpid),
+		SCMP_SYS(gettid),
+		SCMP_SYS(rt_sigaction),
+		SCMP_SYS(rt_sigprocmask),
+		SCMP_SYS(rt_sigreturn),
+		SCMP_SYS(rt_sigtimedwait),
+		SCMP_SYS(rt_sigpending),
+		SCMP_SYS(sigaltstack),
+		SCMP_SYS(exit),
+		SCMP_SYS(exit_group),
+#ifdef KORVANE_CHILD_UNDER_SANITIZER
+		// The sanitizers test whether memory is readable by writing it into a pipe of their own.
+		SCMP_SYS(pipe),
+		SCMP_SYS(pipe2),
+#endif
+	};
+	bool ok = true;
+	for(const int call : plain) {
+		ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0;
+	}
+	// Memory may be mapped and protected, never made executable.
+	for(const int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)}) {
+		ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
+	}
+	// Signals only to this process: its main thread's id is its own.
+	const auto self = static_cast<scmp_datum_t>(::getpid());
+	for(const int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(tkill)}) {
+		ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, self)) == 0;
+	}
+	if(!ok) {
+		seccomp_release(ctx);
+		return nullptr;
+	}
+	return ctx;
+}
+
+/** The system's limits and the system call filter, set once the game is loaded and the script read, before it
+ * runs. */
 void seal(const config& request)
 {
+	// Made before the limits bound the memory; loaded after them, as the last thing before the script.
+	const scmp_filter_ctx filter = script_filter();
 	const rlim_t cpu = std::strtoull(request["cpu_seconds"].c_str(), nullptr, 10);
 	const rlim_t more = std::strtoull(request["address_space_bytes"].c_str(), nullptr, 10);
 	const rlim_t stack = std::strtoull(request["stack_bytes"].c_str(), nullptr, 10);
@@ -438,6 +518,11 @@ void seal(const config& request)
 #endif
 	set_limit(RLIMIT_NPROC, 0, 0);
 	set_limit(RLIMIT_CORE, 0, 0);
+	// A system that refuses the filter plays no script: the game says why.
+	if(filter == nullptr || seccomp_load(filter) != 0) {
+		std::_Exit(exit_no_filter);
+	}
+	seccomp_release(filter);
 }
 
 void put(const std::string& bytes)

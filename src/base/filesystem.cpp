@@ -190,7 +190,8 @@ bool is_gzip_file(const std::string& name)
 
 bool file_exists(const std::string& name)
 {
-	const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+	// Not blocking: opening a pipe waits for a writer otherwise.
+	const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 	if(fd < 0) {
 		return false;
 	}
@@ -234,22 +235,157 @@ bool make_directory(const std::string& path)
 	return ::mkdir(path.c_str(), 0777) == 0;
 }
 
-std::istream* istream_file(const std::string& name)
+namespace {
+
+/**
+ * The reading buffer of a data file's descriptor, which it owns. Past
+ * max_data_file_bytes it throws io_exception, which leaves the stream bad: a
+ * file of the system can claim to be small and never end.
+ */
+class data_file_buffer : public std::streambuf
+{
+public:
+	data_file_buffer(int fd, const std::string& name) : fd_(fd), name_(name) {}
+	~data_file_buffer() override { ::close(fd_); }
+	data_file_buffer(const data_file_buffer&) = delete;
+	data_file_buffer& operator=(const data_file_buffer&) = delete;
+
+protected:
+	int_type underflow() override
+	{
+		if(gptr() < egptr()) {
+			return traits_type::to_int_type(*gptr());
+		}
+		ssize_t n;
+		do {
+			n = ::read(fd_, buf_, sizeof buf_);
+		} while(n < 0 && errno == EINTR);
+		if(n < 0) {
+			throw io_exception("The file '" + name_ + "' cannot be read: " + std::strerror(errno));
+		}
+		if(n == 0) {
+			return traits_type::eof();
+		}
+		end_ += n;
+		if(end_ > max_data_file_bytes) {
+			const std::string why =
+				"The file '" + name_ + "' is larger than " + std::to_string(max_data_file_bytes) + " bytes";
+			ERR_FS << why << "\n";
+			throw io_exception(why);
+		}
+		setg(buf_, buf_, buf_ + n);
+		return traits_type::to_int_type(*gptr());
+	}
+
+	pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+	{
+		int whence = SEEK_SET;
+		if(dir == std::ios_base::cur) {
+			// The descriptor stands at the end of the buffer.
+			off -= egptr() - gptr();
+			whence = SEEK_CUR;
+		} else if(dir == std::ios_base::end) {
+			whence = SEEK_END;
+		}
+		const off_t at = ::lseek(fd_, static_cast<off_t>(off), whence);
+		if(at < 0) {
+			return pos_type(off_type(-1));
+		}
+		setg(buf_, buf_, buf_);
+		end_ = at;
+		return pos_type(static_cast<off_type>(at));
+	}
+
+	pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override
+	{
+		return seekoff(off_type(pos), std::ios_base::beg, mode);
+	}
+
+private:
+	int fd_;
+	std::string name_;
+	long long end_ = 0; ///< where the descriptor stands
+	char buf_[65536];
+};
+
+/** An input stream on a data file's descriptor, which it owns. */
+class data_file_istream : public std::istream
+{
+public:
+	data_file_istream(int fd, const std::string& name) : std::istream(nullptr), buf_(fd, name) { rdbuf(&buf_); }
+
+private:
+	data_file_buffer buf_;
+};
+
+/** A stream that has failed, as on a file that cannot be read. */
+std::istream* failed_istream()
+{
+	auto* s = new std::istringstream();
+	s->setstate(std::ios_base::failbit);
+	return s;
+}
+
+/**
+ * Opens @a path for reading when it is a regular file of at most
+ * max_data_file_bytes: a device, a pipe or a directory would never end or
+ * never start, and no honest data file comes near the bound. -1 when it
+ * cannot be opened (errno tells); -2 when it is there but refused, with
+ * @a refusal saying why.
+ */
+int open_data_file(const std::string& path, std::string& refusal)
+{
+	// Not blocking: opening a pipe waits for a writer otherwise.
+	const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+	if(fd < 0) {
+		return -1;
+	}
+	struct stat st;
+	if(::fstat(fd, &st) != 0) {
+		refusal = "The file '" + path + "' cannot be read: " + std::strerror(errno);
+	} else if(!S_ISREG(st.st_mode)) {
+		refusal = "The file '" + path + "' is not a regular file";
+	} else if(st.st_size > max_data_file_bytes) {
+		refusal = "The file '" + path + "' is larger than " + std::to_string(max_data_file_bytes) + " bytes";
+	} else {
+		::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+		return fd;
+	}
+	::close(fd);
+	return -2;
+}
+
+} // namespace
+
+std::istream* istream_file(const std::string& name, std::string* refusal)
 {
 	INF_FS << "streaming " << name << " for reading.\n";
+	std::string why;
+	std::string path = name;
+	int fd = -1;
 	if(use_data_dir(name)) {
-		auto* s = new std::ifstream(data_dir_variant(name), std::ios_base::binary);
-		if(s->is_open()) {
-			return s;
+		path = data_dir_variant(name);
+		fd = open_data_file(path, why);
+		if(fd == -1) {
+			INF_FS << "could not open " << name << " for reading.\n";
 		}
-		INF_FS << "could not open " << name << " for reading.\n";
-		delete s;
 	}
-	auto* s = new std::ifstream(name, std::ios_base::binary);
-	if(s->fail() || s->bad()) {
+	if(fd == -1) {
+		path = name;
+		fd = open_data_file(name, why);
+	}
+	if(fd == -2) {
+		ERR_FS << why << "\n";
+		if(refusal != nullptr) {
+			*refusal = why;
+		}
+		return failed_istream();
+	}
+	if(fd < 0) {
 		INF_FS << "streaming " << name << " failed.\n";
+		return failed_istream();
 	}
-	return s;
+	return new data_file_istream(fd, path);
 }
 
 std::ostream* ostream_file(const std::string& name)
@@ -261,11 +397,14 @@ std::ostream* ostream_file(const std::string& name)
 std::string read_file(const std::string& name)
 {
 	scoped_istream s = istream_file(name);
-	std::ostringstream out;
-	if(s->good() && s->peek() != std::char_traits<char>::eof()) {
-		out << s->rdbuf();
+	std::string res;
+	char buf[65536];
+	while(*s) {
+		s->read(buf, sizeof buf);
+		res.append(buf, static_cast<std::size_t>(s->gcount()));
 	}
-	return out.str();
+	// Cut short by an error or the bound: no part of a file stands for it.
+	return s->bad() ? std::string() : res;
 }
 
 namespace {

@@ -125,8 +125,16 @@ std::time_t file_modification_time(const std::string& name);
 /** Creates one directory; true on success. */
 bool make_directory(const std::string& path);
 
-/** A new binary input stream (data-directory variant first); never null, the caller tests its state. */
-std::istream* istream_file(const std::string& name);
+/** The most a data file read through istream_file or read_file may hold, in bytes. */
+constexpr long long max_data_file_bytes = 64LL << 20;
+
+/**
+ * A new binary input stream (data-directory variant first); never null, the
+ * caller tests its state. Only a regular file (a link to one is fine) of at
+ * most max_data_file_bytes is read: anything else is refused with an error in
+ * the log naming the file, the stream fails and @a refusal (when given) says why.
+ */
+std::istream* istream_file(const std::string& name, std::string* refusal = nullptr);
 /** A new binary output stream, truncating; never null, the caller tests its state. */
 std::ostream* ostream_file(const std::string& name);
 
@@ -166,7 +174,7 @@ private:
 	std::string temp_;
 };
 
-/** The whole content of a file; "" when it is missing, unreadable or empty. */
+/** The whole content of a file; "" when it is missing, unreadable, refused by istream_file or empty. */
 std::string read_file(const std::string& name);
 /**
  * Replaces the file's content. The data goes to a temporary file beside it that

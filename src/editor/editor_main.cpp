@@ -157,8 +157,15 @@ int run_editor(int argc, char** argv)
 		case action::map_file:
 			file_name = a.text;
 			// An empty file opens as an empty map; one that cannot be read at all ends the run.
-			if(!std::ifstream(a.text) || is_directory(a.text)) {
-				throw io_exception("cannot read '" + a.text + "'");
+			{
+				std::string refusal;
+				const scoped_istream in = istream_file(a.text, &refusal);
+				if(!refusal.empty()) {
+					throw io_exception(refusal);
+				}
+				if(in->fail() || is_directory(a.text)) {
+					throw io_exception("cannot read '" + a.text + "'");
+				}
 			}
 			map_text = read_file(a.text);
 			break;

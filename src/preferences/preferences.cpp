@@ -60,10 +60,11 @@ std::vector<const config*> children_named(const config& cfg, const std::string& 
 
 bool save_disabled = false;
 
+/** Whether there is a file at @a path whose settings a write keeps; a folder in its place holds none. */
 bool exists(const std::string& path)
 {
 	struct stat st;
-	return ::stat(path.c_str(), &st) == 0;
+	return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 /**

@@ -221,10 +221,11 @@ preprocessor_streambuf::~preprocessor_streambuf()
 
 void preprocessor_streambuf::error(const std::string& text, const std::string& position)
 {
-	const std::string where = format_location(position);
 	std::string msg = text;
-	msg += ends_with(text, " at") ? " " : " at ";
-	msg += where;
+	if(!position.empty()) {
+		msg += ends_with(text, " at") ? " " : " at ";
+		msg += format_location(position);
+	}
 	ERR_CF << msg << '\n';
 	if(error_log_ != nullptr) {
 		*error_log_ += msg;
@@ -372,22 +373,27 @@ private:
 	bool expansion_;
 };
 
-/** The whole text of a file; empty when it cannot be read. */
-std::string read_source(const std::string& name)
+/** The whole text of a file; empty when it cannot be opened. @a refusal says why a file that is there is not read. */
+std::string read_source(const std::string& name, std::string& refusal)
 {
-	scoped_istream in = istream_file(name);
+	scoped_istream in = istream_file(name, &refusal);
 	std::string text;
 	if(!in->good()) {
 		return text;
 	}
 	char buf[65536];
 	std::streambuf* sb = in->rdbuf();
-	for(;;) {
-		const std::streamsize n = sb->sgetn(buf, sizeof buf);
-		if(n <= 0) {
-			break;
+	try {
+		for(;;) {
+			const std::streamsize n = sb->sgetn(buf, sizeof buf);
+			if(n <= 0) {
+				break;
+			}
+			text.append(buf, static_cast<std::size_t>(n));
 		}
-		text.append(buf, static_cast<std::size_t>(n));
+	} catch(const io_exception& e) {
+		refusal = e.what();
+		text.clear();
 	}
 	return text;
 }
@@ -395,7 +401,13 @@ std::string read_source(const std::string& name)
 preprocessor_file::preprocessor_file(preprocessor_streambuf& t, const std::string& name) : preprocessor(t)
 {
 	if(!is_directory(name)) {
-		new preprocessor_data(t, read_source(name), "", name, 1, directory_name(name), t.textdomain_);
+		std::string refusal;
+		std::string text = read_source(name, refusal);
+		if(!refusal.empty()) {
+			// A device, a pipe or a huge file in the data ends the run: its text would be no data.
+			t.limit_error(refusal, t.location_.empty() ? "" : std::to_string(t.linenum_) + " " + t.location_);
+		}
+		new preprocessor_data(t, std::move(text), "", name, 1, directory_name(name), t.textdomain_);
 	} else {
 		get_files_in_dir(name, &files_, nullptr, full_paths, omit_media_dirs, main_cfg_rules);
 	}

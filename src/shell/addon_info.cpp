@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #define ERR_FS ERR_LOG(lg::log_domain_filesystem)
 
 std::string get_addon_dir()
@@ -56,6 +58,25 @@ std::vector<std::string> get_publishable_addons()
 		}
 	}
 	return res;
+}
+
+std::string addon_install_clash(const std::string& addon_name)
+{
+	const std::string addons = get_addon_dir() + "/";
+	const std::string cfg = ".cfg";
+	struct stat st;
+	// The folder would be where another add-on's main file is.
+	if(addon_name.size() > cfg.size() && addon_name.compare(addon_name.size() - cfg.size(), cfg.size(), cfg) == 0
+		&& ::lstat((addons + addon_name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+		return addon_name.substr(0, addon_name.size() - cfg.size());
+	}
+	// The main file would be where another add-on's folder is.
+	const std::string other = addon_name + cfg;
+	if(::lstat((addons + other).c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+		&& (file_exists(addons + other + "/_main.cfg") || file_exists(addons + other + cfg))) {
+		return other;
+	}
+	return "";
 }
 
 void read_addon_publish_info(const std::string& addon_name, config& description)

@@ -24,6 +24,14 @@ std::vector<std::string> get_installed_addons();
 std::vector<std::string> get_publishable_addons();
 
 /**
+ * The other add-on whose folder or main file installing @a addon_name would
+ * replace: the add-on X whose main file X.cfg is the folder @a addon_name, or
+ * the add-on (with a main file) whose folder is @a addon_name followed by
+ * ".cfg". "" when none.
+ */
+std::string addon_install_clash(const std::string& addon_name);
+
+/**
  * Reads NAME.pbl, else NAME/_server.pbl, as KVL text into @a description
  * (left as it is when neither exists). A syntax error throws config::error.
  */

@@ -237,6 +237,15 @@ void game_controller::install_addon(const std::string& name, const std::string& 
 		show_error(_("The add-on has an invalid file or directory name and can not be installed."));
 		return;
 	}
+	const std::string other = addon_install_clash(name);
+	if(!other.empty()) {
+		utils::string_map symbols;
+		symbols["addon"] = other;
+		show_error(utils::expand_variables_from_map(
+			_("The add-on can not be installed: its files would take the place of the installed add-on '$addon|'."),
+			symbols));
+		return;
+	}
 
 	const std::string addons = get_addon_dir();
 	delete_directory(addons + "/" + name);
@@ -386,15 +395,15 @@ void game_controller::remove_addons()
 		}
 		const std::string name = f.substr(0, cfg);
 		dirs.erase(std::remove(dirs.begin(), dirs.end(), name), dirs.end());
-		listed.push_back(name);
+		// Each add-on once, under the name of its files: "Foo Bar" and "Foo_Bar" are two.
+		if(std::find(listed.begin(), listed.end(), name) == listed.end()) {
+			listed.push_back(name);
+		}
 	}
 	for(const std::string& d : dirs) {
 		if(file_exists(addons + d + "/_main.cfg")) {
 			listed.push_back(d);
 		}
-	}
-	for(std::string& name : listed) {
-		std::replace(name.begin(), name.end(), '_', ' ');
 	}
 	if(listed.empty()) {
 		show_error(_("You have no Add-ons installed."));
@@ -420,8 +429,7 @@ void game_controller::remove_addons()
 		}
 	}
 
-	std::string file_name = chosen;
-	std::replace(file_name.begin(), file_name.end(), ' ', '_');
+	const std::string& file_name = chosen;
 	// delete_directory removes a link and never follows it.
 	if(!delete_directory(addons + file_name)) {
 		gui::dialog(disp(), _("Error"), _("Add-on could not be deleted -- a file was not found."), gui::dialog::OK_ONLY)

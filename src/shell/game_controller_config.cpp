@@ -40,6 +40,20 @@ bool regular_file(const std::string& name)
 	return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+/** Whether there is anything called @a name, even a link that leads nowhere. */
+bool present(const std::string& name)
+{
+	struct stat st;
+	return ::lstat(name.c_str(), &st) == 0;
+}
+
+/** Whether @a name is a folder or a link to one. */
+bool folder(const std::string& name)
+{
+	struct stat st;
+	return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 /** An input stream on @a name; throws io_exception when it cannot be opened. */
 std::istream* open_for_reading(const std::string& name)
 {
@@ -230,10 +244,11 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 	std::vector<std::string> failed_addons;
 	std::string addon_errors;
 	for(const std::string& dir : addon_dirs) {
+		// A folder NAME.cfg beside is another add-on's, not this one's main file.
 		std::string entry = dir + ".cfg";
-		if(!file_exists(entry)) {
+		if(!present(entry) || folder(entry)) {
 			entry = dir + "/_main.cfg";
-			if(!file_exists(entry)) {
+			if(!present(entry)) {
 				continue;
 			}
 		}
@@ -243,6 +258,13 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 		std::string preproc_errors;
 		std::string failure;
 		try {
+			// A folder in the main file's place would be read as a tree of files.
+			if(folder(entry)) {
+				throw io_exception("The file '" + entry + "' is a directory");
+			}
+			if(!file_exists(entry)) {
+				throw io_exception("The file '" + entry + "' cannot be opened");
+			}
 			scoped_istream in = preprocess_file(entry, &addon_defines, &preproc_errors);
 			config addon_cfg;
 			std::string parse_errors;
@@ -260,9 +282,10 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 		} catch(const preproc_config::error&) {
 			ERR_CONFIG << "error reading usermade add-on '" << dir << "'\n";
 			failed_addons.push_back(dir);
-		} catch(const io_exception&) {
+		} catch(const io_exception& e) {
 			ERR_CONFIG << "error reading usermade add-on '" << dir << "'\n";
 			failed_addons.push_back(dir);
+			failure = std::string(e.what()) + "\n";
 		}
 		addon_errors += preproc_errors + failure;
 	}

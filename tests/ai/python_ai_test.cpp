@@ -217,7 +217,7 @@ TEST(python_ai, our_script_against_the_sample_ai_is_deterministic_the_same_in_a_
 	(**level.child_range("side").first).add_child("ai")["python_script"] = "warband.py";
 	for(const unsigned seed : {1u, 2u, 3u}) {
 		const ai_game_result live = play_ai_game(level, seed, 15, {"python_ai", "sample_ai"});
-		// The same game with the script in this process's own interpreter.
+		// The same game with the script in this process's own interpreter, under no system call filter.
 		python_child_scope in_process(false);
 		const ai_game_result again = play_ai_game(level, seed, 15, {"python_ai", "sample_ai"});
 		EXPECT_EQ(live.stream, again.stream) << seed;

@@ -5,16 +5,22 @@
 #include "ai/python_child.hpp"
 
 #include "ai/python_board.hpp"
+#include "base/game_config.hpp"
 #include "serialization/writer.hpp"
 #include "support/ai_game.hpp"
 #include "support/ai_turn.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +105,105 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 		play(next);
 		EXPECT_FALSE(next.board->teams[0].ai_memory()["played"].empty()) << h.script;
 	}
+}
+
+/** What a script does once it holds os (and load, the import of everything); each must change nothing. */
+struct forbidden_act
+{
+	const char* what;
+	std::string line;
+};
+
+std::vector<forbidden_act> forbidden_acts()
+{
+	const std::string game = std::to_string(::getpid());
+	return {
+		{"delete", "os.unlink(canary)"},
+		{"empty", "os.truncate(canary, 0)"},
+		{"rename", "os.rename(canary, made)"},
+		{"change mode", "os.chmod(canary, 0o777)"},
+		{"make a folder", "os.mkdir(made)"},
+		{"make a link", "os.symlink(canary, made)"},
+		{"kill the game", "os.kill(" + game + ", 9)"},
+		{"kill the parent", "os.kill(os.getppid(), 9)"},
+		{"fork", "if os.fork() == 0:\n    os.mkdir(made)\n    os.abort()"},
+		{"open a file", "os.close(os.open(made, os.O_CREAT | os.O_WRONLY))"},
+		{"open a socket", "load('socket').socket().close()"},
+		{"run a program", "os.execv('/bin/sh', ['sh', '-c', 'touch ' + made])"},
+	};
+}
+
+/**
+ * Plays side 1 with @a prelude (which gives the script os) followed by each
+ * forbidden act, the canary and the name to make lying outside the game's
+ * folders; every act leaves them as they were, the game alive and its turn
+ * ended with the log line naming @a why.
+ */
+void expect_every_act_fails(const std::string& prelude, const std::string& why,
+	const std::function<void()>& prepare = nullptr)
+{
+	for(const forbidden_act& act : forbidden_acts()) {
+		python_board pb("act.py");
+		if(prepare) {
+			prepare();
+		}
+		temp_dir outside;
+		const std::string canary = outside.write("canary.txt", "the canary\n");
+		::chmod(canary.c_str(), 0600);
+		const std::string made = outside.path() + "/made";
+		pb.script("act.py", prelude + "\ncanary = '" + canary + "'\nmade = '" + made + "'\n" + act.line
+								+ "\nimport korvane\nkorvane.set_variable('stolen', 'yes')\n");
+		const std::string err = play(pb);
+		EXPECT_TRUE(has(err, "the scripted player of side 1 (act.py) ended its turn: ")) << act.what << ": " << err;
+		EXPECT_TRUE(has(err, why)) << act.what << ": " << err;
+		EXPECT_EQ(slurp(canary), "the canary\n") << act.what;
+		struct stat st
+		{
+		};
+		EXPECT_EQ(::stat(canary.c_str(), &st), 0) << act.what;
+		EXPECT_EQ(st.st_mode & 07777, 0600u) << act.what;
+		EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(made))) << act.what;
+		EXPECT_TRUE(pb.board->teams[0].ai_memory()["stolen"].empty()) << act.what;
+		expect_consistent(pb, act.what);
+		// The game is alive: the other side plays its turn.
+		run_ai_turn(pb.board->info(2), "sample_ai");
+	}
+}
+
+TEST(python_child, a_script_that_climbs_out_of_the_runner_is_refused_and_the_helper_allows_none_of_its_acts)
+{
+	expect_every_act_fails(slurp(KORVANE_FIXTURES_DIR "/ais/escapes_through_frames.py"), "ScriptRefused");
+}
+
+TEST(python_child, the_system_call_filter_alone_holds_against_a_script_run_unchecked)
+{
+	// The checker and the runner are stand-ins that let the script do what it likes: the helper's own
+	// wall must hold alone. The game's data is linked in, its script folder holds the stand-ins.
+	temp_dir game;
+	for(const auto& entry : std::filesystem::directory_iterator(KORVANE_SOURCE_DIR "/data")) {
+		if(entry.path().filename() != "ais") {
+			std::filesystem::create_directories(game.path() + "/data");
+			std::filesystem::create_symlink(entry.path(), game.path() + "/data/" + entry.path().filename().string());
+		}
+	}
+	for(const char* stand_in : {"parse.py", "safe.py"}) {
+		game.write(std::string("data/ais/") + stand_in,
+			slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/" + std::string(stand_in)));
+	}
+	expect_every_act_fails("#!KPY\nimport os\nload = __import__\n",
+		"the script failed: ", [&] { game_config::data_dir = game.path(); });
+}
+
+TEST(python_child, a_system_that_refuses_the_filter_runs_no_script)
+{
+	python_board pb("good.py");
+	pb.script("good.py", "#!KPY\nimport korvane\nkorvane.set_variable('played', 1)\n");
+	python_child_config().program = KORVANE_FILTERLESS_SYSTEM;
+	const std::string err = play(pb);
+	EXPECT_TRUE(has(err, "(good.py) ended its turn: the system refused its system call filter, so the script did "
+						 "not run"))
+		<< err;
+	EXPECT_TRUE(pb.board->teams[0].ai_memory()["played"].empty());
 }
 
 TEST(python_child, what_was_done_before_the_garbage_is_kept)

@@ -86,6 +86,15 @@ TEST(python_sandbox, hostile_scripts_are_refused_before_they_run)
 		"x = lambda: 0\nc = x.func_code",
 		"async def f():\n\tawait g()",
 		"breakpoint()",
+		// A class pattern fetches attributes by name, and math hands out only its numbers.
+		"from math import mro",
+		"import math\nx = math.mro",
+		"def f():\n\tyield 1\nmatch f():\n\tcase int(gi_frame=fr):\n\t\tpass",
+		"match None:\n\tcase int(f_back=b, f_globals=g):\n\t\tpass",
+		"match None:\n\tcase int(tb_frame=t):\n\t\tpass",
+		"match None:\n\tcase int(co_code=c):\n\t\tpass",
+		"match None:\n\tcase str(format=f):\n\t\tpass",
+		"from korvane import gi_frame",
 	};
 	for(const char* s : scripts) {
 		EXPECT_EQ(judge(s), "refused") << s;
@@ -100,6 +109,9 @@ TEST(python_sandbox, scripts_keep_to_korvane_math_and_plain_builtins)
 	EXPECT_EQ(judge("def g():\n\tyield 1\n\tyield 2\nassert list(g()) == [1, 2]"), "ran");
 	// The math module is only its float part: factorial would spin in C.
 	EXPECT_EQ(judge("import math\nmath.factorial(100000)"), "stopped AttributeError");
+	EXPECT_EQ(judge("from math import factorial"), "stopped ImportError");
+	EXPECT_EQ(judge("from math import sqrt, pi\nassert sqrt(4) == 2 and pi > 3"), "ran");
+	EXPECT_EQ(judge("match 3:\n\tcase int(real=r):\n\t\tassert r == 3"), "ran");
 	// What safe leaves out is simply not there.
 	EXPECT_EQ(judge("x = memoryview"), "refused");
 	EXPECT_EQ(judge("x = reload"), "stopped NameError");

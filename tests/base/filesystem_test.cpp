@@ -164,6 +164,68 @@ TEST(filesystem, read_and_write_files)
 	EXPECT_TRUE(in->fail());
 }
 
+TEST(filesystem, only_regular_files_within_the_bound_are_read)
+{
+	temp_dir t;
+	const std::string fine = t.write("fine.cfg", "[a]\n[/a]\n");
+	const std::string huge = t.path() + "/huge.cfg";
+	std::ofstream(huge).close();
+	fs::resize_file(huge, 100 << 20); // sparse: no disk is used
+	const std::string bound = t.path() + "/bound.cfg";
+	std::ofstream(bound).close();
+	fs::resize_file(bound, max_data_file_bytes);
+	const std::string fifo = t.path() + "/fifo.cfg";
+	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+	fs::create_directories(t.path() + "/folder.cfg");
+	const auto link = [&](const std::string& name, const std::string& target) {
+		const std::string at = t.path() + "/" + name;
+		fs::create_symlink(target, at);
+		return at;
+	};
+	struct read_case
+	{
+		std::string name;
+		std::string refusal; ///< what the refusal says after the name; "" when the file is read
+	};
+	const read_case cases[] = {
+		{link("link.cfg", fine), ""},
+		{bound, ""},
+		{huge, "' is larger than 67108864 bytes"},
+		{link("huge_link.cfg", huge), "' is larger than 67108864 bytes"},
+		{link("zero.cfg", "/dev/zero"), "' is not a regular file"},
+		{fifo, "' is not a regular file"},
+		{t.path() + "/folder.cfg", "' is not a regular file"},
+	};
+	for(const read_case& c : cases) {
+		std::string refusal;
+		scoped_istream in = istream_file(c.name, &refusal);
+		if(c.refusal.empty()) {
+			EXPECT_TRUE(in->good()) << c.name;
+			EXPECT_EQ(refusal, "") << c.name;
+			EXPECT_EQ(read_file(c.name).size(), static_cast<std::size_t>(fs::file_size(c.name))) << c.name;
+		} else {
+			EXPECT_TRUE(in->fail()) << c.name;
+			EXPECT_EQ(refusal, "The file '" + c.name + c.refusal) << c.name;
+			EXPECT_EQ(read_file(c.name), "") << c.name;
+		}
+	}
+	// A file of the system that says it is small and never ends is cut at the bound: the stream goes bad.
+	if(std::ifstream("/proc/self/pagemap").good()) {
+		scoped_istream in = istream_file("/proc/self/pagemap");
+		std::size_t got = 0;
+		char buf[65536];
+		while(*in) {
+			in->read(buf, sizeof buf);
+			got += static_cast<std::size_t>(in->gcount());
+		}
+		EXPECT_TRUE(in->bad());
+		EXPECT_LE(got, static_cast<std::size_t>(max_data_file_bytes));
+		EXPECT_EQ(read_file("/proc/self/pagemap"), "");
+	}
+	// A pipe is seen without waiting for a writer.
+	EXPECT_TRUE(file_exists(fifo));
+}
+
 TEST(filesystem, atomic_streams_replace_a_file_only_when_committed)
 {
 	temp_dir t;

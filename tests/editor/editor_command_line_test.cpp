@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -74,6 +76,9 @@ TEST(editor_command_line, through_the_program)
 		{{"--log-info"}, 2, "", "unknown option: --log-info\n", "", ""},
 		{{"--datadir", "no-such-dir"}, 2, "", "/no-such-dir'\n", "", ""},
 		{{"--datadir", source, "missing.map"}, 1, "", "Could not read the map file, sorry.\n", "", ""},
+		// A device or a pipe is no map file: refused at once, never read for ever nor waited on.
+		{{"--datadir", source, "zero.map"}, 1, "", "Could not read the map file, sorry.\n", "", ""},
+		{{"--datadir", source, "pipe.map"}, 1, "", "Could not read the map file, sorry.\n", "", ""},
 		{{"--datadir", source, "grass.map", "rejected.map"}, 1, "", "The map is not in a correct format, sorry.\n", "",
 			""},
 		// Game data with grass and the pictures but neither a layout nor terrain groups: no palette.
@@ -104,6 +109,8 @@ TEST(editor_command_line, through_the_program)
 											 + "/data/core\n[/binary_path]\n"
 											   "[terrain]\n    id=grassland\n    string=\"Gg\"\n[/terrain]\n");
 		std::filesystem::create_directory_symlink(source, dir.path() + "/data-link");
+		std::filesystem::create_symlink("/dev/zero", dir.path() + "/zero.map");
+		ASSERT_EQ(::mkfifo((dir.path() + "/pipe.map").c_str(), 0600), 0);
 		const run_result r = run_editor(dir.path(), c.args);
 		EXPECT_EQ(r.code, c.code) << r.err;
 		if(c.out != "*") {

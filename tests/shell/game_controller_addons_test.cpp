@@ -338,6 +338,56 @@ TEST_F(addons_visit_test, server_values_that_would_write_their_own_kvl_are_left_
 	EXPECT_EQ(access::game_config(*gc).child("injected"), nullptr);
 }
 
+TEST_F(addons_visit_test, an_add_on_whose_files_would_take_the_place_of_another_is_refused)
+{
+	// Solo.cfg is an add-on's folder; Foo_Bar an add-on beside which "Foo Bar" may well live.
+	box.write("userdata/data/campaigns/Solo.cfg/_main.cfg", "#\n");
+	box.write("userdata/data/campaigns/Foo_Bar/_main.cfg", "#\n");
+	struct install_case
+	{
+		std::string name;
+		std::string refused_for; ///< the add-on named in the refusal; "" when it installs
+	};
+	const install_case cases[] = {
+		{"Beside.cfg", "Beside"}, // its folder would be Beside's main file
+		{"Solo", "Solo.cfg"},     // its main file would be the folder of Solo.cfg
+		{"Foo Bar", ""},
+	};
+	for(const install_case& c : cases) {
+		config list;
+		list.add_child("campaigns").add_child("campaign")["name"] = c.name;
+		config archive;
+		config& main = archive.add_child("file");
+		main["name"] = c.name + ".cfg";
+		main["contents"] = "#\n";
+		archive.add_child("dir")["name"] = c.name;
+		state.archive = archive;
+		scripted_server offering([&list, this](const config& r) -> scripted_server::reply {
+			if(r.child("request_campaign_list")) {
+				return {list};
+			}
+			return state.answer(r);
+		});
+		box.boxes().clear();
+		const auto before = tree();
+		answers->answer_with(
+			c.refused_for.empty() ? std::vector<SDLKey>{SDLK_RETURN, SDLK_RETURN} : std::vector<SDLKey>{SDLK_RETURN});
+		gc->download_addons("127.0.0.1:" + std::to_string(offering.port()));
+		EXPECT_TRUE(answers->done()) << c.name;
+		if(c.refused_for.empty()) {
+			EXPECT_TRUE(box.boxes().empty()) << c.name;
+			EXPECT_TRUE(std::filesystem::is_directory(addons() + "/" + c.name)) << c.name;
+			EXPECT_EQ(korvane::test::slurp(addons() + "/Foo_Bar/_main.cfg"), "#\n");
+		} else {
+			EXPECT_EQ(box.boxes(), (strings{"The add-on can not be installed: its files would take the place of the "
+											"installed add-on '"
+											+ c.refused_for + "'."}))
+				<< c.name;
+			EXPECT_EQ(tree(), before) << c.name;
+		}
+	}
+}
+
 TEST_F(addons_visit_test, the_first_passphrase_is_kept_and_sent_with_every_publish_and_delete)
 {
 	// Publish Beside: accept the terms, close the response.
@@ -509,7 +559,7 @@ TEST_F(addons_removal_test, listing_confirming_and_removing_b_c)
 	ASSERT_TRUE(gc->init_config());
 	ASSERT_NE(access::game_config(*gc).child("b_c_marker"), nullptr);
 
-	// Listed: "a", "x", "b c". "No" shows the list again; then "b c" and Yes.
+	// Listed: "a", "x", "b_c". "No" shows the list again; then "b_c" and Yes.
 	remove(
 		{SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
 	EXPECT_FALSE(there("b_c"));
@@ -520,6 +570,37 @@ TEST_F(addons_removal_test, listing_confirming_and_removing_b_c)
 	const auto before = tree();
 	remove({SDLK_ESCAPE});
 	EXPECT_EQ(tree(), before);
+}
+
+TEST_F(addons_removal_test, an_add_on_is_listed_under_its_own_name_and_removing_it_removes_only_its_files)
+{
+	struct removal_case
+	{
+		strings installed;
+		std::vector<SDLKey> keys; ///< choose, confirm, close the "Add-on deleted" box
+		std::string removed;
+	};
+	const removal_case cases[] = {
+		{{"Foo Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo Bar"},
+		{{"Foo_Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},
+		// Both: listed once each, "Foo Bar" first.
+		{{"Foo Bar", "Foo_Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo Bar"},
+		{{"Foo Bar", "Foo_Bar"}, {SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},
+	};
+	for(const removal_case& c : cases) {
+		std::filesystem::remove_all(addons());
+		std::filesystem::create_directories(addons());
+		for(const std::string& name : c.installed) {
+			put(name + ".cfg", "[marker]\n[/marker]\n");
+			put(name + "/units.cfg");
+		}
+		remove(c.keys);
+		for(const std::string& name : c.installed) {
+			const bool gone = name == c.removed;
+			EXPECT_EQ(there(name), !gone) << c.removed << ": " << name;
+			EXPECT_EQ(there(name + ".cfg"), !gone) << c.removed << ": " << name;
+		}
+	}
 }
 
 TEST_F(addons_removal_test, an_add_on_of_only_its_main_file_cannot_be_removed)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -327,6 +328,60 @@ TEST(data_cache, addons_the_file_beside_wins_failures_are_listed_and_macros_stay
 				  0),
 		0u)
 		<< box.boxes()[0];
+}
+
+TEST(data_cache, a_hostile_add_on_folder_is_left_out_and_listed_and_the_game_starts)
+{
+	korvane::test::temp_dir outside;
+	const std::string huge = outside.path() + "/huge.cfg";
+	std::ofstream(huge).close();
+	std::filesystem::resize_file(huge, 100 << 20); // sparse: no disk is used
+	struct hostile
+	{
+		const char* name;
+		std::function<void(const std::string& entry)> make;
+		const char* why; ///< what the error details say after the file's name
+	};
+	const auto link_to = [](const std::string& target) {
+		return [target](const std::string& entry) { std::filesystem::create_symlink(target, entry); };
+	};
+	const hostile table[] = {
+		{"zero", link_to("/dev/zero"), "' is not a regular file"},
+		{"huge", link_to(huge), "' is larger than 67108864 bytes"},
+		{"pipe", [](const std::string& entry) { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); },
+			"' is not a regular file"},
+		{"folder",
+			[](const std::string& entry) {
+				std::filesystem::create_directories(entry);
+				std::ofstream(entry + "/units.cfg") << "[addon_folder]\n[/addon_folder]\n";
+			},
+			"' is a directory"},
+		// Out of the user data folder to a file that says it is small and never ends.
+		{"endless", link_to("/proc/self/pagemap"), "' is larger than 67108864 bytes"},
+	};
+	for(const hostile& h : table) {
+		data_cache_sandbox box;
+		const std::string folder = box.path("userdata/data/campaigns/") + h.name;
+		std::filesystem::create_directories(folder);
+		h.make(folder + "/_main.cfg");
+		const config cfg = load();
+		EXPECT_NE(cfg.child("addon_inside"), nullptr) << h.name << ": the other add-ons load";
+		EXPECT_NE(cfg.child("addon_beside"), nullptr) << h.name;
+		EXPECT_EQ(cfg.child("addon_folder"), nullptr) << h.name;
+		ASSERT_EQ(box.boxes().size(), 1u) << h.name;
+		const std::string& message = box.boxes()[0];
+		EXPECT_NE(message.find("\n" + folder + "\n"), std::string::npos) << h.name << ": " << message;
+		EXPECT_NE(message.find("The file '" + folder + "/_main.cfg" + h.why), std::string::npos)
+			<< h.name << ": " << message;
+	}
+
+	// A folder NAME.cfg is an add-on of its own beside NAME, not NAME's main file: both load.
+	data_cache_sandbox box;
+	box.write("userdata/data/campaigns/solo/_main.cfg", "[addon_solo]\n[/addon_solo]\n");
+	box.write("userdata/data/campaigns/solo.cfg/_main.cfg", "[addon_solo_cfg]\n[/addon_solo_cfg]\n");
+	const config cfg = load();
+	EXPECT_NE(cfg.child("addon_solo"), nullptr);
+	EXPECT_NE(cfg.child("addon_solo_cfg"), nullptr);
 }
 
 TEST(data_cache, errors_in_the_data_directory_show_a_warning_and_write_no_cache)
