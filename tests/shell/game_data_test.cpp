@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -167,6 +170,101 @@ TEST(game_data, every_language_offered_has_a_catalogue)
 			found = found || std::filesystem::is_regular_file(source_dir / "po/korvane" / (name + ".po"));
 		}
 		EXPECT_TRUE(found) << "po/korvane/" << lang << ".po";
+	}
+}
+
+/** One message of a catalogue or template: its text as written there, the files it comes from, its translation. */
+struct catalogue_entry
+{
+	std::string msgid;
+	std::vector<std::string> files;
+	std::string msgstr;
+};
+
+/** The messages of the catalogue (or template) @a path, in file order; the header is left out. */
+std::vector<catalogue_entry> read_catalogue(const std::filesystem::path& path)
+{
+	std::vector<catalogue_entry> out;
+	std::ifstream in(path);
+	catalogue_entry cur;
+	std::string* field = nullptr;
+	const auto flush = [&] {
+		if(!cur.msgid.empty()) {
+			out.push_back(cur);
+		}
+		cur = catalogue_entry();
+		field = nullptr;
+	};
+	const auto quoted = [](const std::string& line, std::size_t from) {
+		const std::size_t open = line.find('"', from);
+		return open == std::string::npos ? std::string() : line.substr(open + 1, line.rfind('"') - open - 1);
+	};
+	for(std::string line; std::getline(in, line);) {
+		if(line.empty()) {
+			flush();
+		} else if(line.compare(0, 3, "#: ") == 0) {
+			for(const std::string& file : utils::split(line.substr(3), ' ')) {
+				cur.files.push_back(file);
+			}
+		} else if(line.compare(0, 6, "msgid ") == 0) {
+			cur.msgid = quoted(line, 5);
+			field = &cur.msgid;
+		} else if(line.compare(0, 7, "msgstr ") == 0 || line.compare(0, 10, "msgstr[0] ") == 0) {
+			cur.msgstr = quoted(line, 6);
+			field = &cur.msgstr;
+		} else if(line.compare(0, 6, "msgstr") == 0 || line.compare(0, 12, "msgid_plural") == 0) {
+			field = nullptr;
+		} else if(line[0] == '"' && field != nullptr) {
+			*field += quoted(line, 0);
+		}
+	}
+	flush();
+	return out;
+}
+
+TEST(game_data, the_german_catalogue_covers_what_a_player_sees_first)
+{
+	// The title screen and its dialogs, the play screen's menus, buttons and
+	// sidebar, and the dialogs of every game: recruit, attack, save, load,
+	// the end of a turn and of a scenario.
+	const std::map<std::string, std::vector<std::string>> first_seen = {
+		{"korvane",
+			{"src/shell/title_screen.cpp", "data/hardwired/tips.cfg", "src/shell/game_controller_language.cpp",
+				"src/shell/game_controller_campaign.cpp", "src/shell/intro.cpp", "src/main/korvane.cpp",
+				"src/widgets/loadscreen.cpp", "src/sides/upload_log.cpp", "data/core/themes/default.cfg",
+				"data/core/schedules.cfg", "src/commands/menu_tables.cpp", "src/commands/menu_handler.cpp",
+				"src/display/generate_report.cpp", "src/commands/attack_prediction_display.cpp",
+				"src/commands/attack_dialog.cpp", "src/commands/save_name_dialog.cpp",
+				"src/commands/load_game_dialog.cpp", "src/commands/unit_preview_pane.cpp", "src/commands/dialogs.cpp",
+				"src/play/playsingle_controller.cpp", "src/play/play_controller.cpp", "data/scenarios/tutorial.cfg"}},
+		{"korvane-lib",
+			{"src/media/hotkeys.cpp", "src/media/command_executor.cpp", "src/widgets/dialog.cpp",
+				"src/widgets/show_dialog.cpp", "src/preferences/dialogs/preferences_dialog.cpp",
+				"src/preferences/dialogs/preferences_lists.cpp", "src/preferences/display/hotkeys_dialog.cpp",
+				"src/preferences/display/video_mode_dialog.cpp"}},
+	};
+	for(const auto& [domain, files] : first_seen) {
+		const std::filesystem::path dir = source_dir / "po" / domain;
+		std::map<std::string, std::string> german;
+		for(const catalogue_entry& e : read_catalogue(dir / "de.po")) {
+			german[e.msgid] = e.msgstr;
+		}
+		std::size_t checked = 0;
+		std::string untranslated;
+		for(const catalogue_entry& e : read_catalogue(dir / (domain + ".pot"))) {
+			const bool seen_first = std::any_of(e.files.begin(), e.files.end(), [&files = files](const std::string& f) {
+				return std::find(files.begin(), files.end(), f) != files.end();
+			});
+			if(!seen_first) {
+				continue;
+			}
+			++checked;
+			if(german[e.msgid].empty()) {
+				untranslated += "\"" + e.msgid + "\" (" + e.files.front() + ")\n";
+			}
+		}
+		EXPECT_GT(checked, 100u) << domain;
+		EXPECT_TRUE(untranslated.empty()) << domain << ":\n" << untranslated;
 	}
 }
 
