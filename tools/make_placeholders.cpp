@@ -807,6 +807,22 @@ bool write_story_pictures(const std::filesystem::path& images)
 	return write(images, "misc/campaign-saltmarsh.png", icon) && ok;
 }
 
+/** The pictures that scenarios set on the map: the ford's stepping stones, and the cross of a route's end. */
+bool write_item_pictures(const std::filesystem::path& images)
+{
+	picture stones(72, 72);
+	for(const auto& [x, y] : {std::pair{22.0, 24.0}, {40.0, 34.0}, {28.0, 48.0}, {50.0, 52.0}}) {
+		draw_shape(stones, {circle(x, y, 7)}, 0xFF8C8C82, 0xFF46463C);
+	}
+	bool ok = write(images, "items/ford-stones.png", stones);
+	picture cross(72, 72);
+	draw_shape(cross,
+		{{{26, 22}, {36, 32}, {46, 22}, {50, 26}, {40, 36}, {50, 46}, {46, 50}, {36, 40}, {26, 50}, {22, 46}, {32, 36},
+			{22, 26}}},
+		0xFFC83232, black);
+	return write(images, "misc/cross.png", cross) && ok;
+}
+
 /** A hex-masked picture of one colour (the darkening and the night mask). */
 picture hex_fill(std::uint32_t argb)
 {
@@ -1280,6 +1296,7 @@ int main(int argc, char** argv)
 	ok = write_halo_frames(images) && ok;
 	ok = write_loading_pictures(images) && ok;
 	ok = write_story_pictures(images) && ok;
+	ok = write_item_pictures(images) && ok;
 	ok = write_game_display_pictures(images) && ok;
 	ok = write_report_pictures(images) && ok;
 	ok = write_help_pictures(images) && ok;

@@ -7,9 +7,9 @@
 // domain is its GETTEXT_DOMAIN, else "korvane". Data: every translatable part
 // of every value, read through the preprocessor as the game reads it (so
 // macro arguments are filled in): the data tree once without defines and once
-// for each difficulty of each campaign, once with the map editor's defines, and each
-// hard-wired file on its own;
-// each part in the text domain the data gave it.
+// for each difficulty of each campaign, once with the map editor's defines, once
+// with the tutorial's, and each hard-wired file on its own; each part in the
+// text domain the data gave it.
 //
 //     update_pot <source root>            rewrite the templates
 //     update_pot --check <source root>    exit 1 when a text is missing
@@ -398,8 +398,9 @@ bool scan_data(catalogue& out, const fs::path& root)
 	std::string errors;
 	const config plain = read_data(root, "data/", {}, errors);
 	collect_values(out, plain, files);
-	// The map editor reads the data with defines of its own.
+	// The map editor reads the data with defines of its own, and the tutorial is read only with its own.
 	collect_values(out, read_data(root, "data/", {"EDITOR", "MEDIUM", "NORMAL", "MULTIPLAYER"}, errors), files);
+	collect_values(out, read_data(root, "data/", {"TUTORIAL"}, errors), files);
 	// The programs read each hard-wired file on its own, before the game data.
 	std::vector<fs::path> hardwired;
 	if(fs::is_directory(root / "data" / "hardwired")) {

@@ -95,6 +95,20 @@ std::string format_save_time(std::time_t t)
 	return format_save_time(t, std::time(nullptr));
 }
 
+namespace {
+
+/** A save's name as the player gave it: without the ".gz" of a compressed file. */
+std::string shown_save_name(const std::string& name)
+{
+	static const std::string gz = ".gz";
+	if(name.size() > gz.size() && name.compare(name.size() - gz.size(), gz.size(), gz) == 0) {
+		return name.substr(0, name.size() - gz.size());
+	}
+	return name;
+}
+
+} // namespace
+
 std::vector<std::string> load_game_rows(const std::vector<save_info>& games, std::time_t now)
 {
 	std::vector<std::string> rows;
@@ -102,7 +116,7 @@ std::vector<std::string> load_game_rows(const std::vector<save_info>& games, std
 	rows.push_back(
 		std::string(1, static_cast<char>(gui::menu::heading_row)) + _("Name") + column_separator + _("Date"));
 	for(const save_info& g : games) {
-		std::string name = g.name;
+		std::string name = shown_save_name(g.name);
 		utils::truncate_to_chars(name, name_column_chars);
 		rows.push_back(name + column_separator + format_save_time(static_cast<std::time_t>(g.modification_time), now));
 	}
@@ -304,7 +318,7 @@ std::string save_preview_pane::summary_text()
 	}
 	const config& summary = *found;
 	const save_info& save = info_[static_cast<std::size_t>(index_)];
-	std::string name = save.name;
+	std::string name = shown_save_name(save.name);
 	std::string text = "~" + utils::escape(name) + "\n";
 
 	const std::time_t modified = static_cast<std::time_t>(save.modification_time);

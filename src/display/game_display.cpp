@@ -349,7 +349,8 @@ void game_display::add_overlay(const map_location& loc, const std::string& img, 
 {
 	const int x = get_location_x(loc) + hex_size() / 2;
 	const int y = get_location_y(loc) + hex_size() / 2;
-	const int handle = halo::add(x, y, halo, loc, halo::UPRIGHT, true);
+	// An item without a halo makes none: a halo of no pictures would ask for a picture of no name each frame.
+	const int handle = halo.empty() ? 0 : halo::add(x, y, halo, loc, halo::UPRIGHT, true);
 	// A multimap keeps equal keys in insertion order: later items lie on top.
 	overlays_.emplace(loc, item_overlay(img, halo, handle));
 }

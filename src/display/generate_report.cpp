@@ -99,7 +99,7 @@ report unit_abilities(const unit& u, const map_location& hex)
 	for(std::size_t i = 0; i + 1 < abilities.size(); i += 2) {
 		std::string name = gettext_or_empty(abilities[i]);
 		if(i + 2 < abilities.size()) {
-			name += ",";
+			name += ", ";
 		}
 		r.add_text(name, abilities[i + 1]);
 	}

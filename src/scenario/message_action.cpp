@@ -43,6 +43,19 @@ bool shown_here(const variable_config& cfg)
 	return false;
 }
 
+/**
+ * Whether the side in turn ("side_number") is a computer player of this
+ * machine: its questions are answered here without asking the player at the
+ * screen, and recorded so that every peer replays the same answer.
+ */
+bool computer_answers(const game_state& gs)
+{
+	const std::vector<team>* teams = state().teams;
+	const int side = lexical_cast_default<int>(gs.get_variable_const("side_number").base_str(), -1);
+	return teams != nullptr && side >= 1 && static_cast<std::size_t>(side) <= teams->size()
+		   && (*teams)[static_cast<std::size_t>(side) - 1].is_ai();
+}
+
 /** The speaker's hex; the end of @a units when none is found. */
 unit_map::iterator find_speaker(unit_map& units, const queued_event& ev, const std::string& speaker,
 	const variable_config& cfg)
@@ -189,6 +202,16 @@ bool handle_message(event_handler& handler, const queued_event& ev, const variab
 			if(have_input) {
 				text_input_result = (*input)["text"].str();
 			}
+		}
+	} else if((has_options || has_text_input) && computer_answers(require(st.state_of_game, "state_of_game != NULL"))) {
+		// The computer takes the first option and the offered text.
+		if(has_options) {
+			option_chosen = 0;
+			recorder.add_choice(0);
+		}
+		if(has_text_input) {
+			text_input_result = text_inputs.front()["text"].str();
+			recorder.add_text_input(text_input_result);
 		}
 	} else if(show && !source.is_skipping() && screen != nullptr) {
 		try {

@@ -125,8 +125,17 @@ void game_controller::download_addons(const std::string& address)
 		const network::manager net_manager(1, 0);
 		const int port = lexical_cast_default<int, const std::string&>(parts.back(), default_addon_port);
 
-		const network::connection sock =
-			dialogs::network_connect_dialog(disp(), _("Connecting to Server..."), host, port);
+		network::connection sock = 0;
+		try {
+			sock = dialogs::network_connect_dialog(disp(), _("Connecting to Server..."), host, port);
+		} catch(const network::error&) {
+			// Nothing answered: no connection was ever made, so none was lost.
+			utils::string_map symbols;
+			symbols["host"] = host;
+			symbols["port"] = std::to_string(port);
+			show_error(utils::expand_variables_from_map(_("Could not connect to $host|:$port|."), symbols));
+			return;
+		}
 		if(sock == 0) {
 			show_error(_("Could not connect to host."));
 			preferences::set_campaign_server("");

@@ -8,6 +8,7 @@
 #include "base/gettext.hpp"
 #include "base/log.hpp"
 #include "play/playcampaign.hpp"
+#include "preferences/preferences.hpp"
 #include "shell/about.hpp"
 #include "shell/intro.hpp"
 #include "sides/game_error.hpp"
@@ -57,6 +58,10 @@ void game_controller::launch_game(bool is_load)
 	try {
 		const std::optional<level_result> res = play_here(type.empty() || type == "scenario" || type == "tutorial");
 		const bool won = res == level_result::victory || res == level_result::continue_level_no_save;
+		if(won && type == "tutorial") {
+			// Kept beyond this game, so that the tutorial greets a returning player.
+			preferences::set("tutorial_done", "yes");
+		}
 		if(won && type != "multiplayer") {
 			the_end(disp());
 			about::show_about(disp(), state_.campaign);
@@ -99,6 +104,9 @@ void game_controller::start_tutorial()
 	state_.campaign_type = "tutorial";
 	state_.scenario = "tutorial";
 	state_.campaign_define = "TUTORIAL";
+	if(preferences::get("tutorial_done") == "yes") {
+		state_.set_variable("tutorial_done", "yes");
+	}
 	clear_defines();
 	add_define(defines_map_, "TUTORIAL");
 }

@@ -258,18 +258,32 @@ permission_dialog_request upload_log::permission_dialog_texts()
 
 	// Lines in the dialogs' text markup: "`" smaller, "~" bold.
 	std::string& msg = req.message;
-	msg += dsgettext("korvane",
-		"Korvane relies on volunteers like yourself for feedback, especially beginners and new players. Korvane "
-		"keeps summaries of your games: you can help us improve game play by giving permission to send these "
-		"summaries (anonymously) to ");
-	msg += game_config::upload_domain + ".\n";
+	// Without a statistics server nothing can be sent, and there is no site to name.
+	const bool has_server = !game_config::upload_host.empty();
+	if(has_server) {
+		msg += dsgettext("korvane",
+			"Korvane relies on volunteers like yourself for feedback, especially beginners and new players. Korvane "
+			"keeps summaries of your games: you can help us improve game play by giving permission to send these "
+			"summaries (anonymously) to ");
+		msg += (game_config::upload_domain.empty() ? game_config::upload_host : game_config::upload_domain) + ".\n";
+	} else {
+		msg += dsgettext("korvane",
+			"Korvane keeps summaries of your games. No statistics server is set up for this game, so nothing is "
+			"sent: the summaries stay on this computer.");
+		msg += "\n";
+	}
 	msg += " \n";
 	msg += std::string("`") + dsgettext("korvane", "Summaries are stored here:") + " \n";
 	msg += "`~" + get_upload_dir() + "\n";
 	msg += " \n";
-	msg += std::string("`") + dsgettext("korvane", "You can view the results at:") + "\n";
-	msg += "`~" + game_config::upload_results_url + preferences::upload_id() + "\n";
-	msg += " \n";
+	if(has_server && !game_config::upload_results_url.empty()) {
+		msg += std::string("`") + dsgettext("korvane", "You can view the results at:") + "\n";
+		msg += "`~" + game_config::upload_results_url + preferences::upload_id() + "\n";
+		msg += " \n";
+	} else {
+		// The id is still made here, for the summaries written from now on.
+		preferences::upload_id();
+	}
 	return req;
 }
 

@@ -17,8 +17,16 @@ namespace gui {
 namespace {
 bool in_dialog_flag = false;
 
+/**
+ * A panel's picture, in "dialogs/"; a panel named "../<folder>/<name>" (the
+ * preview style's) is named from the image folders' root, since the picture
+ * lookup refuses names that step out of a folder.
+ */
 surface load(const std::string& panel, const char* suffix)
 {
+	if(panel.compare(0, 3, "../") == 0) {
+		return image::get_image(panel.substr(3) + suffix);
+	}
 	return image::get_image("dialogs/" + panel + suffix);
 }
 } // namespace

@@ -91,7 +91,8 @@ TEST_F(language_test, known_languages_in_file_order_after_the_system_default)
 {
 	ASSERT_TRUE(init_languages());
 	const language_list langs = get_languages();
-	ASSERT_GE(langs.size(), 4u);
+	// English, the texts' own language, and the languages with a catalogue.
+	ASSERT_EQ(langs.size(), 4u);
 	EXPECT_EQ(langs[0].localename, "");
 	EXPECT_TRUE(langs[0].alternates.empty());
 	EXPECT_TRUE(langs[0].language.translatable());
@@ -104,7 +105,6 @@ TEST_F(language_test, known_languages_in_file_order_after_the_system_default)
 	EXPECT_EQ(langs[3].language.str(), "Deutsch");
 	EXPECT_EQ(langs[3].alternates, (std::vector<std::string>{"de_AT", "de_CH", "de"}));
 	EXPECT_FALSE(langs[3].rtl);
-	EXPECT_TRUE(find("he_IL").rtl);
 }
 
 TEST_F(language_test, locale_entries_from_a_data_file)
@@ -239,7 +239,10 @@ TEST_F(language_test, switching_language_translates_catalogue_entries)
 		"Neutral units fight equally well at any time of day.");
 	EXPECT_EQ(get_languages()[0].language.str(), "System default language");
 
-	ASSERT_TRUE(set_language(find("he_IL")));
+	// A language written right to left.
+	language_def rtl = find("en_GB");
+	rtl.rtl = true;
+	ASSERT_TRUE(set_language(rtl));
 	EXPECT_TRUE(current_language_rtl());
 }
 

@@ -187,6 +187,14 @@ TEST_F(load_game_dialog_test, rows_are_the_heading_then_each_save_cut_to_forty_c
 	ASSERT_EQ(rows.size(), 2u);
 	EXPECT_EQ(rows[0], "\x02Name=Date");
 	EXPECT_EQ(rows[1], long_name.substr(0, 80) + "=15:14");
+
+	// A compressed save is listed under the name it was given.
+	const std::vector<std::string> compressed = dialogs::load_game_rows(
+		{save_info("Ford-Auto-Save2.gz", static_cast<int>(now - 60)), save_info(".gz", static_cast<int>(now - 60))},
+		now);
+	ASSERT_EQ(compressed.size(), 3u);
+	EXPECT_EQ(compressed[1], "Ford-Auto-Save2=15:14");
+	EXPECT_EQ(compressed[2], ".gz=15:14");
 }
 
 TEST_F(load_game_dialog_test, the_filter_keeps_rows_holding_the_text_in_any_case_and_always_the_heading)

@@ -4,6 +4,7 @@
 #include "map/map.hpp"
 #include "media/events.hpp"
 #include "media/floating_label.hpp"
+#include "media/halo.hpp"
 #include "media/key.hpp"
 #include "media/sound.hpp"
 #include "media/video.hpp"
@@ -578,6 +579,25 @@ TEST_F(game_display_test, UnitsDrawThemselves)
 	EXPECT_EQ(at(fx + 13, fy + 30), ground);
 	d->remove_temporary_unit();
 	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface()).empty());
+}
+
+TEST_F(game_display_test, AnItemWithoutAHaloAsksForNoPicture)
+{
+	auto d = make();
+	d->draw(true, true);
+	const std::size_t haloes = halo::count();
+	korvane::test::captured_log log;
+	d->add_overlay(far_a, "misc/item-small.png");
+	EXPECT_EQ(halo::count(), haloes);
+	d->invalidate(far_a);
+	d->draw(true, true);
+	d->add_overlay(far_b, "misc/item-small.png", "halo/glow-1.png");
+	EXPECT_EQ(halo::count(), haloes + 1);
+	d->invalidate(far_b);
+	d->draw(true, true);
+	EXPECT_EQ(log.str().find("could not open image"), std::string::npos) << log.str();
+	d->remove_overlay(far_a);
+	d->remove_overlay(far_b);
 }
 
 TEST_F(game_display_test, SidebarRefreshesWhatChanged)

@@ -68,6 +68,14 @@ TEST(GenerateReport, UnitDescriptionsTraitsAndAbilities)
 	ASSERT_EQ(abilities.size(), 1u);
 	EXPECT_EQ(abilities[0].text, "brace");
 	EXPECT_TRUE(contains(abilities[0].tooltip, "While attacked"));
+	{
+		// Two abilities: a comma and a space between their names.
+		sidebar_board east;
+		east.viewing_side = east.playing_side = 2;
+		const reports::report two = east.report(reports::UNIT_ABILITIES, 9, 7);
+		ASSERT_EQ(two.size(), 2u);
+		EXPECT_EQ(two[0].text + two[1].text, "regrowth, barrow chill");
+	}
 
 	b.shown = sidebar_board::hex(4, 2);
 	const reports::report status = b.report(reports::UNIT_STATUS);

@@ -711,7 +711,7 @@ TEST(DefaultTheme, HasAStatusItemForEveryReportAtBothSizes)
 	EXPECT_EQ(text_of(t.get_status_item("position")->location(screen(800, 600))), "742,170,50,16");
 	EXPECT_EQ(text_of(t.get_status_item("income")->get_location()), "620,3,36,18");
 	EXPECT_EQ(t.object_by_id("top-bar-end").get_id(), "top-bar-end");
-	EXPECT_EQ(t.menus()[2].title(), "End Scenario") << "the title survives the change of resolution";
+	EXPECT_EQ(t.menus()[2].title(), "End scenario") << "the title survives the change of resolution";
 }
 
 /** One colour per kind of element. */

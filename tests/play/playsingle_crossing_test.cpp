@@ -6,6 +6,7 @@
 #include "play/playsingle_controller.hpp"
 
 #include "display/game_display.hpp"
+#include "media/video.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
 #include "support/crossing_game.hpp"
@@ -88,6 +89,8 @@ protected:
 			korvane::test::core_unit_data().data, c.units(), c.teams(), c.status(), state, 7);
 		driver->script = korvane::test::crossing_script;
 		c.human = [this](korvane::test::single_controller& sc, unsigned side) {
+			// The ford's questions are not drawn: each is answered with its first choice.
+			const update_lock no_dialogs(sc.gui().video());
 			driver->play_script(static_cast<int>(sc.status().turn()), static_cast<int>(side));
 		};
 		ai_script = [this, on_ai, &c](korvane::test::scripted_ai& ai) {

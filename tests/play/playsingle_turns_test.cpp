@@ -106,6 +106,7 @@ TEST_F(playsingle_turns, a_human_side_without_units_ends_its_turn_at_once)
 	// Side 1 has no leader and none of its units: only its end of turn is recorded.
 	config lvl = crossing_level(log_event("side turn", "$side_number"));
 	lvl.clear_children("unit");
+	lvl.get_children("side")[0]->clear_children("unit");
 	(*lvl.get_children("side")[0])["no_leader"] = "yes";
 	lvl["turns"] = "2";
 	lvl["victory_when_enemies_defeated"] = "no";

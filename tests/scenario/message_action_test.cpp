@@ -316,6 +316,48 @@ TEST_F(message_test, a_text_input_not_shown_here_sets_the_empty_text)
 	EXPECT_EQ(b->var("input"), "");
 }
 
+TEST_F(message_test, a_computer_player_in_turn_answers_its_own_questions)
+{
+	// Side 2 plays by the computer on this machine and is in turn: whether
+	// the question names it or not, no dialog opens and the first option and
+	// the offered text are taken, recorded for the peers.
+	const std::string body = "[message]\nspeaker=narrator\n" + option("A", "a") + option("B", "b")
+							 + "[text_input]\nvariable=hero\ntext=Ford\n[/text_input]\n[/message]\n";
+	for(const std::string side_for : {"", "side_for=2\n"}) {
+		SCOPED_TRACE(side_for);
+		TearDown();
+		SetUp();
+		b->teams[1].set_controller(team::team_info::AI);
+		b->state.set_variable("side_number", "2");
+		EXPECT_EQ(replay_error("[message]\n" + side_for + body.substr(10)), "");
+		EXPECT_TRUE(b->display.message_dialogs.empty());
+		EXPECT_EQ(b->var("log"), "|a");
+		EXPECT_EQ(b->var("hero"), "Ford");
+		EXPECT_EQ(recorded(), "choose=0 input=Ford");
+	}
+
+	// A peer, where side 2 plays elsewhere, replays the same answers.
+	const config stream = recorder.get_commands();
+	b.reset();
+	b = std::make_unique<action_board>(custom_event);
+	b->teams[1].set_controller(team::team_info::NETWORK);
+	b->state.set_variable("side_number", "2");
+	recorder = replay(stream);
+	EXPECT_EQ(replay_error(body), "");
+	EXPECT_TRUE(b->display.message_dialogs.empty());
+	EXPECT_EQ(b->var("log"), "|a");
+	EXPECT_EQ(b->var("hero"), "Ford");
+
+	// The human player in turn is still asked.
+	TearDown();
+	SetUp();
+	b->state.set_variable("side_number", "1");
+	b->display.answers.push_back(answer{1, "Tall", false});
+	b->run(body);
+	EXPECT_EQ(b->display.message_dialogs.size(), 1u);
+	EXPECT_EQ(b->var("log"), "|b");
+}
+
 TEST_F(message_test, text_that_is_not_utf8_drops_the_dialog)
 {
 	b->state.set_variable("input", "old");

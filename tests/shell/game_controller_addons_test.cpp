@@ -483,7 +483,7 @@ TEST_F(addons_visit_test, each_failure_ends_the_visit_with_its_box)
 	box.boxes().clear();
 	const int port = korvane::test::free_port();
 	gc->download_addons("127.0.0.1:" + std::to_string(port));
-	EXPECT_EQ(box.boxes(), (strings{"Remote host disconnected."}));
+	EXPECT_EQ(box.boxes(), (strings{"Could not connect to 127.0.0.1:" + std::to_string(port) + "."}));
 }
 
 TEST_F(addons_visit_test, a_server_with_nothing_for_a_player_with_nothing_says_so)

@@ -7,10 +7,15 @@
 #include "shell/title_screen.hpp"
 
 #include "base/config.hpp"
+#include "base/filesystem.hpp"
 #include "base/game_config.hpp"
+#include "base/gettext.hpp"
+#include "base/language.hpp"
 #include "media/key.hpp"
 #include "preferences/game/game_preferences.hpp"
 #include "preferences/general.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
 #include "shell/game_controller.hpp"
 #include "sides/upload_log.hpp"
 #include "support/display_screen.hpp"
@@ -140,6 +145,51 @@ TEST_F(title_screen_test, every_button_gives_its_result_at_both_screen_sizes)
 		korvane::test::save_screenshot(video.get_surface(),
 			"title_screen_" + std::to_string(w) + "x" + std::to_string(h));
 	}
+}
+
+TEST_F(title_screen_test, in_german_with_the_games_own_tips)
+{
+	korvane::test::data_dir_scope data(KORVANE_SOURCE_DIR);
+	language::catalogue_dir_scope catalogues(KORVANE_BINARY_DIR "/po");
+	config domains;
+	{
+		scoped_istream in = preprocess_file("data/core/textdomains.cfg");
+		read_kvl(domains, *in);
+	}
+	init_textdomains(domains);
+	ASSERT_TRUE(init_languages());
+	const auto known = [](const std::string& locale) {
+		for(const language_def& l : get_languages()) {
+			if(l.localename == locale) {
+				return l;
+			}
+		}
+		return language_def();
+	};
+	ASSERT_TRUE(set_language(known("de_DE")));
+	{
+		scoped_istream in = preprocess_file("data/hardwired/tips.cfg");
+		tips.clear();
+		read_kvl(tips, *in);
+	}
+	// The pointer over the first button shows its German description at the bottom.
+	const auto [x, y] = menu_button(0);
+	EXPECT_EQ(show({[x = x, y = y] {
+						SDL_Event e{};
+						e.type = SDL_MOUSEMOTION;
+						e.motion.x = static_cast<Uint16>(x);
+						e.motion.y = static_cast<Uint16>(y);
+						SDL_PushEvent(&e);
+					},
+				  [] {}, [] {}, [this] { korvane::test::save_screenshot(video.get_surface(), "title_screen_de"); },
+				  [this] { keys.set_key(SDLK_ESCAPE); }}),
+		title_result::quit);
+	EXPECT_STREQ(dsgettext("korvane", "TitleScreen button^Tutorial"), "Einführung");
+	EXPECT_STREQ(dsgettext("korvane", "Start a tutorial to familiarize yourself with the game"),
+		"Eine Einführung spielen, um das Spiel kennenzulernen");
+	EXPECT_STREQ(dsgettext("korvane-lib", "Cancel"), "Abbrechen");
+	EXPECT_TRUE(set_language(known("en_GB")));
+	EXPECT_STREQ(dsgettext("korvane", "TitleScreen button^Tutorial"), "Tutorial");
 }
 
 TEST_F(title_screen_test, the_tip_box_buttons_turn_the_tips_and_ask_for_help)

@@ -13,6 +13,7 @@
 #include "media/key.hpp"
 #include "play/playcampaign.hpp"
 #include "play/playsingle_controller.hpp"
+#include "preferences/preferences.hpp"
 #include "replay/checksum.hpp"
 #include "rules/end_level_exception.hpp"
 #include "sides/game_error.hpp"
@@ -171,20 +172,27 @@ TEST_F(tutorial_test, played_to_its_end_it_shows_the_end_and_the_games_credits)
 	gc->launch_game(false);
 
 	EXPECT_TRUE(won);
-	EXPECT_EQ(parts.size(), 2u) << "two parts, and the branch's";
+	EXPECT_EQ(parts.size(), 3u) << "the title page, two parts, and the branch's";
 	EXPECT_GT(story_waits, 20) << "the story was typed out";
 	EXPECT_TRUE(the_end_and_credits());
 	// The game's credits: its first background, not a campaign's.
 	EXPECT_TRUE(access::state(*gc).campaign.empty());
 	EXPECT_TRUE(korvane::test::colours_near(credits_background, 0x2A1E46, 4)) << std::hex << credits_background;
 	EXPECT_EQ(boxes, std::vector<std::string>{});
+
+	// The next tutorial greets a returning player.
+	EXPECT_EQ(preferences::get("tutorial_done"), "yes");
+	gc->start_tutorial();
+	EXPECT_EQ(access::state(*gc).get_variable_const("tutorial_done").str(), "yes");
 }
 
 TEST_F(tutorial_test, a_save_asked_for_during_the_game_ends_it_for_the_title_loop_to_load)
 {
 	on_turn = [] { throw game::load_game_exception("Tutorial-Auto-Save1", true); };
 	gc->start_tutorial();
+	EXPECT_EQ(access::state(*gc).get_variable_const("tutorial_done").str(), "") << "a first-timer";
 	gc->launch_game(false);
+	EXPECT_EQ(preferences::get("tutorial_done"), "") << "not won";
 	EXPECT_EQ(access::loaded_game(*gc), "Tutorial-Auto-Save1");
 	EXPECT_TRUE(access::loaded_game_show_replay(*gc));
 	EXPECT_FALSE(the_end_and_credits());

@@ -45,20 +45,25 @@ struct debug_scope
 	bool saved;
 };
 
+/** The statistics site: its server, its domain name and its results page. */
 struct upload_texts_scope
 {
-	upload_texts_scope(const std::string& domain, const std::string& url)
-		: saved_domain(game_config::upload_domain), saved_url(game_config::upload_results_url)
+	upload_texts_scope(const std::string& host, const std::string& domain, const std::string& url)
+		: saved_host(game_config::upload_host)
+		, saved_domain(game_config::upload_domain)
+		, saved_url(game_config::upload_results_url)
 	{
+		game_config::upload_host = host;
 		game_config::upload_domain = domain;
 		game_config::upload_results_url = url;
 	}
 	~upload_texts_scope()
 	{
+		game_config::upload_host = saved_host;
 		game_config::upload_domain = saved_domain;
 		game_config::upload_results_url = saved_url;
 	}
-	std::string saved_domain, saved_url;
+	std::string saved_host, saved_domain, saved_url;
 };
 
 unit make_unit(const std::string& kvl)
@@ -385,7 +390,7 @@ TEST(upload_log, consent_dialog_text_and_answer)
 {
 	prefs_sandbox box;
 	fixed_clock clock;
-	upload_texts_scope texts("stats.example.org", "http://stats.example.org/results?id=");
+	upload_texts_scope texts("upload.example.org", "stats.example.org", "http://stats.example.org/results?id=");
 	recording_thread thread;
 	std::vector<permission_dialog_request> asked;
 	std::vector<bool> answers = {true, false};
@@ -426,6 +431,28 @@ TEST(upload_log, consent_dialog_text_and_answer)
 							   + "\n"
 								 " \n";
 	EXPECT_EQ(asked[0].message, golden);
+}
+
+TEST(upload_log, without_a_statistics_server_the_consent_text_says_nothing_is_sent)
+{
+	prefs_sandbox box;
+	upload_texts_scope texts("", "", "");
+	std::vector<permission_dialog_request> asked;
+	permission_dialog_scope dialog([&](const permission_dialog_request& req) {
+		asked.push_back(req);
+		return false;
+	});
+	upload_log::show_permission_dialog();
+	ASSERT_EQ(asked.size(), 1u);
+	EXPECT_EQ(asked[0].message, "Korvane keeps summaries of your games. No statistics server is set up for this "
+								"game, so nothing is sent: the summaries stay on this computer.\n"
+								" \n"
+								"`Summaries are stored here: \n"
+								"`~" + upload_dir()
+									+ "\n \n");
+	// No address and no number standing in for one.
+	EXPECT_EQ(asked[0].message.find(preferences::get("upload_id")), std::string::npos);
+	EXPECT_EQ(asked[0].message.find(" to ."), std::string::npos);
 }
 
 TEST(upload_log, without_a_dialog_the_consent_stays)

@@ -68,19 +68,26 @@ struct crossing_board
 		// The game state's own generator ("rand" values): every machine of a game starts it alike.
 		state.seed_random(20261227);
 		load_map_and_sides();
-		// Leaders on their keeps, then the scenario's own units.
+		// Leaders on their keeps, then each side's own units.
 		int n = 0;
 		for(const config* s : scenario.get_children("side")) {
 			++n;
 			config c;
 			c["type"] = (*s)["type"];
 			c["description"] = (*s)["description"];
+			c["user_description"] = (*s)["user_description"];
 			c["side"] = std::to_string(n);
 			c["canrecruit"] = "yes";
 			place(c, map->starting_position(n));
 		}
-		for(const config* u : scenario.get_children("unit")) {
-			place(*u, map_location::from_config(*u));
+		n = 0;
+		for(const config* s : scenario.get_children("side")) {
+			++n;
+			for(const config* u : s->get_children("unit")) {
+				config c = *u;
+				c["side"] = std::to_string(n);
+				place(c, map_location::from_config(c));
+			}
 		}
 		// Read from the scenario, "no goto" is the hex before the first, which an
 		// animated replay keeps while a live move clears it: start as live play leaves them.

@@ -122,6 +122,17 @@ TEST_F(dialog_frame_test, draw_places_buttons_and_restores)
 	EXPECT_EQ(region(around), before);
 }
 
+TEST_F(dialog_frame_test, the_preview_style_draws_its_pictures)
+{
+	// Its panel lies outside "dialogs/" and is named from the image folders' root.
+	gui::dialog_frame f(video, "", gui::dialog_frame::preview_style, false);
+	const auto dim = f.layout_rect(SDL_Rect{200, 200, 100, 100});
+	const Uint32 inside = at(dim.interior.x + 50, dim.interior.y + 50);
+	f.draw();
+	EXPECT_TRUE(near(at(dim.exterior.x + 1, dim.interior.y + 50), 0xC8B464u));
+	EXPECT_NE(at(dim.interior.x + 50, dim.interior.y + 50), inside);
+}
+
 TEST_F(dialog_frame_test, blur_covers_the_exterior)
 {
 	const SDL_Rect content{200, 200, 100, 100};

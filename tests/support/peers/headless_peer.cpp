@@ -355,6 +355,8 @@ public:
 			driver_->script = korvane::test::crossing_script;
 		}
 		input_.actions.push_back([this, turn, side] {
+			// The ford's questions are not drawn: each is answered with its first choice.
+			const update_lock no_dialogs(gui().video());
 			driver_->play_script(static_cast<int>(turn), static_cast<int>(side));
 			if(side == 2 && turn == 1) {
 				korvane::test::say(2, "east is awake");
