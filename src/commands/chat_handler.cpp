@@ -78,8 +78,13 @@ void chat_handler::do_speak(const std::string& message, bool allies_only)
 	}
 	const chat_line_parts parts = split_command_line(message);
 	const std::string& cmd = parts.command;
-	INF_LOG(lg::log_domain_engine) << "cmd: '" << cmd << "' argc: '" << parts.argc << "' arg1: '" << parts.arg1
-								   << "' arg2: '" << parts.arg2 << "'\n";
+	// A query's text may be the administrator's password: it stays out of the log.
+	if(cmd == "query") {
+		INF_LOG(lg::log_domain_engine) << "cmd: '" << cmd << "' argc: '" << parts.argc << "'\n";
+	} else {
+		INF_LOG(lg::log_domain_engine) << "cmd: '" << cmd << "' argc: '" << parts.argc << "' arg1: '" << parts.arg1
+									   << "' arg2: '" << parts.arg2 << "'\n";
+	}
 	const std::string args = parts.argc == 2 ? parts.arg1 + " " + parts.arg2 : parts.arg1;
 	const std::string help_chat_msg = _("Commands: msg/whisper <nick> <message>, list <subcommand> [<argument>], "
 										"me/emote <message>. Type /help [<command>] for detailed instructions.");

@@ -950,11 +950,17 @@ void menu_handler::autosave(const std::string& label, unsigned turn, const confi
 		return;
 	}
 	const unsigned start = events::get_ticks();
-	const std::string name = autosave_name(label, turn);
+	std::string name = autosave_name(label, turn);
 	try {
+		// A network game's label comes from its host: its autosaves take free names.
+		if(gamestate_.campaign_type == "multiplayer") {
+			name = autosave_name(own_save_label(label, [turn](const std::string& l) { return autosave_name(l, turn); }),
+				turn);
+		}
 		config snapshot;
 		write_game_snapshot(snapshot);
 		recorder.save_game(name, snapshot, starting_pos, true);
+		note_autosave(label, preferences::compress_saves() ? name + ".gz" : name);
 	} catch(const game::save_game_failed& e) {
 		ERR_LOG(lg::log_domain_engine) << "could not write the autosave '" << name << "': " << e.message << "\n";
 		notice(_("Could not auto save the game. Please save the game manually."));

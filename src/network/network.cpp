@@ -162,16 +162,17 @@ bool is_secret_key(const std::string& key)
 	return lower.find("password") != std::string::npos || lower.find("passphrase") != std::string::npos;
 }
 
-// Documents are written to the log without their passwords and passphrases.
-void redact(config& cfg)
+// Documents are written to the log without their passwords and passphrases;
+// a [query]'s "type" may be the administrator's password.
+void redact(config& cfg, bool query = false)
 {
 	for(const auto& [key, value] : cfg.values()) {
-		if(is_secret_key(key) && !value.str().empty()) {
+		if((is_secret_key(key) || (query && key == "type")) && !value.str().empty()) {
 			cfg[key] = "********";
 		}
 	}
 	for(const auto child : cfg.all_children()) {
-		redact(child.cfg);
+		redact(child.cfg, child.key == "query");
 	}
 }
 

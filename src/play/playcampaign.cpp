@@ -322,8 +322,16 @@ level_result play_multiplayer_scenario(const game_data& units_data, const config
 	return res;
 }
 
-void clean_autosaves(const std::string& label)
+void clean_autosaves(const std::string& label, bool only_written_here)
 {
+	if(only_written_here) {
+		std::cerr << "Cleaning the autosaves of '" << label << "' written in this run\n";
+		for(const std::string& name : autosaves_written(label)) {
+			std::cerr << "Deleting savegame '" << name << "'\n";
+			delete_game(name);
+		}
+		return;
+	}
 	const std::string prefix = label + "-" + _("Auto-Save");
 	std::cerr << "Cleaning saves with prefix '" << prefix << "'\n";
 	for(const save_info& s : get_saves_list()) {
@@ -442,8 +450,9 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 
 		if(res == level_result::victory
 			|| (io != io_none && (res == level_result::defeat || res == level_result::game_over_observed))) {
+			// A network game's label comes from its host: only what it wrote here goes.
 			if(preferences::delete_saves()) {
-				clean_autosaves(state.label);
+				clean_autosaves(state.label, io != io_none);
 			}
 			if(preferences::save_replays()) {
 				offer_replay_save(disp, state);
@@ -507,7 +516,17 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 			if(save_after) {
 				state.starting_pos = state.campaign_type == "multiplayer" ? *scenario : config();
 				try {
-					save_game(state);
+					// A network game's scenario names come from its host: the save takes a free name.
+					const std::string label = io == io_none
+												  ? state.label
+												  : own_save_label(state.label, [](const std::string& l) { return l; });
+					if(label == state.label) {
+						save_game(state);
+					} else {
+						game_state named = state;
+						named.label = label;
+						save_game(named);
+					}
 				} catch(const game::save_game_failed&) {
 					show_error_box(disp, _("The game could not be saved"));
 				}

@@ -60,8 +60,12 @@ level_result play_multiplayer_scenario(const game_data& units_data, const config
 	map_screen& disp, game_state& state, const std::vector<config*>& story, upload_log& log, bool skip_replay,
 	io_type& io);
 
-/** Deletes the autosaves of the game @a label (only the label's autosave names, see is_autosave_name). */
-void clean_autosaves(const std::string& label);
+/**
+ * Deletes the autosaves of the game @a label (only the label's autosave names,
+ * see is_autosave_name); with @a only_written_here only those this run wrote
+ * for it (a network game, whose label its host gave).
+ */
+void clean_autosaves(const std::string& label, bool only_written_here = false);
 
 /**
  * Brings @a state up to the snapshot of a loaded game it resumes from: the

@@ -82,6 +82,11 @@ void turn_processor::sync_network()
 turn_processor::data_result turn_processor::process_network_data(const config& cfg, network::connection from,
 	std::deque<config>& backlog, bool skip)
 {
+	const config::child_list& turns = cfg.get_children("turn");
+	if(!turns.empty()) {
+		return process_turns(cfg, from, backlog, skip);
+	}
+
 	const bool bell = preferences::message_bell();
 	if(const config* msg = cfg.child("message")) {
 		display_.add_chat_message(std::time(nullptr), (*msg)["sender"].str(),
@@ -102,42 +107,6 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 		throw game_left();
 	}
 
-	const config::child_list& turns = cfg.get_children("turn");
-	if(!turns.empty() && from != 0) {
-		// The host passes a player's turn on to the others; a single
-		// connection has nobody to pass it to.
-		sides::send_data_all_except(cfg, from, true);
-	}
-	bool turn_ended = false;
-	for(const config* t : turns) {
-		if(turn_ended) {
-			config later;
-			later.add_child("turn", *t);
-			backlog.push_back(std::move(later));
-			continue;
-		}
-		replay replay_obj(*t);
-		replay_obj.set_skip(skip);
-		replay_obj.rewind();
-		try {
-			turn_ended = do_replay(&display_.engine_interface(), map_, game_data_, units_, teams_,
-				static_cast<int>(team_num_), status_, gamestate_, &replay_obj);
-		} catch(const replay::error& e) {
-			config out_of_sync;
-			config& info = out_of_sync.add_child("info");
-			info["type"] = "termination";
-			info["condition"] = "out of sync";
-			sides::send_data(out_of_sync, 0, true);
-			replay::last_error_text = e.message;
-			replay_error_event_.notify_observers();
-		} catch(const end_level_exception&) {
-			// The turn that decided the game belongs to this player's record as it does to the sender's.
-			recorder.append_commands(*t, replay::append_sent);
-			throw;
-		}
-		recorder.append_commands(*t, replay::append_sent);
-	}
-
 	if(const config* change = cfg.child("change_controller")) {
 		const std::string& side_text = (*change)["side"].str();
 		int side = 0;
@@ -154,6 +123,11 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 			team& t = teams_[index];
 			const std::string& player = (*change)["player"].str();
 			const std::string& controller = (*change)["controller"].str();
+			if(controller == "ai" && !t.is_network()) {
+				// The server hands a side played here only to another player.
+				ERR_NW << "change_controller of side " << side << ", played here, to the computer: ignored\n";
+				return data_continue;
+			}
 			t.set_current_player(player);
 			const unit_map::iterator leader = find_leader(units_, side);
 			if(leader != units_.end() && !leader->second.unrenamable()) {
@@ -186,6 +160,11 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 			ERR_NW << "unknown side " << index << " is dropping game\n";
 			throw network::error("", 0);
 		}
+		if(!teams_[index].is_network()) {
+			// Only a side played elsewhere can lose its player.
+			ERR_NW << "side_drop of side " << side << ", played here: ignored\n";
+			return data_continue;
+		}
 		const bool restart = index == display_.playing_team();
 		const unit_map::iterator leader = find_leader(units_, side);
 		if(cfg["controller"].str() == "ai" || leader == units_.end()) {
@@ -209,6 +188,61 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 		}
 	}
 
+	return data_continue;
+}
+
+turn_processor::data_result turn_processor::process_turns(const config& cfg, network::connection from,
+	std::deque<config>& backlog, bool skip)
+{
+	// A [turn] is a player's, whoever relayed it: the server's notices come in
+	// documents of their own, so nothing beside it is taken.
+	config only_turns;
+	bool beside = !cfg.values().empty();
+	for(const auto child : cfg.all_children()) {
+		if(child.key == "turn") {
+			only_turns.add_child("turn", child.cfg);
+		} else {
+			beside = true;
+		}
+	}
+	if(beside) {
+		ERR_NW << "a received [turn] came with more beside it: only the [turn] is taken\n";
+	}
+	if(from != 0) {
+		// The host passes a player's turn on to the others; a single
+		// connection has nobody to pass it to.
+		sides::send_data_all_except(only_turns, from, true);
+	}
+	bool turn_ended = false;
+	for(const config* t : only_turns.get_children("turn")) {
+		if(turn_ended) {
+			config later;
+			later.add_child("turn", *t);
+			backlog.push_back(std::move(later));
+			continue;
+		}
+		// What it may not do here is taken out of it: the record keeps the rest.
+		replay replay_obj(*t);
+		replay_obj.set_skip(skip);
+		replay_obj.rewind();
+		try {
+			turn_ended = do_replay(&display_.engine_interface(), map_, game_data_, units_, teams_,
+				static_cast<int>(team_num_), status_, gamestate_, &replay_obj, true);
+		} catch(const replay::error& e) {
+			config out_of_sync;
+			config& info = out_of_sync.add_child("info");
+			info["type"] = "termination";
+			info["condition"] = "out of sync";
+			sides::send_data(out_of_sync, 0, true);
+			replay::last_error_text = e.message;
+			replay_error_event_.notify_observers();
+		} catch(const end_level_exception&) {
+			// The turn that decided the game belongs to this player's record as it does to the sender's.
+			recorder.append_commands(replay_obj.get_commands(), replay::append_sent);
+			throw;
+		}
+		recorder.append_commands(replay_obj.get_commands(), replay::append_sent);
+	}
 	return turn_ended ? data_end_turn : data_continue;
 }
 

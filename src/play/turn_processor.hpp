@@ -67,8 +67,12 @@ public:
 
 	/**
 	 * Handles one received document @a cfg from connection @a from (0: taken
-	 * from a backlog, never relayed again). [turn] data arriving after the
-	 * side's turn ended goes to @a backlog; @a skip replays without
+	 * from a backlog, never relayed again). A document holding a [turn] is
+	 * taken for its [turn]s alone, which act only for sides played elsewhere
+	 * (see do_replay); the server's notices (chat, observers, dropped sides,
+	 * controller changes, the host role) only from documents without one, and
+	 * none hands a side played here to the computer. [turn] data arriving
+	 * after the side's turn ended goes to @a backlog; @a skip replays without
 	 * animations. A [turn] that fails to replay is answered, not thrown.
 	 * Throws network::error (game_left for [leave_game], an unknown dropped side, the
 	 * dropped-side dialog closed) and end_level_exception ("Abort game").
@@ -105,6 +109,8 @@ public:
 		const dropped_side_menu& menu);
 
 private:
+	/** The [turn]s of @a cfg (and nothing beside them) replayed, as process_network_data. */
+	data_result process_turns(const config& cfg, network::connection from, std::deque<config>& backlog, bool skip);
 	/** The dropped side's new owner: the menu's answer, applied. */
 	void ask_about_dropped_side(std::size_t index, const std::string& drop);
 	/** The side @a index goes to the computer (@a ai) or the local player, named by @a drop. */

@@ -39,9 +39,36 @@ namespace {
 
 const lg::log_domain& log_replay = lg::log_domain_replay;
 
+/** Set while a turn received from the network plays, for the nested plays of its events too. */
+bool playing_network_turn = false;
+
+/** Sets playing_network_turn for its lifetime and puts the previous value back. */
+class network_turn_scope
+{
+public:
+	explicit network_turn_scope(bool on) : previous_(playing_network_turn) { playing_network_turn = on; }
+	~network_turn_scope() { playing_network_turn = previous_; }
+	network_turn_scope(const network_turn_scope&) = delete;
+	network_turn_scope& operator=(const network_turn_scope&) = delete;
+
+private:
+	bool previous_;
+};
+
 /** The tags a command is dispatched on, first match wins. */
 const char* const action_tags[] = {"start", "speak", "label", "clear_labels", "rename", "end_turn", "recruit", "recall",
 	"disband", "countdown_update", "move", "attack", "fire_event", "advance_unit", "checksum"};
+
+/** The tag @a command is dispatched on, or null. */
+const char* action_tag(const config& command)
+{
+	for(const char* candidate : action_tags) {
+		if(command.child(candidate) != nullptr) {
+			return candidate;
+		}
+	}
+	return nullptr;
+}
 
 std::string command_text(const config& cfg)
 {
@@ -111,6 +138,10 @@ struct interpreter
 
 	std::deque<map_location> advancing_units;
 	std::unique_ptr<end_level_exception> delayed_exception;
+	/** A turn from the network: no command of it may act for a side played on this machine. */
+	bool network_turn = playing_network_turn;
+	/** The [choose] commands still due for advancements that were refused. */
+	int refused_choices = 0;
 
 	replay& source() const { return get_replay_source(); }
 
@@ -124,6 +155,23 @@ struct interpreter
 	{
 		return team_num >= 1 && static_cast<std::size_t>(team_num) <= teams.size() ? &teams[team_num - 1] : nullptr;
 	}
+
+	/** Whether side @a side (1-based) is played on another machine. */
+	bool played_elsewhere(int side) const
+	{
+		return side >= 1 && static_cast<std::size_t>(side) <= teams.size()
+			   && teams[static_cast<std::size_t>(side - 1)].is_network();
+	}
+	/** The side of the unit at the hex of @a child, or 0 for none. */
+	int unit_side(const config& child) const
+	{
+		const unit_map::const_iterator u = units.find(location_of(child));
+		return u != units.end() ? u->second.side() : 0;
+	}
+	/** For a network turn: why @a command may not be taken here, or empty. */
+	std::string not_ours(const config& command) const;
+	/** Takes the command just handed out out of the source (and so out of the recorded stream), logged. */
+	void refuse(const std::string& why);
 
 	bool run(const std::string& stop_tag);
 	/** The return rule: a fight that ended the scenario is thrown once the call returns. */
@@ -158,6 +206,57 @@ struct interpreter
 	void verify(const config& command);
 };
 
+std::string interpreter::not_ours(const config& command) const
+{
+	// Judged by what dispatch() would carry out.
+	const char* found = action_tag(command);
+	const std::string tag = found != nullptr ? found : "command";
+	if(tag == "speak") {
+		return std::string();
+	}
+	const config* child = command.child(tag);
+	// Labels belong to everybody or to a team: one played elsewhere, then.
+	if(tag == "label" || tag == "clear_labels") {
+		const std::string& team_name = (*child)["team_name"].str();
+		const bool elsewhere =
+			team_name.empty() || std::any_of(teams.begin(), teams.end(), [&team_name](const team& t) {
+				return t.is_network() && t.team_name() == team_name;
+			});
+		return elsewhere ? std::string() : tag + " for a team played here";
+	}
+	// What may come out of turn acts for the side it names; the rest for the side in turn.
+	int side = team_num;
+	if(tag == "rename" || tag == "advance_unit") {
+		side = unit_side(*child);
+		// Of no unit, it changes nothing.
+		if(side == 0) {
+			return std::string();
+		}
+	} else if(tag == "countdown_update") {
+		side = int_value(*child, "team", -1);
+	}
+	std::ostringstream why;
+	if(!played_elsewhere(side)) {
+		why << tag << " for side " << side << ", played here";
+		return why.str();
+	}
+	// Nor may the side in turn move or fight with a unit of a side played here.
+	const config* from = tag == "move" || tag == "attack" ? child->child("source") : nullptr;
+	const int owner = from != nullptr ? unit_side(*from) : 0;
+	if(owner != 0 && !played_elsewhere(owner)) {
+		why << tag << " with a unit of side " << owner << ", played here";
+		return why.str();
+	}
+	return std::string();
+}
+
+void interpreter::refuse(const std::string& why)
+{
+	replay& from = source();
+	ERR_LOG(lg::log_domain_network) << "refused a received " << why << "\n";
+	from.remove_command(static_cast<int>(from.step_back()));
+}
+
 void interpreter::verify(const config& command)
 {
 	const config* node = command.child("verify");
@@ -191,6 +290,13 @@ bool interpreter::run(const std::string& stop_tag)
 			DBG_LOG(log_replay) << "Repaly data at end\n";
 		}
 
+		if(network_turn && advancing_units.empty() && refused_choices > 0 && command != nullptr
+			&& command->child("choose") != nullptr) {
+			--refused_choices;
+			refuse("choice for a refused advancement");
+			continue;
+		}
+
 		if(!advancing_units.empty()) {
 			if(command == nullptr) {
 				replay::throw_error("promotion expected, but none found\n");
@@ -209,6 +315,15 @@ bool interpreter::run(const std::string& stop_tag)
 			return finish(false);
 		}
 
+		if(command->child_count() > 0 && network_turn) {
+			const std::string why = not_ours(*command);
+			if(!why.empty()) {
+				const char* tag = action_tag(*command);
+				refused_choices += tag != nullptr && std::string(tag) == "advance_unit" ? 1 : 0;
+				refuse(why);
+				continue;
+			}
+		}
 		if(command->child_count() > 0 && !dispatch(*command)) {
 			return finish(true);
 		}
@@ -218,13 +333,7 @@ bool interpreter::run(const std::string& stop_tag)
 
 bool interpreter::dispatch(const config& command)
 {
-	const char* tag = nullptr;
-	for(const char* candidate : action_tags) {
-		if(command.child(candidate) != nullptr) {
-			tag = candidate;
-			break;
-		}
-	}
+	const char* tag = action_tag(command);
 	if(tag == nullptr) {
 		replay::throw_error("unrecognized action:\n" + command_text(command));
 		return true;
@@ -424,7 +533,9 @@ void interpreter::label(const config& child)
 
 void interpreter::rename(const config& child)
 {
-	const std::string refused = rename_command(board(), team_num, location_of(child), child["name"].str(), nullptr);
+	// From the network it may come out of turn: the unit's side, played elsewhere, gives it.
+	const int side = network_turn && unit_side(child) != 0 ? unit_side(child) : team_num;
+	const std::string refused = rename_command(board(), side, location_of(child), child["name"].str(), nullptr);
 	if(!refused.empty()) {
 		replay::throw_error(refused);
 	}
@@ -440,8 +551,10 @@ void interpreter::disband(const config& child)
 
 void interpreter::countdown_update(const config& child)
 {
-	const std::string refused =
-		countdown_command(board(), team_num, int_value(child, "team", -1), int_value(child, "value"), nullptr);
+	// From the network it may come out of turn: the side whose clock it sets, played elsewhere, gives it.
+	const int clock_side = int_value(child, "team", -1);
+	const std::string refused = countdown_command(board(), network_turn ? clock_side : team_num, clock_side,
+		int_value(child, "value"), nullptr);
 	if(!refused.empty()) {
 		replay::throw_error(refused);
 	}
@@ -481,10 +594,12 @@ bool replay_interpreter(display_interface* disp, const gamemap& map, const game_
 }
 
 bool do_replay(display_interface* disp, const gamemap& map, const game_data& gameinfo, unit_map& units,
-	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game, replay* source)
+	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game, replay* source,
+	bool from_network)
 {
 	LOG_SCOPE(lg::log_domain_general, "do replay");
 	source_pointer_scope source_scope(source);
+	network_turn_scope network_scope(from_network);
 	replay& played = get_replay_source();
 	if(!played.is_skipping() && disp != nullptr) {
 		disp->rebuild_minimap();

@@ -8,7 +8,9 @@
 //
 // A peer's turn may act only with the units of the side whose turn it is, and
 // may not set variables through [fire_event]; the game's own stream (saves,
-// the replay viewer) is played as recorded.
+// the replay viewer) is played as recorded. A turn received from the network
+// never acts for a side played on this machine: such a command is taken out
+// of the turn, logged, and the play goes on.
 // Main thread only.
 
 #include <string>
@@ -25,7 +27,10 @@ struct game_data;
 
 /**
  * Plays @a source (a peer's turn), or the recorder when null, from its
- * position on, for the side numbered @a team_num (1-based). Installs the
+ * position on, for the side numbered @a team_num (1-based). @a from_network:
+ * the turn came from the network; what it holds acts only for sides played
+ * elsewhere (the side in turn, or the side that a command allowed out of turn
+ * names), and the commands refused are removed from @a source. Installs the
  * source as the replay source and the random generator, and locks screen
  * updates while skipping; all of it is put back on return and on exceptions.
  * True when an [end_turn] was played; false at the end of the data. Throws
@@ -34,7 +39,7 @@ struct game_data;
  */
 bool do_replay(display_interface* disp, const gamemap& map, const game_data& gameinfo, unit_map& units,
 	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game,
-	replay* source = nullptr);
+	replay* source = nullptr, bool from_network = false);
 
 /**
  * The loop of do_replay on the current replay source, installing nothing.

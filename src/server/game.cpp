@@ -970,8 +970,17 @@ bool game::process_turn(simple_kvl::document& data, server_net::connection sende
 	}
 
 	if(!per_command) {
-		record(data);
-		send_data(data, sender);
+		// Only the [turn] goes on: what stands beside it would reach the others
+		// as if the server had said it.
+		if(!data.root().has_attrs() && data.root().count_descendants() == turn->count_descendants() + 1) {
+			record(data);
+			send_data(data, sender);
+		} else {
+			simple_kvl::document alone;
+			turn->copy_into(alone.root().add_child("turn"));
+			record(alone);
+			send_data(alone, sender);
+		}
 		return new_turn;
 	}
 

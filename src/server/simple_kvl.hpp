@@ -92,6 +92,8 @@ public:
 	const string_span& attr(const char* key) const;
 	const string_span& operator[](const char* key) const { return attr(key); }
 	bool has_attr(const char* key) const;
+	/** Whether the node holds any attribute. */
+	bool has_attrs() const { return !attributes_.empty(); }
 
 	/** Key and value are kept by pointer: they must outlive the next rebuild of the document's text. */
 	node& set_attr(const char* key, const char* value);

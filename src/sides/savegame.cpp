@@ -26,6 +26,10 @@ namespace {
 
 config save_index_cfg;
 bool save_index_loaded = false;
+/** The save files this run wrote, by path. */
+std::set<std::string> written_files;
+/** The autosaves this run wrote, as listed, by the label of their game. */
+std::multimap<std::string, std::string> written_autosaves;
 
 std::string saves_path(const std::string& file)
 {
@@ -201,6 +205,7 @@ void finish_save_game(config_writer& out, const game_state& gamestate, const std
 	if(file.empty()) {
 		file = saves_path(file_form(preferences::compress_saves() ? name + ".gz" : name));
 	}
+	written_files.insert(file);
 
 	config& summary = save_index_summary(name);
 	std::string leader;
@@ -402,6 +407,42 @@ bool is_autosave_name(const std::string& label, const std::string& name, int* tu
 	return true;
 }
 
+bool written_this_run(const std::string& name)
+{
+	return is_valid_save_name(name) && written_files.count(saves_path(file_form(name))) != 0;
+}
+
+std::string own_save_label(const std::string& label, const std::function<std::string(const std::string&)>& name_of)
+{
+	const std::string gz = preferences::compress_saves() ? ".gz" : "";
+	for(int n = 1; n <= 1000; ++n) {
+		const std::string candidate =
+			n == 1 ? label : (label.empty() ? "" : label + " ") + "(" + std::to_string(n) + ")";
+		const std::string name = name_of(candidate);
+		if(!save_game_exists(name) || written_this_run(name + gz)) {
+			return candidate;
+		}
+	}
+	throw game::save_game_failed(_("Could not write to file"));
+}
+
+void note_autosave(const std::string& label, const std::string& name)
+{
+	written_autosaves.emplace(label, name);
+}
+
+std::vector<std::string> autosaves_written(const std::string& label)
+{
+	std::vector<std::string> names;
+	const auto range = written_autosaves.equal_range(label);
+	for(auto it = range.first; it != range.second; ++it) {
+		if(std::find(names.begin(), names.end(), it->second) == names.end()) {
+			names.push_back(it->second);
+		}
+	}
+	return names;
+}
+
 std::vector<save_info> get_saves_list(const std::string* dir, const std::string* filter)
 {
 	const std::string saves_dir = dir != nullptr ? *dir : get_saves_dir();
@@ -438,10 +479,14 @@ save_index_scope::save_index_scope() : saved_loaded_(save_index_loaded)
 {
 	saved_.swap(save_index_cfg);
 	save_index_loaded = false;
+	saved_written_.swap(written_files);
+	saved_autosaves_.swap(written_autosaves);
 }
 
 save_index_scope::~save_index_scope()
 {
 	save_index_cfg.swap(saved_);
 	save_index_loaded = saved_loaded_;
+	written_files.swap(saved_written_);
+	written_autosaves.swap(saved_autosaves_);
 }

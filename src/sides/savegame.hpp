@@ -14,6 +14,9 @@
 #include "base/filesystem.hpp"
 
 #include <ctime>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,12 +104,28 @@ std::string autosave_name(const std::string& label, unsigned turn);
 bool is_autosave_name(const std::string& label, const std::string& name, int* turn = nullptr);
 /** Whether @a name is the autosave of any game: of a label as above, or the one of a game without a label. */
 bool is_autosave_name(const std::string& name);
+
+/** Whether this run wrote the save @a name (as listed, ".gz" included when compressed). */
+bool written_this_run(const std::string& name);
+/**
+ * The label of a save the game makes by itself, whose name @a name_of makes
+ * of a label: @a label when that save does not exist or this run wrote it,
+ * else the first of "label (2)", "label (3)"... that is free so. Names made
+ * elsewhere (a host's scenario) thus never replace the player's own saves.
+ * Throws game::save_game_failed when none is free.
+ */
+std::string own_save_label(const std::string& label, const std::function<std::string(const std::string&)>& name_of);
+/** Notes that this run wrote the autosave @a name (as listed) of the game @a label. */
+void note_autosave(const std::string& label, const std::string& name);
+/** The autosaves of the game @a label this run wrote, as listed. */
+std::vector<std::string> autosaves_written(const std::string& label);
 /** The saves in @a dir (the saves directory when null) whose file names contain @a filter, newest first. */
 std::vector<save_info> get_saves_list(const std::string* dir = nullptr, const std::string* filter = nullptr);
 
 /**
- * A fresh, not yet read in-memory index for its lifetime (a test, a new user
- * data tree); the destructor restores the previous one.
+ * A fresh, not yet read in-memory index, and no saves written by this run,
+ * for its lifetime (a test, a new user data tree); the destructor restores
+ * the previous ones.
  */
 class save_index_scope
 {
@@ -119,4 +138,6 @@ public:
 private:
 	config saved_;
 	bool saved_loaded_;
+	std::set<std::string> saved_written_;
+	std::multimap<std::string, std::string> saved_autosaves_;
 };

@@ -11,11 +11,13 @@
 #include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
 #include "support/kvl_text.hpp"
+#include "support/peers/network_game.hpp"
 #include "support/preferences_sandbox.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,47 @@ TEST(chat_handler_server, a_private_message_reaches_its_receiver)
 		}
 	}
 	ADD_FAILURE() << "no whisper among the documents";
+}
+
+// An administrator's /query <password> through a real korvaned: the server takes
+// it, and neither the chat command's line nor the sent document's shows it.
+TEST(chat_handler_server, a_query_reaches_the_server_but_not_the_log)
+{
+	korvane::test::prefs_sandbox prefs;
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", "max_messages=\"0\"\npasswd=\"s3cret-word\"\n"),
+		dir.path());
+	const korvane::test::client_network net;
+	korvane::test::test_client alice(server.port());
+	ASSERT_TRUE(alice.log_in("alice"));
+	speaking_connection = alice.connection();
+	const sides::send_data_scope send(&send_as_speaker);
+
+	std::ostringstream log;
+	const int engine = lg::get_log_domain_severity("engine");
+	const int network = lg::get_log_domain_severity("network");
+	{
+		const lg::output_scope to_string(log);
+		lg::set_log_domain_severity("engine", 2);
+		lg::set_log_domain_severity("network", 2);
+		recording_chat chat;
+		chat.do_speak("/query s3cret-word");
+		korvane::test::wait_for_sends();
+		lg::set_log_domain_severity("engine", engine);
+		lg::set_log_domain_severity("network", network);
+	}
+	EXPECT_NE(log.str().find("cmd: 'query'"), std::string::npos) << log.str();
+	EXPECT_NE(log.str().find("[query]"), std::string::npos) << log.str();
+	EXPECT_EQ(log.str().find("s3cret"), std::string::npos) << log.str();
+
+	bool recognized = false;
+	for(int i = 0; i < 10 && !recognized; ++i) {
+		const config doc = alice.receive();
+		ASSERT_FALSE(doc.empty()) << "no answer came";
+		const config* m = doc.child("message");
+		recognized = m != nullptr && (*m)["message"].str() == "You are now recognized as an administrator.";
+	}
+	EXPECT_TRUE(recognized);
 }
 
 } // namespace

@@ -873,6 +873,38 @@ TEST_F(playcampaign_network, a_scenario_named_out_of_the_saves_folder_writes_not
 	EXPECT_TRUE(save_game_exists("chain_1 replay"));
 }
 
+TEST_F(playcampaign_network, a_hosts_names_neither_delete_nor_replace_the_players_saves)
+{
+	preferences::set_delete_saves(true);
+	const std::string gz = preferences::compress_saves() ? ".gz" : "";
+	// The player's own: two autosaves of a campaign named as the host's level, a save named as its next.
+	const std::vector<std::string> own = {"Saltmarsh Oath-Auto-Save1", "Saltmarsh Oath-Auto-Save3", "Precious"};
+	for(const std::string& name : own) {
+		write_save(name + gz);
+	}
+	config first = network_scenario("chain_1", "chain_2");
+	first["name"] = "Saltmarsh Oath";
+	config next = network_scenario("chain_2", "null");
+	next["name"] = "Precious";
+	end_scenarios_with({{"chain_1", level_result::victory}, {"chain_2", level_result::victory}});
+	EXPECT_EQ(host(network_config({first, next}), "chain_1"), level_result::victory);
+	EXPECT_EQ(played, (std::vector<std::string>{"chain_1", "chain_2"}));
+
+	// Each as it was: neither deleted nor written over.
+	for(const std::string& name : own) {
+		std::string file = name + gz;
+		save_name_to_file(file);
+		EXPECT_EQ(korvane::test::slurp(get_saves_dir() + "/" + file), "\n") << name;
+	}
+	// The game's own saves took free names; its autosaves went at the end, the start save stays.
+	EXPECT_TRUE(save_game_exists("Precious (2)"));
+	for(const std::string& name : save_names()) {
+		EXPECT_FALSE(is_autosave_name("Saltmarsh Oath (2)", name)) << name;
+		EXPECT_FALSE(is_autosave_name("Precious", name)) << name;
+	}
+	EXPECT_EQ(save_names().size(), own.size() + 1) << ::testing::PrintToString(save_names());
+}
+
 TEST_F(playcampaign_network, a_host_role_passed_during_the_wait_makes_the_player_host_of_the_next_scenario)
 {
 	// The host went on to chain_2 and left at once: the host role came before the scenario.

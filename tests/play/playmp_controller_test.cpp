@@ -6,6 +6,7 @@
 #include "play/playmp_controller.hpp"
 
 #include "base/game_config.hpp"
+#include "base/log.hpp"
 #include "base/tstring.hpp"
 #include "commands/save_name_dialog.hpp"
 #include "media/sound.hpp"
@@ -13,11 +14,15 @@
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
 #include "rules/actions.hpp"
+#include "rules/advancement.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/savegame.hpp"
 #include "sides/team.hpp"
+#include "support/crossing_game.hpp"
+#include "support/headless_play.hpp"
 #include "support/kvl_text.hpp"
 #include "support/scopes.hpp"
+#include "support/scripted_server.hpp"
 #include "support/single_play.hpp"
 #include "support/test_support.hpp"
 #include "units/unit.hpp"
@@ -27,8 +32,10 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <climits>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -196,11 +203,18 @@ TEST_F(playmp, received_documents_have_their_effects_sends_and_results)
 				EXPECT_EQ(side(c, 2).current_player(), "cpu");
 			}},
 		{"a controller change of the side on screen",
-			"[change_controller]\nside=1\ncontroller=ai\nplayer=cpu\n[/change_controller]", 0,
+			"[change_controller]\nside=1\ncontroller=network\nplayer=eve\n[/change_controller]", 0,
 			turn_processor::data_restart_turn, {},
-			[side](mp_controller& c, std::deque<config>&) { EXPECT_TRUE(side(c, 1).is_ai()); }},
+			[side](mp_controller& c, std::deque<config>&) { EXPECT_TRUE(side(c, 1).is_network()); }},
+		{"a side played here is given to another player, never to the computer",
+			"[change_controller]\nside=1\ncontroller=ai\nplayer=cpu\n[/change_controller]", 0,
+			turn_processor::data_continue, {},
+			[side](mp_controller& c, std::deque<config>&) {
+				EXPECT_TRUE(side(c, 1).is_human());
+				EXPECT_NE(side(c, 1).current_player(), "cpu");
+			}},
 		{"the same controller renames only",
-			end_turn_doc + "[change_controller]\nside=2\ncontroller=network\nplayer=eve\n[/change_controller]", 0,
+			"[change_controller]\nside=2\ncontroller=network\nplayer=eve\n[/change_controller]", 0,
 			turn_processor::data_continue, {},
 			[side](mp_controller& c, std::deque<config>&) {
 				EXPECT_TRUE(side(c, 2).is_network());
@@ -224,6 +238,23 @@ TEST_F(playmp, received_documents_have_their_effects_sends_and_results)
 				EXPECT_TRUE(side(c, 2).is_ai());
 				EXPECT_EQ(side(c, 2).current_player(), "ai2");
 				EXPECT_EQ(find_leader(c.units(), 2)->second.user_description(), "ai2");
+			}},
+		{"a side played here never drops", "side_drop=1\ncontroller=ai", 0, turn_processor::data_continue, {},
+			[side](mp_controller& c, std::deque<config>&) { EXPECT_TRUE(side(c, 1).is_human()); }},
+		// Beside a [turn] nothing is a server's notice, and only the [turn] is relayed.
+		{"the keys beside a turn",
+			"side_drop=2\ncontroller=ai\n" + end_turn_doc
+				+ "[change_controller]\nside=2\ncontroller=ai\nplayer=cpu\n[/change_controller]\n"
+				  "[host_transfer]\nvalue=1\n[/host_transfer]\n[leave_game]\n[/leave_game]\n"
+				  "[notify_next_scenario]\n[/notify_next_scenario]\n[message]\nsender=server\nmessage=x\n[/message]",
+			3, turn_processor::data_end_turn, {"relay 3 turn"},
+			[side](mp_controller& c, std::deque<config>&) {
+				EXPECT_TRUE(side(c, 2).is_network());
+				EXPECT_EQ(side(c, 2).current_player(), "bob");
+				EXPECT_TRUE(c.events.empty());
+				EXPECT_TRUE(c.gui().chat_lines().empty());
+				EXPECT_EQ(sent.at(0).kvl, kvl_string(parse(end_turn_doc)));
+				EXPECT_EQ(recorded("end_turn"), 1);
 			}},
 		{"the next scenario", "[notify_next_scenario]\n[/notify_next_scenario]", 0, turn_processor::data_next_scenario,
 			{}, nullptr},
@@ -336,7 +367,9 @@ TEST_F(playmp, a_peer_moves_only_the_units_of_the_side_whose_turn_it_is)
 	const auto processor = c.make_processor();
 	std::deque<config> backlog;
 	EXPECT_EQ(processor->process_network_data(doc, 0, backlog, false), turn_processor::data_continue);
-	EXPECT_EQ(c.events, std::vector<std::string>{"network_replay_error"});
+	// Refused, not out of sync: the move was never side 2's to give, and it stays out of the record.
+	EXPECT_TRUE(c.events.empty());
+	EXPECT_EQ(recorded("move"), 0);
 	EXPECT_EQ(c.units().count(from), 1u) << "side 1's leader moved in side 2's turn";
 	processor->replay_error_event().detach_handler(&c);
 	processor->host_transfer_event().detach_handler(&c);
@@ -413,6 +446,7 @@ TEST_F(playmp, the_dropped_side_dialog_lists_observers_and_allies_and_applies_th
 	}
 
 	// On a screen without input the dialog answers -1: the game ends with the network error.
+	c.teams()[1].set_controller(team::team_info::NETWORK);
 	video.make_fake();
 	std::deque<config> backlog;
 	EXPECT_THROW(processor->process_network_data(parse("side_drop=2\ncontroller=human"), 1, backlog, false),
@@ -676,6 +710,7 @@ TEST_F(playmp, replays_are_skipped_only_up_to_the_last_replay_turn)
 {
 	playmp_controller::set_last_replay_turn(1);
 	level = crossing_level();
+	(*level.get_children("side")[1])["controller"] = "network";
 	mp = std::make_unique<mp_controller>(level, korvane::test::core_unit_data().data, state, 0, 6, game_cfg(), video,
 		true, false);
 	EXPECT_FALSE(mp->skip_replay());
@@ -787,12 +822,12 @@ TEST_F(playmp_wire, a_corrupted_turn_answers_the_peers_and_offers_the_save)
 			saved_as = name;
 			return 0; // Yes
 		});
+	// In the turn of the side played elsewhere, which then ends.
 	arrives(broken_turn_doc);
-	// Then the side goes to the computer, which ends the turn.
-	arrives("[change_controller]\nside=1\ncontroller=ai\nplayer=cpu\n[/change_controller]");
+	arrives(end_turn_doc);
 	EXPECT_TRUE(asked.empty());
-	c.play_side(1, false);
-	EXPECT_TRUE(c.teams()[0].is_ai());
+	c.set_player_number(2);
+	c.play_side(2, false);
 	EXPECT_EQ(c.events.front(), "network_replay_error");
 	// Relayed first, then the answer to every peer.
 	ASSERT_GE(sent.size(), 2u);
@@ -803,6 +838,206 @@ TEST_F(playmp_wire, a_corrupted_turn_answers_the_peers_and_offers_the_save)
 	ASSERT_EQ(asked.size(), 1u);
 	EXPECT_NE(asked[0].find("out of sync"), std::string::npos);
 	EXPECT_TRUE(save_game_exists(saved_as)) << saved_as;
+}
+
+} // namespace
+
+namespace {
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+	std::size_t n = 0;
+	for(auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+		++n;
+	}
+	return n;
+}
+
+/** The game's transport as the game's sends, to the one server connection. */
+void send_on_the_wire(const config& cfg, int connection, bool gzipped)
+{
+	network::send_data(cfg, connection, gzipped);
+}
+
+std::string xy(const map_location& loc)
+{
+	return "x=" + std::to_string(loc.x + 1) + "\ny=" + std::to_string(loc.y + 1) + "\n";
+}
+
+std::string command(const std::string& tag, const std::string& body)
+{
+	return "[command]\n[" + tag + "]\n" + body + "[/" + tag + "]\n[/command]\n";
+}
+
+std::string turn_of(const std::string& commands)
+{
+	return "[turn]\n" + commands + "[/turn]\n";
+}
+
+const std::string chat_turn = turn_of(command("speak", "message=\"beside\"\nside=\"2\"\n"));
+
+/**
+ * A hostile server during the local player's turn: each chat line the player
+ * sends is answered with the next of its documents, which hold what a peer's
+ * turn may not do here, the server's notices beside a [turn], and what a peer
+ * may do out of turn.
+ */
+class playmp_hostile_server : public playmp
+{
+protected:
+	void TearDown() override
+	{
+		mp.reset();
+		network::disconnect(client);
+		playmp::TearDown();
+	}
+
+	network::manager layer{1, 0};
+	std::vector<std::string> answers;
+	std::atomic<std::size_t> chats{0};
+	korvane::test::scripted_server server{[this](const config& request) -> korvane::test::scripted_server::reply {
+		const config* turn = request.child("turn");
+		const config* line =
+			turn != nullptr && turn->child("command") != nullptr ? turn->child("command")->child("speak") : nullptr;
+		if(line == nullptr) {
+			return {};
+		}
+		const std::size_t n = chats.fetch_add(1);
+		if(n >= answers.size()) {
+			return {};
+		}
+		return {parse(answers[n])};
+	}};
+	network::connection client = 0;
+	sides::send_data_scope wire_{&send_on_the_wire};
+};
+
+TEST_F(playmp_hostile_server, nothing_it_sends_acts_for_the_side_played_here)
+{
+	auto& c = start_mp("", false);
+	const map_location keep = find_leader(c.units(), 1)->first;
+	const map_location east = find_leader(c.units(), 2)->first;
+	// A veteran of the side played here, ready to advance, and a unit of the other side.
+	const map_location pell(3, 4);
+	const map_location husk(9, 2);
+	for(const auto& [loc, kvl] :
+		{std::pair{pell, "side=1\ntype=Vell Drover\nexperience=20\n"}, std::pair{husk, "side=2\ntype=Ysk Husk\n"}}) {
+		config u = parse(std::string(kvl) + "random_traits=no\n");
+		c.units().insert(std::make_unique<unit_pair>(loc,
+			unit(&korvane::test::core_unit_data().data, &c.units(), &c.map(), &c.status(), &c.teams(), u)));
+	}
+	ASSERT_TRUE(unit_can_advance(c.units().find(pell)->second));
+	const map_location next_to(keep.x + 1, keep.y);
+	const map_location ford(6, 4);
+
+	// Refused: one line each, the [choose] of the refused advancement too.
+	const std::vector<std::string> refused = {
+		turn_of(
+			command("move", "[source]\n" + xy(keep) + "[/source]\n[destination]\n" + xy(next_to) + "[/destination]\n")),
+		turn_of(command("recruit", "value=0\n" + xy(next_to))),
+		turn_of(command("recall", "value=0\n" + xy(next_to))),
+		turn_of(command("attack", "weapon=0\ndefender_weapon=0\n[source]\n" + xy(keep) + "[/source]\n[destination]\n"
+									  + xy(east) + "[/destination]\n")),
+		turn_of(command("disband", "value=0\n")),
+		turn_of(command("countdown_update", "team=1\nvalue=1\n")),
+		turn_of(command("rename", xy(keep) + "name=Hostile\n")),
+		turn_of(command("label", xy(ford) + "text=hostile\nteam_name=west\n")),
+		turn_of(command("clear_labels", "team_name=west\n")),
+		turn_of(command("advance_unit", xy(pell)) + command("choose", "value=0\n")),
+		turn_of(command("end_turn", "")),
+		// Two actions in one command: judged by the one carried out (the recruit).
+		turn_of("[command]\n[countdown_update]\nteam=2\nvalue=7\n[/countdown_update]\n[recruit]\nvalue=0\n"
+				+ xy(next_to) + "[/recruit]\n[/command]\n"),
+	};
+	// Notices beside a [turn] (the chat is taken), and notices about the side played here.
+	const std::vector<std::string> notices = {
+		"side_drop=1\ncontroller=ai\n" + chat_turn,
+		"[host_transfer]\nvalue=1\n[/host_transfer]\n" + chat_turn,
+		"[change_controller]\nside=1\ncontroller=ai\nplayer=cpu\n[/change_controller]\n" + chat_turn,
+		"side_drop=1\ncontroller=ai\n",
+		"[change_controller]\nside=1\ncontroller=ai\nplayer=cpu\n[/change_controller]\n",
+	};
+	// What a peer may do out of turn, for its own side or for everybody.
+	const std::vector<std::string> honest = {
+		turn_of(command("label", xy(map_location(2, 2)) + "text=ford\nteam_name=\n")),
+		turn_of(command("rename", xy(husk) + "name=Bobby\n")),
+		turn_of(command("countdown_update", "team=2\nvalue=5000\n")),
+	};
+	for(const auto* list : {&refused, &notices, &honest}) {
+		answers.insert(answers.end(), list->begin(), list->end());
+	}
+
+	client = network::connect_blocking("127.0.0.1", server.port());
+	ASSERT_NE(client, 0);
+	const int own_clock = c.teams()[0].countdown_time();
+	const std::string pell_type = c.units().find(pell)->second.type_id();
+
+	// The player chats once per answer, waits for it to come, then ends the turn.
+	korvane::test::scripted_input input;
+	for(std::size_t k = 0; k < answers.size(); ++k) {
+		input.actions.push_back([k] { korvane::test::say(1, "line " + std::to_string(k)); });
+		input.actions.push_back([this, k] {
+			for(int waited = 0; chats.load() <= k && waited < 5000; ++waited) {
+				SDL_Delay(1);
+			}
+			SDL_Delay(50);
+		});
+	}
+	// The last answer (side 2's clock) taken, the turn ends.
+	int passes = 0;
+	std::function<void()> end_turn = [&] {
+		if(c.teams()[1].countdown_time() != 5000 && ++passes < 1000) {
+			SDL_Delay(5);
+			input.actions.push_back(end_turn);
+			return;
+		}
+		c.execute_command(hotkey::HOTKEY_ENDTURN, -1);
+	};
+	input.actions.push_back(end_turn);
+
+	std::ostringstream errors;
+	{
+		const lg::output_scope to(errors);
+		c.play_side(1, false);
+	}
+	ASSERT_EQ(chats.load(), answers.size());
+
+	// The game went on: the player's own turn ended, with nothing out of sync.
+	EXPECT_TRUE(c.events.empty()) << ::testing::PrintToString(c.events);
+	for(const config& request : server.requests()) {
+		EXPECT_EQ(request.child("info"), nullptr) << kvl_string(request);
+	}
+	EXPECT_EQ(recorded("end_turn"), 1);
+	// The player's side: units, gold, clock and controller as they were; nothing of it in the record.
+	for(const char* tag :
+		{"move", "recruit", "recall", "attack", "disband", "clear_labels", "advance_unit", "choose"}) {
+		EXPECT_EQ(recorded(tag), 0) << tag;
+	}
+	// Only the peer's own: a label, a rename, a clock.
+	for(const char* tag : {"label", "rename", "countdown_update"}) {
+		EXPECT_EQ(recorded(tag), 1) << tag;
+	}
+	EXPECT_EQ(c.teams()[0].countdown_time(), own_clock);
+	EXPECT_TRUE(c.teams()[0].is_human());
+	EXPECT_FALSE(c.is_host());
+	EXPECT_EQ(c.units().find(pell)->second.type_id(), pell_type);
+	EXPECT_EQ(find_leader(c.units(), 1)->first, keep);
+	EXPECT_NE(find_leader(c.units(), 1)->second.user_description(), "Hostile");
+	EXPECT_EQ(c.gui().labels().get_label(ford), nullptr);
+	// Three chat lines came beside the notices.
+	EXPECT_EQ(c.gui().chat_lines().size(), 3u);
+
+	// One error line each in the network domain.
+	const std::string lines = errors.str();
+	EXPECT_EQ(count_of(lines, "refused a received"), refused.size() + 1) << lines;
+	EXPECT_EQ(count_of(lines, "only the [turn] is taken"), 3u) << lines;
+	EXPECT_EQ(count_of(lines, "played here"), refused.size() + 2) << lines;
+
+	// A peer's own unit and clock, and a label for everybody, it may change out of turn.
+	ASSERT_NE(c.gui().labels().get_label(map_location(2, 2)), nullptr);
+	EXPECT_EQ(c.gui().labels().get_label(map_location(2, 2))->text(), "ford");
+	EXPECT_EQ(c.units().find(husk)->second.user_description(), "Bobby");
+	EXPECT_EQ(c.teams()[1].countdown_time(), 5000);
 }
 
 } // namespace

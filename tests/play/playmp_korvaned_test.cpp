@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <random>
@@ -298,6 +299,83 @@ TEST_F(playmp_korvaned, a_player_that_exits_at_the_end_still_sends_its_last_atta
 	EXPECT_TRUE(received) << last_attack;
 	// The server learnt why the game ended.
 	EXPECT_TRUE(server.wait_for_log("with reason: 'game over'", 1, 20000)) << server.log();
+}
+
+/** comparable_state() without the units' goals. */
+std::string without_goals(const std::string& written)
+{
+	std::istringstream in(comparable_state(written));
+	std::string out;
+	for(std::string line; std::getline(in, line);) {
+		if(line.find("goto_") == std::string::npos) {
+			out += line + "\n";
+		}
+	}
+	return out;
+}
+
+/** The commands of a stream but chat, each as KVL without its sent mark, in order of their text. */
+std::vector<std::string> sorted_commands(const config& stream)
+{
+	std::vector<std::string> out;
+	for(const config* command : stream.get_children("command")) {
+		if(command->child("speak") == nullptr) {
+			config c = *command;
+			c.remove_attribute("sent");
+			out.push_back(kvl_string(c));
+		}
+	}
+	std::sort(out.begin(), out.end());
+	return out;
+}
+
+TEST_F(playmp_korvaned, a_hostile_player_never_acts_for_the_others_side_and_its_honest_out_of_turn_commands_do)
+{
+	// The host sends, for the guest's side, every command in its own turn and out of turn, and
+	// server notices beside a [turn]; out of turn it also labels the map and advances its veteran.
+	// The guest's first turn waits for its clock, so that all the host sends out of turn comes in it.
+	auto [host, guest] = start_two({"--timer", "--hostile"}, {"--timer-turn", "1"});
+	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
+	EXPECT_EQ(korvane::test::wait_peer(guest.pid, peer_patience_ms), 0) << guest.log();
+
+	// The game went on to its end for both (the veteran may decide it), nothing out of sync.
+	for(const peer* p : {&host, &guest}) {
+		const std::string result = p->file("result");
+		EXPECT_TRUE(result == "defeat" || result == "victory") << p->log();
+	}
+	EXPECT_EQ(guest.file("sent").find("out of sync"), std::string::npos);
+	EXPECT_EQ(host.file("sent").find("out of sync"), std::string::npos);
+
+	// The guest's side stayed its own, its turns its own to the end, none cut short by its clock.
+	const std::string seen = guest.log();
+	for(int turn = 1; turn <= 2; ++turn) {
+		EXPECT_NE(seen.find("turn " + std::to_string(turn) + " side 2 played here"), std::string::npos) << seen;
+	}
+	EXPECT_EQ(seen.find("ended before its script"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("the player is the host: no"), std::string::npos) << seen;
+	// Each command for it refused with one line: eight in the host's turn, six out of it (the
+	// server took away the rest).
+	EXPECT_EQ(count_of(seen, "refused a received"), 14u) << seen;
+
+	// Units, gold and villages as the host, which never did what it sent, has them; the same
+	// commands in both records, so none of the refused ones in the guest's.
+	// The veteran, a unit of the scenario rather than a recruit, walks with a goal of its own where
+	// its moves are played, and with none where they are replayed: goals are left out.
+	const std::string final_state = without_goals(host.file("state"));
+	ASSERT_FALSE(final_state.empty());
+	EXPECT_TRUE(without_goals(guest.file("state")) == final_state)
+		<< first_difference(without_goals(guest.file("state")), final_state);
+	EXPECT_EQ(sorted_commands(parse(guest.file("stream"))), sorted_commands(parse(host.file("stream"))));
+	EXPECT_EQ(count_of(commands_but_chat(parse(guest.file("stream"))), "[end_turn]"),
+		count_of(commands_but_chat(parse(host.file("stream"))), "[end_turn]"));
+
+	// What a peer may do out of turn was taken: the label for everybody, the veteran's advancement.
+	EXPECT_NE(host.log().find("advances Hadra"), std::string::npos) << host.log();
+	EXPECT_NE(guest.file("labels").find("text=\"ford\""), std::string::npos) << guest.file("labels");
+	EXPECT_EQ(guest.file("labels").find("hostile"), std::string::npos) << guest.file("labels");
+	EXPECT_EQ(guest.file("labels"), host.file("labels"));
+	EXPECT_NE(commands_but_chat(parse(guest.file("stream"))).find("[advance_unit]"), std::string::npos);
+	EXPECT_EQ(final_state.find("Hostile"), std::string::npos);
 }
 
 /** The lines of a peer's file. */

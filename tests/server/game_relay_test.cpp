@@ -105,6 +105,45 @@ TEST_F(game_relay_test, an_unchanged_turn_keeps_its_received_bytes)
 	EXPECT_NE(std::find(net.raw[frank].begin(), net.raw[frank].end(), image), net.raw[frank].end());
 }
 
+TEST_F(game_relay_test, only_the_turn_of_a_players_document_is_relayed)
+{
+	// What stands beside the [turn] would reach the others as the server's notices.
+	const std::string turn = "[turn]\n[command]\n[label]\ntext=\"hi\"\n[/label]\n[/command]\n[/turn]\n";
+	const std::vector<std::string> beside = {
+		"controller=\"ai\"\nside_drop=\"1\"\n",
+		"[host_transfer]\nvalue=\"1\"\n[/host_transfer]\n",
+		"[observer]\nname=\"x\"\n[/observer]\n",
+		// A second [turn] is beside the first: it was never checked.
+		"[turn]\n[command]\n[move]\nx=\"1\"\n[/move]\n[/command]\n[/turn]\n",
+	};
+	for(const bool in_turn : {false, true}) {
+		for(const std::string& extra : beside) {
+			SCOPED_TRACE(extra);
+			const connection sender = in_turn ? alice : bob;
+			net.deliver(sender, turn + extra);
+			passes();
+
+			for(const connection c : {alice, bob, carol, dave}) {
+				if(c == sender) {
+					continue;
+				}
+				const strings docs = got(c);
+				ASSERT_EQ(docs.size(), 1u) << c << ::testing::PrintToString(docs);
+				const config relayed = parse(docs[0]);
+				EXPECT_TRUE(relayed.values().empty()) << docs[0];
+				std::vector<std::string> tags;
+				for(const auto child : relayed.all_children()) {
+					tags.push_back(child.key);
+				}
+				EXPECT_EQ(tags, strings{"turn"}) << docs[0];
+				EXPECT_EQ(docs[0].find("[move]"), std::string::npos) << docs[0];
+				EXPECT_NE(docs[0].find("text=\"hi\""), std::string::npos) << docs[0];
+			}
+			drain();
+		}
+	}
+}
+
 TEST_F(game_relay_test, out_of_turn_commands_are_stripped_with_one_bounded_notice)
 {
 	std::string text = "[turn]\n";

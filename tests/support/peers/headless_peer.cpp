@@ -39,6 +39,11 @@
 //     --cancel-next        guest, --chain: the player cancels the wait for the second scenario
 //     --faction <n>        setup-join: the faction chosen, 0-based (default 0)
 //     --observer <name>    setup-host: an observer to wait for before the start
+//     --hostile            host: besides playing, sends what a peer may not do for side 2 (each
+//                          command for it in its own turn 2 and out of turn in side 2's turn 1,
+//                          and server notices beside a [turn]), and does in side 2's turn 1 what a
+//                          peer may do out of turn: a label for everybody and the advancement of
+//                          its veteran Hadra, who starts with the experience it needs
 //
 // The set-up modes write "level" (the level as the game starts), "state"
 // (the game state's starting position), "seed" (its random seed), "sent"
@@ -51,8 +56,9 @@
 // "stream" (its command stream), "state" (the final state), "chat" (its chat
 // log), "result" (the scenario's result), "sent" (every document it sent, as
 // KVL, one after the other) and "received" (every [turn] document that came
-// in from a peer); its standard output says which turns it played and
-// skipped. The working
+// in from a peer) and "labels" (the map labels at the end); its standard
+// output says which turns it played and skipped, whether a played turn ended
+// before its script did, and whether the player ended the host. The working
 // directory (preferences, saves) is "home" there.
 
 #include "base/binary_paths.hpp"
@@ -64,6 +70,7 @@
 #include "commands/network_dialogs.hpp"
 #include "commands/save_name_dialog.hpp"
 #include "display/game_display.hpp"
+#include "display/map_label.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/hotkeys.hpp"
@@ -81,6 +88,8 @@
 #include "preferences/preferences.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
+#include "rules/actions.hpp"
+#include "rules/advancement.hpp"
 #include "rules/video_hooks.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
@@ -136,6 +145,7 @@ struct options
 	bool setup = false;
 	int faction = 0;
 	std::string observer;
+	bool hostile = false;
 };
 
 std::ofstream* sent_log = nullptr;
@@ -189,6 +199,11 @@ config game_level(const options& o)
 	(*sides[0])["current_player"] = o.player;
 	(*sides[1])["controller"] = "network";
 	(*sides[1])["current_player"] = o.wait.empty() ? std::string("Morwe") : o.wait.front();
+	if(o.hostile) {
+		// A veteran in the far corner, ready to advance.
+		sides[0]->add_child("unit", korvane::test::parse("type=\"Vell Drover\"\ndescription=Hadra\nx=1\ny=10\n"
+														 "experience=20\nrandom_traits=no\n"));
+	}
 	if(o.chain) {
 		level["next_scenario"] = "2p_beyond_the_ford";
 		for(config* side : sides) {
@@ -327,6 +342,56 @@ level_result play_chain(const options& o, CVideo& video, const config& level)
 	return result;
 }
 
+std::string xy(const map_location& loc)
+{
+	return "x=" + std::to_string(loc.x + 1) + "\ny=" + std::to_string(loc.y + 1) + "\n";
+}
+
+std::string command(const std::string& tag, const std::string& body)
+{
+	return "[command]\n[" + tag + "]\n" + body + "[/" + tag + "]\n[/command]\n";
+}
+
+/** Sends @a text as it stands, past the record: the game never did it. */
+void send_unrecorded(const std::string& text)
+{
+	sides::send_data(korvane::test::parse(text), 0, true);
+}
+
+/**
+ * What a peer may not do for side 2, whose leader stands at @a victim: each
+ * command of it in a [turn] of its own; @a in_turn adds the notices beside a
+ * [turn], else the commands the server takes only from the player in turn.
+ */
+void send_hostile(const map_location& victim, bool in_turn)
+{
+	const map_location next_to(victim.x - 1, victim.y);
+	std::vector<std::string> commands = {
+		command("move", "[source]\n" + xy(victim) + "[/source]\n[destination]\n" + xy(next_to) + "[/destination]\n"),
+		command("attack", "weapon=0\ndefender_weapon=0\n[source]\n" + xy(victim) + "[/source]\n[destination]\n"
+							  + xy(next_to) + "[/destination]\n"),
+		command("rename", xy(victim) + "name=Hostile\n"),
+		command("countdown_update", "team=2\nvalue=1\n"),
+		command("advance_unit", xy(victim)) + command("choose", "value=0\n"),
+		command("label", "x=7\ny=5\ntext=hostile\nteam_name=east\n"),
+		command("clear_labels", "team_name=east\n"),
+	};
+	const std::string chat = "[turn]\n" + command("speak", "message=\"beside\"\nside=\"1\"\n") + "[/turn]\n";
+	if(in_turn) {
+		send_unrecorded("controller=\"ai\"\nside_drop=\"2\"\n" + chat);
+		send_unrecorded(chat + "[host_transfer]\nvalue=\"1\"\n[/host_transfer]\n");
+		send_unrecorded(chat + "[observer]\nname=\"Hostile\"\n[/observer]\n");
+	} else {
+		for(const char* tag : {"recruit", "recall", "disband"}) {
+			commands.push_back(command(tag, "value=0\n" + xy(next_to)));
+		}
+		commands.push_back(command("end_turn", ""));
+	}
+	for(const std::string& c : commands) {
+		send_unrecorded("[turn]\n" + c + "[/turn]\n");
+	}
+}
+
 /** The controller of this player: human turns from the script, one action per frame step. */
 class peer_controller : public playmp_controller
 {
@@ -367,11 +432,17 @@ public:
 		} else {
 			std::cout << "turn " << turn << " waits for the timer\n";
 		}
+		if(options_.hostile && turn == 2) {
+			send_hostile(find_leader(units_, 2)->first, true);
+		}
 		try {
 			playmp_controller::play_human_turn();
 		} catch(...) {
 			input_.actions.clear();
 			throw;
+		}
+		if(!input_.actions.empty()) {
+			std::cout << "turn " << turn << " ended before its script\n";
 		}
 		input_.actions.clear();
 	}
@@ -380,12 +451,42 @@ public:
 	{
 		std::cout << "turn " << status_.turn() << " side " << player_number_ << " received"
 				  << (skip_replay() && status_.turn() < last_replay_turn() ? ", skipping" : "") << "\n";
+		if(options_.hostile && status_.turn() == 1) {
+			send_hostile(find_leader(units_, 2)->first, false);
+			act_out_of_turn();
+		}
 		playmp_controller::play_network_turn();
+	}
+
+	/** The map labels, as a save writes them. */
+	std::string labels()
+	{
+		config cfg;
+		gui().labels().write(cfg);
+		return korvane::test::kvl_string(cfg);
 	}
 
 	std::string final_state() const { return korvane::test::crossing_state(units_, teams_, gamestate_); }
 
 private:
+	/** What a peer may do out of turn, done as the play screen does it: recorded, then sent. */
+	void act_out_of_turn()
+	{
+		if(const terrain_label* label =
+				gui().labels().set_label(map_location(6, 2), "ford", "", terrain_label::default_colour)) {
+			recorder.add_label(label);
+		}
+		for(auto it = units_.begin(); it != units_.end(); ++it) {
+			if(it->second.description() == "Hadra") {
+				const map_location at = it->first;
+				std::cout << "advances Hadra\n";
+				dialogs::advance_unit(korvane::test::core_unit_data().data, map_, units_, at, &gui().engine_interface(),
+					false, true);
+				break;
+			}
+		}
+	}
+
 	const options& options_;
 	korvane::test::scripted_input input_;
 	std::unique_ptr<korvane::test::turn_driver> driver_;
@@ -523,16 +624,20 @@ int run(const options& o)
 	upload_log log(false);
 	level_result result = level_result::quit;
 	std::string final_state;
+	std::string labels;
 	{
 		peer_controller controller(level, state, o, o.skip_to > 1);
 		result = controller.play_scenario({}, log, o.skip_to > 1);
 		final_state = controller.final_state();
+		labels = controller.labels();
+		std::cout << "the player is the host: " << (controller.is_host() ? "yes" : "no") << "\n";
 	}
 	std::cout << "the scenario ended: " << result_name(result) << "\n";
 	// The last [turn] leaves before the connection closes: the others would see the side dropped.
 	korvane::test::wait_for_sends();
 
 	write_file(o.out_dir + "/state", final_state);
+	write_file(o.out_dir + "/labels", labels);
 	write_file(o.out_dir + "/stream", korvane::test::kvl_string(recorder.get_commands()));
 	write_file(o.out_dir + "/chat", recorder.build_chat_log(o.mode == game_entry::role::host ? "west" : "east"));
 	write_file(o.out_dir + "/result", result_name(result));
@@ -749,7 +854,7 @@ int usage()
 	std::cerr << "usage: headless_peer replay <save file> <output directory>\n"
 				 "       headless_peer host|join|observe|setup-host|setup-join <port> <player> <output directory> "
 				 "[--wait <player>] [--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end] [--chain] "
-				 "[--next-name <name>] [--cancel-next] [--faction <n>] [--observer <name>]\n";
+				 "[--next-name <name>] [--cancel-next] [--faction <n>] [--observer <name>] [--hostile]\n";
 	return 2;
 }
 
@@ -814,6 +919,8 @@ int main(int argc, char** argv)
 			o.faction = std::atoi(argv[++i]);
 		} else if(arg == "--observer" && has_value) {
 			o.observer = argv[++i];
+		} else if(arg == "--hostile") {
+			o.hostile = true;
 		} else {
 			return usage();
 		}
