@@ -461,9 +461,11 @@ report generate_report(TYPE type, std::map<TYPE, std::string> report_contents, c
 	case TIME_OF_DAY:
 		return time_of_day_report(in);
 	case TURN:
-		s << status.turn();
+		// The turn after the last one exists only while the time runs out: never "4/3".
 		if(status.number_of_turns() != -1) {
-			s << '/' << status.number_of_turns();
+			s << std::min<long long>(status.turn(), status.number_of_turns()) << '/' << status.number_of_turns();
+		} else {
+			s << status.turn();
 		}
 		s << '\n';
 		return text_report(s.str());

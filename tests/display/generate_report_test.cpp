@@ -227,6 +227,18 @@ TEST(GenerateReport, TurnAndTheSidesFiguresWithTheirMarks)
 		sidebar_board b("[time]\nid=day\n[/time]\n", -1);
 		EXPECT_EQ(b.text(reports::TURN), "1\n") << "no turn limit";
 	}
+	{
+		sidebar_board b("[time]\nid=day\n[/time]\n", 3);
+		const struct
+		{
+			bool within;
+			const char* text;
+		} turns[] = {{true, "2/3\n"}, {true, "3/3\n"}, {false, "3/3\n"}, {false, "3/3\n"}};
+		for(const auto& t : turns) {
+			EXPECT_EQ(b.status->next_turn(), t.within);
+			EXPECT_EQ(b.text(reports::TURN), t.text) << "turn " << b.status->turn() << ": the limit is never passed";
+		}
+	}
 	sidebar_board b;
 	EXPECT_EQ(b.text(reports::TURN), "1/20\n");
 
