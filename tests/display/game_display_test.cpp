@@ -549,7 +549,7 @@ TEST_F(game_display_test, UnitsDrawThemselves)
 	const int x = d->get_location_x(spearhand), y = d->get_location_y(spearhand);
 	// The figure's robe, and the hit-point bar: 5 left of the hex, its column 17 pixels into the bar picture.
 	const Uint32 robe = at(x + 36, y + 45), bar = at(x + 13, y + 30);
-	EXPECT_EQ(robe, 0xEC008Cu) << "the figure as drawn, without team colours";
+	EXPECT_EQ(robe, korvane::test::team_shade(1, 0xEC008C)) << "the figure's sash in side 1's colour";
 	EXPECT_GT((bar >> 8) & 0xFF, 120u) << "a full bar is green";
 	EXPECT_LT(bar >> 16, 60u);
 
