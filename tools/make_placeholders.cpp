@@ -439,7 +439,8 @@ const terrain_look terrain_looks[] = {
 	{"castle/cave", 0xFF5A4A3C, pattern::walls, 0xFF6E6E6E},
 	{"castle/cave-keep", 0xFF5A4A3C, pattern::keep, 0xFF6E6E6E},
 	{"village/cottage", 0xFF4CA03C, pattern::huts, 0xFFA0643C},
-	{"village/cottage-night", 0xFF2A5A22, pattern::huts, 0xFFF0C850},
+	// The same village with its windows lit: the night darkens it as it darkens the meadow around.
+	{"village/cottage-night", 0xFF4CA03C, pattern::huts, 0xFFF0C850},
 	{"village/hill-cottage", 0xFF8C8C3C, pattern::huts, 0xFFA0643C},
 	{"village/adobe", 0xFFE6D28C, pattern::huts, 0xFFC87850},
 	{"village/stilts", 0xFF50A0D2, pattern::huts, 0xFF8C5A32},

@@ -79,6 +79,19 @@ protected:
 		return sum;
 	}
 
+	/** The share of the middle of the hex of @a loc that is (nearly) black. */
+	double black_share(const game_display& d, const map_location& loc)
+	{
+		int black = 0, all = 0;
+		for(int y = 8; y < 64; ++y) {
+			for(int x = 20; x < 52; ++x, ++all) {
+				const Uint32 p = at(d.get_location_x(loc) + x, d.get_location_y(loc) + y);
+				black += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 48 ? 1 : 0;
+			}
+		}
+		return static_cast<double>(black) / all;
+	}
+
 	korvane::test::game_display_board board{"tests/fixtures/display/two_races.cfg", day_then_deep_dark};
 };
 
@@ -111,6 +124,31 @@ TEST_F(two_races_display, EachSideWearsItsTeamColour)
 	EXPECT_EQ(sashes[1].size(), 1u) << "one colour for every unit of side 1";
 	EXPECT_EQ(sashes[2].size(), 1u) << "one colour for every unit of side 2";
 	EXPECT_NE(*sashes[1].begin(), *sashes[2].begin()) << "the two sides wear different colours";
+}
+
+TEST_F(two_races_display, AVillageAtNightIsTheVillageInNightColours)
+{
+	auto d = ready();
+	const map_location meadow(6, 3);
+	const std::vector<map_location> villages = {map_location(0, 3), map_location(1, 3), map_location(2, 3),
+		map_location(3, 3), map_location(5, 3)};
+	std::map<map_location, long> by_day;
+	for(const map_location& v : villages) {
+		ASSERT_TRUE(board.map->is_village(v));
+		by_day[v] = brightness(*d, v);
+	}
+	ASSERT_TRUE(board.status->next_turn());
+	ASSERT_EQ(board.status->get_time_of_day().id, "deepdark");
+	d->new_turn();
+	d->invalidate_all();
+	d->draw(true, true);
+	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface()).empty());
+	const double meadow_black = black_share(*d, meadow);
+	for(const map_location& v : villages) {
+		EXPECT_LT(brightness(*d, v), by_day[v]) << v.x + 1 << "," << v.y + 1 << ": darker at night";
+		EXPECT_LT(black_share(*d, v), meadow_black + 0.1)
+			<< v.x + 1 << "," << v.y + 1 << ": a village in night colours, not a black hex";
+	}
 }
 
 } // namespace
