@@ -156,6 +156,12 @@ TEST_F(ButtonTest, captions_and_sizes)
 	EXPECT_EQ(small.width(), 60u);
 	EXPECT_NE(small.caption(), long_text);
 	EXPECT_NE(small.caption().find("..."), std::string::npos);
+	// Given room, the label shows whole again; taken away, it is shortened to the new width.
+	small.set_size(static_cast<unsigned>(font::text_area(long_text, button::font_size).w + button::horizontal_padding),
+		small.height());
+	EXPECT_EQ(small.caption(), long_text);
+	small.set_size(60, small.height());
+	EXPECT_EQ(small.caption(), font::make_text_ellipsis(long_text, button::font_size, 60 - button::horizontal_padding));
 
 	// A check box is its image plus padding plus its label.
 	button check(video, "Fog", button::CHECK);
