@@ -1,6 +1,8 @@
 #include "display/generate_report.hpp"
 
+#include "base/color_range.hpp"
 #include "base/log.hpp"
+#include "media/font.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "rules/battle_context.hpp"
@@ -10,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -219,6 +223,41 @@ TEST(GenerateReport, TimeOfDayBonusesAndTheFlippedPicture)
 	const image::locator picture = b.report(reports::TIME_OF_DAY)[0].image;
 	EXPECT_EQ(picture.get_filename() + picture.get_modifications(), "misc/time-day.png~FL(horiz)");
 	preferences::set_flip_time(false);
+}
+
+TEST(GenerateReport, PictureAndPortraitWearTheSidesColour)
+{
+	sidebar_board b;
+	b.teams[0].set_fog(false);
+	for(const auto& [x, y, side] : {std::tuple{3, 3, 1}, {16, 8, 2}}) {
+		for(const reports::TYPE type : {reports::UNIT_IMAGE, reports::UNIT_PROFILE}) {
+			const reports::report r = b.report(type, x, y);
+			ASSERT_EQ(r.size(), 1u);
+			EXPECT_EQ(r[0].image.get_modifications(), "~RC(magenta>" + std::to_string(side) + ")")
+				<< reports::report_name(type) << " of side " << side;
+		}
+	}
+}
+
+TEST(GenerateReport, ExperienceStandsOutOnTheSidebar)
+{
+	sidebar_board b;
+	b.teams[0].set_fog(false); // the mourner out in the fog too
+	bool raised = false;
+	for(const auto& [loc, u] : b.units) {
+		const reports::report xp = b.report(reports::UNIT_XP, loc.x + 1, loc.y + 1);
+		if(xp.empty()) {
+			continue; // a unit the viewer does not see
+		}
+		const std::string text = xp[0].text;
+		unsigned r = 0, g = 0, bl = 0;
+		ASSERT_EQ(std::sscanf(text.c_str(), "<%u,%u,%u>", &r, &g, &bl), 3) << text;
+		EXPECT_GE(contrast_ratio(r << 16 | g << 8 | bl, font::backdrop_sidebar), 3.0) << u.type_id() << ": " << text;
+		const unit_color c = u.xp_color();
+		const rgb_color own = static_cast<rgb_color>(c.r) << 16 | static_cast<rgb_color>(c.g) << 8 | c.b;
+		raised = raised || contrast_ratio(own, font::backdrop_sidebar) < 3;
+	}
+	EXPECT_TRUE(raised) << "the board holds a unit whose own experience colour is too dark for the sidebar";
 }
 
 TEST(GenerateReport, TurnAndTheSidesFiguresWithTheirMarks)

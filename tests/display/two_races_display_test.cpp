@@ -1,6 +1,6 @@
 // Every unit type of both races on the game display: each side's units wear
 // its team colour, and the villages stay villages at night. The frames are
-// saved for a person to look at.
+// saved for a person to look at, also on a real X server (screen_tests).
 
 #include "display/game_display.hpp"
 
@@ -34,7 +34,7 @@ const char* const day_then_deep_dark = "[time]\nid=highsun\nlawful_bonus=25\n[/t
 /** The shade the unit pictures' sash is drawn in, before team colouring. */
 constexpr Uint32 sash_magenta = 0xEC008C;
 
-class two_races_display : public korvane::test::display_screen
+class XvfbTwoRaces : public korvane::test::display_screen
 {
 protected:
 	void SetUp() override
@@ -108,7 +108,7 @@ bool in_team_range(Uint32 c, int side)
 	return false;
 }
 
-TEST_F(two_races_display, EachSideWearsItsTeamColour)
+TEST_F(XvfbTwoRaces, EachSideWearsItsTeamColour)
 {
 	auto d = ready();
 	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface()).empty());
@@ -126,7 +126,7 @@ TEST_F(two_races_display, EachSideWearsItsTeamColour)
 	EXPECT_NE(*sashes[1].begin(), *sashes[2].begin()) << "the two sides wear different colours";
 }
 
-TEST_F(two_races_display, AVillageAtNightIsTheVillageInNightColours)
+TEST_F(XvfbTwoRaces, AVillageAtNightIsTheVillageInNightColours)
 {
 	auto d = ready();
 	const map_location meadow(6, 3);
