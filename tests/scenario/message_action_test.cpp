@@ -105,8 +105,8 @@ TEST_F(message_test, speakers_captions_and_images)
 							 "x=7\ny=3\nprofile=portraits/neve.png\n[/unit]\n";
 	const std::vector<row> rows = {
 		{"speaker=unit: the type's name and the picture in its side's colours",
-			"[message]\nspeaker=unit\nmessage=Hold\n[/message]\n", 2, 2, "Vell Spearhand|units/vell/spearhand.png~RC(magenta>1)|Hold",
-			"2,2 2,2", "2,1 if-off fog"},
+			"[message]\nspeaker=unit\nmessage=Hold\n[/message]\n", 2, 2,
+			"Vell Spearhand|units/vell/spearhand.png~RC(magenta>1)|Hold", "2,2 2,2", "2,1 if-off fog"},
 		{"speaker=unit on an empty hex: nothing at all",
 			"[message]\nspeaker=unit\nmessage=Hold\nsound=horn.ogg\n" + option("A", "a") + "[/message]\n", 3, 3, "", "",
 			""},
