@@ -158,7 +158,8 @@ picture icon()
 	return pic;
 }
 
-/** The pictures of buttons, scroll bars and the slider: each one flat colour, so a blit shows which was used. */
+/** The pictures of buttons, scroll bars and the slider: each one flat colour, so a blit shows which was used (a check
+ * box also shows its state in shape). */
 struct flat_picture
 {
 	const char* name;
@@ -439,7 +440,8 @@ const terrain_look terrain_looks[] = {
 	{"castle/cave", 0xFF5A4A3C, pattern::walls, 0xFF6E6E6E},
 	{"castle/cave-keep", 0xFF5A4A3C, pattern::keep, 0xFF6E6E6E},
 	{"village/cottage", 0xFF4CA03C, pattern::huts, 0xFFA0643C},
-	{"village/cottage-night", 0xFF2A5A22, pattern::huts, 0xFFF0C850},
+	// The same village with its windows lit: the night darkens it as it darkens the meadow around.
+	{"village/cottage-night", 0xFF4CA03C, pattern::huts, 0xFFF0C850},
 	{"village/hill-cottage", 0xFF8C8C3C, pattern::huts, 0xFFA0643C},
 	{"village/adobe", 0xFFE6D28C, pattern::huts, 0xFFC87850},
 	{"village/stilts", 0xFF50A0D2, pattern::huts, 0xFF8C5A32},
@@ -1227,7 +1229,20 @@ int main(int argc, char** argv)
 	}
 	ok = write(images, "cursors-bw/no_cursor.png", picture(32, 32)) && ok;
 	for(const flat_picture& p : button_pictures) {
-		ok = write(images, std::string("buttons/") + p.name + ".png", picture(p.w, p.h, p.colour)) && ok;
+		picture pic(p.w, p.h, p.colour);
+		const std::string name = p.name;
+		// A check box's states differ in shape, not only in colour: every box
+		// shows an empty square, a ticked one a white tick across it.
+		if(name.rfind("checkbox", 0) == 0) {
+			for(int i = 3; i <= 12; ++i) {
+				pic.at(i, 3) = pic.at(i, 12) = pic.at(3, i) = pic.at(12, i) = 0xFF1E1E14;
+			}
+			if(name.find("pressed") != std::string::npos) {
+				const polygon tick = {{4, 8}, {6.5, 10}, {12, 3.5}, {14, 5}, {6.5, 13.5}, {3.5, 10}};
+				draw_shape(pic, {tick}, 0xFFF8F8F0, 0xFFF8F8F0);
+			}
+		}
+		ok = write(images, "buttons/" + name + ".png", pic) && ok;
 	}
 	// Dialog frames: a 4-pixel border and a 32x32 background tile per panel,
 	// each panel in its own shade so a test can tell them apart.

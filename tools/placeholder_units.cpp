@@ -1,8 +1,9 @@
 // The unit pictures: every picture that the unit types of data/core/units
 // name (base images, variations, genders, animation frames, missiles) and the
 // attack icons. A unit's picture is a silhouette for its movement type in the
-// colours of its race, a sash in the magenta shades that team colouring
-// replaces, and the initial of its type; frames lean the figure by their
+// colours of its race, the weapons of its first two attacks in its hands, a
+// sash in the magenta shades that team colouring replaces, and a two-letter
+// badge that no other type of its race wears; frames lean the figure by their
 // name, so a person sees the pose change. Attack icons show the weapon kind.
 // The unit files are read as text, one key per line, as the data writes them.
 
@@ -56,20 +57,25 @@ const std::uint8_t glyphs[26][7] = {
 	{0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}, // Z
 };
 
+/** One attack: its icon, name, weapon kind and range. */
+struct attack_entry
+{
+	std::string icon;
+	std::string name;
+	std::string type;
+	std::string range;
+};
+
 /** One unit type as its file describes it. */
 struct unit_entry
 {
 	std::string id;
 	std::string race;
 	std::string movement_type;
+	std::string base;
+	std::vector<attack_entry> attacks;
 	std::set<std::string> images;
-};
-
-/** One attack: its icon and weapon kind. */
-struct attack_entry
-{
-	std::string icon;
-	std::string type;
+	unit_figure figure;
 };
 
 std::string trim(const std::string& s)
@@ -97,11 +103,15 @@ void read_units(const std::filesystem::path& file, std::vector<unit_entry>& unit
 		if(line[0] == '[' && line.back() == ']') {
 			if(line[1] == '/') {
 				if(!tags.empty() && tags.back() == "attack" && tags.size() >= 2 && tags[tags.size() - 2] == "unit") {
+					attack.name = attack_name;
 					if(attack.icon.empty() && !attack_name.empty()) {
 						attack.icon = "attacks/" + attack_name + ".png";
 					}
 					if(!attack.icon.empty()) {
 						attacks.push_back(attack);
+					}
+					if(!units.empty()) {
+						units.back().attacks.push_back(attack);
 					}
 				}
 				if(!tags.empty()) {
@@ -142,6 +152,9 @@ void read_units(const std::filesystem::path& file, std::vector<unit_entry>& unit
 			const bool plain = !file_name.empty() && file_name[0] != '/' && file_name.find("..") == std::string::npos;
 			if(plain && tags.back() != "attack") {
 				u.images.insert(file_name);
+				if(top && key == "image") {
+					u.figure.image = file_name;
+				}
 			}
 		} else if(tags.back() == "attack" && key == "name") {
 			attack_name = value;
@@ -149,6 +162,10 @@ void read_units(const std::filesystem::path& file, std::vector<unit_entry>& unit
 			attack.icon = value;
 		} else if(tags.back() == "attack" && key == "type") {
 			attack.type = value;
+		} else if(tags.back() == "attack" && key == "range") {
+			attack.range = value;
+		} else if(tags.back() == "base_unit" && key == "id") {
+			u.base = value;
 		}
 	}
 }
@@ -282,12 +299,113 @@ void draw_letter(picture& pic, char letter, int left, int top, int scale, std::u
 	}
 }
 
-/** The initial: the first letter of the type's last word ("Vell Spearhand": S). */
-char initial_of(const std::string& id)
+/** The capitals of the type's last word ("Vell Spearhand": SPEARHAND). */
+std::string last_word_of(const std::string& id)
 {
 	const std::size_t space = id.find_last_of(' ');
-	const std::string word = space == std::string::npos ? id : id.substr(space + 1);
-	return word.empty() ? '?' : word[0];
+	std::string word;
+	for(const char c : space == std::string::npos ? id : id.substr(space + 1)) {
+		if(std::isalpha(static_cast<unsigned char>(c))) {
+			word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+		}
+	}
+	return word;
+}
+
+/**
+ * Gives every type a badge of two capitals that no other type of its race
+ * wears: the first letter of its last word and the first later letter that
+ * makes the pair new within the race (Husk HU, Hollow HO).
+ */
+void assign_badges(std::vector<unit_entry>& units)
+{
+	std::map<std::string, std::set<std::string>> taken;
+	for(unit_entry& u : units) {
+		std::set<std::string>& race = taken[u.race];
+		const std::string word = last_word_of(u.id).empty() ? "XX" : last_word_of(u.id);
+		std::string badge;
+		for(std::size_t i = 1; i < word.size() && badge.empty(); ++i) {
+			const std::string pair = {word[0], word[i]};
+			if(race.count(pair) == 0) {
+				badge = pair;
+			}
+		}
+		for(char c = 'A'; c <= 'Z' && badge.empty(); ++c) {
+			const std::string pair = {word[0], c};
+			if(race.count(pair) == 0) {
+				badge = pair;
+			}
+		}
+		race.insert(badge);
+		u.figure.badge = badge;
+	}
+}
+
+/** A shape mirrored to the other hand. */
+shape mirrored(shape s)
+{
+	for(std::vector<point>& poly : s) {
+		for(point& p : poly) {
+			p.first = 72 - p.first;
+		}
+	}
+	return s;
+}
+
+/**
+ * Draws the weapon of @a a in the right hand (beside the figure, clear of the
+ * sash) or, mirrored, in the left; its shape tells the weapons apart.
+ */
+void draw_weapon(picture& pic, const attack_entry& a, bool right, double lean)
+{
+	constexpr std::uint32_t wood = 0xFF8C6E46, metal = 0xFFD2D2DC, frost = 0xFFA0D2F0, spirit = 0xFFB48CF0;
+	const std::string& n = a.name;
+	std::vector<std::pair<shape, std::uint32_t>> parts;
+	auto has = [&n](const char* word) { return n.find(word) != std::string::npos; };
+	if(has("pike")) {
+		// Longer than the figure, a broad head.
+		parts = {{{{{55, 4}, {58, 4}, {58, 68}, {55, 68}}}, wood}, {{{{56.5, -2}, {61, 8}, {52, 8}}}, metal}};
+	} else if(has("goad")) {
+		// A short stick with a hook.
+		parts = {{{{{55, 30}, {58, 30}, {58, 62}, {55, 62}}, {{55, 30}, {62, 26}, {63, 29}, {58, 33}}}, wood}};
+	} else if(has("javelin")) {
+		// Short shafts held across.
+		parts = {{{{{52, 20}, {66, 50}, {64, 51}, {50, 21}}, {{56, 18}, {68, 46}, {66, 47}, {54, 19}}}, wood}};
+	} else if(a.type == "pierce") {
+		parts = {{{{{55, 14}, {58, 14}, {58, 64}, {55, 64}}}, wood}, {{{{56.5, 6}, {59, 16}, {54, 16}}}, metal}};
+	} else if(has("knife")) {
+		parts = {{{{{54, 40}, {57, 40}, {57, 52}, {54, 52}}}, metal},
+			{{{{53, 52}, {58, 52}, {58, 55}, {53, 55}}}, wood}};
+	} else if(has("saber")) {
+		// A curved blade raised high.
+		parts = {{{{{54, 44}, {57, 44}, {60, 22}, {64, 10}, {62, 24}}}, metal},
+			{{{{51, 44}, {60, 44}, {60, 47}, {51, 47}}}, wood}};
+	} else if(a.type == "blade") {
+		parts = {{{{{54, 20}, {58, 20}, {58, 50}, {54, 50}}}, metal},
+			{{{{50, 50}, {62, 50}, {62, 53}, {50, 53}}}, wood}};
+	} else if(has("staff_sling")) {
+		parts = {{{{{56, 8}, {59, 8}, {59, 66}, {56, 66}}}, wood}, {{disc(60, 10, 4)}, 0xFF6E4A28}};
+	} else if(has("sling")) {
+		parts = {{{{{55, 36}, {57, 36}, {62, 58}, {60, 58}}}, 0xFF6E4A28}, {{disc(61, 60, 4)}, 0xFF8C8C8C}};
+	} else if(has("shield") || has("bash")) {
+		// A round shield on the arm.
+		parts = {{{disc(58, 42, 10)}, 0xFF7A5A3A}, {{disc(58, 42, 3)}, metal}};
+	} else if(has("axe")) {
+		parts = {{{{{55, 10}, {58, 10}, {58, 64}, {55, 64}}}, wood},
+			{{{{58, 10}, {68, 6}, {68, 26}, {58, 22}}}, frost}};
+	} else if(has("grasp") || has("touch")) {
+		// Bare reaching claws.
+		const std::uint32_t c = a.type == "frost" ? frost : 0xFF5A6E64;
+		parts = {{{{{52, 40}, {56, 40}, {64, 52}, {61, 54}}, {{56, 40}, {60, 38}, {68, 46}, {66, 49}}}, c}};
+	} else if(a.range == "ranged") {
+		// A glowing orb of frost, spirit or anything else cast from the hand.
+		parts = {{{disc(60, 30, 7)}, a.type == "frost" ? frost : spirit}, {{disc(60, 30, 3)}, 0xFFF8F8FF}};
+	} else {
+		parts = {{{{{55, 28}, {58, 28}, {58, 60}, {55, 60}}, disc(56.5, 26, 6)}, wood}};
+	}
+	for(const auto& [s, colour] : parts) {
+		fill(pic, right ? s : mirrored(s), colour, lean);
+	}
 }
 
 /** How far a frame leans, from its name: attacks forward, defence back, the rest a little by their number. */
@@ -313,15 +431,20 @@ picture unit_picture(const unit_entry& u, const std::string& name)
 	const bool variation = name.find('-') != std::string::npos && lean == 0;
 	const std::uint32_t body = variation ? (c.body & 0xFFFEFEFE) >> 1 | 0xFF000000 : c.body;
 	fill(pic, silhouette(u.movement_type), body, lean);
+	for(std::size_t i = 0; i < u.attacks.size() && i < 2; ++i) {
+		draw_weapon(pic, u.attacks[i], i == 0, lean);
+	}
 	// The sash across the waist in the shades team colouring replaces.
 	const shape sash = {{{22, 41}, {50, 39}, {50, 49}, {22, 51}}};
 	fill(pic, sash, female ? 0xFFF172AC : 0xFFEC008C, lean);
 	if(female) {
 		fill(pic, {disc(36, 8, 4)}, c.detail, lean);
 	}
-	// The initial on a light badge at the chest, upright whatever the pose.
-	fill(pic, {{{30, 23}, {43, 23}, {43, 39}, {30, 39}}}, 0xFFF0E6D2);
-	draw_letter(pic, initial_of(u.id), 32, 25, 2, c.detail);
+	// The badge on a light plate at the chest, upright whatever the pose.
+	fill(pic, {{{23, 22}, {49, 22}, {49, 39}, {23, 39}}}, 0xFFF0E6D2);
+	for(std::size_t i = 0; i < u.figure.badge.size() && i < 2; ++i) {
+		draw_letter(pic, u.figure.badge[i], 25 + static_cast<int>(i) * 12, 24, 2, c.detail);
+	}
 	return pic;
 }
 
@@ -365,12 +488,9 @@ picture attack_icon(const std::string& type)
 	return pic;
 }
 
-} // namespace
-
-bool write_unit_pictures(const std::filesystem::path& data, const writer& write)
+/** The files of @a data's unit folder, in a fixed order: directory order differs between machines. */
+std::vector<std::filesystem::path> unit_files(const std::filesystem::path& data)
 {
-	std::vector<unit_entry> units;
-	std::vector<attack_entry> attacks;
 	std::error_code ec;
 	std::vector<std::filesystem::path> files;
 	for(const auto& f : std::filesystem::directory_iterator(data / "units", ec)) {
@@ -378,11 +498,63 @@ bool write_unit_pictures(const std::filesystem::path& data, const writer& write)
 			files.push_back(f.path());
 		}
 	}
-	// Directory order differs between machines; the pictures must not.
 	std::sort(files.begin(), files.end());
-	for(const auto& f : files) {
+	return files;
+}
+
+/** Takes from a type's [base_unit] what it does not name itself, then gives out the badges. */
+void resolve(std::vector<unit_entry>& units)
+{
+	for(unit_entry& u : units) {
+		const auto base = std::find_if(units.begin(), units.end(),
+			[&u](const unit_entry& b) { return !u.base.empty() && b.id == u.base; });
+		if(base != units.end()) {
+			if(u.race.empty()) {
+				u.race = base->race;
+			}
+			if(u.movement_type.empty()) {
+				u.movement_type = base->movement_type;
+			}
+			if(u.attacks.empty()) {
+				u.attacks = base->attacks;
+			}
+		}
+	}
+	assign_badges(units);
+	for(unit_entry& u : units) {
+		u.figure.id = u.id;
+		u.figure.race = u.race;
+		u.figure.movement_type = u.movement_type;
+		u.figure.right_hand = u.attacks.size() > 0 ? u.attacks[0].name : "";
+		u.figure.left_hand = u.attacks.size() > 1 ? u.attacks[1].name : "";
+	}
+}
+
+} // namespace
+
+std::vector<unit_figure> unit_figures(const std::filesystem::path& data)
+{
+	std::vector<unit_entry> units;
+	std::vector<attack_entry> attacks;
+	for(const auto& f : unit_files(data)) {
 		read_units(f, units, attacks);
 	}
+	resolve(units);
+	std::vector<unit_figure> figures;
+	for(const unit_entry& u : units) {
+		figures.push_back(u.figure);
+	}
+	return figures;
+}
+
+bool write_unit_pictures(const std::filesystem::path& data, const writer& write)
+{
+	std::vector<unit_entry> units;
+	std::vector<attack_entry> attacks;
+	for(const auto& f : unit_files(data)) {
+		read_units(f, units, attacks);
+	}
+	resolve(units);
 	bool ok = true;
 	std::set<std::string> written;
 	for(const unit_entry& u : units) {

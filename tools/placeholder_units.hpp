@@ -8,8 +8,26 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace placeholders {
+
+/** What tells a unit type's picture from the others of its race. */
+struct unit_figure
+{
+	std::string id;
+	std::string race;
+	std::string movement_type;
+	/** Two capitals of the type's last word, no other type of the race wearing the same. */
+	std::string badge;
+	/** The weapons in its hands: the names of its first and second attack (empty: none). */
+	std::string right_hand, left_hand;
+	/** The picture the type names as its own ("image"). */
+	std::string image;
+};
+
+/** The figures of the unit types of @a data (data/core), in the order of their files. */
+std::vector<unit_figure> unit_figures(const std::filesystem::path& data);
 
 /** Writes one picture under its data name; false on failure. */
 using writer = std::function<bool(const std::string& name, const picture& pic)>;

@@ -6,7 +6,9 @@
 #include "base/log.hpp"
 #include "serialization/string_utils.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -88,6 +90,51 @@ std::string rgb_to_markup(rgb_color c)
 	std::ostringstream ss;
 	ss << '<' << red(c) << ',' << green(c) << ',' << blue(c) << '>';
 	return ss.str();
+}
+
+namespace {
+
+double relative_luminance(rgb_color c)
+{
+	const auto linear = [](rgb_color channel) {
+		const double v = static_cast<double>(channel) / 255.0;
+		return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+	};
+	return 0.2126 * linear(red(c)) + 0.7152 * linear(green(c)) + 0.0722 * linear(blue(c));
+}
+
+rgb_color blend(rgb_color c, rgb_color towards, double share)
+{
+	const auto mix = [share](rgb_color from, rgb_color to) {
+		const double a = static_cast<double>(from), b = static_cast<double>(to);
+		return static_cast<rgb_color>(std::lround(a + (b - a) * share));
+	};
+	return mix(red(c), red(towards)) << 16 | mix(green(c), green(towards)) << 8 | mix(blue(c), blue(towards));
+}
+
+} // namespace
+
+double contrast_ratio(rgb_color a, rgb_color b)
+{
+	const double la = relative_luminance(a), lb = relative_luminance(b);
+	return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+rgb_color readable_on(rgb_color text, rgb_color background, double ratio)
+{
+	text &= 0xFFFFFF;
+	if(contrast_ratio(text, background) >= ratio) {
+		return text;
+	}
+	// Whichever end stands out more from the background; white on the dark ones.
+	const rgb_color end = contrast_ratio(0xFFFFFF, background) >= contrast_ratio(0x000000, background) ? 0xFFFFFF : 0;
+	for(int step = 1; step <= 20; ++step) {
+		const rgb_color c = blend(text, end, step / 20.0);
+		if(contrast_ratio(c, background) >= ratio) {
+			return c;
+		}
+	}
+	return end;
 }
 
 std::map<rgb_color, rgb_color> recolor_range(const color_range& new_range, const std::vector<rgb_color>& old_rgb)

@@ -51,6 +51,20 @@ std::vector<rgb_color> string2rgb(const std::string& s);
 /** "<r,g,b>": the colour prefix of the text markup. */
 std::string rgb_to_markup(rgb_color c);
 
+/**
+ * How far two colours stand apart in lightness: (L1 + 0.05) / (L2 + 0.05) of
+ * their relative luminances, the lighter one on top; 1 for equal lightness,
+ * 21 for black against white.
+ */
+double contrast_ratio(rgb_color a, rgb_color b);
+
+/**
+ * @a text as it stands out from @a background by at least @a ratio: itself
+ * when it already does, else blended towards white (on a dark background) or
+ * black (on a light one) only as far as needed, so it keeps its hue.
+ */
+rgb_color readable_on(rgb_color text, rgb_color background, double ratio = 3.0);
+
 /** Maps every source colour onto the range; the first source colour is the reference. */
 std::map<rgb_color, rgb_color> recolor_range(const color_range& new_range, const std::vector<rgb_color>& old_rgb);
 

@@ -14,6 +14,7 @@
 #include "commands/unit_preview_pane.hpp"
 #include "display/game_display.hpp"
 #include "map/map.hpp"
+#include "media/font.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
 #include "units/unit.hpp"
@@ -127,7 +128,7 @@ std::vector<std::string> menu_handler::status_rows(std::vector<bool>& leaders) c
 		row << leader_image_cell(side, units_, known, leader) << "=";
 		leaders.push_back(leader);
 		const team_data data = calculate_team_data(t, side, units_);
-		row << team::side_colour_markup(n) << t.current_player() << "=";
+		row << font::readable_markup(team::side_colour_range(side).mid()) << t.current_player() << "=";
 		row << (t.user_team_name().empty() ? t.team_name() : t.user_team_name());
 		if(known) {
 			row << "=" << data.gold << "=" << data.villages << "=" << data.units << "=" << data.upkeep << "="
@@ -158,9 +159,9 @@ std::vector<std::string> menu_handler::settings_rows(std::vector<bool>& leaders)
 		leaders.push_back(leader);
 		const long long income =
 			static_cast<long long>(game_config::base_income) + lexical_cast_default<int>(t.base_income_text(), 0);
-		row << team::side_colour_markup(n) << t.current_player() << "=" << side << "=" << t.start_gold() << "="
-			<< income << "=" << t.village_gold() << "=" << (t.uses_fog() ? _("yes") : _("no")) << "="
-			<< (t.uses_shroud() ? _("yes") : _("no"));
+		row << font::readable_markup(team::side_colour_range(side).mid()) << t.current_player() << "=" << side << "="
+			<< t.start_gold() << "=" << income << "=" << t.village_gold() << "=" << (t.uses_fog() ? _("yes") : _("no"))
+			<< "=" << (t.uses_shroud() ? _("yes") : _("no"));
 		items.push_back(row.str());
 	}
 	return items;

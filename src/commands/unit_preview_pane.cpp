@@ -135,10 +135,19 @@ void unit_preview_pane::draw_contents()
 		// Drawn after the pane, which has just painted over where it stands.
 		details_button_.set_dirty();
 	}
+	std::vector<std::string> lines;
+	int widest = 0;
+	for(const std::string& whole : text_lines(det)) {
+		lines.push_back(font::make_text_ellipsis(whole, 12, area.w));
+		widest = std::max<int>(widest, font::text_area(lines.back(), 12).w);
+	}
 	const int button_height = static_cast<int>(details_button_.height());
 	int name_height = 0;
 	if(!det.name.empty()) {
-		const std::string name = "{" + det.name;
+		// A long name ("Computer player") is shortened within its column: the
+		// picture's, beside the text when the pane is short, or the whole pane.
+		const int room = weapons_ ? area.w : std::max<int>(image_rect.w, area.w - widest - 8);
+		const std::string name = font::make_text_ellipsis("{" + det.name, 14, room);
 		const SDL_Rect size = font::text_area(name, 14);
 		const int x = left_ ? image_rect.x : image_rect.x + image_rect.w - size.w;
 		font::draw_text(&video, area, 14, font::colour_text, name, x, image_rect.y + image_rect.h + button_height);
@@ -146,7 +155,7 @@ void unit_preview_pane::draw_contents()
 	}
 
 	int y = weapons_ ? area.y + button_height + image_rect.h + name_height : area.y;
-	for(const std::string& line : text_lines(det)) {
+	for(const std::string& line : lines) {
 		const SDL_Rect size = font::text_area(line, 12);
 		int x = area.x;
 		if(left_ && !weapons_) {

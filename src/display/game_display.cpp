@@ -493,7 +493,8 @@ void game_display::add_chat_message(std::time_t time, const std::string& speaker
 	}
 	SDL_Color speaker_colour{255, 255, 255, 255};
 	if(side >= 1) {
-		speaker_colour = to_sdl(team::side_colour_range(side).mid());
+		// The side's colour, raised to be read on the line's dark box over the map.
+		speaker_colour = to_sdl(readable_on(team::side_colour_range(side).mid(), font::backdrop_chat));
 	}
 	SDL_Color message_colour{255, 255, 255, 255};
 

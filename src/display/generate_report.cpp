@@ -1,11 +1,13 @@
 #include "display/generate_report.hpp"
 
+#include "base/color_range.hpp"
 #include "base/config.hpp"
 #include "base/game_config.hpp"
 #include "base/gettext.hpp"
 #include "base/language.hpp"
 #include "base/log.hpp"
 #include "map/map.hpp"
+#include "media/font.hpp"
 #include "media/marked-up_text.hpp"
 #include "preferences/general.hpp"
 #include "rules/actions.hpp"
@@ -47,6 +49,13 @@ struct report_inputs
 std::string to_markup(const unit_color& c)
 {
 	return font::color2markup(SDL_Color{c.r, c.g, c.b, 0});
+}
+
+/** @a c as it stands out on the sidebar's panel: the darkest experience colours are too dark to read there. */
+std::string readable_markup(const unit_color& c)
+{
+	return rgb_to_markup(readable_on(static_cast<rgb_color>(c.r) << 16 | static_cast<rgb_color>(c.g) << 8 | c.b,
+		font::backdrop_sidebar));
 }
 
 report text_report(const std::string& text, const std::string& tooltip = std::string())
@@ -137,7 +146,7 @@ report unit_xp(const report_inputs& in, const unit& u)
 {
 	std::ostringstream text;
 	// unit::max_experience already applies the process-wide percentage.
-	text << to_markup(u.xp_color()) << u.experience() << '/' << u.max_experience();
+	text << readable_markup(u.xp_color()) << u.experience() << '/' << u.max_experience();
 	const std::string& modifier = in.level["experience_modifier"].str();
 	const std::string tooltip =
 		std::string(_("Experience Modifier: ")) + (modifier.empty() ? std::string("100") : modifier) + "%";
@@ -268,7 +277,8 @@ report unit_report(TYPE type, const report_inputs& in, const unit& u, const map_
 		r.add_image(u.get_cfg()["image"].str() + u.image_mods(), std::string());
 		return r;
 	case UNIT_PROFILE:
-		r.add_image(u.profile(), std::string());
+		// The portrait in the side's colours too, like the picture on the map.
+		r.add_image(u.profile() + u.image_mods(), std::string());
 		return r;
 	default:
 		return r;
@@ -461,9 +471,11 @@ report generate_report(TYPE type, std::map<TYPE, std::string> report_contents, c
 	case TIME_OF_DAY:
 		return time_of_day_report(in);
 	case TURN:
-		s << status.turn();
+		// The turn after the last one exists only while the time runs out: never "4/3".
 		if(status.number_of_turns() != -1) {
-			s << '/' << status.number_of_turns();
+			s << std::min<long long>(status.turn(), status.number_of_turns()) << '/' << status.number_of_turns();
+		} else {
+			s << status.turn();
 		}
 		s << '\n';
 		return text_report(s.str());

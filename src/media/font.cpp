@@ -751,6 +751,12 @@ surface get_rendered_text(const std::string& text, int size, const SDL_Color& co
 	return result;
 }
 
+std::string readable_markup(rgb_color c)
+{
+	// Raised until it stands out from the lighter of the two; the darker one then follows.
+	return rgb_to_markup(readable_on(readable_on(c, backdrop_button), backdrop_selection));
+}
+
 std::string make_text_ellipsis(const std::string& input, int size, int max_width, bool plain)
 {
 	static const std::string ellipsis = "...";

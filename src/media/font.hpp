@@ -7,6 +7,7 @@
 // and measured sizes in a bounded size cache, so that the interface can redraw
 // the same texts every frame cheaply. Main thread only.
 
+#include "base/color_range.hpp"
 #include "media/sdl_utils.hpp"
 
 #include <SDL.h>
@@ -88,6 +89,16 @@ std::size_t code_point_table_size();
 // Text colours of the interface. The fourth byte is 0 in all of them.
 extern const SDL_Color colour_text, colour_grey, colour_light_grey, colour_green, colour_red, colour_black,
 	colour_yellow, colour_button_text, colour_title_text, colour_terrain_label, colour_white, colour_disabled;
+
+// What interface text is drawn on, for readable_on (base/color_range.hpp): the
+// buttons' face, a selected menu row, the sidebar's panel and a chat line's box
+// over the map. Coloured text (a side's colour, an experience colour) is raised
+// to stand out from them.
+constexpr rgb_color backdrop_button = 0x3C5A8C, backdrop_selection = 0x2060A0, backdrop_sidebar = 0x2A2E36,
+					backdrop_chat = 0x3A3A3A;
+
+/** The markup prefix "<r,g,b>" of @a c as it stands out on the buttons' face and on a selected menu row. */
+std::string readable_markup(rgb_color c);
 
 /** One run of characters drawn with one font subset. */
 struct text_run

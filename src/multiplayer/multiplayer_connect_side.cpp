@@ -33,6 +33,9 @@ const unit_type* find_type(const game_data& data, const std::string& id)
 	return it == data.unit_types.end() ? nullptr : &it->second;
 }
 
+/** The width of a row's choosers: the 115-pixel column between two of them, less a gap. */
+constexpr unsigned chooser_width = 110;
+
 /** The gender box's text for a fixed or saved gender; @a fallback for anything else. */
 std::string gender_text(const std::string& gender, const char* fallback)
 {
@@ -72,6 +75,7 @@ void copy_state(gui::widget& to, const gui::widget& from)
 
 void copy_combo(gui::combo& to, const gui::combo& from)
 {
+	to.set_size(from.width(), from.height());
 	to.set_items(from.items());
 	to.set_selected(from.selected());
 	copy_state(to, from);
@@ -125,6 +129,11 @@ connect::side::side(connect& parent, const config& cfg, int index)
 	, llm_(parent.era_sides_, &parent.game_data_, enabled_ ? &combo_leader_ : nullptr,
 		  enabled_ ? &combo_gender_ : nullptr)
 {
+	// Each chooser fills its column, so names that differ ("Ysk Gravewright", "Ysk Glimmer") stay apart.
+	for(gui::combo* c : {&combo_controller_, &combo_ai_algorithm_, &combo_faction_, &combo_leader_, &combo_gender_,
+			&combo_team_, &combo_colour_}) {
+		c->set_size(chooser_width, c->height());
+	}
 	// The other operations index the era's factions with faction_: keep it among them.
 	const int factions = static_cast<int>(parent.era_sides_.size());
 	if(faction_ < 0 || (faction_ > 0 && faction_ >= factions)) {

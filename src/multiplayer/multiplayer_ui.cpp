@@ -116,7 +116,8 @@ void level_to_gamestate(config& level, game_state& state, bool saved_game)
 
 std::string get_color_string(int side)
 {
-	const std::string markup = team::side_colour_markup(static_cast<std::size_t>(side));
+	// The name sits on a colour button or a menu row: in the side's colour, raised to be read there.
+	const std::string markup = font::readable_markup(team::side_colour_range(side + 1).mid());
 	const auto name = game_config::color_range_names.find(std::to_string(side + 1));
 	if(name == game_config::color_range_names.end()) {
 		return markup + _("Invalid Color");

@@ -77,17 +77,33 @@ button::button(CVideo& screen, const std::string& label, type kind, std::string 
 
 void button::set_caption(const std::string& text)
 {
-	caption_ = text;
+	label_ = text;
 	if(text.find('=') != std::string::npos) {
 		for(const std::string& part : utils::split(text, '=')) {
 			if(part.empty() || part[0] != '&') {
-				caption_ = part;
+				label_ = part;
 				break;
 			}
 		}
 	}
+	caption_ = label_;
 	fit_size();
 	set_dirty();
+}
+
+void button::shorten_caption()
+{
+	const SDL_Rect& loc = location();
+	const int room = kind_ == PRESS ? loc.w - horizontal_padding : loc.w - checkbox_horizontal_padding - img_w_;
+	caption_ = font::make_text_ellipsis(label_, font_size, room);
+}
+
+void button::measure_caption()
+{
+	// An empty label covers nothing (the line height would make arrow buttons tall).
+	caption_size_ = caption_.empty() ? SDL_Rect{0, 0, 0, 0}
+									 : font::draw_text(nullptr, screen().screen_area(), font_size,
+										 font::colour_button_text, caption_, 0, 0);
 }
 
 void button::fit_size()
@@ -99,13 +115,9 @@ void button::fit_size()
 	}
 	const bool fixed = loc.w != 0 && loc.h != 0;
 	if(fixed) {
-		const int room = kind_ == PRESS ? loc.w - horizontal_padding : loc.w - checkbox_horizontal_padding - img_w_;
-		caption_ = font::make_text_ellipsis(caption_, font_size, room);
+		shorten_caption();
 	}
-	// An empty label covers nothing (the line height would make arrow buttons tall).
-	caption_size_ = caption_.empty() ? SDL_Rect{0, 0, 0, 0}
-									 : font::draw_text(nullptr, screen().screen_area(), font_size,
-										 font::colour_button_text, caption_, 0, 0);
+	measure_caption();
 	if(fixed) {
 		return;
 	}
@@ -211,6 +223,11 @@ void button::draw_contents()
 void button::update_location(const SDL_Rect& rect)
 {
 	widget::update_location(rect);
+	// A caption shortened for a narrow button shows whole again when its owner widens it.
+	if(kind_ != IMAGE && !label_.empty() && rect.w != 0 && rect.h != 0) {
+		shorten_caption();
+		measure_caption();
+	}
 	if(kind_ != PRESS || img_normal_.null() || rect.w == 0 || rect.h == 0
 		|| (img_normal_->w == rect.w && img_normal_->h == rect.h)) {
 		return;

@@ -71,8 +71,13 @@ protected:
 
 private:
 	void fit_size();
+	/** The caption: the whole label, or as much of it as the button's width holds. */
+	void shorten_caption();
+	void measure_caption();
 
 	type kind_;
+	/** The label as given (its text part); caption_ is what the button shows of it. */
+	std::string label_;
 	std::string caption_;
 	surface img_normal_, img_pressed_, img_hover_, img_pressed_hover_;
 	SDL_Rect caption_size_ = {0, 0, 0, 0};

@@ -229,8 +229,9 @@ TEST_F(unit_animation_game, TheDisplayDrawsTheCurrentFrameAndItsSounds)
 	const int x = d.get_location_x(spearhand), y = d.get_location_y(spearhand);
 	ticks.at(50000);
 	d.draw(true, true);
-	// Standing: the robe in the shades team colouring replaces.
-	EXPECT_EQ(at(x + 36, y + 45), 0xEC008Cu);
+	// Standing: the robe in side 1's team colour.
+	const Uint32 robe = korvane::test::team_shade(1, 0xEC008C);
+	EXPECT_EQ(at(x + 36, y + 45), robe);
 
 	sound_log sounds;
 	ticks.at(60000);
@@ -241,13 +242,13 @@ TEST_F(unit_animation_game, TheDisplayDrawsTheCurrentFrameAndItsSounds)
 	d.invalidate(spearhand);
 	d.draw(true, true);
 	const Uint32 blinked = at(x + 36, y + 45);
-	EXPECT_GT(blinked & 0xFF, 0xC0u) << std::hex << blinked;
+	EXPECT_GT(blinked & 0xFF, (robe & 0xFF) + 0x40) << std::hex << blinked;
 	EXPECT_GT((blinked >> 8) & 0xFF, 0x60u) << std::hex << blinked;
 	EXPECT_EQ(sounds.played, std::vector<std::string>{"heal.wav@4"});
 	ticks.at(60075);
 	d.invalidate(spearhand);
 	d.draw(true, true);
-	EXPECT_EQ(at(x + 36, y + 45), 0xEC008Cu);
+	EXPECT_EQ(at(x + 36, y + 45), robe);
 	EXPECT_EQ(sounds.played, std::vector<std::string>{"heal.wav@4"});
 	korvane::test::save_screenshot(video.get_surface(), "unit_animation_game_display");
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -222,6 +223,62 @@ TEST_F(color_registry, team_index_finds_the_registered_side)
 	EXPECT_EQ(color_range(0xABCDEF, 0xFFFFFF, 0, 0xABCDEF).team_index(), 0);
 	// Unregistered numbers were looked up as colour lists and so registered.
 	EXPECT_EQ(game_config::color_ranges.at("9"), color_range(0x090000, 0xFFFFFF, 0, 0x090000));
+}
+
+} // namespace
+
+namespace {
+
+TEST(contrast_ratio, from_one_for_equal_lightness_to_twenty_one_for_black_on_white)
+{
+	struct row
+	{
+		rgb_color a, b;
+		double ratio;
+	};
+	const row rows[] = {
+		{0x000000, 0xFFFFFF, 21.0}, {0xFFFFFF, 0x000000, 21.0}, // the order does not matter
+		{0x777777, 0x777777, 1.0}, {0xFF0000, 0x00FFFF, 3.2},
+		{0x640096, 0x2A2E36, 1.3},  // dark purple on the dark sidebar: unreadable
+		{0xE01818, 0x3C5A8C, 1.4},  // red on a blue button
+		{0xDDDDDD, 0x2A2E36, 10.0}, // the normal text colour on the sidebar
+	};
+	for(const row& r : rows) {
+		EXPECT_NEAR(contrast_ratio(r.a, r.b), r.ratio, 0.1) << std::hex << r.a << " on " << r.b;
+	}
+}
+
+TEST(readable_on, raises_only_what_does_not_stand_out_and_keeps_its_hue)
+{
+	struct row
+	{
+		rgb_color text, background;
+		bool changed;
+	};
+	const row rows[] = {
+		{0x640096, 0x2A2E36, true},  // experience in dark purple on the sidebar
+		{0xE01818, 0x3C5A8C, true},  // "Red" on a colour button
+		{0x1E4AE0, 0x3C5A8C, true},  // "Blue" on a colour button
+		{0x1E4AE0, 0x3A3A3A, true},  // a blue sender on the chat's dark grey
+		{0xE01818, 0x2060A0, true},  // a red leader on the selected row
+		{0x1E4AE0, 0xF0F0F0, false}, // dark blue on white already stands out
+		{0xDDDDDD, 0x2A2E36, false}, {0x202020, 0xE8E8E8, false},
+		{0x808080, 0xA0A0A0, true}, // grey on light grey: darkened
+	};
+	for(const row& r : rows) {
+		const rgb_color c = readable_on(r.text, r.background);
+		EXPECT_GE(contrast_ratio(c, r.background), 3.0) << std::hex << r.text << " on " << r.background;
+		EXPECT_EQ(c != r.text, r.changed) << std::hex << r.text << " on " << r.background << " gives " << c;
+		if(r.changed) {
+			// Blended towards white or black: the strongest channel stays the strongest.
+			const auto strongest = [](rgb_color x) {
+				const rgb_color ch[] = {(x >> 16) & 0xFF, (x >> 8) & 0xFF, x & 0xFF};
+				return std::max_element(ch, ch + 3) - ch;
+			};
+			EXPECT_EQ(strongest(c), strongest(r.text)) << std::hex << r.text << " gives " << c;
+		}
+	}
+	EXPECT_GE(contrast_ratio(readable_on(0x777777, 0x777777, 4.5), 0x777777), 4.5);
 }
 
 } // namespace

@@ -125,6 +125,8 @@ protected:
 TEST_F(XvfbCommands, AttackDialog)
 {
 	auto& c = *controller;
+	// The name a computer side's leader has in a network game, longer than its pane is wide.
+	unit_at(defender_hex).set_user_description("Computer player of the eastern marshes");
 	std::size_t best = 0;
 	std::vector<battle_context> weapons = usable_weapons(c.map(), c.teams(), c.units(), c.status(),
 		korvane::test::command_unit_data().data, attacker_hex, defender_hex, best);

@@ -5,6 +5,7 @@
 
 #include "commands/menu_handler.hpp"
 
+#include "base/color_range.hpp"
 #include "base/game_config.hpp"
 #include "commands/campaign_preview_pane.hpp"
 #include "commands/dialogs.hpp"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,13 @@ TEST_F(info_dialogs_test, status_and_settings_rows)
 	// The ally without a leader: an empty image column; fogged, only player and team.
 	EXPECT_EQ(rows[3].substr(0, 1), "=");
 	EXPECT_EQ(std::count(rows[3].begin(), rows[3].end(), '='), 2) << rows[3];
+	// Each player's name, in its side's colour, stands out on the blue of the selected row.
+	for(std::size_t i = 1; i < rows.size(); ++i) {
+		const std::string name = rows[i].substr(rows[i].find('=') + 1);
+		unsigned r = 0, g = 0, b = 0;
+		ASSERT_EQ(std::sscanf(name.c_str(), "<%u,%u,%u>", &r, &g, &b), 3) << rows[i];
+		EXPECT_GE(contrast_ratio(r << 16 | g << 8 | b, font::backdrop_selection), 3.0) << rows[i];
+	}
 
 	leaders.clear();
 	rows = menu().settings_rows(leaders);

@@ -151,4 +151,31 @@ TEST_F(unit_preview_pane_test, a_right_side_pane_shows_the_picture_mirrored_at_i
 	EXPECT_EQ(equal, compared);
 }
 
+TEST_F(unit_preview_pane_test, a_long_name_is_shortened_within_its_column)
+{
+	// The name a computer side's leader has in a network game, on both sides of the attack dialog.
+	for(const bool left_side : {true, false}) {
+		unit named = units[0];
+		named.set_user_description("Computer player of the eastern marshes");
+		unit plain = units[0];
+		plain.set_user_description("");
+		units_list_preview_pane with_name(gui(), nullptr, named, unit_preview_pane::SHOW_BASIC, left_side);
+		units_list_preview_pane without(gui(), nullptr, plain, unit_preview_pane::SHOW_BASIC, left_side);
+		const SDL_Rect all{0, 0, 1024, 768};
+		draw_at(without, 100, 100);
+		const std::vector<Uint32> before = korvane::test::argb_of(portion(all));
+		draw_at(with_name, 100, 100);
+		const std::vector<Uint32> after = korvane::test::argb_of(portion(all));
+		int name = 0, over_text = 0;
+		for(std::size_t i = 0; i < before.size(); ++i) {
+			if(after[i] != before[i]) {
+				++name;
+				over_text += (before[i] & 0xFFFFFF) != 0 ? 1 : 0;
+			}
+		}
+		EXPECT_GT(name, 30) << "left " << left_side << ": the name is drawn";
+		EXPECT_EQ(over_text, 0) << "left " << left_side << ": the name runs over the pane's other text";
+	}
+}
+
 } // namespace

@@ -1,9 +1,11 @@
 #include "display/game_display.hpp"
 
+#include "base/color_range.hpp"
 #include "base/game_config.hpp"
 #include "map/map.hpp"
 #include "media/events.hpp"
 #include "media/floating_label.hpp"
+#include "media/font.hpp"
 #include "media/halo.hpp"
 #include "media/key.hpp"
 #include "media/sound.hpp"
@@ -550,7 +552,7 @@ TEST_F(game_display_test, UnitsDrawThemselves)
 	const int x = d->get_location_x(spearhand), y = d->get_location_y(spearhand);
 	// The figure's robe, and the hit-point bar: 5 left of the hex, its column 17 pixels into the bar picture.
 	const Uint32 robe = at(x + 36, y + 45), bar = at(x + 13, y + 30);
-	EXPECT_EQ(robe, 0xEC008Cu) << "the figure as drawn, without team colours";
+	EXPECT_EQ(robe, korvane::test::team_shade(1, 0xEC008C)) << "the figure's sash in side 1's colour";
 	EXPECT_GT((bar >> 8) & 0xFF, 120u) << "a full bar is green";
 	EXPECT_LT(bar >> 16, 60u);
 
@@ -642,9 +644,14 @@ TEST_F(game_display_chat, SpeakersWhispersAndActions)
 	EXPECT_EQ(label(d->chat_lines()[0].handle).text, "hello");
 	EXPECT_EQ(label(d->chat_lines()[1].speaker_handle).text, "<Osk waves>");
 	EXPECT_EQ(label(d->chat_lines()[1].handle).text, " ");
+	// The side's colour as it reads on the line's dark box: side 2's blue is raised.
 	const rgb_color mid = team::side_colour_range(2).mid();
-	EXPECT_EQ(label(d->chat_lines()[1].speaker_handle).text_colour.r, (mid >> 16) & 0xFF);
-	EXPECT_EQ(label(d->chat_lines()[1].handle).text_colour.g, (mid >> 8) & 0xFF) << "the blank in the side colour";
+	const rgb_color shown = readable_on(mid, font::backdrop_chat);
+	EXPECT_NE(shown, mid);
+	EXPECT_GE(contrast_ratio(shown, font::backdrop_chat), 3.0);
+	EXPECT_EQ(label(d->chat_lines()[1].speaker_handle).text_colour.r, (shown >> 16) & 0xFF);
+	EXPECT_EQ(label(d->chat_lines()[1].speaker_handle).text_colour.b, shown & 0xFF);
+	EXPECT_EQ(label(d->chat_lines()[1].handle).text_colour.g, (shown >> 8) & 0xFF) << "the blank in the side colour";
 	EXPECT_EQ(label(d->chat_lines()[2].speaker_handle).text, "<whisper: Kel>");
 
 	// The lists are asked about the sender without the prefix.

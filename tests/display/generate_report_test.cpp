@@ -1,6 +1,8 @@
 #include "display/generate_report.hpp"
 
+#include "base/color_range.hpp"
 #include "base/log.hpp"
+#include "media/font.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "rules/battle_context.hpp"
@@ -10,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -229,11 +233,58 @@ TEST(GenerateReport, TimeOfDayBonusesAndTheFlippedPicture)
 	preferences::set_flip_time(false);
 }
 
+TEST(GenerateReport, PictureAndPortraitWearTheSidesColour)
+{
+	sidebar_board b;
+	b.teams[0].set_fog(false);
+	for(const auto& [x, y, side] : {std::tuple{3, 3, 1}, {16, 8, 2}}) {
+		for(const reports::TYPE type : {reports::UNIT_IMAGE, reports::UNIT_PROFILE}) {
+			const reports::report r = b.report(type, x, y);
+			ASSERT_EQ(r.size(), 1u);
+			EXPECT_EQ(r[0].image.get_modifications(), "~RC(magenta>" + std::to_string(side) + ")")
+				<< reports::report_name(type) << " of side " << side;
+		}
+	}
+}
+
+TEST(GenerateReport, ExperienceStandsOutOnTheSidebar)
+{
+	sidebar_board b;
+	b.teams[0].set_fog(false); // the mourner out in the fog too
+	bool raised = false;
+	for(const auto& [loc, u] : b.units) {
+		const reports::report xp = b.report(reports::UNIT_XP, loc.x + 1, loc.y + 1);
+		if(xp.empty()) {
+			continue; // a unit the viewer does not see
+		}
+		const std::string text = xp[0].text;
+		unsigned r = 0, g = 0, bl = 0;
+		ASSERT_EQ(std::sscanf(text.c_str(), "<%u,%u,%u>", &r, &g, &bl), 3) << text;
+		EXPECT_GE(contrast_ratio(r << 16 | g << 8 | bl, font::backdrop_sidebar), 3.0) << u.type_id() << ": " << text;
+		const unit_color c = u.xp_color();
+		const rgb_color own = static_cast<rgb_color>(c.r) << 16 | static_cast<rgb_color>(c.g) << 8 | c.b;
+		raised = raised || contrast_ratio(own, font::backdrop_sidebar) < 3;
+	}
+	EXPECT_TRUE(raised) << "the board holds a unit whose own experience colour is too dark for the sidebar";
+}
+
 TEST(GenerateReport, TurnAndTheSidesFiguresWithTheirMarks)
 {
 	{
 		sidebar_board b("[time]\nid=day\n[/time]\n", -1);
 		EXPECT_EQ(b.text(reports::TURN), "1\n") << "no turn limit";
+	}
+	{
+		sidebar_board b("[time]\nid=day\n[/time]\n", 3);
+		const struct
+		{
+			bool within;
+			const char* text;
+		} turns[] = {{true, "2/3\n"}, {true, "3/3\n"}, {false, "3/3\n"}, {false, "3/3\n"}};
+		for(const auto& t : turns) {
+			EXPECT_EQ(b.status->next_turn(), t.within);
+			EXPECT_EQ(b.text(reports::TURN), t.text) << "turn " << b.status->turn() << ": the limit is never passed";
+		}
 	}
 	sidebar_board b;
 	EXPECT_EQ(b.text(reports::TURN), "1/20\n");

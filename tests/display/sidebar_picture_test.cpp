@@ -2,18 +2,22 @@
 // 1024x768, every report of the sidebar unit and the mouse hex, and three
 // labels on the map. Saved as PNG; probes allow for the fonts of the machine.
 
+#include "base/color_range.hpp"
 #include "base/log.hpp"
 #include "display/display.hpp"
 #include "display/generate_report.hpp"
 #include "media/floating_label.hpp"
+#include "media/font.hpp"
 #include "support/display_screen.hpp"
 #include "support/screenshot.hpp"
 #include "support/sidebar_board.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
+#include "units/unit.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -148,6 +152,37 @@ TEST_F(XvfbSidebar, OneFrame)
 	EXPECT_GT(changed(blank, item(reports::UNIT_HP)), 15);
 	EXPECT_GT(changed(blank, item(reports::TURN)), 15);
 	font::undraw_floating_labels(screen);
+}
+
+/** A unit past its last level, with experience towards an advancement: its experience reads on the dark panel. */
+TEST_F(XvfbSidebar, AUnitWithExperience)
+{
+	board->teams[0].set_fog(false);
+	draw_frame();
+	unit& mourner = board->at(16, 8);
+	mourner.set_experience(20);
+	board->shown = board->selected = board->mouseover = sidebar_board::hex(16, 8);
+	for(int k = 0; k < reports::NUM_REPORTS; ++k) {
+		const reports::TYPE type = static_cast<reports::TYPE>(k);
+		view->refresh_report(type, board->report(type), type == reports::TIME_OF_DAY);
+	}
+	view->draw(true, true);
+	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface()).empty());
+	// The coloured glyphs of "20/48" (not the grey label): enough of their pixels stand out from the panel.
+	const SDL_Rect xp = item(reports::UNIT_XP);
+	int readable = 0;
+	for(int y = xp.y; y < xp.y + xp.h; ++y) {
+		for(int x = xp.x; x < xp.x + xp.w; ++x) {
+			const Uint32 p = at(x, y) & 0xFFFFFF;
+			const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xFF),
+					  b = static_cast<int>(p & 0xFF);
+			const bool coloured = std::max({r, g, b}) - std::min({r, g, b}) > 40;
+			readable += coloured && contrast_ratio(p, font::backdrop_sidebar) >= 3.0 ? 1 : 0;
+		}
+	}
+	const reports::report shown = board->report(reports::UNIT_XP);
+	ASSERT_EQ(shown.size(), 1u);
+	EXPECT_GT(readable, 15) << shown[0].text;
 }
 
 } // namespace

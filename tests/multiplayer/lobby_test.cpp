@@ -11,6 +11,7 @@
 #include "base/game_config.hpp"
 #include "map/map.hpp"
 #include "media/events.hpp"
+#include "media/font.hpp"
 #include "media/key.hpp"
 #include "media/sound.hpp"
 #include "play/playmp_controller.hpp"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -165,9 +167,18 @@ TEST(mp_helpers, check_response_and_colour_names)
 	const auto saved = game_config::color_range_names;
 	game_config::color_range_names["1"] = translatable_string(std::string("Red"));
 	game_config::color_range_names.erase("9");
-	EXPECT_EQ(mp::get_color_string(0), team::side_colour_markup(0) + "Red");
-	EXPECT_EQ(mp::get_color_string(8), team::side_colour_markup(8) + "Invalid Color");
+	EXPECT_EQ(mp::get_color_string(0), font::readable_markup(team::side_colour_range(1).mid()) + "Red");
+	EXPECT_EQ(mp::get_color_string(8), font::readable_markup(team::side_colour_range(9).mid()) + "Invalid Color");
 	game_config::color_range_names = saved;
+	// Each colour's name, in its colour, stands out on the colour buttons and on a selected row.
+	for(int side = 0; side < 9; ++side) {
+		const std::string text = mp::get_color_string(side);
+		unsigned r = 0, g = 0, b = 0;
+		ASSERT_EQ(std::sscanf(text.c_str(), "<%u,%u,%u>", &r, &g, &b), 3) << text;
+		for(const rgb_color backdrop : {font::backdrop_button, font::backdrop_selection}) {
+			EXPECT_GE(contrast_ratio(r << 16 | g << 8 | b, backdrop), 3.0) << text;
+		}
+	}
 }
 
 // The user list

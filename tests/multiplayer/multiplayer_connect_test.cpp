@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -758,6 +759,41 @@ TEST_F(host_screen, the_faction_leader_team_and_colour_boxes_and_the_sliders)
 	EXPECT_EQ(std::vector<std::string>(diffs, "scenario_diff"), sent_tags());
 	c.process_event();
 	EXPECT_EQ(diffs, sent.size());
+}
+
+TEST_F(host_screen, names_that_differ_stay_apart_on_the_row_choosers)
+{
+	mp::connect& c = open(setup("plain"));
+	c.set_location(video.screen_area());
+	mp::connect::side& first = c.sides()[0];
+	for(gui::combo* box :
+		{&first.controller_box(), &first.faction_box(), &first.leader_box(), &first.team_box(), &first.colour_box()}) {
+		EXPECT_GE(box->width(), 100u) << box->caption() << ": the box fills its column";
+	}
+	const struct
+	{
+		gui::combo& box;
+		std::vector<std::string> names;
+	} choosers[] = {{first.leader_box(), {"&units/a.png=Ysk Gravewright", "&units/b.png=Ysk Glimmer"}},
+		{first.faction_box(), {"Vell Wardens", "Vell Stonecasters", "Ysk Barrow", "Ysk Glimmers"}}};
+	for(const auto& chooser : choosers) {
+		chooser.box.set_items(chooser.names);
+		std::set<std::string> shown;
+		for(std::size_t i = 0; i < chooser.names.size(); ++i) {
+			chooser.box.set_selected(static_cast<int>(i));
+			const std::string& item = chooser.names[i];
+			const std::string name = item.substr(item.find('=') + 1);
+			std::string kept = chooser.box.caption();
+			if(kept.size() > 3 && kept.compare(kept.size() - 3, 3, "...") == 0) {
+				kept.resize(kept.size() - 3);
+			}
+			EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << kept;
+			// More than the race's prefix ("Ysk G", "Vell ") that the names share.
+			EXPECT_GE(kept.size(), 10u) << name << " shown as " << chooser.box.caption();
+			shown.insert(chooser.box.caption());
+		}
+		EXPECT_EQ(chooser.names.size(), shown.size()) << "every name told apart";
+	}
 }
 
 TEST_F(host_screen, ready_cancel_and_the_rows_vector_growing)

@@ -105,8 +105,8 @@ TEST_F(message_test, speakers_captions_and_images)
 							 "x=7\ny=3\nprofile=portraits/neve.png\n[/unit]\n";
 	const std::vector<row> rows = {
 		{"speaker=unit: the type's name and the picture in its side's colours",
-			"[message]\nspeaker=unit\nmessage=Hold\n[/message]\n", 2, 2, "Vell Spearhand|units/vell/spearhand.png|Hold",
-			"2,2 2,2", "2,1 if-off fog"},
+			"[message]\nspeaker=unit\nmessage=Hold\n[/message]\n", 2, 2,
+			"Vell Spearhand|units/vell/spearhand.png~RC(magenta>1)|Hold", "2,2 2,2", "2,1 if-off fog"},
 		{"speaker=unit on an empty hex: nothing at all",
 			"[message]\nspeaker=unit\nmessage=Hold\nsound=horn.ogg\n" + option("A", "a") + "[/message]\n", 3, 3, "", "",
 			""},
@@ -130,7 +130,7 @@ TEST_F(message_test, speakers_captions_and_images)
 			"[object]\nsilent=yes\n[filter]\ndescription=Top\n[/filter]\n"
 			"[effect]\napply_to=image_mod\nreplace=GS()\n[/effect]\n[/object]\n"
 			"[message]\ndescription=Top\n[/message]\n",
-			0, 0, "Vell Slinger|units/vell/slinger+male.png~GS()|", "6,1 6,1", "6,1 if-off fog"},
+			0, 0, "Vell Slinger|units/vell/slinger+male.png~RC(magenta>2)~GS()|", "6,1 6,1", "6,1 if-off fog"},
 		{"side_for naming no side played here: the speaker is still pointed at",
 			"[message]\nspeaker=unit\nside_for=2,9,x\nmessage=Hold\n[/message]\n", 2, 2, "", "2,2 2,2",
 			"2,1 if-off fog"},

@@ -11,6 +11,7 @@
 #include "support/scenario_loader.hpp"
 #include "support/unit_data.hpp"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,16 @@ inline void install_core_game_config()
 		return gc != nullptr;
 	}();
 	(void)installed;
+}
+
+/** The shade that team colouring gives the unit pictures' magenta shade @a shade (0xRRGGBB) on side @a side. */
+inline rgb_color team_shade(int side, rgb_color shade)
+{
+	install_core_game_config();
+	const std::map<rgb_color, rgb_color> shades =
+		recolor_range(game_config::color_info(std::to_string(side)), game_config::tc_info("magenta"));
+	const auto it = shades.find(shade);
+	return it == shades.end() ? shade : it->second & 0xFFFFFF;
 }
 
 struct game_display_board : scenario_board

@@ -398,7 +398,8 @@ TEST(unit_drawing_rules, image_modifications_halos_and_hiding)
 {
 	path_scenario s(korvane::test::plain_board_text(3, 3));
 	unit& plain = s.place("Vell Spearhand", 2, loc(0, 0));
-	EXPECT_EQ(plain.image_mods(), "");
+	EXPECT_EQ(plain.image_mods(), "~RC(magenta>" + team::side_colour_id(2) + ")") << "the type's palette to its side's";
+	EXPECT_EQ(rebuilt(s, plain, {{"flag_rgb", ""}}).image_mods(), "") << "no palette, no recolouring";
 	unit flagged = rebuilt(s, plain, {{"flag_rgb", "flag_green"}});
 	EXPECT_EQ(flagged.image_mods(), "~RC(flag_green>" + team::side_colour_id(2) + ")");
 	config object;

@@ -86,6 +86,31 @@ TEST_F(ButtonTest, a_check_box_toggles_and_keeps_its_check_while_disabled)
 	EXPECT_FALSE(push->checked());
 }
 
+TEST_F(ButtonTest, a_check_boxs_states_differ_in_shape_not_only_in_colour)
+{
+	auto b = make(button::CHECK, "Fog");
+	// The pixels of the box that are nearly white: the tick.
+	const auto tick = [this] {
+		int n = 0;
+		for(int y = 100; y < 116; ++y) {
+			for(int x = 100; x < 116; ++x) {
+				const Uint32 p = at(x, y);
+				n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200 ? 1 : 0;
+			}
+		}
+		return n;
+	};
+	for(const bool hover : {false, true}) {
+		pump({motion(hover ? 105 : 500, hover ? 105 : 500)});
+		b->set_check(false);
+		events::raise_draw_event();
+		EXPECT_EQ(tick(), 0) << "unticked, hover " << hover;
+		b->set_check(true);
+		events::raise_draw_event();
+		EXPECT_GE(tick(), 12) << "ticked, hover " << hover;
+	}
+}
+
 TEST_F(ButtonTest, a_turbo_button_is_pressed_on_every_poll_while_held)
 {
 	auto b = make(button::TURBO, "", "uparrow-button");
@@ -156,6 +181,12 @@ TEST_F(ButtonTest, captions_and_sizes)
 	EXPECT_EQ(small.width(), 60u);
 	EXPECT_NE(small.caption(), long_text);
 	EXPECT_NE(small.caption().find("..."), std::string::npos);
+	// Given room, the label shows whole again; taken away, it is shortened to the new width.
+	small.set_size(static_cast<unsigned>(font::text_area(long_text, button::font_size).w + button::horizontal_padding),
+		small.height());
+	EXPECT_EQ(small.caption(), long_text);
+	small.set_size(60, small.height());
+	EXPECT_EQ(small.caption(), font::make_text_ellipsis(long_text, button::font_size, 60 - button::horizontal_padding));
 
 	// A check box is its image plus padding plus its label.
 	button check(video, "Fog", button::CHECK);

@@ -1,0 +1,78 @@
+// The placeholder unit pictures that the build writes: every unit type wears
+// a figure that no other type of its race shares, so a player tells them
+// apart on the map.
+
+#include "placeholder_units.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const char* const core = KORVANE_SOURCE_DIR "/data/core";
+
+/** The pixels where two pictures differ, leaving out the badge plate at the chest. */
+int differing_outside_badge(const placeholders::picture& a, const placeholders::picture& b)
+{
+	int n = 0;
+	for(int y = 0; y < a.h && y < b.h; ++y) {
+		for(int x = 0; x < a.w && x < b.w; ++x) {
+			const bool badge = x >= 22 && x <= 50 && y >= 21 && y <= 40;
+			n += !badge && a.at(x, y) != b.at(x, y) ? 1 : 0;
+		}
+	}
+	return n;
+}
+
+TEST(UnitFigures, NoTwoTypesOfARaceShareAFigure)
+{
+	const std::vector<placeholders::unit_figure> figures = placeholders::unit_figures(core);
+	ASSERT_GE(figures.size(), 15u);
+	std::map<std::string, placeholders::picture> pictures;
+	ASSERT_TRUE(
+		placeholders::write_unit_pictures(core, [&pictures](const std::string& name, const placeholders::picture& pic) {
+			pictures[name] = pic;
+			return true;
+		}));
+	for(std::size_t i = 0; i < figures.size(); ++i) {
+		const placeholders::unit_figure& a = figures[i];
+		EXPECT_FALSE(a.race.empty()) << a.id << ": a type of a [base_unit] takes its race";
+		EXPECT_EQ(a.badge.size(), 2u) << a.id;
+		ASSERT_EQ(pictures.count(a.image), 1u) << a.id << ": " << a.image;
+		for(std::size_t j = i + 1; j < figures.size(); ++j) {
+			const placeholders::unit_figure& b = figures[j];
+			if(a.race != b.race) {
+				continue;
+			}
+			EXPECT_NE(a.badge, b.badge) << a.id << " and " << b.id;
+			EXPECT_NE(std::tie(a.movement_type, a.right_hand, a.left_hand),
+				std::tie(b.movement_type, b.right_hand, b.left_hand))
+				<< a.id << " and " << b.id << ": the same body with the same weapons";
+			EXPECT_GE(differing_outside_badge(pictures[a.image], pictures[b.image]), 60)
+				<< a.id << " and " << b.id << ": told apart by more than the badge";
+		}
+	}
+}
+
+TEST(UnitFigures, BadgesTellTheTypesThatShareAnInitialApart)
+{
+	std::map<std::string, std::string> badge;
+	for(const placeholders::unit_figure& f : placeholders::unit_figures(core)) {
+		badge[f.id] = f.badge;
+	}
+	const struct
+	{
+		const char* id;
+		const char* badge;
+	} cases[] = {{"Ysk Husk", "HU"}, {"Ysk Hollow", "HO"}, {"Ysk Gravewright", "GR"}, {"Ysk Glimmer", "GL"},
+		{"Vell Slinger", "SL"}, {"Vell Spearhand", "SP"}, {"Vell Stonecaster", "ST"}};
+	for(const auto& c : cases) {
+		EXPECT_EQ(badge[c.id], c.badge) << c.id;
+	}
+}
+
+} // namespace
