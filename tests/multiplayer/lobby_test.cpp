@@ -123,6 +123,45 @@ TEST_F(lobby_screen, chat_keeps_1024_messages_and_the_shown_count_in_step)
 	EXPECT_EQ(lines.find("<u> 1024"), lines.rfind("<u> 1024"));
 }
 
+TEST_F(lobby_screen, the_chat_box_holds_what_the_history_holds)
+{
+	gui::textbox box(video, 600, "", false);
+	box.set_wrapping(true);
+	box.set_location(SDL_Rect{10, 500, 600, 140});
+	chat.init_textbox(box);
+	// Lines as long as an honest server relays, far more than the history keeps.
+	for(int i = 0; i < 3000; ++i) {
+		chat.add_message(0, "speaker" + std::to_string(i % 7), std::string(240, 'w') + " " + std::to_string(i));
+		chat.update_textbox(box);
+	}
+	// One message far longer than anybody types: cut, name and text.
+	chat.add_message(0, std::string(300, 'n'), std::string(200000, 'z'));
+	chat.update_textbox(box);
+	ASSERT_EQ(chat.messages().size(), mp::lobby_chat::max_messages);
+	EXPECT_EQ(chat.messages().back().text, std::string(mp::lobby_chat::max_message_chars, 'z') + "...");
+	EXPECT_EQ(chat.messages().back().user, std::string(mp::lobby_chat::max_name_chars, 'n') + "...");
+
+	std::string history;
+	for(const mp::lobby_chat::message& m : chat.messages()) {
+		history += mp::lobby_chat::format_message(m);
+	}
+	EXPECT_EQ(box.text(), history);
+	EXPECT_EQ(box.get_position(), box.get_max_position());
+	// Laid out as a box that showed the history from the start.
+	gui::textbox fresh(video, 600, "", false);
+	fresh.set_wrapping(true);
+	fresh.set_location(SDL_Rect{10, 500, 600, 140});
+	chat.init_textbox(fresh);
+	// The lines a box renders while it has no scroll bar yet are wider: both laid out again at the width they
+	// share now.
+	for(gui::textbox* b : {&box, &fresh}) {
+		b->set_wrapping(false);
+		b->set_wrapping(true);
+	}
+	EXPECT_EQ(box.get_max_position(), fresh.get_max_position());
+	EXPECT_EQ(box.position_ys(), fresh.position_ys());
+}
+
 TEST(lobby_chat, formats_emotes_inside_one_pair_of_brackets)
 {
 	preferences::set("chat_timestamp", "no");
