@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -507,6 +508,56 @@ TEST_F(lobby_screen, browser_rows_from_the_game_list)
 	mp::gamebrowser no_hashes(video, nullptr);
 	no_hashes.set_game_items(*list.child("gamelist"), game_cfg);
 	EXPECT_EQ(no_hashes.rows()[1].summary, "Default Era - ??x?? Duel");
+}
+
+TEST_F(lobby_screen, a_map_larger_than_games_are_played_on_shows_as_illegal)
+{
+	const struct
+	{
+		int w, h;
+		bool legal;
+	} cases[] = {
+		{1000, 2, true},
+		{2, 1000, true},
+		{1000, 1000, true},
+		{1001, 2, false},
+		{2, 1001, false},
+		{2000, 2000, false},
+	};
+	config list;
+	config& games = list.add_child("gamelist");
+	for(const auto& c : cases) {
+		config& g = games.add_child("game");
+		g["mp_era"] = "default";
+		g["mp_scenario"] = "duel";
+		g["hash"] = "abc";
+		g["slots"] = "1/2";
+		g["map_data"] = uniform_map(c.w, c.h);
+	}
+	mp::gamebrowser browser(video, game_cfg.child("multiplayer_hashes"));
+	browser.set_location(SDL_Rect{20, 70, 816, 480});
+	// The second time from the previews of the first.
+	for(int pass = 0; pass < 2; ++pass) {
+		browser.set_game_items(*list.child("gamelist"), game_cfg);
+		const auto& rows = browser.rows();
+		ASSERT_EQ(rows.size(), std::size(cases));
+		for(std::size_t i = 0; i < rows.size(); ++i) {
+			const auto& c = cases[i];
+			const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+			SCOPED_TRACE(size + " pass " + std::to_string(pass));
+			EXPECT_EQ(rows[i].verified, c.legal);
+			EXPECT_EQ(rows[i].summary, c.legal ? "Default Era - " + size + " Duel" : "Default Era Duel");
+			ASSERT_EQ(rows[i].minimap.null(), !c.legal);
+			if(c.legal) {
+				EXPECT_LE(rows[i].minimap->w, 90);
+				EXPECT_LE(rows[i].minimap->h, 90);
+			}
+		}
+	}
+	// The largest board a game is played on, drawn at the preview's size.
+	EXPECT_EQ(browser.rows()[2].minimap->w, 67);
+	EXPECT_EQ(browser.rows()[2].minimap->h, 90);
+	EXPECT_EQ(browser.minimaps_built(), 3u);
 }
 
 std::string games(const std::vector<std::string>& ids, const std::string& extra = "slots=1/2\n")
