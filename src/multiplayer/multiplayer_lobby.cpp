@@ -94,6 +94,12 @@ bool larger_than_boards_go(const std::string& map_text)
 	return rows + (row_has_text ? 1 : 0) > most || columns > most;
 }
 
+std::string too_large_map()
+{
+	const std::string side = std::to_string(gamemap::max_board_size);
+	return "Map is larger than " + side + "x" + side;
+}
+
 struct minimap_cache_entry
 {
 	std::string map_text;
@@ -168,11 +174,16 @@ void gamebrowser::set_game_items(const config& gamelist, const config& game_conf
 			row.verified = false;
 		}
 
-		row.map_text = game["map_data"].str();
-		if(row.map_text.empty()) {
-			row.map_text = find_map_file(game["map"].str());
+		const std::string& listed_map = game["map_data"].str();
+		const bool too_large = larger_than_boards_go(listed_map);
+		if(!too_large) {
+			row.map_text = listed_map.empty() ? find_map_file(game["map"].str()) : listed_map;
 		}
-		if(row.map_text.empty()) {
+		if(too_large) {
+			// Refused before anything, even a copy, is made of it.
+			ERR_LOG(lg::log_domain_config) << "illegal map: " << too_large_map() << "\n";
+			row.verified = false;
+		} else if(row.map_text.empty()) {
 			row.summary += " - ??x??";
 		} else {
 			const auto hit = std::find_if(cache.begin(), cache.end(),
@@ -187,9 +198,7 @@ void gamebrowser::set_game_items(const config& gamelist, const config& game_conf
 			} else {
 				try {
 					if(larger_than_boards_go(row.map_text)) {
-						throw gamemap::incorrect_format_exception("Map is larger than "
-																  + std::to_string(gamemap::max_board_size) + "x"
-																  + std::to_string(gamemap::max_board_size));
+						throw gamemap::incorrect_format_exception(too_large_map());
 					}
 					const gamemap map(game_config, row.map_text);
 					++minimaps_built_;

@@ -6,8 +6,8 @@
 #include "base/log.hpp"
 #include "network/network_worker.hpp"
 #include "network/socket_io.hpp"
-#include "network/transfer.hpp"
 #include "network/thread.hpp"
+#include "network/transfer.hpp"
 #include "serialization/interpolate.hpp"
 #include "serialization/string_utils.hpp"
 
@@ -343,8 +343,7 @@ class bounded_waiter : public threading::waiter
 {
 public:
 	bounded_waiter(threading::waiter& inner, std::function<bool()> expired)
-		: inner_(inner)
-		, expired_(std::move(expired))
+		: inner_(inner), expired_(std::move(expired))
 	{
 	}
 	ACTION poll() override { return inner_.poll() == abort_waiting || expired_() ? abort_waiting : keep_waiting; }
@@ -359,9 +358,7 @@ class connect_operation : public threading::async_operation
 public:
 	/** Listening binds @a port on every address; otherwise the attempt connects to @a host. */
 	connect_operation(const std::string& host, int port, bool listening)
-		: host_(host)
-		, port_(port)
-		, listening_(listening)
+		: host_(host), port_(port), listening_(listening)
 	{
 	}
 
@@ -640,7 +637,8 @@ manager::~manager()
 	SDLNet_Quit();
 }
 
-message_size_scope::message_size_scope(std::size_t max_text) : previous_(worker_pool::live().max_inflated.exchange(max_text))
+message_size_scope::message_size_scope(std::size_t max_text)
+	: previous_(worker_pool::live().max_inflated.exchange(max_text))
 {
 }
 

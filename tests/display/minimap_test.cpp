@@ -180,8 +180,8 @@ TEST_F(minimap, AMapFarLargerThanThePreviewIsDrawnAtThePreviewsSize)
 	const std::vector<Uint32> water = tile_pixels(t_translation::read_terrain_code("Wo"));
 	const std::vector<Uint32> grass = tile_pixels(t_translation::GRASS_CODE);
 	for(int y = 5; y < 95; y += 7) {
-		for(const auto& [x, from] : {std::pair<int, const std::vector<Uint32>*>{5, &water}, {30, &water}, {45, &grass},
-				 {70, &grass}}) {
+		for(const auto& [x, from] :
+			{std::pair<int, const std::vector<Uint32>*>{5, &water}, {30, &water}, {45, &grass}, {70, &grass}}) {
 			EXPECT_NE(std::find(from->begin(), from->end(), pixel(s, x, y)), from->end()) << x << "," << y;
 		}
 	}

@@ -488,7 +488,8 @@ TEST(network_connect, hosts_that_would_listen_are_refused)
 		}
 		EXPECT_FALSE(network::is_server()) << host;
 		EXPECT_EQ(network::connection_count(), 0) << host;
-		EXPECT_THROW(network::connect_blocking("127.0.0.1", port), network::error) << "something listens after '" << host << "'";
+		EXPECT_THROW(network::connect_blocking("127.0.0.1", port), network::error)
+			<< "something listens after '" << host << "'";
 	}
 }
 
