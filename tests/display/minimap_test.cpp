@@ -166,6 +166,7 @@ TEST_F(minimap, AMapFarLargerThanThePreviewIsDrawnAtThePreviewsSize)
 	ASSERT_FALSE(s.null());
 	EXPECT_EQ(s->w, 75);
 	EXPECT_EQ(s->h, 100);
+	EXPECT_FALSE(korvane::test::save_screenshot(s, "minimap_large_map").empty());
 	// Each pixel is one the tiles of its half hold.
 	const auto tile_pixels = [](const t_translation::terrain_code& code) {
 		std::vector<Uint32> all;
