@@ -29,8 +29,11 @@
 #include "sides/statistics.hpp"
 #include "sides/upload_log.hpp"
 
+#include <SDL_timer.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -98,8 +101,13 @@ bool log_in(map_screen& disp, config& msg)
 		sides::send_data(request, 0, true);
 
 		msg.clear();
-		if(network::receive_data_timeout(msg, 0, login_timeout_ms) == 0) {
-			throw network::error(_("Connection timed out"));
+		// The window stays alive meanwhile: closing it ends the wait at once.
+		for(const std::uint32_t asked = lg::get_ticks(); network::receive_data(msg, 0) == 0;) {
+			if(lg::get_ticks() - asked >= login_timeout_ms) {
+				throw network::error(_("Connection timed out"));
+			}
+			events::pump();
+			SDL_Delay(5);
 		}
 		const config* refused = msg.child("error");
 		if(refused == nullptr) {
