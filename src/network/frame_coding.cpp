@@ -97,6 +97,19 @@ void give_back_memory()
 #endif
 }
 
+/**
+ * Blocks as large as a message's text are taken from the system and handed
+ * back when freed: by default the C library raises that threshold past the
+ * size of the first large block freed, and keeps every later one.
+ */
+void large_blocks_from_the_system()
+{
+#if defined(__GLIBC__)
+	static const bool set = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+	(void)set;
+#endif
+}
+
 // Messages from this size on give their memory back once decoded.
 constexpr std::size_t large_message = std::size_t(1) << 20;
 
@@ -157,6 +170,7 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 		return true;
 	}
 	if(static_cast<unsigned char>(bytes[0]) == gzip_first_byte) {
+		large_blocks_from_the_system();
 		std::string text;
 		std::string error;
 		if(!network::inflate_gzip_member(bytes.data(), bytes.size(), live().max_inflated.load(), text, error)) {
