@@ -36,6 +36,9 @@ public:
 	/** The header the random map generators put before their bodies. */
 	static const std::string default_map_header;
 
+	/** The most columns or rows of a board that the map generators make and the game plays. */
+	static constexpr int max_board_size = 1000;
+
 	/** Slot n belongs to side n; map text fills 1 to 9. */
 	static const int STARTING_POSITIONS = 10;
 

@@ -29,8 +29,11 @@
 #include "sides/statistics.hpp"
 #include "sides/upload_log.hpp"
 
+#include <SDL_timer.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -98,8 +101,13 @@ bool log_in(map_screen& disp, config& msg)
 		sides::send_data(request, 0, true);
 
 		msg.clear();
-		if(network::receive_data_timeout(msg, 0, login_timeout_ms) == 0) {
-			throw network::error(_("Connection timed out"));
+		// The window stays alive meanwhile: closing it ends the wait at once.
+		for(const std::uint32_t asked = lg::get_ticks(); network::receive_data(msg, 0) == 0;) {
+			if(lg::get_ticks() - asked >= login_timeout_ms) {
+				throw network::error(_("Connection timed out"));
+			}
+			events::pump();
+			SDL_Delay(5);
 		}
 		const config* refused = msg.child("error");
 		if(refused == nullptr) {
@@ -352,9 +360,18 @@ handshake_step read_handshake_message(const config& msg, handshake_state& state)
 	handshake_step step;
 	if(const config* redirect = msg.child("redirect")) {
 		const std::pair<std::string, unsigned> target((*redirect)["host"].str(), read_port((*redirect)["port"].str()));
-		if(!state.shown_hosts.insert(target).second) {
+		if(target.first.empty()) {
+			// The transport would take an empty host as a request to listen.
+			throw network::error(_("The server redirects to an empty host name"));
+		}
+		if(state.shown_hosts.count(target) != 0) {
 			throw network::error(_("Server-side redirect loop"));
 		}
+		// The first host is in the set too.
+		if(state.shown_hosts.size() > max_redirects) {
+			throw network::error(_("The server redirects too often"));
+		}
+		state.shown_hosts.insert(target);
 		state.host = target.first;
 		state.port = target.second;
 		step.redirect = true;
@@ -382,6 +399,9 @@ join_outcome connect_to_server(map_screen& disp, const std::string& host_text)
 
 	handshake_state state;
 	std::tie(state.host, state.port) = split_host(typed);
+	if(state.host.empty()) {
+		throw network::error(_("No host name to connect to"));
+	}
 	state.shown_hosts.emplace(state.host, state.port);
 	network::connection sock =
 		dialogs::network_connect_dialog(disp, _("Connecting to Server..."), state.host, static_cast<int>(state.port));
@@ -448,6 +468,8 @@ void start_client(display& disp, const config& game_config, game_data& data, con
 {
 	const random_source_scope numbers(&recorder);
 	const network::manager net(1, 1);
+	// A server sends no more in one message; a hostile one must not make the game build more.
+	const network::message_size_scope message_size(network::max_server_message_text);
 	const network_adapter::hooks_scope hooks;
 	lobby_chat chat;
 	config gamelist;

@@ -9,6 +9,7 @@
 #include "play/playcampaign.hpp"
 #include "widgets/dialog.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <set>
@@ -35,6 +36,9 @@ unsigned read_port(const std::string& text);
 /** A host text cut at its first ':': the name before it, the port after it (read_port). */
 std::pair<std::string, unsigned> split_host(const std::string& host_text);
 
+/** Redirects one visit follows; a server that sends the player on more often is refused. */
+constexpr std::size_t max_redirects = 10;
+
 /** Where the handshake of one visit stands: the server to talk to and every server connected to so far. */
 struct handshake_state
 {
@@ -56,8 +60,9 @@ struct handshake_step
 
 /**
  * Reads one message from the server. Throws network::error for an [error],
- * a version the server requires that is not ours, and a redirect to a server
- * connected to before in this visit; a redirect is added to the state.
+ * a version the server requires that is not ours, and a redirect to an empty
+ * host, to a server connected to before in this visit or past max_redirects;
+ * a redirect is added to the state.
  */
 handshake_step read_handshake_message(const config& msg, handshake_state& state);
 
@@ -71,7 +76,8 @@ enum class join_outcome
 join_outcome joined(const config& msg);
 
 /**
- * Asks for a server when @a host_text is empty, connects, answers the version
+ * Asks for a server when @a host_text is empty (a text with no host name
+ * before its port raises network::error), connects, answers the version
  * request, follows redirects and logs in; none when the player cancelled any
  * step. Stores the "host" preference after success unless it is the first
  * known server's. The caller keeps a network manager; sends go through the

@@ -54,6 +54,52 @@ std::uint32_t leading_number(const std::string& text)
 	return static_cast<std::uint32_t>(n);
 }
 
+/**
+ * Whether the board of @a map_text has more than gamemap::max_board_size
+ * columns or rows, told from the text alone: a peer's huge map is refused
+ * before anything is built for it. Its border ring does not count.
+ */
+bool larger_than_boards_go(const std::string& map_text)
+{
+	std::size_t body = map_text.find("\n\n");
+	if(body != std::string::npos) {
+		body += 2;
+	} else {
+		body = map_text.find("\r\n\r\n");
+		body = body == std::string::npos ? 0 : body + 4;
+	}
+	const std::size_t most = static_cast<std::size_t>(gamemap::max_board_size) + 2;
+	std::size_t rows = 0, columns = 1;
+	bool first_row = true, row_has_text = false;
+	for(std::size_t i = body; i < map_text.size(); ++i) {
+		const char c = map_text[i];
+		if(c == '\n') {
+			if(row_has_text) {
+				++rows;
+				first_row = false;
+			}
+			row_has_text = false;
+			continue;
+		}
+		if(c != '\r' && c != ' ' && c != '\t') {
+			row_has_text = true;
+		}
+		if(c == ',' && first_row) {
+			++columns;
+		}
+		if(rows > most || columns > most) {
+			return true;
+		}
+	}
+	return rows + (row_has_text ? 1 : 0) > most || columns > most;
+}
+
+std::string too_large_map()
+{
+	const std::string side = std::to_string(gamemap::max_board_size);
+	return "Map is larger than " + side + "x" + side;
+}
+
 struct minimap_cache_entry
 {
 	std::string map_text;
@@ -128,21 +174,32 @@ void gamebrowser::set_game_items(const config& gamelist, const config& game_conf
 			row.verified = false;
 		}
 
-		row.map_text = game["map_data"].str();
-		if(row.map_text.empty()) {
-			row.map_text = find_map_file(game["map"].str());
+		const std::string& listed_map = game["map_data"].str();
+		const bool too_large = larger_than_boards_go(listed_map);
+		if(!too_large) {
+			row.map_text = listed_map.empty() ? find_map_file(game["map"].str()) : listed_map;
 		}
-		if(row.map_text.empty()) {
+		if(too_large) {
+			// Refused before anything, even a copy, is made of it.
+			ERR_LOG(lg::log_domain_config) << "illegal map: " << too_large_map() << "\n";
+			row.verified = false;
+		} else if(row.map_text.empty()) {
 			row.summary += " - ??x??";
 		} else {
 			const auto hit = std::find_if(cache.begin(), cache.end(),
 				[&](const minimap_cache_entry& e) { return e.map_text == row.map_text; });
-			if(hit != cache.end()) {
+			if(hit != cache.end() && hit->size_text.empty()) {
+				// Refused before: refused again.
+				row.verified = false;
+			} else if(hit != cache.end()) {
 				row.minimap = hit->minimap;
 				row.size_text = hit->size_text;
 				row.summary += " - " + row.size_text;
 			} else {
 				try {
+					if(larger_than_boards_go(row.map_text)) {
+						throw gamemap::incorrect_format_exception(too_large_map());
+					}
 					const gamemap map(game_config, row.map_text);
 					++minimaps_built_;
 					row.minimap = image::getMinimap(minimap_size_, minimap_size_, map, nullptr);

@@ -18,6 +18,7 @@
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
 #include "serialization/string_utils.hpp"
+#include "serialization/unicode.hpp"
 #include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
 #include "sides/network_hooks.hpp"
@@ -125,9 +126,24 @@ std::string get_color_string(int side)
 	return markup + name->second.str();
 }
 
+namespace {
+
+/** @a text cut to @a chars characters, marked as cut. */
+std::string shortened(const std::string& text, std::size_t chars)
+{
+	std::string cut = text;
+	utils::truncate_to_chars(cut, chars);
+	if(cut.size() < text.size()) {
+		cut += "...";
+	}
+	return cut;
+}
+
+} // namespace
+
 void lobby_chat::add_message(std::time_t time, const std::string& user, const std::string& text)
 {
-	history_.push_back(message{time, user, text});
+	history_.push_back(message{time, shortened(user, max_name_chars), shortened(text, max_message_chars)});
 	while(history_.size() > max_messages) {
 		history_.pop_front();
 		if(last_update_ > 0) {
@@ -147,23 +163,20 @@ std::string lobby_chat::format_message(const message& msg)
 
 void lobby_chat::init_textbox(gui::textbox& box)
 {
-	std::string text;
+	// One message a piece: the box drops the oldest as the history does.
+	box.keep_last(max_messages);
+	box.clear();
 	for(const message& msg : history_) {
-		text += format_message(msg);
+		box.append(format_message(msg));
 	}
-	box.set_text(text);
 	last_update_ = static_cast<unsigned>(history_.size());
 	box.scroll_to_end();
 }
 
 void lobby_chat::update_textbox(gui::textbox& box)
 {
-	std::string text;
 	for(std::size_t i = last_update_; i < history_.size(); ++i) {
-		text += format_message(history_[i]);
-	}
-	if(!text.empty()) {
-		box.append(text, true);
+		box.append(format_message(history_[i]), true);
 	}
 	last_update_ = static_cast<unsigned>(history_.size());
 }

@@ -43,7 +43,7 @@ void level_to_gamestate(config& level, game_state& state, bool saved_game);
 /** The colour markup of side @a side (0-based) and its colour's name, or "Invalid Color". */
 std::string get_color_string(int side);
 
-/** The chat of one connection, shared by its screens: at most 1024 messages. */
+/** The chat of one connection, shared by its screens: at most 1024 messages, each cut to a bounded length. */
 class lobby_chat
 {
 public:
@@ -54,6 +54,9 @@ public:
 		std::string text;
 	};
 	static constexpr std::size_t max_messages = 1024;
+	/** Longer names and texts are cut (twice what a chat line takes, for a name what a login takes many times over). */
+	static constexpr std::size_t max_message_chars = 512;
+	static constexpr std::size_t max_name_chars = 64;
 
 	void add_message(std::time_t time, const std::string& user, const std::string& text);
 	static std::string format_message(const message& msg);

@@ -14,6 +14,10 @@
 #include <memory>
 #include <streambuf>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #define ERR_NW ERR_LOG(lg::log_domain_network)
 
 namespace worker_pool {
@@ -73,6 +77,50 @@ bool binary_received_on(TCPsocket sock)
 	return it != g.by_socket.end() && it->second->binary_received > 0;
 }
 
+// What one received document may build: a few times its own bytes, which is
+// what honest documents cost, and a little more for small ones. Binary KVL
+// packs the same document into fewer bytes than text.
+constexpr std::size_t text_cost_per_byte = 5;
+constexpr std::size_t binary_cost_per_byte = 10;
+constexpr std::size_t cost_allowance = std::size_t(8) << 20;
+// Documents of servers and peers nest a dozen levels deep at most.
+constexpr unsigned received_depth = 100;
+
+/**
+ * Hands the memory a large or refused message took back to the system: the
+ * worker's heap would keep it for the rest of the run otherwise.
+ */
+void give_back_memory()
+{
+#if defined(__GLIBC__)
+	malloc_trim(0);
+#endif
+}
+
+/**
+ * Blocks as large as a message's text are taken from the system and handed
+ * back when freed: by default the C library raises that threshold past the
+ * size of the first large block freed, and keeps every later one.
+ */
+void large_blocks_from_the_system()
+{
+#if defined(__GLIBC__)
+	static const bool set = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+	(void)set;
+#endif
+}
+
+// Messages from this size on give their memory back once decoded.
+constexpr std::size_t large_message = std::size_t(1) << 20;
+
+kvl_read_limits received_limits(std::size_t bytes, std::size_t cost_per_byte)
+{
+	kvl_read_limits l;
+	l.max_depth = received_depth;
+	l.max_cost = bytes * cost_per_byte + cost_allowance;
+	return l;
+}
+
 } // namespace
 
 void forget_schemas(TCPsocket sock)
@@ -122,10 +170,13 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 		return true;
 	}
 	if(static_cast<unsigned char>(bytes[0]) == gzip_first_byte) {
+		large_blocks_from_the_system();
 		std::string text;
 		std::string error;
 		if(!network::inflate_gzip_member(bytes.data(), bytes.size(), live().max_inflated.load(), text, error)) {
 			buf.decode_error = error;
+			std::string().swap(text);
+			give_back_memory();
 			// On a socket that carries binary payloads this may have been one
 			// whose first byte happened to be 31: its new words are lost.
 			if(binary_received_on(sock)) {
@@ -135,7 +186,7 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 			return true;
 		}
 		try {
-			read_kvl_string(buf.message, text);
+			read_kvl_string(buf.message, text, received_limits(text.size(), text_cost_per_byte));
 		} catch(const config::error& e) {
 			buf.decode_error = e.message;
 		} catch(const std::exception& e) {
@@ -146,16 +197,25 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 		if(!buf.decode_error.empty()) {
 			buf.message.clear();
 		}
+		if(!buf.decode_error.empty() || text.size() >= large_message) {
+			std::string().swap(text);
+			give_back_memory();
+		}
 		return true;
 	}
 
 	const std::shared_ptr<schema_pair> tables = schemas_for(sock);
 	std::string error;
 	try {
+		// Binary KVL takes about half the bytes of the text it stands for.
+		if(bytes.size() - 1 > live().max_inflated.load() / 2) {
+			throw config::error("Binary document is too large");
+		}
 		// The frame's terminator is not part of the document.
 		memory_streambuf sb(bytes.data(), bytes.size() - 1);
 		std::istream in(&sb);
-		read_compressed_with_schema(buf.message, in, tables->incoming);
+		read_compressed_with_schema(buf.message, in, tables->incoming,
+			received_limits(bytes.size() - 1, binary_cost_per_byte));
 		++tables->binary_received;
 		return true;
 	} catch(const config::error& e) {
@@ -168,6 +228,7 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 	ERR_NW << "binary payload failed to decode, dropping the connection: " << error << "\n";
 	buf.decode_error = error;
 	buf.message.clear();
+	give_back_memory();
 	return false;
 }
 

@@ -7,6 +7,7 @@
 #include "network/network_worker.hpp"
 #include "network/socket_io.hpp"
 #include "network/thread.hpp"
+#include "network/transfer.hpp"
 #include "serialization/interpolate.hpp"
 #include "serialization/string_utils.hpp"
 
@@ -20,6 +21,7 @@
 #include <cassert>
 #include <cctype>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -337,10 +339,29 @@ void take_queued_connections()
 	}
 }
 
+/** The caller's waiter, which also gives up once @a expired says so. */
+class bounded_waiter : public threading::waiter
+{
+public:
+	bounded_waiter(threading::waiter& inner, std::function<bool()> expired)
+		: inner_(inner), expired_(std::move(expired))
+	{
+	}
+	ACTION poll() override { return inner_.poll() == abort_waiting || expired_() ? abort_waiting : keep_waiting; }
+
+private:
+	threading::waiter& inner_;
+	std::function<bool()> expired_;
+};
+
 class connect_operation : public threading::async_operation
 {
 public:
-	connect_operation(const std::string& host, int port) : host_(host), port_(port) {}
+	/** Listening binds @a port on every address; otherwise the attempt connects to @a host. */
+	connect_operation(const std::string& host, int port, bool listening)
+		: host_(host), port_(port), listening_(listening)
+	{
+	}
 
 	void run() override;
 
@@ -350,15 +371,25 @@ public:
 private:
 	std::string host_;
 	int port_;
+	bool listening_;
 	const char* error_text_ = nullptr;
 	connection result_ = 0;
 };
 
 void connect_operation::run()
 {
-	const bool listening = host_.empty();
+	const bool listening = listening_;
 	IPaddress ip;
+	if(!listening && host_.empty()) {
+		error_text_ = "Could not connect to host";
+		return;
+	}
 	if(SDLNet_ResolveHost(&ip, listening ? nullptr : host_.c_str(), static_cast<Uint16>(port_)) == -1) {
+		error_text_ = "Could not connect to host";
+		return;
+	}
+	// SDL_net listens on an address of any host or none: a connection never may.
+	if(!listening && (ip.host == INADDR_ANY || ip.host == INADDR_NONE)) {
 		error_text_ = "Could not connect to host";
 		return;
 	}
@@ -607,13 +638,28 @@ manager::~manager()
 	SDLNet_Quit();
 }
 
+message_size_scope::message_size_scope(std::size_t max_text)
+	: previous_(worker_pool::live().max_inflated.exchange(max_text))
+{
+}
+
+message_size_scope::~message_size_scope()
+{
+	worker_pool::live().max_inflated = previous_;
+}
+
 server_manager::server_manager(int port, CREATE_SERVER mode) : owns_socket_(false)
 {
 	if(mode == server_none || listening_socket != nullptr) {
 		return;
 	}
 	try {
-		const connection n = connect_blocking("", port);
+		connect_operation op("", port, true);
+		op.run();
+		if(op.error_text() != nullptr) {
+			throw error(op.error_text());
+		}
+		const connection n = op.result();
 		listening_socket = find_connection_entry(n).socket;
 		listening_connection = n;
 		DBG_NW << "server socket initialized: " << static_cast<const void*>(listening_socket) << "\n";
@@ -661,9 +707,20 @@ int connection_count()
 
 connection connect(const std::string& host, int port, threading::waiter& w)
 {
-	auto* op = new connect_operation(host, port);
-	if(op->execute(w) == threading::async_operation::operation_aborted) {
+	auto* op = new connect_operation(host, port, false);
+	// A host that drops packets holds the system's connect for minutes: the
+	// caller stops waiting long before, and the attempt's thread is left to end.
+	const std::uint32_t started = ticks_now();
+	bool timed_out = false;
+	bounded_waiter bounded(w, [&] {
+		timed_out = ticks_now() - started >= connect_timeout_ms;
+		return timed_out;
+	});
+	if(op->execute(bounded) == threading::async_operation::operation_aborted) {
 		// The attempt's own thread deletes it when it ends.
+		if(timed_out) {
+			throw error("Could not connect to host");
+		}
 		return 0;
 	}
 	const std::unique_ptr<connect_operation> owner(op);
@@ -675,7 +732,7 @@ connection connect(const std::string& host, int port, threading::waiter& w)
 
 connection connect_blocking(const std::string& host, int port)
 {
-	connect_operation op(host, port);
+	connect_operation op(host, port, false);
 	op.run();
 	if(op.error_text() != nullptr) {
 		throw error(op.error_text());

@@ -62,6 +62,25 @@ private:
 	bool owns_layer_;
 };
 
+/** The most KVL text a multiplayer server sends in one message (its own limit). */
+constexpr std::size_t max_server_message_text = std::size_t(16) << 20;
+
+/**
+ * The most KVL text one received message may inflate to, for the scope's
+ * lifetime; a larger one is dropped. Restores the previous bound.
+ */
+class message_size_scope
+{
+public:
+	explicit message_size_scope(std::size_t max_text);
+	~message_size_scope();
+	message_size_scope(const message_size_scope&) = delete;
+	message_size_scope& operator=(const message_size_scope&) = delete;
+
+private:
+	std::size_t previous_;
+};
+
 /** Owns the listening socket for its lifetime. */
 class server_manager
 {
@@ -91,13 +110,19 @@ inline int nconnections()
 	return connection_count();
 }
 
+/** How long connect() waits for a connection to be made. */
+constexpr unsigned int connect_timeout_ms = 10000;
+
 /**
  * Opens a connection on a thread of its own while @a w is polled every 20 ms.
- * 0 when the waiter gave up; raises error when the connection failed.
+ * 0 when the waiter gave up; raises error when the connection failed or was
+ * not made within connect_timeout_ms. An exception from the waiter leaves the
+ * attempt to end on its own: the caller never waits for it. A host that names
+ * no single address (empty, any or none) is an error: only server_manager listens.
  */
 connection connect(const std::string& host, int port, threading::waiter& w);
 
-/** Opens a connection on the calling thread; an empty host opens the listening socket instead. */
+/** Opens a connection on the calling thread; hosts as for connect. */
 connection connect_blocking(const std::string& host, int port);
 
 /**

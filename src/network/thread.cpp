@@ -5,18 +5,26 @@
 #include <SDL_error.h>
 #include <SDL_mutex.h>
 #include <SDL_thread.h>
+#include <SDL_timer.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace threading {
 
 namespace {
 
-// Handles given up by thread::detach(); joined by the manager's destructor.
-// Touched only from the main thread.
-std::vector<SDL_Thread*> detached_threads;
+// Handles given up by thread::detach(), with their records; joined by the
+// manager's destructor. Touched only from the main thread.
+std::vector<std::pair<SDL_Thread*, std::shared_ptr<thread::start_record>>> detached_threads;
+
+// How long the manager's destructor waits for detached threads to end. One
+// stuck in a system call (a connect to a host that drops packets) is left
+// running: the process ends without it.
+constexpr Uint32 detached_join_ms = 500;
 
 } // namespace
 
@@ -96,6 +104,7 @@ struct thread::start_record
 	int (*f)(void*);
 	void* data;
 	std::atomic<bool> stop{false};
+	std::atomic<bool> done{false};
 };
 
 namespace {
@@ -111,7 +120,9 @@ int thread_entry(void* p)
 	const std::shared_ptr<thread::start_record> rec = *holder;
 	holder.reset();
 	current_stop_flag = &rec->stop;
-	return rec->f(rec->data);
+	const int res = rec->f(rec->data);
+	rec->done = true;
+	return res;
 }
 
 } // namespace
@@ -155,7 +166,7 @@ void thread::kill()
 void thread::detach()
 {
 	if(thread_ != nullptr) {
-		detached_threads.push_back(thread_);
+		detached_threads.emplace_back(thread_, record_);
 		thread_ = nullptr;
 	}
 }
@@ -174,8 +185,19 @@ manager::~manager()
 {
 	// Each handle can be waited for once only: a later manager must not wait
 	// again for a thread already reaped.
-	for(SDL_Thread* t : detached_threads) {
-		SDL_WaitThread(t, nullptr);
+	const Uint32 start = SDL_GetTicks();
+	for(const auto& [t, record] : detached_threads) {
+		while(!record->done && SDL_GetTicks() - start < detached_join_ms) {
+			SDL_Delay(5);
+		}
+		if(record->done) {
+			SDL_WaitThread(t, nullptr);
+			continue;
+		}
+		WRN_LOG(lg::log_domain_general) << "leaving a thread that has not ended\n";
+		// Still reachable, so a leak checker at exit sees what the thread holds.
+		static auto* left_running = new std::vector<std::pair<SDL_Thread*, std::shared_ptr<thread::start_record>>>();
+		left_running->emplace_back(t, record);
 	}
 	detached_threads.clear();
 }
@@ -192,7 +214,17 @@ async_operation::RESULT async_operation::execute(waiter& w)
 	std::optional<lock> held(std::in_place, guard);
 	thread t(&run_async_operation, this);
 	for(;;) {
-		if(w.poll() != waiter::keep_waiting) {
+		bool give_up = false;
+		try {
+			give_up = w.poll() != waiter::keep_waiting;
+		} catch(...) {
+			// A closed window: never wait for a job that may hang.
+			aborted = true;
+			t.detach();
+			held.reset();
+			throw;
+		}
+		if(give_up) {
 			break;
 		}
 		const condition::wait_timeout_result res = finished_condition.wait_timeout(guard, 20);

@@ -112,7 +112,10 @@ private:
 	std::shared_ptr<start_record> record_;
 };
 
-/** Scope object: on destruction, waits for every detached thread. */
+/**
+ * Scope object: on destruction, waits a moment for every detached thread; one
+ * that has not ended by then (stuck in a system call) is left running.
+ */
 class manager
 {
 public:
@@ -150,7 +153,8 @@ public:
 	/**
 	 * Runs the job, polling @a w every 20 ms. On operation_completed the
 	 * caller owns the operation; on operation_aborted its own thread deletes
-	 * it when run() returns and the caller must not touch it again.
+	 * it when run() returns and the caller must not touch it again. An
+	 * exception from @a w aborts the same way and passes on.
 	 */
 	RESULT execute(waiter& w);
 

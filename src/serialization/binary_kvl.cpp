@@ -144,10 +144,8 @@ void write_node(std::string& out, const config& cfg, compression_schema& schema,
 class reader
 {
 public:
-	reader(const input_data& data, compression_schema& schema)
-		: p_(data.data())
-		, end_(data.data() + data.size())
-		, schema_(schema)
+	reader(const input_data& data, compression_schema& schema, const kvl_read_limits& limits)
+		: p_(data.data()), end_(data.data() + data.size()), schema_(schema), limits_(limits)
 	{
 	}
 
@@ -180,9 +178,20 @@ private:
 		return s;
 	}
 
+	/** Charges @a cost to the document; throws once it passes the limit. */
+	void charge(std::size_t cost)
+	{
+		cost_ += cost;
+		if(limits_.max_cost != 0 && cost_ > limits_.max_cost) {
+			throw config::error("Too many elements and attributes for the size of the document");
+		}
+	}
+
 	const char* p_;
 	const char* end_;
 	compression_schema& schema_;
+	const kvl_read_limits& limits_;
+	std::size_t cost_ = 0;
 	std::string literal_;
 	std::string stored_; ///< a translatable value's stored form, reused
 	/** Attribute count of the last element read under each tag code. */
@@ -193,7 +202,7 @@ void reader::read_node(config& cfg, unsigned level)
 {
 	increment_binary_kvl_progress();
 	// The writers accept level 1000, so the reader does too: what was written can be read.
-	if(level > config::max_nesting_level) {
+	if(level > config::max_nesting_level || (limits_.max_depth != 0 && level > limits_.max_depth)) {
 		throw config::error("Too many recursion levels in compressed config read");
 	}
 	bool tag = false;
@@ -238,6 +247,7 @@ void reader::read_node(config& cfg, unsigned level)
 		defined = false;
 		if(tag) {
 			tag = false;
+			charge(kvl_read_limits::element_cost);
 			config& child = cfg.add_child(*word);
 			// Siblings with one tag mostly hold as many attributes: room for them in one block.
 			const std::size_t hint = c == code_literal ? 0 : attribute_hint_[c];
@@ -250,6 +260,7 @@ void reader::read_node(config& cfg, unsigned level)
 			}
 			continue;
 		}
+		charge(kvl_read_limits::attribute_cost);
 		std::size_t len = 0;
 		const char* s = read_string(len);
 		// The first value of a repeated key is kept.
@@ -333,9 +344,15 @@ void read_compressed(config& cfg, std::istream& in)
 
 void read_compressed_with_schema(config& cfg, std::istream& in, compression_schema& schema)
 {
+	read_compressed_with_schema(cfg, in, schema, kvl_read_limits());
+}
+
+void read_compressed_with_schema(config& cfg, std::istream& in, compression_schema& schema,
+	const kvl_read_limits& limits)
+{
 	cfg.clear();
 	const input_data data(in);
-	reader r(data, schema);
+	reader r(data, schema, limits);
 	r.read_node(cfg, 0);
 }
 

@@ -11,6 +11,8 @@
 // content runs to the end of the data. These codes are stored in the data cache
 // and sent over the network: they must never change.
 
+#include "serialization/parser.hpp"
+
 #include <array>
 #include <cstddef>
 #include <iosfwd>
@@ -78,6 +80,9 @@ void read_compressed(config& cfg, std::istream& in);
  * read"); the node then holds what was read before.
  */
 void read_compressed_with_schema(config& cfg, std::istream& in, compression_schema& schema);
+/** The same within @a limits. */
+void read_compressed_with_schema(config& cfg, std::istream& in, compression_schema& schema,
+	const kvl_read_limits& limits);
 
 /** write_compressed when @a compress, else KVL text at level 0. */
 void write_possibly_compressed(std::ostream& out, const config& cfg, bool compress);

@@ -42,7 +42,7 @@ std::string format_position_chain(
 class parser
 {
 public:
-	parser(config& cfg, tokenizer& tok) : cfg_(cfg), tok_(tok) {}
+	parser(config& cfg, tokenizer& tok, const kvl_read_limits& limits) : cfg_(cfg), tok_(tok), limits_(limits) {}
 	parser(const parser&) = delete;
 	parser& operator=(const parser&) = delete;
 
@@ -70,11 +70,15 @@ private:
 	void parse_variable();
 	void push_element(config& child, std::string_view tag, bool reopened, unsigned line);
 	void pop_element();
+	/** Charges @a cost to the document; throws once it passes the limit. */
+	void charge(std::size_t cost);
 	[[noreturn]] void error(const char* message);
 	[[noreturn]] void error_text(const std::string& message);
 
 	config& cfg_;
 	tokenizer& tok_;
+	const kvl_read_limits& limits_;
+	std::size_t cost_ = 0;
 	std::vector<open_element> elements_;
 	/** The position chains of the open elements, each once, so that elements need not share them one by one. */
 	std::vector<std::shared_ptr<const std::string>> files_;
@@ -88,6 +92,14 @@ void parser::error_text(const std::string& message)
 	utils::string_map symbols;
 	symbols["error"] = translatable_string(message);
 	throw config::error(format_position_chain(symbols, tok_.token_line(), *tok_.file(), "$error at $pos"));
+}
+
+void parser::charge(std::size_t cost)
+{
+	cost_ += cost;
+	if(limits_.max_cost != 0 && cost_ > limits_.max_cost) {
+		error_text("Too many elements and attributes for the size of the document");
+	}
 }
 
 void parser::error(const char* message)
@@ -164,6 +176,10 @@ void parser::operator()(std::string* error_log)
 
 void parser::push_element(config& child, std::string_view tag, bool reopened, unsigned line)
 {
+	charge(kvl_read_limits::element_cost);
+	if(limits_.max_depth != 0 && elements_.size() > limits_.max_depth) {
+		error_text("Too many recursion levels in config read");
+	}
 	open_element& parent = elements_.back();
 	if(parent.reopened) {
 		if(!parent.opened) {
@@ -204,6 +220,7 @@ bool parser::quick_statement()
 		tok_.skip_simple_line(l);
 		return true; // an empty line is no statement
 	case simple_line::attribute: {
+		charge(kvl_read_limits::attribute_cost);
 		config& cfg = *elements_.back().cfg;
 		if(!l.translatable) {
 			if(cfg.emplace_attribute(l.name, l.value) == nullptr) {
@@ -357,6 +374,7 @@ void parser::parse_variable()
 
 	targets_.clear();
 	for(std::size_t i = 0; i < nkeys; ++i) {
+		charge(kvl_read_limits::attribute_cost);
 		translatable_string* v = cfg.emplace_attribute(keys_[i]);
 		if(v == nullptr) {
 			// A key given again starts over.
@@ -447,9 +465,9 @@ void parser::parse_variable()
 	}
 }
 
-void parse(config& cfg, tokenizer& tok, std::string* error_log)
+void parse(config& cfg, tokenizer& tok, std::string* error_log, const kvl_read_limits& limits = kvl_read_limits())
 {
-	parser p(cfg, tok);
+	parser p(cfg, tok, limits);
 	p(error_log);
 }
 
@@ -465,6 +483,12 @@ void read_kvl_string(config& cfg, std::string_view in, std::string* error_log)
 {
 	tokenizer tok(in.data(), in.data() + in.size());
 	parse(cfg, tok, error_log);
+}
+
+void read_kvl_string(config& cfg, std::string_view in, const kvl_read_limits& limits)
+{
+	tokenizer tok(in.data(), in.data() + in.size());
+	parse(cfg, tok, nullptr, limits);
 }
 
 void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log)

@@ -14,10 +14,28 @@
 
 class config;
 
+/**
+ * What one document from outside may build, counted while it is read: past a
+ * bound the reader throws config::error. Elements and attributes are charged
+ * about what they take in memory, so a bound on the cost is one on memory.
+ */
+struct kvl_read_limits
+{
+	static constexpr std::size_t element_cost = 192;
+	static constexpr std::size_t attribute_cost = 112;
+
+	/** Deepest nesting, the root being level 0; 0 leaves the readers' own limit. */
+	unsigned max_depth = 0;
+	/** Elements times element_cost plus attributes times attribute_cost; 0 for no bound. */
+	std::size_t max_cost = 0;
+};
+
 /** Parses the whole stream. */
 void read_kvl(config& cfg, std::istream& in, std::string* error_log = nullptr);
 /** Parses a text held in memory. */
 void read_kvl_string(config& cfg, std::string_view in, std::string* error_log = nullptr);
+/** The same within @a limits, without an error log. */
+void read_kvl_string(config& cfg, std::string_view in, const kvl_read_limits& limits);
 /**
  * Parses a gzip stream. A stream that is not gzip, is cut short or fails its
  * checksum or length throws config::error without parsing anything.

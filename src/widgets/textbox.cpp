@@ -40,6 +40,7 @@ std::string textbox::text() const
 void textbox::set_text(const std::string& text)
 {
 	chars_ = utils::string_to_wstring(text);
+	join_pieces();
 	cursor_index_ = static_cast<int>(chars_.size());
 	x_offset_ = 0;
 	sel_anchor_ = sel_end_ = -1;
@@ -51,6 +52,7 @@ void textbox::set_text(const std::string& text)
 void textbox::clear()
 {
 	chars_.clear();
+	join_pieces();
 	cursor_index_ = 0;
 	cursor_x_ = 0;
 	x_offset_ = 0;
@@ -71,7 +73,7 @@ void textbox::set_masked(bool masked)
 
 void textbox::append(const std::string& text, bool auto_scroll)
 {
-	if(rendered_.null()) {
+	if(!rendered()) {
 		set_text(text);
 		return;
 	}
@@ -79,27 +81,81 @@ void textbox::append(const std::string& text, bool auto_scroll)
 		return;
 	}
 	// A text shorter than the box is at its end whatever the bar says.
-	const bool at_end = rendered_->h <= static_cast<int>(height()) || get_position() == get_max_position();
+	const bool at_end = rendered_h_ <= static_cast<int>(height()) || get_position() == get_max_position();
 	const utils::wide_string added = utils::string_to_wstring(text);
-	const surface below = render_lines(masked_ ? utils::wide_string(added.size(), u'*') : added);
-	if(!below.null()) {
-		surface stacked = make_compatible_surface(rendered_, std::max(rendered_->w, below->w), rendered_->h + below->h);
-		if(!stacked.null()) {
-			SDL_SetAlpha(rendered_.get(), 0, SDL_ALPHA_OPAQUE);
-			SDL_SetAlpha(below.get(), 0, SDL_ALPHA_OPAQUE);
-			SDL_Rect top_at{0, 0, 0, 0}, below_at{0, static_cast<Sint16>(rendered_->h), 0, 0};
-			SDL_BlitSurface(rendered_.get(), nullptr, stacked.get(), &top_at);
-			SDL_BlitSurface(below.get(), nullptr, stacked.get(), &below_at);
-			rendered_ = stacked;
-		}
+	piece p;
+	p.chars = added.size();
+	p.image = render_lines(masked_ ? utils::wide_string(added.size(), u'*') : added);
+	if(!p.image.null()) {
+		rendered_w_ = std::max(rendered_w_, p.image->w);
+		rendered_h_ += p.image->h;
 	}
+	pieces_.push_back(p);
 	chars_ += added;
+	while(keep_last_ != 0 && pieces_.size() > keep_last_) {
+		drop_first_piece();
+	}
 	set_dirty();
 	refresh_layout(false);
 	if(auto_scroll && at_end) {
 		scroll_to_end();
 	}
 	handle_text_changed(chars_);
+}
+
+void textbox::keep_last(std::size_t count)
+{
+	keep_last_ = count;
+	bool dropped = false;
+	while(keep_last_ != 0 && pieces_.size() > keep_last_) {
+		drop_first_piece();
+		dropped = true;
+	}
+	if(dropped) {
+		set_dirty();
+		refresh_layout(false);
+		handle_text_changed(chars_);
+	}
+}
+
+void textbox::join_pieces()
+{
+	pieces_.clear();
+	pieces_.push_back(piece{chars_.size(), surface()});
+}
+
+void textbox::drop_first_piece()
+{
+	const piece first = pieces_.front();
+	pieces_.pop_front();
+	chars_.erase(0, first.chars);
+	// The next piece's first position stays; everything moves up to where the dropped one began.
+	const std::size_t gone = std::min(first.chars, pos_x_.size() > 0 ? pos_x_.size() - 1 : 0);
+	pos_x_.erase(pos_x_.begin(), pos_x_.begin() + static_cast<std::ptrdiff_t>(gone));
+	pos_y_.erase(pos_y_.begin(), pos_y_.begin() + static_cast<std::ptrdiff_t>(gone));
+	if(!pos_y_.empty()) {
+		const int dy = pos_y_.front();
+		for(int& y : pos_y_) {
+			y -= dy;
+		}
+	}
+	rendered_w_ = 0;
+	rendered_h_ = 0;
+	for(const piece& p : pieces_) {
+		if(!p.image.null()) {
+			rendered_w_ = std::max(rendered_w_, p.image->w);
+			rendered_h_ += p.image->h;
+		}
+	}
+	cursor_index_ = std::max(0, cursor_index_ - static_cast<int>(first.chars));
+	sel_anchor_ = sel_end_ = -1;
+	const int scrolled = std::max(0, y_offset_ - (first.image.null() ? 0 : first.image->h));
+	set_position(static_cast<unsigned>(scrolled));
+}
+
+bool textbox::rendered() const
+{
+	return std::any_of(pieces_.begin(), pieces_.end(), [](const piece& p) { return !p.image.null(); });
 }
 
 void textbox::set_wrapping(bool value)
@@ -205,7 +261,25 @@ void textbox::refresh_layout(bool changed)
 	if(changed) {
 		pos_x_.clear();
 		pos_y_.clear();
-		rendered_ = render_lines(masked_ ? utils::wide_string(chars_.size(), u'*') : chars_);
+		std::size_t total = 0;
+		for(const piece& p : pieces_) {
+			total += p.chars;
+		}
+		if(pieces_.empty() || total != chars_.size()) {
+			join_pieces();
+		}
+		rendered_w_ = 0;
+		rendered_h_ = 0;
+		std::size_t at = 0;
+		for(piece& p : pieces_) {
+			const utils::wide_string part = chars_.substr(at, p.chars);
+			at += p.chars;
+			p.image = render_lines(masked_ ? utils::wide_string(part.size(), u'*') : part);
+			if(!p.image.null()) {
+				rendered_w_ = std::max(rendered_w_, p.image->w);
+				rendered_h_ += p.image->h;
+			}
+		}
 	}
 	const int index = std::clamp(cursor_index_, 0, static_cast<int>(pos_x_.size()) - 1);
 	const int x = pos_x_.empty() ? 0 : pos_x_[index];
@@ -216,8 +290,8 @@ void textbox::refresh_layout(bool changed)
 		x_offset_ = x;
 	}
 	cursor_x_ = x - x_offset_;
-	if(!rendered_.null()) {
-		set_full_size(static_cast<unsigned>(rendered_->h));
+	if(rendered()) {
+		set_full_size(static_cast<unsigned>(rendered_h_));
 		set_shown_size(height());
 	}
 }
@@ -416,6 +490,9 @@ void textbox::handle_key(const SDL_Event& event)
 	if(sel_end_ != cursor_index_) {
 		sel_anchor_ = sel_end_ = -1;
 	}
+	if(chars_ != old_chars) {
+		join_pieces();
+	}
 	if(chars_ != old_chars || cursor_index_ != old_cursor || sel_anchor_ != old_anchor || sel_end_ != old_end) {
 		refresh_layout(chars_ != old_chars);
 	}
@@ -427,7 +504,7 @@ void textbox::draw_contents()
 	const SDL_Rect a = content_area();
 	draw_tinted_rectangle(a.x, a.y, a.w, a.h, 0, 0, 0, focus(nullptr) ? bg_alpha_focused_ : bg_alpha_,
 		screen().get_surface());
-	if(rendered_.null()) {
+	if(!rendered()) {
 		refresh_layout(true);
 	}
 	surface target = screen().get_surface();
@@ -439,7 +516,7 @@ void textbox::draw_contents()
 		SDL_GetClipRect(target.get(), &old_clip);
 		SDL_Rect clip = a;
 		SDL_SetClipRect(target.get(), &clip);
-		const int image_w = rendered_.null() ? 0 : rendered_->w;
+		const int image_w = rendered_w_;
 		while(lo < hi) {
 			const int line_y = pos_y_[lo];
 			const int start = pos_x_[lo];
@@ -458,9 +535,23 @@ void textbox::draw_contents()
 		}
 		SDL_SetClipRect(target.get(), &old_clip);
 	}
-	if(!rendered_.null()) {
-		SDL_Rect src{static_cast<Sint16>(x_offset_), static_cast<Sint16>(y_offset_), a.w, a.h};
-		screen().blit_surface(a.x, a.y, rendered_, &src);
+	// The images stacked from the top, each drawn where it meets the box.
+	int top = 0;
+	for(const piece& p : pieces_) {
+		if(p.image.null()) {
+			continue;
+		}
+		const int bottom = top + p.image->h;
+		const int from = std::max(top, y_offset_), to = std::min(bottom, y_offset_ + static_cast<int>(a.h));
+		if(from < to) {
+			SDL_Rect src{static_cast<Sint16>(x_offset_), static_cast<Sint16>(from - top), a.w,
+				static_cast<Uint16>(to - from)};
+			screen().blit_surface(a.x, a.y + from - y_offset_, p.image, &src);
+		}
+		if(bottom >= y_offset_ + static_cast<int>(a.h)) {
+			break;
+		}
+		top = bottom;
 	}
 	// The caret shows where typing goes: in the box with the focus only.
 	if(is_editable_ && focus(nullptr)) {

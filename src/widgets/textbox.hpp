@@ -1,12 +1,16 @@
 #pragma once
 
 // The one text field of the toolkit: single-line entry, or, wrapped and
-// read-only, the scrolled multi-line chat. The text is rendered into one
-// cached image; pos_x_/pos_y_ hold one entry per cursor position.
+// read-only, the scrolled multi-line chat. The text is rendered into cached
+// images, one for the text set and one for each text appended since, so an
+// append renders only what it adds; pos_x_/pos_y_ hold one entry per cursor
+// position.
 
 #include "serialization/unicode.hpp"
 #include "widgets/scrollarea.hpp"
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,11 @@ public:
 	void set_text(const std::string& text);
 	void clear();
 	void append(const std::string& text, bool auto_scroll = false);
+	/**
+	 * Keeps only the last @a count texts: the one set and each one appended
+	 * count one each, and an append past @a count drops the oldest. 0 keeps all.
+	 */
+	void keep_last(std::size_t count);
 	void set_wrapping(bool value);
 	void scroll_to_end();
 	void allow_editing(bool value = true) { is_editable_ = value; }
@@ -56,8 +65,20 @@ protected:
 	virtual void handle_text_changed(const utils::wide_string& text);
 
 private:
+	/** One text set or appended: its characters and its image. */
+	struct piece
+	{
+		std::size_t chars = 0;
+		surface image;
+	};
+
 	surface render_lines(const utils::wide_string& chars);
 	void refresh_layout(bool changed);
+	/** The text becomes one piece again (it was set or edited as a whole). */
+	void join_pieces();
+	void drop_first_piece();
+	/** Whether there is any image to draw. */
+	bool rendered() const;
 	bool has_selection() const;
 	void erase_selection();
 	void handle_key(const SDL_Event& event);
@@ -72,7 +93,10 @@ private:
 	int cursor_x_ = 0;
 	std::vector<int> pos_x_, pos_y_;
 	bool is_editable_;
-	surface rendered_;
+	std::deque<piece> pieces_;
+	std::size_t keep_last_ = 0;
+	/** Of all images together, stacked. */
+	int rendered_w_ = 0, rendered_h_ = 0;
 	bool wrap_lines_ = false;
 	int line_h_ = 0;
 	int y_offset_ = 0;

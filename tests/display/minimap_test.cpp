@@ -16,11 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,6 +147,44 @@ TEST_F(minimap, AMissingPictureThrows)
 	} catch(const tkvl_exception& e) {
 		EXPECT_EQ(e.user_message.str(), "Could not get image for terrain: Qz.");
 		EXPECT_NE(e.dev_message.find("getMinimap"), std::string::npos) << e.dev_message;
+	}
+}
+
+TEST_F(minimap, AMapFarLargerThanThePreviewIsDrawnAtThePreviewsSize)
+{
+	// 1000 x 1000 hexes: water in the west half, grass in the east; its whole picture would take 192 MB.
+	std::string text = "border_size=1\nusage=map\n\n";
+	for(int y = 0; y < 1002; ++y) {
+		for(int x = 0; x < 1002; ++x) {
+			text += x == 0 ? "" : ", ";
+			text += x < 501 ? "Wo" : "Gg";
+		}
+		text += "\n";
+	}
+	const gamemap map(filter_terrain_cfg(), text);
+	const surface s = image::getMinimap(100, 100, map);
+	ASSERT_FALSE(s.null());
+	EXPECT_EQ(s->w, 75);
+	EXPECT_EQ(s->h, 100);
+	EXPECT_FALSE(korvane::test::save_screenshot(s, "minimap_large_map").empty());
+	// Each pixel is one the tiles of its half hold.
+	const auto tile_pixels = [](const t_translation::terrain_code& code) {
+		std::vector<Uint32> all;
+		const surface& tile = image::minimap_tiles.plain.at(code);
+		for(int y = 0; y < tile->h; ++y) {
+			for(int x = 0; x < tile->w; ++x) {
+				all.push_back(pixel(tile, x, y));
+			}
+		}
+		return all;
+	};
+	const std::vector<Uint32> water = tile_pixels(t_translation::read_terrain_code("Wo"));
+	const std::vector<Uint32> grass = tile_pixels(t_translation::GRASS_CODE);
+	for(int y = 5; y < 95; y += 7) {
+		for(const auto& [x, from] :
+			{std::pair<int, const std::vector<Uint32>*>{5, &water}, {30, &water}, {45, &grass}, {70, &grass}}) {
+			EXPECT_NE(std::find(from->begin(), from->end(), pixel(s, x, y)), from->end()) << x << "," << y;
+		}
 	}
 }
 

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -123,6 +124,45 @@ TEST_F(lobby_screen, chat_keeps_1024_messages_and_the_shown_count_in_step)
 	const std::string lines = box.text();
 	EXPECT_EQ(lines.substr(lines.size() - 9), "<u> 1024\n");
 	EXPECT_EQ(lines.find("<u> 1024"), lines.rfind("<u> 1024"));
+}
+
+TEST_F(lobby_screen, the_chat_box_holds_what_the_history_holds)
+{
+	gui::textbox box(video, 600, "", false);
+	box.set_wrapping(true);
+	box.set_location(SDL_Rect{10, 500, 600, 140});
+	chat.init_textbox(box);
+	// Lines as long as an honest server relays, far more than the history keeps.
+	for(int i = 0; i < 3000; ++i) {
+		chat.add_message(0, "speaker" + std::to_string(i % 7), std::string(240, 'w') + " " + std::to_string(i));
+		chat.update_textbox(box);
+	}
+	// One message far longer than anybody types: cut, name and text.
+	chat.add_message(0, std::string(300, 'n'), std::string(200000, 'z'));
+	chat.update_textbox(box);
+	ASSERT_EQ(chat.messages().size(), mp::lobby_chat::max_messages);
+	EXPECT_EQ(chat.messages().back().text, std::string(mp::lobby_chat::max_message_chars, 'z') + "...");
+	EXPECT_EQ(chat.messages().back().user, std::string(mp::lobby_chat::max_name_chars, 'n') + "...");
+
+	std::string history;
+	for(const mp::lobby_chat::message& m : chat.messages()) {
+		history += mp::lobby_chat::format_message(m);
+	}
+	EXPECT_EQ(box.text(), history);
+	EXPECT_EQ(box.get_position(), box.get_max_position());
+	// Laid out as a box that showed the history from the start.
+	gui::textbox fresh(video, 600, "", false);
+	fresh.set_wrapping(true);
+	fresh.set_location(SDL_Rect{10, 500, 600, 140});
+	chat.init_textbox(fresh);
+	// The lines a box renders while it has no scroll bar yet are wider: both laid out again at the width they
+	// share now.
+	for(gui::textbox* b : {&box, &fresh}) {
+		b->set_wrapping(false);
+		b->set_wrapping(true);
+	}
+	EXPECT_EQ(box.get_max_position(), fresh.get_max_position());
+	EXPECT_EQ(box.position_ys(), fresh.position_ys());
 }
 
 TEST(lobby_chat, formats_emotes_inside_one_pair_of_brackets)
@@ -482,6 +522,56 @@ TEST_F(lobby_screen, browser_rows_from_the_game_list)
 	mp::gamebrowser no_hashes(video, nullptr);
 	no_hashes.set_game_items(*list.child("gamelist"), game_cfg);
 	EXPECT_EQ(no_hashes.rows()[1].summary, "Default Era - ??x?? Duel");
+}
+
+TEST_F(lobby_screen, a_map_larger_than_games_are_played_on_shows_as_illegal)
+{
+	const struct
+	{
+		int w, h;
+		bool legal;
+	} cases[] = {
+		{1000, 2, true},
+		{2, 1000, true},
+		{1000, 1000, true},
+		{1001, 2, false},
+		{2, 1001, false},
+		{2000, 2000, false},
+	};
+	config list;
+	config& games = list.add_child("gamelist");
+	for(const auto& c : cases) {
+		config& g = games.add_child("game");
+		g["mp_era"] = "default";
+		g["mp_scenario"] = "duel";
+		g["hash"] = "abc";
+		g["slots"] = "1/2";
+		g["map_data"] = uniform_map(c.w, c.h);
+	}
+	mp::gamebrowser browser(video, game_cfg.child("multiplayer_hashes"));
+	browser.set_location(SDL_Rect{20, 70, 816, 480});
+	// The second time from the previews of the first.
+	for(int pass = 0; pass < 2; ++pass) {
+		browser.set_game_items(*list.child("gamelist"), game_cfg);
+		const auto& rows = browser.rows();
+		ASSERT_EQ(rows.size(), std::size(cases));
+		for(std::size_t i = 0; i < rows.size(); ++i) {
+			const auto& c = cases[i];
+			const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+			SCOPED_TRACE(size + " pass " + std::to_string(pass));
+			EXPECT_EQ(rows[i].verified, c.legal);
+			EXPECT_EQ(rows[i].summary, c.legal ? "Default Era - " + size + " Duel" : "Default Era Duel");
+			ASSERT_EQ(rows[i].minimap.null(), !c.legal);
+			if(c.legal) {
+				EXPECT_LE(rows[i].minimap->w, 90);
+				EXPECT_LE(rows[i].minimap->h, 90);
+			}
+		}
+	}
+	// The largest board a game is played on, drawn at the preview's size.
+	EXPECT_EQ(browser.rows()[2].minimap->w, 67);
+	EXPECT_EQ(browser.rows()[2].minimap->h, 90);
+	EXPECT_EQ(browser.minimaps_built(), 3u);
 }
 
 std::string games(const std::vector<std::string>& ids, const std::string& extra = "slots=1/2\n")

@@ -10,9 +10,12 @@
 #include "base/log.hpp"
 #include "display/game_display.hpp"
 #include "map/map.hpp"
+#include "media/video.hpp"
 #include "multiplayer/multiplayer_create.hpp"
 #include "multiplayer/multiplayer_lobby.hpp"
 #include "network/network.hpp"
+#include "network/network_worker.hpp"
+#include "network/thread.hpp"
 #include "network_adapter/network_adapter.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
@@ -36,11 +39,13 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -378,6 +383,79 @@ TEST_F(handshake_test, a_redirect_back_to_the_first_server_is_a_loop)
 	EXPECT_EQ(preferences::get("host"), "");
 }
 
+TEST_F(handshake_test, an_empty_host_is_refused_and_nothing_listens)
+{
+	const int port = korvane::test::free_port();
+	const auto redirect_host = [&](const std::string& host) {
+		return "[redirect]\nhost=\"" + host + "\"\nport=\"" + std::to_string(port) + "\"\n[/redirect]\n";
+	};
+	const struct
+	{
+		const char* name;
+		std::string greeting;
+		std::string error;
+	} cases[] = {
+		{"typed", "", "No host name to connect to"},
+		{"redirected", redirect_host(""), "The server redirects to an empty host name"},
+		{"redirected to any address", redirect_host("0.0.0.0"), "Could not connect to host"},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		stand_in server({c.greeting, {}});
+		EXPECT_EQ(error_of(c.greeting.empty() ? ":" + std::to_string(port) : server.address()), c.error);
+		EXPECT_FALSE(network::is_server());
+		EXPECT_THROW(network::connect_blocking("127.0.0.1", port), network::error) << "the game listens";
+		if(network::connection_count() > 0) {
+			network::disconnect(0);
+		}
+		EXPECT_EQ(preferences::get("host"), "");
+	}
+}
+
+TEST_F(handshake_test, a_server_that_redirects_on_and_on_is_left_after_ten)
+{
+	// Each connection is sent on to another spelling of 127.0.0.1 (more leading zeros), a new server each time.
+	std::atomic<int> port{0};
+	scripted_server server([](const config&) { return scripted_server::reply{}; },
+		[&](std::size_t n) -> std::optional<config> {
+			return korvane::test::parse("[redirect]\nhost=\"127.0.0." + std::string(n, '0') + "1\"\nport=\""
+										+ std::to_string(port) + "\"\n[/redirect]\n");
+		});
+	port = server.port();
+	EXPECT_EQ(error_of("127.0.0.1:" + std::to_string(server.port())), "The server redirects too often");
+	EXPECT_EQ(server.connections(), 1 + mp::max_redirects);
+}
+
+TEST_F(handshake_test, closing_the_window_ends_a_wait_on_the_server_at_once)
+{
+	korvane::test::hanging_listener host;
+	if(!host.hangs()) {
+		GTEST_SKIP() << "this system answers every connection request";
+	}
+	// A server that asks for a login and never answers it.
+	stand_in silent({greet_version, {{"version", {must_login}}}});
+	for(const std::string& address : {"127.0.0.1:" + std::to_string(host.port()), silent.address()}) {
+		SCOPED_TRACE(address);
+		const auto start = std::chrono::steady_clock::now();
+		{
+			// The game's own, which shut-down ends.
+			const threading::manager threads;
+			std::thread closer([] {
+				std::this_thread::sleep_for(std::chrono::milliseconds(300));
+				SDL_Event quit{};
+				quit.type = SDL_QUIT;
+				SDL_PushEvent(&quit);
+			});
+			EXPECT_THROW(mp::connect_to_server(*screen, address), CVideo::quit);
+			closer.join();
+		}
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+		if(network::connection_count() > 0) {
+			network::disconnect(0);
+		}
+	}
+}
+
 TEST_F(handshake_test, a_refused_login_is_asked_again_until_taken_or_cancelled)
 {
 	// Refused twice, then taken: each refusal is shown (Return) and the prompt (Return) sends the login again.
@@ -657,17 +735,23 @@ TEST_F(modes_test, a_visit_to_korvaned_logs_in_and_runs_the_lobby)
 	korvane::test::korvaned_process server(dir.write("server.cfg", ""), dir.path());
 	preferences::set("login", "visitor");
 	std::string host_seen;
+	std::size_t largest_message = 0;
 	mp::mode_screens screens = scripted();
 	screens.lobby = [&](display&, const config&, mp::lobby_chat&, config&) {
 		events.push_back("lobby");
 		host_seen = preferences::get("host");
+		largest_message = worker_pool::current_limits().max_inflated;
 		return ui::QUIT;
 	};
 	const mp::mode_screens_scope scope(screens);
 	const std::string typed = "127.0.0.1:" + std::to_string(server.port());
+	const std::size_t outside = worker_pool::current_limits().max_inflated;
 	mp::start_client(*disp, game_cfg, data, typed);
 	EXPECT_EQ(events, strings{"lobby"});
 	EXPECT_EQ(host_seen, typed);
+	// What a message from the server may hold is what the server sends at most.
+	EXPECT_EQ(largest_message, network::max_server_message_text);
+	EXPECT_EQ(worker_pool::current_limits().max_inflated, outside);
 	// The visit's network layer is gone with it.
 	EXPECT_EQ(network::connection_count(), 0);
 }

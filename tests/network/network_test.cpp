@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -443,6 +444,53 @@ TEST(network_connect, asynchronous_connect_and_its_abort)
 	// Numbers used since: the accepted peer and the new listening socket; the
 	// given-up attempt took none.
 	EXPECT_EQ(next, made + 3);
+}
+
+TEST(network_connect, a_host_that_never_answers_is_given_up_and_never_waited_for)
+{
+	korvane::test::hanging_listener host;
+	if(!host.hangs()) {
+		GTEST_SKIP() << "this system answers every connection request";
+	}
+	const auto start = std::chrono::steady_clock::now();
+	{
+		threading::manager threads;
+		network::manager layer(1, 0);
+		// Each look at the clock is half a second later: the time limit passes within a few polls.
+		std::atomic<std::uint32_t> now{1000};
+		const network::clock_scope clock([] { return std::time(nullptr); }, [&] { return now += 500; });
+		counting_waiter patient(1000000);
+		try {
+			network::connect("127.0.0.1", host.port(), patient);
+			ADD_FAILURE() << "no error";
+		} catch(const network::error& e) {
+			EXPECT_EQ(e.message, "Could not connect to host");
+		}
+		EXPECT_GE(patient.polls(), 1);
+		EXPECT_LE(patient.polls(), 25);
+		EXPECT_EQ(network::connection_count(), 0);
+	}
+	// The attempt still hangs in the system: the thread manager left it.
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(network_connect, hosts_that_would_listen_are_refused)
+{
+	const int port = free_port();
+	network::manager layer(1, 0);
+	// SDL_net listens on an address of any host or none.
+	for(const char* host : {"", "0.0.0.0", "255.255.255.255"}) {
+		try {
+			network::connect_blocking(host, port);
+			ADD_FAILURE() << "no error for '" << host << "'";
+		} catch(const network::error& e) {
+			EXPECT_EQ(e.message, "Could not connect to host") << host;
+		}
+		EXPECT_FALSE(network::is_server()) << host;
+		EXPECT_EQ(network::connection_count(), 0) << host;
+		EXPECT_THROW(network::connect_blocking("127.0.0.1", port), network::error)
+			<< "something listens after '" << host << "'";
+	}
 }
 
 // ---- Handshake --------------------------------------------------------------

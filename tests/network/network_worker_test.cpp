@@ -2,7 +2,9 @@
 
 #include "base/log.hpp"
 #include "network/loopback.hpp"
+#include "network/network.hpp"
 #include "network/socket_io.hpp"
+#include "serialization/writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -693,6 +695,81 @@ TEST_F(pool_test, decoding_failures_never_end_the_worker)
 	worker_pool::request_receive(next.pool_side());
 	ASSERT_EQ(take_failed(), next.pool_side());
 	EXPECT_EQ(worker_pool::get_pool_state().worker_threads, 1u);
+}
+
+TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
+{
+	// A multiplayer server's bound on one message.
+	worker_pool::limits l = fast_limits(3000);
+	l.max_inflated = network::max_server_message_text;
+	worker_pool::limits_scope limits(l);
+	worker_pool_manager pool(1, 1);
+	loopback link;
+	const TCPsocket s = link.pool_side();
+
+	// An honest document as large as a game start: units of many attributes.
+	config honest;
+	config& level = honest.add_child("level");
+	for(int u = 0; u < 6000; ++u) {
+		config& unit = level.add_child("side").add_child("unit");
+		for(int k = 0; k < 40; ++k) {
+			unit["attribute_" + std::to_string(k)] = "value " + std::to_string(u * k);
+		}
+		unit.add_child("modifications").add_child("trait")["id"] = std::string("strong");
+	}
+	std::ostringstream honest_text;
+	write_kvl(honest_text, honest);
+	ASSERT_GT(honest_text.str().size(), 4u << 20);
+
+	const auto repeated = [](const std::string& piece, std::size_t bytes) {
+		std::string text;
+		text.reserve(bytes + piece.size());
+		while(text.size() < bytes) {
+			text += piece;
+		}
+		return text;
+	};
+	const auto attributes = [](std::size_t bytes) {
+		std::string text;
+		// In key order, as a writer puts them.
+		for(std::size_t i = 0; text.size() < bytes; ++i) {
+			const std::string n = std::to_string(i);
+			text += "a" + std::string(8 - n.size(), '0') + n + "=1\n";
+		}
+		return text;
+	};
+	const struct
+	{
+		const char* what;
+		std::string text;
+		const char* message_part;
+	} cases[] = {
+		// 90 MB of empty elements in a frame of a few hundred KB.
+		{"wide beyond the bound of a message", repeated("[x]\n[/x]\n", 90u << 20), "more than"},
+		{"wide within it", repeated("[x]\n[/x]\n", (16u << 20) - 64), "Too many elements and attributes"},
+		{"attributes only", attributes((16u << 20) - 64), "Too many elements and attributes"},
+		{"deep", repeated("[x]\n", 4 * 200) + repeated("[/x]\n", 5 * 200), "Too many recursion levels"},
+		{"honest", honest_text.str(), nullptr},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		link.peer_write(frame_of(gzip_of(c.text)));
+		worker_pool::request_receive(s);
+		ASSERT_TRUE(wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }, 60000));
+		config doc;
+		if(c.message_part == nullptr) {
+			ASSERT_EQ(take_doc(doc, s), s);
+			EXPECT_EQ(doc, honest);
+			continue;
+		}
+		try {
+			worker_pool::take_received(doc, s);
+			ADD_FAILURE() << "no error raised";
+		} catch(const config::error& e) {
+			EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
+		}
+		EXPECT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
+	}
 }
 
 TEST_F(pool_test, one_worker_serves_everyone_while_peers_trickle)

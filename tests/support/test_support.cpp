@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +62,74 @@ int listen_on_loopback(int& port)
 	}
 	port = ntohs(addr.sin_port);
 	return fd;
+}
+
+namespace {
+
+/** A non-blocking connection request to 127.0.0.1:@a port; -1 when none could be made. */
+int start_connect(int port)
+{
+	const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	if(fd < 0) {
+		return -1;
+	}
+	sockaddr_in addr{};
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	addr.sin_port = htons(static_cast<std::uint16_t>(port));
+	if(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 && errno != EINPROGRESS) {
+		::close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+} // namespace
+
+hanging_listener::hanging_listener()
+{
+	listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in addr{};
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof(addr);
+	// A backlog of 0 queues one connection or two; a few more fill it for sure.
+	if(listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
+		|| ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+		throw std::runtime_error("cannot listen on the loopback");
+	}
+	port_ = ntohs(addr.sin_port);
+	for(int i = 0; i < 3; ++i) {
+		const int fd = start_connect(port_);
+		if(fd >= 0) {
+			queued_.push_back(fd);
+		}
+	}
+	// The queued ones complete at once.
+	for(const int fd : queued_) {
+		pollfd p{fd, POLLOUT, 0};
+		::poll(&p, 1, 200);
+	}
+}
+
+hanging_listener::~hanging_listener()
+{
+	for(const int fd : queued_) {
+		::close(fd);
+	}
+	::close(listener_);
+}
+
+bool hanging_listener::hangs() const
+{
+	const int fd = start_connect(port_);
+	if(fd < 0) {
+		return false;
+	}
+	pollfd p{fd, POLLOUT, 0};
+	const bool unanswered = ::poll(&p, 1, 300) == 0;
+	::close(fd);
+	return unanswered;
 }
 
 void send_all(int fd, const std::string& bytes)

@@ -28,6 +28,29 @@ int free_port();
 /** A listening socket on 127.0.0.1 at a port the kernel picks, stored in @a port; throws when it cannot listen. */
 int listen_on_loopback(int& port);
 
+/**
+ * A loopback listener that never accepts and whose queue is full, so the
+ * system drops every further connection request unanswered: a connect()
+ * to it hangs as one to a host that drops packets does.
+ */
+class hanging_listener
+{
+public:
+	hanging_listener();
+	~hanging_listener();
+	hanging_listener(const hanging_listener&) = delete;
+	hanging_listener& operator=(const hanging_listener&) = delete;
+
+	int port() const { return port_; }
+	/** Whether a connection request made now is left unanswered for 300 ms (the system may not drop them). */
+	bool hangs() const;
+
+private:
+	int listener_ = -1;
+	int port_ = 0;
+	std::vector<int> queued_;
+};
+
 /** Sends every byte of @a bytes on the socket @a fd, or as many as go before the peer does. */
 void send_all(int fd, const std::string& bytes);
 

@@ -192,6 +192,45 @@ TEST_F(textbox_test, append_scrolls_when_at_the_end)
 	EXPECT_EQ(single.text(), "x");
 }
 
+TEST_F(textbox_test, a_box_that_keeps_the_last_texts_drops_the_oldest)
+{
+	// Tall enough for what they hold: a box with a scroll bar lays out narrower lines.
+	gui::textbox chat(video, 200, "", false);
+	chat.set_wrapping(true);
+	chat.set_location(SDL_Rect{10, 10, 200, 280});
+	chat.keep_last(3);
+	gui::textbox fresh(video, 200, "", false);
+	fresh.set_wrapping(true);
+	fresh.set_location(SDL_Rect{300, 10, 200, 280});
+	for(int i = 0; i < 8; ++i) {
+		chat.append("line " + std::to_string(i) + " with words enough to wrap once or twice\n", true);
+	}
+	const std::string kept = "line 5 with words enough to wrap once or twice\nline 6 with words enough to wrap once or "
+							 "twice\nline 7 with words enough to wrap once or twice\n";
+	EXPECT_EQ(chat.text(), kept);
+	expect_aligned(chat, utils::string_to_wstring(kept).size());
+	EXPECT_EQ(chat.position_ys().front(), 0);
+	// Laid out as a box that was given those three alone.
+	fresh.set_text("line 5 with words enough to wrap once or twice\n");
+	fresh.append("line 6 with words enough to wrap once or twice\n");
+	fresh.append("line 7 with words enough to wrap once or twice\n");
+	EXPECT_EQ(chat.position_ys(), fresh.position_ys());
+	EXPECT_EQ(chat.get_max_position(), fresh.get_max_position());
+
+	// What the box draws is what the fresh one draws.
+	surface screen = video.get_surface();
+	SDL_FillRect(screen.get(), nullptr, 0);
+	chat.set_position(0);
+	fresh.set_position(0);
+	chat.draw();
+	fresh.draw();
+	for(int y = 0; y < 280; y += 2) {
+		for(int x = 0; x < 200; x += 2) {
+			ASSERT_EQ(at(10 + x, 10 + y), at(300 + x, 10 + y)) << x << "," << y;
+		}
+	}
+}
+
 TEST_F(textbox_test, read_only_box_scrolls_but_takes_no_keys)
 {
 	surface screen = video.get_surface();
