@@ -176,7 +176,8 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 			}
 		}
 
-		if(!u.has_active_ability("skirmisher", hex) && enemy_zoc(map, units, teams, hex, t, side)) {
+		// The zone of control first: it is the cheaper question and most hexes have none.
+		if(enemy_zoc(map, units, teams, hex, t, side) && !u.has_active_ability("skirmisher", hex)) {
 			moves_left = 0;
 		} else {
 			moves_left -= cost;
@@ -298,7 +299,8 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	// fog comes out the same.
 	const auto moved = units.find(destination);
 	if(handlers_ran || event_mutated || clear_undo || moved == units.end()) {
-		undo_stack nothing_kept;
+		// Only read when no stack is kept: one empty stack serves every move.
+		static undo_stack nothing_kept;
 		apply_shroud_changes(undos != nullptr ? *undos : nothing_kept, disp, map, units, teams, team_index);
 		if(undos != nullptr) {
 			undos->clear();
