@@ -93,75 +93,45 @@ map_location ai_interface::move_unit(map_location from, map_location to, possibl
 		return from;
 	}
 
-	int moves_after = planned_on->routes.at(to).move_left;
 	std::vector<map_location> steps = planned_on->steps_to(to);
+	steps.push_back(to);
 
-	// The destination is taken: end on the last free hex of the route before it.
-	while(!steps.empty() && units.count(to) != 0 && to != from) {
-		INF_LOG(log_ai) << "AI attempting illegal move. Attempting to move onto existing unit\n";
-		INF_LOG(log_ai) << "\t" << units.find(to)->second.description() << " already on " << to << "\n";
-		INF_LOG(log_ai) << "\tremoving " << steps.back() << "\n";
-		to = steps.back();
-		steps.pop_back();
-		INF_LOG(log_ai) << "\tresetting to " << from << " -> " << to << "\n";
-	}
-
-	if(steps.size() > 1) {
-		const unit_map::const_iterator blocker = units.find(steps[1]);
-		if(blocker != units.end() && side.is_enemy(blocker->second.side())) {
-			ERR_LOG(log_ai) << "AI tried to move onto existing enemy unit at" << steps[1] << "\n";
+	// The unit goes along the planned route as far as it really reaches: up
+	// to a hex it cannot reach, or one that ends its moves (a zone of control
+	// it did not plan for), and never onto a hex that another unit holds.
+	// The walk itself stops it at ambushes and sightings.
+	for(std::size_t i = 1; i < steps.size(); ++i) {
+		const auto real = reach.routes.find(steps[i]);
+		if(real == reach.routes.end()) {
+			ERR_LOG(log_ai) << "AI planned a route from " << from << " to " << to << " beyond its reach at " << steps[i]
+							<< "\n";
+			steps.resize(i);
+			break;
 		}
-	}
-
-	// Ambushes and zones of control on the way stop the unit there.
-	bool stopped = false;
-	for(std::size_t i = 1; i < steps.size() && !stopped; ++i) {
-		map_location adj[6];
-		hex_neighbours(steps[i], adj);
-		for(const map_location& n : adj) {
-			const unit_map::const_iterator enemy = units.find(n);
-			if(enemy == units.end() || !enemy->second.emits_zoc() || !side.is_enemy(enemy->second.side())) {
-				continue;
-			}
-			if(enemy->second.invisible_at(n, units, info_.teams)) {
-				to = steps[i];
-				steps.resize(i);
-			} else if(u->second.has_active_ability("skirmisher", steps[i])) {
-				continue;
-			} else {
-				ERR_LOG(log_ai) << "AI tried to skirmish with non-skirmisher\n";
-				INF_LOG(log_ai) << "\tresetting destination from " << to;
-				to = steps[i];
-				INF_LOG(log_ai) << " to " << to;
-				steps.resize(i);
-			}
-			// An ambush, like a zone of control, may stop the unit where one
-			// of its own side stands: it walks back to a free hex.
-			walk_back(units, from, to, steps);
-			moves_after = 0;
-			stopped = true;
+		if(real->second.move_left == 0) {
+			steps.resize(i + 1);
 			break;
 		}
 	}
+	to = steps.back();
+	steps.pop_back();
+	walk_back(units, from, to, steps);
 
 	if(to == from) {
 		INF_LOG(log_ai) << "the unit at " << from << " cannot leave its hex; not moved\n";
 		return from;
 	}
-	const auto real = reach.routes.find(to);
-	if(real == reach.routes.end()) {
-		ERR_LOG(log_ai) << "AI tried to move the unit at " << from << " to " << to
-						<< ", which it cannot reach; not moved\n";
-		return from;
-	}
+	steps = reach.steps_to(to);
 	steps.push_back(to);
 	const bool animate = show && unit_display::unit_visible_on_path(*disp, steps, u->second, units, info_.teams);
+	map_location reached = from;
 	const std::string refused =
-		move_command(disp, board(), info_.team_num, from, to, &recorder, animate, std::max(moves_after, 0));
+		move_command(disp, board(), info_.team_num, from, to, &recorder, animate, nullptr, &reached);
 	if(!refused.empty()) {
 		ERR_LOG(log_ai) << "AI move refused: " << refused;
 		return from;
 	}
+	to = reached;
 	unit_moved_.notify_observers();
 	return to;
 }

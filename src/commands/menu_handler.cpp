@@ -48,6 +48,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 namespace events {
 
@@ -80,14 +81,6 @@ bool menu_handler::ask(const std::string& question) const
 		return true;
 	}
 	return gui::dialog(*gui_, "", question, gui::dialog::YES_NO).show() == 0;
-}
-
-void menu_handler::placement_error(const std::string& message) const
-{
-	recorder.undo();
-	if(gui_ != nullptr) {
-		gui::dialog(*gui_, "", message, gui::dialog::OK_ONLY).show();
-	}
 }
 
 team* menu_handler::side(int side_num) const
@@ -337,37 +330,30 @@ void menu_handler::continue_move(mouse_handler& mousehandler, int side_num)
 map_location menu_handler::move_unit_to_loc(const unit_map::const_iterator& ui, const map_location& target,
 	bool continue_move, int side_num, mouse_handler& mousehandler)
 {
-	(void)continue_move;
 	if(ui == units_.end()) {
 		return map_location::null_location;
 	}
 	const map_location src = ui->first;
-	const game_board board{map_, units_, teams_, status_, data_, gamestate_};
-	paths::route route;
-	const std::string refused = check_move(board, side_num, src, target, &route);
-	if(!refused.empty()) {
-		INF_LOG(lg::log_domain_engine) << "move refused: " << refused << "\n";
+	const team* t = side(side_num);
+	if(t == nullptr || ui->second.side() != side_num) {
+		INF_LOG(lg::log_domain_engine) << "move refused: the unit at " << src << " is not of side " << side_num << "\n";
 		return src;
 	}
-	std::vector<map_location> steps = route.steps;
-	steps.push_back(target);
-	const int moves_before = moves_left(ui->second);
-	const int owner_before = village_owner(target, teams_);
+	const paths::route route = mousehandler.plan_route(ui, target, *t);
+	if(route.steps.size() < 2 || route.steps.front() != src) {
+		INF_LOG(lg::log_domain_engine) << "move refused: no route from " << src << " to " << target << "\n";
+		return src;
+	}
+	if(gui_ != nullptr) {
+		gui_->set_route(&route);
+	}
+	const std::size_t walked = ::move_unit(engine_display(), map_, units_, teams_, route.steps, &recorder, &undo_stack_,
+		nullptr, continue_move, true);
 	if(gui_ != nullptr) {
 		gui_->set_route(nullptr);
 	}
-	const std::string failed = move_command(engine_display(), board, side_num, src, target, &recorder, true);
-	if(!failed.empty()) {
-		INF_LOG(lg::log_domain_engine) << "move refused: " << failed << "\n";
+	if(walked == 0) {
 		return src;
-	}
-	const unit_map::const_iterator moved = units_.find(target);
-	// A move that uncovered something, or whose events took its unit away, is final.
-	if(moved == units_.end() || clear_side_shroud(side_num)) {
-		clear_undo_stack(side_num);
-	} else {
-		undo_stack_.push_back(
-			undo_entry(steps, moves_before, owner_before, map_location::null_location, -1, moved->second));
 	}
 	// A new action: what was taken back cannot be done again.
 	redo_stack_.clear();
@@ -375,7 +361,7 @@ map_location menu_handler::move_unit_to_loc(const unit_map::const_iterator& ui, 
 		gui_->invalidate_game_status();
 	}
 	mousehandler.deselect_hex();
-	return target;
+	return route.steps[walked - 1];
 }
 
 void menu_handler::goto_leader(int side_num)
@@ -517,7 +503,11 @@ void menu_handler::redo(int side_num)
 		return;
 	}
 	const command_disabler disable_commands;
-	undo_entry& action = redo_stack_.back();
+	// Redone through the same checked operations as the first time: they
+	// raise the same events and push the undo entry of what they did.
+	const undo_entry action = redo_stack_.back();
+	std::string refused;
+	map_location at = action.recall_location;
 	if(action.is_recruit()) {
 		const std::set<std::string>& recruits = t->recruits();
 		const auto found = recruits.find(action.unit_after.type_id());
@@ -527,49 +517,10 @@ void menu_handler::redo(int side_num)
 				<< action.unit_after.type_id() << "\"\n";
 			return;
 		}
-		const int index = static_cast<int>(std::distance(recruits.begin(), found));
 		previous_recruit_ = action.unit_after.type_id();
-		recorder.add_recruit(index, action.recall_location);
-		unit made = action.unit_after;
-		map_location loc = action.recall_location;
-		const std::string res = recruit_unit(map_, side_num, units_, made, loc, gui_ != nullptr, true, false);
-		if(res.empty()) {
-			const unit_type* type = made.type();
-			t->spend_gold(type != nullptr ? type->cost() : 0);
-			statistics_recruit_unit(made);
-			t->set_action_bonus_count(t->action_bonus_count() + 1);
-			if(gui_ != nullptr) {
-				gui_->invalidate(loc);
-				gui_->draw(true, false);
-			}
-			recorder.add_checksum_check(loc);
-		} else {
-			placement_error(res);
-		}
+		refused = recruit_at(side_num, static_cast<int>(std::distance(recruits.begin(), found)), at);
 	} else if(action.is_recall()) {
-		player_info* player = gamestate_.get_player(t->save_id());
-		if(player == nullptr) {
-			ERR_LOG(lg::log_domain_engine)
-				<< "trying to redo a recall for side " << side_num << ", which has no recall list!\n";
-		} else if(static_cast<std::size_t>(action.recall_index) >= player->available_units.size()) {
-			ERR_LOG(lg::log_domain_engine)
-				<< "trying to redo a recall for side " << side_num << " at an index its recall list no longer has\n";
-			return;
-		} else {
-			const game_board board{map_, units_, teams_, status_, data_, gamestate_};
-			map_location loc = action.recall_location;
-			const std::string res =
-				recall_command(engine_display(), board, side_num, action.recall_index, loc, &recorder);
-			if(!res.empty()) {
-				// The engine took its recording back already.
-				if(gui_ != nullptr) {
-					gui::dialog(*gui_, "", res, gui::dialog::OK_ONLY).show();
-				}
-			} else if(gui_ != nullptr) {
-				gui_->invalidate(loc);
-				gui_->draw(true, false);
-			}
-		}
+		refused = recall_at(side_num, action.recall_index, at);
 	} else {
 		// Events of menu items may have moved or killed units since the undo: check as undo does.
 		const std::vector<map_location>& route = action.steps;
@@ -577,23 +528,29 @@ void menu_handler::redo(int side_num)
 			ERR_LOG(lg::log_domain_engine) << "Illegal 'redo' found: the unit is no longer where its move began\n";
 			return;
 		}
-		walk_back(route, action.moves_at_start);
-		if(map_.on_board(route.back()) && map_.is_village(route.back())) {
-			const unit_map::iterator u = units_.find(route.back());
-			get_village(route.back(), engine_display(), teams_, static_cast<std::size_t>(u->second.side() - 1), units_,
-				nullptr);
-			if(action.time_bonus != 0) {
-				t->set_action_bonus_count(t->action_bonus_count() + 1);
-			}
+		at = route.back();
+		if(::move_unit(engine_display(), map_, units_, teams_, route, &recorder, &undo_stack_, nullptr, false,
+			   t->auto_shroud_updates())
+			== 0) {
+			std::ostringstream why;
+			why << "the unit at " << route.front() << " could not move again\n";
+			refused = why.str();
 		}
-		recorder.add_movement(route.front(), route.back());
 	}
+	if(!refused.empty()) {
+		ERR_LOG(lg::log_domain_engine) << "redo refused: " << refused;
+		if(gui_ != nullptr && (action.is_recruit() || action.is_recall())) {
+			gui::dialog(*gui_, "", refused, gui::dialog::OK_ONLY).show();
+		}
+		return;
+	}
+	redo_stack_.pop_back();
 	if(gui_ != nullptr) {
+		gui_->invalidate(at);
 		gui_->invalidate_unit();
 		gui_->invalidate_game_status();
+		gui_->draw(true, false);
 	}
-	undo_stack_.push_back(action);
-	redo_stack_.pop_back();
 }
 
 // Recruiting and recalling.
@@ -702,9 +659,8 @@ void menu_handler::recruit_by_name(const std::string& name, int side_num, const 
 	}
 	previous_recruit_ = name;
 	const int index = static_cast<int>(std::distance(recruits.begin(), found));
-	const game_board board{map_, units_, teams_, status_, data_, gamestate_};
 	map_location loc = last_hex;
-	const std::string refused = recruit_command(engine_display(), board, side_num, index, loc, &recorder, true);
+	const std::string refused = recruit_at(side_num, index, loc);
 	if(!refused.empty()) {
 		// The engine's reason is for the log; the player gets the placement rule.
 		INF_LOG(lg::log_domain_engine) << refused;
@@ -714,13 +670,23 @@ void menu_handler::recruit_by_name(const std::string& name, int side_num, const 
 		notice(why.empty() ? refused : why);
 		return;
 	}
-	t->set_action_bonus_count(t->action_bonus_count() + 1);
 	redo_stack_.clear();
+}
+
+std::string menu_handler::recruit_at(int side_num, int index, map_location& loc)
+{
+	team* t = side(side_num);
+	const game_board board{map_, units_, teams_, status_, data_, gamestate_};
+	const std::string refused = recruit_command(engine_display(), board, side_num, index, loc, &recorder, true);
+	if(!refused.empty()) {
+		return refused;
+	}
+	t->set_action_bonus_count(t->action_bonus_count() + 1);
 	const unit_map::iterator placed = units_.find(loc);
-	const unit_type& made = type->second;
-	const bool random_traits = made.num_traits() > 0 && made.possible_traits().size() > 1;
+	const unit_type* made = placed != units_.end() ? placed->second.type() : nullptr;
+	const bool random_traits = made != nullptr && made->num_traits() > 0 && made->possible_traits().size() > 1;
 	const bool shroud_cleared = clear_side_shroud(side_num);
-	if(!shroud_cleared && made.genders().size() <= 1 && !random_traits && placed != units_.end()) {
+	if(!shroud_cleared && made != nullptr && made->genders().size() <= 1 && !random_traits) {
 		undo_stack_.push_back(undo_entry({}, 0, 0, loc, -2, placed->second, 1));
 	} else {
 		clear_undo_stack(side_num);
@@ -729,6 +695,27 @@ void menu_handler::recruit_by_name(const std::string& name, int side_num, const 
 		gui_->invalidate_game_status();
 		gui_->invalidate_all();
 	}
+	return std::string();
+}
+
+std::string menu_handler::recall_at(int side_num, int index, map_location& loc)
+{
+	const game_board board{map_, units_, teams_, status_, data_, gamestate_};
+	const std::string refused = recall_command(engine_display(), board, side_num, index, loc, &recorder);
+	if(!refused.empty()) {
+		return refused;
+	}
+	const unit_map::const_iterator placed = units_.find(loc);
+	if(clear_side_shroud(side_num) || placed == units_.end()) {
+		clear_undo_stack(side_num);
+	} else {
+		undo_stack_.push_back(undo_entry({}, 0, 0, loc, index, placed->second, 1));
+	}
+	if(gui_ != nullptr) {
+		gui_->invalidate_game_status();
+		gui_->invalidate_all();
+	}
+	return std::string();
 }
 
 std::vector<std::string> menu_handler::recall_rows(int side_num, const std::vector<unit>& list)
@@ -804,25 +791,15 @@ void menu_handler::recall(int side_num, const map_location& last_hex)
 		return;
 	}
 	INF_LOG(lg::log_domain_engine) << "recall index: " << res << "\n";
-	const unit recalled = list[static_cast<std::size_t>(res)];
-	const game_board board{map_, units_, teams_, status_, data_, gamestate_};
 	map_location loc = last_hex;
-	const std::string refused = recall_command(engine_display(), board, side_num, res, loc, &recorder);
+	const std::string refused = recall_at(side_num, res, loc);
 	if(!refused.empty()) {
 		map_location where = last_hex;
 		const std::string why = find_recruit_location(map_, side_num, units_, where);
 		gui::dialog(*gui_, "", why.empty() ? refused : why, gui::dialog::OK_ONLY).show();
 		return;
 	}
-	const unit_map::const_iterator placed = units_.find(loc);
-	if(clear_side_shroud(side_num) || placed == units_.end()) {
-		clear_undo_stack(side_num);
-	} else {
-		undo_stack_.push_back(undo_entry({}, 0, 0, loc, res, placed->second, 1));
-	}
 	redo_stack_.clear();
-	gui_->invalidate_game_status();
-	gui_->invalidate_all();
 }
 
 delete_recall_unit::delete_recall_unit(game_display& disp, std::vector<unit>& units, int side_num)

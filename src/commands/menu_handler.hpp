@@ -227,8 +227,13 @@ private:
 	void notice(const std::string& message, const std::string& title = "") const;
 	/** A Yes/No question with an empty title; true for Yes (and without a screen). */
 	bool ask(const std::string& question) const;
-	/** Takes the recorder's last command back and shows why the placement failed. */
-	void placement_error(const std::string& message) const;
+	/**
+	 * Recruits entry @a index of the side's recruit list at @a loc (in-out)
+	 * through the checked command and keeps the undo stack: empty, or why not.
+	 */
+	std::string recruit_at(int side_num, int index, map_location& loc);
+	/** Recalls entry @a index of the side's sorted recall list at @a loc, as recruit_at. */
+	std::string recall_at(int side_num, int index, map_location& loc);
 	team* side(int side_num) const;
 	display_interface* engine_display() const;
 	/** The selected unit when it is side @a side_num's and may be marked; else end. */

@@ -520,21 +520,12 @@ void mouse_handler::left_click(const SDL_MouseButtonEvent& event, bool browse)
 				if(!start_attack(sel, clicked)) {
 					return;
 				}
-			} else if(follow_current_route(false, true)) {
+			} else if(follow_current_route(auto_updates, true)) {
 				const unit_map::iterator a = visible_unit_at(target);
 				const unit_map::iterator e = visible_unit_at(h);
 				if(a != units_.end() && a->second.side() == side_num_ && e != units_.end()
 					&& current.is_enemy(e->second.side()) && !e->second.is_stoned()) {
 					const bool uses_maps = current.uses_shroud() || current.uses_fog();
-					std::set<map_location> known;
-					if(uses_maps) {
-						for(auto it = units_.begin(); it != units_.end(); ++it) {
-							if(!current.fogged(it->first)) {
-								known.insert(it->first);
-								current.see(static_cast<std::size_t>(it->second.side() - 1));
-							}
-						}
-					}
 					gui_->select_hex(target);
 					if(commands_enabled() && !start_attack(a, e)) {
 						// Cancelled: the controller undoes the move; the selection comes back.
@@ -551,17 +542,6 @@ void mouse_handler::left_click(const SDL_MouseButtonEvent& event, bool browse)
 						clear_undo_stack();
 						gui_->invalidate_all();
 						gui_->draw(true, false);
-						std::vector<map_location> sighted;
-						for(auto it = units_.begin(); it != units_.end(); ++it) {
-							if(!current.fogged(it->first) && known.count(it->first) == 0) {
-								sighted.push_back(it->first);
-							}
-						}
-						for(const map_location& loc : sighted) {
-							game_events::raise("sighted", game_events::entity_location(loc),
-								game_events::entity_location(target), config());
-						}
-						game_events::pump();
 						return;
 					}
 				}
@@ -603,8 +583,9 @@ bool mouse_handler::follow_current_route(bool check_shroud, bool attacking)
 	std::size_t moves = 0;
 	moving_to_attack_ = attacking;
 	try {
+		// A unit on its way to attack walks on past what it sights: the player chose the fight.
 		moves = move_unit(&gui_->engine_interface(), map_, units_, teams_, steps, &recorder, &undo_stack_, &cycle_hex_,
-			false, check_shroud);
+			attacking, check_shroud);
 	} catch(...) {
 		moving_to_attack_ = false;
 		throw;

@@ -427,12 +427,13 @@ bool interpreter::move(const config& command, const config& child)
 		return false;
 	}
 	const std::string refused = move_command(disp, board(), team_num, location_of(*origin), location_of(*destination),
-		nullptr, !source().is_skipping(), -1, &command);
+		nullptr, !source().is_skipping(), nullptr, nullptr, &command);
 	if(!refused.empty()) {
 		replay::throw_error(refused);
 		return false;
 	}
-	common_ending();
+	// The walk cleared the fog from each hex it walked, as the live walk did;
+	// fogging the map again from where the units stand would lose that.
 	return true;
 }
 

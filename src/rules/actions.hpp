@@ -178,18 +178,21 @@ unit_map::const_iterator find_leader(const unit_map& units, int side);
 // Moving.
 
 /**
- * Moves the unit on the first hex of @a route along it as far as it can go:
- * it stops at enemy zones of control, ambushes, newly sighted units (unless
- * @a continue_move), blocked teleports and when its moves run out. Clears
- * shroud and fog on the way when @a should_clear_shroud, records the move in
- * @a move_recorder, captures a village at the end, fires "sighted" and
- * "moveto", and adds an entry to @a undos or applies and empties it. Returns
- * the number of hexes the unit occupies from start to end, 0 when it did not
- * move. @a disp, @a move_recorder, @a undos and @a next_unit may be null.
+ * The one walk of every move, whoever asks for it (a player, a computer
+ * player, redo, a peer's turn or a replay): moves the unit on the first hex
+ * of @a route along it as far as it can go. It stops at enemy zones of
+ * control, ambushes, newly sighted units (unless @a continue_move), blocked
+ * teleports and when its moves run out. Clears shroud and fog on the way
+ * when @a should_clear_shroud, records the move in @a move_recorder,
+ * captures a village at the end, raises "sighted" for each unit the walk
+ * revealed and then "moveto", and adds an entry to @a undos or applies and
+ * empties it. @a animate false: the walk is not shown. Returns the number of
+ * hexes the unit occupies from start to end, 0 when it did not move.
+ * @a disp, @a move_recorder, @a undos and @a next_unit may be null.
  */
 std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
 	std::vector<map_location> route, replay* move_recorder, undo_stack* undos, map_location* next_unit = nullptr,
-	bool continue_move = false, bool should_clear_shroud = true);
+	bool continue_move = false, bool should_clear_shroud = true, bool animate = true);
 
 /** Whether the unit at @a loc could still move one hex or attack an adjacent enemy this turn. */
 bool unit_can_move(const map_location& loc, const unit_map& units, const gamemap& map, const std::vector<team>& teams);

@@ -31,7 +31,7 @@ bool adjacent(const map_location& a, const map_location& b)
 	return false;
 }
 
-std::string sighting_message(const unit_map& units, team& t, const std::set<map_location>& sighted,
+std::string sighting_message(const unit_map& units, const team& t, const std::set<map_location>& sighted,
 	std::uint32_t& color)
 {
 	int friends = 0;
@@ -48,7 +48,6 @@ std::string sighting_message(const unit_map& units, team& t, const std::set<map_
 		} else {
 			++friends;
 		}
-		t.see(static_cast<std::size_t>(u->second.side() - 1));
 		DBG_LOG(lg::log_domain_engine) << "processed...\n";
 	}
 	utils::string_map symbols;
@@ -78,7 +77,7 @@ std::string sighting_message(const unit_map& units, team& t, const std::set<map_
 
 std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
 	std::vector<map_location> route, replay* move_recorder, undo_stack* undos, map_location* next_unit,
-	bool continue_move, bool should_clear_shroud)
+	bool continue_move, bool should_clear_shroud, bool animate)
 {
 	assert(!route.empty());
 	const command_disabler disable_commands;
@@ -112,6 +111,9 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	bool clear_undo = false;
 	std::string ambush_alert;
 
+	// The moves left on each hex of the route: a walk that ends before hexes
+	// it had to give back keeps what it had there, as a walk to that hex has.
+	std::vector<int> moves_on(route.size(), moves_left);
 	std::size_t walked = route.size();
 	for(std::size_t i = 1; i < route.size(); ++i) {
 		const map_location& hex = route[i];
@@ -174,7 +176,8 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 			}
 		}
 
-		if(!u.has_active_ability("skirmisher", hex) && enemy_zoc(map, units, teams, hex, t, side)) {
+		// The zone of control first: it is the cheaper question and most hexes have none.
+		if(enemy_zoc(map, units, teams, hex, t, side) && !u.has_active_ability("skirmisher", hex)) {
 			moves_left = 0;
 		} else {
 			moves_left -= cost;
@@ -200,12 +203,15 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 			clear_undo = true;
 			break;
 		}
+		moves_on[i] = moves_left;
 	}
 
 	std::vector<map_location> steps(route.begin(), route.begin() + static_cast<std::ptrdiff_t>(walked));
 	while(!steps.empty() && units.find(steps.back()) != units.end()) {
-		moves_left += u.movement_cost(map.get_terrain(steps.back()));
 		steps.pop_back();
+	}
+	if(!steps.empty()) {
+		moves_left = moves_on[steps.size() - 1];
 	}
 
 	if(steps.size() < route.size() && !ambushed) {
@@ -226,12 +232,22 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 		*next_unit = destination;
 	}
 
-	unit_display::move_unit(steps, u);
+	if(animate) {
+		unit_display::move_unit(steps, u);
+	}
 	u.set_movement(moves_left);
 	std::unique_ptr<unit_pair> moving = units.extract(route.front());
 	moving->first = destination;
 	units.insert(std::move(moving));
 	unit::clear_visibility_caches();
+	unit& arrived = units.find(destination)->second;
+	arrived.set_standing(destination);
+	// Every side that sees where the unit ended has now seen its side.
+	for(team& viewer : teams) {
+		if((viewer.uses_shroud() || viewer.uses_fog()) && !viewer.fogged(destination)) {
+			viewer.see(static_cast<std::size_t>(side - 1));
+		}
+	}
 
 	if(move_recorder != nullptr) {
 		move_recorder->add_movement(steps.front(), destination);
@@ -243,12 +259,17 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	if(map.on_board(destination) && map.is_village(destination)) {
 		village_owner_before = village_owner(destination, teams);
 		if(village_owner_before != team_index) {
-			units.find(destination)->second.set_movement(0);
+			arrived.set_movement(0);
 			event_mutated =
 				get_village(destination, disp, teams, static_cast<std::size_t>(team_index), units, &time_bonus);
 		}
 	}
 
+	// A walk that is not shown (a replay skipping, a computer player's
+	// hidden move) draws and tells nothing.
+	if(!animate) {
+		disp = nullptr;
+	}
 	if(disp != nullptr) {
 		disp->draw();
 	}
@@ -264,16 +285,29 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	}
 	game_events::raise("moveto", at_destination, none, config());
 	const bool handlers_ran = game_events::pump();
-
-	if(undos != nullptr) {
-		const auto moved = units.find(destination);
-		if(handlers_ran || event_mutated || clear_undo || moved == units.end()) {
-			apply_shroud_changes(*undos, disp, map, units, teams, team_index);
-			undos->clear();
-		} else {
-			undos->push_back(undo_entry(steps, moves_at_start, village_owner_before, map_location::null_location, -1,
-				moved->second, time_bonus));
+	// The sides of the sighted units still there are seen, whether the walk is shown or not.
+	for(const map_location& loc : sighted) {
+		const auto found = units.find(loc);
+		if(found != units.end()) {
+			t.see(static_cast<std::size_t>(found->second.side() - 1));
 		}
+	}
+
+	// A move that cannot be taken back makes the pending shroud changes
+	// final and fogs the map again from where the units stand, whether an
+	// undo stack is kept here or not (a computer player, a replay): the
+	// fog comes out the same.
+	const auto moved = units.find(destination);
+	if(handlers_ran || event_mutated || clear_undo || moved == units.end()) {
+		// Only read when no stack is kept: one empty stack serves every move.
+		static undo_stack nothing_kept;
+		apply_shroud_changes(undos != nullptr ? *undos : nothing_kept, disp, map, units, teams, team_index);
+		if(undos != nullptr) {
+			undos->clear();
+		}
+	} else if(undos != nullptr) {
+		undos->push_back(undo_entry(steps, moves_at_start, village_owner_before, map_location::null_location, -1,
+			moved->second, time_bonus));
 	}
 
 	if(disp != nullptr) {

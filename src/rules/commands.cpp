@@ -243,63 +243,41 @@ std::string check_move(const game_board& board, int side, const map_location& sr
 }
 
 std::string move_command(display_interface* disp, const game_board& board, int side, const map_location& src,
-	const map_location& dst, replay* record, bool animate, int moves_left, const config* replayed)
+	const map_location& dst, replay* record, bool animate, undo_stack* undos, map_location* reached,
+	const config* replayed)
 {
 	paths::route route;
 	const std::string refused = check_move(board, side, src, dst, &route);
 	if(!refused.empty()) {
 		return refused;
 	}
-	unit_map& units = board.units;
-	unit_map::iterator u = units.find(src);
 	std::vector<map_location> steps = route.steps;
 	steps.push_back(dst);
-	if(animate) {
-		unit_display::move_unit(steps, u->second);
-	} else if(record == nullptr) {
-		// A replay that skips the walk skips the unit's way to its goal with it.
-		u->second.set_goto(dst);
+	// A recorded move ends where the live walk stopped: what it sighted on
+	// the way did not stop it before there.
+	const bool replaying = record == nullptr;
+	// The unit keeps its way to a goal further on (a computer player walks it
+	// there turn by turn); a replay that skips the walk drops the goal with it.
+	const map_location kept_goal = replaying && !animate ? dst : board.units.find(src)->second.get_goto();
+	const std::size_t walked =
+		move_unit(disp, board.map, board.units, board.teams, steps, record, undos, nullptr, replaying, true, animate);
+	const map_location end = walked > 0 ? steps[walked - 1] : src;
+	const unit_map::iterator arrived = board.units.find(end);
+	if(kept_goal != dst && arrived != board.units.end()) {
+		arrived->second.set_goto(kept_goal);
 	}
-	u->second.set_movement(moves_left >= 0 ? std::min(moves_left, route.move_left) : route.move_left);
-
-	std::unique_ptr<unit_pair> moving = units.extract(src);
-	moving->first = dst;
-	units.insert(std::move(moving));
-	unit::clear_visibility_caches();
-	u = units.find(dst);
-	if(u->second.get_goto() == dst) {
-		u->second.set_goto(map_location::null_location);
+	if(reached != nullptr) {
+		*reached = end;
 	}
-	u->second.set_standing(dst);
-	if(replayed != nullptr) {
-		verify_command_checksums(disp, units, *replayed);
-	}
-
-	// Recorded before the capture: its events may end the scenario, and they
-	// draw on the move's random numbers as a replay of the move does.
-	if(record != nullptr) {
-		record->add_movement(src, dst);
-	}
-	if(board.map.on_board(dst) && board.map.is_village(dst) && village_owner(dst, board.teams) + 1 != side) {
-		u->second.set_movement(0);
-		get_village(dst, disp, board.teams, static_cast<std::size_t>(side - 1), units, nullptr);
-	}
-	if(animate && disp != nullptr) {
-		disp->invalidate(dst);
+	if(animate && disp != nullptr && walked > 0) {
+		disp->invalidate(end);
 		disp->draw(true, false);
 	}
-
-	const int moved_side = u->second.side();
-	std::vector<team>& teams = board.teams;
-	const game_events::entity_location nowhere(map_location::null_location);
-	game_events::fire("moveto", game_events::entity_location(dst), nowhere, config());
-	if(side != 1 && !teams.empty() && (teams[0].uses_shroud() || teams[0].uses_fog()) && !teams[0].fogged(dst)) {
-		game_events::fire("sighted", game_events::entity_location(dst), nowhere, config());
+	if(replaying && end != dst) {
+		return "the move " + text_of(src) + " -> " + text_of(dst) + " stopped at " + text_of(end) + "\n";
 	}
-	for(team& t : teams) {
-		if((t.uses_shroud() || t.uses_fog()) && !t.fogged(dst) && moved_side >= 1) {
-			t.see(static_cast<std::size_t>(moved_side - 1));
-		}
+	if(replayed != nullptr) {
+		verify_command_checksums(disp, board.units, *replayed);
 	}
 	return std::string();
 }

@@ -15,6 +15,7 @@
 
 #include "map/location.hpp"
 #include "map/pathfind.hpp"
+#include "rules/actions.hpp"
 #include "rules/end_level_exception.hpp"
 #include "rules/game_board.hpp"
 
@@ -64,16 +65,20 @@ std::string check_move(const game_board& board, int side, const map_location& sr
 	paths::route* route = nullptr);
 
 /**
- * Checks and carries out a move along the unit's route: its moves become what
- * the route leaves, a village of another side is captured for @a side
- * (the unit's moves then 0), "moveto" and "sighted" fire. @a animate shows
- * the walk; a replay (no @a record) that does not show it clears the unit's
- * goto. @a moves_left, when not negative, caps the moves the unit keeps (a
- * computer player's unit stopped by an ambush). The checksums of the
- * @a replayed command, when given, are compared once the unit has arrived.
+ * Checks and carries out a move along the unit's route to @a dst with the
+ * walk of every move (move_unit): zones of control, ambushes, sightings,
+ * shroud and fog, the village at the end and the events. A live move
+ * (@a record given) stops where the walk stops, like a player's; a replayed
+ * one walks on past what it sights, since its destination is where the live
+ * walk stopped, and is refused when anything else stops it short. @a animate
+ * shows the walk. @a undos, when given, receives the move's undo entry;
+ * @a reached, when given, the hex where the unit ended (@a src when it did
+ * not move). The checksums of the @a replayed command, when given, are
+ * compared once the move is done.
  */
 std::string move_command(display_interface* disp, const game_board& board, int side, const map_location& src,
-	const map_location& dst, replay* record, bool animate, int moves_left = -1, const config* replayed = nullptr);
+	const map_location& dst, replay* record, bool animate, undo_stack* undos = nullptr, map_location* reached = nullptr,
+	const config* replayed = nullptr);
 
 // Attacking.
 

@@ -100,9 +100,10 @@ const move_case move_cases[] = {
 	{"onto its own hex", named_unit_kvl(drover, 1, 2, 7), "", 0, hex(2, 7), hex(2, 7), false, hex(2, 7), 5, false, -1},
 	{"onto its own hex and stop", named_unit_kvl(drover, 1, 2, 7), "", 0, hex(2, 7), hex(2, 7), true, hex(2, 7), 0,
 		false, -1},
+	// A unit that ends short of a taken hex keeps what a walk to where it ended leaves it: so does its replay.
 	{"onto a unit: the last free hex before it",
 		named_unit_kvl(drover, 1, 2, 7) + named_unit_kvl("Vell Spearhand", 1, 2, 4), "", 0, hex(2, 7), hex(2, 4), false,
-		hex(2, 5), 2, true, -1},
+		hex(2, 5), 3, true, -1},
 	{"every hex of the route taken: stays, records nothing",
 		named_unit_kvl(drover, 1, 2, 7) + named_unit_kvl("Vell Spearhand", 1, 2, 6)
 			+ named_unit_kvl("Vell Spearhand", 1, 2, 5) + named_unit_kvl("Vell Spearhand", 1, 2, 4),
@@ -110,7 +111,7 @@ const move_case move_cases[] = {
 	{"ambushed by a hidden wader", named_unit_kvl(drover, 1, 4, 1) + hidden_wader, "", 0, hex(4, 1), hex(4, 6), false,
 		hex(4, 3), 0, true, -1},
 	{"stopped on a friend's hex: walks back", named_unit_kvl(drover, 1, 4, 1) + hidden_wader,
-		named_unit_kvl("Vell Spearhand", 1, 4, 3), 0, hex(4, 1), hex(4, 6), false, hex(4, 2), 0, true, -1},
+		named_unit_kvl("Vell Spearhand", 1, 4, 3), 0, hex(4, 1), hex(4, 6), false, hex(4, 2), 4, true, -1},
 	{"a zone of control stops a walker", named_unit_kvl(drover, 1, 2, 2), named_unit_kvl("Ysk Hollow", 2, 3, 4), 0,
 		hex(2, 2), hex(2, 7), false, hex(2, 3), 0, true, -1},
 	{"a skirmisher slips past", named_unit_kvl("Vell Outrider", 1, 2, 2), named_unit_kvl("Ysk Hollow", 2, 3, 4), 0,

@@ -73,6 +73,14 @@ protected:
 	{
 		config lvl = command_level(10, 8, units);
 		lvl["map_data"] = recruit_map();
+		if(!capture_events_) {
+			// A handler that runs makes a move final: these villages are taken quietly.
+			for(std::size_t i = lvl.get_children("event").size(); i-- > 0;) {
+				if((*lvl.get_children("event")[i])["name"].str() == "capture") {
+					lvl.remove_child("event", i);
+				}
+			}
+		}
 		config& side1 = *lvl.child("side");
 		side1["recruit"] = "Fixture Pikeman,Fixture Scout";
 		side1["gold"] = std::to_string(gold);
@@ -119,6 +127,7 @@ protected:
 	}
 
 	game_state initial_state_;
+	bool capture_events_ = true;
 };
 
 // The unit marks and the shroud and side commands, one case each.
@@ -277,6 +286,7 @@ TEST_F(menu_commands_test, undo_and_redo_cases)
 TEST_F(menu_commands_test, undoing_a_village_capture_gives_the_village_back)
 {
 	const map_location from(4, 5);
+	capture_events_ = false;
 	for(const int owner : {1, -1}) {
 		SCOPED_TRACE(owner);
 		auto& c = begin({{"Fixture Pikeman", 1, from}});

@@ -37,6 +37,8 @@
 //                          map by "End scenario" once it may
 //     --next-name <name>   host, --chain: the second scenario's name
 //     --cancel-next        guest, --chain: the player cancels the wait for the second scenario
+//     --fog-sighted        host: the sides play under fog, and each unit a move sights gives
+//                          side 1 5 gold and counts in the variable "sightings"
 //     --faction <n>        setup-join: the faction chosen, 0-based (default 0)
 //     --observer <name>    setup-host: an observer to wait for before the start
 //     --hostile            host: besides playing, sends what a peer may not do for side 2 (each
@@ -142,6 +144,7 @@ struct options
 	bool chain = false;
 	std::string next_name;
 	bool cancel_next = false;
+	bool fog_sighted = false;
 	bool setup = false;
 	int faction = 0;
 	std::string observer;
@@ -210,6 +213,14 @@ config game_level(const options& o)
 			(*side)["save_id"] = (*side)["current_player"];
 		}
 		level.add_child("event", korvane::test::parse("name=\"start\"\n[endlevel]\nresult=\"victory\"\n[/endlevel]\n"));
+	}
+	if(o.fog_sighted) {
+		for(config* side : sides) {
+			(*side)["fog"] = "yes";
+		}
+		level.add_child("event", korvane::test::parse("name=\"sighted\"\nfirst_time_only=\"no\"\n[gold]\nside=\"1\"\n"
+													  "amount=\"5\"\n[/gold]\n[set_variable]\nname=\"sightings\"\n"
+													  "add=\"1\"\n[/set_variable]\n"));
 	}
 	return level;
 }
@@ -913,6 +924,8 @@ int main(int argc, char** argv)
 			o.chain = true;
 		} else if(arg == "--next-name" && has_value) {
 			o.next_name = argv[++i];
+		} else if(arg == "--fog-sighted") {
+			o.fog_sighted = true;
 		} else if(arg == "--cancel-next") {
 			o.cancel_next = true;
 		} else if(arg == "--faction" && has_value) {

@@ -1,0 +1,259 @@
+// One move, whoever makes it: the same move made with the mouse on the
+// headless play screen, by a computer player's checked move and by undo
+// then redo raises the same events in the same order and ends in the same
+// state, and the stream each recorded, replayed on a second board, ends
+// there too: units, checksums, gold, villages, fog and variables.
+
+#include "ai/sample_ai.hpp"
+#include "commands/menu_handler.hpp"
+#include "map/map.hpp"
+#include "replay/replay.hpp"
+#include "replay/replay_interpreter.hpp"
+#include "sides/team.hpp"
+#include "support/command_play.hpp"
+#include "support/kvl_text.hpp"
+#include "units/unit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::test::command_level;
+using korvane::test::command_unit_data;
+using korvane::test::placed_unit;
+
+const map_location village_hex(5, 3);
+
+/**
+ * Handlers that change gold and variables: each sighting gives side 1 gold
+ * and is logged with what "moveto" had written by then; "moveto" writes
+ * where the unit arrived and may be undone. No move raises "enter_hex": its
+ * handler would take gold away.
+ */
+const char* const handlers = R"([event]
+name=sighted
+first_time_only=no
+[gold]
+side=1
+amount=7
+[/gold]
+[set_variable]
+name=events
+value="$events|sighted $x1,$y1 from $x2,$y2 after '$moved_to'"
+[/set_variable]
+[/event]
+[event]
+name=moveto
+first_time_only=no
+[allow_undo]
+[/allow_undo]
+[set_variable]
+name=moved_to
+value=$x1,$y1
+[/set_variable]
+[/event]
+[event]
+name=capture
+first_time_only=no
+[gold]
+side=1
+amount=3
+[/gold]
+[/event]
+[event]
+name=enter_hex
+first_time_only=no
+[gold]
+side=1
+amount=-1000
+[/gold]
+[/event]
+)";
+
+struct move_row
+{
+	const char* name;
+	std::vector<placed_unit> units;
+	map_location from;
+	/** Where the player clicks; a computer player asks for end (its moves go no further than a turn). */
+	map_location target;
+	map_location end;
+	int moves_left;
+	/** Side 2's unit at this hex hides everywhere until an enemy stands next to it. */
+	map_location hidden;
+	/** Side 1 plays under fog. */
+	bool fog;
+	bool undoable;
+	/** The "events" variable afterwards. */
+	const char* events;
+};
+
+const map_location nowhere = map_location::null_location;
+
+// An 8 by 12 grass map with a village; every walk goes straight along a
+// column, the one shortest route. Side 1's Fixture Blade has 5 moves and,
+// under fog, sees a hex beyond them; a move that clears fog is final.
+const move_row rows[] = {
+	{"a plain move", {{"Fixture Blade", 1, {3, 4}}}, {3, 4}, {3, 2}, {3, 2}, 3, nowhere, false, true, ""},
+	{"into an enemy's zone of control", {{"Fixture Blade", 1, {3, 0}}, {"Fixture Target", 2, {3, 4}}}, {3, 0}, {3, 3},
+		{3, 3}, 0, nowhere, true, false, ""},
+	{"ambushed by a hidden unit", {{"Fixture Blade", 1, {3, 0}}, {"Fixture Target", 2, {3, 4}}}, {3, 0}, {3, 6}, {3, 3},
+		0, {3, 4}, true, false, ""},
+	{"sighting an enemy under fog", {{"Fixture Blade", 1, {3, 0}}, {"Fixture Target", 2, {3, 10}}}, {3, 0}, {3, 5},
+		{3, 4}, 1, nowhere, true, false, "sighted 4,11 from 4,5 after ''"},
+	{"capturing a village", {{"Fixture Blade", 1, {5, 0}}}, {5, 0}, village_hex, village_hex, 0, nowhere, true, false,
+		""},
+	{"a route of two turns cut where the moves end", {{"Fixture Blade", 1, {3, 0}}}, {3, 0}, {3, 7}, {3, 5}, 0, nowhere,
+		true, false, ""},
+};
+
+class one_move_test : public korvane::test::command_play
+{
+protected:
+	config row_level(const move_row& row)
+	{
+		config lvl = command_level(8, 12, row.units);
+		lvl["map_data"] = korvane::test::corner_keeps_map(8, 12,
+			[](int x, int y) { return map_location(x, y) == village_hex ? "Gg^Vh" : "Gg"; });
+		(*lvl.child("side"))["fog"] = row.fog ? "yes" : "no";
+		if(row.hidden.valid()) {
+			for(config* u : lvl.get_children("side")[1]->get_children("unit")) {
+				if(map_location::from_config(*u) != row.hidden) {
+					continue;
+				}
+				config more;
+				read_kvl_string(more, "[status]\nhides=yes\n[/status]\n[modifications]\n[object]\n[effect]\n"
+									  "apply_to=new_ability\n[abilities]\n[hides]\nid=lurk\nalert=Lurker!\n"
+									  "[/hides]\n[/abilities]\n[/effect]\n[/object]\n[/modifications]\n");
+				u->append(more);
+			}
+		}
+		config events;
+		read_kvl_string(events, handlers);
+		lvl.append(events);
+		return lvl;
+	}
+
+	korvane::test::headless_controller& begin(const config& lvl)
+	{
+		recorder.reset();
+		state = initial_state_;
+		auto& c = start_commands(lvl);
+		c.set_player_number(1);
+		return c;
+	}
+
+	/** What every way of making the move must leave behind. */
+	std::string state_text()
+	{
+		auto& c = *controller;
+		std::ostringstream out;
+		for(auto it = c.units().begin(); it != c.units().end(); ++it) {
+			out << it->first << " " << it->second.type_id() << " side " << it->second.side() << " moves "
+				<< it->second.movement_left() << " sum " << get_checksum(it->second) << "\n";
+		}
+		for(const team& t : c.teams()) {
+			out << "gold " << t.gold() << " villages";
+			for(const map_location& v : t.villages()) {
+				out << " " << v;
+			}
+			out << "\nfog ";
+			for(int y = 0; y < c.map().height(); ++y) {
+				for(int x = 0; x < c.map().width(); ++x) {
+					out << (t.fogged(map_location(x, y)) ? '#' : '.');
+				}
+			}
+			out << "\n";
+		}
+		out << korvane::test::kvl_string(state.get_variables());
+		return out.str();
+	}
+
+	/** The state after replaying what the recorder holds on a second board started from @a lvl. */
+	std::string replayed(const config& lvl)
+	{
+		const config commands = recorder.get_commands();
+		begin(lvl);
+		replay stream(commands);
+		do_replay(&gui().engine_interface(), controller->map(), command_unit_data().data, controller->units(),
+			controller->teams(), 1, controller->status(), state, &stream);
+		return state_text();
+	}
+
+	static int moves_recorded()
+	{
+		int n = 0;
+		for(const config* c : recorder.command_list()) {
+			n += c->child("move") != nullptr ? 1 : 0;
+		}
+		return n;
+	}
+
+	void mouse_move(const move_row& row)
+	{
+		click(row.from);
+		click(row.target);
+	}
+
+	game_state initial_state_;
+};
+
+TEST_F(one_move_test, every_way_of_making_a_move_raises_the_same_events_and_replays_to_the_same_state)
+{
+	initial_state_ = state;
+	for(const move_row& row : rows) {
+		SCOPED_TRACE(row.name);
+		const config lvl = row_level(row);
+
+		// With the mouse.
+		auto& c = begin(lvl);
+		mouse_move(row);
+		ASSERT_EQ(c.units().count(row.end), 1u) << state_text();
+		EXPECT_EQ(unit_at(row.end).movement_left(), row.moves_left);
+		EXPECT_EQ(c.undos().size(), row.undoable ? 1u : 0u);
+		EXPECT_EQ(state.get_variable_const("moved_to").str(),
+			std::to_string(row.end.x + 1) + "," + std::to_string(row.end.y + 1));
+		EXPECT_EQ(state.get_variable_const("events").str(), row.events);
+		ASSERT_EQ(moves_recorded(), 1) << korvane::test::kvl_string(recorder.get_commands());
+		const std::string by_mouse = state_text();
+		EXPECT_EQ(replayed(lvl), by_mouse) << "the mouse's move replayed";
+
+		// By a computer player's checked move.
+		{
+			auto& ac = begin(lvl);
+			ai2 ai(ai_interface::info(&gui().engine_interface(), ac.map(), command_unit_data().data, ac.units(),
+				ac.teams(), 1, ac.status(), nullptr, state));
+			ai_interface::possible_moves moves;
+			ai_interface::move_map srcdst;
+			ai_interface::move_map dstsrc;
+			ai.calculate_possible_moves(moves, srcdst, dstsrc, false);
+			const map_location asked =
+				row.target == row.end || moves[row.from].routes.count(row.target) != 0 ? row.target : row.end;
+			EXPECT_EQ(ai.move_unit(row.from, asked, moves), row.end);
+			EXPECT_EQ(state_text(), by_mouse) << "the computer player's move";
+			EXPECT_EQ(replayed(lvl), by_mouse) << "the computer player's move replayed";
+		}
+
+		// Undone and made again.
+		{
+			auto& uc = begin(lvl);
+			mouse_move(row);
+			uc.menu().undo(1);
+			if(row.undoable) {
+				EXPECT_EQ(uc.units().count(row.from), 1u);
+				EXPECT_EQ(moves_recorded(), 0);
+			}
+			uc.menu().redo(1);
+			EXPECT_TRUE(uc.redos().empty());
+			EXPECT_EQ(uc.undos().size(), row.undoable ? 1u : 0u);
+			EXPECT_EQ(state_text(), by_mouse) << "undone and redone";
+			EXPECT_EQ(replayed(lvl), by_mouse) << "undone and redone, replayed";
+		}
+	}
+}
+
+} // namespace
