@@ -4,6 +4,7 @@
 // controller: its members, and a command line that outlives it.
 
 #include "shell/game_controller.hpp"
+#include "support/game_config_scope.hpp"
 
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ public:
 	game_controller* operator->() { return controller_.get(); }
 
 private:
+	/** What the game data the controller reads sets process-wide, put back after it. */
+	game_config_scope game_config_;
 	std::vector<std::string> args_;
 	std::vector<char*> argv_;
 	std::unique_ptr<game_controller> controller_;
