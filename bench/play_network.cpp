@@ -9,6 +9,7 @@
 // Nothing waits: no frame delay, and the clock's waits return at once.
 
 #include "bench_support.hpp"
+#include "idle_play.hpp"
 #include "screen_support.hpp"
 
 #include "base/game_config.hpp"
@@ -30,6 +31,7 @@
 #include <deque>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -37,7 +39,12 @@ class bench_controller : public playmp_controller
 {
 public:
 	using playmp_controller::make_processor;
-	using playmp_controller::playmp_controller;
+	/** As playmp_controller, with nothing pending. */
+	template<typename... Args>
+	explicit bench_controller(Args&&... args) : playmp_controller(std::forward<Args>(args)...)
+	{
+		bench::clear_pending(*this);
+	}
 };
 
 /** A peer's turn of @a n commands that replay the same way every time. */

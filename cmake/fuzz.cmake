@@ -18,7 +18,7 @@ if(fuzz_sources AND KORVANE_CLANGXX AND KORVANE_CLANG)
     set(work ${CMAKE_BINARY_DIR}/fuzz-work/${stem})
     add_test(NAME fuzz_${stem}
       COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' '${KORVANE_ROOT}/fuzz/corpus/${stem}' && exec '${CMAKE_BINARY_DIR}/fuzz-build/fuzz_${stem}' -max_total_time=${KORVANE_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${work}' '${KORVANE_ROOT}/fuzz/corpus/${stem}'")
-    set_tests_properties(fuzz_${stem} PROPERTIES TIMEOUT 300 LABELS fuzz)
+    set_tests_properties(fuzz_${stem} PROPERTIES TIMEOUT 300 LABELS fuzz ENVIRONMENT "${KORVANE_TEST_ENVIRONMENT}")
   endforeach()
 elseif(fuzz_sources)
   message(STATUS "clang not found: fuzz targets are not built")

@@ -14,6 +14,11 @@ if(KORVANE_SANITIZE)
   add_link_options(-fsanitize=${KORVANE_SANITIZE})
 endif()
 
+# What every test runs under, set on each CTest entry so that ctest alone gives
+# what scripts/test gives in any terminal: SDL's dummy video and audio drivers
+# (a test with its own Xvfb switches to x11 there).
+set(KORVANE_TEST_ENVIRONMENT SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)

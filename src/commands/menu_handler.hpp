@@ -140,7 +140,7 @@ public:
 	/** The preferences window; the screen is redrawn after it. */
 	void preferences();
 
-	// Not built yet: logs that it was asked.
+	/** The help page of the unit under the mouse, or of the selected one. */
 	void unit_description(mouse_handler& mousehandler);
 
 	// The information dialogs.

@@ -15,6 +15,7 @@
 #include "display/game_display.hpp"
 #include "map/map.hpp"
 #include "media/font.hpp"
+#include "serialization/string_utils.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
 #include "units/unit.hpp"
@@ -302,11 +303,8 @@ std::vector<std::string> menu_handler::unit_list_rows(std::vector<map_location>&
 		row << u.movement_left() << "/" << u.total_movement() << "=";
 		const int chance = u.defense_modifier(map_.get_terrain(i->first));
 		row << markup_of(game_config::defense_color(100 - chance)) << i->first << "=";
-		const std::map<std::string, std::string>& states = u.states();
-		const auto on = [&states](const char* name) {
-			const auto s = states.find(name);
-			return s != states.end() && s->second == "yes";
-		};
+		// Any true value, as the unit itself reads its states (unit::is_stoned).
+		const auto on = [&u](const char* name) { return utils::parse_bool(u.get_state(name), false); };
 		if(on("stoned")) {
 			row << "&misc/stone.png" << '\x01';
 		}

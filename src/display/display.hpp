@@ -70,7 +70,6 @@ public:
 
 	// Geometry and hit testing.
 
-	/** Not yet part of map_screen; the dialogs' work wires it there. */
 	CVideo& video() override { return screen_; }
 	const gamemap& get_map() const { return map_; }
 	const theme& get_theme() const { return theme_; }
@@ -86,7 +85,7 @@ public:
 	/** The theme's main map rectangle, shrunk and centred to a map smaller than it. */
 	SDL_Rect map_area() const override;
 	/** The theme's main map rectangle, whatever the map's size. */
-	SDL_Rect map_outside_area() const;
+	SDL_Rect map_outside_area() const override;
 	int hex_size() const override { return zoom_; }
 	/** The column pitch: three quarters of the hex size. */
 	int hex_width() const { return (zoom_ * 3) / 4; }
@@ -144,7 +143,6 @@ public:
 
 	// Invalidation.
 
-	/** Not yet part of map_screen; the dialogs' work wires it there. */
 	void invalidate_all() override;
 	const std::set<map_location>& invalidated() const { return invalidated_; }
 	/** Whether each hex gets the grid outline. */
@@ -243,14 +241,10 @@ public:
 	void draw_wrap(bool update, bool force, bool changed);
 	void update_display();
 	/** Shows the frame with the floating labels, volatile widgets and cursor drawn around the flip. */
-	/** Not yet part of map_screen; the dialogs' work wires it there. */
 	void flip() override;
 	/** Rebuilds the layout after a resolution or theme change and draws everything. */
 	void redraw_everything();
-	/**
-	 * Waits @a ms milliseconds through the events clock, unless the no-delay
-	 * switch is set. Not yet part of map_screen; the dialogs' work wires it there.
-	 */
+	/** Waits @a ms milliseconds through the events clock, unless the no-delay switch is set. */
 	void delay(unsigned int ms) override;
 	/** The factor by which animations divide their durations. */
 	double turbo_speed() const;

@@ -34,8 +34,10 @@ public:
 	virtual int hex_size() const = 0;
 	/** A hex drawn at (@a x, @a y) at the current hex size is not wholly inside @a area. */
 	virtual bool outside_area(const SDL_Rect& area, int x, int y) const = 0;
-	/** The theme's main map rectangle for the current screen size. */
+	/** The part of the theme's main map rectangle that the map covers: all of it, or a smaller map centred in it. */
 	virtual SDL_Rect map_area() const = 0;
+	/** The theme's main map rectangle for the current screen size, whatever the map's size. */
+	virtual SDL_Rect map_outside_area() const = 0;
 
 	/** Whether there is a viewing side whose shroud and fog apply. */
 	virtual bool has_viewpoint() const = 0;

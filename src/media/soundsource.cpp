@@ -16,7 +16,7 @@ int next_source_id = 0;
 
 unsigned int distance_from_view_centre(int x, int y, const map_screen& disp)
 {
-	const SDL_Rect area = disp.map_area();
+	const SDL_Rect area = disp.map_outside_area();
 	const double w = area.w;
 	const double h = area.h;
 	// From the screen's origin: the area's own x and y are not added.
@@ -63,7 +63,7 @@ void positional_source::update_positions(unsigned int time, const map_screen& di
 {
 	const bool was_visible = visible_;
 	visible_ = false;
-	const SDL_Rect area = disp.map_area();
+	const SDL_Rect area = disp.map_outside_area();
 	for(const map_location& loc : locations_) {
 		const int x = disp.get_location_x(loc);
 		const int y = disp.get_location_y(loc);

@@ -1116,15 +1116,14 @@ pending_statistics get_pending_stats()
 	return layer_up() ? worker_pool::pending_totals() : pending_statistics();
 }
 
-clock_scope::clock_scope(wall_clock wall, tick_clock ticks, unsigned int handshake_timeout)
-	: clocks_(std::move(wall), std::move(ticks)), previous_handshake_timeout_(handshake_timeout_ms)
+handshake_timeout_scope::handshake_timeout_scope(unsigned int timeout_ms) : previous_(handshake_timeout_ms)
 {
-	handshake_timeout_ms = handshake_timeout;
+	handshake_timeout_ms = timeout_ms;
 }
 
-clock_scope::~clock_scope()
+handshake_timeout_scope::~handshake_timeout_scope()
 {
-	handshake_timeout_ms = previous_handshake_timeout_;
+	handshake_timeout_ms = previous_;
 }
 
 std::size_t pending_handshake_count()

@@ -222,24 +222,19 @@ pending_statistics get_pending_stats();
 constexpr unsigned int default_handshake_timeout_ms = 10000;
 
 /**
- * Replaces the clocks and the handshake time-out for its lifetime (tests);
- * restores the previous ones. The clocks are the process's one clock hook
- * (lg::clock_scope): the log and the worker pool follow them too.
+ * Replaces the handshake time-out for its lifetime (tests); restores the
+ * previous one. The layer's clocks are the process's (lg::clock_scope).
  */
-class clock_scope
+class handshake_timeout_scope
 {
 public:
-	using wall_clock = lg::clock_scope::wall_clock;
-	using tick_clock = lg::clock_scope::tick_clock;
-
-	clock_scope(wall_clock wall, tick_clock ticks, unsigned int handshake_timeout_ms = default_handshake_timeout_ms);
-	~clock_scope();
-	clock_scope(const clock_scope&) = delete;
-	clock_scope& operator=(const clock_scope&) = delete;
+	explicit handshake_timeout_scope(unsigned int timeout_ms);
+	~handshake_timeout_scope();
+	handshake_timeout_scope(const handshake_timeout_scope&) = delete;
+	handshake_timeout_scope& operator=(const handshake_timeout_scope&) = delete;
 
 private:
-	lg::clock_scope clocks_;
-	unsigned int previous_handshake_timeout_;
+	unsigned int previous_;
 };
 
 /** Accepted sockets still waiting to send their handshake (tests and metrics). */

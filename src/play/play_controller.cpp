@@ -6,6 +6,7 @@
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "base/require.hpp"
 #include "commands/dialogs.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
@@ -32,7 +33,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cassert>
 #include <memory>
 #include <set>
 
@@ -298,13 +298,13 @@ void play_controller::init_gui()
 
 team& play_controller::current_team()
 {
-	assert(player_number_ > 0 && player_number_ <= teams_.size());
+	KORVANE_REQUIRE(player_number_ > 0 && player_number_ <= teams_.size());
 	return teams_[player_number_ - 1];
 }
 
 const team& play_controller::current_team() const
 {
-	assert(player_number_ > 0 && player_number_ <= teams_.size());
+	KORVANE_REQUIRE(player_number_ > 0 && player_number_ <= teams_.size());
 	return teams_[player_number_ - 1];
 }
 
@@ -382,7 +382,7 @@ void play_controller::init_side(unsigned team_index, bool is_replay)
 
 void play_controller::finish_side_turn()
 {
-	assert(player_number_ > 0 && player_number_ <= teams_.size());
+	KORVANE_REQUIRE(player_number_ > 0 && player_number_ <= teams_.size());
 	end_side_units(&display_->engine_interface(), game_board{map_, units_, teams_, status_, game_data_, gamestate_},
 		static_cast<int>(player_number_));
 	mouse_handler_.deselect_hex();

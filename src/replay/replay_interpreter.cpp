@@ -287,7 +287,7 @@ bool interpreter::run(const std::string& stop_tag)
 		if(command != nullptr) {
 			DBG_LOG(log_replay) << "Replay data:\n" << command_text(*command) << "\n";
 		} else {
-			DBG_LOG(log_replay) << "Repaly data at end\n";
+			DBG_LOG(log_replay) << "Replay data at end\n";
 		}
 
 		if(network_turn && advancing_units.empty() && refused_choices > 0 && command != nullptr

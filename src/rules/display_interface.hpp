@@ -4,7 +4,7 @@
 // display implements it and is passed where the rules and the replay take a
 // display; a null display (the server, headless runs) draws nothing. Every
 // operation does nothing by default, so an implementation overrides only what
-// it shows. Later work adds the operations it needs here.
+// it shows.
 
 #include "map/location.hpp"
 

@@ -4,6 +4,7 @@
 #include "base/lexical_cast.hpp"
 #include "serialization/parser.hpp"
 #include "support/color_registry.hpp"
+#include "support/game_config_scope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,28 +15,11 @@
 
 namespace {
 
-/** Gives each test an empty colour registry and the built-in constants it changes back. */
+/** Gives each test an empty colour registry and puts back every constant it changes. */
 class game_config_test : public ::testing::Test
 {
-protected:
-	void TearDown() override
-	{
-		game_config::base_income = 2;
-		game_config::recall_cost = 20;
-		game_config::hp_bar_scaling = 0.666;
-		game_config::xp_bar_scaling = 0.5;
-		game_config::icon = "korvane-icon.png";
-		game_config::flag_rgb = "flag_green";
-		game_config::foot_speed_prefix.clear();
-		game_config::defense_color_scale.clear();
-		game_config::server_list.clear();
-		game_config::upload_host.clear();
-		game_config::upload_domain.clear();
-		game_config::upload_results_url.clear();
-		game_config::upload_port = 80;
-	}
-
 private:
+	korvane::test::game_config_scope constants_;
 	korvane::test::color_registry_scope registry_;
 };
 

@@ -205,6 +205,47 @@ TEST_F(info_dialogs_test, unit_list_rows_and_the_chosen_unit)
 	EXPECT_EQ(gui().selected_hex(), leader_hex);
 }
 
+TEST_F(info_dialogs_test, unit_list_status_pictures_for_any_true_value)
+{
+	const map_location recruit(2, 5);
+	begin({{"Fixture Recruit", 1, recruit, 5}});
+	struct row
+	{
+		const char* state;
+		const char* value;
+		bool stoned; ///< 0 moves shown
+		const char* status;
+	};
+	const row rows[] = {
+		{"stoned", "yes", true, "&misc/stone.png\x01"},
+		{"stoned", "true", true, "&misc/stone.png\x01"},
+		{"stoned", "on", true, "&misc/stone.png\x01"},
+		{"stoned", "1", true, "&misc/stone.png\x01"},
+		{"stoned", "no", false, ""},
+		{"stoned", "maybe", false, ""},
+		{"slowed", "true", false, "&misc/slowed.png\x01"},
+		{"poisoned", "on", false, "&misc/poisoned.png\x01"},
+		{"invisible", "true", false, "&misc/invisible.png"},
+		{"poisoned", "false", false, ""},
+	};
+	for(const row& r : rows) {
+		unit& u = unit_at(recruit);
+		for(const char* s : {"stoned", "slowed", "poisoned", "invisible"}) {
+			u.set_state(s, "");
+		}
+		u.set_state(r.state, r.value);
+		std::vector<map_location> locs;
+		std::vector<unit> copies;
+		int selected = -1;
+		const std::vector<std::string> list = menu().unit_list_rows(locs, copies, selected);
+		ASSERT_EQ(locs.back(), recruit);
+		const std::vector<std::string> columns = utils::split(list.back(), '=', 0);
+		ASSERT_GE(columns.size(), 8u);
+		EXPECT_EQ(columns[6].rfind("#0/", 0) == 0, r.stoned) << r.state << "=" << r.value << ": " << columns[6];
+		EXPECT_EQ(columns.size() > 8 ? columns[8] : "", r.status) << r.state << "=" << r.value;
+	}
+}
+
 TEST_F(info_dialogs_test, chat_log_per_team)
 {
 	begin();

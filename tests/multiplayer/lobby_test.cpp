@@ -508,7 +508,7 @@ TEST_F(lobby_screen, browser_rows_from_the_game_list)
 	EXPECT_EQ(rows[5].summary, "Default Era - 4x3 Duel");
 	EXPECT_EQ(rows[5].size_text, "4x3");
 	EXPECT_TRUE(rows[5].verified);
-	EXPECT_FALSE(rows[5].minimap.null());
+	ASSERT_FALSE(rows[5].minimap.null());
 	EXPECT_LE(rows[5].minimap->w, 90);
 	EXPECT_LE(rows[5].minimap->h, 90);
 	// A map the reader refuses: no size, not verified, the rows after it go on.

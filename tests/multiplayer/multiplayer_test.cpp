@@ -335,7 +335,7 @@ TEST_F(handshake_test, server_documents_to_sends_and_outcome)
 		if(c.error == "Connection timed out") {
 			// The clock races once the login is asked, so the 3000 ms pass at once.
 			std::atomic<Uint32> extra{0};
-			const network::clock_scope clocks(nullptr,
+			const lg::clock_scope clocks(nullptr,
 				[&] { return SDL_GetTicks() + (server.logins_seen > 0 ? extra += 500 : extra.load()); });
 			EXPECT_EQ(error_of(server.address()), c.error);
 		} else if(!c.error.empty()) {

@@ -499,7 +499,8 @@ TEST_F(network_test, accepting_side_checks_and_times_out_handshakes)
 {
 	// The workers read the tick clock too.
 	std::atomic<std::uint32_t> now{1000};
-	network::clock_scope clock([] { return std::time(nullptr); }, [&] { return now.load(); }, 2000);
+	const lg::clock_scope clock([] { return std::time(nullptr); }, [&] { return now.load(); });
+	const network::handshake_timeout_scope handshake(2000);
 	const int port = free_port();
 	network::server_manager server(port);
 
@@ -616,7 +617,8 @@ TEST_F(network_test, connecting_side_checks_the_reply)
 	for(const reply_case& c : cases) {
 		SCOPED_TRACE(c.name);
 		std::atomic<std::uint32_t> now{50};
-		network::clock_scope clock([] { return std::time(nullptr); }, [&] { return now.load(); }, 3000);
+		const lg::clock_scope clock([] { return std::time(nullptr); }, [&] { return now.load(); });
+		const network::handshake_timeout_scope handshake(3000);
 		raw_listener server;
 		ASSERT_TRUE(server.ok());
 		const network::connection n = network::connect_blocking("127.0.0.1", server.port());
@@ -911,7 +913,7 @@ TEST_F(network_test, zero_time_out_makes_one_receive_pass)
 	std::time_t wall = 1000;
 	std::atomic<int> wall_reads{0};
 	std::atomic<std::uint32_t> ticks{real_ticks()};
-	network::clock_scope clock(
+	lg::clock_scope clock(
 		[&] {
 			++wall_reads;
 			return wall;
@@ -976,7 +978,7 @@ std::string ping_error_at(network::connection n)
 TEST_F(network_test, ping_time_out_and_its_messages)
 {
 	std::time_t wall = 1000;
-	network::clock_scope clock([&] { return wall; }, real_ticks);
+	lg::clock_scope clock([&] { return wall; }, real_ticks);
 	client_with_server_end c;
 	ASSERT_FALSE(network::is_server());
 
@@ -999,7 +1001,7 @@ TEST_F(network_test, ping_time_out_and_its_messages)
 TEST_F(network_test, ping_gap_restarts_the_count)
 {
 	std::time_t wall = 1000;
-	network::clock_scope clock([&] { return wall; }, real_ticks);
+	lg::clock_scope clock([&] { return wall; }, real_ticks);
 	client_with_server_end c;
 	ping_timeout_scope timeout(30);
 	c.ping(1000);
@@ -1023,7 +1025,7 @@ TEST_F(network_test, ping_gap_restarts_the_count)
 TEST_F(network_test, the_first_check_is_no_gap)
 {
 	std::time_t wall = 1000;
-	network::clock_scope clock([&] { return wall; }, real_ticks);
+	lg::clock_scope clock([&] { return wall; }, real_ticks);
 	client_with_server_end c;
 	ping_timeout_scope timeout(30);
 	c.ping(1000);
@@ -1037,7 +1039,7 @@ TEST_F(network_test, the_first_check_is_no_gap)
 TEST_F(network_test, lag_and_time_out_only_for_clients)
 {
 	std::time_t wall = 1000;
-	network::clock_scope clock([&] { return wall; }, real_ticks);
+	lg::clock_scope clock([&] { return wall; }, real_ticks);
 	ping_timeout_scope timeout(5);
 	{
 		loopback lb;

@@ -74,6 +74,19 @@ protected:
 	static undo_entry an_undo_entry(const unit& u) { return undo_entry({}, 0, 0, map_location(), -1, u); }
 };
 
+TEST_F(play_controller_commands, no_side_in_turn_stops_the_program_in_every_build)
+{
+	auto& c = start(crossing_level());
+	c.init_gui();
+	const char* stop = "play_controller.cpp: Assertion failed: player_number_ > 0 && player_number_ <= teams_.size";
+	for(const unsigned n : {0u, static_cast<unsigned>(c.teams().size()) + 1}) {
+		c.set_player_number(n);
+		EXPECT_DEATH(c.current_team(), stop) << n;
+		EXPECT_DEATH(static_cast<const play_controller&>(c).current_team(), stop) << n;
+		EXPECT_DEATH(c.finish_side_turn(), stop) << n;
+	}
+}
+
 TEST_F(play_controller_commands, what_can_run_now)
 {
 	auto& c = start(crossing_level());

@@ -5,6 +5,7 @@
 #include "shell/game_controller.hpp"
 
 #include "base/filesystem.hpp"
+#include "base/log.hpp"
 #include "data_cache_sandbox.hpp"
 #include "media/font.hpp"
 #include "network/network.hpp"
@@ -432,7 +433,7 @@ TEST_F(addons_visit_test, terms_and_delete_replies_time_out_after_five_seconds)
 	state.silent_delete = true;
 	// The network clock runs a second a call once the server has the request.
 	std::atomic<unsigned> now{0};
-	network::clock_scope clocks(nullptr, [&now, this] {
+	lg::clock_scope clocks(nullptr, [&now, this] {
 		const strings tags = request_tags();
 		if(!tags.empty() && (tags.back() == "request_terms" || tags.back() == "delete")) {
 			now += 1000;

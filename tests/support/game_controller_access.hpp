@@ -3,7 +3,9 @@
 // What the shell's tests, benchmark and fuzz target see of the game
 // controller: its members, and a command line that outlives it.
 
+#include "media/sound.hpp"
 #include "shell/game_controller.hpp"
+#include "support/game_config_scope.hpp"
 
 #include <memory>
 #include <string>
@@ -43,10 +45,20 @@ public:
 		argv_.push_back(nullptr);
 		controller_ = std::make_unique<game_controller>(static_cast<int>(args_.size()), argv_.data());
 	}
+	/** The title music it played goes with it. */
+	~controller_with_args()
+	{
+		controller_.reset();
+		sound::empty_playlist();
+	}
+	controller_with_args(const controller_with_args&) = delete;
+	controller_with_args& operator=(const controller_with_args&) = delete;
 	game_controller& operator*() { return *controller_; }
 	game_controller* operator->() { return controller_.get(); }
 
 private:
+	/** What the game data the controller reads sets process-wide, put back after it. */
+	game_config_scope game_config_;
 	std::vector<std::string> args_;
 	std::vector<char*> argv_;
 	std::unique_ptr<game_controller> controller_;

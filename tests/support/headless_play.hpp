@@ -14,6 +14,7 @@
 #include "display/game_display.hpp"
 #include "media/events.hpp"
 #include "media/hotkeys.hpp"
+#include "media/sound.hpp"
 #include "media/video.hpp"
 #include "play/play_controller.hpp"
 #include "preferences/preferences.hpp"
@@ -228,6 +229,8 @@ protected:
 	void SetUp() override
 	{
 		display_screen::SetUp();
+		// The music of a game played before (the snapshot writes the playlist).
+		sound::empty_playlist();
 		// Turns end without the end-of-turn questions unless a test asks for them.
 		preferences::set("confirm_end_turn", "no");
 		recorder.reset();
@@ -248,6 +251,7 @@ protected:
 		hotkeys_.reset();
 		recorder.reset();
 		statistics_clear();
+		sound::empty_playlist();
 		game_config::no_delay = no_delay_;
 		display_screen::TearDown();
 	}

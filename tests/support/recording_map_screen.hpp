@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,8 @@ public:
 		return x < area.x || y < area.y || x + zoom > area.x + area.w || y + zoom > area.y + area.h;
 	}
 	SDL_Rect map_area() const override { return area_; }
+	/** The map area, or what set_outside_area gave. */
+	SDL_Rect map_outside_area() const override { return outside_ ? *outside_ : area_; }
 	bool has_viewpoint() const override { return viewpoint; }
 	bool shrouded(const map_location& loc) const override { return shroud.count(loc) != 0; }
 	bool fogged(const map_location& loc) const override { return fog.count(loc) != 0; }
@@ -101,6 +104,8 @@ public:
 		scrolled_.notify_observers();
 	}
 	void set_map_area(const SDL_Rect& area) { area_ = area; }
+	/** The theme's rectangle around a map area smaller than it. */
+	void set_outside_area(const SDL_Rect& area) { outside_ = area; }
 
 	int zoom = 72;
 	int xpos = 0, ypos = 0;
@@ -124,6 +129,7 @@ private:
 
 	surface screen_;
 	SDL_Rect area_;
+	std::optional<SDL_Rect> outside_;
 	events::generic_event scrolled_{"scrolled"};
 	CVideo* video_ = nullptr;
 };
