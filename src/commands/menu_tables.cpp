@@ -31,6 +31,10 @@ namespace events {
 namespace {
 
 const std::string heading_marker(1, '\x02');
+
+/** A side losing gold: red, as lightened to stand out on a selected row. */
+constexpr rgb_color negative_income = 0xFF0000;
+
 /** The result of Space and of "More >" in the status table. */
 constexpr int more_result = -6;
 /** The result of Space and of " < Back" in the settings table. */
@@ -133,7 +137,7 @@ std::vector<std::string> menu_handler::status_rows(std::vector<bool>& leaders) c
 		row << (t.user_team_name().empty() ? t.team_name() : t.user_team_name());
 		if(known) {
 			row << "=" << data.gold << "=" << data.villages << "=" << data.units << "=" << data.upkeep << "="
-				<< (data.net_income < 0 ? "#" : "^") << data.net_income;
+				<< (data.net_income < 0 ? font::readable_markup(negative_income) : "^") << data.net_income;
 		}
 		items.push_back(row.str());
 	}

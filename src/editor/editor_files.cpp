@@ -13,6 +13,7 @@
 #include "editor/map_editor.hpp"
 #include "editor/map_manip.hpp"
 #include "map/map.hpp"
+#include "media/font.hpp"
 #include "serialization/interpolate.hpp"
 #include "widgets/dialog.hpp"
 
@@ -169,7 +170,8 @@ bool map_editor::store_map(const std::string& name, bool show_messages)
 	}
 	num_operations_since_save = 0;
 	if(show_messages) {
-		show_message_box(_("Map saved."));
+		// A notice that goes by itself: the map maker's next click or key is for the map.
+		gui_.announce(_("Map saved."), font::colour_text);
 	}
 	if(from_scenario_) {
 		original_filename_ = target;

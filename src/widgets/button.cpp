@@ -1,5 +1,6 @@
 #include "widgets/button.hpp"
 
+#include "base/color_range.hpp"
 #include "base/log.hpp"
 #include "media/font.hpp"
 #include "media/image.hpp"
@@ -24,6 +25,19 @@ surface load(const std::string& name)
 bool inside(int x, int y, const SDL_Rect& r)
 {
 	return point_in_rect(x, y, r);
+}
+
+/** The 0xRRGGBB in the middle of @a face, where a push button's caption stands; the buttons' blue when unknown. */
+rgb_color middle_of(const surface& face)
+{
+	const surface neutral = make_neutral_surface(face);
+	if(neutral.null() || neutral->w == 0 || neutral->h == 0 || SDL_LockSurface(neutral.get()) != 0) {
+		return font::backdrop_button;
+	}
+	const Uint32* row = static_cast<const Uint32*>(neutral->pixels) + (neutral->h / 2) * (neutral->pitch / 4);
+	const Uint32 pixel = row[neutral->w / 2];
+	SDL_UnlockSurface(neutral.get());
+	return pixel & 0xFFFFFF;
 }
 
 } // namespace
@@ -208,6 +222,11 @@ void button::draw_contents()
 	if(!enabled()) {
 		image = blend_surface(greyscale_surface(image), 0.18, 0xAAAAAA);
 		colour = font::colour_grey;
+		if(kind_ != CHECK) {
+			// Still grey, but light enough to be read on the greyed face.
+			const rgb_color grey = static_cast<rgb_color>(colour.r) << 16 | colour.g << 8 | colour.b;
+			colour = int_to_color(readable_on(grey, middle_of(image)));
+		}
 	}
 	screen().blit_surface(loc.x, loc.y, image);
 	if(kind_ != IMAGE) {

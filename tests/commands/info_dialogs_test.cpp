@@ -111,7 +111,18 @@ TEST_F(info_dialogs_test, status_and_settings_rows)
 	rows = menu().status_rows(leaders);
 	EXPECT_EQ(leaders, (std::vector<bool>{true, true, false}));
 	EXPECT_NE(rows[2].find("=100=0=1=0=^2"), std::string::npos) << rows[2];
-	EXPECT_NE(rows[3].find("=-5=0=0=0=#-8"), std::string::npos) << rows[3];
+	// The negative income stays red and stands out on the blue of the selected row too.
+	const std::size_t income = rows[3].find("=-5=0=0=0=<");
+	ASSERT_NE(income, std::string::npos) << rows[3];
+	unsigned r = 0, g = 0, b = 0;
+	char rest[8] = {};
+	ASSERT_EQ(std::sscanf(rows[3].c_str() + income, "=-5=0=0=0=<%u,%u,%u>%7s", &r, &g, &b, rest), 4) << rows[3];
+	EXPECT_EQ(std::string(rest), "-8");
+	EXPECT_GT(r, g);
+	EXPECT_EQ(g, b);
+	for(const rgb_color backdrop : {font::backdrop_selection, font::backdrop_button}) {
+		EXPECT_GE(contrast_ratio(r << 16 | g << 8 | b, backdrop), 3.0) << std::hex << backdrop << ": " << rows[3];
+	}
 }
 
 TEST_F(info_dialogs_test, space_switches_tables_and_a_chosen_row_scrolls_to_its_leader)

@@ -702,13 +702,13 @@ TEST_F(e2e_editor_workflow, a_generated_map_painted_placed_saved_loaded_and_save
 		s.shot("save_chooser");
 		s.type("first.map");
 		s.tap({enter});
-		s.shot("map_saved");
-		s.tap({enter});
 		s.wait("the map saved", [saved_file] {
 			return map_editor::num_operations_since_save == 0
 				   && korvane::test::slurp(saved_file) == editor().map().write();
 		});
+		s.shot("map_saved");
 
+		// The notice goes by itself: the very next key is the map maker's.
 		s.tap({letter('d')});
 		s.wait("the draw tool", [] { return map_editor::l_button_func == map_editor::tool_draw; });
 		s.paint(later_paint, 2);

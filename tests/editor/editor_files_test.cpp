@@ -7,6 +7,8 @@
 #include "base/filesystem.hpp"
 #include "editor/editor_dialogs.hpp"
 #include "editor/editor_undo.hpp"
+#include "media/floating_label.hpp"
+#include "media/font.hpp"
 #include "support/file_failures.hpp"
 #include "support/preferences_sandbox.hpp"
 #include "support/test_support.hpp"
@@ -75,6 +77,20 @@ protected:
 		record.add_terrain(map->get_terrain(map_location(2, 2)), terrain, map_location(2, 2));
 		map->set_terrain(map_location(2, 2), terrain);
 		editor->save_undo_action(record);
+	}
+	/** The handle the next floating label gets. */
+	static int next_label()
+	{
+		const int probe =
+			font::add_floating_label("probe", 12, font::colour_text, 0, 0, 0, 0, 1, SDL_Rect{0, 0, 10, 10});
+		font::remove_floating_label(probe);
+		return probe + 1;
+	}
+	/** The text of label @a handle while it is still to be seen; empty when gone. */
+	static std::string notice(int handle)
+	{
+		const font::floating_label* label = font::find_floating_label(handle);
+		return label != nullptr && label->frames_left > 0 ? label->text : "";
 	}
 	/** What the command throws: the next map. */
 	template<typename F>
@@ -170,9 +186,12 @@ TEST_F(editor_files, inline_scenario_maps_are_saved_into_the_scenario)
 	ASSERT_TRUE(editor->from_scenario());
 	change_map();
 
+	const int label = next_label();
 	ASSERT_TRUE(editor->store_map("", true));
 	EXPECT_EQ(slurp(scenario), before + map->write() + after) << "only the map value is rewritten";
-	EXPECT_EQ(messages, std::vector<std::string>{"Map saved."});
+	// A notice that goes by itself, not a dialog that takes the map maker's next click or key.
+	EXPECT_EQ(notice(label), "Map saved.");
+	EXPECT_TRUE(messages.empty()) << messages.front();
 	EXPECT_EQ(map_editor::num_operations_since_save, 0);
 
 	// Save as writes the whole scenario under the new name, which is the source from then on.
@@ -202,13 +221,15 @@ TEST_F(editor_files, a_new_map_is_saved_through_the_chooser_in_the_maps_folder)
 	change_map();
 	const std::string maps = get_user_data_dir() + "/editor/maps";
 	choices.push_back(maps + "/first.map");
+	const int label = next_label();
 	editor->edit_save_map();
 	EXPECT_EQ(chooser_titles, std::vector<std::string>{"Save the Map As"});
 	EXPECT_EQ(chooser_starts, std::vector<std::string>{maps});
 	EXPECT_TRUE(is_directory(maps));
 	EXPECT_EQ(slurp(maps + "/first.map"), map->write());
 	EXPECT_EQ(editor->file_name(), maps + "/first.map");
-	EXPECT_EQ(messages, std::vector<std::string>{"Map saved."});
+	EXPECT_EQ(notice(label), "Map saved.");
+	EXPECT_TRUE(messages.empty()) << messages.front();
 	EXPECT_EQ(map_editor::num_operations_since_save, 0);
 
 	// Revert reads it again, as an undoable change.

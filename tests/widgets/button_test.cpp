@@ -2,8 +2,10 @@
 
 #include "widgets/widget_support.hpp"
 
+#include "base/color_range.hpp"
 #include "media/font.hpp"
 #include "media/marked-up_text.hpp"
+#include "support/screenshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,20 @@ TEST_F(ButtonTest, a_disabled_button_is_grey_and_deaf)
 	const int r = p >> 16, g = (p >> 8) & 0xFF, bl = p & 0xFF;
 	EXPECT_EQ(r, g);
 	EXPECT_EQ(g, bl);
+	// The caption stays grey, yet stands out from the greyed face: the pixel of its box that stands out most.
+	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(), "disabled_button").empty());
+	const int cx = 100 + static_cast<int>(b->width()) / 2, cy = 100 + static_cast<int>(b->height()) / 2;
+	const Uint32 face = at(100 + static_cast<int>(b->width()) / 5, cy);
+	Uint32 caption = face;
+	for(int y = cy - 5; y <= cy + 5; ++y) {
+		for(int x = cx - 10; x <= cx + 10; ++x) {
+			if(contrast_ratio(at(x, y), face) > contrast_ratio(caption, face)) {
+				caption = at(x, y);
+			}
+		}
+	}
+	EXPECT_GE(contrast_ratio(caption, face), 3.0) << std::hex << caption << " on " << face;
+	EXPECT_EQ(caption >> 16, caption & 0xFF) << std::hex << caption;
 	click(110, 110);
 	EXPECT_FALSE(b->pressed());
 	EXPECT_TRUE(sounds.empty());
