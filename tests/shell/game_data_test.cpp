@@ -225,32 +225,30 @@ std::vector<catalogue_entry> read_catalogue(const std::filesystem::path& path)
 
 TEST(game_data, the_german_catalogue_covers_what_a_player_sees_first)
 {
-	// The title screen and its dialogs, the multiplayer screens, the play
-	// screen's menus, buttons and sidebar, and the dialogs of every game:
-	// recruit, attack, save, load, the end of a turn and of a scenario.
+	// The title screen and its dialogs, the campaign, the multiplayer screens,
+	// the play screen's menus, buttons and sidebar, the help, and the dialogs
+	// of every game: recruit, attack, save, load, the end of a turn and of a
+	// scenario. A name ending in '/' stands for every file of that folder.
 	const std::map<std::string, std::vector<std::string>> first_seen = {
 		{"korvane",
-			{"src/shell/title_screen.cpp", "data/hardwired/tips.cfg", "src/shell/game_controller_language.cpp",
-				"src/shell/game_controller_campaign.cpp", "src/shell/intro.cpp", "src/main/korvane.cpp",
-				"src/widgets/loadscreen.cpp", "src/sides/upload_log.cpp", "data/core/themes/default.cfg",
-				"data/core/schedules.cfg", "src/commands/menu_tables.cpp", "src/commands/menu_handler.cpp",
-				"src/display/generate_report.cpp", "src/commands/attack_prediction_display.cpp",
-				"src/commands/attack_dialog.cpp", "src/commands/save_name_dialog.cpp",
-				"src/commands/load_game_dialog.cpp", "src/commands/unit_preview_pane.cpp", "src/commands/dialogs.cpp",
-				"src/play/", "data/scenarios/tutorial.cfg", "src/shell/", "src/multiplayer/", "data/multiplayer/",
-				"src/network/network.cpp", "src/commands/network_dialogs.cpp", "src/commands/statistics_dialog.cpp",
-				"src/commands/menu_chat.cpp", "src/scenario/notice_actions.cpp", "src/rules/commands.cpp",
-				"data/hardwired/english.cfg", "data/campaigns/", "data/core/about.cfg", "src/commands/chat_handler.cpp",
-				"src/help/help_browser.cpp", "src/help/help_generators.cpp", "src/help/unit_topic_generator.cpp",
-				"data/core/abilities.cfg", "data/core/specials.cfg", "data/core/units/", "src/units/",
-				"data/core/help.cfg"}},
+			{"src/shell/", "src/play/", "src/multiplayer/", "src/units/", "data/multiplayer/", "data/campaigns/",
+				"data/core/units/", "data/hardwired/tips.cfg", "data/hardwired/english.cfg", "data/core/about.cfg",
+				"data/core/schedules.cfg", "data/core/themes/default.cfg", "data/core/help.cfg",
+				"data/core/abilities.cfg", "data/core/specials.cfg", "data/scenarios/tutorial.cfg",
+				"src/main/korvane.cpp", "src/widgets/loadscreen.cpp", "src/sides/upload_log.cpp",
+				"src/commands/menu_tables.cpp", "src/commands/menu_handler.cpp", "src/display/generate_report.cpp",
+				"src/commands/attack_prediction_display.cpp", "src/commands/attack_dialog.cpp",
+				"src/commands/save_name_dialog.cpp", "src/commands/load_game_dialog.cpp",
+				"src/commands/unit_preview_pane.cpp", "src/commands/dialogs.cpp", "src/commands/network_dialogs.cpp",
+				"src/commands/statistics_dialog.cpp", "src/commands/menu_chat.cpp", "src/commands/chat_handler.cpp",
+				"src/network/network.cpp", "src/scenario/notice_actions.cpp", "src/rules/commands.cpp",
+				"src/help/help_browser.cpp", "src/help/help_generators.cpp", "src/help/unit_topic_generator.cpp"}},
 		{"korvane-lib",
 			{"src/media/hotkeys.cpp", "src/media/command_executor.cpp", "src/widgets/dialog.cpp",
 				"src/widgets/show_dialog.cpp", "src/preferences/dialogs/preferences_dialog.cpp",
 				"src/preferences/dialogs/preferences_lists.cpp", "src/preferences/display/hotkeys_dialog.cpp",
 				"src/preferences/display/video_mode_dialog.cpp", "src/preferences/display/preferences_display.cpp"}},
 	};
-	// A name ending in '/' stands for every file of that folder.
 	const auto listed = [](const std::vector<std::string>& names, const std::string& file) {
 		return std::any_of(names.begin(), names.end(), [&file](const std::string& n) {
 			return n == file || (n.back() == '/' && file.compare(0, n.size(), n) == 0);
