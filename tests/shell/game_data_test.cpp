@@ -247,7 +247,8 @@ TEST(game_data, the_german_catalogue_covers_what_a_player_sees_first)
 			{"src/media/hotkeys.cpp", "src/media/command_executor.cpp", "src/widgets/dialog.cpp",
 				"src/widgets/show_dialog.cpp", "src/preferences/dialogs/preferences_dialog.cpp",
 				"src/preferences/dialogs/preferences_lists.cpp", "src/preferences/display/hotkeys_dialog.cpp",
-				"src/preferences/display/video_mode_dialog.cpp", "src/preferences/display/preferences_display.cpp"}},
+				"src/preferences/display/video_mode_dialog.cpp", "src/preferences/display/preferences_display.cpp",
+				"src/mapgen/"}},
 	};
 	const auto listed = [](const std::vector<std::string>& names, const std::string& file) {
 		return std::any_of(names.begin(), names.end(), [&file](const std::string& n) {
