@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -224,47 +225,73 @@ std::vector<catalogue_entry> read_catalogue(const std::filesystem::path& path)
 
 TEST(game_data, the_german_catalogue_covers_what_a_player_sees_first)
 {
-	// The title screen and its dialogs, the play screen's menus, buttons and
-	// sidebar, and the dialogs of every game: recruit, attack, save, load,
-	// the end of a turn and of a scenario.
+	// The title screen and its dialogs, the campaign, the multiplayer screens,
+	// the play screen's menus, buttons and sidebar, the help, and the dialogs
+	// of every game: recruit, attack, save, load, the end of a turn and of a
+	// scenario. A name ending in '/' stands for every file of that folder.
 	const std::map<std::string, std::vector<std::string>> first_seen = {
 		{"korvane",
-			{"src/shell/title_screen.cpp", "data/hardwired/tips.cfg", "src/shell/game_controller_language.cpp",
-				"src/shell/game_controller_campaign.cpp", "src/shell/intro.cpp", "src/main/korvane.cpp",
-				"src/widgets/loadscreen.cpp", "src/sides/upload_log.cpp", "data/core/themes/default.cfg",
-				"data/core/schedules.cfg", "src/commands/menu_tables.cpp", "src/commands/menu_handler.cpp",
-				"src/display/generate_report.cpp", "src/commands/attack_prediction_display.cpp",
-				"src/commands/attack_dialog.cpp", "src/commands/save_name_dialog.cpp",
-				"src/commands/load_game_dialog.cpp", "src/commands/unit_preview_pane.cpp", "src/commands/dialogs.cpp",
-				"src/play/playsingle_controller.cpp", "src/play/play_controller.cpp", "data/scenarios/tutorial.cfg"}},
+			{"src/shell/", "src/play/", "src/multiplayer/", "src/units/", "data/multiplayer/", "data/campaigns/",
+				"data/core/units/", "data/hardwired/tips.cfg", "data/hardwired/english.cfg", "data/core/about.cfg",
+				"data/core/schedules.cfg", "data/core/themes/default.cfg", "data/core/help.cfg",
+				"data/core/abilities.cfg", "data/core/specials.cfg", "data/scenarios/tutorial.cfg",
+				"src/main/korvane.cpp", "src/widgets/loadscreen.cpp", "src/sides/upload_log.cpp",
+				"src/commands/menu_tables.cpp", "src/commands/menu_handler.cpp", "src/display/generate_report.cpp",
+				"src/commands/attack_prediction_display.cpp", "src/commands/attack_dialog.cpp",
+				"src/commands/save_name_dialog.cpp", "src/commands/load_game_dialog.cpp",
+				"src/commands/unit_preview_pane.cpp", "src/commands/dialogs.cpp", "src/commands/network_dialogs.cpp",
+				"src/commands/statistics_dialog.cpp", "src/commands/menu_chat.cpp", "src/commands/chat_handler.cpp",
+				"src/network/network.cpp", "src/scenario/notice_actions.cpp", "src/rules/commands.cpp",
+				"src/help/help_browser.cpp", "src/help/help_generators.cpp", "src/help/unit_topic_generator.cpp"}},
 		{"korvane-lib",
 			{"src/media/hotkeys.cpp", "src/media/command_executor.cpp", "src/widgets/dialog.cpp",
 				"src/widgets/show_dialog.cpp", "src/preferences/dialogs/preferences_dialog.cpp",
 				"src/preferences/dialogs/preferences_lists.cpp", "src/preferences/display/hotkeys_dialog.cpp",
-				"src/preferences/display/video_mode_dialog.cpp"}},
+				"src/preferences/display/video_mode_dialog.cpp", "src/preferences/display/preferences_display.cpp",
+				"src/mapgen/"}},
 	};
+	const auto listed = [](const std::vector<std::string>& names, const std::string& file) {
+		return std::any_of(names.begin(), names.end(), [&file](const std::string& n) {
+			return n == file || (n.back() == '/' && file.compare(0, n.size(), n) == 0);
+		});
+	};
+	// The game addresses the player formally everywhere.
+	const std::regex informal("\\b([Dd]u|[Dd]ein(e|en|em|er|es)?|[Dd]ich|[Dd]ir)\\b");
 	for(const auto& [domain, files] : first_seen) {
 		const std::filesystem::path dir = source_dir / "po" / domain;
+		const std::vector<catalogue_entry> templ = read_catalogue(dir / (domain + ".pot"));
+		std::set<std::string> in_template;
+		for(const catalogue_entry& e : templ) {
+			in_template.insert(e.msgid);
+		}
 		std::map<std::string, std::string> german;
+		std::string obsolete;
 		for(const catalogue_entry& e : read_catalogue(dir / "de.po")) {
 			german[e.msgid] = e.msgstr;
+			if(in_template.count(e.msgid) == 0) {
+				obsolete += "\"" + e.msgid + "\"\n";
+			}
 		}
+		EXPECT_TRUE(obsolete.empty()) << domain << ", no longer in the template:\n" << obsolete;
 		std::size_t checked = 0;
 		std::string untranslated;
-		for(const catalogue_entry& e : read_catalogue(dir / (domain + ".pot"))) {
-			const bool seen_first = std::any_of(e.files.begin(), e.files.end(), [&files = files](const std::string& f) {
-				return std::find(files.begin(), files.end(), f) != files.end();
-			});
+		std::string informal_texts;
+		for(const catalogue_entry& e : templ) {
+			const bool seen_first = std::any_of(e.files.begin(), e.files.end(),
+				[&listed, &files = files](const std::string& f) { return listed(files, f); });
 			if(!seen_first) {
 				continue;
 			}
 			++checked;
 			if(german[e.msgid].empty()) {
 				untranslated += "\"" + e.msgid + "\" (" + e.files.front() + ")\n";
+			} else if(std::regex_search(german[e.msgid], informal)) {
+				informal_texts += "\"" + german[e.msgid] + "\"\n";
 			}
 		}
 		EXPECT_GT(checked, 100u) << domain;
 		EXPECT_TRUE(untranslated.empty()) << domain << ":\n" << untranslated;
+		EXPECT_TRUE(informal_texts.empty()) << domain << ":\n" << informal_texts;
 	}
 }
 
