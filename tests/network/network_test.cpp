@@ -458,7 +458,7 @@ TEST(network_connect, a_host_that_never_answers_is_given_up_and_never_waited_for
 		network::manager layer(1, 0);
 		// Each look at the clock is half a second later: the time limit passes within a few polls.
 		std::atomic<std::uint32_t> now{1000};
-		const network::clock_scope clock([] { return std::time(nullptr); }, [&] { return now += 500; });
+		const lg::clock_scope clock([] { return std::time(nullptr); }, [&] { return now += 500; });
 		counting_waiter patient(1000000);
 		try {
 			network::connect("127.0.0.1", host.port(), patient);
