@@ -917,12 +917,14 @@ TEST_F(playmp_hostile_server, nothing_it_sends_acts_for_the_side_played_here)
 	auto& c = start_mp("", false);
 	const map_location keep = find_leader(c.units(), 1)->first;
 	const map_location east = find_leader(c.units(), 2)->first;
-	// A veteran of the side played here, ready to advance, and a unit of the other side.
+	// A veteran of the side played here, ready to advance (in the place of the scenario's own
+	// Pell), and a unit of the other side.
 	const map_location pell(3, 4);
 	const map_location husk(9, 2);
 	for(const auto& [loc, kvl] :
 		{std::pair{pell, "side=1\ntype=Vell Drover\nexperience=20\n"}, std::pair{husk, "side=2\ntype=Ysk Husk\n"}}) {
 		config u = parse(std::string(kvl) + "random_traits=no\n");
+		c.units().erase(loc);
 		c.units().insert(std::make_unique<unit_pair>(loc,
 			unit(&korvane::test::core_unit_data().data, &c.units(), &c.map(), &c.status(), &c.teams(), u)));
 	}
