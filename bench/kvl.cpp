@@ -1,6 +1,7 @@
 // Parses and writes a generated document of about 20 MB as KVL text and as
 // binary KVL, beside toml++ parsing the same document as TOML and RapidJSON
-// parsing it as JSON. Prints MB/s and the ratios; best of several runs.
+// parsing it as JSON; then one element of 200,000 attributes whose keys come
+// in reverse order. Prints MB/s and the ratios; best of several runs.
 //
 //   bench_kvl [megabytes]
 
@@ -215,6 +216,33 @@ int main(int argc, char** argv)
 	std::printf("%-28s %8.1f ms %8.1f MB/s\n", "binary KVL read", t_bread * 1e3, mbps(binary.size(), t_bread));
 	std::printf("%-28s %8.1f ms %8.1f MB/s\n", "binary KVL write", t_bwrite * 1e3, mbps(binary.size(), t_bwrite));
 	std::printf("binary read / text parse (same tree): %.2fx faster\n", t_parse / t_bread);
+
+	// One element whose attributes come in reverse key order, as a hostile peer may send them.
+	{
+		const int count = 200000;
+		std::string reversed = "[element]\n";
+		for(int i = count - 1; i >= 0; --i) {
+			char line[32];
+			std::snprintf(line, sizeof line, "key%06d=%d\n", i, i);
+			reversed += line;
+		}
+		reversed += "[/element]\n";
+		const double t_reversed = best_seconds(3, [&] {
+			config c;
+			read_kvl_string(c, reversed);
+			return clock_type::now();
+		});
+		config check;
+		read_kvl_string(check, reversed);
+		const config* e = check.child("element");
+		if(e == nullptr || e->values().size() != static_cast<std::size_t>(count)
+			|| e->values().begin()->first != "key000000") {
+			std::fprintf(stderr, "reversed keys read wrongly\n");
+			return 1;
+		}
+		std::printf("%-28s %8.1f ms %8.1f MB/s (%d attributes, %.1f MB)\n", "KVL text, keys reversed", t_reversed * 1e3,
+			mbps(reversed.size(), t_reversed), count, reversed.size() / 1e6);
+	}
 
 #ifdef KORVANE_BENCH_COMPARE
 	std::string json;

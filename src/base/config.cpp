@@ -254,15 +254,64 @@ std::pair<config::string_map::iterator, bool> config::string_map::insert(const v
 		true};
 }
 
+config::string_map::iterator config::string_map::append_unordered(std::string_view key)
+{
+	return append([key](void* storage) {
+		return new(storage) value_type(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+	});
+}
+
+config::string_map::iterator config::string_map::append_unordered(std::string_view key, std::string_view plain)
+{
+	return append([key, plain](void* storage) {
+		return new(storage)
+			value_type(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(plain));
+	});
+}
+
+void config::string_map::restore_order(size_type sorted, repeated_key keep) noexcept
+{
+	if(sorted >= size_) {
+		return;
+	}
+	const auto less = [](const value_type* a, const value_type* b) { return key_less(a->first, b->first); };
+	value_type** const first = slots_;
+	value_type** const last = slots_ + size_;
+	// Both keep entries of equal keys in the order they were added.
+	std::stable_sort(first + sorted, last, less);
+	std::inplace_merge(first, first + sorted, last, less);
+	value_type** out = first;
+	for(value_type** run = first; run != last;) {
+		value_type** end = run + 1;
+		while(end != last && (*end)->first == (*run)->first) {
+			++end;
+		}
+		value_type** const kept = keep == repeated_key::first_wins ? run : end - 1;
+		for(value_type** p = run; p != end; ++p) {
+			if(p != kept) {
+				release(*p);
+			}
+		}
+		*out++ = *kept;
+		run = end;
+	}
+	size_ = static_cast<std::uint32_t>(out - first);
+}
+
+void config::string_map::release(value_type* v) noexcept
+{
+	v->~value_type();
+	*reinterpret_cast<void**>(v) = holes_;
+	holes_ = v;
+}
+
 config::string_map::iterator config::string_map::erase(const_iterator pos)
 {
 	value_type** p = slots_ + (pos.base() - slots_);
 	value_type* v = *p;
 	std::memmove(p, p + 1, (slots_ + size_ - p - 1) * sizeof(value_type*));
 	--size_;
-	v->~value_type();
-	*reinterpret_cast<void**>(v) = holes_;
-	holes_ = v;
+	release(v);
 	return iterator(p);
 }
 
@@ -432,6 +481,49 @@ translatable_string* config::emplace_attribute(std::string_view key, std::string
 {
 	auto r = values_.try_emplace(key, plain);
 	return r.second ? &r.first->second : nullptr;
+}
+
+namespace {
+
+/** Whether a reader's next key goes in out of order: it does not come last in a node holding many. */
+bool goes_unordered(const config::string_map& values, std::string_view key, std::size_t& sorted)
+{
+	if(sorted == config::all_sorted) {
+		if(values.size() < config::unordered_from || key_less((values.end() - 1)->first, key)) {
+			return false;
+		}
+		sorted = values.size();
+	}
+	return true;
+}
+
+} // namespace
+
+std::pair<translatable_string*, bool> config::read_attribute(std::string_view key, std::size_t& sorted)
+{
+	if(goes_unordered(values_, key, sorted)) {
+		return {&values_.append_unordered(key)->second, true};
+	}
+	auto r = values_.try_emplace(key);
+	return {&r.first->second, r.second};
+}
+
+std::pair<translatable_string*, bool> config::read_attribute(std::string_view key, std::string_view plain,
+	std::size_t& sorted)
+{
+	if(goes_unordered(values_, key, sorted)) {
+		return {&values_.append_unordered(key, plain)->second, true};
+	}
+	auto r = values_.try_emplace(key, plain);
+	return {&r.first->second, r.second};
+}
+
+void config::restore_attribute_order(std::size_t& sorted, string_map::repeated_key keep) noexcept
+{
+	if(sorted != all_sorted) {
+		values_.restore_order(sorted, keep);
+		sorted = all_sorted;
+	}
 }
 
 void config::remove_attribute(std::string_view key)

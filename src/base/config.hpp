@@ -169,6 +169,25 @@ public:
 		std::pair<iterator, bool> try_emplace(std::string_view key, std::string_view plain);
 		/** A copy of @a v unless its key is present. */
 		std::pair<iterator, bool> insert(const value_type& v);
+		/**
+		 * For readers whose keys may come in any order and repeat: a new entry
+		 * at the end, out of order, until restore_order. Meanwhile only
+		 * append_unordered, restore_order, size, clear and destruction may be used.
+		 */
+		iterator append_unordered(std::string_view key);
+		iterator append_unordered(std::string_view key, std::string_view plain);
+		/** Which entry of a repeated key restore_order keeps. */
+		enum class repeated_key
+		{
+			first_wins,
+			last_wins
+		};
+		/**
+		 * Puts the entries past the first @a sorted (which are in order, keys
+		 * unique) in order, keeping one entry of each key: the earliest or the
+		 * latest added. One sort, whatever order the keys came in.
+		 */
+		void restore_order(size_type sorted, repeated_key keep) noexcept;
 		iterator erase(const_iterator pos);
 		size_type erase(std::string_view key);
 		void clear() noexcept;
@@ -201,6 +220,8 @@ public:
 		/** The entry of @a key, made with @a make when there is none; true when made. */
 		template<typename Make>
 		std::pair<iterator, bool> emplace_made(std::string_view key, const Make& make);
+		/** Destroys @a v, whose slot is gone, and keeps its storage for reuse. */
+		void release(value_type* v) noexcept;
 
 		value_type** slots_ = nullptr; ///< in the newest block, which follows the older ones' chain
 		std::uint32_t size_ = 0;
@@ -336,6 +357,25 @@ public:
 	 * build many siblings alike may pass the previous sibling's count.
 	 */
 	void reserve_attributes(std::size_t n) { values_.reserve(n); }
+
+	/** Attributes in order while a node holds fewer; see read_attribute. */
+	static constexpr std::size_t unordered_from = 32;
+	/** What read_attribute's @a sorted holds while every key went in in order. */
+	static constexpr std::size_t all_sorted = static_cast<std::size_t>(-1);
+	/**
+	 * How readers of documents from outside add an attribute, so that no order
+	 * of keys costs them more than one sort: the entry of @a key (made empty,
+	 * or holding @a plain) and whether it was made. A key that comes out of
+	 * order into a node holding unordered_from or more attributes sets
+	 * @a sorted to the count of those in order; from then on every key is
+	 * appended out of order, a repeated one as a new entry, until
+	 * restore_attribute_order(sorted, ...) sorts them in. Start with all_sorted.
+	 */
+	std::pair<translatable_string*, bool> read_attribute(std::string_view key, std::size_t& sorted);
+	std::pair<translatable_string*, bool> read_attribute(std::string_view key, std::string_view plain,
+		std::size_t& sorted);
+	/** Ends what read_attribute began: the attributes in order again; @a sorted becomes all_sorted. */
+	void restore_attribute_order(std::size_t& sorted, string_map::repeated_key keep) noexcept;
 
 	/** Erases every attribute whose stored text is empty, here and below. */
 	void remove_empty_attributes();

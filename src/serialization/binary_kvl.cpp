@@ -205,6 +205,13 @@ void reader::read_node(config& cfg, unsigned level)
 	if(level > config::max_nesting_level || (limits_.max_depth != 0 && level > limits_.max_depth)) {
 		throw config::error("Too many recursion levels in compressed config read");
 	}
+	// Keys out of order are sorted in once, when the node ends or reading fails.
+	struct attribute_order
+	{
+		config& cfg;
+		std::size_t sorted;
+		~attribute_order() { cfg.restore_attribute_order(sorted, config::string_map::repeated_key::first_wins); }
+	} order{cfg, config::all_sorted};
 	bool tag = false;
 	bool defined = false;
 	for(;;) {
@@ -265,13 +272,14 @@ void reader::read_node(config& cfg, unsigned level)
 		const char* s = read_string(len);
 		// The first value of a repeated key is kept.
 		if(len > 0 && (s[0] == translatable_string::TRANSLATABLE_PART || s[0] == translatable_string::UNTRANSLATABLE_PART)) {
-			if(translatable_string* value = cfg.emplace_attribute(*word)) {
+			const auto value = cfg.read_attribute(*word, order.sorted);
+			if(value.second) {
 				stored_.assign(s, len);
-				*value = translatable_string::from_serialized(stored_);
+				*value.first = translatable_string::from_serialized(stored_);
 			}
 		} else {
 			// Plain: its bytes up to the NUL, straight into the tree.
-			cfg.emplace_attribute(*word, std::string_view(s, len));
+			cfg.read_attribute(*word, std::string_view(s, len), order.sorted);
 		}
 	}
 }

@@ -1,8 +1,10 @@
 #include "serialization/parser.hpp"
 
+#include <algorithm>
 #include <istream>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,8 @@ private:
 		 */
 		bool reopened;
 		std::unique_ptr<std::map<std::string, config*, std::less<>>> opened;
+		/** read_attribute's count of attributes in order, sorted in when the element closes. */
+		std::size_t sorted = config::all_sorted;
 	};
 
 	bool quick_statement();
@@ -84,6 +88,8 @@ private:
 	std::vector<std::shared_ptr<const std::string>> files_;
 	std::vector<std::string> keys_;
 	std::vector<translatable_string*> targets_;
+	std::vector<std::size_t> places_;      ///< a statement's key places, by key
+	std::vector<std::size_t> first_place_; ///< of each place, the first place of its key
 	std::string buf_;
 };
 
@@ -112,6 +118,17 @@ void parser::operator()(std::string* error_log)
 	cfg_.clear();
 	files_.push_back(tok_.file());
 	elements_.push_back(open_element{&cfg_, std::string(), 0, files_.back().get(), true, false, nullptr});
+	// Whatever ends the reading leaves every node's attributes in order.
+	struct attribute_order
+	{
+		std::vector<open_element>& elements;
+		~attribute_order()
+		{
+			for(open_element& e : elements) {
+				e.cfg->restore_attribute_order(e.sorted, config::string_map::repeated_key::last_wins);
+			}
+		}
+	} order{elements_};
 
 	for(;;) {
 		bool counted = false;
@@ -196,7 +213,9 @@ void parser::push_element(config& child, std::string_view tag, bool reopened, un
 
 void parser::pop_element()
 {
-	if(elements_.back().owns_file) {
+	open_element& e = elements_.back();
+	e.cfg->restore_attribute_order(e.sorted, config::string_map::repeated_key::last_wins);
+	if(e.owns_file) {
 		files_.pop_back();
 	}
 	elements_.pop_back();
@@ -221,17 +240,18 @@ bool parser::quick_statement()
 		return true; // an empty line is no statement
 	case simple_line::attribute: {
 		charge(kvl_read_limits::attribute_cost);
-		config& cfg = *elements_.back().cfg;
+		open_element& e = elements_.back();
 		if(!l.translatable) {
-			if(cfg.emplace_attribute(l.name, l.value) == nullptr) {
+			const auto made = e.cfg->read_attribute(l.name, l.value, e.sorted);
+			if(!made.second) {
 				// A key given again starts over.
-				cfg[l.name] = translatable_string(l.value);
+				*made.first = translatable_string(l.value);
 			}
 			break;
 		}
-		translatable_string* v = cfg.emplace_attribute(l.name);
-		if(v == nullptr) {
-			v = &cfg[l.name];
+		const auto made = e.cfg->read_attribute(l.name, e.sorted);
+		translatable_string* v = made.first;
+		if(!made.second) {
 			*v = translatable_string();
 		}
 		if(!l.value.empty()) {
@@ -336,7 +356,7 @@ void parser::parse_element()
 
 void parser::parse_variable()
 {
-	config& cfg = *elements_.back().cfg;
+	open_element& e = elements_.back();
 	std::size_t nkeys = 1;
 	if(keys_.empty()) {
 		keys_.emplace_back();
@@ -372,15 +392,36 @@ void parser::parse_variable()
 		error(N_("Empty variable name"));
 	}
 
+	// A key given twice in one statement is one value, which each of its places starts over.
+	first_place_.resize(nkeys);
+	first_place_[0] = 0;
+	if(nkeys > 1) {
+		places_.resize(nkeys);
+		std::iota(places_.begin(), places_.end(), std::size_t(0));
+		std::stable_sort(places_.begin(), places_.end(),
+			[this](std::size_t a, std::size_t b) { return keys_[a] < keys_[b]; });
+		for(std::size_t k = 0; k < nkeys; ++k) {
+			const std::size_t i = places_[k];
+			first_place_[i] = k > 0 && keys_[i] == keys_[places_[k - 1]] ? first_place_[places_[k - 1]] : i;
+		}
+	}
+
 	targets_.clear();
 	for(std::size_t i = 0; i < nkeys; ++i) {
 		charge(kvl_read_limits::attribute_cost);
-		translatable_string* v = cfg.emplace_attribute(keys_[i]);
-		if(v == nullptr) {
-			// A key given again starts over.
-			v = &cfg[keys_[i]];
-			*v = translatable_string();
+		translatable_string* v;
+		if(first_place_[i] != i) {
+			v = targets_[first_place_[i]];
+		} else {
+			const auto made = e.cfg->read_attribute(keys_[i], e.sorted);
+			v = made.first;
+			if(made.second) {
+				targets_.push_back(v);
+				continue;
+			}
 		}
+		// A key given again starts over.
+		*v = translatable_string();
 		targets_.push_back(v);
 	}
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -164,6 +166,50 @@ TEST(binary_kvl, reader_rules)
 	config t;
 	t["n"] = ts("Hello", "korvane") + " world";
 	EXPECT_EQ(from_binary(to_binary(t)), t);
+}
+
+// Keys in any order and given again read as in key order, the first value of a
+// key standing, whether the node holds few attributes or many.
+TEST(binary_kvl, keys_out_of_order_and_repeated)
+{
+	for(const int count : {5, 100}) {
+		std::string data("\x00\x03"
+						 "e",
+			3);
+		data += '\0';
+		std::map<std::string, std::string> expected;
+		const auto put = [&](const std::string& key, const std::string& value) {
+			data += '\x03' + key + '\0' + value + '\0';
+			expected.emplace(key, value);
+		};
+		for(int i = count - 1; i >= 0; --i) {
+			put("k" + std::to_string(1000 + i), "v" + std::to_string(i));
+			if(i % 3 == 0) {
+				put("k" + std::to_string(1000 + count - 1), "again" + std::to_string(i));
+			}
+		}
+		put("k1000", "again");
+
+		// Cut short: what was read stays, in order.
+		config partial;
+		std::istringstream in(data);
+		EXPECT_THROW(read_compressed(partial, in), config::error);
+		const config::string_map& got = partial.child("e")->values();
+		EXPECT_TRUE(
+			std::is_sorted(got.begin(), got.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
+		EXPECT_EQ(got.size(), expected.size()) << count;
+
+		const config c = from_binary(data + '\x01');
+		const config& e = *c.child("e");
+		ASSERT_EQ(e.values().size(), expected.size()) << count;
+		auto want = expected.begin();
+		for(const auto& v : e.values()) {
+			EXPECT_EQ(v.first, want->first) << count;
+			EXPECT_EQ(v.second.str(), want->second) << count << " " << v.first;
+			++want;
+		}
+		EXPECT_EQ(e["k1000"], "v0");
+	}
 }
 
 TEST(binary_kvl, errors)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
+#include <string>
 
 #include "base/config.hpp"
 #include "serialization/loading_hooks.hpp"
@@ -53,6 +56,59 @@ TEST(parser, attributes)
 	EXPECT_EQ(c["two words"], " v");
 	EXPECT_EQ(c["k"], "a\"b");
 	EXPECT_EQ(c["m"], "line1\nline2");
+}
+
+// Keys in any order and given again read as in key order, the last value of a
+// key standing, whether the node holds few attributes or many.
+TEST(parser, keys_out_of_order_and_repeated)
+{
+	for(const int count : {5, 100}) {
+		std::string text = "[e]\n";
+		std::map<std::string, std::string> expected;
+		const auto put = [&](const std::string& key, const std::string& value) {
+			text += key + "=" + value + "\n";
+			expected[key] = value;
+		};
+		const std::string first_key = "k" + std::to_string(1000 + count - 1);
+		for(int i = count - 1; i >= 0; --i) {
+			put("k" + std::to_string(1000 + i), "v" + std::to_string(i));
+			if(i % 3 == 0) {
+				put(first_key, "again" + std::to_string(i));
+			}
+		}
+		put("k1000", "last");
+		// Twice in one statement: one value, which its second place starts over.
+		text += "k1001,m,k1001=x,y\nk1002,k1002=p,q\n[/e]\n";
+		expected["k1001"] = "x";
+		expected["m"] = "y";
+		expected["k1002"] = "q";
+		// A reopened node takes more keys out of order.
+		text += "[+e]\nk1003=reopened\na=_ \"t\"\n[/e]\n";
+		expected["k1003"] = "reopened";
+		expected["a"] = "t";
+
+		const config c = parse(text);
+		const config& e = *c.child("e");
+		ASSERT_EQ(e.values().size(), expected.size()) << count;
+		auto want = expected.begin();
+		for(const auto& v : e.values()) {
+			EXPECT_EQ(v.first, want->first) << count;
+			EXPECT_EQ(v.second.str(), want->second) << count << " " << v.first;
+			++want;
+		}
+		EXPECT_TRUE(e["a"].translatable());
+		EXPECT_EQ(e["k1000"], "last");
+		EXPECT_EQ(e[first_key], "again0");
+
+		// An error inside the node leaves what was read in order.
+		config partial;
+		EXPECT_THROW(read_kvl_string(partial, text.substr(0, text.find("k1001,m")) + "=bad\n"), config::error);
+		const config::string_map& got = partial.child("e")->values();
+		EXPECT_TRUE(
+			std::is_sorted(got.begin(), got.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
+		EXPECT_EQ(got.size(), static_cast<std::size_t>(count)) << count;
+		EXPECT_EQ((*partial.child("e"))["k1000"], "last");
+	}
 }
 
 TEST(parser, translatable_values)
