@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -141,9 +140,31 @@ TEST(command_line, first_pass_through_the_program)
 	EXPECT_NE(started.err.find("exiting with code 1\n"), std::string::npos) << started.err;
 }
 
+/** Whether @a line is one the headless game writes: "Turn <n>:", " Player <n>: <v> Villages", the result. */
+bool is_game_line(const std::string& line)
+{
+	// The digits from @a at on, and the first position after them (npos when there are none).
+	const auto digits = [&line](std::size_t at) {
+		const std::size_t end = line.find_first_not_of("0123456789", at);
+		return end == at ? std::string::npos : end;
+	};
+	const auto after = [&line](std::size_t at, const std::string& text) {
+		return at != std::string::npos && line.compare(at, text.size(), text) == 0 ? at + text.size()
+																				   : std::string::npos;
+	};
+	if(after(0, "Turn ") != std::string::npos) {
+		const std::size_t end = after(digits(5), ":");
+		return end == line.size();
+	}
+	if(after(0, " Player ") != std::string::npos) {
+		const std::size_t value = after(digits(8), ": ");
+		return after(value == std::string::npos ? value : digits(value), " Villages") == line.size();
+	}
+	return (line.compare(0, 8, "winner: ") == 0 && line.size() > 8) || line == "time over (draw)";
+}
+
 TEST(command_line, a_game_without_a_window_needs_no_display_nor_terminal_and_keeps_chosen_drivers)
 {
-	const std::regex game_line(R"((Turn \d+:| Player \d+: \d+ Villages|winner: .+|time over \(draw\)))");
 	struct
 	{
 		const char* what;
@@ -173,7 +194,7 @@ TEST(command_line, a_game_without_a_window_needs_no_display_nor_terminal_and_kee
 		std::istringstream lines(r.out);
 		std::string line;
 		while(std::getline(lines, line)) {
-			EXPECT_TRUE(std::regex_match(line, game_line)) << "'" << line << "'";
+			EXPECT_TRUE(is_game_line(line)) << "'" << line << "'";
 		}
 		// The start-up finds every picture it asks for.
 		EXPECT_EQ(r.err.find("could not open image"), std::string::npos) << r.err;

@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -256,7 +256,27 @@ TEST(game_data, the_german_catalogue_covers_what_a_player_sees_first)
 		});
 	};
 	// The game addresses the player formally everywhere.
-	const std::regex informal("\\b([Dd]u|[Dd]ein(e|en|em|er|es)?|[Dd]ich|[Dd]ir)\\b");
+	const auto informal = [](const std::string& text) {
+		static const std::set<std::string> words = {"du", "dein", "deine", "deinen", "deinem", "deiner", "deines",
+			"dich", "dir"};
+		// Words are runs of letters; a byte of a multi-byte character counts as a letter.
+		std::string word;
+		for(std::size_t i = 0; i <= text.size(); ++i) {
+			const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+			if(std::isalpha(c) || c >= 0x80) {
+				word += static_cast<char>(c);
+				continue;
+			}
+			if(!word.empty()) {
+				word[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+				if(words.count(word) != 0) {
+					return true;
+				}
+			}
+			word.clear();
+		}
+		return false;
+	};
 	for(const auto& [domain, files] : first_seen) {
 		const std::filesystem::path dir = source_dir / "po" / domain;
 		const std::vector<catalogue_entry> templ = read_catalogue(dir / (domain + ".pot"));
@@ -285,7 +305,7 @@ TEST(game_data, the_german_catalogue_covers_what_a_player_sees_first)
 			++checked;
 			if(german[e.msgid].empty()) {
 				untranslated += "\"" + e.msgid + "\" (" + e.files.front() + ")\n";
-			} else if(std::regex_search(german[e.msgid], informal)) {
+			} else if(informal(german[e.msgid])) {
 				informal_texts += "\"" + german[e.msgid] + "\"\n";
 			}
 		}
