@@ -6,6 +6,7 @@
 #include <SDL_mutex.h>
 #include <SDL_thread.h>
 #include <SDL_timer.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <memory>
@@ -104,7 +105,14 @@ struct thread::start_record
 	int (*f)(void*);
 	void* data;
 	std::atomic<bool> stop{false};
-	std::atomic<bool> done{false};
+	/** running, ended, or left running by the manager; whoever changes it from running decides who reaps. */
+	enum
+	{
+		running,
+		ended,
+		left
+	};
+	std::atomic<int> state{running};
 };
 
 namespace {
@@ -121,7 +129,11 @@ int thread_entry(void* p)
 	holder.reset();
 	current_stop_flag = &rec->stop;
 	const int res = rec->f(rec->data);
-	rec->done = true;
+	// A thread the manager left running is never waited for: it lets the
+	// system reclaim its stack itself, instead of staying behind unjoined.
+	if(rec->state.exchange(thread::start_record::ended) == thread::start_record::left) {
+		pthread_detach(pthread_self());
+	}
 	return res;
 }
 
@@ -187,10 +199,11 @@ manager::~manager()
 	// again for a thread already reaped.
 	const Uint32 start = SDL_GetTicks();
 	for(const auto& [t, record] : detached_threads) {
-		while(!record->done && SDL_GetTicks() - start < detached_join_ms) {
+		while(record->state != thread::start_record::ended && SDL_GetTicks() - start < detached_join_ms) {
 			SDL_Delay(5);
 		}
-		if(record->done) {
+		int still = thread::start_record::running;
+		if(!record->state.compare_exchange_strong(still, thread::start_record::left)) {
 			SDL_WaitThread(t, nullptr);
 			continue;
 		}
