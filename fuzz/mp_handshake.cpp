@@ -41,12 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		try {
 			step = mp::read_handshake_message(msg, state);
 		} catch(const network::error& e) {
-			// The server's own text, a version refused, or a loop: nothing else.
+			// The server's own text, a version refused, or a redirect refused (a
+			// loop, an empty host, too many of them): nothing else.
 			const bool refused_version = !msg["version"].empty() && msg["version"].str() != game_config::version;
-			const bool expected = error != nullptr ? e.message == (*error)["message"].str()
-								  : refused_version
-									  ? e.message.find("The server requires version") == 0
-									  : msg.child("redirect") != nullptr && e.message == "Server-side redirect loop";
+			const bool refused_redirect = e.message == "Server-side redirect loop"
+										  || e.message == "The server redirects to an empty host name"
+										  || e.message == "The server redirects too often";
+			const bool expected = error != nullptr  ? e.message == (*error)["message"].str()
+								  : refused_version ? e.message.find("The server requires version") == 0
+													: msg.child("redirect") != nullptr && refused_redirect;
 			fuzz::check(expected);
 			return 0;
 		}
