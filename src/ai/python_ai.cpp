@@ -28,7 +28,10 @@ std::uint64_t turns_played = 0;
 const char* const turn_program = "err = \"unknown error\"\n"
 								 "try:\n"
 								 "\timport sys, traceback\n"
-								 "\tsys.stderr = open(\"pyerr.txt\", \"w\")\n"
+								 "\tif korvane_kept is None:\n"
+								 "\t\tsys.stderr = open(\"pyerr.txt\", \"w\")\n"
+								 "\telse:\n"
+								 "\t\tsys.stderr = sys.stdout = korvane_kept\n"
 								 "\tbackup = sys.path[:]\n"
 								 "\tsys.path.append(korvane_ais_folder)\n"
 								 "\ttry:\n"
@@ -42,6 +45,30 @@ const char* const turn_program = "err = \"unknown error\"\n"
 								 "\t\traise\n"
 								 "finally:\n"
 								 "\tsys.path = backup\n";
+
+// Keeps the first bytes written to it and counts the rest: a script's streams
+// in a child, where no file may be written.
+const char* const kept_program = "class KeptText:\n"
+								 "\tdef __init__(self, bound):\n"
+								 "\t\tself.bound = bound\n"
+								 "\t\tself.parts = []\n"
+								 "\t\tself.kept = 0\n"
+								 "\t\tself.lost = 0\n"
+								 "\tdef write(self, text):\n"
+								 "\t\ttext = str(text)\n"
+								 "\t\troom = max(0, self.bound - self.kept)\n"
+								 "\t\tif room > 0:\n"
+								 "\t\t\tself.parts.append(text[:room])\n"
+								 "\t\tself.kept += min(room, len(text))\n"
+								 "\t\tself.lost += len(text) - min(room, len(text))\n"
+								 "\t\treturn len(text)\n"
+								 "\tdef flush(self):\n"
+								 "\t\tpass\n"
+								 "korvane_kept = KeptText(korvane_kept_bytes)\n";
+
+const char* const kept_text_program = "korvane_kept_text = ''.join(korvane_kept.parts)\n"
+									  "if korvane_kept.lost:\n"
+									  "\tkorvane_kept_text += '\\n(%d more bytes)\\n' % korvane_kept.lost\n";
 
 const char* const invoke_program = "import sys, importlib\n"
 								   "backup = sys.path[:]\n"
@@ -62,6 +89,39 @@ bool set_text(PyObject* globals, const char* key, const std::string& value)
 	const int rc = PyDict_SetItemString(globals, key, s);
 	Py_DECREF(s);
 	return rc == 0;
+}
+
+/** Runs @a program in @a globals; false with a Python error set. */
+bool run_in(PyObject* globals, const char* program)
+{
+	PyObject* result = PyRun_String(program, Py_file_input, globals, globals);
+	Py_XDECREF(result);
+	return result != nullptr;
+}
+
+/** Puts "korvane_kept" into @a globals: None, or in a child the keeper of the script's streams. */
+bool set_kept(PyObject* globals)
+{
+	if(python_ai::kept_output_bytes == 0) {
+		return PyDict_SetItemString(globals, "korvane_kept", Py_None) == 0;
+	}
+	PyObject* bound = PyLong_FromSize_t(python_ai::kept_output_bytes);
+	const bool ok = bound != nullptr && PyDict_SetItemString(globals, "korvane_kept_bytes", bound) == 0;
+	Py_XDECREF(bound);
+	return ok && run_in(globals, kept_program);
+}
+
+/** What the keeper in @a globals holds, or empty; clears any error it meets. */
+std::string kept_text(PyObject* globals)
+{
+	std::string text;
+	if(python_ai::kept_output_bytes != 0 && globals != nullptr && run_in(globals, kept_text_program)) {
+		PyObject* kept = PyDict_GetItemString(globals, "korvane_kept_text");
+		const char* c = kept != nullptr && PyUnicode_Check(kept) ? PyUnicode_AsUTF8(kept) : nullptr;
+		text = c != nullptr ? c : "";
+	}
+	PyErr_Clear();
+	return text;
 }
 
 /** A fresh globals dictionary with the built-ins; null with a Python error set. */
@@ -161,6 +221,10 @@ void python_ai::play_turn()
 std::string python_ai::run_script(const std::string& name)
 {
 	prepare();
+	if(limit) {
+		limit();
+	}
+	kept_output.clear();
 	const std::string path = find_python_script(name);
 
 	PyErr_Clear();
@@ -174,7 +238,7 @@ std::string python_ai::run_script(const std::string& name)
 	bool ready = globals != nullptr && seal_function != nullptr
 				 && PyDict_SetItemString(globals, "korvane_seal", seal_function) == 0
 				 && set_text(globals, "korvane_ais_folder", base + "/data/ais")
-				 && set_text(globals, "korvane_script", path);
+				 && set_text(globals, "korvane_script", path) && set_kept(globals);
 	Py_XDECREF(seal_function);
 	if(ready) {
 		const std::vector<std::string> dirs = python_script_bases();
@@ -193,10 +257,18 @@ std::string python_ai::run_script(const std::string& name)
 	PyObject* result = ready ? PyRun_String(turn_program, Py_file_input, globals, globals) : nullptr;
 	if(result != nullptr && !PyErr_Occurred()) {
 		Py_DECREF(result);
+		kept_output = kept_text(globals);
 		Py_DECREF(globals);
 		return "";
 	}
 	Py_XDECREF(result);
+	{
+		// The script's own error stays pending while the keeper is read.
+		PyObject *type, *value, *trace;
+		PyErr_Fetch(&type, &value, &trace);
+		kept_output = kept_text(globals);
+		PyErr_Restore(type, value, trace);
+	}
 	// RuntimeError itself, as a module call raises it at the end of the scenario: its subclasses
 	// (a recursion without end) are errors of the script, which must not end the game.
 	if(PyErr_Occurred() == PyExc_RuntimeError) {

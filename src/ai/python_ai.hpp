@@ -12,6 +12,7 @@
 #include "ai/ai_interface.hpp"
 #include "rules/end_level_exception.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,8 +37,18 @@ public:
 
 	/** Heard after each module call that acted or stored a variable: a child sends on what was done. */
 	static inline std::function<void()> after_action;
-	/** Called once the script is read, before it runs: a child sets the system's limits on itself. */
+	/** Called before the script is read or checked: a child bounds its memory, time and files. */
+	static inline std::function<void()> limit;
+	/** Called once the script is read and checked, before it runs: a child seals itself. */
 	static inline std::function<void()> seal;
+	/**
+	 * Not 0 in a child: what the script writes to Python's error stream and
+	 * output is kept in kept_output, this many bytes at most, instead of
+	 * going to "pyerr.txt" and standard output.
+	 */
+	static inline std::size_t kept_output_bytes = 0;
+	/** What run_script kept of the script's streams; a last line counts what did not fit. */
+	std::string kept_output;
 
 	/**
 	 * Imports the Python module @a name (with or without ".py") from data/ais or

@@ -2,6 +2,7 @@
 
 #include "ai/python_ai.hpp"
 #include "ai/python_scripts.hpp"
+#include "ai/python_variables.hpp"
 #include "base/filesystem.hpp"
 #include "base/game_config.hpp"
 #include "base/log.hpp"
@@ -43,6 +44,8 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -58,9 +61,55 @@ extern char** environ;
 
 namespace {
 
-/** The helper's exit statuses when it would have run a script without its walls. */
+/** The helper's exit statuses when it would have run a script without its walls (before its [sealed] frame). */
 constexpr int exit_no_limit = 3;
 constexpr int exit_no_filter = 6;
+
+/** The longest failure line the game logs. */
+constexpr std::size_t failure_limit = 300;
+
+/** The first @a most bytes of @a text, and a line that counts the rest. */
+std::string excerpt(const std::string& text, std::size_t most)
+{
+	if(text.size() <= most) {
+		return text;
+	}
+	return text.substr(0, most) + "\n(" + std::to_string(text.size() - most) + " more bytes)\n";
+}
+
+/** @a text on one line of at most failure_limit bytes: control characters become blanks. */
+std::string one_line(const std::string& text)
+{
+	std::string line = text.substr(0, failure_limit);
+	for(char& c : line) {
+		if(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+			c = ' ';
+		}
+	}
+	return line;
+}
+
+/**
+ * The environment of the helper: none, so that the script finds nothing of
+ * the game's in its memory; a sanitized build passes on its sanitizers' options.
+ */
+std::vector<char*> helper_environment()
+{
+	std::vector<char*> env;
+#ifdef KORVANE_CHILD_UNDER_SANITIZER
+	for(char** e = environ; *e != nullptr; ++e) {
+		const std::string_view entry(*e);
+		const std::size_t eq = entry.find('=');
+		const std::string_view suffix = "SAN_OPTIONS";
+		if(eq != std::string_view::npos && eq >= suffix.size()
+			&& entry.substr(eq - suffix.size(), suffix.size()) == suffix) {
+			env.push_back(*e);
+		}
+	}
+#endif
+	env.push_back(nullptr);
+	return env;
+}
 
 std::string to_text(const config& cfg)
 {
@@ -147,7 +196,8 @@ child_run run_child(const std::string& request)
 	char arg0[] = "korvane_python_player";
 	char* argv[] = {arg0, nullptr};
 	pid_t pid = -1;
-	const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+	std::vector<char*> env = helper_environment();
+	const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
 	posix_spawn_file_actions_destroy(&actions);
 	::close(to_child[0]);
 	::close(from_child[1]);
@@ -228,18 +278,22 @@ child_run run_child(const std::string& request)
 	int status = 0;
 	while(::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
 	}
+	// Only before its [sealed] frame is an exit status the helper's own word: after it, the script may
+	// have ended the process with any status.
+	const bool sealed = out.reply.sealed;
 	if(!killed) {
 		if(WIFSIGNALED(status)) {
 			const int sig = WTERMSIG(status);
 			// The CPU limit's soft bound sends SIGXCPU, its hard one SIGKILL.
 			out.stopped = sig == SIGXCPU || sig == SIGKILL ? "it ran out of CPU time"
 														   : "it died of signal " + std::to_string(sig);
-		} else if(WIFEXITED(status) && WEXITSTATUS(status) == exit_no_limit) {
+		} else if(WIFEXITED(status) && WEXITSTATUS(status) == exit_no_limit && !sealed) {
 			out.stopped = "the system refused its limits, so the script did not run";
-		} else if(WIFEXITED(status) && WEXITSTATUS(status) == exit_no_filter) {
+		} else if(WIFEXITED(status) && WEXITSTATUS(status) == exit_no_filter && !sealed) {
 			out.stopped = "the system refused its system call filter, so the script did not run";
 		} else if(WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-			out.stopped = "it exited with status " + std::to_string(WEXITSTATUS(status));
+			out.stopped = std::string(sealed ? "the script exited" : "it exited") + " with status "
+						  + std::to_string(WEXITSTATUS(status));
 		}
 	}
 	return out;
@@ -247,7 +301,9 @@ child_run run_child(const std::string& request)
 
 /**
  * The side's commands, replayed one by one, each with the advancement choices
- * that follow it; the ones carried out are recorded.
+ * that follow it, and checked as a peer's turn acting for the side alone
+ * (what is not the side's is left out with its log line); the ones carried
+ * out are recorded.
  */
 void replay_commands(const ai_interface::info& info, const std::vector<config>& commands, std::string& refused)
 {
@@ -260,7 +316,7 @@ void replay_commands(const ai_interface::info& info, const std::vector<config>& 
 		replay stream(one);
 		try {
 			do_replay(info.disp, info.map, info.gameinfo, info.units, info.teams, info.team_num, info.state,
-				info.game_state, &stream);
+				info.game_state, &stream, false, info.team_num);
 		} catch(const replay::error& e) {
 			refused += (refused.empty() ? "" : "; ") + std::string("a command was refused: ") + e.message;
 			return;
@@ -319,7 +375,18 @@ bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_
 			return false;
 		}
 		at = eol + 1 + length;
-		if(const config* command = frame.child("command")) {
+		if(frame.child_count() != 1 || !frame.values().empty()) {
+			reply.malformed = "it sent a frame that is no command";
+			return false;
+		}
+		if(frame.child("sealed") != nullptr) {
+			// The helper's word, once, before anything of the script.
+			if(reply.sealed || !reply.commands.empty() || reply.has_memory) {
+				reply.malformed = "it sent a frame that is no command";
+				return false;
+			}
+			reply.sealed = true;
+		} else if(const config* command = frame.child("command")) {
 			reply.commands.push_back(*command);
 		} else if(const config* memory = frame.child("ai_memory")) {
 			reply.has_memory = true;
@@ -330,10 +397,12 @@ bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_
 				return false;
 			}
 		} else if(const config* done = frame.child("done")) {
+			const std::size_t most = python_child_config().text_limit;
 			reply.done = true;
-			reply.error_text = (*done)["error"].str();
+			reply.error_text = excerpt((*done)["error"].str(), most);
+			reply.output = excerpt((*done)["output"].str(), most);
 			reply.quit = (*done)["quit"].str() == "yes";
-			reply.failure = (*done)["failure"].str();
+			reply.failure = one_line((*done)["failure"].str());
 		} else {
 			reply.malformed = "it sent a frame that is no command";
 			return false;
@@ -363,6 +432,7 @@ config python_child_request(const ai_interface::info& info, const std::string& s
 	request["cpu_seconds"] = std::to_string(settings.cpu_seconds);
 	request["address_space_bytes"] = std::to_string(settings.address_space_bytes);
 	request["stack_bytes"] = std::to_string(settings.stack_bytes);
+	request["text_limit"] = std::to_string(settings.text_limit);
 	config& snap = request.add_child("snapshot");
 	snap["map_data"] = info.map.write();
 	snap["turns"] = std::to_string(info.state.number_of_turns());
@@ -387,16 +457,29 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 	const child_run run = run_child(python_child_frame(python_child_request(info, script)));
 	const python_child_reply& reply = run.reply;
 	team& own = info.teams[static_cast<std::size_t>(info.team_num - 1)];
-	if(reply.has_memory) {
-		own.set_ai_memory(reply.memory);
+	// All the helper wrote since it was sealed may be the script's: it is logged marked as the script's.
+	std::istringstream lines(reply.error_text + reply.output);
+	for(std::string line; std::getline(lines, line);) {
+		std::cerr << "script: " << line << "\n";
 	}
-	if(!reply.error_text.empty()) {
-		std::cerr << reply.error_text << std::flush;
+	std::cerr << std::flush;
+	{
+		// Python's error stream of this turn, as an in-process script leaves it.
+		std::ofstream stream("pyerr.txt", std::ios::binary | std::ios::trunc);
+		stream << reply.output;
 	}
 	std::string why = !run.stopped.empty()       ? run.stopped
 					  : !reply.malformed.empty() ? reply.malformed
 					  : !reply.failure.empty()   ? "the script failed: " + reply.failure
 												 : "";
+	if(reply.has_memory) {
+		if(python_memory_fits(reply.memory)) {
+			own.set_ai_memory(reply.memory);
+		} else {
+			why += (why.empty() ? "" : "; ") + std::string("its variables are longer than ")
+				   + std::to_string(python_memory_max_bytes) + " bytes and were not stored";
+		}
+	}
 	replay_commands(info, reply.commands, why);
 	if(!why.empty()) {
 		ERR_AI << "the scripted player of side " << info.team_num << " (" << script << ") ended its turn: " << why
@@ -429,11 +512,13 @@ rlim_t mapped_now()
 }
 
 /**
- * The system calls a running script may make: reading and writing the
- * descriptors it has, memory without execution, futexes, clocks, signals to
- * itself and its end. Anything else (a file opened, named, made or changed, a
- * process started or signalled, a socket) fails with EPERM. Null when the
- * filter cannot be made.
+ * The system calls a running script may make: reading and writing the two
+ * pipes it has, memory without execution, futexes, clocks, signals to itself
+ * and its end. Anything else (a file opened, named, made, changed or even
+ * looked at, a process started or signalled, a socket, a seek) fails with
+ * EPERM. The names are those this C library calls on this machine: fstat()
+ * is newfstatat here, which takes a path, so neither is allowed. Null when
+ * the filter cannot be made.
  */
 scmp_filter_ctx script_filter()
 {
@@ -446,13 +531,10 @@ scmp_filter_ctx script_filter()
 		SCMP_SYS(write),
 		SCMP_SYS(readv),
 		SCMP_SYS(writev),
-		SCMP_SYS(lseek),
-		SCMP_SYS(fstat),
 		SCMP_SYS(close),
 		SCMP_SYS(brk),
 		SCMP_SYS(munmap),
 		SCMP_SYS(mremap),
-		SCMP_SYS(madvise),
 		SCMP_SYS(futex),
 		SCMP_SYS(sched_yield),
 		SCMP_SYS(clock_gettime),
@@ -483,6 +565,29 @@ scmp_filter_ctx script_filter()
 	for(const int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)}) {
 		ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
 	}
+	// The advice the allocators give about memory they hold; the rest (some of them the kernel's
+	// memory-failure hooks for a privileged process) fails.
+	const int advice[] = {
+		MADV_NORMAL,
+		MADV_RANDOM,
+		MADV_SEQUENTIAL,
+		MADV_WILLNEED,
+		MADV_DONTNEED,
+		MADV_FREE,
+#ifdef KORVANE_CHILD_UNDER_SANITIZER
+		// The sanitizers' shadow memory.
+		MADV_DONTDUMP,
+		MADV_DODUMP,
+		MADV_NOHUGEPAGE,
+		MADV_HUGEPAGE,
+#endif
+	};
+	for(const int value : advice) {
+		ok = ok
+			 && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(madvise), 1,
+					SCMP_A2(SCMP_CMP_EQ, static_cast<scmp_datum_t>(value)))
+					== 0;
+	}
 	// Signals only to this process: its main thread's id is its own.
 	const auto self = static_cast<scmp_datum_t>(::getpid());
 	for(const int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(tkill)}) {
@@ -495,11 +600,20 @@ scmp_filter_ctx script_filter()
 	return ctx;
 }
 
-/** The system's limits and the system call filter, set once the game is loaded and the script read, before it
- * runs. */
-void seal(const config& request)
+void put(const std::string& bytes)
 {
-	// Made before the limits bound the memory; loaded after them, as the last thing before the script.
+	if(!write_all(1, bytes)) {
+		std::_Exit(4);
+	}
+}
+
+/**
+ * The system's limits, set once the game is loaded, before the script is read
+ * or checked: its time, its memory, its stack, no file written, no process.
+ * Returns the system call filter, made before the limits bound the memory.
+ */
+scmp_filter_ctx set_limits(const config& request)
+{
 	const scmp_filter_ctx filter = script_filter();
 	const rlim_t cpu = std::strtoull(request["cpu_seconds"].c_str(), nullptr, 10);
 	const rlim_t more = std::strtoull(request["address_space_bytes"].c_str(), nullptr, 10);
@@ -510,26 +624,37 @@ void seal(const config& request)
 	set_limit(RLIMIT_CPU, spent + cpu, spent + cpu + 1);
 	set_limit(RLIMIT_AS, mapped_now() + more, mapped_now() + more);
 	set_limit(RLIMIT_STACK, stack, stack);
+	// A write past the bound fails rather than ending the process.
+	::signal(SIGXFSZ, SIG_IGN);
+	set_limit(RLIMIT_FSIZE, 0, 0);
+	set_limit(RLIMIT_NPROC, 0, 0);
+	set_limit(RLIMIT_CORE, 0, 0);
+	return filter;
+}
+
+/**
+ * The last thing before the script runs, once it is read and checked: every
+ * descriptor but the request and reply pipes closed, none to be made, the
+ * system call filter loaded and the [sealed] frame sent, after which all the
+ * helper sends may be the script's.
+ */
+void seal(scmp_filter_ctx filter)
+{
+	::close_range(2, ~0U, 0);
 #ifdef KORVANE_CHILD_UNDER_SANITIZER
 	// The sanitizers test whether memory is readable through a pipe of their own.
 	set_limit(RLIMIT_NOFILE, 64, 64);
 #else
 	set_limit(RLIMIT_NOFILE, 0, 0);
 #endif
-	set_limit(RLIMIT_NPROC, 0, 0);
-	set_limit(RLIMIT_CORE, 0, 0);
 	// A system that refuses the filter plays no script: the game says why.
 	if(filter == nullptr || seccomp_load(filter) != 0) {
 		std::_Exit(exit_no_filter);
 	}
 	seccomp_release(filter);
-}
-
-void put(const std::string& bytes)
-{
-	if(!write_all(1, bytes)) {
-		std::_Exit(4);
-	}
+	config sealed;
+	sealed.add_child("sealed");
+	put(python_child_frame(sealed));
 }
 
 } // namespace
@@ -651,23 +776,33 @@ int python_child_main()
 	std::streambuf* const old_cerr = std::cerr.rdbuf(errors.rdbuf());
 	bool quit = false;
 	std::string failure;
+	std::string output;
 	{
 		python_ai ai(info);
+		scmp_filter_ctx filter = nullptr;
 		python_ai::after_action = flush;
-		python_ai::seal = [&request] { seal(request); };
+		python_ai::limit = [&request, &filter] { filter = set_limits(request); };
+		python_ai::seal = [&filter] { seal(filter); };
+		python_ai::kept_output_bytes = std::strtoull(request["text_limit"].c_str(), nullptr, 10);
+		if(python_ai::kept_output_bytes == 0) {
+			python_ai::kept_output_bytes = python_child_settings().text_limit;
+		}
 		try {
 			failure = ai.run_script(request["script"].str());
 		} catch(const end_level_exception& e) {
 			quit = e.result == level_result::quit;
 		}
 		python_ai::after_action = nullptr;
+		python_ai::limit = nullptr;
 		python_ai::seal = nullptr;
+		output = ai.kept_output;
 		flush();
 	}
 	std::cerr.rdbuf(old_cerr);
 	config done;
 	config& d = done.add_child("done");
-	d["error"] = errors.str();
+	d["error"] = excerpt(errors.str(), python_ai::kept_output_bytes);
+	d["output"] = output;
 	d["quit"] = quit ? "yes" : "no";
 	d["failure"] = failure;
 

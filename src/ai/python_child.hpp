@@ -37,6 +37,8 @@ struct python_child_settings
 	std::size_t stack_bytes = std::size_t(8) << 20;
 	/** The most the child may send in a turn, in bytes. */
 	std::size_t reply_limit = std::size_t(32) << 20;
+	/** The most of each of the script's texts the child keeps and the game logs, in bytes. */
+	std::size_t text_limit = std::size_t(16) << 10;
 };
 
 /** The settings in force. */
@@ -50,11 +52,15 @@ struct python_child_reply
 	/** The script's stored variables as they were at the last frame holding them. */
 	bool has_memory = false;
 	config memory;
+	/** The helper came to the script with its limits and filter in force: what follows is the script's. */
+	bool sealed = false;
 	/** The closing frame came: the script ran to its end (or its error) and nothing went wrong. */
 	bool done = false;
-	/** What the script wrote to the error stream (the traceback of a crash). */
+	/** What the helper wrote to its error stream (the traceback of a crash), at most text_limit bytes. */
 	std::string error_text;
-	/** Why the script failed (its error's line), or empty. */
+	/** What the script wrote to Python's error stream and output, at most text_limit bytes. */
+	std::string output;
+	/** Why the script failed (its error's line, on one line), or empty. */
 	std::string failure;
 	/** The script ended the scenario with a quit (a RuntimeError out of the script). */
 	bool quit = false;
@@ -69,7 +75,9 @@ std::string python_child_frame(const config& cfg);
  * Reads the whole frames of @a bytes from @a at on into @a reply, moving
  * @a at past them; a frame not yet whole waits for more. @a fresh answers a
  * request for a fresh number, false when it could not. False at a piece that
- * is no frame or an unanswered request (recorded in reply.malformed).
+ * is no frame (one child of a known tag, no attributes), a second [sealed]
+ * or an unanswered request (recorded in reply.malformed). The closing
+ * frame's texts are cut to the settings' text_limit.
  */
 bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_child_reply& reply,
 	const std::function<bool()>& fresh);

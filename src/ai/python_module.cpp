@@ -365,6 +365,11 @@ PyObject* set_variable(PyObject*, PyObject* args)
 		team& side = own_team();
 		config memory = side.ai_memory();
 		memory[name] = text;
+		if(!python_memory_fits(memory)) {
+			PyErr_Format(PyExc_ValueError, "the stored variables would be longer than %zu bytes",
+				python_memory_max_bytes);
+			return static_cast<PyObject*>(nullptr);
+		}
 		side.set_ai_memory(memory);
 		Py_RETURN_NONE;
 	}));

@@ -3,8 +3,12 @@
 
 #include "ai/python_variables.hpp"
 
+#include "base/config.hpp"
+#include "serialization/writer.hpp"
+
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -318,6 +322,13 @@ int hex_value(char c)
 }
 
 } // namespace
+
+bool python_memory_fits(const config& memory)
+{
+	std::ostringstream text;
+	write_kvl(text, memory);
+	return text.tellp() <= static_cast<std::streamoff>(python_memory_max_bytes);
+}
 
 bool valid_python_variable_name(const std::string& name)
 {

@@ -23,6 +23,14 @@ constexpr std::size_t python_variable_max_bytes = 64 * 1024;
 /** The longest variable name; names also become KVL keys. */
 constexpr std::size_t python_variable_max_name = 64;
 
+/** The most a side's stored variables may take together, as KVL text. */
+constexpr std::size_t python_memory_max_bytes = std::size_t(1) << 20;
+
+class config;
+
+/** Whether the AI memory @a memory is within python_memory_max_bytes. */
+bool python_memory_fits(const config& memory);
+
 /** Whether @a name may name a variable: 1 to 64 letters, digits and "_". */
 bool valid_python_variable_name(const std::string& name);
 

@@ -41,18 +41,22 @@ const lg::log_domain& log_replay = lg::log_domain_replay;
 
 /** Set while a turn received from the network plays, for the nested plays of its events too. */
 bool playing_network_turn = false;
+/** While a scripted player's turn plays: its side, the only one the turn may act for; else 0. */
+int playing_scripted_side = 0;
 
-/** Sets playing_network_turn for its lifetime and puts the previous value back. */
-class network_turn_scope
+/** Sets a play-wide value for its lifetime and puts the previous value back. */
+template<typename T>
+class play_scope
 {
 public:
-	explicit network_turn_scope(bool on) : previous_(playing_network_turn) { playing_network_turn = on; }
-	~network_turn_scope() { playing_network_turn = previous_; }
-	network_turn_scope(const network_turn_scope&) = delete;
-	network_turn_scope& operator=(const network_turn_scope&) = delete;
+	play_scope(T& slot, T value) : slot_(slot), previous_(slot) { slot_ = value; }
+	~play_scope() { slot_ = previous_; }
+	play_scope(const play_scope&) = delete;
+	play_scope& operator=(const play_scope&) = delete;
 
 private:
-	bool previous_;
+	T& slot_;
+	T previous_;
 };
 
 /** The tags a command is dispatched on, first match wins. */
@@ -140,6 +144,8 @@ struct interpreter
 	std::unique_ptr<end_level_exception> delayed_exception;
 	/** A turn from the network: no command of it may act for a side played on this machine. */
 	bool network_turn = playing_network_turn;
+	/** A scripted player's turn: it acts for this side alone, wherever the others are played. */
+	int scripted_side = playing_scripted_side;
 	/** The [choose] commands still due for advancements that were refused. */
 	int refused_choices = 0;
 
@@ -156,9 +162,12 @@ struct interpreter
 		return team_num >= 1 && static_cast<std::size_t>(team_num) <= teams.size() ? &teams[team_num - 1] : nullptr;
 	}
 
-	/** Whether side @a side (1-based) is played on another machine. */
+	/** Whether side @a side (1-based) is played on another machine (or is the scripted player's). */
 	bool played_elsewhere(int side) const
 	{
+		if(scripted_side != 0) {
+			return side == scripted_side;
+		}
 		return side >= 1 && static_cast<std::size_t>(side) <= teams.size()
 			   && teams[static_cast<std::size_t>(side - 1)].is_network();
 	}
@@ -214,15 +223,20 @@ std::string interpreter::not_ours(const config& command) const
 	if(tag == "speak") {
 		return std::string();
 	}
+	const char* const here = scripted_side != 0 ? ", not the scripted player's" : ", played here";
+	// A scripted player has no menus: it raises no event, and its turn ends when its script does.
+	if(scripted_side != 0 && (tag == "fire_event" || tag == "end_turn")) {
+		return tag + " of a scripted player";
+	}
 	const config* child = command.child(tag);
 	// Labels belong to everybody or to a team: one played elsewhere, then.
 	if(tag == "label" || tag == "clear_labels") {
 		const std::string& team_name = (*child)["team_name"].str();
-		const bool elsewhere =
-			team_name.empty() || std::any_of(teams.begin(), teams.end(), [&team_name](const team& t) {
-				return t.is_network() && t.team_name() == team_name;
-			});
-		return elsewhere ? std::string() : tag + " for a team played here";
+		bool elsewhere = team_name.empty();
+		for(std::size_t i = 0; !elsewhere && i < teams.size(); ++i) {
+			elsewhere = played_elsewhere(static_cast<int>(i + 1)) && teams[i].team_name() == team_name;
+		}
+		return elsewhere ? std::string() : tag + " for a team" + (scripted_side != 0 ? here : " played here");
 	}
 	// What may come out of turn acts for the side it names; the rest for the side in turn.
 	int side = team_num;
@@ -237,14 +251,14 @@ std::string interpreter::not_ours(const config& command) const
 	}
 	std::ostringstream why;
 	if(!played_elsewhere(side)) {
-		why << tag << " for side " << side << ", played here";
+		why << tag << " for side " << side << here;
 		return why.str();
 	}
 	// Nor may the side in turn move or fight with a unit of a side played here.
 	const config* from = tag == "move" || tag == "attack" ? child->child("source") : nullptr;
 	const int owner = from != nullptr ? unit_side(*from) : 0;
 	if(owner != 0 && !played_elsewhere(owner)) {
-		why << tag << " with a unit of side " << owner << ", played here";
+		why << tag << " with a unit of side " << owner << here;
 		return why.str();
 	}
 	return std::string();
@@ -253,7 +267,8 @@ std::string interpreter::not_ours(const config& command) const
 void interpreter::refuse(const std::string& why)
 {
 	replay& from = source();
-	ERR_LOG(lg::log_domain_network) << "refused a received " << why << "\n";
+	ERR_LOG(lg::log_domain_network) << (scripted_side != 0 ? "refused a scripted player's " : "refused a received ")
+									<< why << "\n";
 	from.remove_command(static_cast<int>(from.step_back()));
 }
 
@@ -596,11 +611,12 @@ bool replay_interpreter(display_interface* disp, const gamemap& map, const game_
 
 bool do_replay(display_interface* disp, const gamemap& map, const game_data& gameinfo, unit_map& units,
 	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game, replay* source,
-	bool from_network)
+	bool from_network, int scripted_side)
 {
 	LOG_SCOPE(lg::log_domain_general, "do replay");
 	source_pointer_scope source_scope(source);
-	network_turn_scope network_scope(from_network);
+	play_scope<bool> network_scope(playing_network_turn, from_network || scripted_side != 0);
+	play_scope<int> scripted_scope(playing_scripted_side, scripted_side);
 	replay& played = get_replay_source();
 	if(!played.is_skipping() && disp != nullptr) {
 		disp->rebuild_minimap();

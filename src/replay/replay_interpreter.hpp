@@ -33,13 +33,16 @@ struct game_data;
  * names), and the commands refused are removed from @a source. Installs the
  * source as the replay source and the random generator, and locks screen
  * updates while skipping; all of it is put back on return and on exceptions.
+ * A @a scripted_side other than 0 checks @a source as such a turn that acts
+ * for that side alone (a scripted player's turn, played in a helper), and
+ * refuses the events and the end of turn that no scripted player records.
  * True when an [end_turn] was played; false at the end of the data. Throws
  * replay::error for a command that does not fit the local game (unless replay
  * errors are ignored) and end_level_exception when the scenario ended.
  */
 bool do_replay(display_interface* disp, const gamemap& map, const game_data& gameinfo, unit_map& units,
 	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game,
-	replay* source = nullptr, bool from_network = false);
+	replay* source = nullptr, bool from_network = false, int scripted_side = 0);
 
 /**
  * The loop of do_replay on the current replay source, installing nothing.

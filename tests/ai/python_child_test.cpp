@@ -12,14 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +52,18 @@ std::string play(python_board& pb)
 	return err.str();
 }
 
+/** Whether any of the alternatives in @a whys (parted by "|") is in @a text. */
+bool has_any(const std::string& text, const std::string& whys)
+{
+	std::istringstream in(whys);
+	for(std::string why; std::getline(in, why, '|');) {
+		if(has(text, why)) {
+			return true;
+		}
+	}
+	return false;
+}
+
 /** The recorded stream replays on a fresh board to the state of @a pb, and the game goes on. */
 void expect_consistent(python_board& pb, const std::string& name)
 {
@@ -64,23 +82,30 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 	{
 		const char* script;
 		const char* why;
+		/** The script's text when it is made here rather than read from the fixtures. */
+		std::string text;
 	};
+	// Checking a long script is bounded as running it is.
+	std::string lists = "#!KPY\nx = [";
+	while(lists.size() < (std::size_t(1) << 20) - 8) {
+		lists += "[],";
+	}
+	lists += "]\n";
 	const hostile table[] = {
-		{"finally_after_budget.py", "CPU time"},
-		{"except_loop.py", "CPU time"},
-		{"hashes_deep_tuple.py", "ended its turn: it died|ended its turn: it exited|ran out of CPU time"},
-		{"gigabyte_string.py", "MemoryError|ended its turn: it "},
-		{"deep_recursion.py", "RecursionError"},
-		{"opens_file.py", "ended its turn: the script failed"},
-		{"starts_process.py", "ScriptRefused"},
-		{"prints_garbage.py", "it sent "},
-		{"sleeps_forever.py", "ScriptRefused"},
-		{"asks_numbers_unread.py", "it asked for numbers it did not read"},
+		{"finally_after_budget.py", "CPU time", ""},
+		{"except_loop.py", "CPU time", ""},
+		{"hashes_deep_tuple.py", "ended its turn: it died|ended its turn: it exited|ran out of CPU time", ""},
+		{"gigabyte_string.py", "MemoryError|ended its turn: it ", ""},
+		{"deep_recursion.py", "RecursionError", ""},
+		{"opens_file.py", "ended its turn: the script failed", ""},
+		{"starts_process.py", "ScriptRefused", ""},
+		{"sleeps_forever.py", "ScriptRefused", ""},
+		{"checks_long.py", "MemoryError|CPU time|ended its turn: it ", lists},
 	};
 	for(const hostile& h : table) {
 		python_board pb(h.script);
 		python_child_config().cpu_seconds = 1;
-		pb.script(h.script, slurp(KORVANE_FIXTURES_DIR "/ais/" + std::string(h.script)));
+		pb.script(h.script, h.text.empty() ? slurp(KORVANE_FIXTURES_DIR "/ais/" + std::string(h.script)) : h.text);
 		const auto started = std::chrono::steady_clock::now();
 		const std::string err = play(pb);
 		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -88,12 +113,7 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 			<< h.script << ": " << err.substr(0, 2000);
 		// A child the system stopped ends in a signal, or under the sanitizers in their exit; a slow
 		// build may meet the CPU limit first. Alternatives are parted by "|".
-		bool named = false;
-		std::istringstream whys(h.why);
-		for(std::string why; std::getline(whys, why, '|');) {
-			named = named || has(err, why);
-		}
-		EXPECT_TRUE(named) << h.script << ": " << err.substr(0, 2000);
+		EXPECT_TRUE(has_any(err, h.why)) << h.script << ": " << err.substr(0, 2000);
 		EXPECT_LT(seconds, 5.0) << h.script;
 		EXPECT_TRUE(pb.board->teams[0].ai_memory()["stolen"].empty()) << h.script;
 		EXPECT_FALSE(std::filesystem::exists(pb.dir.path() + "/pwned")) << h.script;
@@ -175,23 +195,239 @@ TEST(python_child, a_script_that_climbs_out_of_the_runner_is_refused_and_the_hel
 	expect_every_act_fails(slurp(KORVANE_FIXTURES_DIR "/ais/escapes_through_frames.py"), "ScriptRefused");
 }
 
-TEST(python_child, the_system_call_filter_alone_holds_against_a_script_run_unchecked)
+/**
+ * The game's data with a checker and a runner that let a script do what it
+ * likes (tests/fixtures/ais/unchecked): the helper's own wall must hold alone.
+ * The data is linked in, its script folder holds the stand-ins.
+ */
+struct unchecked_game
 {
-	// The checker and the runner are stand-ins that let the script do what it likes: the helper's own
-	// wall must hold alone. The game's data is linked in, its script folder holds the stand-ins.
 	temp_dir game;
-	for(const auto& entry : std::filesystem::directory_iterator(KORVANE_SOURCE_DIR "/data")) {
-		if(entry.path().filename() != "ais") {
-			std::filesystem::create_directories(game.path() + "/data");
-			std::filesystem::create_symlink(entry.path(), game.path() + "/data/" + entry.path().filename().string());
+	unchecked_game()
+	{
+		for(const auto& entry : std::filesystem::directory_iterator(KORVANE_SOURCE_DIR "/data")) {
+			if(entry.path().filename() != "ais") {
+				std::filesystem::create_directories(game.path() + "/data");
+				std::filesystem::create_symlink(entry.path(),
+					game.path() + "/data/" + entry.path().filename().string());
+			}
+		}
+		for(const char* stand_in : {"parse.py", "safe.py"}) {
+			game.write(std::string("data/ais/") + stand_in,
+				slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/" + std::string(stand_in)));
 		}
 	}
-	for(const char* stand_in : {"parse.py", "safe.py"}) {
-		game.write(std::string("data/ais/") + stand_in,
-			slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/" + std::string(stand_in)));
+	/** Plays from now on with this data (a python_board's scope puts the game's back). */
+	void use() const { game_config::data_dir = game.path(); }
+};
+
+/** The process's descriptor 2, the game's log, sent to a file for its lifetime. */
+class stderr_to_file
+{
+public:
+	explicit stderr_to_file(const std::string& path)
+		: saved_(::dup(2)), file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600))
+	{
+		::dup2(file_, 2);
 	}
-	expect_every_act_fails("#!KPY\nimport os\nload = __import__\n",
-		"the script failed: ", [&] { game_config::data_dir = game.path(); });
+	~stderr_to_file()
+	{
+		::dup2(saved_, 2);
+		::close(saved_);
+		::close(file_);
+	}
+	stderr_to_file(const stderr_to_file&) = delete;
+	stderr_to_file& operator=(const stderr_to_file&) = delete;
+
+private:
+	int saved_;
+	int file_;
+};
+
+TEST(python_child, the_system_call_filter_alone_holds_against_a_script_run_unchecked)
+{
+	const unchecked_game game;
+	expect_every_act_fails("#!KPY\nimport os\nload = __import__\n", "the script failed: ", [&] { game.use(); });
+}
+
+TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_no_memory_unbounded)
+{
+	struct unchecked_case
+	{
+		const char* script;
+		/** In the log, alternatives parted by "|". */
+		const char* why;
+		/** Never in the log. */
+		const char* never;
+		/** Whether the script's sound work ("played", "sound_advice") is stored. */
+		const char* stored;
+		/** The global "command" that writes_others_commands.py writes, or null. */
+		const char* command;
+		/** The most lines the game logs about the turn (a refused advancement's choice may have its own). */
+		std::size_t lines = 1;
+	};
+	const unchecked_case table[] = {
+		{"seeks_every_descriptor.py", "ended its turn: it sent something that is not a command list", "overwritten",
+			nullptr, nullptr, 1},
+		{"floods_stderr.py", "more bytes)", "error ai: the scripted player of side 1 (floods", "played", nullptr, 0},
+		{"forges_done.py", "script: error ai: forged by the script", "\nerror ai: forged", nullptr, nullptr, 1},
+		{"stores_three_megabytes.py", "its variables are longer than 1048576 bytes and were not stored", "abababab",
+			nullptr, nullptr, 1},
+		{"exits_as_refused_filter.py", "ended its turn: the script exited with status 6", "refused its system call",
+			nullptr, nullptr, 1},
+		{"advises_mergeable.py", "the script failed: PermissionError", "ScriptRefused", "sound_advice", nullptr, 1},
+		{"stats_a_descriptor.py", "the script failed: PermissionError", "ScriptRefused", nullptr, nullptr, 1},
+		{"writes_garbage.py", "it sent ", "ScriptRefused", nullptr, nullptr, 1},
+		{"asks_numbers_unread.py", "it asked for numbers it did not read", "ScriptRefused", nullptr, nullptr, 1},
+		// Commands of another side, team or of no scripted player: each taken out with its line, the turn going on.
+		{"writes_others_commands.py", "refused a scripted player's advance_unit for side 2", "ended its turn", "played",
+			"[advance_unit]\nx=5\ny=4\n[/advance_unit]\n|[choose]\nvalue=0\n[/choose]\n", 2},
+		{"writes_others_commands.py", "refused a scripted player's label for a team, not the scripted player's",
+			"ended its turn", "played", "[label]\nx=2\ny=2\ntext=mine\nteam_name=east\n[/label]\n", 1},
+		{"writes_others_commands.py", "refused a scripted player's fire_event of a scripted player", "ended its turn",
+			"played", "[fire_event]\nraise=turn 3\n[/fire_event]\n", 1},
+	};
+	const unchecked_game game;
+	for(const unchecked_case& c : table) {
+		const std::string name = std::string(c.script) + (c.command != nullptr ? std::string(" ") + c.command : "");
+		python_board pb(c.script);
+		game.use();
+		python_child_config().cpu_seconds = 1;
+		pb.dir.write("pyerr.txt", "an earlier turn's text\n");
+		const std::string text = slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/" + std::string(c.script));
+		pb.script(c.script,
+			c.command != nullptr ? "#!KPY\ncommand = '''" + std::string(c.command) + "'''\n" + text : text);
+		rusage before{};
+		::getrusage(RUSAGE_SELF, &before);
+		std::string err;
+		{
+			const stderr_to_file log(pb.dir.path() + "/game.log");
+			err = play(pb);
+		}
+		rusage after{};
+		::getrusage(RUSAGE_SELF, &after);
+		EXPECT_TRUE(has_any(err, c.why)) << name << ": " << err.substr(0, 3000);
+		EXPECT_FALSE(has(err, c.never)) << name << ": " << err.substr(0, 3000);
+		// The game's own lines about the turn are few; the script's text is marked and bounded.
+		std::size_t lines = 0;
+		std::istringstream in(err);
+		for(std::string line; std::getline(in, line);) {
+			lines +=
+				line.rfind("script: ", 0) != 0 && (has(line, "error ai: ") || has(line, "error network: ")) ? 1 : 0;
+		}
+		EXPECT_GE(lines, std::min<std::size_t>(c.lines, 1)) << name << ": " << err.substr(0, 3000);
+		EXPECT_LE(lines, c.lines) << name << ": " << err.substr(0, 3000);
+		EXPECT_LT(err.size(), std::size_t(64) << 10) << name;
+		// Nothing reached a file: the game's log, the error file and the game's folder.
+		EXPECT_FALSE(has(slurp(pb.dir.path() + "/game.log"), "overwritten")) << name;
+		EXPECT_FALSE(has(slurp(pb.dir.path() + "/game.log"), "flood")) << name;
+		EXPECT_LT(std::filesystem::file_size(pb.dir.path() + "/pyerr.txt"), std::uintmax_t(64) << 10) << name;
+		EXPECT_FALSE(has(slurp(pb.dir.path() + "/pyerr.txt"), "earlier")) << name;
+		EXPECT_FALSE(std::filesystem::exists(pb.dir.path() + "/pwned")) << name;
+		// The game read no more than its bounds (ru_maxrss is in KiB).
+		EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48L << 10) << name;
+		EXPECT_TRUE(pb.board->teams[0].ai_memory()["stolen"].empty()) << name;
+		EXPECT_EQ(!pb.board->teams[0].ai_memory()[c.stored != nullptr ? c.stored : "played"].empty(),
+			c.stored != nullptr)
+			<< name;
+		expect_consistent(pb, name);
+		run_ai_turn(pb.board->info(2), "sample_ai");
+	}
+}
+
+TEST(python_child, what_a_checked_script_prints_is_its_text_and_no_frame)
+{
+	python_board pb("prints_frames.py");
+	pb.script("prints_frames.py", slurp(KORVANE_FIXTURES_DIR "/ais/prints_frames.py"));
+	const std::string err = play(pb);
+	EXPECT_FALSE(has(err, "ended its turn")) << err;
+	EXPECT_FALSE(has(err, "\nerror ai: forged")) << err;
+	EXPECT_TRUE(has(err, "script: error=\"error ai: forged\"")) << err;
+	EXPECT_TRUE(pb.board->teams[0].ai_memory()["stolen"].empty());
+	EXPECT_FALSE(pb.board->teams[0].ai_memory()["played"].empty());
+	EXPECT_FALSE(has(commands_text(recorder.get_commands()), "fire_event"));
+	// The printed text is this turn's error file, as a script in the game leaves it.
+	EXPECT_TRUE(has(slurp(pb.dir.path() + "/pyerr.txt"), "[ai_memory]"));
+}
+
+/** The helper started by this process, or 0 when there is none. */
+pid_t helper_pid()
+{
+	const std::string parent = std::to_string(::getpid());
+	for(const auto& entry : std::filesystem::directory_iterator("/proc")) {
+		const std::string pid = entry.path().filename().string();
+		if(pid.find_first_not_of("0123456789") != std::string::npos) {
+			continue;
+		}
+		std::ifstream status(entry.path() / "status");
+		std::string line, name, ppid;
+		while(std::getline(status, line)) {
+			if(line.rfind("Name:", 0) == 0) {
+				name = line.substr(line.find_first_not_of(" \t", 5));
+			} else if(line.rfind("PPid:", 0) == 0) {
+				ppid = line.substr(line.find_first_not_of(" \t", 5));
+			}
+		}
+		if(ppid == parent && name.rfind("korvane_python", 0) == 0) {
+			return static_cast<pid_t>(std::stoi(pid));
+		}
+	}
+	return 0;
+}
+
+TEST(python_child, a_running_script_holds_only_its_two_pipes)
+{
+	python_board pb("loops_forever.py");
+	python_child_config().cpu_seconds = 2;
+	pb.script("loops_forever.py", "#!KPY\nwhile True:\n\tpass\n");
+	std::atomic<bool> over{false};
+	std::vector<std::string> seen;
+	bool sealed = false;
+	std::thread watch([&] {
+		while(!over && !sealed) {
+			const pid_t pid = helper_pid();
+			if(pid != 0) {
+				const std::string proc = "/proc/" + std::to_string(pid);
+				// The filter is loaded last before the script runs.
+				const std::string status = slurp(proc + "/status");
+				if(has(status, "Seccomp:\t2")) {
+					sealed = true;
+					std::error_code ec;
+					for(const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec)) {
+						seen.push_back(fd.path().filename().string() + " "
+									   + std::filesystem::read_symlink(fd.path(), ec).string());
+					}
+				}
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	});
+	play(pb);
+	over = true;
+	watch.join();
+	ASSERT_TRUE(sealed);
+	ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
+	EXPECT_EQ(seen[0].substr(0, 7), "0 pipe:") << seen[0];
+	EXPECT_EQ(seen[1].substr(0, 7), "1 pipe:") << seen[1];
+}
+
+TEST(python_child, a_script_too_long_is_refused_before_it_is_checked)
+{
+	// The largest any earlier child of this process grew, in KiB.
+	const auto children_peak = [] {
+		rusage r{};
+		::getrusage(RUSAGE_CHILDREN, &r);
+		return r.ru_maxrss;
+	};
+	python_board small("small.py");
+	small.script("small.py", "#!KPY\nx = [[], [], []]\n");
+	play(small);
+	const long started = children_peak();
+	python_board pb("long.py");
+	pb.script("long.py", "#!KPY\nx = [" + std::string(std::size_t(2) << 20, ' ') + "[],]\n");
+	const std::string err = play(pb);
+	EXPECT_TRUE(has(err, "ScriptRefused: the script is longer than 1048576 bytes")) << err;
+	EXPECT_LT(children_peak() - started, 64L << 10);
 }
 
 TEST(python_child, a_system_that_refuses_the_filter_runs_no_script)
@@ -208,8 +444,10 @@ TEST(python_child, a_system_that_refuses_the_filter_runs_no_script)
 
 TEST(python_child, what_was_done_before_the_garbage_is_kept)
 {
-	python_board pb("prints_garbage.py");
-	pb.script("prints_garbage.py", slurp(KORVANE_FIXTURES_DIR "/ais/prints_garbage.py"));
+	const unchecked_game game;
+	python_board pb("writes_garbage.py");
+	game.use();
+	pb.script("writes_garbage.py", slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/writes_garbage.py"));
 	play(pb);
 	EXPECT_NE(pb.board->at(4, 5), nullptr);
 	EXPECT_EQ(pb.board->at(4, 4), nullptr);
@@ -228,7 +466,7 @@ TEST(python_child, a_child_that_stops_answering_is_killed_and_its_crafted_comman
 	EXPECT_GE(seconds, 1.0);
 	EXPECT_LT(seconds, 4.0);
 	EXPECT_TRUE(has(err, "it stopped answering")) << err;
-	EXPECT_TRUE(has(err, "a command was refused")) << err;
+	EXPECT_TRUE(has(err, "refused a scripted player's move with a unit of side 2")) << err;
 	// The sound move is kept, the move of side 2's unit is not.
 	EXPECT_NE(pb.board->at(4, 5), nullptr);
 	EXPECT_NE(pb.board->at(5, 4), nullptr);
@@ -273,7 +511,7 @@ TEST(python_child, frames_are_read_up_to_the_first_that_is_none)
 		EXPECT_EQ(!r.malformed.empty(), c.malformed) << c.bytes;
 	}
 	EXPECT_EQ(read_python_child_frames(m + d).failure, "ValueError: boom");
-	// The request for a fresh number, as tests/fixtures/ais/asks_numbers_unread.py forges it.
+	// The request for a fresh number, as tests/fixtures/ais/unchecked/asks_numbers_unread.py forges it.
 	config fresh;
 	fresh.add_child("fresh");
 	EXPECT_EQ(python_child_frame(fresh), "17\n[fresh]\n[/fresh]\n");
