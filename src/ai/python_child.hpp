@@ -4,12 +4,17 @@
 // add-on, and an interpreter inside the game cannot be bounded: code in a
 // "finally" runs past the step budget, a deep structure overflows the C stack,
 // one expression can take a gigabyte. So the game starts a helper program
-// (posix_spawn, never fork of the threaded game) that gets the game as a
-// snapshot, the side and the script, sets the system's limits on itself and
-// plays the turn on its own copy. It streams back what it recorded, one frame
-// per command, and the game replays each through the one checked command path:
-// a crafted command is refused there. Whatever the child does, the commands it
-// completed are kept, the side's turn ends and one log line says why.
+// (posix_spawn, never fork of the threaded game, with no environment) that
+// gets the game as a snapshot, the side and the script, sets the system's
+// limits on itself before it reads the script, and plays the turn on its own
+// copy. While the script runs it holds only its request and reply pipes, and
+// what the script writes to its streams is kept in memory, bounded. It sends
+// [sealed] once its walls stand, then what it recorded, one frame per command;
+// all it sends may be the script's, so the game replays each command as a
+// peer's turn that acts for the side alone, stores the variables only within
+// their bound and logs the texts marked as the script's. Whatever the child
+// does, the commands it completed are kept, the side's turn ends and one log
+// line says why.
 // Main thread only.
 
 #include "ai/ai_interface.hpp"

@@ -94,13 +94,13 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 	const hostile table[] = {
 		{"finally_after_budget.py", "CPU time", ""},
 		{"except_loop.py", "CPU time", ""},
-		{"hashes_deep_tuple.py", "ended its turn: it died|ended its turn: it exited|ran out of CPU time", ""},
-		{"gigabyte_string.py", "MemoryError|ended its turn: it ", ""},
+		{"hashes_deep_tuple.py", "ended its turn: it died|ended its turn: the script exited|ran out of CPU time", ""},
+		{"gigabyte_string.py", "MemoryError|ended its turn: it |ended its turn: the script exited", ""},
 		{"deep_recursion.py", "RecursionError", ""},
 		{"opens_file.py", "ended its turn: the script failed", ""},
 		{"starts_process.py", "ScriptRefused", ""},
 		{"sleeps_forever.py", "ScriptRefused", ""},
-		{"checks_long.py", "MemoryError|CPU time|ended its turn: it ", lists},
+		{"checks_long.py", "MemoryError|CPU time|ended its turn: it |ended its turn: the script exited", lists},
 	};
 	for(const hostile& h : table) {
 		python_board pb(h.script);
@@ -259,7 +259,7 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		const char* why;
 		/** Never in the log. */
 		const char* never;
-		/** Whether the script's sound work ("played", "sound_advice") is stored. */
+		/** The variable of the script's sound work, which is kept; null: "played" is not. */
 		const char* stored;
 		/** The global "command" that writes_others_commands.py writes, or null. */
 		const char* command;
@@ -382,6 +382,7 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 	pb.script("loops_forever.py", "#!KPY\nwhile True:\n\tpass\n");
 	std::atomic<bool> over{false};
 	std::vector<std::string> seen;
+	std::string environment;
 	bool sealed = false;
 	std::thread watch([&] {
 		while(!over && !sealed) {
@@ -392,6 +393,7 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 				const std::string status = slurp(proc + "/status");
 				if(has(status, "Seccomp:\t2")) {
 					sealed = true;
+					environment = slurp(proc + "/environ");
 					std::error_code ec;
 					for(const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec)) {
 						seen.push_back(fd.path().filename().string() + " "
@@ -409,6 +411,11 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 	ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
 	EXPECT_EQ(seen[0].substr(0, 7), "0 pipe:") << seen[0];
 	EXPECT_EQ(seen[1].substr(0, 7), "1 pipe:") << seen[1];
+	// Nor does it hold the game's environment (a sanitized build passes on its sanitizers' options alone).
+	std::istringstream entries(environment);
+	for(std::string entry; std::getline(entries, entry, '\0');) {
+		EXPECT_TRUE(has(entry, "SAN_OPTIONS=")) << entry;
+	}
 }
 
 TEST(python_child, a_script_too_long_is_refused_before_it_is_checked)
