@@ -57,12 +57,13 @@ inline std::vector<config> stepping_units(const config& game_cfg, const config& 
 	return out;
 }
 
-/** @a units into @a board as the driver takes them, into @a level's sides as the controller does. */
+/** @a units into the sides of @a board and of @a level: the crossing board, as the controller, places those. */
 inline void place_units(const std::vector<config>& units, config& board, config& level)
 {
 	for(const config& u : units) {
-		board.add_child("unit", u);
-		(*level.get_children("side")[static_cast<std::size_t>(std::atoi(u["side"].c_str()) - 1)]).add_child("unit", u);
+		const std::size_t side = static_cast<std::size_t>(std::atoi(u["side"].c_str()) - 1);
+		board.get_children("side")[side]->add_child("unit", u);
+		level.get_children("side")[side]->add_child("unit", u);
 	}
 }
 
@@ -73,6 +74,8 @@ inline config stepping_scenario(int turns)
 	s.clear_children("unit");
 	for(config* side : s.get_children("side")) {
 		(*side)["controller"] = "human";
+		// Units a side brings (Pell) too: the benches' boards place the same units.
+		side->clear_children("unit");
 	}
 	// The loop's turn limit ends it after the last turn, before the next one starts.
 	s["turns"] = std::to_string(turns);

@@ -5,7 +5,7 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 add_library(korvane_png STATIC ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 target_include_directories(korvane_png PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(korvane_png PRIVATE ${KORVANE_WARNINGS})
-target_link_libraries(korvane_png PUBLIC PkgConfig::PNG)
+target_link_libraries(korvane_png PUBLIC PkgConfig::PNG PRIVATE korvane_kvl)
 
 add_executable(make_placeholders ${CMAKE_CURRENT_LIST_DIR}/make_placeholders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placeholder_units.cpp)

@@ -1,21 +1,25 @@
 #include "png_writer.hpp"
 
+#include "base/filesystem.hpp"
+
 #include <png.h>
 
-#include <cstdio>
 #include <iostream>
-#include <memory>
+#include <ostream>
 
 namespace placeholders {
 
 namespace {
 
-struct file_closer
+void write_bytes(png_structp png, png_bytep data, png_size_t size)
 {
-	void operator()(std::FILE* f) const { std::fclose(f); }
-};
+	auto* out = static_cast<std::ostream*>(png_get_io_ptr(png));
+	out->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
 
-bool write_to(std::FILE* f, const picture& pic)
+void flush_nothing(png_structp) {}
+
+bool write_to(std::ostream& stream, const picture& pic)
 {
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	if(png == nullptr) {
@@ -31,7 +35,7 @@ bool write_to(std::FILE* f, const picture& pic)
 		png_destroy_write_struct(&png, &info);
 		return false;
 	}
-	png_init_io(png, f);
+	png_set_write_fn(png, &stream, write_bytes, flush_nothing);
 	png_set_IHDR(png, info, static_cast<png_uint_32>(pic.w), static_cast<png_uint_32>(pic.h), 8, PNG_COLOR_TYPE_RGBA,
 		PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 	png_write_info(png, info);
@@ -59,21 +63,18 @@ bool write_png(const std::string& path, const picture& pic)
 		std::cerr << "cannot write '" << path << "': the picture has no pixels\n";
 		return false;
 	}
-	const std::string temp = path + ".tmp";
-	bool ok = false;
-	{
-		std::unique_ptr<std::FILE, file_closer> f(std::fopen(temp.c_str(), "wb"));
-		ok = f != nullptr && write_to(f.get(), pic);
-		if(f != nullptr && std::fclose(f.release()) != 0) {
-			ok = false;
+	// A temporary of its own per writer: two programs writing one picture at
+	// once each leave a whole file, never a part or the other's temporary.
+	atomic_ostream out(path);
+	try {
+		if(out.is_open() && write_to(out, pic)) {
+			out.commit();
+			return true;
 		}
+	} catch(const io_exception&) {
 	}
-	if(!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-		std::remove(temp.c_str());
-		std::cerr << "cannot write '" << path << "'\n";
-		return false;
-	}
-	return true;
+	std::cerr << "cannot write '" << path << "'\n";
+	return false;
 }
 
 } // namespace placeholders

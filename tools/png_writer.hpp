@@ -26,7 +26,7 @@ struct picture
 };
 
 /**
- * Writes @a pic as an 8-bit RGBA PNG file: first under a temporary name beside
+ * Writes @a pic as an 8-bit RGBA PNG file: first under a temporary name of its own beside
  * @a path, then renamed, so a failure leaves no half-written file. False (and
  * a line on standard error) on failure.
  */

@@ -7,22 +7,11 @@
 #include "ai/tolmer.hpp"
 #include "base/game_config.hpp"
 #include "base/log.hpp"
-#include "media/events.hpp"
 #include "rules/display_interface.hpp"
 #include "sides/team.hpp"
 
 #include <ctime>
 #include <utility>
-
-namespace {
-
-ai_interface::tick_function& current_ticks()
-{
-	static ai_interface::tick_function ticks = [] { return static_cast<std::uint32_t>(events::get_ticks()); };
-	return ticks;
-}
-
-} // namespace
 
 ai_interface::ai_interface(const info& i)
 	: info_(i)
@@ -55,13 +44,13 @@ const team& ai_interface::current_team() const
 
 void ai_interface::raise_user_interact()
 {
-	const std::uint32_t now = current_ticks()();
+	const std::uint32_t now = lg::get_ticks();
 	if(static_cast<std::int32_t>(now - last_interact_) < 30) {
 		return;
 	}
 	user_interact_.notify_observers();
 	// The observers' own time does not count toward the next 30 ms.
-	last_interact_ = current_ticks()();
+	last_interact_ = lg::get_ticks();
 }
 
 void ai_interface::diagnostic(const std::string& msg)
@@ -77,16 +66,6 @@ void ai_interface::log_message(const std::string& msg)
 		info_.disp->add_chat_message(std::time(nullptr), "ai", info_.team_num, msg, display_interface::MESSAGE_PUBLIC,
 			false);
 	}
-}
-
-ai_interface::tick_scope::tick_scope(tick_function ticks) : previous_(std::move(current_ticks()))
-{
-	current_ticks() = std::move(ticks);
-}
-
-ai_interface::tick_scope::~tick_scope()
-{
-	current_ticks() = std::move(previous_);
 }
 
 std::unique_ptr<ai_interface> create_ai(const std::string& name, const ai_interface::info& i)

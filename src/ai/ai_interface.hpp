@@ -77,9 +77,6 @@ public:
 	/** Pairs of hexes in the order of their keys (x, then y): unit to destination or the reverse. */
 	typedef hex_pairs move_map;
 
-	/** The clock raise_user_interact reads, in milliseconds; the media layer's by default. */
-	typedef std::function<std::uint32_t()> tick_function;
-
 	explicit ai_interface(const info& i);
 	virtual ~ai_interface();
 	ai_interface(const ai_interface&) = delete;
@@ -174,19 +171,6 @@ public:
 	 * surroundings changed. Off: forgets them.
 	 */
 	void keep_reaches(bool on);
-
-	/** Installs the clock raise_user_interact reads for its lifetime; restores the previous one. */
-	class tick_scope
-	{
-	public:
-		explicit tick_scope(tick_function ticks);
-		~tick_scope();
-		tick_scope(const tick_scope&) = delete;
-		tick_scope& operator=(const tick_scope&) = delete;
-
-	private:
-		tick_function previous_;
-	};
 
 protected:
 	info info_;

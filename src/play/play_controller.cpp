@@ -10,6 +10,7 @@
 #include "commands/dialogs.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
+#include "media/events.hpp"
 #include "media/halo.hpp"
 #include "media/soundsource.hpp"
 #include "media/video.hpp"
@@ -60,7 +61,7 @@ unsigned playing_team(const config& level)
 /** Milliseconds since @a ticks, for the set-up log. */
 int since(int ticks)
 {
-	return static_cast<int>(SDL_GetTicks()) - ticks;
+	return static_cast<int>(events::get_ticks()) - ticks;
 }
 
 /** The loading screen's progress, when one is current. */

@@ -268,6 +268,27 @@ bool receive_next_scenario(map_screen& disp, config& next, io_type& io)
 	}
 }
 
+/**
+ * Gives the recorder's saves the state of one game and takes it back when the
+ * game ends, however it ends: the state's units name the unit types of the
+ * game's data, which its owner may free after the game, and a later game that
+ * saves before it gives its own state would write this one's players.
+ */
+class save_info_scope
+{
+public:
+	explicit save_info_scope(const game_state& state) : previous_(recorder.get_save_state())
+	{
+		recorder.set_save_info(state);
+	}
+	~save_info_scope() { recorder.set_save_info(previous_); }
+	save_info_scope(const save_info_scope&) = delete;
+	save_info_scope& operator=(const save_info_scope&) = delete;
+
+private:
+	game_state previous_;
+};
+
 } // namespace
 
 level_result play_singleplayer_scenario(const game_data& units_data, const config& game_config, config& level,
@@ -346,7 +367,7 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 	upload_log& log, io_type io, bool skip_replay)
 {
 	const std::string type = state.campaign_type.empty() ? std::string("scenario") : state.campaign_type;
-	recorder.set_save_info(state);
+	const save_info_scope save_info(state);
 
 	config starting_pos;
 	config* scenario = nullptr;
@@ -567,7 +588,7 @@ void play_replay(map_screen& disp, game_state& state, const config& game_config,
 		return;
 	}
 
-	recorder.set_save_info(state);
+	const save_info_scope save_info(state);
 	config level = state.starting_pos;
 
 	// Here a config::error passes to the caller.

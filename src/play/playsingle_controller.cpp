@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
+#include "media/events.hpp"
 #include "media/sound.hpp"
 #include "media/video.hpp"
 #include "network/network.hpp"
@@ -46,7 +47,7 @@ namespace {
 
 int since(int ticks)
 {
-	return static_cast<int>(SDL_GetTicks()) - ticks;
+	return static_cast<int>(events::get_ticks()) - ticks;
 }
 
 /** Fires @a name at no hex; an end of the level it raises is swallowed. */

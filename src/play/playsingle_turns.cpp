@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
+#include "media/events.hpp"
 #include "media/sound.hpp"
 #include "media/video.hpp"
 #include "play/turn_processor.hpp"
@@ -38,7 +39,7 @@ namespace {
 
 int since(int ticks)
 {
-	return static_cast<int>(SDL_GetTicks()) - ticks;
+	return static_cast<int>(events::get_ticks()) - ticks;
 }
 
 } // namespace

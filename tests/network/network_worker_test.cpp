@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -75,6 +76,31 @@ long resident_kb()
 	long pages = 0, resident = 0;
 	in >> pages >> resident;
 	return resident * 4;
+}
+
+/**
+ * Starts a new measure of the peak resident size: from now on the peak
+ * counts from the present size. False where the system does not allow it.
+ */
+bool restart_peak_resident()
+{
+	std::ofstream out("/proc/self/clear_refs");
+	out << "5";
+	out.flush();
+	return static_cast<bool>(out);
+}
+
+/** The peak resident size in KiB since the process started or restart_peak_resident() ran. */
+long peak_resident_kb()
+{
+	std::ifstream in("/proc/self/status");
+	std::string line;
+	while(std::getline(in, line)) {
+		if(line.rfind("VmHWM:", 0) == 0) {
+			return std::stol(line.substr(6));
+		}
+	}
+	return -1;
 }
 
 class pool_test : public ::testing::Test
@@ -751,24 +777,46 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 		{"deep", repeated("[x]\n", 4 * 200) + repeated("[/x]\n", 5 * 200), "Too many recursion levels"},
 		{"honest", honest_text.str(), nullptr},
 	};
+	// A few: the text once, the elements built from it (an honest document
+	// takes some five times its text) and the document handed over; beside
+	// them the frame, the inflater's buffers and the pages a thread takes.
+	const long few_times = 8;
+	const long slack_kb = 16 * 1024;
+#if defined(__SANITIZE_THREAD__)
+	// Every byte of the heap has shadow bytes beside it there: the resident
+	// size tells nothing of the receipt.
+	const bool measures_memory = false;
+#else
+	const bool measures_memory = true;
+#endif
 	for(const auto& c : cases) {
 		SCOPED_TRACE(c.what);
-		link.peer_write(frame_of(gzip_of(c.text)));
+		const std::string frame = frame_of(gzip_of(c.text));
+		// What the receipt adds to the process at its peak, against the text
+		// that is inflated (at most the bound of a message).
+		const bool measured = restart_peak_resident();
+		const long before_kb = resident_kb();
+		link.peer_write(frame);
 		worker_pool::request_receive(s);
 		ASSERT_TRUE(wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }, 60000));
 		config doc;
 		if(c.message_part == nullptr) {
 			ASSERT_EQ(take_doc(doc, s), s);
 			EXPECT_EQ(doc, honest);
-			continue;
+		} else {
+			try {
+				worker_pool::take_received(doc, s);
+				ADD_FAILURE() << "no error raised";
+			} catch(const config::error& e) {
+				EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
+			}
+			EXPECT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
 		}
-		try {
-			worker_pool::take_received(doc, s);
-			ADD_FAILURE() << "no error raised";
-		} catch(const config::error& e) {
-			EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
+		const long text_kb = static_cast<long>(std::min(c.text.size(), network::max_server_message_text) / 1024);
+		const long grown_kb = peak_resident_kb() - before_kb;
+		if(measured && measures_memory) {
+			EXPECT_LE(grown_kb, few_times * text_kb + slack_kb) << grown_kb << " KiB for " << text_kb << " KiB of text";
 		}
-		EXPECT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
 	}
 }
 

@@ -296,6 +296,9 @@ TEST_F(playcampaign, the_campaign_carries_units_and_gold_and_its_start_save_play
 	EXPECT_EQ(stories.size(), 2u);
 	EXPECT_EQ(state.label, "SO-The Drowned Passage");
 	EXPECT_EQ(error_boxes, std::vector<std::string>{});
+	// The recorder's saves hold the campaign's players no longer: their units
+	// name the unit types of data that may be gone before the next game.
+	EXPECT_TRUE(recorder.get_save_state().players.empty());
 
 	// The autosaves of both scenarios went; the player's own save stayed; the start of scenario 2 was saved.
 	const std::vector<std::string> saves = save_names();

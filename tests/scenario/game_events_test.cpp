@@ -299,6 +299,8 @@ TEST(game_events, add_events_adds_once_per_key_and_outlives_no_manager)
 
 TEST(game_events, saved_events_read_by_a_new_manager_behave_alike)
 {
+	// The save must hold this test's keys and handlers only.
+	const korvane::test::held_event_table fresh;
 	const std::string events =
 		logging_event("once", "o") + logging_event("again", "g", "first_time_only=no\n") + "used_items=\"b,a\"\n";
 	config saved;

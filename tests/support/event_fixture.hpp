@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace korvane::test {
 
@@ -22,6 +23,24 @@ inline std::string logging_event(const std::string& name, const std::string& mar
 	return "[event]\nname=\"" + name + "\"\n" + extra + "[set_variable]\nname=log\nvalue=\"$log||" + mark
 		   + "\"\n[/set_variable]\n[/event]\n";
 }
+
+/**
+ * Holds aside, for its lifetime, what the event engine keeps for the next
+ * manager while none is alive: the handlers and keys that units made outside
+ * a scenario add (earlier tests of the program make many), so that a test
+ * starts from an empty table. The destructor puts them back.
+ */
+class held_event_table
+{
+public:
+	held_event_table() { std::swap(held_, game_events::state()); }
+	~held_event_table() { std::swap(held_, game_events::state()); }
+	held_event_table(const held_event_table&) = delete;
+	held_event_table& operator=(const held_event_table&) = delete;
+
+private:
+	game_events::engine_state held_;
+};
 
 struct event_scenario
 {

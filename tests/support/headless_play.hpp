@@ -12,6 +12,7 @@
 #include "base/game_config.hpp"
 #include "commands/dialogs.hpp"
 #include "display/game_display.hpp"
+#include "media/cursor.hpp"
 #include "media/events.hpp"
 #include "media/hotkeys.hpp"
 #include "media/sound.hpp"
@@ -241,6 +242,9 @@ protected:
 		hotkeys_ = std::make_unique<hotkey::manager>();
 		hotkey::load_hotkeys(game_cfg());
 		state.label = "Crossing";
+		// The mouse handler shows what the pointer is over (an enemy: the
+		// attack cursor); the cursor of the tests after this one is theirs.
+		cursor_ = std::make_unique<cursor::setter>(cursor::NORMAL);
 		// Nobody reads the objectives box: its text is kept instead.
 		dialogs::objectives_hook() = [this](const std::string& message) { objectives_shown.push_back(message); };
 	}
@@ -248,6 +252,7 @@ protected:
 	{
 		dialogs::objectives_hook() = nullptr;
 		controller.reset();
+		cursor_.reset();
 		hotkeys_.reset();
 		recorder.reset();
 		statistics_clear();
@@ -291,6 +296,7 @@ protected:
 private:
 	bool no_delay_ = false;
 	std::unique_ptr<hotkey::manager> hotkeys_;
+	std::unique_ptr<cursor::setter> cursor_;
 	// The game's theme, not the one of a game without a window.
 	video_hooks::no_video_surface_scope video_answer_{&CVideo::no_video_surface};
 };
