@@ -714,6 +714,17 @@ TEST(DefaultTheme, HasAStatusItemForEveryReportAtBothSizes)
 	EXPECT_EQ(t.menus()[2].title(), "End scenario") << "the title survives the change of resolution";
 }
 
+TEST(DefaultTheme, ShowsOneClockAtBothSizes)
+{
+	// The countdown shows the wall clock in a game without a timer: a clock item beside it would show it twice.
+	theme t(default_theme_cfg(), screen(1024, 768));
+	for(const SDL_Rect& size : {screen(1024, 768), screen(800, 600)}) {
+		ASSERT_TRUE(t.set_resolution(size));
+		EXPECT_EQ(t.get_status_item("report_clock"), nullptr) << size.w;
+		EXPECT_NE(t.get_status_item("report_countdown"), nullptr) << size.w;
+	}
+}
+
 TEST(DefaultTheme, TheReplayViewersChangesKeepTheMapsBorder)
 {
 	const config& cfg = default_theme_cfg();
