@@ -582,6 +582,7 @@ TEST_F(wait_screen, leaders_whose_names_begin_alike_stay_apart_in_the_side_choic
 		shown.insert(pane.leader_combo().caption());
 		if(leader == "Ysk Glimmer") {
 			fill_screen(0x202020);
+			pane.set_dirty();
 			pane.draw();
 			pane.leader_combo().draw();
 			pane.gender_combo().draw();
