@@ -69,12 +69,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 					|| rest.find("Could not find era '") == 0 || rest.find("Could not find side '") == 0);
 	}
 	if(built.code == 0) {
-		// Every side has its number and a faction that is no random one.
+		// Every side has its number and a faction that is no random one, unless a "--parm" set the
+		// attribute: it goes to the side and to the side's last [ai], which the options added.
 		int n = 0;
 		for(const config* side : built.level.get_children("side")) {
-			fuzz::check((*side)["side"].str() == std::to_string(++n));
-			fuzz::check((*side)["random_faction"].str() != "yes");
-			fuzz::check(side->child("ai") != nullptr);
+			++n;
+			const config::child_list ais = side->get_children("ai");
+			fuzz::check(!ais.empty());
+			if(ais.empty()) {
+				continue;
+			}
+			const config& parms = *ais.back();
+			if(parms.values().count("side") != 0) {
+				fuzz::check((*side)["side"] == parms["side"]);
+			} else {
+				fuzz::check((*side)["side"].str() == std::to_string(n));
+			}
+			if(parms.values().count("random_faction") != 0) {
+				fuzz::check((*side)["random_faction"] == parms["random_faction"]);
+			} else {
+				fuzz::check((*side)["random_faction"].str() != "yes");
+			}
 		}
 		fuzz::check(n >= 2);
 	}

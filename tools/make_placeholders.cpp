@@ -765,6 +765,10 @@ bool write_loading_pictures(const std::filesystem::path& images)
 		draw_shape(pic, {circle(20, 20, 18)}, badge.second, 0xFFE6D2A0);
 		ok = write(images, std::string("buttons/") + badge.first + ".png", pic) && ok;
 	}
+	// The picture of a menu item a scenario adds without one of its own: a page with a folded corner.
+	picture item(24, 24);
+	draw_shape(item, {{{5, 2}, {15, 2}, {20, 7}, {20, 22}, {5, 22}}}, 0xFFE6DCC0, 0xFF3C3228);
+	ok = write(images, "buttons/KVL-custom.png", item) && ok;
 	picture folder(16, 16);
 	draw_shape(folder, {{{1, 3}, {6, 3}, {8, 5}, {15, 5}, {15, 14}, {1, 14}}}, 0xFFD2B45A, black);
 	return write(images, "misc/folder-icon.png", folder) && ok;

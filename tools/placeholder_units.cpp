@@ -276,7 +276,11 @@ void fill(picture& pic, const shape& s, std::uint32_t colour, double lean = 0, b
 	}
 }
 
-void draw_letter(picture& pic, char letter, int left, int top, int scale, std::uint32_t colour)
+/**
+ * Draws @a letter with its top left at (@a left, @a top), each cell @a sx by
+ * @a sy pixels; with @a reflected, its reflection across the picture's middle.
+ */
+void draw_letter(picture& pic, char letter, int left, int top, int sx, int sy, std::uint32_t colour, bool reflected)
 {
 	const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
 	if(index < 0 || index >= 26) {
@@ -287,9 +291,10 @@ void draw_letter(picture& pic, char letter, int left, int top, int scale, std::u
 			if((glyphs[index][row] >> (4 - col) & 1) == 0) {
 				continue;
 			}
-			for(int dy = 0; dy < scale; ++dy) {
-				for(int dx = 0; dx < scale; ++dx) {
-					const int x = left + col * scale + dx, y = top + row * scale + dy;
+			for(int dy = 0; dy < sy; ++dy) {
+				for(int dx = 0; dx < sx; ++dx) {
+					const int straight = left + col * sx + dx, y = top + row * sy + dy;
+					const int x = reflected ? pic.w - 1 - straight : straight;
 					if(x >= 0 && y >= 0 && x < pic.w && y < pic.h) {
 						pic.at(x, y) = colour;
 					}
@@ -440,10 +445,14 @@ picture unit_picture(const unit_entry& u, const std::string& name)
 	if(female) {
 		fill(pic, {disc(36, 8, 4)}, c.detail, lean);
 	}
-	// The badge on a light plate at the chest, upright whatever the pose.
+	// The badge on a light plate at the chest, upright whatever the pose. A unit facing left is drawn
+	// mirrored: the plate holds the badge on its left half and its reflection on the right, so that it
+	// is the same plate either way and its left half always reads the badge.
 	fill(pic, {{{23, 22}, {49, 22}, {49, 39}, {23, 39}}}, 0xFFF0E6D2);
-	for(std::size_t i = 0; i < u.figure.badge.size() && i < 2; ++i) {
-		draw_letter(pic, u.figure.badge[i], 25 + static_cast<int>(i) * 12, 24, 2, c.detail);
+	for(const bool reflected : {false, true}) {
+		for(std::size_t i = 0; i < u.figure.badge.size() && i < 2; ++i) {
+			draw_letter(pic, u.figure.badge[i], 24 + static_cast<int>(i) * 6, 24, 1, 2, c.detail, reflected);
+		}
 	}
 	return pic;
 }

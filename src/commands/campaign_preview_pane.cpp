@@ -16,6 +16,9 @@ namespace dialogs {
 namespace {
 
 constexpr int text_size = 12;
+// The pane's own size, and its margins: the frame's 10 pixels each side, the text's 10 more.
+constexpr int pane_w = 430, pane_h = 440;
+constexpr int frame_margin = 10, text_margin = 10;
 
 } // namespace
 
@@ -23,7 +26,31 @@ campaign_preview_pane::campaign_preview_pane(CVideo& video,
 	std::vector<std::pair<std::string, std::string>>* descriptions)
 	: gui::preview_pane(video), descriptions_(descriptions)
 {
-	set_size(430, 440);
+	set_size(pane_w, pane_h);
+}
+
+void campaign_preview_pane::fit_contents(int max_w, int max_h)
+{
+	std::vector<surface> pictures;
+	int w = pane_w;
+	for(const auto& entry : *descriptions_) {
+		pictures.push_back(
+			entry.second.empty() ? surface() : image::get_image(image::locator(entry.second), image::UNSCALED));
+		if(!pictures.back().null()) {
+			w = std::max(w, pictures.back()->w + 2 * frame_margin);
+		}
+	}
+	w = std::max(pane_w, std::min(w, max_w));
+	const int text_w = w - 2 * (frame_margin + text_margin);
+	const int line_h = font::get_max_height(text_size);
+	int h = pane_h;
+	for(std::size_t i = 0; i < descriptions_->size(); ++i) {
+		const int lines = static_cast<int>(description_lines((*descriptions_)[i].first, text_w).size());
+		const int picture_h = pictures[i].null() ? 0 : pictures[i]->h;
+		// As drawn: the text from 10 pixels down, one line's gap, the picture, a margin below.
+		h = std::max(h, text_margin + lines * line_h + line_h + picture_h + text_margin);
+	}
+	set_size(static_cast<unsigned>(w), static_cast<unsigned>(std::max(pane_h, std::min(h, max_h))));
 }
 
 void campaign_preview_pane::set_selection(int index)

@@ -25,6 +25,13 @@ public:
 	void set_selection(int index) override;
 	int index() const { return index_; }
 
+	/**
+	 * Grows the pane from its 430 x 440 pixels to what the widest picture and
+	 * the tallest description with its picture need, at most @a max_w by
+	 * @a max_h (never below its own size).
+	 */
+	void fit_contents(int max_w, int max_h);
+
 	/** Where the picture goes: its rectangle after cutting, for the text bottom @a text_bottom and @a line_h. */
 	static SDL_Rect image_place(const SDL_Rect& area, int text_bottom, int line_h, int image_w, int image_h);
 	/** The description's lines as drawn: wrapped to @a width, stripped; none for invalid UTF-8. */

@@ -921,6 +921,11 @@ void menu_handler::save_game(const std::string& message, int dialog_type, bool h
 	}
 }
 
+std::string menu_handler::autosave_label(const std::string& label) const
+{
+	return autosave_label_ && autosave_label_->first == label ? autosave_label_->second : label;
+}
+
 void menu_handler::autosave(const std::string& label, unsigned turn, const config& starting_pos) const
 {
 	if(game_config::disable_autosave) {
@@ -929,10 +934,16 @@ void menu_handler::autosave(const std::string& label, unsigned turn, const confi
 	const unsigned start = events::get_ticks();
 	std::string name = autosave_name(label, turn);
 	try {
-		// A network game's label comes from its host: its autosaves take free names.
+		// A network game's label comes from its host: the game takes a free one at its first autosave and
+		// keeps it, so that its autosaves stay together; only a file this run did not write moves it on.
 		if(gamestate_.campaign_type == "multiplayer") {
-			name = autosave_name(own_save_label(label, [turn](const std::string& l) { return autosave_name(l, turn); }),
-				turn);
+			const std::string gz = preferences::compress_saves() ? ".gz" : "";
+			name = autosave_name(autosave_label(label), turn);
+			if(!autosave_label_ || autosave_label_->first != label
+				|| (save_game_exists(name) && !written_this_run(name + gz))) {
+				autosave_label_.emplace(label, own_autosave_label(label));
+				name = autosave_name(autosave_label_->second, turn);
+			}
 		}
 		config snapshot;
 		write_game_snapshot(snapshot);

@@ -15,7 +15,9 @@
 #include "units/unit_map.hpp"
 #include "widgets/dialog.hpp"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class config;
@@ -65,8 +67,11 @@ public:
 	 * translated, and the turn; autosaves of every game beyond the
 	 * "auto_save_max" preference go, oldest first (61 keeps them all); the
 	 * player's own saves never do. A save that fails is reported and play goes on.
+	 * A network game's autosaves all take the one free label its first chose.
 	 */
 	void autosave(const std::string& label, unsigned turn, const config& starting_pos) const;
+	/** The label the autosaves of the game @a label are written under. */
+	std::string autosave_label(const std::string& label) const;
 	/**
 	 * Saves the game (the snapshot and the replay, or the replay alone with
 	 * @a replay) under the name the player gives in the save dialog with
@@ -268,6 +273,8 @@ private:
 	std::string search_text_;
 	map_location search_hit_;
 	std::string previous_recruit_;
+	/** The game's label and the label its autosaves took; none before its first autosave. */
+	mutable std::optional<std::pair<std::string, std::string>> autosave_label_;
 };
 
 } // namespace events

@@ -15,6 +15,7 @@
 #include "units/unit_type.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace dialogs {
 
@@ -23,6 +24,16 @@ namespace {
 std::string colour_markup(const unit_color& c)
 {
 	return font::color2markup(SDL_Color{c.r, c.g, c.b, 0});
+}
+
+/** The colour prefix @a markup ("<r,g,b>") raised to stand out on the pane, as the sidebar raises its own. */
+std::string readable(const std::string& markup)
+{
+	unsigned r = 0, g = 0, b = 0;
+	if(std::sscanf(markup.c_str(), "<%u,%u,%u>", &r, &g, &b) != 3 || r > 255 || g > 255 || b > 255) {
+		return markup;
+	}
+	return font::readable_markup(static_cast<rgb_color>(r << 16 | g << 8 | b));
 }
 
 std::string join_names(const std::vector<std::string>& items)
@@ -85,8 +96,11 @@ std::vector<std::string> unit_preview_pane::text_lines(const details& d) const
 		abilities.push_back(dsgettext("korvane", a.c_str()));
 	}
 	lines.push_back(join_names(abilities));
-	lines.push_back(d.hp_color + _("HP: ") + std::to_string(d.hitpoints) + "/" + std::to_string(d.max_hitpoints));
-	lines.push_back(d.xp_color + _("XP: ") + std::to_string(d.experience) + "/" + std::to_string(d.max_experience));
+	// The darkest experience colours (an enemy near its last advancement) vanish on the pane's grey.
+	lines.push_back(
+		readable(d.hp_color) + _("HP: ") + std::to_string(d.hitpoints) + "/" + std::to_string(d.max_hitpoints));
+	lines.push_back(
+		readable(d.xp_color) + _("XP: ") + std::to_string(d.experience) + "/" + std::to_string(d.max_experience));
 	if(weapons_) {
 		lines.push_back(_("Moves: ") + std::to_string(d.movement_left) + "/" + std::to_string(d.total_movement));
 		for(const attack_type& at : d.attacks) {

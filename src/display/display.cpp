@@ -1116,7 +1116,10 @@ bool display::draw_init()
 	if(redraw_background_) {
 		const SDL_Rect rect = map_outside_area();
 		surface screen = screen_.get_surface();
-		const surface bg = image::get_image(image::locator(theme_.border().background_image), image::UNSCALED);
+		// A theme without a border background names none: nothing to fetch (and no empty name to log).
+		const std::string& background = theme_.border().background_image;
+		const surface bg =
+			background.empty() ? surface() : image::get_image(image::locator(background), image::UNSCALED);
 		if(!screen.null() && !bg.null() && bg->w > 0 && bg->h > 0) {
 			const clip_rect_setter clip(screen, rect);
 			const int cols = (rect.w + bg->w - 1) / bg->w, rows = (rect.h + bg->h - 1) / bg->h;

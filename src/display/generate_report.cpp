@@ -29,6 +29,11 @@ namespace reports {
 
 namespace {
 
+// The weapon ranges and damage types the game's units use: the data names them untranslated, so the
+// catalogue takes them from here, where the sidebar (and the recruit dialog) look them up.
+[[maybe_unused]] constexpr const char* weapon_words[] = {N_("melee"), N_("ranged"), N_("blade"), N_("pierce"),
+	N_("impact"), N_("fire"), N_("frost"), N_("spirit")};
+
 /** Everything one call reads, so the kinds need not pass fourteen values along. */
 struct report_inputs
 {

@@ -454,6 +454,7 @@ bool theme::set_resolution(const SDL_Rect& screen)
 	labels_.clear();
 	status_.clear();
 	menus_.clear();
+	border_ = tborder();
 	add_object(*chosen);
 	restore_titles(titles);
 	theme_reset_event_.notify_observers();
@@ -501,10 +502,9 @@ void theme::add_object(const config& cfg)
 		}
 		DBG_LOG(lg::log_domain_display) << "done adding menu...\n";
 	}
+	// What is added (the replay viewer's buttons) keeps the map's border unless it brings its own.
 	if(const config* c = cfg.child("main_map_border")) {
 		border_ = tborder(*c);
-	} else {
-		border_ = tborder();
 	}
 }
 

@@ -363,7 +363,7 @@ void create::layout_children(const SDL_Rect& rect)
 
 	const int x2 = x1 + 210;
 	const int w = width - x2;
-	const int x3 = x2 + w / 2 + 5;
+	int x3 = x2 + w / 2 + 5;
 	turns_label_.set_location(x2, y1);
 	turns_slider_.set_width(w);
 	turns_slider_.set_location(x2, y1 + 6 + turns_label_.height());
@@ -374,9 +374,6 @@ void create::layout_children(const SDL_Rect& rect)
 	xp_slider_.set_width(w);
 	xp_slider_.set_location(x2, below(xp_label_, 6));
 
-	for(gui::slider* s : {&init_time_slider_, &turn_bonus_slider_, &reservoir_slider_, &action_bonus_slider_}) {
-		s->set_width(w / 2 - 5);
-	}
 	const std::pair<gui::widget*, gui::widget*> rows[] = {
 		{&map_settings_box_, &fog_box_},
 		{&observers_box_, &shroud_box_},
@@ -386,6 +383,21 @@ void create::layout_children(const SDL_Rect& rect)
 		{&reservoir_label_, &action_bonus_label_},
 		{&reservoir_slider_, &action_bonus_slider_},
 	};
+	// A longer text (a translation) moves the second column right as far as its own widest text allows.
+	int widest_first = 0, widest_second = 0;
+	for(const auto& row : rows) {
+		if(dynamic_cast<const gui::slider*>(row.first) == nullptr) {
+			widest_first = std::max(widest_first, static_cast<int>(row.first->width()));
+			widest_second = std::max(widest_second, static_cast<int>(row.second->width()));
+		}
+	}
+	x3 = std::max(x3, std::min(x2 + widest_first + 10, xpos + width - widest_second));
+	for(gui::slider* s : {&init_time_slider_, &reservoir_slider_}) {
+		s->set_width(x3 - x2 - 10);
+	}
+	for(gui::slider* s : {&turn_bonus_slider_, &action_bonus_slider_}) {
+		s->set_width(std::min(w / 2 - 5, xpos + width - x3));
+	}
 	const gui::widget* above = &xp_slider_;
 	for(const auto& row : rows) {
 		const int y = below(*above, 6);

@@ -198,6 +198,14 @@ void wait::leader_preview_pane::draw_contents()
 		area.y + 162 + combo_offset, area.w);
 
 	const int combo_x = leader_rect.x + leader_rect.w + 16;
+	// The boxes were made from empty lists: they take the pane's width beside the labels, so that
+	// leaders whose names begin alike ("Ysk Gravewright", "Ysk Glimmer") stay apart.
+	const unsigned combo_w = static_cast<unsigned>(std::max(0, area.x + static_cast<int>(area.w) - combo_x));
+	for(gui::combo* box : {&leader_combo_, &gender_combo_}) {
+		if(box->width() != combo_w) {
+			box->set_size(combo_w, box->height());
+		}
+	}
 	leader_combo_.set_location(combo_x, leader_rect.y + combo_offset);
 	gender_combo_.set_location(combo_x, gender_rect.y + (static_cast<int>(gender_rect.h) - gender_box_h) / 2);
 }

@@ -411,7 +411,7 @@ int play_controller::previous_human_side(int side_num) const
 
 std::string play_controller::autosave_name(unsigned turn) const
 {
-	return ::autosave_name(gamestate_.label, turn);
+	return ::autosave_name(menu_handler_.autosave_label(gamestate_.label), turn);
 }
 
 void play_controller::thin_autosave_entries(std::vector<std::string>& items)

@@ -200,7 +200,7 @@ std::string play_controller::menu_item_image(HOTKEY_COMMAND command, int index) 
 	if(index >= 0 && static_cast<std::size_t>(index) < kvl_commands_.size()) {
 		const kvl_menu_item* item = kvl_commands_[static_cast<std::size_t>(index)];
 		if(item != nullptr) {
-			return item->image.empty() ? std::string("buttons/KVL-custom.png") : item->image;
+			return item->image.empty() ? game_config::kvl_menu_item_image : item->image;
 		}
 	}
 	return std::string();

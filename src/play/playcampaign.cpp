@@ -364,8 +364,15 @@ void clean_autosaves(const std::string& label, bool only_written_here)
 }
 
 level_result play_scenarios(map_screen& disp, game_state& state, const config& game_config, const game_data& units_data,
-	upload_log& log, io_type io, bool skip_replay)
+	upload_log& log, io_type io, bool skip_replay, bool* failed)
 {
+	// A player's Quit and an error both end the chain with quit; only the caller tells them apart.
+	const auto fail = [failed] {
+		if(failed != nullptr) {
+			*failed = true;
+		}
+		return level_result::quit;
+	};
 	const std::string type = state.campaign_type.empty() ? std::string("scenario") : state.campaign_type;
 	const save_info_scope save_info(state);
 
@@ -464,7 +471,7 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 			}
 		});
 		if(!played) {
-			return level_result::quit;
+			return fail();
 		}
 
 		state.snapshot = config();
@@ -520,7 +527,7 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 			}
 			// The host's state, the players' units with it: a unit the registry refuses ends the game, as in play.
 			if(!guarded(disp, [&] { state = game_state(&units_data, starting_pos, false); })) {
-				return level_result::quit;
+				return fail();
 			}
 			scenario = &starting_pos;
 			from_host = true;
@@ -563,7 +570,7 @@ level_result play_scenarios(map_screen& disp, game_state& state, const config& g
 		utils::string_map symbols;
 		symbols["scenario"] = state.scenario;
 		show_error_box(disp, utils::expand_variables_from_map(_("Unknown scenario: '$scenario|'"), symbols));
-		return level_result::quit;
+		return fail();
 	}
 
 	if(state.campaign_type == "scenario" && preferences::delete_saves()) {

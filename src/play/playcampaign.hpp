@@ -42,10 +42,11 @@ campaign_question_function& campaign_question_hook();
  * each next scenario to the other players; a joined player (io_client) asks
  * for it and waits (Cancel: level_result::quit). Load requests
  * (game::load_game_exception), a closed window and network errors pass to the
- * caller.
+ * caller. An error shown in the error box ends the chain with
+ * level_result::quit and sets @a *failed when it is given.
  */
 level_result play_scenarios(map_screen& disp, game_state& state, const config& game_config, const game_data& units_data,
-	upload_log& log, io_type io, bool skip_replay);
+	upload_log& log, io_type io, bool skip_replay, bool* failed = nullptr);
 
 /** Plays one scenario with the single-player controller; its result. */
 level_result play_singleplayer_scenario(const game_data& units_data, const config& game_config, config& level,

@@ -227,6 +227,13 @@ level_result playsingle_controller::play_scenario(const std::vector<config*>& st
 		}
 
 		if(result == level_result::victory || result == level_result::defeat) {
+			if(display_ != nullptr) {
+				// The end may come inside a move (a captured village): the map and the sidebar show
+				// its outcome, the village in its new flag and the counter, before any notice.
+				display_->invalidate_all();
+				display_->invalidate_game_status();
+				display_->draw();
+			}
 			gamestate_.completion = result == level_result::victory ? "victory" : "defeat";
 			recorder.set_save_info_completion(gamestate_.completion);
 			if(observed) {

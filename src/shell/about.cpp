@@ -17,6 +17,8 @@
 #include "widgets/button.hpp"
 #include "widgets/dialog_frame.hpp"
 
+#include <libintl.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -90,27 +92,31 @@ void set_about(const config& cfg)
 			continue;
 		}
 		const std::string id = (*campaign)["id"].str();
-		std::string text;
+		// Kept translatable, so that the credits come in the language chosen after start-up too;
+		// the lines are split and stripped when they are read.
+		translatable_string text;
 		for(const config* about : abouts) {
-			std::string title = (*about)["title"].str();
+			const translatable_string& title = (*about)["title"];
 			if(!title.empty()) {
-				if(title[0] == '_') {
+				text += "+";
+				if(title.str()[0] == '_') {
 					// Translated in the text domain in force, as the data asks.
-					title = sgettext(title.c_str() + 1);
+					text += translatable_string(title.str().substr(1), textdomain(nullptr));
+				} else {
+					text += title;
 				}
-				text += "+" + title + "\n";
+				text += "\n";
 			}
-			for(const std::string& line : text_lines((*about)["text"].str())) {
-				text += "    " + line + "\n";
-			}
+			text += (*about)["text"];
+			text += "\n";
 			for(const config* entry : about->get_children("entry")) {
-				text += "    " + (*entry)["name"].str() + "\n";
+				text += (*entry)["name"];
+				text += "\n";
 			}
 			append_images(campaign_images[id], (*about)["images"].str());
 		}
 		config& section = credits_sections.add_child("about");
-		// As translated now: a later language change leaves these.
-		section["title"] = (*campaign)["name"].str();
+		section["title"] = (*campaign)["name"];
 		section["id"] = id;
 		section["text"] = text;
 	}
@@ -137,6 +143,8 @@ void add_lines(std::vector<std::string>& res, const config& c)
 std::vector<std::string> get_text(const std::string& campaign)
 {
 	std::vector<std::string> res;
+	// In the language in force, which may have changed since the sections were collected.
+	credits_sections.reset_translation();
 	const config::child_list& sections = credits_sections.get_children("about");
 	if(!campaign.empty()) {
 		for(const config* section : sections) {

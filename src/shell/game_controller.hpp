@@ -347,9 +347,10 @@ private:
 	 * Plays state_ on this machine through the campaign loop, with the
 	 * statistics log enabled or not; the result of its last scenario. None
 	 * when the player asked during the game to load a save, which is then in
-	 * loaded_game_; other errors pass.
+	 * loaded_game_; other errors pass. An error shown in its box sets
+	 * @a *failed when it is given.
 	 */
-	std::optional<level_result> play_here(bool log_enabled);
+	std::optional<level_result> play_here(bool log_enabled, bool* failed = nullptr);
 
 	/** Downloads and installs @a name of the server's list @a campaigns, noting its version and uploads. */
 	void install_addon(const std::string& name, const std::string& version, const std::string& uploads,

@@ -52,12 +52,20 @@ bool game_controller::new_campaign()
 	}
 
 	dialogs::campaign_preview_pane pane(disp().video(), &descriptions);
+	const int screen_w = disp().video().width();
+	// Room for the picture and the whole description, as far as the screen has it.
+	pane.fit_contents(screen_w * 55 / 100, disp().video().height() - 200);
 	gui::dialog chooser(disp(), _("Play a campaign"), " ", gui::dialog::OK_CANCEL);
 	chooser.set_menu(items);
 	chooser.add_pane(&pane);
 
 	gui::dialog::dimension_measurements dim = chooser.layout();
-	const int screen_w = disp().video().width();
+	// The pane starts beside the menu, below the title: the frame grows by that much for it.
+	const int below_title = dim.menu_y - dim.y;
+	if(below_title > 0) {
+		pane.set_size(pane.width(), pane.height() + static_cast<unsigned>(below_title));
+		dim = chooser.layout();
+	}
 	const int frame_w = chooser.get_frame().get_layout().exterior.w;
 	// On a narrow screen the pane takes what room is left.
 	if(screen_w < 850 && screen_w - frame_w > 20) {
@@ -65,8 +73,11 @@ bool game_controller::new_campaign()
 		dim = chooser.layout();
 	}
 	SDL_Rect& pane_area = dim.panes[&pane];
+	// From the menu's top to the frame's bottom: a short list of campaigns leaves the pane its room.
+	const int menu_h = dim.menu_height >= 0 ? dim.menu_height : static_cast<int>(chooser.get_menu().height());
+	const int room = pane_area.y + pane_area.h - dim.menu_y;
 	pane_area.y = static_cast<Sint16>(dim.menu_y);
-	pane_area.h = static_cast<Uint16>(dim.menu_height >= 0 ? dim.menu_height : chooser.get_menu().height());
+	pane_area.h = static_cast<Uint16>(std::max({menu_h, room, 0}));
 	chooser.set_layout(dim);
 
 	const int chosen = chooser.show();

@@ -213,9 +213,14 @@ bool game_controller::play_multiplayer_commandline()
 	state_.scenario = "";
 	state_.snapshot = built.level;
 	try {
-		if(!play_here(false)) {
+		bool failed = false;
+		if(!play_here(false, &failed)) {
 			// The title loop loads the save the player asked for.
 			return true;
+		}
+		if(failed) {
+			// The scenario that could not be played was named in the error box.
+			exit_code_ = command_line::exit_failure;
 		}
 	} catch(const game::error& e) {
 		std::cerr << "caught error: '" << e.message << "'\n";

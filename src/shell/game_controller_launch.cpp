@@ -85,12 +85,12 @@ bool game_controller::load_game_data()
 	return false;
 }
 
-std::optional<level_result> game_controller::play_here(bool log_enabled)
+std::optional<level_result> game_controller::play_here(bool log_enabled, bool* failed)
 {
 	try {
 		// Its end writes the summary, before any handler below runs.
 		upload_log log(log_enabled);
-		return play_scenarios(disp(), state_, game_config_, units_data_, log, io_none, false);
+		return play_scenarios(disp(), state_, game_config_, units_data_, log, io_none, false, failed);
 	} catch(const game::load_game_exception& e) {
 		loaded_game_ = e.game;
 		loaded_game_show_replay_ = e.show_replay;

@@ -412,18 +412,39 @@ bool written_this_run(const std::string& name)
 	return is_valid_save_name(name) && written_files.count(saves_path(file_form(name))) != 0;
 }
 
-std::string own_save_label(const std::string& label, const std::function<std::string(const std::string&)>& name_of)
+namespace {
+
+/** The first of @a label, "label (2)", "label (3)"... that @a is_free takes. */
+std::string first_free_label(const std::string& label, const std::function<bool(const std::string&)>& is_free)
 {
-	const std::string gz = preferences::compress_saves() ? ".gz" : "";
 	for(int n = 1; n <= 1000; ++n) {
 		const std::string candidate =
 			n == 1 ? label : (label.empty() ? "" : label + " ") + "(" + std::to_string(n) + ")";
-		const std::string name = name_of(candidate);
-		if(!save_game_exists(name) || written_this_run(name + gz)) {
+		if(is_free(candidate)) {
 			return candidate;
 		}
 	}
 	throw game::save_game_failed(_("Could not write to file"));
+}
+
+} // namespace
+
+std::string own_save_label(const std::string& label, const std::function<std::string(const std::string&)>& name_of)
+{
+	const std::string gz = preferences::compress_saves() ? ".gz" : "";
+	return first_free_label(label, [&name_of, &gz](const std::string& candidate) {
+		const std::string name = name_of(candidate);
+		return !save_game_exists(name) || written_this_run(name + gz);
+	});
+}
+
+std::string own_autosave_label(const std::string& label)
+{
+	const std::vector<save_info> saves = get_saves_list();
+	return first_free_label(label, [&saves](const std::string& candidate) {
+		return std::none_of(saves.begin(), saves.end(),
+			[&candidate](const save_info& s) { return is_autosave_name(candidate, s.name); });
+	});
 }
 
 void note_autosave(const std::string& label, const std::string& name)

@@ -115,6 +115,13 @@ bool written_this_run(const std::string& name);
  * Throws game::save_game_failed when none is free.
  */
 std::string own_save_label(const std::string& label, const std::function<std::string(const std::string&)>& name_of);
+/**
+ * The label of a game's autosaves, chosen once at its start: @a label when no
+ * autosave of it is listed (whoever wrote it), else the first free one of
+ * "label (2)", "label (3)"... so that one game's autosaves share one name and
+ * never mix with another game's. Throws game::save_game_failed when none is free.
+ */
+std::string own_autosave_label(const std::string& label);
 /** Notes that this run wrote the autosave @a name (as listed) of the game @a label. */
 void note_autosave(const std::string& label, const std::string& name);
 /** The autosaves of the game @a label this run wrote, as listed. */

@@ -334,6 +334,15 @@ bool textbox::requires_event_focus(const SDL_Event* event) const
 	}
 }
 
+void textbox::process_event()
+{
+	scrollarea::process_event();
+	// A box that lost the focus to another one is told nothing else: without a redraw its caret would stay.
+	if(!hidden() && !dirty() && drawn_focused_ != focus(nullptr)) {
+		set_dirty();
+	}
+}
+
 void textbox::handle_event(const SDL_Event& event)
 {
 	scrollarea::handle_event(event);
@@ -502,7 +511,8 @@ void textbox::handle_key(const SDL_Event& event)
 void textbox::draw_contents()
 {
 	const SDL_Rect a = content_area();
-	draw_tinted_rectangle(a.x, a.y, a.w, a.h, 0, 0, 0, focus(nullptr) ? bg_alpha_focused_ : bg_alpha_,
+	drawn_focused_ = focus(nullptr);
+	draw_tinted_rectangle(a.x, a.y, a.w, a.h, 0, 0, 0, drawn_focused_ ? bg_alpha_focused_ : bg_alpha_,
 		screen().get_surface());
 	if(!rendered()) {
 		refresh_layout(true);
@@ -554,7 +564,7 @@ void textbox::draw_contents()
 		top = bottom;
 	}
 	// The caret shows where typing goes: in the box with the focus only.
-	if(is_editable_ && focus(nullptr)) {
+	if(is_editable_ && drawn_focused_) {
 		const SDL_Rect& loc = location();
 		const int x = cursor_x_ == 0 ? loc.x : loc.x + cursor_x_ - 1;
 		draw_tinted_rectangle(x, loc.y, 1, loc.h, 255, 255, 255, 1.0, target);

@@ -55,6 +55,8 @@ public:
 	void set_location(const SDL_Rect& rect) override;
 	using widget::set_location;
 	void handle_event(const SDL_Event& event) override;
+	/** Also redraws the box when the focus came or went since it was drawn: the caret follows the focus. */
+	void process_event() override;
 	bool requires_event_focus(const SDL_Event* event = nullptr) const override;
 
 protected:
@@ -101,6 +103,8 @@ private:
 	int line_h_ = 0;
 	int y_offset_ = 0;
 	double bg_alpha_, bg_alpha_focused_;
+	/** Whether the box held the focus when it was last drawn (its caret and background show it). */
+	bool drawn_focused_ = false;
 };
 
 } // namespace gui

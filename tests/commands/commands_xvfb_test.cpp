@@ -127,6 +127,8 @@ TEST_F(XvfbCommands, AttackDialog)
 	auto& c = *controller;
 	// The name a computer side's leader has in a network game, longer than its pane is wide.
 	unit_at(defender_hex).set_user_description("Computer player of the eastern marshes");
+	// An enemy with experience: its XP line is drawn in the experience colour.
+	unit_at(defender_hex).set_experience(1);
 	std::size_t best = 0;
 	std::vector<battle_context> weapons = usable_weapons(c.map(), c.teams(), c.units(), c.status(),
 		korvane::test::command_unit_data().data, attacker_hex, defender_hex, best);

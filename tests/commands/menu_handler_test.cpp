@@ -7,10 +7,12 @@
 #include "replay/replay.hpp"
 #include "sides/savegame.hpp"
 #include "support/headless_play.hpp"
+#include "support/test_support.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -40,6 +42,60 @@ TEST_F(menu_handler_test, autosaves_are_named_by_turn_and_the_oldest_beyond_the_
 	}
 	c.expand_autosaves(items);
 	EXPECT_EQ(items, (std::vector<std::string>{"Back to turn 5", "Back to turn 4", "Back to turn 3"}));
+}
+
+TEST_F(menu_handler_test, a_network_games_autosaves_keep_the_one_free_label_its_first_took)
+{
+	const std::string gz = preferences::compress_saves() ? ".gz" : "";
+	const auto path_of = [&gz](const std::string& listed) {
+		std::string file = listed + gz;
+		save_name_to_file(file);
+		return get_saves_dir() + "/" + file;
+	};
+	// A save another run wrote: its file holds only a newline.
+	const auto write_elsewhere = [&path_of](const std::string& listed) { std::ofstream(path_of(listed)) << "\n"; };
+	const auto written_elsewhere = [&path_of](const std::string& listed) {
+		return korvane::test::slurp(path_of(listed)) == "\n";
+	};
+	write_elsewhere("Crossing-Auto-Save3");
+	state.campaign_type = "multiplayer";
+	auto* c = &start(crossing_level());
+	c->init_gui();
+	for(unsigned turn = 1; turn <= 4; ++turn) {
+		c->menu().autosave(state.label, turn, level);
+	}
+	// Every turn under the label the first autosave found free, not only the turns the other game missed.
+	for(unsigned turn = 1; turn <= 4; ++turn) {
+		SCOPED_TRACE(turn);
+		EXPECT_TRUE(save_game_exists("Crossing (2)-Auto-Save" + std::to_string(turn)));
+		EXPECT_EQ(save_game_exists("Crossing-Auto-Save" + std::to_string(turn)), turn == 3);
+	}
+	EXPECT_TRUE(written_elsewhere("Crossing-Auto-Save3"));
+	// The menu offers the game's own autosaves.
+	for(int t = 1; t < 4; ++t) {
+		ASSERT_TRUE(c->status().next_turn());
+	}
+	std::vector<std::string> items{"AUTOSAVES"};
+	c->expand_autosaves(items);
+	ASSERT_FALSE(c->autosave_names().empty());
+	EXPECT_EQ(c->autosave_names().front(), "Crossing (2)-Auto-Save4" + gz);
+
+	// A file another run wrote under the kept label meanwhile is never replaced: the game moves on, and stays.
+	write_elsewhere("Crossing (2)-Auto-Save5");
+	c->menu().autosave(state.label, 5, level);
+	c->menu().autosave(state.label, 6, level);
+	EXPECT_TRUE(written_elsewhere("Crossing (2)-Auto-Save5"));
+	EXPECT_TRUE(save_game_exists("Crossing (3)-Auto-Save5"));
+	EXPECT_TRUE(save_game_exists("Crossing (3)-Auto-Save6"));
+	EXPECT_FALSE(save_game_exists("Crossing (2)-Auto-Save6"));
+
+	// The next game of this run takes a label of its own rather than the first game's turn 1.
+	const std::string first_game_turn_1 = korvane::test::slurp(path_of("Crossing (2)-Auto-Save1"));
+	c = &start(crossing_level());
+	c->init_gui();
+	c->menu().autosave(state.label, 1, level);
+	EXPECT_TRUE(save_game_exists("Crossing (4)-Auto-Save1"));
+	EXPECT_EQ(korvane::test::slurp(path_of("Crossing (2)-Auto-Save1")), first_game_turn_1);
 }
 
 TEST_F(menu_handler_test, a_game_is_saved_under_the_name_the_player_confirms)

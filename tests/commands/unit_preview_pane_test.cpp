@@ -1,6 +1,7 @@
 #include "commands/unit_preview_pane.hpp"
 
 #include "display/game_display.hpp"
+#include "media/font.hpp"
 #include "media/video.hpp"
 #include "support/command_play.hpp"
 #include "support/pixel_support.hpp"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,31 @@ TEST_F(unit_preview_pane_test, type_details_take_the_musthave_traits_by_gender_a
 	std::vector<const unit_type*> none{nullptr};
 	unit_types_preview_pane empty(gui(), nullptr, none, 1);
 	EXPECT_TRUE(empty.get_details().type_name.empty());
+}
+
+TEST_F(unit_preview_pane_test, the_darkest_experience_colour_is_raised_to_stand_out_from_the_pane)
+{
+	std::vector<const unit_type*> types{type("Fixture Veteran")};
+	unit_types_preview_pane pane(gui(), nullptr, types, 2);
+	ASSERT_EQ(pane.get_details().xp_color, "<100,0,150>");
+	draw_at(pane, 100, 100);
+	// The raised colour as the markup gives it: "<r,g,b>".
+	unsigned r = 0, g = 0, b = 0;
+	ASSERT_EQ(std::sscanf(font::readable_markup(0x640096).c_str(), "<%u,%u,%u>", &r, &g, &b), 3);
+	const Uint32 raised = r << 16 | g << 8 | b;
+	ASSERT_NE(raised, 0x640096u);
+	const std::vector<Uint32> px = korvane::test::argb_of(video.get_surface());
+	const SDL_Rect at = pane.location();
+	int dark = 0, readable = 0;
+	for(int y = at.y; y < at.y + at.h; ++y) {
+		for(int x = at.x; x < at.x + at.w; ++x) {
+			const Uint32 c = px[static_cast<std::size_t>(y * video.get_surface()->w + x)] & 0xFFFFFF;
+			dark += c == 0x640096 ? 1 : 0;
+			readable += c == raised ? 1 : 0;
+		}
+	}
+	EXPECT_EQ(dark, 0);
+	EXPECT_GT(readable, 5) << "the XP line in its raised colour";
 }
 
 TEST_F(unit_preview_pane_test, a_stoned_unit_has_no_moves_and_the_full_form_lists_moves_and_attacks)

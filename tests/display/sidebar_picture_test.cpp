@@ -103,7 +103,7 @@ TEST_F(sidebar_picture, SidebarAndLabels)
 	// Text reports leave some dozens of glyph pixels on their backgrounds.
 	for(const reports::TYPE type : {reports::UNIT_DESCRIPTION, reports::UNIT_TYPE, reports::UNIT_HP, reports::UNIT_XP,
 			reports::UNIT_MOVES, reports::UNIT_WEAPONS, reports::TURN, reports::GOLD, reports::VILLAGES,
-			reports::POSITION, reports::TERRAIN, reports::REPORT_CLOCK}) {
+			reports::POSITION, reports::TERRAIN, reports::REPORT_COUNTDOWN}) {
 		EXPECT_GT(changed(blank, item(type)), 15) << reports::report_name(type);
 	}
 	EXPECT_EQ(changed(blank, item(reports::UNIT_AMLA)), 0) << "no advancements taken";

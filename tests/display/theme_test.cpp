@@ -714,6 +714,31 @@ TEST(DefaultTheme, HasAStatusItemForEveryReportAtBothSizes)
 	EXPECT_EQ(t.menus()[2].title(), "End scenario") << "the title survives the change of resolution";
 }
 
+TEST(DefaultTheme, ShowsOneClockAtBothSizes)
+{
+	// The countdown shows the wall clock in a game without a timer: a clock item beside it would show it twice.
+	theme t(default_theme_cfg(), screen(1024, 768));
+	for(const SDL_Rect& size : {screen(1024, 768), screen(800, 600)}) {
+		ASSERT_TRUE(t.set_resolution(size));
+		EXPECT_EQ(t.get_status_item("report_clock"), nullptr) << size.w;
+		EXPECT_NE(t.get_status_item("report_countdown"), nullptr) << size.w;
+	}
+}
+
+TEST(DefaultTheme, TheReplayViewersChangesKeepTheMapsBorder)
+{
+	const config& cfg = default_theme_cfg();
+	theme t(cfg, screen(1024, 768));
+	const config* replay = cfg.child("resolution") != nullptr ? cfg.child("resolution")->child("replay") : nullptr;
+	ASSERT_NE(replay, nullptr);
+	ASSERT_NE(replay->child("add"), nullptr) << "the viewer's buttons are added";
+	t.modify(*replay);
+	// Its buttons bring no border of their own: the map keeps the one it had, and no picture goes unnamed.
+	EXPECT_EQ(t.border().tile_image, "off-map/alpha.png");
+	EXPECT_EQ(t.border().background_image, "terrain/off-map/background.png");
+	EXPECT_EQ(t.border().corner_image_top_left, "terrain/off-map/border-top-left.png");
+}
+
 /** One colour per kind of element. */
 struct kind_colour
 {
@@ -784,8 +809,8 @@ TEST(DefaultTheme, DrawsItsRectanglesAtBothSizes)
 		const char* name;
 		const char* checksum;
 	} const cases[] = {
-		{1024, 768, "DefaultTheme.1024x768", "69dd5fb7440fabf45a573922c6a3f2ab239788d7"},
-		{800, 600, "DefaultTheme.800x600", "31e402d9912816057277f388513ad7c8c92aeafa"},
+		{1024, 768, "DefaultTheme.1024x768", "b02c01a3a7be7ff52cf7c2a140d98144f7dc2a8c"},
+		{800, 600, "DefaultTheme.800x600", "71d99f337a69e4c90f0b917864af937393a8584d"},
 	};
 	for(const auto& c : cases) {
 		const surface s = draw_default_theme(c.w, c.h);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,6 +125,29 @@ TEST_F(XvfbTwoRaces, EachSideWearsItsTeamColour)
 	EXPECT_EQ(sashes[1].size(), 1u) << "one colour for every unit of side 1";
 	EXPECT_EQ(sashes[2].size(), 1u) << "one colour for every unit of side 2";
 	EXPECT_NE(*sashes[1].begin(), *sashes[2].begin()) << "the two sides wear different colours";
+}
+
+TEST_F(XvfbTwoRaces, AUnitFacingLeftShowsTheBadgePlateAsItDoesFacingRight)
+{
+	ASSERT_NE(board.units.begin(), board.units.end());
+	const map_location loc = board.units.begin()->first;
+	unit& u = board.units.begin()->second;
+	// The plate at the chest, as the display drew it.
+	const auto plate = [&](const game_display& d) {
+		std::vector<Uint32> px;
+		for(int y = 22; y < 39; ++y) {
+			for(int x = 23; x < 49; ++x) {
+				px.push_back(at(d.get_location_x(loc) + x, d.get_location_y(loc) + y) & 0xFFFFFF);
+			}
+		}
+		return px;
+	};
+	u.set_facing(map_location::south_east);
+	const std::vector<Uint32> right = plate(*ready());
+	u.set_facing(map_location::south_west);
+	const auto d = ready();
+	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(), "unit_facing_left").empty());
+	EXPECT_EQ(plate(*d), right) << u.type_id();
 }
 
 TEST_F(XvfbTwoRaces, AVillageAtNightIsTheVillageInNightColours)

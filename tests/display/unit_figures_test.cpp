@@ -58,6 +58,33 @@ TEST(UnitFigures, NoTwoTypesOfARaceShareAFigure)
 	}
 }
 
+TEST(UnitFigures, TheBadgePlateIsTheSameWhenTheUnitFacesLeft)
+{
+	std::map<std::string, placeholders::picture> pictures;
+	ASSERT_TRUE(
+		placeholders::write_unit_pictures(core, [&pictures](const std::string& name, const placeholders::picture& pic) {
+			pictures[name] = pic;
+			return true;
+		}));
+	std::size_t checked = 0;
+	for(const placeholders::unit_figure& f : placeholders::unit_figures(core)) {
+		const placeholders::picture& pic = pictures[f.image];
+		ASSERT_EQ(pic.w, 72) << f.image;
+		// The display mirrors a unit facing left pixel by pixel: x becomes 71 - x.
+		int asymmetric = 0, letter = 0;
+		for(int y = 22; y < 39; ++y) {
+			for(int x = 23; x < 49; ++x) {
+				asymmetric += pic.at(x, y) != pic.at(71 - x, y) ? 1 : 0;
+				letter += x < 36 && pic.at(x, y) != 0xFFF0E6D2u ? 1 : 0;
+			}
+		}
+		EXPECT_EQ(asymmetric, 0) << f.id << ": the badge reads differently facing left";
+		EXPECT_GE(letter, 15) << f.id << ": the left half carries the badge";
+		++checked;
+	}
+	EXPECT_GE(checked, 15u);
+}
+
 TEST(UnitFigures, BadgesTellTheTypesThatShareAnInitialApart)
 {
 	std::map<std::string, std::string> badge;

@@ -2,7 +2,8 @@
 """The command-line multiplayer game as a player starts it: the built game in
 a fresh folder, the repository as its data directory, no window, two computer
 players for at most 12 turns, and the end of the scenario ending the program.
-A scenario that does not exist ends it with 1.
+A scenario that does not exist, or one whose level cannot be set up, ends it
+with 1.
 Arguments: the game, the source tree."""
 import os
 import shutil
@@ -40,10 +41,13 @@ try:
     if os.path.exists(os.path.join(work, "userdata", "preferences")):
         fail("--nogui wrote the preferences")
 
-    missing = subprocess.run([game, source, "--nogui", "--multiplayer", "--scenario=none"], cwd=work, env=env,
-                             capture_output=True, text=True, timeout=120)
-    if missing.returncode != 1 or "Could not find scenario 'none'" not in missing.stderr:
-        fail("--scenario=none ended with %d" % missing.returncode, missing)
+    # A scenario that does not exist, and one that exists but cannot be set up: both failures end with 1.
+    for option, said in [("--scenario=none", "Could not find scenario 'none'"),
+                         ("--parm1=side:0", "The game could not be loaded: ")]:
+        failed = subprocess.run([game, source, "--nogui", "--multiplayer", option, "--exit-at-end"], cwd=work,
+                                env=env, capture_output=True, text=True, timeout=120)
+        if failed.returncode != 1 or said not in failed.stderr:
+            fail("%s ended with %d" % (option, failed.returncode), failed)
     print("e2e_commandline_ai_game: %d turns, '%s'" % (sum(line.startswith("Turn ") for line in lines), last))
 finally:
     shutil.rmtree(work, ignore_errors=True)

@@ -17,6 +17,7 @@
 #include "serialization/parser.hpp"
 #include "serialization/string_utils.hpp"
 #include "support/display_screen.hpp"
+#include "support/game_language.hpp"
 #include "support/pushed_input.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
@@ -693,6 +694,30 @@ TEST_F(create_screen, the_name_box_has_the_focus_when_the_screen_opens_and_the_c
 	}
 }
 
+TEST_F(create_screen, in_german_the_two_columns_of_settings_stay_apart_and_on_the_screen)
+{
+	const korvane::test::game_language_scope german("de_DE");
+	auto screen = make_screen();
+	ASSERT_EQ(screen->map_settings_box().caption(), "Karteneinstellungen verwenden");
+	const int right = screen->client_area().x + screen->client_area().w;
+	const struct
+	{
+		gui::widget& first;
+		gui::widget& second;
+	} rows[] = {{screen->map_settings_box(), screen->fog_box()}, {screen->observers_box(), screen->shroud_box()},
+		{screen->time_limit_box(), screen->random_start_box()}, {screen->init_time_label(), screen->turn_bonus_label()},
+		{screen->init_time_slider(), screen->turn_bonus_slider()},
+		{screen->reservoir_label(), screen->action_bonus_label()},
+		{screen->reservoir_slider(), screen->action_bonus_slider()}};
+	for(const auto& row : rows) {
+		const SDL_Rect a = row.first.location(), b = row.second.location();
+		SCOPED_TRACE(std::to_string(a.y));
+		EXPECT_EQ(a.y, b.y) << "one row";
+		EXPECT_LT(a.x + a.w, b.x) << "the first ends before the second begins";
+		EXPECT_LE(b.x + b.w, right) << "the second ends on the screen";
+	}
+}
+
 TEST_F(create_screen, a_user_map_without_a_generic_level_keeps_the_scenario)
 {
 	game_cfg.clear_children("generic_multiplayer");
@@ -826,6 +851,56 @@ TEST_F(XvfbCreate, ScreenWithMinimap)
 	EXPECT_TRUE(screen->name_box().focus(nullptr));
 	const SDL_Rect line = screen->entry_box().location();
 	EXPECT_NE(at(line.x, line.y + static_cast<int>(line.h) / 2), 0xFFFFFFu);
+}
+
+TEST_F(XvfbCreate, AfterAClickInTheChatLine)
+{
+	auto screen = make_screen();
+	const auto passes = [&] {
+		for(int pass = 0; pass < 3; ++pass) {
+			events::raise_process_event();
+			events::raise_draw_event();
+			video.flip();
+		}
+	};
+	passes();
+	// A full-height white column inside the box: its caret.
+	const auto has_caret = [&](const gui::textbox& box) {
+		const SDL_Rect r = box.location();
+		for(int x = r.x; x < r.x + r.w; ++x) {
+			bool full = true;
+			for(int y = r.y; y < r.y + r.h && full; ++y) {
+				full = at(x, y) == 0xFFFFFFu;
+			}
+			if(full) {
+				return true;
+			}
+		}
+		return false;
+	};
+	ASSERT_TRUE(has_caret(screen->name_box()));
+	for(gui::textbox* box : {&screen->entry_box(), &screen->name_box(), &screen->entry_box()}) {
+		korvane::test::push_click(box->location());
+		events::pump();
+		passes();
+		EXPECT_TRUE(has_caret(*box));
+		EXPECT_FALSE(has_caret(box == &screen->entry_box() ? screen->name_box() : screen->entry_box()));
+	}
+	EXPECT_FALSE(
+		korvane::test::save_screenshot(make_neutral_surface(video.get_surface()), "create_chat_focus").empty());
+}
+
+TEST_F(XvfbCreate, InGerman)
+{
+	const korvane::test::game_language_scope german("de_DE");
+	preferences::set("mp_map", std::to_string(four_user));
+	auto screen = make_screen();
+	for(int pass = 0; pass < 3; ++pass) {
+		events::raise_process_event();
+		events::raise_draw_event();
+		video.flip();
+	}
+	EXPECT_FALSE(korvane::test::save_screenshot(make_neutral_surface(video.get_surface()), "create_de").empty());
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -551,6 +552,46 @@ TEST_F(wait_screen, drawn_for_a_person_to_look_at)
 	EXPECT_FALSE(korvane::test::save_screenshot(portion(SDL_Rect{370, 190, 280, 390}), "leader_preview").empty());
 	EXPECT_EQ(pane.leader_image(),
 		core.type("Vell Spearhand").get_cfg()["image"].str() + "~RC(" + core.type("Vell Spearhand").flag_rgb() + ">1)");
+}
+
+TEST_F(wait_screen, leaders_whose_names_begin_alike_stay_apart_in_the_side_choice)
+{
+	const korvane::test::unit_data& core = korvane::test::core_unit_data();
+	const config era = parse("[multiplayer_side]\nname=\"Ysk Barrow\"\ntype=\"Ysk Gravewright\"\n"
+							 "leader=\"Ysk Gravewright,Ysk Glimmer\"\nrecruit=\"Ysk Husk\"\n[/multiplayer_side]\n");
+	mp::wait::leader_preview_pane pane(*disp, &core.data, era.get_children("multiplayer_side"));
+	pane.set_location(SDL_Rect{380, 200, 260, 370});
+	pane.set_selection(0);
+	fill_screen(0x202020);
+	pane.draw();
+	// The box takes the pane's width beside its label.
+	const SDL_Rect box = pane.leader_combo().location();
+	EXPECT_GE(box.w, 150);
+	EXPECT_LE(box.x + box.w, 380 + 260 - 10);
+	std::set<std::string> shown;
+	for(const std::string leader : {"Ysk Gravewright", "Ysk Glimmer"}) {
+		const std::vector<std::string> items = pane.leader_combo().items();
+		const auto at_item = std::find_if(items.begin(), items.end(), [&leader](const std::string& item) {
+			return item.size() >= leader.size()
+				   && item.compare(item.size() - leader.size(), leader.size(), leader) == 0;
+		});
+		ASSERT_NE(at_item, items.end()) << leader;
+		pane.leader_combo().set_selected(static_cast<int>(at_item - items.begin()));
+		EXPECT_EQ(pane.get_selected_leader(), leader);
+		EXPECT_EQ(pane.leader_combo().caption(), leader) << "the whole name";
+		shown.insert(pane.leader_combo().caption());
+		if(leader == "Ysk Glimmer") {
+			fill_screen(0x202020);
+			pane.set_dirty();
+			pane.draw();
+			pane.leader_combo().draw();
+			pane.gender_combo().draw();
+			EXPECT_FALSE(
+				korvane::test::save_screenshot(portion(SDL_Rect{370, 190, 280, 390}), "leader_preview_two_leaders")
+					.empty());
+		}
+	}
+	EXPECT_EQ(shown.size(), 2u);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "support/kvl_text.hpp"
 #include "support/load_game.hpp"
 #include "support/recording_map_screen.hpp"
+#include "support/scopes.hpp"
 #include "support/screenshot.hpp"
 #include "support/single_play.hpp"
 #include "support/test_support.hpp"
@@ -228,9 +229,12 @@ TEST_F(replay_viewer, the_save_loaded_to_watch_is_watched_from_its_start_to_the_
 	EXPECT_FALSE(recorder.is_skipping());
 	ASSERT_EQ(recorder.command_count(), replay(six_turn_commands()).command_count());
 	level = state.starting_pos;
+	const korvane::test::cerr_capture logged;
 	viewer = std::make_unique<replay_controller>(level, korvane::test::core_unit_data().data, state, 0,
 		std::atoi(level["turns"].c_str()), game_cfg(), video);
 	viewer->execute_command(hotkey::HOTKEY_PLAYREPLAY);
+	// Loading it asks for no picture without a name.
+	EXPECT_EQ(logged.str().find("could not open image ''"), std::string::npos) << logged.str();
 	EXPECT_TRUE(recorder.at_end());
 	EXPECT_EQ(first_difference(viewer_end().state, expected.state), "");
 	EXPECT_EQ(first_difference(viewer_end().statistics, expected.statistics), "");

@@ -26,6 +26,7 @@
 #include "serialization/preprocessor.hpp"
 #include "support/display_screen.hpp"
 #include "support/file_failures.hpp"
+#include "support/game_language.hpp"
 #include "support/preferences_sandbox.hpp"
 #include "support/pushed_input.hpp"
 #include "support/scopes.hpp"
@@ -618,6 +619,38 @@ TEST_F(prefs_window, the_sections_are_placed_in_the_pane)
 	EXPECT_EQ(at["toggle y"], 28 + 14);
 }
 
+TEST_F(prefs_window, in_german_every_control_of_every_section_stays_in_the_pane)
+{
+	const korvane::test::game_language_scope german("de_DE");
+	std::string outside;
+	std::vector<step> steps = idle(1);
+	for(int s = 0; s <= pane_t::FRIENDS_SECTION; ++s) {
+		steps =
+			join({steps, check([this, s, &outside] {
+					  pane->set_selection(s);
+					  const SDL_Rect r = pane->location();
+					  for(events::handler* h : pane->handler_members()) {
+						  const auto* w = static_cast<gui::widget*>(h);
+						  const SDL_Rect at = w->location();
+						  if(w->hidden()
+							  || (at.x >= r.x && at.x + at.w <= r.x + r.w && at.y >= r.y && at.y + at.h <= r.y + r.h)) {
+							  continue;
+						  }
+						  const auto* b = dynamic_cast<const gui::button*>(w);
+						  const auto* l = dynamic_cast<const gui::label*>(w);
+						  outside += "section " + std::to_string(s) + ": '"
+									 + (b != nullptr    ? b->caption()
+										 : l != nullptr ? l->caption()
+														: "?")
+									 + "' ends at " + std::to_string(at.x + at.w) + ", the pane at "
+									 + std::to_string(r.x + r.w) + "\n";
+					  }
+				  })});
+	}
+	run(join({steps, close()}));
+	EXPECT_EQ(outside, "");
+}
+
 TEST_F(prefs_window, a_longer_volume_label_moves_all_four_sliders)
 {
 	const auto slider_xs = [this] {
@@ -899,6 +932,21 @@ TEST_F(XvfbPreferences, Sections)
 	for(const std::string& path : saved) {
 		EXPECT_FALSE(path.empty());
 	}
+}
+
+TEST_F(XvfbPreferences, GeneralInGerman)
+{
+	const char* driver = std::getenv("SDL_VIDEODRIVER");
+	if(driver == nullptr || std::string(driver) != "x11" || std::getenv("DISPLAY") == nullptr) {
+		GTEST_SKIP() << "needs the x11 driver under Xvfb (label screen_tests)";
+	}
+	const korvane::test::game_language_scope german("de_DE");
+	disp->draw(true, true);
+	std::string saved;
+	run(join({idle(2),
+		check([&] { saved = korvane::test::save_screenshot(video.get_surface(), "XvfbPreferences.General.de"); }),
+		close()}));
+	EXPECT_FALSE(saved.empty());
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include "base/config.hpp"
 #include "media/key.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
 #include "support/display_screen.hpp"
+#include "support/game_language.hpp"
 #include "support/kvl_text.hpp"
 #include "support/pixel_support.hpp"
 #include "support/recording_map_screen.hpp"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -103,6 +107,32 @@ TEST(about_text, the_lines_of_the_games_and_the_campaigns_sections)
 	// Collected again, appended.
 	about::set_about(parse(credits_data));
 	EXPECT_EQ(about::get_text().size(), 2 * all.size());
+}
+
+TEST(about_text, a_campaigns_credits_come_in_the_language_chosen_after_they_were_collected)
+{
+	const about::credits_scope fresh;
+	const korvane::test::data_dir_scope data(KORVANE_SOURCE_DIR);
+	config campaigns;
+	{
+		scoped_istream in = preprocess_file("data/campaigns/saltmarsh_oath/_main.cfg");
+		read_kvl(campaigns, *in);
+	}
+	// Collected at start-up, in English.
+	about::set_about(campaigns);
+	const auto has = [](const strings& lines, const std::string& line) {
+		return std::find(lines.begin(), lines.end(), line) != lines.end();
+	};
+	{
+		const korvane::test::game_language_scope german("de_DE");
+		const strings lines = about::get_text("saltmarsh_oath");
+		for(const char* line : {"+Der Eid der Salzmarsch", "+  Entwurf der Kampagne", "+  Karten"}) {
+			EXPECT_TRUE(has(lines, line)) << line << " in\n" << ::testing::PrintToString(lines);
+		}
+	}
+	const strings lines = about::get_text("saltmarsh_oath");
+	EXPECT_TRUE(has(lines, "+The Saltmarsh Oath"));
+	EXPECT_TRUE(has(lines, "+  Campaign Design"));
 }
 
 class about_screen : public korvane::test::display_screen

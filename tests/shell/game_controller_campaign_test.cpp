@@ -7,6 +7,9 @@
 
 #include "base/config.hpp"
 #include "dialog_controller.hpp"
+#include "serialization/parser.hpp"
+#include "serialization/preprocessor.hpp"
+#include "support/game_language.hpp"
 #include "support/kvl_text.hpp"
 #include "support/pixel_support.hpp"
 #include "support/screenshot.hpp"
@@ -14,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +69,75 @@ protected:
 			parse(korvane::test::slurp(KORVANE_FIXTURES_DIR "/campaigns/_main.cfg"));
 	}
 };
+
+/** The game's own campaign in the chooser at 1024x768. */
+class game_campaign_chooser : public new_campaign_test
+{
+protected:
+	/**
+	 * Opens the chooser on the game's campaign in @a locale and closes it; the
+	 * rows of the screen that show the picture's stream (its lower half), saved
+	 * as @a shot when not empty.
+	 */
+	int stream_rows_shown(const std::string& locale, const std::string& shot)
+	{
+		const korvane::test::game_language_scope language(locale);
+		config cfg;
+		{
+			const korvane::test::data_dir_scope data(KORVANE_SOURCE_DIR);
+			scoped_istream in = preprocess_file("data/campaigns/saltmarsh_oath/_main.cfg");
+			read_kvl(cfg, *in);
+		}
+		game_controller_access::game_config(*gc) = cfg;
+		CVideo& video = game_controller_access::video(*gc);
+		int rows = 0;
+		const std::function<void()> before = screen->on_delay;
+		screen->on_delay = [&, before] {
+			const std::vector<Uint32> px = korvane::test::argb_of(video.get_surface());
+			int now = 0;
+			for(int y = 0; y < video.height(); ++y) {
+				for(int x = 0; x < video.width(); ++x) {
+					if((px[static_cast<std::size_t>(y * video.width() + x)] & 0xFFFFFF) == 0x283C50) {
+						++now;
+						break;
+					}
+				}
+			}
+			if(now > rows && !shot.empty()) {
+				korvane::test::save_screenshot(video.get_surface(), shot);
+			}
+			rows = std::max(rows, now);
+			before();
+		};
+		EXPECT_FALSE(answered({SDLK_ESCAPE}, [&] { return gc->new_campaign(); }));
+		screen->on_delay = before;
+		return rows;
+	}
+};
+
+TEST_F(game_campaign_chooser, one_campaign_shows_its_whole_picture_below_its_whole_description)
+{
+	// The stream runs through the picture's lowest 174 rows; the text above it holds the whole description.
+	for(const char* locale : {"en_GB", "de_DE"}) {
+		SCOPED_TRACE(locale);
+		EXPECT_GE(stream_rows_shown(locale, ""), 170);
+	}
+}
+
+/** The same on a real X server (label screen_tests), saved for a person to look at. */
+class XvfbShellCampaign : public game_campaign_chooser
+{
+};
+
+TEST_F(XvfbShellCampaign, InEnglishAndGerman)
+{
+	const char* driver = std::getenv("SDL_VIDEODRIVER");
+	if(driver == nullptr || std::string(driver) != "x11" || std::getenv("DISPLAY") == nullptr) {
+		GTEST_SKIP() << "needs the x11 driver under Xvfb (label screen_tests)";
+	}
+	EXPECT_GE(stream_rows_shown("en_GB", "campaign_en"), 170);
+	EXPECT_GE(stream_rows_shown("de_DE", "campaign_de"), 170);
+}
 
 TEST_F(new_campaign_test, the_choice_and_its_difficulty_fill_the_game_state_and_the_defines)
 {

@@ -4,6 +4,7 @@
 // difficulty a campaign offers has its text.
 
 #include "base/config.hpp"
+#include "base/game_config.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
 #include "serialization/string_utils.hpp"
@@ -113,6 +114,24 @@ TEST(game_data, every_picture_the_data_names_exists)
 		list += m + "\n";
 	}
 	EXPECT_TRUE(missing.empty()) << list;
+}
+
+TEST(game_data, every_picture_the_code_names_exists)
+{
+	// The pictures the game takes when the data names none (a scenario's menu item without an image, say).
+	std::vector<std::string> named = {game_config::energy_image, game_config::moved_ball_image,
+		game_config::unmoved_ball_image, game_config::partmoved_ball_image, game_config::enemy_ball_image,
+		game_config::ally_ball_image, game_config::flag_icon_image, game_config::cross_image,
+		game_config::foot_teleport_enter, game_config::foot_teleport_exit, game_config::terrain_mask_image,
+		game_config::grid_image, game_config::unreachable_image, game_config::observer_image,
+		game_config::tod_bright_image, game_config::linger_image, game_config::checkbox_image,
+		game_config::checkbox_pressed_image, game_config::kvl_menu_item_image, "misc/leader-crown.png"};
+	for(const std::string& frame : utils::split(game_config::flag_image)) {
+		named.push_back(frame.substr(0, frame.find(':')));
+	}
+	for(const std::string& name : named) {
+		EXPECT_TRUE(picture_exists(name)) << name;
+	}
 }
 
 TEST(game_data, every_named_unit_carries_its_name_where_the_units_read_it)

@@ -26,6 +26,21 @@ protected:
 		box.handle_event(e);
 		SDL_SetModState(KMOD_NONE);
 	}
+	/** The column of the box's caret (a white line of its full height) from its left edge; -1 without one. */
+	int caret_column(const gui::textbox& box)
+	{
+		const SDL_Rect& loc = box.location();
+		for(int x = loc.x; x < loc.x + static_cast<int>(loc.w); ++x) {
+			bool full = true;
+			for(int y = loc.y; y < loc.y + static_cast<int>(loc.h) && full; ++y) {
+				full = at(x, y) == 0xFFFFFFu;
+			}
+			if(full) {
+				return x - loc.x;
+			}
+		}
+		return -1;
+	}
 };
 
 TEST_F(textbox_test, editing_table)
@@ -288,19 +303,6 @@ TEST_F(textbox_test, only_the_box_with_the_focus_draws_the_caret)
 	}
 
 	// A box made narrow and placed wider draws the caret at the end of its text, as one made wide does.
-	const auto caret_column = [&](const gui::textbox& box) {
-		const SDL_Rect& loc = box.location();
-		for(int x = loc.x; x < loc.x + static_cast<int>(loc.w); ++x) {
-			bool full = true;
-			for(int y = loc.y; y < loc.y + static_cast<int>(loc.h) && full; ++y) {
-				full = at(x, y) == 0xFFFFFFu;
-			}
-			if(full) {
-				return x - loc.x;
-			}
-		}
-		return -1;
-	};
 	gui::textbox narrow(video, 32, "me's game"), wide(video, 300, "me's game");
 	narrow.set_location(SDL_Rect{10, 200, 300, static_cast<Uint16>(narrow.height())});
 	wide.set_location(10, 300);
@@ -313,6 +315,31 @@ TEST_F(textbox_test, only_the_box_with_the_focus_draws_the_caret)
 	}
 	EXPECT_GT(columns[1], 32);
 	EXPECT_EQ(columns[0], columns[1]);
+}
+
+TEST_F(textbox_test, after_any_number_of_focus_changes_only_the_focused_box_draws_a_caret)
+{
+	surface screen = video.get_surface();
+	SDL_FillRect(screen.get(), nullptr, 0);
+	gui::textbox name(video, 200, ""), chat(video, 200, "");
+	name.set_location(10, 10);
+	chat.set_location(10, 100);
+	name.set_focus(true);
+	pump({});
+	ASSERT_GE(caret_column(name), 0);
+	ASSERT_EQ(caret_column(chat), -1);
+	// Clicks back and forth, the screen drawing only what changed; what is typed goes to the box clicked last.
+	for(int n = 0; n < 5; ++n) {
+		gui::textbox& clicked = n % 2 == 0 ? chat : name;
+		gui::textbox& other = n % 2 == 0 ? name : chat;
+		SCOPED_TRACE(n);
+		click(20, clicked.location().y + 3);
+		pump({typed(SDLK_x, 'x')});
+		EXPECT_GE(caret_column(clicked), 0);
+		EXPECT_EQ(caret_column(other), -1);
+	}
+	EXPECT_EQ(chat.text(), "xxx");
+	EXPECT_EQ(name.text(), "xx");
 }
 
 } // namespace
