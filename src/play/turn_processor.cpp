@@ -316,36 +316,34 @@ void turn_processor::apply_dropped_side_answer(std::size_t index, const std::str
 	}
 }
 
-int turn_processor::show_side_dialog(const std::string& message, const std::vector<std::string>& choices)
-{
-	if(dropped_side_dialog_hook()) {
-		return dropped_side_dialog_hook()(message, choices);
-	}
-	gui::dialog dlg(display_, "", message, gui::dialog::OK_ONLY);
-	if(!choices.empty()) {
-		dlg.set_menu(choices);
-	}
-	return dlg.show();
-}
-
 void turn_processor::ask_about_dropped_side(std::size_t index, const std::string& drop)
 {
 	const dropped_side_menu menu = dropped_side_choices(index);
 	const std::string message = gettext_interpolate(N_("$player has left the game. What do you want to do?"),
 		{{"player", teams_[index].current_player()}});
-	apply_dropped_side_answer(index, drop, show_side_dialog(message, menu.choices), menu);
+	int answer = -1;
+	if(dropped_side_dialog_hook()) {
+		answer = dropped_side_dialog_hook()(message, menu.choices);
+	} else {
+		gui::dialog dlg(display_, "", message, gui::dialog::OK_ONLY);
+		dlg.set_menu(menu.choices);
+		answer = dlg.show();
+	}
+	apply_dropped_side_answer(index, drop, answer, menu);
 }
 
 void turn_processor::announce_side_taken(std::size_t index)
 {
 	// Giving a side away is the host's right, but its player must know at
-	// once; with no side of its own left it goes on watching that one.
+	// once, whatever the server says; with no side of its own left it goes
+	// on watching that one.
 	if(is_observer()) {
 		display_.set_team(index, true);
 	}
-	show_side_dialog(gettext_interpolate(N_("$player has taken control of side $side."),
-						 {{"player", teams_[index].current_player()}, {"side", std::to_string(index + 1)}}),
-		{});
+	display_.add_chat_message(std::time(nullptr), "server", static_cast<int>(index + 1),
+		gettext_interpolate(N_("$player has taken control of side $side."),
+			{{"player", teams_[index].current_player()}, {"side", std::to_string(index + 1)}}),
+		display_interface::MESSAGE_PUBLIC, preferences::message_bell());
 }
 
 void turn_processor::change_side_controller(const std::string& side, const std::string& player)

@@ -97,10 +97,7 @@ public:
 		std::vector<std::string> observers; ///< names, in the lines after the first three
 		std::vector<std::string> allies;    ///< save ids, in the lines after the observers'
 	};
-	/**
-	 * Shows the dialog about a side that changed hands: (message, choices) to
-	 * the chosen line, below 0 when closed; a notice has no choices.
-	 */
+	/** Shows the dropped-side dialog: (message, choices) to the chosen line, below 0 when closed. */
 	using dropped_side_dialog = std::function<int(const std::string&, const std::vector<std::string>&)>;
 	/** The dialog on the play screen unless a scope replaced it (tests, fuzzing). */
 	static dropped_side_dialog& dropped_side_dialog_hook();
@@ -116,9 +113,7 @@ private:
 	data_result process_turns(const config& cfg, network::connection from, std::deque<config>& backlog, bool skip);
 	/** The dropped side's new owner: the menu's answer, applied. */
 	void ask_about_dropped_side(std::size_t index, const std::string& drop);
-	/** The dialog of dropped_side_dialog_hook(), or the screen's: the chosen line. */
-	int show_side_dialog(const std::string& message, const std::vector<std::string>& choices);
-	/** Tells the player that side @a index, played here, went to its current player, and shows it as watched. */
+	/** Tells the player in the chat area that side @a index, played here, went to its current player. */
 	void announce_side_taken(std::size_t index);
 	/** The side @a index goes to the computer (@a ai) or the local player, named by @a drop. */
 	void take_over_side(std::size_t index, const std::string& drop, bool ai);

@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "base/tstring.hpp"
 #include "commands/save_name_dialog.hpp"
+#include "media/floating_label.hpp"
 #include "media/sound.hpp"
 #include "network/network.hpp"
 #include "preferences/preferences.hpp"
@@ -382,18 +383,20 @@ TEST_F(playmp, what_a_received_turn_holds_after_its_end_never_enters_the_record)
 	c.set_player_number(2);
 	const map_location keep = find_leader(c.units(), 1)->first;
 	const map_location east = find_leader(c.units(), 2)->first;
-	const std::string at_keep = "x=" + std::to_string(keep.x + 1) + "\ny=" + std::to_string(keep.y + 1) + "\n";
-	const std::string at_east = "x=" + std::to_string(east.x + 1) + "\ny=" + std::to_string(east.y + 1) + "\n";
+	const auto at = [](const map_location& loc) {
+		return "x=" + std::to_string(loc.x + 1) + "\ny=" + std::to_string(loc.y + 1) + "\n";
+	};
+	const auto command = [](const std::string& tag, const std::string& body) {
+		return "[command]\n[" + tag + "]\n" + body + "[/" + tag + "]\n[/command]\n";
+	};
 	recorder.reset();
 	// Side 2 renames its leader and ends its turn; past the end, what would move, rename and
 	// advance the units of side 1, played here, and of side 2.
-	const config doc = parse("[turn]\n[command]\n[rename]\n" + at_east + "name=Oskar\n[/rename]\n[/command]\n"
-							 "[command]\n[end_turn]\n[/end_turn]\n[/command]\n[command]\n[move]\n[source]\n"
-							 + at_keep + "[/source]\n[destination]\nx=" + std::to_string(keep.x + 2) + "\ny="
-							 + std::to_string(keep.y + 1) + "\n[/destination]\n[/move]\n[/command]\n[command]\n"
-							 "[rename]\n" + at_east + "name=Later\n[/rename]\n[/command]\n[command]\n"
-							 "[advance_unit]\n" + at_keep + "[/advance_unit]\n[/command]\n[command]\n[choose]\n"
-							 "value=0\n[/choose]\n[/command]\n[/turn]\n");
+	const std::string move = "[source]\n" + at(keep) + "[/source]\n[destination]\n"
+							 + at(map_location(keep.x + 1, keep.y)) + "[/destination]\n";
+	const config doc = parse("[turn]\n" + command("rename", at(east) + "name=Oskar\n") + command("end_turn", "")
+							 + command("move", move) + command("rename", at(east) + "name=Later\n")
+							 + command("advance_unit", at(keep)) + command("choose", "value=0\n") + "[/turn]\n");
 	const auto processor = c.make_processor();
 	std::deque<config> backlog;
 	std::ostringstream errors;
@@ -404,8 +407,8 @@ TEST_F(playmp, what_a_received_turn_holds_after_its_end_never_enters_the_record)
 	EXPECT_TRUE(c.events.empty());
 	// The record holds what was played, and the game is as it played it.
 	std::vector<std::string> tags;
-	for(const config* command : recorder.get_commands().get_children("command")) {
-		tags.push_back(command->all_children().begin()->key);
+	for(const config* recorded_command : recorder.get_commands().get_children("command")) {
+		tags.push_back(recorded_command->all_children().begin()->key);
 	}
 	EXPECT_EQ(tags, (std::vector<std::string>{"rename", "end_turn"}));
 	EXPECT_EQ(find_leader(c.units(), 1)->first, keep);
@@ -422,7 +425,7 @@ TEST_F(playmp, refusing_a_long_hostile_turn_takes_time_in_proportion_and_one_log
 	// Empty recruits in the turn of side 1, played here: every one of them is refused.
 	auto& c = start_mp();
 	recorder.reset();
-	const auto seconds_for = [&c](std::size_t commands, std::string& log) {
+	const auto seconds_for = [&c](std::size_t commands, std::string& errors_logged) {
 		config doc;
 		config& turn = doc.add_child("turn");
 		for(std::size_t k = 0; k < commands; ++k) {
@@ -439,7 +442,7 @@ TEST_F(playmp, refusing_a_long_hostile_turn_takes_time_in_proportion_and_one_log
 		const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 		processor->replay_error_event().detach_handler(&c);
 		processor->host_transfer_event().detach_handler(&c);
-		log = errors.str();
+		errors_logged = errors.str();
 		return took.count();
 	};
 	std::string small_log;
@@ -452,12 +455,13 @@ TEST_F(playmp, refusing_a_long_hostile_turn_takes_time_in_proportion_and_one_log
 	EXPECT_LT(large, 30 * small + 0.5) << small << " s for 20000, " << large << " s for 200000";
 	EXPECT_EQ(recorded("recruit"), 0);
 	EXPECT_TRUE(c.teams()[0].is_human());
-	for(const std::string* log : {&small_log, &large_log}) {
+	for(const std::string* errors_logged : {&small_log, &large_log}) {
 		std::size_t lines = 0;
-		for(std::size_t at = log->find('\n'); at != std::string::npos; at = log->find('\n', at + 1)) {
+		for(std::size_t at = errors_logged->find('\n'); at != std::string::npos;
+			at = errors_logged->find('\n', at + 1)) {
 			++lines;
 		}
-		EXPECT_EQ(lines, 1u) << log->substr(0, 2000);
+		EXPECT_EQ(lines, 1u) << errors_logged->substr(0, 2000);
 	}
 	EXPECT_NE(large_log.find("refused 200000 commands of a received turn: recruit for side 1, played here; recruit "
 							 "for side 1, played here; recruit for side 1, played here; and 199997 more\n"),
@@ -861,13 +865,6 @@ protected:
 TEST_F(playmp_wire, a_human_side_handed_to_the_network_is_played_again_from_what_arrives)
 {
 	auto& c = start_mp();
-	std::vector<std::string> told;
-	const hook_scope<turn_processor::dropped_side_dialog> notices(turn_processor::dropped_side_dialog_hook(),
-		[&told](const std::string& message, const std::vector<std::string>& choices) {
-			told.push_back(message);
-			EXPECT_TRUE(choices.empty());
-			return 0;
-		});
 	const map_location pell(3, 4);
 	ASSERT_EQ(c.units().find(pell)->second.side(), 1);
 	arrives("[change_controller]\nside=1\ncontroller=network\nplayer=dan\n[/change_controller]");
@@ -883,7 +880,10 @@ TEST_F(playmp_wire, a_human_side_handed_to_the_network_is_played_again_from_what
 	ASSERT_EQ(c.units().count(map_location(4, 4)), 1u);
 	EXPECT_TRUE(c.events.empty()) << ::testing::PrintToString(c.events);
 	// The player was told at once who took the side, and watches it as an observer.
-	EXPECT_EQ(told, std::vector<std::string>{"dan has taken control of side 1."});
+	ASSERT_EQ(c.gui().chat_lines().size(), 1u);
+	const font::floating_label* told = font::find_floating_label(c.gui().chat_lines()[0].handle);
+	ASSERT_NE(told, nullptr);
+	EXPECT_EQ(told->text, "dan has taken control of side 1.");
 	EXPECT_TRUE(is_observer());
 	EXPECT_EQ(c.gui().viewing_team(), 0u);
 	EXPECT_FALSE(c.gui().has_viewpoint());

@@ -546,8 +546,8 @@ TEST_F(interpreter_test, a_received_turn_keeps_only_what_was_played_and_logs_its
 	EXPECT_EQ(board->at(7, 8)->type_id(), "Ysk Hollow");
 	EXPECT_NE(board->at(4, 4), nullptr);
 	EXPECT_EQ(korvane::test::kvl_string(peer.get_commands()),
-		korvane::test::kvl_string(
-			korvane::test::parse(cmd("[rename]\nx=7\ny=8\nname=Oskar\n[/rename]\n") + cmd("[end_turn]\n[/end_turn]\n"))));
+		korvane::test::kvl_string(korvane::test::parse(
+			cmd("[rename]\nx=7\ny=8\nname=Oskar\n[/rename]\n") + cmd("[end_turn]\n[/end_turn]\n"))));
 	const std::vector<std::string> lines = refusal_lines(captured.str());
 	ASSERT_EQ(lines.size(), 1u) << captured.str();
 	EXPECT_NE(lines[0].find("refused 5 commands of a received turn: move with a unit of side 1, played here; move "
@@ -586,8 +586,8 @@ TEST_F(interpreter_test, a_received_fire_event_raises_only_what_its_game_records
 		{"an unknown name", raise("nobody", 3, 5), false, ""},
 		{"an event no menu item raises", raise("custom", 3, 5), false, ""},
 		{"a menu item off its hex", raise("menu item ford", 4, 4), false, ""},
-		{"a menu item setting variables", raise("menu item ford", 3, 5, "[set_variable]\nname=x\nvalue=1\n[/set_variable]\n"),
-			false, ""},
+		{"a menu item setting variables",
+			raise("menu item ford", 3, 5, "[set_variable]\nname=x\nvalue=1\n[/set_variable]\n"), false, ""},
 		{"a menu item offered there", raise("menu item ford", 3, 5), true, "|ford 3,5"},
 		{"the selection", raise("select", 3, 5), true, ""},
 	};

@@ -176,9 +176,9 @@ const unit_map* rename_after_end = nullptr;
 config with_rename_after_end(const config& cfg)
 {
 	const config* turn = cfg.child("turn");
-	const bool ends = turn != nullptr && std::any_of(turn->get_children("command").begin(),
-											 turn->get_children("command").end(),
-											 [](const config* c) { return c->child("end_turn") != nullptr; });
+	const bool ends = turn != nullptr
+					  && std::any_of(turn->get_children("command").begin(), turn->get_children("command").end(),
+						  [](const config* c) { return c->child("end_turn") != nullptr; });
 	if(rename_after_end == nullptr || !ends) {
 		return cfg;
 	}
