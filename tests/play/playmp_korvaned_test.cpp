@@ -402,12 +402,14 @@ TEST_F(playmp_korvaned, a_hostile_player_never_acts_for_the_others_side_and_its_
 	EXPECT_EQ(final_state.find("Hostile"), std::string::npos);
 
 	// What came after the host's [end_turn] was never played, and is in no record: each
-	// player's stream, played from the start, ends where the game did.
+	// player's stream, played from the start (skipping, so without facings), ends where the
+	// game did.
 	EXPECT_EQ(guest.file("stream").find("Hidden"), std::string::npos);
 	const config lvl = parse(host.file("level"));
+	const std::string ended = comparable_state(final_state, true);
 	for(const peer* p : {&host, &guest}) {
-		const std::string local = without_goals(replayed(parse(p->file("stream")), lvl));
-		EXPECT_TRUE(local == final_state) << p->dir << ": " << first_difference(local, final_state);
+		const std::string local = comparable_state(without_goals(replayed(parse(p->file("stream")), lvl)), true);
+		EXPECT_TRUE(local == ended) << p->dir << ": " << first_difference(local, ended);
 	}
 }
 
