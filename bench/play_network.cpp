@@ -133,9 +133,9 @@ int main()
 			const int sizes[2] = {20000, 200000};
 			for(int k = 0; k < 2; ++k) {
 				config hostile;
-				config& turn = hostile.add_child("turn");
+				config& hostile_turn = hostile.add_child("turn");
 				for(int i = 0; i < sizes[k]; ++i) {
-					turn.add_child("command").add_child("recruit");
+					hostile_turn.add_child("command").add_child("recruit");
 				}
 				const auto processor = c.make_processor();
 				seconds[k] = 1e9;
