@@ -4,6 +4,9 @@
 // - a received [turn] of 50 commands (chat lines and timer updates) through
 //   the turn processor beside replaying the same commands and appending them
 //   to the recorder alone: the processing should add at most 10 %;
+// - a hostile [turn] of 20,000 and of 200,000 empty recruits in the turn of
+//   the side played here, every one of them refused: under a second for the
+//   larger, about ten times the smaller's time (linear), one log line each;
 // - one idle pass of a human turn of a network game (no message waiting, the
 //   timer on) beside the frame step alone: at most 20 %.
 // Nothing waits: no frame delay, and the clock's waits return at once.
@@ -27,6 +30,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <ostream>
@@ -120,8 +125,37 @@ int main()
 		}
 		recorder.reset();
 
-		// Side 1's turn at the screen, with a clock that never runs out here.
+		// A hostile server's turn in side 1's turn, which is played here.
 		c.set_player_number(1);
+		{
+			std::printf("\nhostile [turn] of empty recruits in the turn of the side played here, all refused\n");
+			double seconds[2] = {0, 0};
+			const int sizes[2] = {20000, 200000};
+			for(int k = 0; k < 2; ++k) {
+				config hostile;
+				config& hostile_turn = hostile.add_child("turn");
+				for(int i = 0; i < sizes[k]; ++i) {
+					hostile_turn.add_child("command").add_child("recruit");
+				}
+				const auto processor = c.make_processor();
+				seconds[k] = 1e9;
+				for(int round = 0; round < 3; ++round) {
+					std::deque<config> backlog;
+					const auto started = std::chrono::steady_clock::now();
+					processor->process_network_data(hostile, 0, backlog, false);
+					const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+					seconds[k] = std::min(seconds[k], took.count());
+				}
+				std::printf("%7d commands  %8.3f ms (best of 3)\n", sizes[k], seconds[k] * 1e3);
+				processor->replay_error_event().detach_handler(&c);
+				processor->host_transfer_event().detach_handler(&c);
+			}
+			std::printf("ratio %.1f for ten times the commands, target about 10 (linear); the larger under 1 s\n",
+				seconds[1] / seconds[0]);
+		}
+		recorder.reset();
+
+		// Side 1's turn at the screen, with a clock that never runs out here.
 		c.current_team().set_countdown_time(1 << 30);
 		c.before_human_turn(false);
 		int start = static_cast<int>(events::get_ticks());

@@ -305,29 +305,11 @@ void play_controller::expand_kvl_commands(std::vector<std::string>& items)
 
 std::vector<std::string> play_controller::applicable_menu_items()
 {
-	const map_location& hex = mouse_handler_.get_last_hex();
-	gamestate_.set_variable("x1", std::to_string(hex.x + 1));
-	gamestate_.set_variable("y1", std::to_string(hex.y + 1));
-	scoped_xy_unit hovered("unit", hex, units_);
 	std::vector<std::string> texts;
-	for(const auto& entry : gamestate_.menu_items) {
-		if(texts.size() == 7) {
-			break;
-		}
-		kvl_menu_item& item = *entry.second;
-		if(!item.show_if.empty() && !game_events::conditional_passed(&units_, variable_config(&item.show_if))) {
-			continue;
-		}
-		if(!item.filter_location.empty()
-			&& !terrain_filter(variable_config(&item.filter_location), map_, status_, units_, false, 65536)
-					.match(hex)) {
-			continue;
-		}
-		if(item.needs_select && !gamestate_.last_selected.valid()) {
-			continue;
-		}
-		kvl_commands_.push_back(&item);
-		texts.push_back(item.description.str() + " ");
+	for(kvl_menu_item* item :
+		game_events::offered_menu_items(gamestate_, mouse_handler_.get_last_hex(), map_, status_, units_)) {
+		kvl_commands_.push_back(item);
+		texts.push_back(item->description.str() + " ");
 	}
 	return texts;
 }

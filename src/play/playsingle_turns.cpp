@@ -61,9 +61,11 @@ void playsingle_controller::play_side(unsigned team_index, bool save)
 				if(end_turn.redo == static_cast<int>(team_index)) {
 					side_controller_changed_ = true;
 					if(!current_team().is_human()) {
-						// The nearest human side before it, else the side on screen.
+						// The nearest human side before it, else the side on screen, watched
+						// by a player who has no side left.
 						const int human = previous_human_side(static_cast<int>(team_index));
-						display_->set_team(human > 0 ? static_cast<std::size_t>(human - 1) : display_->playing_team());
+						display_->set_team(human > 0 ? static_cast<std::size_t>(human - 1) : display_->playing_team(),
+							human <= 0);
 						display_->rebuild_minimap();
 						display_->invalidate_all();
 						display_->draw(true, false);

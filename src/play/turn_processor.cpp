@@ -142,8 +142,12 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 				t.set_controller(team::team_info::HUMAN);
 				changed = true;
 			} else if(controller == "network" && !t.is_network()) {
+				const bool played_here = t.is_human() || t.is_ai();
 				t.set_controller(team::team_info::NETWORK);
 				changed = true;
+				if(played_here) {
+					announce_side_taken(index);
+				}
 			} else if(controller == "ai" && !t.is_ai()) {
 				t.set_controller(team::team_info::AI);
 				changed = true;
@@ -213,6 +217,8 @@ turn_processor::data_result turn_processor::process_turns(const config& cfg, net
 		// connection has nobody to pass it to.
 		sides::send_data_all_except(only_turns, from, true);
 	}
+	// However many [turn]s it holds, one message makes one line of refusals.
+	const received_refusals_log refusals;
 	bool turn_ended = false;
 	for(const config* t : only_turns.get_children("turn")) {
 		if(turn_ended) {
@@ -324,6 +330,20 @@ void turn_processor::ask_about_dropped_side(std::size_t index, const std::string
 		answer = dlg.show();
 	}
 	apply_dropped_side_answer(index, drop, answer, menu);
+}
+
+void turn_processor::announce_side_taken(std::size_t index)
+{
+	// Giving a side away is the host's right, but its player must know at
+	// once, whatever the server says; with no side of its own left it goes
+	// on watching that one.
+	if(is_observer()) {
+		display_.set_team(index, true);
+	}
+	display_.add_chat_message(std::time(nullptr), "server", static_cast<int>(index + 1),
+		gettext_interpolate(N_("$player has taken control of side $side."),
+			{{"player", teams_[index].current_player()}, {"side", std::to_string(index + 1)}}),
+		display_interface::MESSAGE_PUBLIC, preferences::message_bell());
 }
 
 void turn_processor::change_side_controller(const std::string& side, const std::string& player)

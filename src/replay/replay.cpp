@@ -381,6 +381,65 @@ void replay::remove_command(int index)
 	}
 }
 
+void replay::remove_commands(std::vector<unsigned> indexes)
+{
+	std::sort(indexes.begin(), indexes.end());
+	indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+	while(!indexes.empty() && indexes.back() >= command_count()) {
+		indexes.pop_back();
+	}
+	if(indexes.empty()) {
+		return;
+	}
+	// The nodes kept are swapped into a new tree: a vector erase per command
+	// would make a long list of removals cost the square of its length.
+	config old;
+	old.swap(commands);
+	for(const auto& value : old.values()) {
+		commands[value.first] = value.second;
+	}
+	// A random context outside the list (a caller's node) stays bound.
+	const config* const old_current = current;
+	config* const old_bound = command();
+	config* bound = old_bound;
+	auto removed = indexes.begin();
+	unsigned index = 0;
+	unsigned kept_before_position = 0;
+	for(const auto child : old.all_children()) {
+		const bool is_command = child.key == "command";
+		const unsigned i = is_command ? index++ : 0;
+		config* moved = nullptr;
+		if(is_command && removed != indexes.end() && *removed == i) {
+			++removed;
+		} else {
+			kept_before_position += is_command && i < position ? 1 : 0;
+			moved = &commands.add_child(child.key);
+			moved->swap(child.cfg);
+		}
+		if(&child.cfg == old_current) {
+			current = moved;
+		}
+		if(&child.cfg == old_bound) {
+			bound = moved;
+		}
+	}
+	position = kept_before_position;
+	move_binding(bound);
+
+	std::vector<int> locations;
+	for(const int location : message_locations) {
+		if(location < 0) {
+			locations.push_back(location);
+			continue;
+		}
+		const auto below = std::lower_bound(indexes.begin(), indexes.end(), static_cast<unsigned>(location));
+		if(below == indexes.end() || *below != static_cast<unsigned>(location)) {
+			locations.push_back(location - static_cast<int>(below - indexes.begin()));
+		}
+	}
+	message_locations.swap(locations);
+}
+
 void replay::undo()
 {
 	const config::child_list& cmds = command_list();

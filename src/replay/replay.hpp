@@ -161,6 +161,13 @@ public:
 	/** Removes the command at @a index, shifting the message locations above it. */
 	void remove_command(int index);
 	/**
+	 * Removes the commands at @a indexes (out of range ones are ignored) in
+	 * one pass, shifting the message locations; the position keeps to the
+	 * commands before it, the current command and random context stay bound
+	 * to theirs unless those were removed.
+	 */
+	void remove_commands(std::vector<unsigned> indexes);
+	/**
 	 * Removes the last command that can still be undone, with the commands
 	 * recorded after it that belong to it; asynchronous renames follow the unit.
 	 */

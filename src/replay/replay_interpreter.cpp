@@ -33,31 +33,43 @@
 #include <deque>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace {
 
 const lg::log_domain& log_replay = lg::log_domain_replay;
 
-/** Set while a turn received from the network plays, for the nested plays of its events too. */
-bool playing_network_turn = false;
-/** While a scripted player's turn plays: its side, the only one the turn may act for; else 0. */
-int playing_scripted_side = 0;
+/** What the play of one received turn refused, for do_replay to take out of it at the end. */
+struct network_turn
+{
+	/** The indexes of the refused commands in the source, ascending. */
+	std::vector<unsigned> refused;
+	/** A scripted player's turn: its side, the only one the turn may act for; else 0. */
+	int scripted_side = 0;
+};
 
-/** Sets a play-wide value for its lifetime and puts the previous value back. */
-template<typename T>
-class play_scope
+/** Set while a turn received from the network plays, for the nested plays of its events too. */
+network_turn* playing_network_turn = nullptr;
+
+/** Publishes @a turn (null: the game's own stream) for its lifetime and puts the previous one back. */
+class network_turn_scope
 {
 public:
-	play_scope(T& slot, T value) : slot_(slot), previous_(slot) { slot_ = value; }
-	~play_scope() { slot_ = previous_; }
-	play_scope(const play_scope&) = delete;
-	play_scope& operator=(const play_scope&) = delete;
+	explicit network_turn_scope(network_turn* turn) : previous_(playing_network_turn) { playing_network_turn = turn; }
+	~network_turn_scope() { playing_network_turn = previous_; }
+	network_turn_scope(const network_turn_scope&) = delete;
+	network_turn_scope& operator=(const network_turn_scope&) = delete;
 
 private:
-	T& slot_;
-	T previous_;
+	network_turn* previous_;
 };
+
+/** How many refusals a log line names; the rest it only counts. */
+constexpr std::size_t refusals_named = 3;
+
+/** The refusals logged by the innermost received_refusals_log, or null. */
+received_refusals_log* refusals_log = nullptr;
 
 /** The tags a command is dispatched on, first match wins. */
 const char* const action_tags[] = {"start", "speak", "label", "clear_labels", "rename", "end_turn", "recruit", "recall",
@@ -143,9 +155,9 @@ struct interpreter
 	std::deque<map_location> advancing_units;
 	std::unique_ptr<end_level_exception> delayed_exception;
 	/** A turn from the network: no command of it may act for a side played on this machine. */
-	bool network_turn = playing_network_turn;
+	bool network_turn = playing_network_turn != nullptr;
 	/** A scripted player's turn: it acts for this side alone, wherever the others are played. */
-	int scripted_side = playing_scripted_side;
+	int scripted_side = playing_network_turn != nullptr ? playing_network_turn->scripted_side : 0;
 	/** The [choose] commands still due for advancements that were refused. */
 	int refused_choices = 0;
 
@@ -179,7 +191,9 @@ struct interpreter
 	}
 	/** For a network turn: why @a command may not be taken here, or empty. */
 	std::string not_ours(const config& command) const;
-	/** Takes the command just handed out out of the source (and so out of the recorded stream), logged. */
+	/** For a network turn's [fire_event] @a child: why its own game could not have recorded it, or empty. */
+	std::string not_recordable(const config& child) const;
+	/** Marks the command just handed out for removal from the source (and so from the recorded stream), logged. */
 	void refuse(const std::string& why);
 
 	bool run(const std::string& stop_tag);
@@ -261,15 +275,52 @@ std::string interpreter::not_ours(const config& command) const
 		why << tag << " with a unit of side " << owner << here;
 		return why.str();
 	}
-	return std::string();
+	return tag == "fire_event" ? not_recordable(*child) : std::string();
+}
+
+std::string interpreter::not_recordable(const config& child) const
+{
+	// A game records only "select" and the scenario menu items its player
+	// chose, and never a variable: anything else would let a peer raise the
+	// scenario's events or set its variables at will.
+	const std::string& name = child["raise"].str();
+	if(child.child("set_variable") != nullptr) {
+		return "fire_event of \"" + name + "\" setting variables";
+	}
+	if(name == "select") {
+		return std::string();
+	}
+	const config* src = child.child("source");
+	const map_location loc = src != nullptr ? location_of(*src) : map_location::null_location;
+	// Judging the items binds "x1" and "y1" as the menu does; the check leaves them as they were.
+	config& vars = state_of_game.variables;
+	std::optional<translatable_string> kept[2];
+	const char* const names[2] = {"x1", "y1"};
+	for(int k = 0; k < 2; ++k) {
+		if(vars.values().count(names[k]) != 0) {
+			kept[k] = vars[names[k]];
+		}
+	}
+	bool offered = false;
+	for(const kvl_menu_item* item : game_events::offered_menu_items(state_of_game, loc, map, status, units)) {
+		offered = offered || item->event_name == name;
+	}
+	for(int k = 0; k < 2; ++k) {
+		if(kept[k]) {
+			vars[names[k]] = *kept[k];
+		} else {
+			vars.remove_attribute(names[k]);
+		}
+	}
+	return offered ? std::string() : "fire_event of \"" + name + "\", which no menu item offers there";
 }
 
 void interpreter::refuse(const std::string& why)
 {
-	replay& from = source();
-	ERR_LOG(lg::log_domain_network) << (scripted_side != 0 ? "refused a scripted player's " : "refused a received ")
-									<< why << "\n";
-	from.remove_command(static_cast<int>(from.step_back()));
+	playing_network_turn->refused.push_back(source().get_position() - 1);
+	if(refusals_log != nullptr) {
+		refusals_log->add(why);
+	}
 }
 
 void interpreter::verify(const config& command)
@@ -615,13 +666,74 @@ bool do_replay(display_interface* disp, const gamemap& map, const game_data& gam
 {
 	LOG_SCOPE(lg::log_domain_general, "do replay");
 	source_pointer_scope source_scope(source);
-	play_scope<bool> network_scope(playing_network_turn, from_network || scripted_side != 0);
-	play_scope<int> scripted_scope(playing_scripted_side, scripted_side);
+	// A scripted player's turn is checked as a received one, for its own side alone.
+	const bool checked = from_network || scripted_side != 0;
+	network_turn turn;
+	turn.scripted_side = scripted_side;
+	network_turn_scope network_scope(checked ? &turn : nullptr);
+	// Without a log of the caller's, this turn's refusals make one line of their own.
+	std::optional<received_refusals_log> own_log;
+	if(checked && refusals_log == nullptr) {
+		own_log.emplace(scripted_side != 0 ? "a scripted player's turn" : "a received turn");
+	}
 	replay& played = get_replay_source();
 	if(!played.is_skipping() && disp != nullptr) {
 		disp->rebuild_minimap();
 	}
 	random_source_scope random_scope(&played);
 	update_lock lock(disp, played.is_skipping());
-	return replay_interpreter(disp, map, gameinfo, units, teams, team_num, state, state_of_game, std::string());
+	// What a received turn holds past where its play stopped (its [end_turn],
+	// an error, the end of the game) was never played: it goes with the refused.
+	const auto keep_what_was_played = [&turn, &played, checked] {
+		if(!checked) {
+			return;
+		}
+		for(unsigned i = played.get_position(); i < played.command_count(); ++i) {
+			turn.refused.push_back(i);
+			if(refusals_log != nullptr) {
+				const char* tag = action_tag(*played.command_list()[i]);
+				refusals_log->add(std::string(tag != nullptr ? tag : "command") + " after the end of its play");
+			}
+		}
+		played.remove_commands(std::move(turn.refused));
+	};
+	try {
+		const bool ended =
+			replay_interpreter(disp, map, gameinfo, units, teams, team_num, state, state_of_game, std::string());
+		keep_what_was_played();
+		return ended;
+	} catch(...) {
+		keep_what_was_played();
+		throw;
+	}
+}
+
+received_refusals_log::received_refusals_log(const char* turn) : previous_(refusals_log), turn_(turn)
+{
+	refusals_log = this;
+}
+
+received_refusals_log::~received_refusals_log()
+{
+	refusals_log = previous_;
+	if(count_ == 0) {
+		return;
+	}
+	std::ostringstream line;
+	line << "refused " << count_ << (count_ == 1 ? " command" : " commands") << " of " << turn_ << ": ";
+	for(std::size_t k = 0; k < named_.size(); ++k) {
+		line << (k == 0 ? "" : "; ") << named_[k];
+	}
+	if(count_ > named_.size()) {
+		line << "; and " << count_ - named_.size() << " more";
+	}
+	ERR_LOG(lg::log_domain_network) << line.str() << "\n";
+}
+
+void received_refusals_log::add(const std::string& why)
+{
+	++count_;
+	if(named_.size() < refusals_named) {
+		named_.push_back(why);
+	}
 }

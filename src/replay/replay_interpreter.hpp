@@ -7,12 +7,16 @@
 // machine comes to the same result.
 //
 // A peer's turn may act only with the units of the side whose turn it is, and
-// may not set variables through [fire_event]; the game's own stream (saves,
-// the replay viewer) is played as recorded. A turn received from the network
-// never acts for a side played on this machine: such a command is taken out
-// of the turn, logged, and the play goes on.
+// may raise through [fire_event] only what its own game records ("select" and
+// the scenario menu items offered there), setting no variables; the game's
+// own stream (saves, the replay viewer) is played as recorded. A turn received
+// from the network never acts for a side played on this machine: such a
+// command is taken out of the turn and the play goes on. What a received turn
+// holds past its [end_turn] is taken out too, so that it keeps exactly what
+// was played. The refusals of one message make one log line.
 // Main thread only.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,7 +34,10 @@ struct game_data;
  * position on, for the side numbered @a team_num (1-based). @a from_network:
  * the turn came from the network; what it holds acts only for sides played
  * elsewhere (the side in turn, or the side that a command allowed out of turn
- * names), and the commands refused are removed from @a source. Installs the
+ * names), and the commands refused, with those after where the play stopped,
+ * are removed from @a source in one pass when the call ends (also on an
+ * exception), and logged as one line unless a received_refusals_log gathers
+ * them. Installs the
  * source as the replay source and the random generator, and locks screen
  * updates while skipping; all of it is put back on return and on exceptions.
  * A @a scripted_side other than 0 checks @a source as such a turn that acts
@@ -52,3 +59,27 @@ bool do_replay(display_interface* disp, const gamemap& map, const game_data& gam
 bool replay_interpreter(display_interface* disp, const gamemap& map, const game_data& gameinfo, unit_map& units,
 	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game,
 	const std::string& stop_tag);
+
+/**
+ * Gathers the refusals of the received turns played while it lives (one
+ * message may hold several) and logs them as one line when it goes: their
+ * count and the first few. The innermost one gathers.
+ */
+class received_refusals_log
+{
+public:
+	/** @a turn names what was refused from in the line (a received turn, a scripted player's turn). */
+	explicit received_refusals_log(const char* turn = "a received turn");
+	~received_refusals_log();
+	received_refusals_log(const received_refusals_log&) = delete;
+	received_refusals_log& operator=(const received_refusals_log&) = delete;
+
+	/** One command refused, for the reason @a why. */
+	void add(const std::string& why);
+
+private:
+	received_refusals_log* previous_;
+	const char* turn_;
+	std::size_t count_ = 0;
+	std::vector<std::string> named_;
+};

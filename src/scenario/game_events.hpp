@@ -33,6 +33,7 @@ class team;
 class unit;
 class unit_map;
 struct game_data;
+struct kvl_menu_item;
 
 namespace game_events {
 
@@ -270,5 +271,14 @@ void show_deprecation_messages();
 bool conditional_passed(const unit_map* units, const variable_config& cond, bool backwards_compat = true);
 /** The plain conditions alone; clears @a compat when there is one. */
 bool internal_conditional_passed(const unit_map* units, const variable_config& cond, bool& compat);
+
+/**
+ * The scenario menu items offered at @a hex, at most seven in the order of
+ * their ids: [show_if] passes, [filter_location] matches the hex, and one
+ * that needs a selection has one. While they are judged "unit" is bound to
+ * the unit there; "x1" and "y1" are set to the hex and keep it.
+ */
+std::vector<kvl_menu_item*> offered_menu_items(game_state& state, const map_location& hex, const gamemap& map,
+	const gamestatus& status, const unit_map& units);
 
 } // namespace game_events

@@ -1,6 +1,6 @@
 // Conditions of [if], [while] and [show_if]: the plain conditions, then
 // [and], [or] and [not] in document order, and the old reading of two or
-// more bare [or]s.
+// more bare [or]s; and the scenario menu items they offer at a hex.
 
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace game_events {
 
@@ -188,6 +190,36 @@ bool conditional_passed(const unit_map* units, const variable_config& cond, bool
 		return false;
 	}
 	return matches;
+}
+
+std::vector<kvl_menu_item*> offered_menu_items(game_state& state, const map_location& hex, const gamemap& map,
+	const gamestatus& status, const unit_map& units)
+{
+	std::vector<kvl_menu_item*> offered;
+	if(state.menu_items.empty()) {
+		return offered;
+	}
+	state.set_variable("x1", std::to_string(hex.x + 1));
+	state.set_variable("y1", std::to_string(hex.y + 1));
+	scoped_xy_unit hovered("unit", hex, units);
+	for(const auto& entry : state.menu_items) {
+		if(offered.size() == 7) {
+			break;
+		}
+		kvl_menu_item& item = *entry.second;
+		if(!item.show_if.empty() && !conditional_passed(&units, variable_config(&item.show_if))) {
+			continue;
+		}
+		if(!item.filter_location.empty()
+			&& !terrain_filter(variable_config(&item.filter_location), map, status, units, false, 65536).match(hex)) {
+			continue;
+		}
+		if(item.needs_select && !state.last_selected.valid()) {
+			continue;
+		}
+		offered.push_back(&item);
+	}
+	return offered;
 }
 
 } // namespace game_events

@@ -280,11 +280,11 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		{"writes_garbage.py", "it sent ", "ScriptRefused", nullptr, nullptr, 1},
 		{"asks_numbers_unread.py", "it asked for numbers it did not read", "ScriptRefused", nullptr, nullptr, 1},
 		// Commands of another side, team or of no scripted player: each taken out with its line, the turn going on.
-		{"writes_others_commands.py", "refused a scripted player's advance_unit for side 2", "ended its turn", "played",
+		{"writes_others_commands.py", "of a scripted player's turn: advance_unit for side 2", "ended its turn", "played",
 			"[advance_unit]\nx=5\ny=4\n[/advance_unit]\n|[choose]\nvalue=0\n[/choose]\n", 2},
-		{"writes_others_commands.py", "refused a scripted player's label for a team, not the scripted player's",
+		{"writes_others_commands.py", "of a scripted player's turn: label for a team, not the scripted player's",
 			"ended its turn", "played", "[label]\nx=2\ny=2\ntext=mine\nteam_name=east\n[/label]\n", 1},
-		{"writes_others_commands.py", "refused a scripted player's fire_event of a scripted player", "ended its turn",
+		{"writes_others_commands.py", "of a scripted player's turn: fire_event of a scripted player", "ended its turn",
 			"played", "[fire_event]\nraise=turn 3\n[/fire_event]\n", 1},
 	};
 	const unchecked_game game;
@@ -473,7 +473,7 @@ TEST(python_child, a_child_that_stops_answering_is_killed_and_its_crafted_comman
 	EXPECT_GE(seconds, 1.0);
 	EXPECT_LT(seconds, 4.0);
 	EXPECT_TRUE(has(err, "it stopped answering")) << err;
-	EXPECT_TRUE(has(err, "refused a scripted player's move with a unit of side 2")) << err;
+	EXPECT_TRUE(has(err, "of a scripted player's turn: move with a unit of side 2")) << err;
 	// The sound move is kept, the move of side 2's unit is not.
 	EXPECT_NE(pb.board->at(4, 5), nullptr);
 	EXPECT_NE(pb.board->at(5, 4), nullptr);

@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "base/tstring.hpp"
 #include "commands/save_name_dialog.hpp"
+#include "media/floating_label.hpp"
 #include "media/sound.hpp"
 #include "network/network.hpp"
 #include "preferences/preferences.hpp"
@@ -33,6 +34,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <sstream>
@@ -373,6 +375,98 @@ TEST_F(playmp, a_peer_moves_only_the_units_of_the_side_whose_turn_it_is)
 	EXPECT_EQ(c.units().count(from), 1u) << "side 1's leader moved in side 2's turn";
 	processor->replay_error_event().detach_handler(&c);
 	processor->host_transfer_event().detach_handler(&c);
+}
+
+TEST_F(playmp, what_a_received_turn_holds_after_its_end_never_enters_the_record)
+{
+	auto& c = start_mp();
+	c.set_player_number(2);
+	const map_location keep = find_leader(c.units(), 1)->first;
+	const map_location east = find_leader(c.units(), 2)->first;
+	const auto at = [](const map_location& loc) {
+		return "x=" + std::to_string(loc.x + 1) + "\ny=" + std::to_string(loc.y + 1) + "\n";
+	};
+	const auto command = [](const std::string& tag, const std::string& body) {
+		return "[command]\n[" + tag + "]\n" + body + "[/" + tag + "]\n[/command]\n";
+	};
+	recorder.reset();
+	// Side 2 renames its leader and ends its turn; past the end, what would move, rename and
+	// advance the units of side 1, played here, and of side 2.
+	const std::string move = "[source]\n" + at(keep) + "[/source]\n[destination]\n"
+							 + at(map_location(keep.x + 1, keep.y)) + "[/destination]\n";
+	const config doc = parse("[turn]\n" + command("rename", at(east) + "name=Oskar\n") + command("end_turn", "")
+							 + command("move", move) + command("rename", at(east) + "name=Later\n")
+							 + command("advance_unit", at(keep)) + command("choose", "value=0\n") + "[/turn]\n");
+	const auto processor = c.make_processor();
+	std::deque<config> backlog;
+	std::ostringstream errors;
+	{
+		const lg::output_scope to(errors);
+		EXPECT_EQ(processor->process_network_data(doc, 0, backlog, false), turn_processor::data_end_turn);
+	}
+	EXPECT_TRUE(c.events.empty());
+	// The record holds what was played, and the game is as it played it.
+	std::vector<std::string> tags;
+	for(const config* recorded_command : recorder.get_commands().get_children("command")) {
+		tags.push_back(recorded_command->all_children().begin()->key);
+	}
+	EXPECT_EQ(tags, (std::vector<std::string>{"rename", "end_turn"}));
+	EXPECT_EQ(find_leader(c.units(), 1)->first, keep);
+	EXPECT_EQ(find_leader(c.units(), 2)->second.user_description(), "Oskar");
+	EXPECT_NE(errors.str().find("refused 4 commands of a received turn: move after the end of its play;"),
+		std::string::npos)
+		<< errors.str();
+	processor->replay_error_event().detach_handler(&c);
+	processor->host_transfer_event().detach_handler(&c);
+}
+
+TEST_F(playmp, refusing_a_long_hostile_turn_takes_time_in_proportion_and_one_log_line)
+{
+	// Empty recruits in the turn of side 1, played here: every one of them is refused.
+	auto& c = start_mp();
+	recorder.reset();
+	const auto seconds_for = [&c](std::size_t commands, std::string& errors_logged) {
+		config doc;
+		config& turn = doc.add_child("turn");
+		for(std::size_t k = 0; k < commands; ++k) {
+			turn.add_child("command").add_child("recruit");
+		}
+		const auto processor = c.make_processor();
+		std::deque<config> backlog;
+		std::ostringstream errors;
+		const auto start = std::chrono::steady_clock::now();
+		{
+			const lg::output_scope to(errors);
+			EXPECT_EQ(processor->process_network_data(doc, 0, backlog, false), turn_processor::data_continue);
+		}
+		const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+		processor->replay_error_event().detach_handler(&c);
+		processor->host_transfer_event().detach_handler(&c);
+		errors_logged = errors.str();
+		return took.count();
+	};
+	std::string small_log;
+	std::string large_log;
+	const double small = std::min(seconds_for(20000, small_log), seconds_for(20000, small_log));
+	const double large = seconds_for(200000, large_log);
+	RecordProperty("seconds_for_20000", std::to_string(small));
+	RecordProperty("seconds_for_200000", std::to_string(large));
+	// Ten times the commands: about ten times the time, nowhere near a hundred.
+	EXPECT_LT(large, 30 * small + 0.5) << small << " s for 20000, " << large << " s for 200000";
+	EXPECT_EQ(recorded("recruit"), 0);
+	EXPECT_TRUE(c.teams()[0].is_human());
+	for(const std::string* errors_logged : {&small_log, &large_log}) {
+		std::size_t lines = 0;
+		for(std::size_t at = errors_logged->find('\n'); at != std::string::npos;
+			at = errors_logged->find('\n', at + 1)) {
+			++lines;
+		}
+		EXPECT_EQ(lines, 1u) << errors_logged->substr(0, 2000);
+	}
+	EXPECT_NE(large_log.find("refused 200000 commands of a received turn: recruit for side 1, played here; recruit "
+							 "for side 1, played here; recruit for side 1, played here; and 199997 more\n"),
+		std::string::npos)
+		<< large_log.substr(0, 2000);
 }
 
 TEST_F(playmp, the_dropped_side_dialog_lists_observers_and_allies_and_applies_the_answer)
@@ -771,12 +865,28 @@ protected:
 TEST_F(playmp_wire, a_human_side_handed_to_the_network_is_played_again_from_what_arrives)
 {
 	auto& c = start_mp();
+	const map_location pell(3, 4);
+	ASSERT_EQ(c.units().find(pell)->second.side(), 1);
 	arrives("[change_controller]\nside=1\ncontroller=network\nplayer=dan\n[/change_controller]");
-	arrives(end_turn_doc);
+	// The side is dan's now: its unit moves as dan's turn says.
+	arrives("[turn]\n[command]\n[move]\n[source]\nx=4\ny=5\n[/source]\n[destination]\nx=5\ny=5\n"
+			"[/destination]\n[/move]\n[/command]\n[command]\n[end_turn]\n[/end_turn]\n[/command]\n[/turn]\n");
 	c.play_side(1, false);
 	EXPECT_TRUE(c.teams()[0].is_network());
 	EXPECT_EQ(c.teams()[0].current_player(), "dan");
 	EXPECT_EQ(recorded("end_turn"), 1);
+	EXPECT_EQ(recorded("move"), 1);
+	EXPECT_EQ(c.units().count(pell), 0u);
+	ASSERT_EQ(c.units().count(map_location(4, 4)), 1u);
+	EXPECT_TRUE(c.events.empty()) << ::testing::PrintToString(c.events);
+	// The player was told at once who took the side, and watches it as an observer.
+	ASSERT_EQ(c.gui().chat_lines().size(), 1u);
+	const font::floating_label* told = font::find_floating_label(c.gui().chat_lines()[0].handle);
+	ASSERT_NE(told, nullptr);
+	EXPECT_EQ(told->text, "dan has taken control of side 1.");
+	EXPECT_TRUE(is_observer());
+	EXPECT_EQ(c.gui().viewing_team(), 0u);
+	EXPECT_FALSE(c.gui().has_viewpoint());
 	// The received turn goes on to every other connection: here, back to its sender's other end.
 	ASSERT_EQ(sent.size(), 1u);
 	EXPECT_TRUE(sent[0].relay);
@@ -932,7 +1042,7 @@ TEST_F(playmp_hostile_server, nothing_it_sends_acts_for_the_side_played_here)
 	const map_location next_to(keep.x + 1, keep.y);
 	const map_location ford(6, 4);
 
-	// Refused: one line each, the [choose] of the refused advancement too.
+	// Refused: one line each, the [choose] of the refused advancement in its advancement's.
 	const std::vector<std::string> refused = {
 		turn_of(
 			command("move", "[source]\n" + xy(keep) + "[/source]\n[destination]\n" + xy(next_to) + "[/destination]\n")),
@@ -1031,7 +1141,7 @@ TEST_F(playmp_hostile_server, nothing_it_sends_acts_for_the_side_played_here)
 
 	// One error line each in the network domain.
 	const std::string lines = errors.str();
-	EXPECT_EQ(count_of(lines, "refused a received"), refused.size() + 1) << lines;
+	EXPECT_EQ(count_of(lines, "of a received turn"), refused.size()) << lines;
 	EXPECT_EQ(count_of(lines, "only the [turn] is taken"), 3u) << lines;
 	EXPECT_EQ(count_of(lines, "played here"), refused.size() + 2) << lines;
 

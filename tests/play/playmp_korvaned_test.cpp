@@ -375,9 +375,11 @@ TEST_F(playmp_korvaned, a_hostile_player_never_acts_for_the_others_side_and_its_
 	}
 	EXPECT_EQ(seen.find("ended before its script"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("the player is the host: no"), std::string::npos) << seen;
-	// Each command for it refused with one line: eight in the host's turn, six out of it (the
-	// server took away the rest).
-	EXPECT_EQ(count_of(seen, "refused a received"), 14u) << seen;
+	// Each message of commands for it refused with one line: seven in the host's turn, five out
+	// of it (the server took away the rest); and the rename after the end of the host's turn 2.
+	EXPECT_EQ(count_of(seen, "of a received turn"), 13u) << seen;
+	EXPECT_EQ(count_of(seen, "rename after the end of its play"), 1u) << seen;
+	EXPECT_NE(host.file("sent").find("name=\"Hidden\""), std::string::npos);
 
 	// Units, gold and villages as the host, which never did what it sent, has them; the same
 	// commands in both records, so none of the refused ones in the guest's.
@@ -398,6 +400,17 @@ TEST_F(playmp_korvaned, a_hostile_player_never_acts_for_the_others_side_and_its_
 	EXPECT_EQ(guest.file("labels"), host.file("labels"));
 	EXPECT_NE(commands_but_chat(parse(guest.file("stream"))).find("[advance_unit]"), std::string::npos);
 	EXPECT_EQ(final_state.find("Hostile"), std::string::npos);
+
+	// What came after the host's [end_turn] was never played, and is in no record: each
+	// player's stream, played from the start (skipping, so without facings), ends where the
+	// game did.
+	EXPECT_EQ(guest.file("stream").find("Hidden"), std::string::npos);
+	const config lvl = parse(host.file("level"));
+	const std::string ended = comparable_state(final_state, true);
+	for(const peer* p : {&host, &guest}) {
+		const std::string local = comparable_state(without_goals(replayed(parse(p->file("stream")), lvl)), true);
+		EXPECT_TRUE(local == ended) << p->dir << ": " << first_difference(local, ended);
+	}
 }
 
 /** The lines of a peer's file. */

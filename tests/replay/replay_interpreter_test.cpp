@@ -4,6 +4,7 @@
 #include "base/game_config.hpp"
 #include "replay/replay.hpp"
 #include "rules/end_level_exception.hpp"
+#include "scenario/game_events.hpp"
 #include "serialization/parser.hpp"
 #include "support/event_fixture.hpp"
 #include "support/four_turns.hpp"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +113,12 @@ struct interpreter_test : ::testing::Test
 	{
 		return do_replay(&display, *board->map, board->data(), board->units, board->teams, side, *board->status,
 			board->state, &r);
+	}
+	/** Plays @a r as a turn received from the network, for side 2 (played elsewhere). */
+	bool play_network(replay& r)
+	{
+		return do_replay(&display, *board->map, board->data(), board->units, board->teams, 2, *board->status,
+			board->state, &r, true);
 	}
 	/** The message of the replay error playing @a r as the recorder throws, or "" when none. */
 	std::string error_of(const replay& r, int side = 1)
@@ -508,6 +516,98 @@ TEST_F(interpreter_test, a_turn_acts_only_with_the_units_of_its_side)
 	peer.rewind();
 	EXPECT_FALSE(play_received(peer, 2));
 	EXPECT_NE(board->at(4, 4), nullptr);
+}
+
+/** The lines of @a log that report refusals of a received turn. */
+std::vector<std::string> refusal_lines(const std::string& log)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(log);
+	for(std::string line; std::getline(in, line);) {
+		if(line.find("of a received turn") != std::string::npos) {
+			lines.push_back(line);
+		}
+	}
+	return lines;
+}
+
+TEST_F(interpreter_test, a_received_turn_keeps_only_what_was_played_and_logs_its_refusals_once)
+{
+	// Side 2 renames its leader, tries Pell of side 1, ends its turn, and then moves, renames
+	// and advances what it never gets to.
+	const std::string after_end = move_cmd(7, 8, 7, 7) + cmd("[rename]\nx=7\ny=8\nname=Later\n[/rename]\n")
+								  + cmd("[advance_unit]\nx=7\ny=8\n[/advance_unit]\n")
+								  + cmd("[choose]\nvalue=0\n[/choose]\n");
+	replay peer = stream(cmd("[rename]\nx=7\ny=8\nname=Oskar\n[/rename]\n") + move_cmd(4, 4, 5, 4)
+						 + cmd("[end_turn]\n[/end_turn]\n") + after_end);
+	korvane::test::captured_log captured;
+	EXPECT_TRUE(play_network(peer));
+	EXPECT_EQ(board->at(7, 8)->user_description(), "Oskar");
+	EXPECT_EQ(board->at(7, 8)->type_id(), "Ysk Hollow");
+	EXPECT_NE(board->at(4, 4), nullptr);
+	EXPECT_EQ(korvane::test::kvl_string(peer.get_commands()),
+		korvane::test::kvl_string(korvane::test::parse(
+			cmd("[rename]\nx=7\ny=8\nname=Oskar\n[/rename]\n") + cmd("[end_turn]\n[/end_turn]\n"))));
+	const std::vector<std::string> lines = refusal_lines(captured.str());
+	ASSERT_EQ(lines.size(), 1u) << captured.str();
+	EXPECT_NE(lines[0].find("refused 5 commands of a received turn: move with a unit of side 1, played here; move "
+							"after the end of its play; rename after the end of its play; and 2 more"),
+		std::string::npos)
+		<< lines[0];
+
+	// The game's own stream keeps what follows its [end_turn] for the next play.
+	replay own = stream(cmd("[end_turn]\n[/end_turn]\n") + cmd("[rename]\nx=7\ny=8\nname=Later\n[/rename]\n"));
+	EXPECT_TRUE(play_recorded(own, 2));
+	EXPECT_EQ(recorder.command_count(), 2u);
+	EXPECT_TRUE(refusal_lines(captured.str()).size() == 1u);
+}
+
+TEST_F(interpreter_test, a_received_fire_event_raises_only_what_its_game_records)
+{
+	board.reset();
+	board = std::make_unique<replay_board>(&display,
+		korvane::test::logging_event("turn 3", "t3") + korvane::test::logging_event("custom", "custom")
+			+ "[event]\nname=prestart\n[set_menu_item]\nid=ford\ndescription=Ford\n[filter_location]\nx=3\ny=5\n"
+			  "[/filter_location]\n[command]\n[set_variable]\nname=log\nvalue=\"$log||ford $x1,$y1\"\n"
+			  "[/set_variable]\n[/command]\n[/set_menu_item]\n[/event]\n");
+	game_events::fire("prestart");
+	const auto raise = [](const std::string& name, int x, int y, const std::string& more = std::string()) {
+		return cmd("[fire_event]\nraise=\"" + name + "\"\n" + more + "[source]\nx=" + std::to_string(x)
+				   + "\ny=" + std::to_string(y) + "\n[/source]\n[/fire_event]\n");
+	};
+	struct row
+	{
+		std::string name, command;
+		bool taken;
+		std::string log_after;
+	};
+	const std::vector<row> rows = {
+		{"a scenario's turn event", raise("turn 3", 3, 5), false, ""},
+		{"an unknown name", raise("nobody", 3, 5), false, ""},
+		{"an event no menu item raises", raise("custom", 3, 5), false, ""},
+		{"a menu item off its hex", raise("menu item ford", 4, 4), false, ""},
+		{"a menu item setting variables",
+			raise("menu item ford", 3, 5, "[set_variable]\nname=x\nvalue=1\n[/set_variable]\n"), false, ""},
+		{"a menu item offered there", raise("menu item ford", 3, 5), true, "|ford 3,5"},
+		{"the selection", raise("select", 3, 5), true, ""},
+	};
+	for(const row& c : rows) {
+		SCOPED_TRACE(c.name);
+		board->state.set_variable("log", "");
+		board->state.set_variable("x1", "9");
+		board->state.variables.remove_attribute("y1");
+		replay peer = stream(c.command);
+		korvane::test::captured_log captured;
+		EXPECT_FALSE(play_network(peer));
+		EXPECT_EQ(log(), c.log_after);
+		EXPECT_EQ(peer.command_count(), c.taken ? 1u : 0u);
+		EXPECT_EQ(refusal_lines(captured.str()).size(), c.taken ? 0u : 1u) << captured.str();
+		if(!c.taken) {
+			// Judging it changed nothing.
+			EXPECT_EQ(board->state.get_variable_const("x1").str(), "9");
+			EXPECT_EQ(board->state.variables.values().count("y1"), 0u);
+		}
+	}
 }
 
 /** Pell and Osk side by side, too tough to die in one fight, with @a pell_xp and @a osk_xp. */

@@ -389,6 +389,55 @@ TEST(replay_undo, message_locations_move_down)
 	EXPECT_EQ(s.command_count(), 1u);
 }
 
+TEST(replay_undo, many_commands_leave_in_one_pass_with_their_marks_kept_right)
+{
+	// speak move speak end_turn speak label, beside what is no command; read up to the
+	// end_turn (the current command), the random context bound to the label.
+	const std::string kvl = "keep=yes\n[command]\n[speak]\n[/speak]\n[/command]\n[command]\n[move]\n[/move]\n"
+							"[/command]\n[other]\n[/other]\n[command]\n[speak]\n[/speak]\n[/command]\n"
+							"[command]\n[end_turn]\n[/end_turn]\n[/command]\n[command]\n[speak]\n[/speak]\n"
+							"[/command]\n[command]\n[label]\n[/label]\n[/command]\n";
+	struct row
+	{
+		std::vector<unsigned> removed;
+		std::string after;
+		std::vector<int> messages;
+		unsigned position;
+		bool current_kept, bound_kept;
+	};
+	const std::vector<row> rows = {
+		{{}, "speak move speak end_turn speak label", {0, 2}, 4, true, true},
+		// Out of order, repeated and out of range indexes are taken as one set.
+		{{5, 2, 9, 2}, "speak move end_turn speak", {0}, 3, true, false},
+		{{0, 1, 3}, "speak speak label", {0}, 1, false, true},
+		{{0, 1, 2, 3, 4, 5}, "", {}, 0, false, false},
+	};
+	for(const row& c : rows) {
+		SCOPED_TRACE(c.after);
+		replay r(parsed(kvl));
+		for(int k = 0; k < 4; ++k) {
+			if(r.next_command()->child("speak") != nullptr) {
+				r.add_message_location();
+			}
+		}
+		r.set_command(r.command_list()[5]);
+		r.remove_commands(c.removed);
+		EXPECT_EQ(summary(r), c.after);
+		EXPECT_EQ(r.get_message_locations(), c.messages);
+		EXPECT_EQ(r.get_position(), c.position);
+		ASSERT_EQ(r.get_current() != nullptr, c.current_kept);
+		if(c.current_kept) {
+			EXPECT_NE(r.get_current()->child("end_turn"), nullptr);
+		}
+		ASSERT_EQ(r.command() != nullptr, c.bound_kept);
+		if(c.bound_kept) {
+			EXPECT_NE(r.command()->child("label"), nullptr);
+		}
+		EXPECT_EQ(r.get_commands()["keep"].str(), "yes");
+		EXPECT_EQ(r.get_commands().get_children("other").size(), 1u);
+	}
+}
+
 TEST(replay, unsent_commands_in_both_modes)
 {
 	replay r;

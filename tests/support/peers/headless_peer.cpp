@@ -45,7 +45,9 @@
 //                          command for it in its own turn 2 and out of turn in side 2's turn 1,
 //                          and server notices beside a [turn]), and does in side 2's turn 1 what a
 //                          peer may do out of turn: a label for everybody and the advancement of
-//                          its veteran Hadra, who starts with the experience it needs
+//                          its veteran Hadra, who starts with the experience it needs; the end of
+//                          its turn 2 goes with a rename of its leader to "Hidden" after the
+//                          [end_turn], which it never did
 //
 // The set-up modes write "level" (the level as the game starts), "state"
 // (the game state's starting position), "seed" (its random seed), "sent"
@@ -113,6 +115,7 @@
 #include "widgets/button.hpp"
 #include "widgets/dialog.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -163,9 +166,35 @@ void log_document(std::ofstream* log, const config& cfg)
 	}
 }
 
-/** The transport's send, the document written to the "sent" file first. */
-void send_and_log(const config& cfg, int connection, bool gzipped)
+/**
+ * --hostile: the units of the host, whose leader the next [turn] sent with an
+ * [end_turn] renames after it, past the record; null when none does.
+ */
+const unit_map* rename_after_end = nullptr;
+
+/** @a cfg with a rename of side 1's leader after its [end_turn], when one is due; else @a cfg. */
+config with_rename_after_end(const config& cfg)
 {
+	const config* turn = cfg.child("turn");
+	const bool ends = turn != nullptr
+					  && std::any_of(turn->get_children("command").begin(), turn->get_children("command").end(),
+						  [](const config* c) { return c->child("end_turn") != nullptr; });
+	if(rename_after_end == nullptr || !ends) {
+		return cfg;
+	}
+	const unit_map::const_iterator leader = find_leader(*rename_after_end, 1);
+	rename_after_end = nullptr;
+	config out = cfg;
+	config& rename = out.child("turn")->add_child("command").add_child("rename");
+	leader->first.write(rename);
+	rename["name"] = "Hidden";
+	return out;
+}
+
+/** The transport's send, the document written to the "sent" file first. */
+void send_and_log(const config& in, int connection, bool gzipped)
+{
+	const config cfg = with_rename_after_end(in);
 	log_document(sent_log, cfg);
 	network::send_data(cfg, connection, gzipped);
 }
@@ -445,6 +474,7 @@ public:
 		}
 		if(options_.hostile && turn == 2) {
 			send_hostile(find_leader(units_, 2)->first, true);
+			rename_after_end = &units_;
 		}
 		try {
 			playmp_controller::play_human_turn();
