@@ -13,6 +13,7 @@
 #include <exception>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -128,10 +129,26 @@ bool make_directory(const std::string& path);
 /** The most a data file read through istream_file or read_file may hold, in bytes. */
 constexpr long long max_data_file_bytes = 64LL << 20;
 
+/** The bound istream_file applies now: max_data_file_bytes unless a data_file_bound_scope is alive. */
+long long data_file_bound();
+
+/** Sets the bound of istream_file for its lifetime (tests of files cut short); the previous one comes back after. */
+class data_file_bound_scope
+{
+public:
+	explicit data_file_bound_scope(long long bytes);
+	~data_file_bound_scope();
+	data_file_bound_scope(const data_file_bound_scope&) = delete;
+	data_file_bound_scope& operator=(const data_file_bound_scope&) = delete;
+
+private:
+	long long previous_;
+};
+
 /**
  * A new binary input stream (data-directory variant first); never null, the
  * caller tests its state. Only a regular file (a link to one is fine) of at
- * most max_data_file_bytes is read: anything else is refused with an error in
+ * most data_file_bound() bytes is read: anything else is refused with an error in
  * the log naming the file, the stream fails and @a refusal (when given) says why.
  */
 std::istream* istream_file(const std::string& name, std::string* refusal = nullptr);
@@ -174,6 +191,13 @@ private:
 	std::string temp_;
 };
 
+/**
+ * The whole content of a file read through istream_file; nullopt when it is
+ * missing, refused, or its reading fails or passes the bound on the way
+ * (nothing of a file cut short stands for it). @a refusal (when given) then
+ * says why for a file that is there.
+ */
+std::optional<std::string> read_data_file(const std::string& name, std::string* refusal = nullptr);
 /** The whole content of a file; "" when it is missing, unreadable, refused by istream_file or empty. */
 std::string read_file(const std::string& name);
 /**

@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
 #include "base/lexical_cast.hpp"
 
 namespace {
@@ -116,14 +118,36 @@ std::string read_all(std::istream& in)
 {
 	std::string data;
 	char buf[65536];
-	while(in) {
-		in.read(buf, sizeof buf);
-		data.append(buf, static_cast<std::size_t>(in.gcount()));
+	while(const std::size_t n = read_stream_chunk(in, buf, sizeof buf)) {
+		data.append(buf, n);
 	}
 	return data;
 }
 
 } // namespace
+
+std::size_t read_stream_chunk(std::istream& in, char* buf, std::size_t size)
+{
+	if(in.fail()) {
+		return 0;
+	}
+	// The buffer itself: the stream would only set a flag where its buffer tells why it broke off.
+	try {
+		const std::streamsize n = in.rdbuf()->sgetn(buf, static_cast<std::streamsize>(size));
+		if(n <= 0) {
+			in.setstate(std::ios_base::eofbit);
+			return 0;
+		}
+		return static_cast<std::size_t>(n);
+	} catch(const io_exception& e) {
+		try {
+			in.setstate(std::ios_base::badbit);
+		} catch(const std::ios_base::failure&) {
+			// The stream's own exception mask: the reason below says more.
+		}
+		throw config::error(e.what());
+	}
+}
 
 tokenizer::tokenizer(std::istream& in) : owned_(read_all(in))
 {
