@@ -416,6 +416,29 @@ std::ostream* ostream_file(const std::string& name)
 	return new std::ofstream(name, std::ios_base::binary | std::ios_base::trunc);
 }
 
+std::size_t read_chunk(std::istream& in, char* buf, std::size_t size)
+{
+	if(in.fail()) {
+		return 0;
+	}
+	// The buffer itself: the stream would only set a flag where its buffer tells why it broke off.
+	try {
+		const std::streamsize n = in.rdbuf()->sgetn(buf, static_cast<std::streamsize>(size));
+		if(n <= 0) {
+			in.setstate(std::ios_base::eofbit);
+			return 0;
+		}
+		return static_cast<std::size_t>(n);
+	} catch(const io_exception&) {
+		try {
+			in.setstate(std::ios_base::badbit);
+		} catch(const std::ios_base::failure&) {
+			// The stream's own exception mask: the reason passed on says more.
+		}
+		throw;
+	}
+}
+
 std::optional<std::string> read_data_file(const std::string& name, std::string* refusal)
 {
 	std::string why;
@@ -424,15 +447,9 @@ std::optional<std::string> read_data_file(const std::string& name, std::string* 
 	if(in->good()) {
 		res.emplace();
 		char buf[65536];
-		// The buffer itself, so that its error names the file instead of only setting a flag.
-		std::streambuf* sb = in->rdbuf();
 		try {
-			for(;;) {
-				const std::streamsize n = sb->sgetn(buf, sizeof buf);
-				if(n <= 0) {
-					break;
-				}
-				res->append(buf, static_cast<std::size_t>(n));
+			while(const std::size_t n = read_chunk(*in, buf, sizeof buf)) {
+				res->append(buf, n);
 			}
 		} catch(const io_exception& e) {
 			why = e.what();

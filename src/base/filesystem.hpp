@@ -9,6 +9,7 @@
 // where a function says so. Failures are reported by the result; only
 // write_file throws. Diagnostics go to the log domain "filesystem".
 
+#include <cstddef>
 #include <ctime>
 #include <exception>
 #include <iosfwd>
@@ -191,6 +192,13 @@ private:
 	std::string temp_;
 };
 
+/**
+ * Reads up to @a size bytes of @a in into @a buf through its buffer; 0 at its
+ * end or when the stream has failed already. A data file that breaks off on
+ * the way (past its bound, a read error) sets the stream's badbit and throws
+ * io_exception with the reason naming the file, instead of only setting a flag.
+ */
+std::size_t read_chunk(std::istream& in, char* buf, std::size_t size);
 /**
  * The whole content of a file read through istream_file; nullopt when it is
  * missing, refused, or its reading fails or passes the bound on the way

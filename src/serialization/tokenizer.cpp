@@ -128,23 +128,9 @@ std::string read_all(std::istream& in)
 
 std::size_t read_stream_chunk(std::istream& in, char* buf, std::size_t size)
 {
-	if(in.fail()) {
-		return 0;
-	}
-	// The buffer itself: the stream would only set a flag where its buffer tells why it broke off.
 	try {
-		const std::streamsize n = in.rdbuf()->sgetn(buf, static_cast<std::streamsize>(size));
-		if(n <= 0) {
-			in.setstate(std::ios_base::eofbit);
-			return 0;
-		}
-		return static_cast<std::size_t>(n);
+		return read_chunk(in, buf, size);
 	} catch(const io_exception& e) {
-		try {
-			in.setstate(std::ios_base::badbit);
-		} catch(const std::ios_base::failure&) {
-			// The stream's own exception mask: the reason below says more.
-		}
 		throw config::error(e.what());
 	}
 }

@@ -208,6 +208,13 @@ void make_hostile_files(const korvane::test::prefs_sandbox& box, const std::stri
 	std::filesystem::resize_file(dir + "/huge" + ext, 2LL << 30); // no disk is used
 }
 
+/** That @a log is the one line refusing @a file. */
+void expect_one_refusal(const std::string& log, const std::string& file)
+{
+	EXPECT_NE(log.find("error filesystem: The file '" + file + "' "), std::string::npos) << log;
+	EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
 TEST_F(sound_fixture, a_pipe_or_a_huge_file_in_a_sound_s_place_is_refused_with_one_line)
 {
 	make_hostile_files(box, "sounds", ".wav");
@@ -215,9 +222,7 @@ TEST_F(sound_fixture, a_pipe_or_a_huge_file_in_a_sound_s_place_is_refused_with_o
 	for(const std::string name : {"pipe.wav", "huge.wav"}) {
 		captured_log log;
 		sound::play_ui_sound(name);
-		const std::string text = log.str();
-		EXPECT_NE(text.find("error filesystem: The file 'sounds/" + name + "' "), std::string::npos) << text;
-		EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+		expect_one_refusal(log.str(), "sounds/" + name);
 		EXPECT_TRUE(sound::cached_sounds().empty()) << name;
 	}
 	sound::play_ui_sound("short.wav");
@@ -605,9 +610,7 @@ TEST_F(music_fixture, a_pipe_or_a_huge_track_is_refused_once_and_the_next_track_
 		for(int t = 0; t < 30; ++t) {
 			pump(100 + t);
 		}
-		const std::string text = log.str();
-		EXPECT_NE(text.find("error filesystem: The file 'music/" + name + "' "), std::string::npos) << text;
-		EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+		expect_one_refusal(log.str(), "music/" + name);
 		EXPECT_EQ(Mix_PlayingMusic(), 0) << name;
 	}
 	sound::play_music_repeatedly("t1.wav");

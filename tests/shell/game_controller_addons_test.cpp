@@ -162,6 +162,17 @@ protected:
 		return tags;
 	}
 
+	/** What a stand-in offering @a list answers; the rest as the fixture's server does. */
+	scripted_server::script offering(config list)
+	{
+		return [list = std::move(list), this](const config& r) -> scripted_server::reply {
+			if(r.child("request_campaign_list")) {
+				return {list};
+			}
+			return state.answer(r);
+		};
+	}
+
 	/** Runs one visit answered by @a keys; every key must have been used. */
 	void visit(const std::vector<SDLKey>& keys)
 	{
@@ -323,12 +334,7 @@ TEST_F(addons_visit_test, server_values_that_would_write_their_own_kvl_are_left_
 	config list = read_fixture("campaigns.cfg");
 	config& first = *list.child("campaigns")->child("campaign");
 	first["version"] = "1\"\n[/info]\n[injected]";
-	scripted_server hostile_server([&list, this](const config& r) -> scripted_server::reply {
-		if(r.child("request_campaign_list")) {
-			return {list};
-		}
-		return state.answer(r);
-	});
+	scripted_server hostile_server(offering(list));
 	answers->answer_with({SDLK_RETURN, SDLK_RETURN});
 	gc->download_addons("127.0.0.1:" + std::to_string(hostile_server.port()));
 	config info;
@@ -365,17 +371,12 @@ TEST_F(addons_visit_test, an_add_on_whose_files_would_take_the_place_of_another_
 		main["contents"] = "#\n";
 		archive.add_child("dir")["name"] = c.name;
 		state.archive = archive;
-		scripted_server offering([&list, this](const config& r) -> scripted_server::reply {
-			if(r.child("request_campaign_list")) {
-				return {list};
-			}
-			return state.answer(r);
-		});
+		scripted_server server_of_list(offering(list));
 		box.boxes().clear();
 		const auto before = tree();
 		answers->answer_with(
 			c.refused_for.empty() ? std::vector<SDLKey>{SDLK_RETURN, SDLK_RETURN} : std::vector<SDLKey>{SDLK_RETURN});
-		gc->download_addons("127.0.0.1:" + std::to_string(offering.port()));
+		gc->download_addons("127.0.0.1:" + std::to_string(server_of_list.port()));
 		EXPECT_TRUE(answers->done()) << c.name;
 		if(c.refused_for.empty()) {
 			EXPECT_TRUE(box.boxes().empty()) << c.name;
@@ -405,15 +406,9 @@ TEST_F(addons_visit_test, a_folder_that_did_not_come_from_the_server_is_replaced
 	file["name"] = "_main.cfg";
 	file["contents"] = "[downloaded]\n[/downloaded]\n";
 	state.archive = archive;
-	const auto serve = [&list, this](const config& r) -> scripted_server::reply {
-		if(r.child("request_campaign_list")) {
-			return {list};
-		}
-		return state.answer(r);
-	};
-	scripted_server offering(serve);
-	scripted_server other(serve);
-	const std::string from = "127.0.0.1:" + std::to_string(offering.port());
+	scripted_server first(offering(list));
+	scripted_server other(offering(list));
+	const std::string from = "127.0.0.1:" + std::to_string(first.port());
 	const auto install = [&](const std::string& address, const std::vector<SDLKey>& keys) {
 		box.boxes().clear();
 		answers->answer_with(keys);
