@@ -86,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 			const std::string name = e.path().filename().string();
 			fuzz::check(name == "Fuzzed" || name == "Fuzzed.cfg");
 		}
+		// What the next install asks of the unpacked files (its info.cfg among them) reads them safely.
+		addon_install_clash("Fuzzed");
+		addon_replaceable_from("Fuzzed", "127.0.0.1:15002");
 	}
 	std::error_code ec;
 	std::filesystem::remove_all(box.addons, ec);

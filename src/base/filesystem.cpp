@@ -237,9 +237,31 @@ bool make_directory(const std::string& path)
 
 namespace {
 
+// Process-wide, set only by data_file_bound_scope; readers on other threads see it too.
+std::atomic<long long> file_bound{max_data_file_bytes};
+
+} // namespace
+
+long long data_file_bound()
+{
+	return file_bound.load(std::memory_order_relaxed);
+}
+
+data_file_bound_scope::data_file_bound_scope(long long bytes)
+	: previous_(file_bound.exchange(bytes, std::memory_order_relaxed))
+{
+}
+
+data_file_bound_scope::~data_file_bound_scope()
+{
+	file_bound.store(previous_, std::memory_order_relaxed);
+}
+
+namespace {
+
 /**
  * The reading buffer of a data file's descriptor, which it owns. Past
- * max_data_file_bytes it throws io_exception, which leaves the stream bad: a
+ * data_file_bound() it throws io_exception, which leaves the stream bad: a
  * file of the system can claim to be small and never end.
  */
 class data_file_buffer : public std::streambuf
@@ -267,9 +289,9 @@ protected:
 			return traits_type::eof();
 		}
 		end_ += n;
-		if(end_ > max_data_file_bytes) {
+		if(end_ > data_file_bound()) {
 			const std::string why =
-				"The file '" + name_ + "' is larger than " + std::to_string(max_data_file_bytes) + " bytes";
+				"The file '" + name_ + "' is larger than " + std::to_string(data_file_bound()) + " bytes";
 			ERR_FS << why << "\n";
 			throw io_exception(why);
 		}
@@ -328,7 +350,7 @@ std::istream* failed_istream()
 
 /**
  * Opens @a path for reading when it is a regular file of at most
- * max_data_file_bytes: a device, a pipe or a directory would never end or
+ * data_file_bound() bytes: a device, a pipe or a directory would never end or
  * never start, and no honest data file comes near the bound. -1 when it
  * cannot be opened (errno tells); -2 when it is there but refused, with
  * @a refusal saying why.
@@ -345,8 +367,8 @@ int open_data_file(const std::string& path, std::string& refusal)
 		refusal = "The file '" + path + "' cannot be read: " + std::strerror(errno);
 	} else if(!S_ISREG(st.st_mode)) {
 		refusal = "The file '" + path + "' is not a regular file";
-	} else if(st.st_size > max_data_file_bytes) {
-		refusal = "The file '" + path + "' is larger than " + std::to_string(max_data_file_bytes) + " bytes";
+	} else if(st.st_size > data_file_bound()) {
+		refusal = "The file '" + path + "' is larger than " + std::to_string(data_file_bound()) + " bytes";
 	} else {
 		::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 		return fd;
@@ -394,17 +416,55 @@ std::ostream* ostream_file(const std::string& name)
 	return new std::ofstream(name, std::ios_base::binary | std::ios_base::trunc);
 }
 
+std::size_t read_chunk(std::istream& in, char* buf, std::size_t size)
+{
+	if(in.fail()) {
+		return 0;
+	}
+	// The buffer itself: the stream would only set a flag where its buffer tells why it broke off.
+	try {
+		const std::streamsize n = in.rdbuf()->sgetn(buf, static_cast<std::streamsize>(size));
+		if(n <= 0) {
+			in.setstate(std::ios_base::eofbit);
+			return 0;
+		}
+		return static_cast<std::size_t>(n);
+	} catch(const io_exception&) {
+		try {
+			in.setstate(std::ios_base::badbit);
+		} catch(const std::ios_base::failure&) {
+			// The stream's own exception mask: the reason passed on says more.
+		}
+		throw;
+	}
+}
+
+std::optional<std::string> read_data_file(const std::string& name, std::string* refusal)
+{
+	std::string why;
+	scoped_istream in = istream_file(name, &why);
+	std::optional<std::string> res;
+	if(in->good()) {
+		res.emplace();
+		char buf[65536];
+		try {
+			while(const std::size_t n = read_chunk(*in, buf, sizeof buf)) {
+				res->append(buf, n);
+			}
+		} catch(const io_exception& e) {
+			why = e.what();
+			res.reset();
+		}
+	}
+	if(refusal != nullptr && !why.empty()) {
+		*refusal = why;
+	}
+	return res;
+}
+
 std::string read_file(const std::string& name)
 {
-	scoped_istream s = istream_file(name);
-	std::string res;
-	char buf[65536];
-	while(*s) {
-		s->read(buf, sizeof buf);
-		res.append(buf, static_cast<std::size_t>(s->gcount()));
-	}
-	// Cut short by an error or the bound: no part of a file stands for it.
-	return s->bad() ? std::string() : res;
+	return read_data_file(name).value_or(std::string());
 }
 
 namespace {

@@ -9,10 +9,12 @@
 // where a function says so. Failures are reported by the result; only
 // write_file throws. Diagnostics go to the log domain "filesystem".
 
+#include <cstddef>
 #include <ctime>
 #include <exception>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -128,10 +130,26 @@ bool make_directory(const std::string& path);
 /** The most a data file read through istream_file or read_file may hold, in bytes. */
 constexpr long long max_data_file_bytes = 64LL << 20;
 
+/** The bound istream_file applies now: max_data_file_bytes unless a data_file_bound_scope is alive. */
+long long data_file_bound();
+
+/** Sets the bound of istream_file for its lifetime (tests of files cut short); the previous one comes back after. */
+class data_file_bound_scope
+{
+public:
+	explicit data_file_bound_scope(long long bytes);
+	~data_file_bound_scope();
+	data_file_bound_scope(const data_file_bound_scope&) = delete;
+	data_file_bound_scope& operator=(const data_file_bound_scope&) = delete;
+
+private:
+	long long previous_;
+};
+
 /**
  * A new binary input stream (data-directory variant first); never null, the
  * caller tests its state. Only a regular file (a link to one is fine) of at
- * most max_data_file_bytes is read: anything else is refused with an error in
+ * most data_file_bound() bytes is read: anything else is refused with an error in
  * the log naming the file, the stream fails and @a refusal (when given) says why.
  */
 std::istream* istream_file(const std::string& name, std::string* refusal = nullptr);
@@ -174,6 +192,20 @@ private:
 	std::string temp_;
 };
 
+/**
+ * Reads up to @a size bytes of @a in into @a buf through its buffer; 0 at its
+ * end or when the stream has failed already. A data file that breaks off on
+ * the way (past its bound, a read error) sets the stream's badbit and throws
+ * io_exception with the reason naming the file, instead of only setting a flag.
+ */
+std::size_t read_chunk(std::istream& in, char* buf, std::size_t size);
+/**
+ * The whole content of a file read through istream_file; nullopt when it is
+ * missing, refused, or its reading fails or passes the bound on the way
+ * (nothing of a file cut short stands for it). @a refusal (when given) then
+ * says why for a file that is there.
+ */
+std::optional<std::string> read_data_file(const std::string& name, std::string* refusal = nullptr);
 /** The whole content of a file; "" when it is missing, unreadable, refused by istream_file or empty. */
 std::string read_file(const std::string& name);
 /**

@@ -4,6 +4,7 @@
 #include "base/filesystem.hpp"
 #include "base/log.hpp"
 #include "media/marked-up_text.hpp"
+#include "media/sdl_utils.hpp"
 #include "media/video.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
@@ -222,9 +223,17 @@ TTF_Font* open_font(int subset, int size)
 			   << "': No such file or directory\n";
 		return nullptr;
 	}
-	TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+	// The font reads from the context as long as it is open and closes it with itself.
+	std::string refusal;
+	SDL_RWops* context = rwops_from_data_file(path, &refusal);
+	TTF_Font* font = context == nullptr ? nullptr : TTF_OpenFontRW(context, 1, size);
 	if(font == nullptr) {
-		ERR_FT << "Failed opening font: TTF_OpenFont: " << SDL_GetError() << "\n";
+		if(refusal.empty()) {
+			ERR_FT << "Failed opening font: TTF_OpenFont: " << SDL_GetError() << "\n";
+		} else {
+			// Already in the log, once: every line drawn would read the file again.
+			open_fonts.emplace(key, nullptr);
+		}
 		return nullptr;
 	}
 	TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
@@ -242,7 +251,9 @@ int get_max_height(int size)
 void close_all_fonts()
 {
 	for(auto& f : open_fonts) {
-		TTF_CloseFont(f.second);
+		if(f.second != nullptr) {
+			TTF_CloseFont(f.second);
+		}
 	}
 	open_fonts.clear();
 	subset_files.clear();

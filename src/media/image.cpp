@@ -54,13 +54,13 @@ bool leaves_image_folders(const std::string& name)
 	return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || has_parent_component(name);
 }
 
-surface load_file(const std::string& name)
+surface load_file(const std::string& name, std::string& refusal)
 {
 	const std::string path = get_binary_file_location("images", name);
 	if(path.empty()) {
 		return surface();
 	}
-	return surface(IMG_Load(path.c_str()));
+	return load_image_file(path, &refusal);
 }
 
 surface get_hex_masked(const locator& loc)
@@ -276,6 +276,18 @@ surface get_image(const locator& loc, TYPE type, bool add_to_cache)
 	return res;
 }
 
+surface load_image_file(const std::string& path, std::string* refusal)
+{
+	SDL_RWops* context = rwops_from_data_file(path, refusal);
+	if(context == nullptr) {
+		return surface();
+	}
+	// The extension, as loading by name gives it: some formats carry no signature.
+	const std::string::size_type dot = path.rfind('.');
+	std::string type = dot == std::string::npos || path.find('/', dot) != std::string::npos ? "" : path.substr(dot + 1);
+	return surface(IMG_LoadTyped_RW(context, 1, &type[0]));
+}
+
 surface load_from_disk(const locator& loc)
 {
 	const std::string& name = loc.get_filename();
@@ -283,11 +295,13 @@ surface load_from_disk(const locator& loc)
 		ERR_DP << "image name '" << name << "' leaves the image folders\n";
 		return surface();
 	}
-	surface res = load_file(name);
-	if(res.null()) {
-		res = load_file("units/" + name);
+	// A refused file (a pipe, a device, a huge file) is logged once by the reader and replaced by nothing.
+	std::string refusal;
+	surface res = load_file(name, refusal);
+	if(res.null() && refusal.empty()) {
+		res = load_file("units/" + name, refusal);
 	}
-	if(res.null()) {
+	if(res.null() && refusal.empty()) {
 		ERR_DP << "could not open image '" << name << "'\n";
 	}
 	return res;

@@ -119,6 +119,13 @@ public:
  */
 surface get_image(const locator& loc, TYPE type = UNSCALED, bool add_to_cache = true);
 
+/**
+ * The picture in the file at @a path, read as data files are; null when it
+ * cannot be read or is no picture. @a refusal (when given) then says why for a
+ * file that is there but refused, which is already in the log.
+ */
+surface load_image_file(const std::string& path, std::string* refusal = nullptr);
+
 /** The picture of a FILE locator from the images folders; null (and logged) when missing or outside them. */
 surface load_from_disk(const locator& loc);
 

@@ -1,16 +1,19 @@
 #include "media/sdl_utils.hpp"
 
 #include "base/config.hpp"
+#include "base/filesystem.hpp"
 #include "media/video.hpp"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -1169,4 +1172,84 @@ void draw_centered_on_background(surface image, const SDL_Rect& r, const SDL_Col
 		SDL_BlitSurface(image.get(), nullptr, target.get(), &to);
 	}
 	update_rect(r);
+}
+
+namespace {
+
+/** The bytes behind a context of rwops_from_data_file, and where reading stands. */
+struct owned_bytes
+{
+	std::string data;
+	std::size_t at = 0;
+};
+
+owned_bytes& bytes_of(SDL_RWops* context)
+{
+	return *static_cast<owned_bytes*>(context->hidden.unknown.data1);
+}
+
+int SDLCALL owned_seek(SDL_RWops* context, int offset, int whence)
+{
+	owned_bytes& b = bytes_of(context);
+	long long base = 0;
+	if(whence == SEEK_CUR) {
+		base = static_cast<long long>(b.at);
+	} else if(whence == SEEK_END) {
+		base = static_cast<long long>(b.data.size());
+	} else if(whence != SEEK_SET) {
+		SDL_SetError("Unknown value for 'whence'");
+		return -1;
+	}
+	// As SDL's own memory contexts: clamped to the bytes there are.
+	const long long to = std::clamp(base + offset, 0LL, static_cast<long long>(b.data.size()));
+	b.at = static_cast<std::size_t>(to);
+	return static_cast<int>(to);
+}
+
+int SDLCALL owned_read(SDL_RWops* context, void* ptr, int size, int maxnum)
+{
+	owned_bytes& b = bytes_of(context);
+	if(size <= 0 || maxnum <= 0) {
+		return 0;
+	}
+	const std::size_t wanted = static_cast<std::size_t>(size) * static_cast<std::size_t>(maxnum);
+	const std::size_t n = std::min(wanted, b.data.size() - b.at);
+	std::memcpy(ptr, b.data.data() + b.at, n);
+	b.at += n;
+	return static_cast<int>(n / static_cast<std::size_t>(size));
+}
+
+int SDLCALL owned_write(SDL_RWops*, const void*, int, int)
+{
+	SDL_SetError("A data file is read only");
+	return -1;
+}
+
+int SDLCALL owned_close(SDL_RWops* context)
+{
+	if(context != nullptr) {
+		delete &bytes_of(context);
+		SDL_FreeRW(context);
+	}
+	return 0;
+}
+
+} // namespace
+
+SDL_RWops* rwops_from_data_file(const std::string& path, std::string* refusal)
+{
+	std::optional<std::string> data = read_data_file(path, refusal);
+	if(!data) {
+		return nullptr;
+	}
+	SDL_RWops* context = SDL_AllocRW();
+	if(context == nullptr) {
+		return nullptr;
+	}
+	context->seek = owned_seek;
+	context->read = owned_read;
+	context->write = owned_write;
+	context->close = owned_close;
+	context->hidden.unknown.data1 = new owned_bytes{std::move(*data), 0};
+	return context;
 }

@@ -192,3 +192,12 @@ void draw_tinted_rectangle(int x, int y, int w, int h, Uint8 r, Uint8 g, Uint8 b
 void draw_rectangle(int x, int y, int w, int h, Uint32 colour, surface target);
 /** Fills @a r with @a colour, draws @a image centred in it, cut at its edges, and queues @a r. */
 void draw_centered_on_background(surface image, const SDL_Rect& r, const SDL_Color& colour, surface target);
+
+/**
+ * An SDL reading context over the whole of a picture, sound, music or font
+ * file, read as data files are (a regular file, or a link to one, within the
+ * file system layer's bound); it owns the bytes and frees them when closed.
+ * nullptr when the file cannot be read; @a refusal (when given) then says why
+ * for a file that is there, and that reason is already in the log.
+ */
+SDL_RWops* rwops_from_data_file(const std::string& path, std::string* refusal = nullptr);

@@ -4,6 +4,7 @@
 #include "base/config.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "media/sdl_utils.hpp"
 #include "preferences/general.hpp"
 #include "serialization/string_utils.hpp"
 
@@ -101,6 +102,9 @@ int fadingout_time = 5000;
 // Tracks already reported missing, so that a playlist of absent files does not
 // repeat its error on every pump.
 std::set<std::string> missing_tracks;
+// Tracks whose files were refused (a pipe, a device, a huge file): the reason
+// is logged once, and the file is not read again on the next pump.
+std::set<std::string> refused_tracks;
 
 std::map<std::string, unsigned int> prev_choices;
 
@@ -191,9 +195,14 @@ bool play_sound_internal(const std::string& files, channel_group group, bool ena
 			drop_entry(victim);
 		}
 		const std::string path = get_binary_file_location("sounds", file);
-		Mix_Chunk* chunk = path.empty() ? nullptr : Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+		std::string refusal;
+		SDL_RWops* context = path.empty() ? nullptr : rwops_from_data_file(path, &refusal);
+		Mix_Chunk* chunk = context == nullptr ? nullptr : Mix_LoadWAV_RW(context, 1);
 		if(chunk == nullptr) {
-			ERR_AUDIO << "Could not load sound file '" << path << "': " << SDL_GetError() << "\n";
+			// A refused file is already in the log.
+			if(refusal.empty()) {
+				ERR_AUDIO << "Could not load sound file '" << path << "': " << SDL_GetError() << "\n";
+			}
 			return false;
 		}
 		increment_chunk_usage(chunk);
@@ -277,6 +286,9 @@ void play_new_music()
 	const std::string& name = current_track_.file_path;
 	auto cached = music_cache.find(name);
 	if(cached == music_cache.end()) {
+		if(refused_tracks.count(name) != 0) {
+			return;
+		}
 		const std::string path = get_binary_file_location("music", name);
 		if(path.empty()) {
 			if(missing_tracks.insert(name).second) {
@@ -284,9 +296,14 @@ void play_new_music()
 			}
 			return;
 		}
-		Mix_Music* music = Mix_LoadMUS(path.c_str());
+		// The mixer streams music from the context while it plays and closes it when the music is freed.
+		std::string refusal;
+		SDL_RWops* context = rwops_from_data_file(path, &refusal);
+		Mix_Music* music = context == nullptr ? nullptr : Mix_LoadMUSType_RW(context, MUS_NONE, 1);
 		if(music == nullptr) {
-			if(missing_tracks.insert(name).second) {
+			if(!refusal.empty()) {
+				refused_tracks.insert(name);
+			} else if(missing_tracks.insert(name).second) {
 				ERR_AUDIO << "Could not load music file '" << path << "': " << SDL_GetError() << "\n";
 			}
 			return;

@@ -69,7 +69,8 @@ bool exists(const std::string& path)
 
 /**
  * The tree to write: the file as it is now with this run's changes applied, or
- * the whole store when the file is gone or no longer reads.
+ * the whole store when the file is gone or no longer reads. Throws
+ * io_exception when the file is refused or cut short: it is not replaced then.
  */
 config merged_with_file(const std::string& path)
 {
@@ -78,10 +79,19 @@ config merged_with_file(const std::string& path)
 		return prefs;
 	}
 	config merged;
+	std::string refusal;
+	scoped_istream in = istream_file(path, &refusal);
+	if(!refusal.empty()) {
+		// A pipe, a device or a huge file in its place is left as it is.
+		throw io_exception(refusal);
+	}
 	try {
-		scoped_istream in = istream_file(path);
 		read_kvl(merged, *in);
 	} catch(const config::error& e) {
+		if(in->bad()) {
+			// Cut short on the way: the file holds more than was read, and stays whole.
+			throw io_exception(e.message);
+		}
 		ERR_LOG(lg::log_domain_config) << "preferences file '" << path << "' no longer reads (" << e.message
 									   << "), writing this run's settings over it\n";
 		return prefs;
@@ -207,7 +217,12 @@ preferences_file_scope::preferences_file_scope()
 {
 	// Read into a fresh node, so that a file that does not read leaves the store untouched.
 	config prefs;
-	scoped_istream in = istream_file(get_prefs_file());
+	std::string refusal;
+	scoped_istream in = istream_file(get_prefs_file(), &refusal);
+	if(!refusal.empty()) {
+		// A file that is there but refused is a broken one, not an absent one.
+		throw config::error(refusal);
+	}
 	read_kvl(prefs, *in);
 	store().swap(prefs);
 	changed_keys().clear();

@@ -15,6 +15,7 @@
 #include "base/log.hpp"
 #include "serialization/loading_hooks.hpp"
 #include "serialization/parser.hpp"
+#include "serialization/tokenizer.hpp"
 #include "serialization/writer.hpp"
 
 namespace {
@@ -52,9 +53,8 @@ public:
 		grown_.assign(known_.get(), size_);
 		known_.reset();
 		char buf[65536];
-		while(in) {
-			in.read(buf, sizeof buf);
-			grown_.append(buf, static_cast<std::size_t>(in.gcount()));
+		while(const std::size_t n = read_stream_chunk(in, buf, sizeof buf)) {
+			grown_.append(buf, n);
 		}
 		data_ = grown_.data();
 		size_ = grown_.size();

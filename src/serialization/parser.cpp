@@ -536,9 +536,7 @@ void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log)
 {
 	std::vector<char> input(65536);
 	const auto next_input = [&]() -> std::pair<const char*, std::size_t> {
-		in.read(input.data(), static_cast<std::streamsize>(input.size()));
-		const std::streamsize got = in.gcount();
-		return {input.data(), got > 0 ? static_cast<std::size_t>(got) : 0};
+		return {input.data(), read_stream_chunk(in, input.data(), input.size())};
 	};
 	std::string text;
 	const gunzip_result result = gunzip_members(next_input, max_kvl_gz_size, text);

@@ -95,6 +95,7 @@ struct run_state
 	preproc_limits limits;
 	std::size_t output = 0; ///< bytes produced so far
 	std::size_t inclusions = 0;
+	std::size_t input = 0;  ///< bytes read from files so far
 	unsigned errors = 0;    ///< errors reported so far
 	bool aborted = false;   ///< a bound was exceeded: no text source goes on
 };
@@ -373,39 +374,20 @@ private:
 	bool expansion_;
 };
 
-/** The whole text of a file; empty when it cannot be opened. @a refusal says why a file that is there is not read. */
-std::string read_source(const std::string& name, std::string& refusal)
-{
-	scoped_istream in = istream_file(name, &refusal);
-	std::string text;
-	if(!in->good()) {
-		return text;
-	}
-	char buf[65536];
-	std::streambuf* sb = in->rdbuf();
-	try {
-		for(;;) {
-			const std::streamsize n = sb->sgetn(buf, sizeof buf);
-			if(n <= 0) {
-				break;
-			}
-			text.append(buf, static_cast<std::size_t>(n));
-		}
-	} catch(const io_exception& e) {
-		refusal = e.what();
-		text.clear();
-	}
-	return text;
-}
-
 preprocessor_file::preprocessor_file(preprocessor_streambuf& t, const std::string& name) : preprocessor(t)
 {
 	if(!is_directory(name)) {
 		std::string refusal;
-		std::string text = read_source(name, refusal);
+		std::string text = read_data_file(name, &refusal).value_or(std::string());
+		const std::string position = t.location_.empty() ? "" : std::to_string(t.linenum_) + " " + t.location_;
 		if(!refusal.empty()) {
 			// A device, a pipe or a huge file in the data ends the run: its text would be no data.
-			t.limit_error(refusal, t.location_.empty() ? "" : std::to_string(t.linenum_) + " " + t.location_);
+			t.limit_error(refusal, position);
+		}
+		// Each file is bounded alone; one included again and again must not make a start take hours.
+		t.run_->input += text.size();
+		if(t.run_->input > t.run_->limits.max_input) {
+			t.limit_error("More than " + std::to_string(t.run_->limits.max_input) + " bytes of files read", position);
 		}
 		new preprocessor_data(t, std::move(text), "", name, 1, directory_name(name), t.textdomain_);
 	} else {

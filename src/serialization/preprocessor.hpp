@@ -56,6 +56,8 @@ struct preproc_limits
 	int max_expansion_depth = 100;
 	/** Most files and directories a run opens (a tree that includes itself repeatedly). */
 	std::size_t max_inclusions = 250000;
+	/** Most bytes a run reads from files, every inclusion of a file counted. */
+	std::size_t max_input = std::size_t(256) << 20;
 };
 
 /**

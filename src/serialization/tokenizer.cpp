@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/config.hpp"
+#include "base/filesystem.hpp"
 #include "base/lexical_cast.hpp"
 
 namespace {
@@ -116,14 +118,22 @@ std::string read_all(std::istream& in)
 {
 	std::string data;
 	char buf[65536];
-	while(in) {
-		in.read(buf, sizeof buf);
-		data.append(buf, static_cast<std::size_t>(in.gcount()));
+	while(const std::size_t n = read_stream_chunk(in, buf, sizeof buf)) {
+		data.append(buf, n);
 	}
 	return data;
 }
 
 } // namespace
+
+std::size_t read_stream_chunk(std::istream& in, char* buf, std::size_t size)
+{
+	try {
+		return read_chunk(in, buf, size);
+	} catch(const io_exception& e) {
+		throw config::error(e.what());
+	}
+}
 
 tokenizer::tokenizer(std::istream& in) : owned_(read_all(in))
 {

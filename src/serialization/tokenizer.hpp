@@ -75,6 +75,14 @@ private:
 	bool ends_line = false;             ///< the statement's last byte is its line feed
 };
 
+/**
+ * Reads up to @a size bytes of @a in into @a buf; 0 at its end or when the
+ * stream has failed already. A stream that breaks off on the way (a data file
+ * past its bound, a read error) sets its badbit and throws config::error with
+ * the file's reason, so that no part of a text stands for the whole.
+ */
+std::size_t read_stream_chunk(std::istream& in, char* buf, std::size_t size);
+
 class tokenizer
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "server/server.hpp"
 
+#include "base/filesystem.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "serialization/parser.hpp"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <istream>
 #include <memory>
 
@@ -70,10 +70,13 @@ config server::read_config() const
 		return cfg;
 	}
 	// The preprocessor reads a missing file as an empty one: a mistyped path
-	// would then quietly run the server on its defaults.
-	if(!std::ifstream(config_file_).is_open()) {
-		ERR_CONFIG << "ERROR: Could not preprocess configuration file: '" << config_file_ << "': 'cannot open it'.\n";
-		throw preproc_config::error("cannot open " + config_file_);
+	// would then quietly run the server on its defaults. Opened as data files
+	// are: a pipe or a device in its place is refused instead of waited on.
+	std::string refusal;
+	if(scoped_istream probe = istream_file(config_file_, &refusal); probe->fail()) {
+		ERR_CONFIG << "ERROR: Could not preprocess configuration file: '" << config_file_ << "': '"
+				   << (refusal.empty() ? "cannot open it" : refusal) << "'.\n";
+		throw preproc_config::error(refusal.empty() ? "cannot open " + config_file_ : refusal);
 	}
 	try {
 		std::unique_ptr<std::istream> stream(preprocess_file(config_file_));

@@ -6,6 +6,7 @@
 #include "serialization/writer.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -65,10 +66,14 @@ std::string addon_install_clash(const std::string& addon_name)
 	const std::string addons = get_addon_dir() + "/";
 	const std::string cfg = ".cfg";
 	struct stat st;
-	// The folder would be where another add-on's main file is.
-	if(addon_name.size() > cfg.size() && addon_name.compare(addon_name.size() - cfg.size(), cfg.size(), cfg) == 0
-		&& ::lstat((addons + addon_name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-		return addon_name.substr(0, addon_name.size() - cfg.size());
+	// The folder would be where another add-on's main file is, or would be.
+	if(addon_name.size() > cfg.size() && addon_name.compare(addon_name.size() - cfg.size(), cfg.size(), cfg) == 0) {
+		const std::string base = addon_name.substr(0, addon_name.size() - cfg.size());
+		if((::lstat((addons + addon_name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+			|| (::lstat((addons + base).c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+				&& file_exists(addons + base + "/_main.cfg"))) {
+			return base;
+		}
 	}
 	// The main file would be where another add-on's folder is.
 	const std::string other = addon_name + cfg;
@@ -77,6 +82,33 @@ std::string addon_install_clash(const std::string& addon_name)
 		return other;
 	}
 	return "";
+}
+
+bool addon_replaceable_from(const std::string& addon_name, const std::string& server)
+{
+	const std::string addons = get_addon_dir() + "/";
+	struct stat st;
+	// A folder NAME.cfg is no main file of NAME's: installing leaves it alone.
+	const bool main_file = ::lstat((addons + addon_name + ".cfg").c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+	if(!main_file && ::lstat((addons + addon_name).c_str(), &st) != 0) {
+		return true;
+	}
+	const std::optional<std::string> info = read_data_file(addons + addon_name + "/info.cfg");
+	if(!info) {
+		return false;
+	}
+	config doc;
+	try {
+		read_kvl_string(doc, *info);
+	} catch(const config::error&) {
+		return false;
+	}
+	const config* node = doc.child("info");
+	if(node == nullptr) {
+		return false;
+	}
+	const std::string& from = (*node)["server"].str();
+	return from.empty() || from == server;
 }
 
 void read_addon_publish_info(const std::string& addon_name, config& description)

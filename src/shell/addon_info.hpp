@@ -25,11 +25,21 @@ std::vector<std::string> get_publishable_addons();
 
 /**
  * The other add-on whose folder or main file installing @a addon_name would
- * replace: the add-on X whose main file X.cfg is the folder @a addon_name, or
+ * replace: the add-on X (a folder X with a main file, or a file X.cfg) whose
+ * main file's name X.cfg is the folder @a addon_name, or
  * the add-on (with a main file) whose folder is @a addon_name followed by
  * ".cfg". "" when none.
  */
 std::string addon_install_clash(const std::string& addon_name);
+
+/**
+ * Whether installing @a addon_name from @a server replaces nothing but an
+ * earlier download from that server: true when neither the folder NAME nor
+ * the main file NAME.cfg is there, or when NAME/info.cfg (written after a
+ * download) names @a server, or no server at all as it did before servers
+ * were noted. A folder of the player's own has no info.cfg.
+ */
+bool addon_replaceable_from(const std::string& addon_name, const std::string& server);
 
 /**
  * Reads NAME.pbl, else NAME/_server.pbl, as KVL text into @a description

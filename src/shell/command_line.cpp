@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <sstream>
@@ -82,18 +81,14 @@ bool equals(const char* a, const char* b)
 	return std::strcmp(a, b) == 0;
 }
 
-/** The whole file, or nothing with @a reason set. */
+/** The whole file, read as data files are, or nothing with @a reason set. */
 std::optional<std::string> read_whole(const std::string& name, std::string& reason)
 {
-	std::ifstream in(name, std::ios::binary);
-	if(!in) {
-		reason = "could not open '" + name + "': " + std::strerror(errno);
-		return std::nullopt;
-	}
-	std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	if(in.bad()) {
-		reason = "could not read '" + name + "'";
-		return std::nullopt;
+	std::string refusal;
+	errno = 0;
+	std::optional<std::string> data = read_data_file(name, &refusal);
+	if(!data) {
+		reason = !refusal.empty() ? refusal : "could not open '" + name + "': " + std::strerror(errno);
 	}
 	return data;
 }

@@ -352,9 +352,12 @@ private:
 	 */
 	std::optional<level_result> play_here(bool log_enabled, bool* failed = nullptr);
 
-	/** Downloads and installs @a name of the server's list @a campaigns, noting its version and uploads. */
+	/**
+	 * Downloads and installs @a name of the server's list @a campaigns, noting its version, uploads
+	 * and the @a server ("host:port") it came from.
+	 */
 	void install_addon(const std::string& name, const std::string& version, const std::string& uploads,
-		const config& campaigns, network::connection sock);
+		const config& campaigns, const std::string& server, network::connection sock);
 	/** Asks the server to delete the published add-on @a addon. */
 	void delete_remote_addon(const std::string& addon, network::connection sock);
 	/** Lets the player remove one installed add-on. */

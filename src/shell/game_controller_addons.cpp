@@ -76,12 +76,16 @@ bool info_value_safe(const std::string& value)
 	return value.find_first_of("\n\r\"{}#") == std::string::npos;
 }
 
-/** The info.cfg of an installed add-on: the list's version and upload count, each dropped when unsafe. */
-std::string info_cfg(const std::string& version, const std::string& uploads)
+/**
+ * The info.cfg of an installed add-on: the list's version and upload count and
+ * the server it came from, each dropped when unsafe.
+ */
+std::string info_cfg(const std::string& version, const std::string& uploads, const std::string& server)
 {
 	config doc;
 	config& info = doc.add_child("info");
-	for(const auto& kv : {std::pair<const char*, const std::string&>{"version", version}, {"uploads", uploads}}) {
+	for(const auto& kv :
+		{std::pair<const char*, const std::string&>{"version", version}, {"uploads", uploads}, {"server", server}}) {
 		if(info_value_safe(kv.second)) {
 			info[kv.first] = kv.second;
 		} else {
@@ -187,7 +191,8 @@ void game_controller::download_addons(const std::string& address)
 		const std::size_t n = list.names.size(), p = list.publishable.size();
 		const std::size_t i = static_cast<std::size_t>(index);
 		if(i < n) {
-			install_addon(list.names[i], list.versions[i], list.uploads[i], *campaigns, sock);
+			install_addon(list.names[i], list.versions[i], list.uploads[i], *campaigns,
+				host + ":" + std::to_string(port), sock);
 		} else if(i < n + p) {
 			upload_addon(list.publishable[i - n], sock);
 		} else if(i < n + p + list.deletable.size()) {
@@ -205,7 +210,7 @@ void game_controller::download_addons(const std::string& address)
 }
 
 void game_controller::install_addon(const std::string& name, const std::string& version, const std::string& uploads,
-	const config& campaigns, network::connection sock)
+	const config& campaigns, const std::string& server, network::connection sock)
 {
 	const config* entry = campaigns.find_child("campaign", "name", name);
 
@@ -255,6 +260,18 @@ void game_controller::install_addon(const std::string& name, const std::string& 
 			symbols));
 		return;
 	}
+	// The player's own work, or another server's add-on, is not replaced without a question.
+	if(!addon_replaceable_from(name, server)) {
+		utils::string_map symbols;
+		symbols["folder"] = get_addon_dir() + "/" + name;
+		const std::string question = utils::expand_variables_from_map(
+			_("The folder '$folder|' was not downloaded from this server. Installing the add-on deletes it and "
+			  "everything in it. Do you want to replace it?"),
+			symbols);
+		if(gui::dialog(disp(), _("Confirm"), question, gui::dialog::YES_NO).show() != 0) {
+			return;
+		}
+	}
 
 	const std::string addons = get_addon_dir();
 	delete_directory(addons + "/" + name);
@@ -265,7 +282,7 @@ void game_controller::install_addon(const std::string& name, const std::string& 
 	if(config* dir = archive.find_child("dir", "name", name)) {
 		config& info = dir->add_child("file");
 		info["name"] = "info.cfg";
-		info["contents"] = encode_binary(info_cfg(version, uploads));
+		info["contents"] = encode_binary(info_cfg(version, uploads, server));
 	}
 	unarchive_addon(archive);
 
@@ -445,7 +462,10 @@ void game_controller::remove_addons()
 			.show();
 		return;
 	}
-	delete_directory(addons + file_name + ".cfg");
+	// The main file beside the folder, when it is one: a folder of that name is another add-on.
+	if(!is_directory(addons + file_name + ".cfg")) {
+		delete_directory(addons + file_name + ".cfg");
+	}
 
 	reload_after_addon_change();
 

@@ -269,7 +269,9 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 			config addon_cfg;
 			std::string parse_errors;
 			read_kvl(addon_cfg, *in, &parse_errors);
-			if(parse_errors.empty()) {
+			// An error the preprocessor only reported (an inclusion nested too deeply, an illegal
+			// path) leaves parts of the add-on missing: it is left out as one that threw.
+			if(parse_errors.empty() && preproc_errors.empty()) {
 				cfg.append(addon_cfg);
 			} else {
 				failure = parse_errors;

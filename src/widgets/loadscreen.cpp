@@ -3,9 +3,8 @@
 #include "base/binary_paths.hpp"
 #include "base/gettext.hpp"
 #include "media/font.hpp"
+#include "media/image.hpp"
 #include "media/video.hpp"
-
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <iostream>
@@ -82,10 +81,12 @@ loadscreen::loadscreen(CVideo& video, int percentage, const std::string& logo_na
 {
 	previous_thread_ = screen_thread.exchange(thread_, std::memory_order_relaxed);
 	const std::string path = get_binary_file_location("images", logo_name);
+	std::string refusal;
 	if(!path.empty()) {
-		logo_ = surface(IMG_Load(path.c_str()));
+		logo_ = image::load_image_file(path, &refusal);
 	}
-	if(logo_.null()) {
+	// A refused logo is already in the log; the screen goes on without it.
+	if(logo_.null() && refusal.empty()) {
 		std::cerr << "loadscreen: Failed to load the logo: " << (path.empty() ? logo_name : path) << std::endl;
 	}
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,36 @@ TEST(filesystem, only_regular_files_within_the_bound_are_read)
 	}
 	// A pipe is seen without waiting for a writer.
 	EXPECT_TRUE(file_exists(fifo));
+}
+
+TEST(filesystem, a_data_file_is_read_whole_or_not_at_all)
+{
+	temp_dir t;
+	const std::string fine = t.write("fine.cfg", "[a]\n[/a]\n");
+	const std::string fifo = t.path() + "/fifo.cfg";
+	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+	std::string refusal;
+	EXPECT_EQ(read_data_file(fine, &refusal), std::optional<std::string>("[a]\n[/a]\n"));
+	EXPECT_EQ(refusal, "");
+	EXPECT_EQ(read_data_file(t.path() + "/missing", &refusal), std::nullopt);
+	EXPECT_EQ(refusal, "");
+	EXPECT_EQ(read_data_file(fifo, &refusal), std::nullopt);
+	EXPECT_EQ(refusal, "The file '" + fifo + "' is not a regular file");
+
+	// A lower bound, for a while: a file above it is refused, one that grows past it while read is cut.
+	{
+		const data_file_bound_scope bound(4);
+		EXPECT_EQ(data_file_bound(), 4);
+		EXPECT_EQ(read_data_file(fine, &refusal), std::nullopt);
+		EXPECT_EQ(refusal, "The file '" + fine + "' is larger than 4 bytes");
+		if(std::ifstream("/proc/self/pagemap").good()) {
+			refusal.clear();
+			EXPECT_EQ(read_data_file("/proc/self/pagemap", &refusal), std::nullopt);
+			EXPECT_EQ(refusal, "The file '/proc/self/pagemap' is larger than 4 bytes");
+		}
+	}
+	EXPECT_EQ(data_file_bound(), max_data_file_bytes);
+	EXPECT_EQ(read_file(fine), "[a]\n[/a]\n");
 }
 
 TEST(filesystem, atomic_streams_replace_a_file_only_when_committed)

@@ -12,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using korvane::test::captured_log;
 using korvane::test::data_dir_scope;
@@ -128,6 +132,38 @@ TEST(font_setup, fonts_open_once_per_subset_and_clamped_size)
 	font::close_all_fonts();
 	EXPECT_EQ(font::get_max_height(14), 0);
 	EXPECT_EQ(font::line_size("abc", 14).w, 0);
+}
+
+TEST(font_setup, a_pipe_or_a_huge_file_in_a_font_s_place_is_refused_once_and_opens_nothing)
+{
+	struct hostile_font
+	{
+		const char* name;
+		std::function<void(const std::string& at)> make;
+		const char* why;
+	};
+	const hostile_font cases[] = {
+		{"pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "' is not a regular file"},
+		{"sparse",
+			[](const std::string& at) {
+				std::ofstream(at).close();
+				std::filesystem::resize_file(at, 2LL << 30); // no disk is used
+			},
+			"' is larger than 67108864 bytes"},
+	};
+	for(const hostile_font& c : cases) {
+		fixture_fonts env;
+		const std::string at = env.dir.path() + "/fonts/Serif.ttf";
+		std::filesystem::remove(at);
+		c.make(at);
+		ASSERT_TRUE(font::load_font_config()) << c.name;
+		ASSERT_EQ(font::get_subset_files().front(), "Serif.ttf") << c.name;
+		captured_log log;
+		EXPECT_EQ(font::open_font(0, 12), nullptr) << c.name;
+		EXPECT_EQ(font::open_font(0, 12), nullptr) << c.name;
+		EXPECT_NE(font::open_font(2, 12), nullptr) << c.name << ": the other fonts open";
+		EXPECT_EQ(log.str(), std::string("error filesystem: The file '") + at + c.why + "\n") << c.name;
+	}
 }
 
 TEST(font_setup, the_data_set_up_covers_its_scripts)

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using korvane::test::argb_of;
 using korvane::test::captured_log;
@@ -169,6 +173,30 @@ TEST_F(Images, AMissingFileIsReportedOnceUntilAFlush)
 	image::get_image(other, image::UNSCALED, false);
 	EXPECT_NE(log.str().find("'elsewhere.png'\nerror display: could not open image 'elsewhere.png'\n"),
 		std::string::npos);
+}
+
+TEST_F(Images, APipeOrAHugeFileInAPicturesPlaceIsRefusedOnceAndGivesNothing)
+{
+	write_mask();
+	std::filesystem::create_directories(root() + "/game/images/misc");
+	ASSERT_EQ(::mkfifo((root() + "/game/images/misc/logo.png").c_str(), 0600), 0);
+	const std::string huge = root() + "/game/images/misc/icon.png";
+	std::ofstream(huge).close();
+	std::filesystem::resize_file(huge, 2LL << 30); // sparse: no disk is used
+	const struct
+	{
+		const char* name;
+		const char* why;
+	} cases[] = {
+		{"misc/logo.png", "' is not a regular file"},
+		{"misc/icon.png", "' is larger than 67108864 bytes"},
+	};
+	for(const auto& c : cases) {
+		captured_log log;
+		EXPECT_TRUE(image::get_image(image::locator(c.name)).null()) << c.name;
+		EXPECT_TRUE(image::get_image(image::locator(c.name), image::BRIGHTENED).null()) << c.name;
+		EXPECT_EQ(log.str(), std::string("error filesystem: The file 'images/") + c.name + c.why + "\n");
+	}
 }
 
 TEST_F(Images, ExistsCountsOnlyTheNameWhileTheLoaderAlsoTriesUnits)

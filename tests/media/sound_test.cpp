@@ -15,13 +15,17 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -192,6 +196,37 @@ TEST_F(sound_fixture, missing_sound_file)
 	sound::play_ui_sound("nothere.wav");
 	EXPECT_NE(log.str().find("Could not load sound file '': "), std::string::npos);
 	EXPECT_TRUE(sound::cached_sounds().empty());
+}
+
+/** A pipe and a sparse 2 GB file at @a folder/pipe@a ext and @a folder/huge@a ext of the sandbox. */
+void make_hostile_files(const korvane::test::prefs_sandbox& box, const std::string& folder, const std::string& ext)
+{
+	const std::string dir = box.dir().path() + "/" + folder;
+	std::filesystem::create_directories(dir);
+	ASSERT_EQ(::mkfifo((dir + "/pipe" + ext).c_str(), 0600), 0);
+	std::ofstream(dir + "/huge" + ext).close();
+	std::filesystem::resize_file(dir + "/huge" + ext, 2LL << 30); // no disk is used
+}
+
+/** That @a log is the one line refusing @a file. */
+void expect_one_refusal(const std::string& log, const std::string& file)
+{
+	EXPECT_NE(log.find("error filesystem: The file '" + file + "' "), std::string::npos) << log;
+	EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+TEST_F(sound_fixture, a_pipe_or_a_huge_file_in_a_sound_s_place_is_refused_with_one_line)
+{
+	make_hostile_files(box, "sounds", ".wav");
+	ASSERT_TRUE(sound::init());
+	for(const std::string name : {"pipe.wav", "huge.wav"}) {
+		captured_log log;
+		sound::play_ui_sound(name);
+		expect_one_refusal(log.str(), "sounds/" + name);
+		EXPECT_TRUE(sound::cached_sounds().empty()) << name;
+	}
+	sound::play_ui_sound("short.wav");
+	EXPECT_EQ(newest_cached(), "short.wav") << "the other sounds play";
 }
 
 TEST_F(sound_fixture, switches_open_and_close_the_device)
@@ -559,6 +594,26 @@ TEST_F(music_fixture, a_missing_track_is_reported_once)
 	ASSERT_NE(text.find(line), std::string::npos);
 	EXPECT_EQ(text.find(line), text.rfind(line)) << text;
 	sound::play_music_repeatedly("t1.wav"); // the monitor goes on with a track that exists
+	for(int t = 0; t < 3 && !Mix_PlayingMusic(); ++t) {
+		pump(200 + t);
+	}
+	EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
+TEST_F(music_fixture, a_pipe_or_a_huge_track_is_refused_once_and_the_next_track_plays)
+{
+	make_hostile_files(box, "music", ".ogg");
+	ASSERT_TRUE(sound::init());
+	for(const std::string name : {"pipe.ogg", "huge.ogg"}) {
+		captured_log log;
+		sound::play_music_repeatedly(name);
+		for(int t = 0; t < 30; ++t) {
+			pump(100 + t);
+		}
+		expect_one_refusal(log.str(), "music/" + name);
+		EXPECT_EQ(Mix_PlayingMusic(), 0) << name;
+	}
+	sound::play_music_repeatedly("t1.wav");
 	for(int t = 0; t < 3 && !Mix_PlayingMusic(); ++t) {
 		pump(200 + t);
 	}

@@ -1,6 +1,7 @@
 #include "preferences/preferences.hpp"
 
 #include "base/config.hpp"
+#include "base/filesystem.hpp"
 #include "base/preferences_locale.hpp"
 #include "serialization/parser.hpp"
 #include "support/preferences_sandbox.hpp"
@@ -99,6 +100,64 @@ TEST(preferences_store, a_file_that_does_not_read_stops_and_stays)
 	EXPECT_THROW(preferences_file_scope scope, config::error);
 	EXPECT_EQ(box.read_file(), broken);
 	EXPECT_EQ(preferences::get("kept"), "1");
+}
+
+TEST(preferences_store, a_file_cut_short_by_the_bound_is_refused_and_never_overwritten)
+{
+	const std::string text = "scroll=\"20\"\n[hotkey]\n\tcommand=\"undo\"\n\tkey=\"u\"\n[/hotkey]\n";
+	struct cut_case
+	{
+		const char* name;
+		bool endless; ///< a link to a file of the system that says it is small and never ends
+	};
+	for(const cut_case c : {cut_case{"larger than the bound", false}, cut_case{"cut while read", true}}) {
+		if(c.endless && !std::filesystem::exists("/proc/self/pagemap")) {
+			continue;
+		}
+		prefs_sandbox box;
+		const auto make_broken = [&] {
+			if(c.endless) {
+				std::filesystem::remove(box.file());
+				std::filesystem::create_symlink("/proc/self/pagemap", box.file());
+			}
+		};
+		const auto stays = [&] {
+			if(c.endless) {
+				EXPECT_TRUE(std::filesystem::is_symlink(box.file())) << c.name;
+			} else {
+				EXPECT_EQ(box.read_file(), text) << c.name;
+			}
+		};
+		box.write_file(text);
+		make_broken();
+		// At the start: an error naming the file, which stays as it is.
+		{
+			const data_file_bound_scope bound(static_cast<long long>(text.size()) - 1);
+			try {
+				preferences_file_scope scope;
+				ADD_FAILURE() << c.name << ": read";
+			} catch(const config::error& e) {
+				EXPECT_NE(e.message.find("The file '" + box.file() + "' is larger than "), std::string::npos)
+					<< c.name << ": " << e.message;
+			}
+		}
+		stays();
+		// At a write: a file read whole at the start but cut short now is not replaced.
+		std::filesystem::remove(box.file());
+		box.write_file(text);
+		{
+			preferences_file_scope scope;
+			EXPECT_EQ(preferences::get("scroll"), "20") << c.name;
+			preferences::set("scroll", "40");
+			make_broken();
+			const data_file_bound_scope bound(static_cast<long long>(text.size()) - 1);
+			testing::internal::CaptureStderr();
+			write_preferences();
+			EXPECT_NE(testing::internal::GetCapturedStderr().find(box.file()), std::string::npos) << c.name;
+			preferences::disable_preferences_save();
+		}
+		stays();
+	}
 }
 
 TEST(preferences_store, unwritable_path_is_reported_per_write)

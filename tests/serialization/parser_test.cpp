@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "base/config.hpp"
+#include "base/filesystem.hpp"
+#include "serialization/binary_kvl.hpp"
 #include "serialization/loading_hooks.hpp"
 #include "support/test_support.hpp"
 
@@ -403,4 +406,63 @@ TEST(parser, gzip_errors)
 	std::istringstream nothing(korvane::test::gzip_of(""));
 	read_kvl_gz(c, nothing);
 	EXPECT_TRUE(c.empty());
+}
+
+namespace {
+
+/** Gives @a text, then breaks off as a data file does past its bound. */
+class breaking_buffer : public std::streambuf
+{
+public:
+	explicit breaking_buffer(std::string text) : text_(std::move(text)) {}
+
+protected:
+	int_type underflow() override
+	{
+		if(given_) {
+			throw io_exception("The file 'cut.cfg' is larger than 10 bytes");
+		}
+		given_ = true;
+		setg(&text_[0], &text_[0], &text_[0] + text_.size());
+		return traits_type::to_int_type(text_[0]);
+	}
+
+private:
+	std::string text_;
+	bool given_ = false;
+};
+
+} // namespace
+
+TEST(parser, a_stream_that_breaks_off_is_an_error_naming_the_file_never_a_shorter_document)
+{
+	config doc;
+	doc.add_child("a")["x"] = "1";
+	std::ostringstream binary;
+	write_compressed(binary, doc);
+	struct reader_case
+	{
+		const char* name;
+		std::string text; ///< what comes before the break: a whole document of its own
+		std::function<void(config&, std::istream&)> read;
+	};
+	const reader_case cases[] = {
+		{"text", "[a]\nx=1\n[/a]\n", [](config& c, std::istream& in) { read_kvl(c, in); }},
+		{"gzip", korvane::test::gzip_of("[a]\nx=1\n[/a]\n"), [](config& c, std::istream& in) { read_kvl_gz(c, in); }},
+		{"binary", binary.str(), [](config& c, std::istream& in) { detect_format_and_read(c, in); }},
+		{"detected text", "[a]\nx=1\n[/a]\n", [](config& c, std::istream& in) { detect_format_and_read(c, in); }},
+	};
+	for(const reader_case& c : cases) {
+		breaking_buffer buf(c.text);
+		std::istream in(&buf);
+		config cfg;
+		try {
+			c.read(cfg, in);
+			ADD_FAILURE() << c.name << ": read as " << cfg.debug();
+		} catch(const config::error& e) {
+			EXPECT_EQ(e.message, "The file 'cut.cfg' is larger than 10 bytes") << c.name;
+		}
+		EXPECT_TRUE(in.bad()) << c.name;
+		EXPECT_EQ(cfg.child("a"), nullptr) << c.name;
+	}
 }

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -199,6 +200,18 @@ TEST(korvaned, a_configuration_that_cannot_be_read_at_start_is_a_failure)
 		<< r.err;
 	EXPECT_TRUE(contains(r.err,
 		"Caught error while server was running. Aborting.: cannot open " + dir.path() + "/missing.cfg\n"))
+		<< r.err;
+}
+
+TEST(korvaned, a_pipe_in_the_configuration_s_place_is_refused_at_once)
+{
+	const temp_dir dir;
+	const std::string pipe = dir.path() + "/server.cfg";
+	ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+	const run_output r = run_korvaned({"-p", std::to_string(free_port()), "-c", pipe}, dir.path());
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_TRUE(contains(r.err, "ERROR: Could not preprocess configuration file: '" + pipe + "': 'The file '" + pipe
+									+ "' is not a regular file'.\n"))
 		<< r.err;
 }
 

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -334,6 +335,31 @@ TEST_F(conversions, refusals_write_nothing)
 	for(const char* kept : {"tree.cfg", "tree.bin", "broken.cfg"}) {
 		EXPECT_EQ(slurp(path(kept)), slurp(fixtures + kept)) << kept;
 	}
+}
+
+TEST_F(conversions, a_pipe_or_a_huge_file_to_gzip_is_refused_at_once_and_kept)
+{
+	ASSERT_EQ(::mkfifo(path("pipe.cfg").c_str(), 0600), 0);
+	ASSERT_EQ(::mkfifo(path("pipe.cfg.gz").c_str(), 0600), 0);
+	std::ofstream(path("huge.cfg")).close();
+	std::filesystem::resize_file(path("huge.cfg"), 2LL << 30); // sparse: no disk is used
+	const struct
+	{
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+		{{"--gzip", "pipe.cfg"}, "IO error: The file 'pipe.cfg' is not a regular file\n"},
+		{{"--gunzip", "pipe.cfg.gz"}, "IO error: The file 'pipe.cfg.gz' is not a regular file\n"},
+		{{"--gzip", "huge.cfg"}, "IO error: The file 'huge.cfg' is larger than 67108864 bytes\n"},
+	};
+	for(const auto& c : cases) {
+		const run_result r = run_korvane(dir.path(), c.args);
+		EXPECT_EQ(r.code, 1) << c.args[1];
+		EXPECT_NE(after_banner(r.err).find(c.err), std::string::npos) << r.err;
+		EXPECT_TRUE(exists(path(c.args[1]))) << c.args[1];
+	}
+	EXPECT_EQ(std::filesystem::file_size(path("huge.cfg")), 2ULL << 30);
+	EXPECT_FALSE(exists(path("huge.cfg.gz")));
 }
 
 TEST_F(conversions, gzip_and_gunzip_replace_their_input)

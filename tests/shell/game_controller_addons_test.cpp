@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -159,6 +160,17 @@ protected:
 			tags.push_back(r.all_children().begin()->key);
 		}
 		return tags;
+	}
+
+	/** What a stand-in offering @a list answers; the rest as the fixture's server does. */
+	scripted_server::script offering(config list)
+	{
+		return [list = std::move(list), this](const config& r) -> scripted_server::reply {
+			if(r.child("request_campaign_list")) {
+				return {list};
+			}
+			return state.answer(r);
+		};
 	}
 
 	/** Runs one visit answered by @a keys; every key must have been used. */
@@ -322,12 +334,7 @@ TEST_F(addons_visit_test, server_values_that_would_write_their_own_kvl_are_left_
 	config list = read_fixture("campaigns.cfg");
 	config& first = *list.child("campaigns")->child("campaign");
 	first["version"] = "1\"\n[/info]\n[injected]";
-	scripted_server hostile_server([&list, this](const config& r) -> scripted_server::reply {
-		if(r.child("request_campaign_list")) {
-			return {list};
-		}
-		return state.answer(r);
-	});
+	scripted_server hostile_server(offering(list));
 	answers->answer_with({SDLK_RETURN, SDLK_RETURN});
 	gc->download_addons("127.0.0.1:" + std::to_string(hostile_server.port()));
 	config info;
@@ -350,8 +357,9 @@ TEST_F(addons_visit_test, an_add_on_whose_files_would_take_the_place_of_another_
 		std::string refused_for; ///< the add-on named in the refusal; "" when it installs
 	};
 	const install_case cases[] = {
-		{"Beside.cfg", "Beside"}, // its folder would be Beside's main file
-		{"Solo", "Solo.cfg"},     // its main file would be the folder of Solo.cfg
+		{"Beside.cfg", "Beside"},   // its folder would be Beside's main file
+		{"Solo", "Solo.cfg"},       // its main file would be the folder of Solo.cfg
+		{"Foo_Bar.cfg", "Foo_Bar"}, // its folder would be where Foo_Bar's main file may go
 		{"Foo Bar", ""},
 	};
 	for(const install_case& c : cases) {
@@ -363,17 +371,12 @@ TEST_F(addons_visit_test, an_add_on_whose_files_would_take_the_place_of_another_
 		main["contents"] = "#\n";
 		archive.add_child("dir")["name"] = c.name;
 		state.archive = archive;
-		scripted_server offering([&list, this](const config& r) -> scripted_server::reply {
-			if(r.child("request_campaign_list")) {
-				return {list};
-			}
-			return state.answer(r);
-		});
+		scripted_server server_of_list(offering(list));
 		box.boxes().clear();
 		const auto before = tree();
 		answers->answer_with(
 			c.refused_for.empty() ? std::vector<SDLKey>{SDLK_RETURN, SDLK_RETURN} : std::vector<SDLKey>{SDLK_RETURN});
-		gc->download_addons("127.0.0.1:" + std::to_string(offering.port()));
+		gc->download_addons("127.0.0.1:" + std::to_string(server_of_list.port()));
 		EXPECT_TRUE(answers->done()) << c.name;
 		if(c.refused_for.empty()) {
 			EXPECT_TRUE(box.boxes().empty()) << c.name;
@@ -387,6 +390,53 @@ TEST_F(addons_visit_test, an_add_on_whose_files_would_take_the_place_of_another_
 			EXPECT_EQ(tree(), before) << c.name;
 		}
 	}
+}
+
+TEST_F(addons_visit_test, a_folder_that_did_not_come_from_the_server_is_replaced_only_when_the_player_says_so)
+{
+	// The player's own work: no info.cfg from a download.
+	box.write("userdata/data/campaigns/Foo_Bar/_main.cfg", "[own_work]\n[/own_work]\n");
+	box.write("userdata/data/campaigns/Foo_Bar/notes.txt", "mine\n");
+	config list;
+	list.add_child("campaigns").add_child("campaign")["name"] = "Foo_Bar";
+	config archive;
+	config& main = archive.add_child("dir");
+	main["name"] = "Foo_Bar";
+	config& file = main.add_child("file");
+	file["name"] = "_main.cfg";
+	file["contents"] = "[downloaded]\n[/downloaded]\n";
+	state.archive = archive;
+	scripted_server first(offering(list));
+	scripted_server other(offering(list));
+	const std::string from = "127.0.0.1:" + std::to_string(first.port());
+	const auto install = [&](const std::string& address, const std::vector<SDLKey>& keys) {
+		box.boxes().clear();
+		answers->answer_with(keys);
+		gc->download_addons(address);
+		EXPECT_TRUE(answers->done()) << address << ", steps taken: " << answers->steps_taken();
+		EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
+	};
+
+	// Choose, answer No: nothing is touched.
+	const auto before = tree();
+	install(from, {SDLK_RETURN, SDLK_ESCAPE});
+	EXPECT_EQ(tree(), before);
+	// Choose, answer Yes, close "Add-on Installed".
+	install(from, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	EXPECT_FALSE(std::filesystem::exists(addons() + "/Foo_Bar/notes.txt"));
+	EXPECT_NE(access::game_config(*gc).child("downloaded"), nullptr);
+	config info;
+	read_kvl_string(info, korvane::test::slurp(addons() + "/Foo_Bar/info.cfg"));
+	EXPECT_EQ((*info.child("info"))["server"].str(), from);
+	// An update from the same server replaces it as before: choose, close "Add-on Installed".
+	install(from, {SDLK_RETURN, SDLK_RETURN});
+	// Another server asks again; No keeps the download.
+	const auto downloaded = tree();
+	install("127.0.0.1:" + std::to_string(other.port()), {SDLK_RETURN, SDLK_ESCAPE});
+	EXPECT_EQ(tree(), downloaded);
+	// A download noted before servers were: replaced as an update.
+	std::ofstream(addons() + "/Foo_Bar/info.cfg") << "[info]\n\tversion=\"1\"\n[/info]\n";
+	install("127.0.0.1:" + std::to_string(other.port()), {SDLK_RETURN, SDLK_RETURN});
 }
 
 TEST_F(addons_visit_test, the_first_passphrase_is_kept_and_sent_with_every_publish_and_delete)
@@ -601,6 +651,24 @@ TEST_F(addons_removal_test, an_add_on_is_listed_under_its_own_name_and_removing_
 			EXPECT_EQ(there(name), !gone) << c.removed << ": " << name;
 			EXPECT_EQ(there(name + ".cfg"), !gone) << c.removed << ": " << name;
 		}
+	}
+}
+
+TEST_F(addons_removal_test, removing_an_add_on_leaves_the_one_named_after_its_main_file)
+{
+	// "Foo" and "Foo.cfg" are two add-ons, each a folder; listed in that order.
+	for(const bool first : {true, false}) {
+		std::filesystem::remove_all(addons());
+		std::filesystem::create_directories(addons());
+		put("Foo/_main.cfg", "[foo]\n[/foo]\n");
+		put("Foo.cfg/_main.cfg", "[foo_cfg]\n[/foo_cfg]\n");
+		put("Foo.cfg/units.cfg");
+		// Choose, confirm, close the "Add-on deleted" box.
+		remove(first ? std::vector<SDLKey>{SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}
+					 : std::vector<SDLKey>{SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+		EXPECT_EQ(there("Foo"), !first);
+		EXPECT_EQ(there("Foo.cfg/_main.cfg") && there("Foo.cfg/units.cfg"), first);
+		EXPECT_EQ(there("Foo/_main.cfg"), !first);
 	}
 }
 

@@ -336,11 +336,27 @@ TEST(data_cache, a_hostile_add_on_folder_is_left_out_and_listed_and_the_game_sta
 	const std::string huge = outside.path() + "/huge.cfg";
 	std::ofstream(huge).close();
 	std::filesystem::resize_file(huge, 100 << 20); // sparse: no disk is used
+	// Included again and again: each inclusion alone is within the bound of one file.
+	const std::string comments = outside.path() + "/comments.cfg";
+	{
+		const std::string line = "# a comment that says nothing at all, again and again\n";
+		std::string text;
+		text.reserve(static_cast<std::size_t>(max_data_file_bytes));
+		while(text.size() + line.size() <= static_cast<std::size_t>(max_data_file_bytes)) {
+			text += line;
+		}
+		std::ofstream(comments, std::ios::binary) << text;
+	}
 	struct hostile
 	{
 		const char* name;
 		std::function<void(const std::string& entry)> make;
 		const char* why; ///< what the error details say after the file's name
+		const char* detail = nullptr; ///< what they say instead, when the main file itself reads
+	};
+	const auto write_file_at = [](const std::string& at, const std::string& text) {
+		std::filesystem::create_directories(std::filesystem::path(at).parent_path());
+		std::ofstream(at, std::ios::binary) << text;
 	};
 	const auto link_to = [](const std::string& target) {
 		return [target](const std::string& entry) { std::filesystem::create_symlink(target, entry); };
@@ -358,6 +374,37 @@ TEST(data_cache, a_hostile_add_on_folder_is_left_out_and_listed_and_the_game_sta
 			"' is a directory"},
 		// Out of the user data folder to a file that says it is small and never ends.
 		{"endless", link_to("/proc/self/pagemap"), "' is larger than 67108864 bytes"},
+		{"repeated",
+			[&](const std::string& entry) {
+				const std::string dir = directory_name(entry);
+				std::filesystem::create_symlink(comments, dir + "comments.cfg");
+				std::string text;
+				for(int i = 0; i < 100; ++i) {
+					text += "{./comments.cfg}\n";
+				}
+				write_file_at(entry, text + "[addon_folder]\n[/addon_folder]\n");
+			},
+			"", "More than 268435456 bytes of files read"},
+		// Each file includes the next, 101 deep; the last one holds the add-on's content.
+		{"deep",
+			[&](const std::string& entry) {
+				const std::string dir = directory_name(entry);
+				write_file_at(entry, "{./d1.cfg}\n");
+				for(int i = 1; i <= 100; ++i) {
+					write_file_at(dir + "d" + std::to_string(i) + ".cfg", "{./d" + std::to_string(i + 1) + ".cfg}\n");
+				}
+				write_file_at(dir + "d101.cfg", "[addon_folder]\n[/addon_folder]\n");
+			},
+			"", "Too much nested preprocessing inclusions at "},
+		// A folder that links to itself, included through the link.
+		{"self",
+			[&](const std::string& entry) {
+				const std::string dir = directory_name(entry);
+				std::filesystem::create_directory_symlink(".", dir + "again");
+				write_file_at(dir + "content.cfg", "[addon_folder]\n[/addon_folder]\n");
+				write_file_at(entry, "{./again/content.cfg}\n{./again/}\n");
+			},
+			"", "Too much nested preprocessing inclusions at "},
 	};
 	for(const hostile& h : table) {
 		data_cache_sandbox box;
@@ -371,8 +418,8 @@ TEST(data_cache, a_hostile_add_on_folder_is_left_out_and_listed_and_the_game_sta
 		ASSERT_EQ(box.boxes().size(), 1u) << h.name;
 		const std::string& message = box.boxes()[0];
 		EXPECT_NE(message.find("\n" + folder + "\n"), std::string::npos) << h.name << ": " << message;
-		EXPECT_NE(message.find("The file '" + folder + "/_main.cfg" + h.why), std::string::npos)
-			<< h.name << ": " << message;
+		const std::string detail = h.detail != nullptr ? h.detail : "The file '" + folder + "/_main.cfg" + h.why;
+		EXPECT_NE(message.find(detail), std::string::npos) << h.name << ": " << message;
 	}
 
 	// A folder NAME.cfg is an add-on of its own beside NAME, not NAME's main file: both load.

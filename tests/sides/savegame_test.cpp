@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -232,6 +233,39 @@ TEST_F(savegame_test, unreadable_saves_fail_to_load)
 		} else {
 			EXPECT_FALSE(local.str().empty()) << name;
 		}
+	}
+}
+
+TEST_F(savegame_test, a_save_cut_short_by_the_bound_is_refused_with_its_name)
+{
+	for(const bool gz : {false, true}) {
+		compress(gz);
+		game_state s = named("Long Game");
+		korvane::test::fill_rich_game_state(s);
+		save_game(s);
+		const std::string name = gz ? "Long_Game.gz" : "Long_Game";
+		const std::string file = saves() + "/" + name;
+		const std::string whole = slurp(file);
+		const std::string endless = gz ? "Endless.gz" : "Endless";
+		// A file of the system that says it is small and never ends is cut while it is read.
+		if(std::filesystem::exists("/proc/self/pagemap")) {
+			std::filesystem::create_symlink("/proc/self/pagemap", saves() + "/" + endless);
+		}
+		const data_file_bound_scope bound(static_cast<long long>(whole.size()) / 2);
+		for(const std::string& n : {name, endless}) {
+			if(!std::filesystem::exists(saves() + "/" + n)) {
+				continue;
+			}
+			cerr_capture local;
+			config cfg;
+			EXPECT_THROW(read_save_file(n, cfg), game::load_game_failed) << n;
+			EXPECT_TRUE(cfg.empty()) << n;
+			EXPECT_NE(local.str().find("The file '" + saves() + "/" + n + "' is larger than "), std::string::npos)
+				<< n << ": " << local.str();
+		}
+		EXPECT_EQ(slurp(file), whole);
+		std::filesystem::remove(file);
+		std::filesystem::remove(saves() + "/" + endless);
 	}
 }
 

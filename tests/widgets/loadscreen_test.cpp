@@ -2,11 +2,15 @@
 
 #include "serialization/loading_hooks.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_support.hpp"
 #include "widget_support.hpp"
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,6 +59,23 @@ TEST_F(loadscreen_test, the_bar_at_forty_percent_is_framed_filled_and_empty_wher
 	EXPECT_EQ(at(255, 357), 0u);
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("loadscreen: Failed to load the logo: misc/none.png\n"), std::string::npos) << err;
+}
+
+TEST_F(loadscreen_test, a_pipe_in_the_logo_s_place_is_refused_at_once_and_the_screen_goes_on)
+{
+	korvane::test::temp_dir dir;
+	std::filesystem::create_directories(dir.path() + "/images/misc");
+	const std::string pipe = dir.path() + "/images/misc/pipe.png";
+	ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+	testing::internal::CaptureStderr();
+	{
+		loadscreen screen(video, 0, pipe);
+		EXPECT_FALSE(screen.has_logo());
+		screen.set_progress(40);
+	}
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("The file '" + pipe + "' is not a regular file\n"), std::string::npos) << err;
+	EXPECT_EQ(err.find("Failed to load the logo"), std::string::npos) << err;
 }
 
 TEST_F(loadscreen_test, percentages_are_clamped_to_the_bar)
