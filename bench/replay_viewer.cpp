@@ -124,7 +124,8 @@ int main()
 			recorder = replay(commands);
 			recorder.set_skip(true);
 			const random_source_scope random(&recorder);
-			korvane::test::crossing_board board(nullptr, board_scenario);
+			// The board takes a scenario's units from its sides, as the level holds them.
+			korvane::test::crossing_board board(nullptr, level);
 			game_display disp(board.units, video, *board.map, *board.status, board.teams,
 				theme_cfg != nullptr ? *theme_cfg : empty_theme, game_cfg, board.scenario);
 			board.events.reset();

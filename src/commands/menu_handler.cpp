@@ -347,8 +347,9 @@ map_location menu_handler::move_unit_to_loc(const unit_map::const_iterator& ui, 
 	if(gui_ != nullptr) {
 		gui_->set_route(&route);
 	}
+	// Shroud and fog clear as the side's setting says, as for a move by the mouse.
 	const std::size_t walked = ::move_unit(engine_display(), map_, units_, teams_, route.steps, &recorder, &undo_stack_,
-		nullptr, continue_move, true);
+		nullptr, continue_move, t->auto_shroud_updates());
 	if(gui_ != nullptr) {
 		gui_->set_route(nullptr);
 	}
@@ -529,12 +530,20 @@ void menu_handler::redo(int side_num)
 			return;
 		}
 		at = route.back();
-		if(::move_unit(engine_display(), map_, units_, teams_, route, &recorder, &undo_stack_, nullptr, false,
-			   t->auto_shroud_updates())
-			== 0) {
+		const std::size_t walked = ::move_unit(engine_display(), map_, units_, teams_, route, &recorder, &undo_stack_,
+			nullptr, false, t->auto_shroud_updates());
+		const unit_map::iterator arrived = units_.find(at);
+		if(walked == 0) {
 			std::ostringstream why;
 			why << "the unit at " << route.front() << " could not move again\n";
 			refused = why.str();
+		} else if(walked == route.size() && arrived != units_.end() && action.unit_after.get_goto().valid()) {
+			// The redone route ends where the first walk stopped: the unit
+			// keeps the standing order that walk left it, its undo entry too.
+			arrived->second.set_goto(action.unit_after.get_goto());
+			if(!undo_stack_.empty() && undo_stack_.back().steps == route) {
+				undo_stack_.back().unit_after.set_goto(action.unit_after.get_goto());
+			}
 		}
 	}
 	if(!refused.empty()) {
@@ -677,7 +686,9 @@ std::string menu_handler::recruit_at(int side_num, int index, map_location& loc)
 {
 	team* t = side(side_num);
 	const game_board board{map_, units_, teams_, status_, data_, gamestate_};
-	const std::string refused = recruit_command(engine_display(), board, side_num, index, loc, &recorder, true);
+	bool handlers_ran = false;
+	const std::string refused =
+		recruit_command(engine_display(), board, side_num, index, loc, &recorder, true, &handlers_ran);
 	if(!refused.empty()) {
 		return refused;
 	}
@@ -686,7 +697,8 @@ std::string menu_handler::recruit_at(int side_num, int index, map_location& loc)
 	const unit_type* made = placed != units_.end() ? placed->second.type() : nullptr;
 	const bool random_traits = made != nullptr && made->num_traits() > 0 && made->possible_traits().size() > 1;
 	const bool shroud_cleared = clear_side_shroud(side_num);
-	if(!shroud_cleared && made != nullptr && made->genders().size() <= 1 && !random_traits) {
+	// What a handler did cannot be taken back: the recruit is final, as a move is.
+	if(!shroud_cleared && !handlers_ran && made != nullptr && made->genders().size() <= 1 && !random_traits) {
 		undo_stack_.push_back(undo_entry({}, 0, 0, loc, -2, placed->second, 1));
 	} else {
 		clear_undo_stack(side_num);
@@ -701,12 +713,13 @@ std::string menu_handler::recruit_at(int side_num, int index, map_location& loc)
 std::string menu_handler::recall_at(int side_num, int index, map_location& loc)
 {
 	const game_board board{map_, units_, teams_, status_, data_, gamestate_};
-	const std::string refused = recall_command(engine_display(), board, side_num, index, loc, &recorder);
+	bool handlers_ran = false;
+	const std::string refused = recall_command(engine_display(), board, side_num, index, loc, &recorder, &handlers_ran);
 	if(!refused.empty()) {
 		return refused;
 	}
 	const unit_map::const_iterator placed = units_.find(loc);
-	if(clear_side_shroud(side_num) || placed == units_.end()) {
+	if(clear_side_shroud(side_num) || handlers_ran || placed == units_.end()) {
 		clear_undo_stack(side_num);
 	} else {
 		undo_stack_.push_back(undo_entry({}, 0, 0, loc, index, placed->second, 1));

@@ -239,9 +239,76 @@ void replay::add_countdown_update(int value, int team)
 	(*add_value("countdown_update", value).child("countdown_update"))["team"] = decimal(team);
 }
 
-void replay::add_movement(const map_location& from, const map_location& to)
+void replay::add_movement(const map_location& from, const map_location& to, const std::vector<map_location>& route,
+	bool cleared)
 {
-	add_location_pair("move", from, to);
+	config& cmd = add_location_pair("move", from, to);
+	if(!cleared) {
+		(*cmd.child("move"))["clear_shroud"] = "no";
+	}
+	if(route.empty()) {
+		return;
+	}
+	std::string xs;
+	std::string ys;
+	for(const map_location& loc : route) {
+		xs += (xs.empty() ? "" : ",") + decimal(loc.x + 1);
+		ys += (ys.empty() ? "" : ",") + decimal(loc.y + 1);
+	}
+	config& move = *cmd.child("move");
+	move["x"] = xs;
+	move["y"] = ys;
+}
+
+bool replay::move_cleared(const config& move)
+{
+	return move["clear_shroud"] != "no";
+}
+
+std::string replay::route_of(const config& move, std::vector<map_location>& route)
+{
+	route.clear();
+	const std::string& xs = move["x"].str();
+	const std::string& ys = move["y"].str();
+	if(xs.empty() && ys.empty()) {
+		return std::string();
+	}
+	// Coordinates as a location reads them, each a plain decimal number of a
+	// hex on some map: a hostile list cannot make the route's hexes overflow.
+	const auto read = [](const std::string& list, std::vector<int>& out) {
+		std::size_t at = 0;
+		while(at <= list.size()) {
+			const std::size_t end = std::min(list.find(',', at), list.size());
+			if(end == at || end - at > 5) {
+				return false;
+			}
+			int v = 0;
+			for(std::size_t i = at; i < end; ++i) {
+				if(list[i] < '0' || list[i] > '9') {
+					return false;
+				}
+				v = v * 10 + (list[i] - '0');
+			}
+			out.push_back(v - 1);
+			at = end + 1;
+		}
+		return true;
+	};
+	std::vector<int> x;
+	std::vector<int> y;
+	const config* src = move.child("source");
+	const config* dst = move.child("destination");
+	if(!read(xs, x) || !read(ys, y) || x.size() != y.size() || x.size() < 2 || src == nullptr || dst == nullptr) {
+		return "the route of a move is no list of hexes: x=" + xs + " y=" + ys + "\n";
+	}
+	for(std::size_t i = 0; i < x.size(); ++i) {
+		route.emplace_back(x[i], y[i]);
+	}
+	if(route.front() != map_location::from_config(*src) || route.back() != map_location::from_config(*dst)) {
+		route.clear();
+		return "the route of a move does not lead from its source to its destination: x=" + xs + " y=" + ys + "\n";
+	}
+	return std::string();
 }
 
 void replay::add_attack(const map_location& a, const map_location& b, int att_weapon, int def_weapon)

@@ -131,7 +131,24 @@ public:
 	void add_disband(int value);
 	/** @a value: milliseconds left on the side's turn timer; @a team: the side, 1-based. */
 	void add_countdown_update(int value, int team);
-	void add_movement(const map_location& from, const map_location& to);
+	/**
+	 * With @a route (every hex walked, @a from to @a to), the [move] also
+	 * lists the route in "x" and "y" (1-based), so that a replay walks those
+	 * hexes and no other route of the same length. A walk that did not clear
+	 * shroud and fog (@a cleared false: the side delays its updates) is
+	 * marked so, and its replay does not clear either.
+	 */
+	void add_movement(const map_location& from, const map_location& to,
+		const std::vector<map_location>& route = std::vector<map_location>(), bool cleared = true);
+	/** Whether the walk of the [move] node @a move cleared shroud and fog. */
+	static bool move_cleared(const config& move);
+	/**
+	 * Reads the route of the [move] node @a move into @a route: empty and no
+	 * route for a move that lists none (recorded before moves carried their
+	 * route), else why the lists do not make a route from its [source] to
+	 * its [destination].
+	 */
+	static std::string route_of(const config& move, std::vector<map_location>& route);
 	/** With checksums on, also the attacker's and then the defender's [checksum]. */
 	void add_attack(const map_location& a, const map_location& b, int att_weapon, int def_weapon);
 	/** The [source] is written only for a location with both coordinates 0 or more. */

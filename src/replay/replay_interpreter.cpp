@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -492,8 +493,14 @@ bool interpreter::move(const config& command, const config& child)
 		replay::throw_error("no destination/source found in movement\n");
 		return false;
 	}
+	std::vector<map_location> walk;
+	const std::string unreadable = replay::route_of(child, walk);
+	if(!unreadable.empty()) {
+		replay::throw_error(unreadable);
+		return false;
+	}
 	const std::string refused = move_command(disp, board(), team_num, location_of(*origin), location_of(*destination),
-		nullptr, !source().is_skipping(), nullptr, nullptr, &command);
+		nullptr, !source().is_skipping(), nullptr, nullptr, &command, &walk, replay::move_cleared(child));
 	if(!refused.empty()) {
 		replay::throw_error(refused);
 		return false;

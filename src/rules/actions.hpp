@@ -142,10 +142,12 @@ void apply_shroud_changes(undo_stack& undos, display_interface* disp, const game
  * and the unit goes into its castle; @a full_movement: the unit keeps its
  * moves and attacks; @a scenario_recall: no checksum is kept or compared.
  * Returns the empty text, or the translated reason it could not be placed.
- * Throws replay::error when a replayed recruit's checksum differs.
+ * @a handlers_ran, when given, is set when a "prerecruit" or "recruit"
+ * handler ran. Throws replay::error when a replayed recruit's checksum differs.
  */
 std::string recruit_unit(const gamemap& map, int side, unit_map& units, unit& u, map_location& recruit_location,
-	bool show = false, bool need_castle = true, bool full_movement = false, bool scenario_recall = false);
+	bool show = false, bool need_castle = true, bool full_movement = false, bool scenario_recall = false,
+	bool* handlers_ran = nullptr);
 
 /**
  * Where recruit_unit would place a unit of @a side asked for at

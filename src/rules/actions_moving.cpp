@@ -250,7 +250,7 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	}
 
 	if(move_recorder != nullptr) {
-		move_recorder->add_movement(steps.front(), destination);
+		move_recorder->add_movement(steps.front(), destination, steps, should_clear_shroud || !uses_maps);
 	}
 
 	int village_owner_before = -1;

@@ -137,7 +137,7 @@ std::string find_recruit_location(const gamemap& map, int side, const unit_map& 
 }
 
 std::string recruit_unit(const gamemap& map, int side, unit_map& units, unit& u, map_location& recruit_location,
-	bool show, bool need_castle, bool full_movement, bool scenario_recall)
+	bool show, bool need_castle, bool full_movement, bool scenario_recall, bool* handlers_ran)
 {
 	const command_disabler disable_commands;
 	INF_LOG(lg::log_domain_engine) << "recruiting unit for side " << side << "\n";
@@ -159,12 +159,15 @@ std::string recruit_unit(const gamemap& map, int side, unit_map& units, unit& u,
 	const game_events::entity_location here(recruit_location);
 	const game_events::entity_location none(map_location::null_location);
 	INF_LOG(lg::log_domain_engine) << "firing prerecruit event\n";
-	game_events::fire("prerecruit", here, none, config());
+	bool ran = game_events::fire("prerecruit", here, none, config());
 	if(show) {
 		unit_display::unit_recruited(recruit_location);
 	}
 	INF_LOG(lg::log_domain_engine) << "firing recruit event\n";
-	game_events::fire("recruit", here, none, config());
+	ran = game_events::fire("recruit", here, none, config()) || ran;
+	if(handlers_ran != nullptr) {
+		*handlers_ran = ran;
+	}
 
 	const std::string checksum = get_checksum(u);
 	if(scenario_recall) {

@@ -9,6 +9,7 @@
 #include "rules/actions.hpp"
 #include "rules/attack.hpp"
 #include "rules/display_interface.hpp"
+#include "rules/pathfind.hpp"
 #include "rules/unit_display_hooks.hpp"
 #include "scenario/game_events.hpp"
 #include "serialization/string_utils.hpp"
@@ -67,10 +68,11 @@ std::string placement(const game_board& board, int side, const map_location& loc
  * empty, or why not ("cannot <what> unit: "), its recording then taken back.
  */
 std::string place_copy(const game_board& board, int side, const unit& u, map_location& loc, replay* record, bool show,
-	const char* what)
+	const char* what, bool* handlers_ran)
 {
 	unit placed = u;
-	const std::string res = recruit_unit(board.map, side, board.units, placed, loc, show, true, false, false);
+	const std::string res =
+		recruit_unit(board.map, side, board.units, placed, loc, show, true, false, false, handlers_ran);
 	if(res.empty()) {
 		return res;
 	}
@@ -135,7 +137,7 @@ std::string check_recruit(const game_board& board, int side, int index, const ma
 }
 
 std::string recruit_command(display_interface* /*disp*/, const game_board& board, int side, int index,
-	map_location& loc, replay* record, bool show)
+	map_location& loc, replay* record, bool show, bool* handlers_ran)
 {
 	const unit_type* type = nullptr;
 	int cost = 0;
@@ -148,7 +150,7 @@ std::string recruit_command(display_interface* /*disp*/, const game_board& board
 		record->add_recruit(index, loc);
 	}
 	const unit made(&board.data, &board.units, &board.map, &board.status, &board.teams, type, side, true, false);
-	const std::string res = place_copy(board, side, made, loc, record, show, "recruit");
+	const std::string res = place_copy(board, side, made, loc, record, show, "recruit", handlers_ran);
 	if(!res.empty()) {
 		return res;
 	}
@@ -181,7 +183,7 @@ std::string check_recall(const game_board& board, int side, int index, const map
 }
 
 std::string recall_command(display_interface* /*disp*/, const game_board& board, int side, int index, map_location& loc,
-	replay* record)
+	replay* record, bool* handlers_ran)
 {
 	const std::string refused = check_recall(board, side, index, loc);
 	if(!refused.empty()) {
@@ -193,7 +195,7 @@ std::string recall_command(display_interface* /*disp*/, const game_board& board,
 	player_info& player = *recall_list(board, side);
 	unit& u = player.available_units[static_cast<std::size_t>(index)];
 	u.set_game_context(&board.data, &board.units, &board.map, &board.status, &board.teams);
-	const std::string res = place_copy(board, side, u, loc, record, false, "recall");
+	const std::string res = place_copy(board, side, u, loc, record, false, "recall", handlers_ran);
 	if(!res.empty()) {
 		// The unit stays on the list and nothing is charged.
 		return res;
@@ -205,7 +207,7 @@ std::string recall_command(display_interface* /*disp*/, const game_board& board,
 }
 
 std::string check_move(const game_board& board, int side, const map_location& src, const map_location& dst,
-	paths::route* route)
+	paths::route* route, const std::vector<map_location>* walk)
 {
 	if(board.units.count(dst) != 0) {
 		return "destination already occupied: " + text_of(dst) + "\n";
@@ -223,6 +225,20 @@ std::string check_move(const game_board& board, int side, const map_location& sr
 		return why;
 	}
 	const bool teleport = u->second.has_active_ability("teleport", src);
+	if(walk != nullptr && !walk->empty()) {
+		// The route the mover walked is checked step by step, as the search
+		// would have taken it: no search of every hex the unit reaches.
+		const std::size_t broken = route_break(board.map, board.units, board.teams, *walk, teleport, *t);
+		if(walk->front() != src || walk->back() != dst || broken < walk->size()) {
+			const map_location& at = broken < walk->size() ? (*walk)[broken] : walk->back();
+			return "the route of the move " + text_of(src) + " -> " + text_of(dst) + " cannot be walked at "
+				   + text_of(at) + "\n";
+		}
+		if(route != nullptr) {
+			route->steps.assign(walk->begin(), walk->end() - 1);
+		}
+		return std::string();
+	}
 	const paths reach(board.map, board.units, src, board.teams, false, teleport, *t, 0, false, false);
 	const auto found = reach.routes.find(dst);
 	if(found == reach.routes.end()) {
@@ -244,10 +260,10 @@ std::string check_move(const game_board& board, int side, const map_location& sr
 
 std::string move_command(display_interface* disp, const game_board& board, int side, const map_location& src,
 	const map_location& dst, replay* record, bool animate, undo_stack* undos, map_location* reached,
-	const config* replayed)
+	const config* replayed, const std::vector<map_location>* walk, bool clear_shroud)
 {
 	paths::route route;
-	const std::string refused = check_move(board, side, src, dst, &route);
+	const std::string refused = check_move(board, side, src, dst, &route, walk);
 	if(!refused.empty()) {
 		return refused;
 	}
@@ -259,8 +275,8 @@ std::string move_command(display_interface* disp, const game_board& board, int s
 	// The unit keeps its way to a goal further on (a computer player walks it
 	// there turn by turn); a replay that skips the walk drops the goal with it.
 	const map_location kept_goal = replaying && !animate ? dst : board.units.find(src)->second.get_goto();
-	const std::size_t walked =
-		move_unit(disp, board.map, board.units, board.teams, steps, record, undos, nullptr, replaying, true, animate);
+	const std::size_t walked = move_unit(disp, board.map, board.units, board.teams, steps, record, undos, nullptr,
+		replaying, clear_shroud, animate);
 	const map_location end = walked > 0 ? steps[walked - 1] : src;
 	const unit_map::iterator arrived = board.units.find(end);
 	if(kept_goal != dst && arrived != board.units.end()) {

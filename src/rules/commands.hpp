@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class config;
 class display_interface;
@@ -42,17 +43,20 @@ std::string check_recruit(const game_board& board, int side, int index, const ma
 /**
  * Checks and carries out a recruit: the unit is placed (firing "prerecruit"
  * and "recruit"), counted, and its cost taken from the side. @a loc becomes
- * the hex it was placed on. @a show animates the recruit.
+ * the hex it was placed on. @a show animates the recruit. @a handlers_ran,
+ * when given, tells whether a handler of those events ran (then the recruit
+ * cannot be taken back).
  */
 std::string recruit_command(display_interface* disp, const game_board& board, int side, int index, map_location& loc,
-	replay* record, bool show = false);
+	replay* record, bool show = false, bool* handlers_ran = nullptr);
 
 /** Why side @a side may not recall the entry @a index of its sorted recall list to @a loc, or empty. Sorts the list. */
 std::string check_recall(const game_board& board, int side, int index, const map_location& loc);
 
-/** Checks and carries out a recall: the unit is placed, counted, taken off the list and paid for. */
+/** Checks and carries out a recall: the unit is placed, counted, taken off the list and paid for; @a handlers_ran as
+ * for a recruit. */
 std::string recall_command(display_interface* disp, const game_board& board, int side, int index, map_location& loc,
-	replay* record);
+	replay* record, bool* handlers_ran = nullptr);
 
 // Moving.
 
@@ -60,9 +64,12 @@ std::string recall_command(display_interface* disp, const game_board& board, int
  * Why side @a side may not move the unit at @a src to @a dst, or empty: the
  * unit must be the side's own and reach @a dst this turn, zones of control
  * and the units in the way counted. @a route, when given, gets the route.
+ * With @a walk (a recorded route, @a src to @a dst) the unit must walk those
+ * hexes: each next to the last (or a teleport it may take), affordable, not
+ * into an enemy the side sees, not on from where a zone of control held it.
  */
 std::string check_move(const game_board& board, int side, const map_location& src, const map_location& dst,
-	paths::route* route = nullptr);
+	paths::route* route = nullptr, const std::vector<map_location>* walk = nullptr);
 
 /**
  * Checks and carries out a move along the unit's route to @a dst with the
@@ -74,11 +81,14 @@ std::string check_move(const game_board& board, int side, const map_location& sr
  * shows the walk. @a undos, when given, receives the move's undo entry;
  * @a reached, when given, the hex where the unit ended (@a src when it did
  * not move). The checksums of the @a replayed command, when given, are
- * compared once the move is done.
+ * compared once the move is done. @a walk, when given, is the recorded route
+ * to walk (see check_move); without it the unit takes the route of paths.
+ * @a clear_shroud false walks without clearing shroud and fog, and so
+ * sights nothing: a side that delays its shroud updates.
  */
 std::string move_command(display_interface* disp, const game_board& board, int side, const map_location& src,
 	const map_location& dst, replay* record, bool animate, undo_stack* undos = nullptr, map_location* reached = nullptr,
-	const config* replayed = nullptr);
+	const config* replayed = nullptr, const std::vector<map_location>* walk = nullptr, bool clear_shroud = true);
 
 // Attacking.
 

@@ -67,6 +67,8 @@ public:
 	void note_facts(reach_record& record) const;
 	/** Whether every fact of @a record reads the same now (a finder that has not run). */
 	bool same_facts(const reach_record& record);
+	/** route_break for a finder that has not run, this turn's moves only. */
+	std::size_t first_bad_step(const std::vector<map_location>& steps);
 
 private:
 	/** One hex being searched from; what the recursive form kept on the call stack. */
@@ -368,6 +370,46 @@ bool route_finder::same_facts(const reach_record& record)
 	return true;
 }
 
+std::size_t route_finder::first_bad_step(const std::vector<map_location>& steps)
+{
+	int moves = unit_.movement_left();
+	size_table(moves, 0);
+	std::set<map_location> walked{start_};
+	// Each step is one the search would take (the same facts, the same
+	// tests), so a route passes exactly when the search could have found it.
+	for(std::size_t i = 1; i < steps.size(); ++i) {
+		const map_location& c = steps[i];
+		const map_location& previous = steps[i - 1];
+		if(!on_board(c) || !walked.insert(c).second || (i > 1 && moves <= 0)) {
+			return i;
+		}
+		if(!hexes_adjacent(previous, c)) {
+			if(!teleports_from(previous, i == 1)
+				|| std::find(teleports_.begin(), teleports_.end(), c) == teleports_.end()) {
+				return i;
+			}
+		}
+		hex_facts& hex = facts(c);
+		if(!hex.cost_known) {
+			hex.cost = terrain_cost(c);
+			hex.cost_known = true;
+		}
+		if(hex.cost > moves || (!ignore_units_ && occupant(c) != no_enemy)) {
+			return i;
+		}
+		moves -= hex.cost;
+		if(!ignore_units_ && !force_ignore_zoc_ && moves > 0) {
+			if(hex.zoc == hex_facts::unknown) {
+				hex.zoc = in_enemy_zoc(c) && !unit_.has_active_ability("skirmisher", c) ? 1 : 0;
+			}
+			if(hex.zoc != 0) {
+				moves = 0;
+			}
+		}
+	}
+	return steps.size();
+}
+
 void route_finder::step()
 {
 	frame& f = stack_.back();
@@ -555,6 +597,25 @@ bool reach_unchanged(const reach_record& record, const gamemap& map, const unit_
 	route_finder finder(map, units, u, loc, teams, *current, force_ignore_zoc, false, viewing_team, see_all, false,
 		routes, steps, replacements);
 	return finder.same_facts(record);
+}
+
+std::size_t route_break(const gamemap& map, const unit_map& units, const std::vector<team>& teams,
+	const std::vector<map_location>& steps, bool allow_teleport, const team& viewing_team)
+{
+	const auto it = steps.empty() ? units.end() : units.find(steps.front());
+	if(it == units.end()) {
+		return 0;
+	}
+	const team* current = side_team(teams, it->second.side());
+	if(current == nullptr || steps.size() < 2) {
+		return steps.size() < 2 ? 1 : 0;
+	}
+	paths::route_map routes;
+	std::vector<paths::shared_step> shared;
+	std::size_t replacements = 0;
+	route_finder finder(map, units, it->second, steps.front(), teams, *current, false, allow_teleport, viewing_team,
+		false, false, routes, shared, replacements);
+	return finder.first_bad_step(steps);
 }
 
 std::vector<map_location> paths::steps_to(const map_location& dst) const

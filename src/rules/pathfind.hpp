@@ -8,6 +8,7 @@
 #include "map/location.hpp"
 #include "map/pathfind.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,6 +73,20 @@ paths noted_reach(const gamemap& map, const unit_map& units, const map_location&
 bool reach_unchanged(const reach_record& record, const gamemap& map, const unit_map& units, const map_location& loc,
 	const std::vector<team>& teams, bool force_ignore_zoc, const team& viewing_team, int additional_turns,
 	bool see_all);
+
+/**
+ * Where the route @a steps, from the unit standing on its first hex to its
+ * last, leaves what the paths constructor allows this turn (zones of control
+ * respected, @a allow_teleport, as @a viewing_team sees the units): the index
+ * of the first step that leaves the map, comes back to a hex already walked,
+ * is neither next to the hex before nor a teleport the unit may take, costs
+ * more than the moves left, enters a hex of an enemy the viewer sees, or goes
+ * on from a hex where the moves or a zone of control ended them. steps.size()
+ * for a route the unit may walk; 0 when nobody stands on its first hex, 1
+ * for a route without a second hex.
+ */
+std::size_t route_break(const gamemap& map, const unit_map& units, const std::vector<team>& teams,
+	const std::vector<map_location>& steps, bool allow_teleport, const team& viewing_team);
 
 /** Which hexes find_vacant_tile accepts. */
 enum vacancy_kind

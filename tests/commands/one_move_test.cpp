@@ -90,13 +90,22 @@ struct move_row
 	bool undoable;
 	/** The "events" variable afterwards. */
 	const char* events;
+	/** Side 1 delays its shroud updates: its walks clear nothing and sight nobody. */
+	bool delayed = false;
+	/**
+	 * The computer player's search takes the player's route (the one
+	 * shortest way): its move ends in the same state as the player's.
+	 */
+	bool one_route = true;
 };
 
 const map_location nowhere = map_location::null_location;
 
-// An 8 by 12 grass map with a village; every walk goes straight along a
-// column, the one shortest route. Side 1's Fixture Blade has 5 moves and,
-// under fog, sees a hex beyond them; a move that clears fog is final.
+// An 8 by 12 grass map with a village. Side 1's Fixture Blade has 5 moves
+// and, under fog, sees a hex beyond them; a move that clears fog is final.
+// The first rows walk straight along a column, the one shortest route; the
+// later ones cross columns, where many routes are as short and the walk
+// (fog cleared, units sighted, ambushes) depends on the one taken.
 const move_row rows[] = {
 	{"a plain move", {{"Fixture Blade", 1, {3, 4}}}, {3, 4}, {3, 2}, {3, 2}, 3, nowhere, false, true, ""},
 	{"into an enemy's zone of control", {{"Fixture Blade", 1, {3, 0}}, {"Fixture Target", 2, {3, 4}}}, {3, 0}, {3, 3},
@@ -109,6 +118,19 @@ const move_row rows[] = {
 		""},
 	{"a route of two turns cut where the moves end", {{"Fixture Blade", 1, {3, 0}}}, {3, 0}, {3, 7}, {3, 5}, 0, nowhere,
 		true, false, ""},
+	{"a diagonal of many shortest routes under fog", {{"Fixture Blade", 1, {1, 1}}}, {1, 1}, {4, 4}, {4, 4}, 1, nowhere,
+		true, false, "", false, false},
+	{"a hex in a zone of control reached by a detour", {{"Fixture Blade", 1, {1, 0}}, {"Fixture Target", 2, {4, 4}}},
+		{1, 0}, {3, 3}, {3, 3}, 0, nowhere, true, false, "", false, false},
+	{"a hidden unit beside some of the shortest routes", {{"Fixture Blade", 1, {1, 1}}, {"Fixture Target", 2, {3, 2}}},
+		{1, 1}, {4, 4}, {2, 2}, 0, {3, 2}, true, false, "", false, false},
+	{"a fogged enemy seen from some of the shortest routes",
+		{{"Fixture Blade", 1, {1, 1}}, {"Fixture Target", 2, {7, 6}}}, {1, 1}, {5, 3}, {3, 2}, 3, nowhere, true, false,
+		"sighted 8,7 from 4,3 after ''", false, false},
+	{"a diagonal with delayed shroud updates", {{"Fixture Blade", 1, {1, 1}}, {"Fixture Target", 2, {7, 6}}}, {1, 1},
+		{5, 4}, {5, 4}, 0, nowhere, true, true, "", true, false},
+	{"a route of two turns cut at the turn's end, across columns", {{"Fixture Blade", 1, {1, 0}}}, {1, 0}, {6, 9},
+		{4, 4}, 0, nowhere, false, true, "", false, false},
 };
 
 class one_move_test : public korvane::test::command_play
@@ -138,14 +160,17 @@ protected:
 		return lvl;
 	}
 
-	korvane::test::headless_controller& begin(const config& lvl)
+	korvane::test::headless_controller& begin(const config& lvl, bool delayed = false)
 	{
 		recorder.reset();
 		state = initial_state_;
 		auto& c = start_commands(lvl);
 		c.set_player_number(1);
+		c.teams()[0].set_auto_shroud_updates(!delayed);
 		return c;
 	}
+
+	map_location goto_at(const map_location& hex) { return unit_at(hex).get_goto(); }
 
 	/** What every way of making the move must leave behind. */
 	std::string state_text()
@@ -173,16 +198,26 @@ protected:
 		return out.str();
 	}
 
-	/** The state after replaying what the recorder holds on a second board started from @a lvl. */
-	std::string replayed(const config& lvl)
+	/**
+	 * The states after replaying what the recorder holds on second boards
+	 * started from @a lvl: shown, as a peer's turn is, and skipping.
+	 */
+	std::vector<std::string> replayed(const config& lvl)
 	{
 		const config commands = recorder.get_commands();
-		begin(lvl);
-		replay stream(commands);
-		do_replay(&gui().engine_interface(), controller->map(), command_unit_data().data, controller->units(),
-			controller->teams(), 1, controller->status(), state, &stream);
-		return state_text();
+		std::vector<std::string> states;
+		for(const bool skip : {false, true}) {
+			begin(lvl);
+			replay stream(commands);
+			stream.set_skip(skip);
+			do_replay(&gui().engine_interface(), controller->map(), command_unit_data().data, controller->units(),
+				controller->teams(), 1, controller->status(), state, &stream);
+			states.push_back(state_text());
+		}
+		return states;
 	}
+
+	static std::vector<std::string> twice(const std::string& state) { return {state, state}; }
 
 	static int moves_recorded()
 	{
@@ -210,7 +245,7 @@ TEST_F(one_move_test, every_way_of_making_a_move_raises_the_same_events_and_repl
 		const config lvl = row_level(row);
 
 		// With the mouse.
-		auto& c = begin(lvl);
+		auto& c = begin(lvl, row.delayed);
 		mouse_move(row);
 		ASSERT_EQ(c.units().count(row.end), 1u) << state_text();
 		EXPECT_EQ(unit_at(row.end).movement_left(), row.moves_left);
@@ -220,7 +255,20 @@ TEST_F(one_move_test, every_way_of_making_a_move_raises_the_same_events_and_repl
 		EXPECT_EQ(state.get_variable_const("events").str(), row.events);
 		ASSERT_EQ(moves_recorded(), 1) << korvane::test::kvl_string(recorder.get_commands());
 		const std::string by_mouse = state_text();
-		EXPECT_EQ(replayed(lvl), by_mouse) << "the mouse's move replayed";
+		const map_location goal = goto_at(row.end);
+		if(row.target != row.end && !row.hidden.valid() && *row.events == '\0') {
+			EXPECT_EQ(goal, row.target) << "a route cut where the moves end leaves its goal as a standing order";
+		}
+		EXPECT_EQ(replayed(lvl), twice(by_mouse)) << "the mouse's move replayed";
+
+		// By the menu's goto, along the route the mouse takes.
+		{
+			auto& gc = begin(lvl, row.delayed);
+			EXPECT_EQ(gc.menu().move_unit_to_loc(gc.units().find(row.from), row.target, false, 1, gc.mouse()), row.end);
+			EXPECT_EQ(state_text(), by_mouse) << "the goto's move";
+			EXPECT_EQ(goto_at(row.end), goal);
+			EXPECT_EQ(replayed(lvl), twice(by_mouse)) << "the goto's move replayed";
+		}
 
 		// By a computer player's checked move.
 		{
@@ -233,14 +281,21 @@ TEST_F(one_move_test, every_way_of_making_a_move_raises_the_same_events_and_repl
 			ai.calculate_possible_moves(moves, srcdst, dstsrc, false);
 			const map_location asked =
 				row.target == row.end || moves[row.from].routes.count(row.target) != 0 ? row.target : row.end;
-			EXPECT_EQ(ai.move_unit(row.from, asked, moves), row.end);
-			EXPECT_EQ(state_text(), by_mouse) << "the computer player's move";
-			EXPECT_EQ(replayed(lvl), by_mouse) << "the computer player's move replayed";
+			// A computer player clears as it walks, whatever a player's setting.
+			const map_location ai_end = ai.move_unit(row.from, asked, moves);
+			if(!row.delayed) {
+				EXPECT_EQ(ai_end, row.end);
+			}
+			const std::string by_ai = state_text();
+			if(row.one_route) {
+				EXPECT_EQ(by_ai, by_mouse) << "the computer player's move";
+			}
+			EXPECT_EQ(replayed(lvl), twice(by_ai)) << "the computer player's move replayed";
 		}
 
 		// Undone and made again.
 		{
-			auto& uc = begin(lvl);
+			auto& uc = begin(lvl, row.delayed);
 			mouse_move(row);
 			uc.menu().undo(1);
 			if(row.undoable) {
@@ -251,8 +306,69 @@ TEST_F(one_move_test, every_way_of_making_a_move_raises_the_same_events_and_repl
 			EXPECT_TRUE(uc.redos().empty());
 			EXPECT_EQ(uc.undos().size(), row.undoable ? 1u : 0u);
 			EXPECT_EQ(state_text(), by_mouse) << "undone and redone";
-			EXPECT_EQ(replayed(lvl), by_mouse) << "undone and redone, replayed";
+			EXPECT_EQ(goto_at(row.end), goal) << "undone and redone";
+			EXPECT_EQ(replayed(lvl), twice(by_mouse)) << "undone and redone, replayed";
 		}
+	}
+}
+
+struct recruit_row
+{
+	const char* name;
+	/** A handler of the recruit's events, or none. */
+	const char* handler;
+	bool undoable;
+};
+
+// What a recruit's handler did cannot be taken back: such a recruit is final.
+const recruit_row recruit_rows[] = {
+	{"a recruit without handlers", "", true},
+	{"a recruit whose handler gives gold",
+		"[event]\nname=recruit\nfirst_time_only=no\n[gold]\nside=1\namount=5\n"
+		"[/gold]\n[/event]\n",
+		false},
+	{"a prerecruit handler that sets a variable",
+		"[event]\nname=prerecruit\nfirst_time_only=no\n[set_variable]\n"
+		"name=recruited\nvalue=$x1,$y1\n[/set_variable]\n[/event]\n",
+		false},
+};
+
+TEST_F(one_move_test, a_recruit_whose_handlers_ran_is_final_and_undo_reverses_exactly_the_others)
+{
+	initial_state_ = state;
+	for(const recruit_row& row : recruit_rows) {
+		SCOPED_TRACE(row.name);
+		config lvl = command_level(8, 12, {});
+		lvl["map_data"] = korvane::test::corner_keeps_map(8, 12,
+			[](int x, int y) { return x + y == 1 && x >= 0 && y >= 0 ? "Ch" : "Gg"; });
+		(*lvl.child("side"))["recruit"] = "Fixture Pikeman";
+		config events;
+		read_kvl_string(events, row.handler);
+		lvl.append(events);
+		const auto recruit = [](korvane::test::headless_controller& c) {
+			c.menu().recruit_by_name("Fixture Pikeman", 1, map_location(1, 0));
+		};
+
+		auto& c = begin(lvl);
+		const std::string before = state_text();
+		recruit(c);
+		const std::string recruited = state_text();
+		ASSERT_NE(recruited, before);
+		EXPECT_EQ(c.undos().size(), row.undoable ? 1u : 0u);
+		EXPECT_EQ(replayed(lvl), twice(recruited));
+
+		// Undone: back to the start, or nothing happens to a final recruit.
+		auto& uc = begin(lvl);
+		recruit(uc);
+		uc.menu().undo(1);
+		EXPECT_EQ(state_text(), row.undoable ? before : recruited) << "undone";
+		EXPECT_EQ(replayed(lvl), twice(row.undoable ? before : recruited)) << "undone, replayed";
+		auto& rc = begin(lvl);
+		recruit(rc);
+		rc.menu().undo(1);
+		rc.menu().redo(1);
+		EXPECT_EQ(state_text(), recruited) << "undone and redone";
+		EXPECT_EQ(replayed(lvl), twice(recruited)) << "undone and redone, replayed";
 	}
 }
 

@@ -2,10 +2,14 @@
 
 #include "base/config.hpp"
 #include "base/game_config.hpp"
+#include "map/astar.hpp"
+#include "map/map.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
 #include "replay/replay_interpreter.hpp"
 #include "rules/end_level_exception.hpp"
+#include "rules/pathfind.hpp"
+#include "sides/team.hpp"
 #include "support/crossing_game.hpp"
 #include "support/kvl_text.hpp"
 #include "support/scopes.hpp"
@@ -17,6 +21,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +50,13 @@ std::string cmd(const std::string& body)
 std::string move_cmd(const map_location& src, const map_location& dst)
 {
 	return cmd("[move]\n[source]\n" + at(src) + "[/source]\n[destination]\n" + at(dst) + "[/destination]\n[/move]\n");
+}
+
+/** A move that carries its route, as the walk records it: @a xs and @a ys as written. */
+std::string route_cmd(const map_location& src, const map_location& dst, const std::string& xs, const std::string& ys)
+{
+	return cmd("[move]\nx=" + xs + "\ny=" + ys + "\n[source]\n" + at(src) + "[/source]\n[destination]\n" + at(dst)
+			   + "[/destination]\n[/move]\n");
 }
 
 std::string attack_cmd(const map_location& src, const map_location& dst, int weapon)
@@ -156,6 +169,37 @@ const std::vector<hostile_turn> hostile_turns = {
 		[](crossing_board&) { return move_cmd(hex(6, 5), hex(4, 5)); }, "can get to: "},
 	{"move longer than its moves", [](crossing_board& b) { add_unit(b, "Ysk Husk", 2, east_castle); },
 		[](crossing_board&) { return move_cmd(east_castle, hex(1, 1)); }, "can get to: "},
+	{"a recorded route with a gap", [](crossing_board& b) { add_unit(b, "Ysk Husk", 2, hex(9, 9)); },
+		[](crossing_board&) { return route_cmd(hex(9, 9), hex(9, 7), "9,9", "9,7"); },
+		"the route of the move 9,9 -> 9,7 cannot be walked at 9,7\n"},
+	{"a recorded route through a unit of side 1",
+		[](crossing_board& b) {
+			add_unit(b, "Ysk Husk", 2, hex(9, 9));
+			add_unit(b, "Vell Drover", 1, hex(9, 8));
+		},
+		[](crossing_board&) { return route_cmd(hex(9, 9), hex(9, 7), "9,9,9", "9,8,7"); },
+		"the route of the move 9,9 -> 9,7 cannot be walked at 9,8\n"},
+	{"a recorded route on from a zone of control",
+		[](crossing_board& b) {
+			add_unit(b, "Ysk Husk", 2, hex(9, 9));
+			add_unit(b, "Vell Spearhand", 1, hex(8, 8));
+		},
+		// 9,8 lies next to the spearhand at 8,8, 9,7 does not.
+		[](crossing_board&) { return route_cmd(hex(9, 9), hex(9, 7), "9,9,9", "9,8,7"); },
+		"the route of the move 9,9 -> 9,7 cannot be walked at 9,7\n"},
+	{"a recorded route longer than the moves",
+		[](crossing_board& b) {
+			add_unit(b, "Ysk Husk", 2, hex(9, 9));
+			b.units.find(hex(9, 9))->second.set_movement(1);
+		},
+		[](crossing_board&) { return route_cmd(hex(9, 9), hex(9, 6), "9,9,9,9", "9,8,7,6"); },
+		"the route of the move 9,9 -> 9,6 cannot be walked at 9,"},
+	{"a recorded route from elsewhere", [](crossing_board& b) { add_unit(b, "Ysk Husk", 2, hex(9, 9)); },
+		[](crossing_board&) { return route_cmd(hex(9, 9), hex(9, 7), "9,9", "8,7"); },
+		"the route of a move does not lead from its source to its destination: x=9,9 y=8,7\n"},
+	{"a recorded route of no numbers", [](crossing_board& b) { add_unit(b, "Ysk Husk", 2, hex(9, 9)); },
+		[](crossing_board&) { return route_cmd(hex(9, 9), hex(9, 8), "9,9", "9,-8"); },
+		"the route of a move is no list of hexes: x=9,9 y=9,-8\n"},
 	{"recruit without gold", [](crossing_board& b) { b.teams[1].set_gold(3); },
 		[](crossing_board&) { return recruit_cmd(0, east_castle); },
 		"unit 'Ysk Flicker' is too expensive to recruit: "},
@@ -260,9 +304,175 @@ TEST(commands, a_move_whose_capture_ends_the_scenario_is_recorded_first)
 		EXPECT_EQ(e.result, level_result::victory);
 	}
 	ASSERT_EQ(recorder.command_count(), 1u);
-	EXPECT_EQ(korvane::test::kvl_string(recorder.get_commands()),
+	// The move carries the route it walked, a shortest one.
+	config recorded = recorder.get_commands();
+	config& move = *recorded.child("command")->child("move");
+	std::vector<map_location> walked;
+	EXPECT_EQ(replay::route_of(move, walked), "");
+	EXPECT_EQ(walked.size(), static_cast<std::size_t>(hex_distance(west_keep, village)) + 1);
+	move.remove_attribute("x");
+	move.remove_attribute("y");
+	EXPECT_EQ(korvane::test::kvl_string(recorded),
 		korvane::test::kvl_string(korvane::test::parse(move_cmd(west_keep, village))));
 	recorder.reset();
 }
 
 } // namespace
+
+namespace {
+
+/** Handlers that log every sighting, arrival and capture in a variable, and a sighting gives gold. */
+const char* const walk_log = R"([event]
+name=sighted
+first_time_only=no
+[gold]
+side=1
+amount=7
+[/gold]
+[set_variable]
+name=walk
+value="$walk|sighted $x1,$y1 from $x2,$y2"
+[/set_variable]
+[/event]
+[event]
+name=moveto
+first_time_only=no
+[set_variable]
+name=walk
+value="$walk|moveto $x1,$y1"
+[/set_variable]
+[/event]
+[event]
+name=capture
+first_time_only=no
+[set_variable]
+name=walk
+value="$walk|capture $x1,$y1"
+[/set_variable]
+[/event]
+)";
+
+/** Units with their checksums, every side's gold, villages and fog, and the variables. */
+std::string walked_state(const crossing_board& b)
+{
+	std::ostringstream units;
+	for(auto it = b.units.begin(); it != b.units.end(); ++it) {
+		units << it->first << " " << it->second.type_id() << " side " << it->second.side() << " moves "
+			  << it->second.movement_left() << " sum " << get_checksum(it->second) << "\n";
+	}
+	std::string out = units.str() + korvane::test::kvl_string(b.state.get_variables());
+	for(const team& t : b.teams) {
+		out += "gold " + std::to_string(t.gold()) + " villages";
+		for(const map_location& v : t.villages()) {
+			out += " " + std::to_string(v.x) + "," + std::to_string(v.y);
+		}
+		out += "\nfog ";
+		for(int y = 0; y < b.map->height(); ++y) {
+			for(int x = 0; x < b.map->width(); ++x) {
+				out += t.fogged(map_location(x, y)) ? '#' : '.';
+			}
+		}
+		out += "\n";
+	}
+	return out;
+}
+
+} // namespace
+
+TEST(commands, random_moves_along_a_players_route_replay_to_the_same_state)
+{
+	// Side 1 under fog with a few units among hidden and visible enemies;
+	// each move takes the shortest route a player's click takes (A* over the
+	// unit's real step costs), often one of many as short. The stream,
+	// replayed shown and skipping, walks the same hexes: the same sightings,
+	// ambushes, captures, gold, fog and checksums.
+	std::mt19937 rng(20261228);
+	const char* const hiding = "[status]\nhides=yes\n[/status]\n[modifications]\n[object]\n[effect]\n"
+							   "apply_to=new_ability\n[abilities]\n[hides]\nid=lurk\n[/hides]\n[/abilities]\n"
+							   "[/effect]\n[/object]\n[/modifications]\n";
+	int moves = 0;
+	for(int round = 0; round < 150; ++round) {
+		SCOPED_TRACE("round " + std::to_string(round));
+		config scenario = korvane::test::crossing_scenario();
+		(*scenario.child("side"))["fog"] = "yes";
+		config events;
+		read_kvl_string(events, walk_log);
+		scenario.append(events);
+		{
+			const korvane::test::scripted_random names;
+			const crossing_board probe(nullptr, scenario);
+			const gamemap& map = *probe.map;
+			std::vector<map_location> taken;
+			for(int i = 0; i < 16; ++i) {
+				const map_location at(static_cast<int>(rng() % static_cast<unsigned>(map.width())),
+					static_cast<int>(rng() % static_cast<unsigned>(map.height())));
+				if(std::find(taken.begin(), taken.end(), at) != taken.end() || probe.units.count(at) != 0
+					|| map.is_keep(at) || map.get_terrain_info(at).id() != "grassland") {
+					continue;
+				}
+				taken.push_back(at);
+				const bool own = i < 3;
+				config u;
+				u["type"] = own ? (i % 2 == 0 ? "Vell Spearhand" : "Vell Outrider") : "Ysk Husk";
+				u["random_traits"] = "no";
+				u["x"] = std::to_string(at.x + 1);
+				u["y"] = std::to_string(at.y + 1);
+				if(!own && rng() % 4 != 0) {
+					config more;
+					read_kvl_string(more, hiding);
+					u.append(more);
+				}
+				scenario.get_children("side")[own ? 0 : 1]->add_child("unit", u);
+			}
+		}
+
+		recorder.reset();
+		const korvane::test::scripted_random names;
+		crossing_board live(nullptr, scenario);
+		{
+			const random_source_scope random(&recorder);
+			for(int n = 0; n < 5; ++n) {
+				std::vector<map_location> own;
+				for(auto it = live.units.begin(); it != live.units.end(); ++it) {
+					if(it->second.side() == 1 && it->second.movement_left() > 0) {
+						own.push_back(it->first);
+					}
+				}
+				if(own.empty()) {
+					break;
+				}
+				const map_location from = own[rng() % own.size()];
+				const unit& u = live.units.find(from)->second;
+				const map_location to(from.x + static_cast<int>(rng() % 11) - 5,
+					from.y + static_cast<int>(rng() % 11) - 5);
+				if(!live.map->on_board(to) || live.units.count(to) != 0) {
+					continue;
+				}
+				const shortest_path_calculator calc(u, live.teams[0], live.units, live.teams, *live.map);
+				const paths::route route = a_star_search(from, to, 10000.0, &calc,
+					static_cast<std::size_t>(live.map->width()), static_cast<std::size_t>(live.map->height()));
+				if(route.steps.size() < 2) {
+					continue;
+				}
+				move_unit(nullptr, *live.map, live.units, live.teams, route.steps, &recorder, nullptr, nullptr, false,
+					true, false);
+				++moves;
+			}
+		}
+		const config commands = recorder.get_commands();
+		const std::string expected = walked_state(live);
+		for(const bool skip : {false, true}) {
+			SCOPED_TRACE(skip ? "skipping" : "shown");
+			recorder.reset();
+			crossing_board again(nullptr, scenario);
+			replay stream(commands);
+			stream.set_skip(skip);
+			EXPECT_NO_THROW(do_replay(nullptr, *again.map, again.data(), again.units, again.teams, 1, *again.status,
+				again.state, &stream))
+				<< replay::last_error_text;
+			EXPECT_EQ(walked_state(again), expected);
+		}
+	}
+	EXPECT_GT(moves, 300);
+	recorder.reset();
+}

@@ -397,16 +397,29 @@ TEST(paths, random_maps_agree_with_a_best_first_search_and_a_star)
 		}
 		const paths p(*s.map, s.units, start, s.teams, false, false, s.teams[0], turns);
 		ASSERT_EQ(move_lefts(p), reference_search(s, u, start, turns, false)) << "round " << round;
-		if(enemies) {
-			continue;
-		}
 		const shortest_path_calculator calc(u, s.teams[0], s.units, s.teams, *s.map);
 		for(const auto& r : p.routes) {
 			if(r.first == start) {
 				continue; // may stand where it cannot walk
 			}
+			// What the search found this turn, and the A* route a player
+			// walks there, pass the check of a recorded route; one that
+			// comes back to where it started does not.
 			const paths::route a = a_star_search(start, r.first, 10000, &calc, w, h);
-			EXPECT_EQ(a.move_left, u.movement_left() - r.second.move_left) << "round " << round << " to " << r.first;
+			if(turns == 0) {
+				std::vector<loc> found = p.steps_to(r.first);
+				found.push_back(r.first);
+				EXPECT_EQ(route_break(*s.map, s.units, s.teams, found, false, s.teams[0]), found.size())
+					<< "round " << round << " to " << r.first;
+				EXPECT_EQ(route_break(*s.map, s.units, s.teams, a.steps, false, s.teams[0]), a.steps.size())
+					<< "round " << round << " to " << r.first;
+				found.push_back(start);
+				EXPECT_EQ(route_break(*s.map, s.units, s.teams, found, false, s.teams[0]), found.size() - 1);
+			}
+			if(!enemies) {
+				EXPECT_EQ(a.move_left, u.movement_left() - r.second.move_left)
+					<< "round " << round << " to " << r.first;
+			}
 		}
 	}
 }
