@@ -82,8 +82,9 @@ int main()
 		const korvane::test::ai_game_result g = korvane::test::play_ai_game(river, seed, 20);
 		const std::string n = std::to_string(seed);
 		row(("default AI game " + n + ", replay").c_str(), g.commands);
+		// The units' and statistics' KVL come first, the board's own summary after.
 		config units;
-		read_kvl_string(units, g.full_state);
+		read_kvl_string(units, g.full_state.substr(0, g.full_state.size() - g.state.size()));
 		row(("default AI game " + n + ", units and statistics").c_str(), units);
 	}
 	for(const char* save : {"rich_game.cfg", "units.cfg"}) {

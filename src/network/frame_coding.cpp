@@ -113,7 +113,8 @@ kvl_read_limits received_limits(std::size_t bytes, std::size_t cost_per_byte)
 {
 	kvl_read_limits l;
 	l.max_depth = received_depth;
-	l.max_cost = bytes * cost_per_byte + cost_allowance;
+	const std::size_t longest_text = live().max_inflated.load();
+	l.max_cost = std::min(bytes * cost_per_byte, longest_text * received_text_cost_per_byte) + cost_allowance;
 	return l;
 }
 

@@ -128,7 +128,7 @@ read_outcome read_available(TCPsocket sock, partial_frame& f, std::size_t budget
 			}
 			f.length = read_be32(f.prefix);
 			if(f.length - 1u > longest_frame() - 1u) {
-				ERR_NW << "refused a frame of " << f.length << " bytes, longer than a message may be\n";
+				ERR_NW << "refused a frame of " << f.length << " bytes: empty, or longer than a message may be\n";
 				return read_outcome::failed;
 			}
 			start_message(sock, false, f.length);

@@ -462,7 +462,7 @@ TEST_F(lobby_screen, a_debug_log_of_typing_in_the_chat_line_holds_none_of_it)
 	EXPECT_EQ(log.str().find("Sesame7"), std::string::npos) << log.str();
 	for(const char c : typed) {
 		const std::string code = std::to_string(static_cast<int>(c));
-		for(const std::string& before : {"=", ": ", " "}) {
+		for(const char* before : {"=", ": ", " "}) {
 			EXPECT_EQ(log.str().find(before + code + " "), std::string::npos) << c << ": " << log.str();
 			EXPECT_EQ(log.str().find(before + code + "\n"), std::string::npos) << c << ": " << log.str();
 		}

@@ -723,7 +723,7 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 	// The costliest document per byte the game writes: a long replay of moves,
 	// near the whole of what a server relays.
 	config replay;
-	for(int i = 0; replay.get_children("command").size() < 270000; ++i) {
+	for(int i = 0; replay.get_children("command").size() < 280000; ++i) {
 		config& move = replay.add_child("command").add_child("move");
 		move["x"] = std::to_string(i % 9 + 1) + "," + std::to_string(i % 7 + 1);
 		move["y"] = std::to_string(i % 5 + 1) + "," + std::to_string(i % 8 + 1);
@@ -771,9 +771,13 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 	};
 	for(const auto& c : cases) {
 		SCOPED_TRACE(c.what);
-		link.peer_write(frame_of(gzip_of(c.text)));
+		// Written beside: a frame larger than the socket's buffers is read while it is written.
+		const std::string frame = frame_of(gzip_of(c.text));
+		std::thread writer([&] { link.peer_write(frame); });
 		worker_pool::request_receive(s);
-		ASSERT_TRUE(wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }, 60000));
+		const bool arrived = wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }, 60000);
+		writer.join();
+		ASSERT_TRUE(arrived);
 		config doc;
 		if(c.taken != nullptr) {
 			ASSERT_EQ(take_doc(doc, s), s);

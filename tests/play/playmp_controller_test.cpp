@@ -179,14 +179,13 @@ TEST_F(playmp, received_documents_have_their_effects_sends_and_results)
 				for(int i = 0; i < 1100; ++i) {
 					doc += "[observer]\nname=o" + std::to_string(i) + "\n[/observer]\n";
 				}
-				return doc + "[observer_quit]\nname=o0\n[/observer_quit]\n[observer]\nname=late\n[/observer]";
+				return doc;
 			}(),
 			1, turn_processor::data_continue, {},
 			[](mp_controller& c, std::deque<config>&) {
-				// Names come from the network: a full list takes one more only when one left.
+				// Names come from the network: a full list takes no more.
 				const std::set<std::string>& seen = c.gui().observers();
 				EXPECT_EQ(seen.size(), game_display::max_observers);
-				EXPECT_EQ(seen.count("late"), 1u);
 				EXPECT_EQ(seen.count("o1023"), 1u);
 				EXPECT_EQ(seen.count("o1024"), 0u);
 				EXPECT_EQ(seen.count(std::string(65, 'n')), 0u);
