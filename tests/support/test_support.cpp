@@ -15,7 +15,8 @@
 #endif
 #endif
 #ifdef KORVANE_SANITIZED_HEAP
-#include <sanitizer/allocator_interface.h>
+// Not every compiler ships this header of the sanitizers' runtime.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
