@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "display/display.hpp"
 #include "media/events.hpp"
+#include "media/key.hpp"
 #include "media/map_screen.hpp"
 #include "media/video.hpp"
 #include "network/thread.hpp"
@@ -21,7 +22,29 @@ namespace dialogs {
 
 namespace {
 
-/** Keeps the screen alive while a connection is made; aborts once "Cancel" was pressed. */
+/**
+ * Escape pressed while a wait is shown: a key held when the wait began counts
+ * only once it was let go, so the Escape that closed the screen before does
+ * not cancel this wait as well.
+ */
+class escape_press
+{
+public:
+	escape_press() : held_(input::key_held(SDLK_ESCAPE)) {}
+	/** Whether Escape went down since the last call; call after each pump. */
+	bool pressed()
+	{
+		const bool down = input::key_held(SDLK_ESCAPE);
+		const bool now = down && !held_;
+		held_ = down;
+		return now;
+	}
+
+private:
+	bool held_;
+};
+
+/** Keeps the screen alive while a connection is made; aborts once "Cancel" or Escape was pressed. */
 class connect_waiter : public threading::waiter
 {
 public:
@@ -31,12 +54,14 @@ public:
 		events::raise_draw_event();
 		disp_.flip();
 		events::pump();
-		return button_.pressed() ? abort_waiting : keep_waiting;
+		const bool escape = escape_.pressed();
+		return button_.pressed() || escape ? abort_waiting : keep_waiting;
 	}
 
 private:
 	map_screen& disp_;
 	gui::button& button_;
+	escape_press escape_;
 };
 
 } // namespace
@@ -93,6 +118,7 @@ network::connection network_data_dialog(map_screen& disp, const std::string& msg
 	}
 
 	network::statistics old_stats = get_stats(connection_num);
+	escape_press escape;
 	for(;;) {
 		const Uint32 pass_start = events::get_ticks();
 		try {
@@ -100,9 +126,10 @@ network::connection network_data_dialog(map_screen& disp, const std::string& msg
 				return from;
 			}
 		} catch(const config::error& e) {
-			// A message that does not decode is lost; the connection goes on.
-			ERR_LOG(lg::log_domain_network) << "dropped an unreadable message: " << e.message << "\n";
+			// The message waited for may be the one refused: waiting on would be for ever.
+			ERR_LOG(lg::log_domain_network) << "refused an unreadable message: " << e.message << "\n";
 			cfg.clear();
+			throw config::error(_("A message from the network could not be read: ") + e.message);
 		}
 		const network::statistics stats = get_stats(connection_num);
 		if(progress && stats.message_length != 0
@@ -115,7 +142,8 @@ network::connection network_data_dialog(map_screen& disp, const std::string& msg
 		events::raise_draw_event();
 		disp.flip();
 		events::pump();
-		if(cancel && cancel->pressed()) {
+		const bool escaped = escape.pressed();
+		if((cancel && cancel->pressed()) || escaped) {
 			return 0;
 		}
 		const Uint32 spent = events::get_ticks() - pass_start;

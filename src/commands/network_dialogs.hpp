@@ -23,7 +23,10 @@ using statistics_function = network::statistics (*)(network::connection);
 int progress_percent(const network::statistics& stats);
 std::string progress_text(const network::statistics& stats);
 
-/** Connects to @a hostname:@a port; 0 when the player cancelled. Callers pass "Connecting to Server..." */
+/**
+ * Connects to @a hostname:@a port; 0 when the player cancelled (the button or
+ * Escape). Callers pass "Connecting to Server..."
+ */
 network::connection network_connect_dialog(map_screen& disp, const std::string& msg, const std::string& hostname,
 	int port);
 
@@ -31,9 +34,9 @@ network::connection network_connect_dialog(map_screen& disp, const std::string& 
  * Empties @a cfg and waits until a whole message from @a connection_num (0:
  * any) is in it, polling every 100 ms, with the progress @a get_stats reads
  * under a frame titled @a msg with a "Cancel" button; the connection it came
- * from, or 0 when the player cancelled (@a cfg stays empty then). A message
- * that does not decode is dropped and the wait goes on. On a faked screen it
- * only polls.
+ * from, or 0 when the player cancelled with the button or Escape (@a cfg
+ * stays empty then). A message that does not decode ends the wait with a
+ * config::error that says so. On a faked screen it only polls.
  */
 network::connection network_data_dialog(map_screen& disp, const std::string& msg, config& cfg,
 	network::connection connection_num, statistics_function get_stats);

@@ -376,6 +376,16 @@ void game_display::write_overlays(config& cfg) const
 
 // Floating text.
 
+void game_display::note_observer(const std::string& name)
+{
+	if(name.empty() || name.size() > max_observer_name_bytes
+		|| (observers_.size() >= max_observers && observers_.count(name) == 0)) {
+		WRN_LOG(lg::log_domain_display) << "observer not listed: a full list or a name no player has\n";
+		return;
+	}
+	observers_.insert(name);
+}
+
 void game_display::reset_debug_highlights()
 {
 	debug_highlights.clear();

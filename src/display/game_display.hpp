@@ -177,7 +177,11 @@ public:
 
 	// Observers and debug highlights.
 
-	void note_observer(const std::string& name) { observers_.insert(name); }
+	/** The most observers listed and the longest name taken; names come from the network. */
+	static constexpr std::size_t max_observers = 1024;
+	static constexpr std::size_t max_observer_name_bytes = 64;
+	/** Lists @a name unless the list is full or the name empty or longer than max_observer_name_bytes. */
+	void note_observer(const std::string& name);
 	void drop_observer(const std::string& name) { observers_.erase(name); }
 	const std::set<std::string>& observers() const { return observers_; }
 	/** Empties the debug-highlighted hexes (nothing adds any yet). */

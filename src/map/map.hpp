@@ -37,7 +37,7 @@ public:
 	static const std::string default_map_header;
 
 	/** The most columns or rows of a board that the map generators make and the game plays. */
-	static constexpr int max_board_size = 1000;
+	static constexpr int max_board_size = static_cast<int>(t_translation::max_map_cells_per_side) - 2;
 
 	/** Slot n belongs to side n; map text fills 1 to 9. */
 	static const int STARTING_POSITIONS = 10;

@@ -107,6 +107,12 @@ std::size_t for_each_cell(const std::string& str, const Cell& cell)
 	return x;
 }
 
+std::string too_large_map()
+{
+	const std::string side = std::to_string(max_map_cells_per_side - 2);
+	return "Map is larger than " + side + "x" + side;
+}
+
 terrain_code invalid_code(const std::string& given)
 {
 	lg::data_problem_stream() << sgettext("Invalid terrain found probably an 1.2 terrain format, terrain = ") << given
@@ -299,6 +305,19 @@ terrain_map read_game_map(const std::string& str, starting_positions& positions)
 				}
 			}
 
+			// Bounded before anything grows: a long row after a short first one,
+			// or a huge map, must not cost memory before it is refused.
+			if(cx >= max_map_cells_per_side || cy >= max_map_cells_per_side) {
+				ERR_LOG(lg::log_domain_general)
+					<< "Map larger than the largest board at line offset " << y << " position offset " << x << "\n";
+				throw error(too_large_map());
+			}
+			const bool not_rectangle = (y > 0 && x >= width) || (row_end && y > 0 && x != width - 1);
+			if(not_rectangle) {
+				ERR_LOG(lg::log_domain_general)
+					<< "Map not a rectangle error occured at line offset " << y << " position offset " << x << "\n";
+				throw error("Map not a rectangle.");
+			}
 			if(result.size() <= cx) {
 				result.resize(cx + 1);
 			}
@@ -307,14 +326,8 @@ terrain_map read_game_map(const std::string& str, starting_positions& positions)
 			}
 			result[cx][cy] = code;
 
-			if(row_end) {
-				if(y == 0) {
-					width = x + 1;
-				} else if(x != width - 1) {
-					ERR_LOG(lg::log_domain_general)
-						<< "Map not a rectangle error occured at line offset " << y << " position offset " << x << "\n";
-					throw error("Map not a rectangle.");
-				}
+			if(row_end && y == 0) {
+				width = x + 1;
 			}
 		});
 

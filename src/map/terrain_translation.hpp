@@ -6,6 +6,7 @@
 
 #include "base/message_error.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -142,9 +143,14 @@ terrain_list read_list(const std::string& str, const t_layer filler = EMPTY_LAYE
 /** Joined by ", ". */
 std::string write_list(const terrain_list& list);
 
+/** The most cells of a map body's row or column: the largest board and its border ring. */
+constexpr std::size_t max_map_cells_per_side = 1002;
+
 /**
  * A game map body, [column][row], with the start numbers of its cells in
- * @a starting_positions. Throws error("Map not a rectangle.") when rows differ.
+ * @a starting_positions. Throws error("Map not a rectangle.") when rows differ
+ * and error("Map is larger than 1000x1000") past max_map_cells_per_side,
+ * both before a cell too many is stored.
  */
 terrain_map read_game_map(const std::string& str, starting_positions& starting_positions);
 

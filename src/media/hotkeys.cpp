@@ -194,13 +194,12 @@ std::string flags_text(bool shift, bool ctrl, bool alt, bool cmd)
 }
 
 /** Ctrl+letter arrives as a control code: map it back to the letter (upper case with Shift). */
-int map_character(int character, bool shift, bool ctrl, bool cmd, bool debug)
+int map_character(int character, bool shift, bool ctrl, bool cmd, bool looked_up)
 {
 	if(character < 64 && ctrl) {
 		character += shift ? 64 : 96;
-		if(debug) {
-			DBG_GENERAL << "Mapped to character " << character << "\n";
-		} else {
+		// A key looked up may have been typed into a text box: only the hotkey table's own keys are logged.
+		if(!looked_up) {
 			INF_GENERAL << "Mapped to character " << character << "\n";
 		}
 	}
@@ -414,8 +413,8 @@ hotkey_item& get_hotkey_for_event(const SDL_KeyboardEvent& event)
 
 hotkey_item& find_hotkey_for_key(int character, int keycode, bool shift, bool ctrl, bool alt, bool cmd)
 {
-	DBG_GENERAL << "getting hotkey: char=" << character << " keycode=" << keycode << " "
-				<< flags_text(shift, ctrl, alt, cmd) << "\n";
+	// What is typed into a text box passes here too, a password as well: the key itself is never logged.
+	DBG_GENERAL << "getting hotkey: " << flags_text(shift, ctrl, alt, cmd) << "\n";
 	character = map_character(character, shift, ctrl, cmd, true);
 	for(hotkey_item& item : hotkeys) {
 		if(item.get_type() == hotkey_item::BY_CHARACTER && item.get_character() == character) {

@@ -7,7 +7,9 @@
 #include "base/game_config.hpp"
 #include "base/gettext.hpp"
 #include "base/kvl_exception.hpp"
+#include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "base/sha1.hpp"
 #include "display/display.hpp"
 #include "display/minimap.hpp"
 #include "map/map.hpp"
@@ -25,6 +27,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <set>
 
 namespace mp {
 
@@ -54,58 +58,11 @@ std::uint32_t leading_number(const std::string& text)
 	return static_cast<std::uint32_t>(n);
 }
 
-/**
- * Whether the board of @a map_text has more than gamemap::max_board_size
- * columns or rows, told from the text alone: a peer's huge map is refused
- * before anything is built for it. Its border ring does not count.
- */
-bool larger_than_boards_go(const std::string& map_text)
+/** The key of a map text among the previews: its digest. */
+std::string map_key(const std::string& map_text)
 {
-	std::size_t body = map_text.find("\n\n");
-	if(body != std::string::npos) {
-		body += 2;
-	} else {
-		body = map_text.find("\r\n\r\n");
-		body = body == std::string::npos ? 0 : body + 4;
-	}
-	const std::size_t most = static_cast<std::size_t>(gamemap::max_board_size) + 2;
-	std::size_t rows = 0, columns = 1;
-	bool first_row = true, row_has_text = false;
-	for(std::size_t i = body; i < map_text.size(); ++i) {
-		const char c = map_text[i];
-		if(c == '\n') {
-			if(row_has_text) {
-				++rows;
-				first_row = false;
-			}
-			row_has_text = false;
-			continue;
-		}
-		if(c != '\r' && c != ' ' && c != '\t') {
-			row_has_text = true;
-		}
-		if(c == ',' && first_row) {
-			++columns;
-		}
-		if(rows > most || columns > most) {
-			return true;
-		}
-	}
-	return rows + (row_has_text ? 1 : 0) > most || columns > most;
+	return sha1_hash(map_text).display();
 }
-
-std::string too_large_map()
-{
-	const std::string side = std::to_string(gamemap::max_board_size);
-	return "Map is larger than " + side + "x" + side;
-}
-
-struct minimap_cache_entry
-{
-	std::string map_text;
-	surface minimap;
-	std::string size_text;
-};
 
 } // namespace
 
@@ -139,6 +96,49 @@ SDL_Rect gamebrowser::row_rect(unsigned row) const
 		static_cast<Uint16>(height)};
 }
 
+std::string gamebrowser::preview_of(const std::string& map_text, const config& game_config)
+{
+	std::string key = map_key(map_text);
+	if(previews_.count(key) != 0) {
+		return key;
+	}
+	preview& p = previews_[key];
+	try {
+		// The map reader refuses a map larger than a board before it builds anything.
+		const gamemap map(game_config, map_text);
+		++minimaps_built_;
+		p.minimap = image::getMinimap(minimap_size_, minimap_size_, map, nullptr);
+		const int w = map.width(), h = map.height();
+		p.size_text = (w >= 0 ? std::to_string(w) : "??") + "x" + (h >= 0 ? std::to_string(h) : "??");
+	} catch(const gamemap::incorrect_format_exception& e) {
+		ERR_LOG(lg::log_domain_config) << "illegal map: " << e.message << "\n";
+	} catch(const tkvl_exception& e) {
+		ERR_LOG(lg::log_domain_config) << "map could not be loaded: " << e.dev_message << "\n";
+	} catch(const config::error& e) {
+		// A header that is no KVL: a peer's text, refused like any other bad map.
+		ERR_LOG(lg::log_domain_config) << "illegal map: " << e.message << "\n";
+	}
+	return key;
+}
+
+void gamebrowser::take_maps(config& gamelist, const config& game_config)
+{
+	config* list = gamelist.child("gamelist");
+	if(list == nullptr) {
+		return;
+	}
+	for(config* game : list->get_children("game")) {
+		const std::string& text = (*game)["map_data"].str();
+		if(text.empty()) {
+			continue;
+		}
+		const std::size_t length = text.size();
+		(*game)["map_digest"] = preview_of(text, game_config);
+		(*game)["map_length"] = std::to_string(length);
+		game->remove_attribute("map_data");
+	}
+}
+
 void gamebrowser::set_game_items(const config& gamelist, const config& game_config)
 {
 	const bool at_end = has_scrollbar() && get_position() == get_max_position();
@@ -146,12 +146,8 @@ void gamebrowser::set_game_items(const config& gamelist, const config& game_conf
 	const std::string selected_id = selected_row_ < rows_.size() ? rows_[selected_row_].id : "";
 	row_height_ = 100;
 
-	std::vector<minimap_cache_entry> cache;
-	cache.reserve(rows_.size());
-	for(const game_row& row : rows_) {
-		cache.push_back(minimap_cache_entry{row.map_text, row.minimap, row.size_text});
-	}
 	rows_.clear();
+	std::set<std::string> listed;
 
 	for(const config* game_ptr : gamelist.get_children("game")) {
 		const config& game = *game_ptr;
@@ -174,53 +170,27 @@ void gamebrowser::set_game_items(const config& gamelist, const config& game_conf
 			row.verified = false;
 		}
 
+		// A listed map whose text the lobby let go of is known by its key alone.
 		const std::string& listed_map = game["map_data"].str();
-		const bool too_large = larger_than_boards_go(listed_map);
-		if(!too_large) {
-			row.map_text = listed_map.empty() ? find_map_file(game["map"].str()) : listed_map;
-		}
-		if(too_large) {
-			// Refused before anything, even a copy, is made of it.
-			ERR_LOG(lg::log_domain_config) << "illegal map: " << too_large_map() << "\n";
-			row.verified = false;
-		} else if(row.map_text.empty()) {
+		const std::string& taken_key = game["map_digest"].str();
+		const std::string map_text =
+			!listed_map.empty() || !taken_key.empty() ? std::string() : find_map_file(game["map"].str());
+		const std::string& text = listed_map.empty() ? map_text : listed_map;
+		row.map_key = !text.empty() ? preview_of(text, game_config) : taken_key;
+		const auto known = previews_.find(row.map_key);
+		if(row.map_key.empty() || known == previews_.end()) {
+			row.map_key.clear();
 			row.summary += " - ??x??";
+		} else if(known->second.size_text.empty()) {
+			// Refused when it was read.
+			row.verified = false;
 		} else {
-			const auto hit = std::find_if(cache.begin(), cache.end(),
-				[&](const minimap_cache_entry& e) { return e.map_text == row.map_text; });
-			if(hit != cache.end() && hit->size_text.empty()) {
-				// Refused before: refused again.
-				row.verified = false;
-			} else if(hit != cache.end()) {
-				row.minimap = hit->minimap;
-				row.size_text = hit->size_text;
-				row.summary += " - " + row.size_text;
-			} else {
-				try {
-					if(larger_than_boards_go(row.map_text)) {
-						throw gamemap::incorrect_format_exception(too_large_map());
-					}
-					const gamemap map(game_config, row.map_text);
-					++minimaps_built_;
-					row.minimap = image::getMinimap(minimap_size_, minimap_size_, map, nullptr);
-					const int w = map.width(), h = map.height();
-					row.size_text = (w >= 0 ? std::to_string(w) : "??") + "x" + (h >= 0 ? std::to_string(h) : "??");
-					row.summary += " - " + row.size_text;
-				} catch(const gamemap::incorrect_format_exception& e) {
-					ERR_LOG(lg::log_domain_config) << "illegal map: " << e.message << "\n";
-					row.verified = false;
-					row.minimap = surface();
-				} catch(const tkvl_exception& e) {
-					ERR_LOG(lg::log_domain_config) << "map could not be loaded: " << e.dev_message << "\n";
-					row.verified = false;
-					row.minimap = surface();
-				} catch(const config::error& e) {
-					// A header that is no KVL: a peer's text, refused like any other bad map.
-					ERR_LOG(lg::log_domain_config) << "illegal map: " << e.message << "\n";
-					row.verified = false;
-					row.minimap = surface();
-				}
-			}
+			row.minimap = known->second.minimap;
+			row.size_text = known->second.size_text;
+			row.summary += " - " + row.size_text;
+		}
+		if(!row.map_key.empty()) {
+			listed.insert(row.map_key);
 		}
 
 		row.summary += " ";
@@ -306,6 +276,10 @@ void gamebrowser::set_game_items(const config& gamelist, const config& game_conf
 		}
 		row.xp = game["experience_modifier"].str() + "%";
 		row.observers_allowed = game["observer"].str() != "no";
+	}
+	// Previews of maps no longer listed go.
+	for(auto it = previews_.begin(); it != previews_.end();) {
+		it = listed.count(it->first) != 0 ? std::next(it) : previews_.erase(it);
 	}
 
 	set_full_size(static_cast<unsigned>(rows_.size()));
@@ -571,9 +545,14 @@ bool lobby::lobby_sorter::less(int column, const gui::menu::item& a, const gui::
 	const config& ga = *games[a.id];
 	const config& gb = *games[b.id];
 	if(column == 0) {
-		auto map_length = [](const config& g) {
+		auto map_length = [](const config& g) -> std::size_t {
 			const std::string& data = g["map_data"].str();
-			return data.empty() ? g["map"].str().size() : data.size();
+			if(!data.empty()) {
+				return data.size();
+			}
+			// The lobby keeps the length of a map it let go of.
+			const std::string& taken = g["map_length"].str();
+			return taken.empty() ? g["map"].str().size() : lexical_cast_default<std::size_t>(taken, 0);
 		};
 		return map_length(ga) < map_length(gb);
 	}
@@ -600,6 +579,7 @@ lobby::lobby(display& disp, const config& game_config, lobby_chat& chat, config&
 	game_config::debug = false;
 	// The base placed its own widgets before these existed.
 	set_location(location());
+	gamelist_received(gamelist);
 	gamelist_updated(true);
 	sound::play_music_repeatedly(game_config::lobby_music);
 }
@@ -658,6 +638,11 @@ void lobby::gamelist_updated(bool silent)
 		game_browser_.set_game_items(*list, game_config());
 		enable_join_observe();
 	}
+}
+
+void lobby::gamelist_received(config& gamelist)
+{
+	game_browser_.take_maps(gamelist, game_config());
 }
 
 void lobby::process_network_data(const config& data, const network::connection sock)

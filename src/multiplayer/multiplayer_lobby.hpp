@@ -11,6 +11,7 @@
 #include "widgets/menu.hpp"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ public:
 	{
 		surface minimap;
 		std::string id;
-		std::string map_text;
+		/** The map's key among the previews; empty when it has none. */
+		std::string map_key;
 		std::string name;
 		std::string summary;
 		std::string size_text;
@@ -53,8 +55,17 @@ public:
 	/** @a map_hashes: the game configuration's [multiplayer_hashes], or null; not owned. */
 	gamebrowser(CVideo& video, const config* map_hashes);
 
-	/** Rebuilds every row from the [game] children of @a gamelist; previews of map texts seen before are reused. */
+	/**
+	 * Rebuilds every row from the [game] children of @a gamelist; previews of
+	 * maps seen before are reused, those of maps no longer listed dropped.
+	 */
 	void set_game_items(const config& gamelist, const config& game_config);
+	/**
+	 * Builds the previews of the maps listed in @a gamelist (a document with a
+	 * [gamelist]) and lets go of their texts: each game's "map_data" gives way to
+	 * its key ("map_digest") and length ("map_length"), which rows and sorting read.
+	 */
+	void take_maps(config& gamelist, const config& game_config);
 
 	const std::vector<game_row>& rows() const { return rows_; }
 	unsigned selected_row() const { return selected_row_; }
@@ -77,6 +88,15 @@ protected:
 	void lay_out_content(const SDL_Rect& rect) override;
 
 private:
+	struct preview
+	{
+		surface minimap;
+		/** Width "x" height; empty for a map that was refused. */
+		std::string size_text;
+	};
+
+	/** The key of @a map_text, its preview built unless known. */
+	std::string preview_of(const std::string& map_text, const config& game_config);
 	/** The rows that fit in the content area at once. */
 	unsigned rows_per_page() const;
 	void select(unsigned row);
@@ -91,6 +111,7 @@ private:
 	unsigned first_visible_ = 0;
 	unsigned end_visible_ = 0;
 	std::vector<game_row> rows_;
+	std::map<std::string, preview> previews_;
 	bool double_clicked_ = false;
 	bool skip_next_double_click_ = false;
 	bool after_double_click_ = false;
@@ -129,6 +150,8 @@ public:
 	void hide_children(bool hide = true) override;
 	void layout_children(const SDL_Rect& rect) override;
 	void gamelist_updated(bool silent = true) override;
+	/** Keeps the listed maps' previews, not their texts. */
+	void gamelist_received(config& gamelist) override;
 
 private:
 	void enable_join_observe();

@@ -356,6 +356,7 @@ void ui::process_network_data(const config& data, const network::connection)
 		const cursor::setter busy(cursor::WAIT);
 		gamelist_received_ = true;
 		gamelist_ = data;
+		gamelist_received(gamelist_);
 		gamelist_updated(false);
 		gamelist_update_pending_ = false;
 		last_gamelist_update_ = events::get_ticks();
@@ -365,6 +366,7 @@ void ui::process_network_data(const config& data, const network::connection)
 		}
 		try {
 			gamelist_.apply_diff(*diff);
+			gamelist_received(gamelist_);
 		} catch(const config::error& e) {
 			ERR_LOG(lg::log_domain_config)
 				<< "Error while applying the gamelist diff: '" << e.message << "' Getting a new gamelist.\n";

@@ -147,6 +147,8 @@ public:
 	virtual void hide_children(bool hide = true);
 	virtual void layout_children(const SDL_Rect& rect);
 	virtual void gamelist_updated(bool silent = true);
+	/** The game list arrived or changed, not yet shown: a screen may let go of what it does not keep. */
+	virtual void gamelist_received(config& gamelist) { (void)gamelist; }
 
 	const config& game_config() const { return game_config_; }
 	gui::label& title() { return title_; }

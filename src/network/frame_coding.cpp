@@ -77,11 +77,7 @@ bool binary_received_on(TCPsocket sock)
 	return it != g.by_socket.end() && it->second->binary_received > 0;
 }
 
-// What one received document may build: a few times its own bytes, which is
-// what honest documents cost, and a little more for small ones. Binary KVL
-// packs the same document into fewer bytes than text.
-constexpr std::size_t text_cost_per_byte = 5;
-constexpr std::size_t binary_cost_per_byte = 10;
+// Small documents cost more per byte than long ones.
 constexpr std::size_t cost_allowance = std::size_t(8) << 20;
 // Documents of servers and peers nest a dozen levels deep at most.
 constexpr unsigned received_depth = 100;
@@ -117,7 +113,8 @@ kvl_read_limits received_limits(std::size_t bytes, std::size_t cost_per_byte)
 {
 	kvl_read_limits l;
 	l.max_depth = received_depth;
-	l.max_cost = bytes * cost_per_byte + cost_allowance;
+	const std::size_t longest_text = live().max_inflated.load();
+	l.max_cost = std::min(bytes * cost_per_byte, longest_text * received_text_cost_per_byte) + cost_allowance;
 	return l;
 }
 
@@ -186,7 +183,7 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 			return true;
 		}
 		try {
-			read_kvl_string(buf.message, text, received_limits(text.size(), text_cost_per_byte));
+			read_kvl_string(buf.message, text, received_limits(text.size(), received_text_cost_per_byte));
 		} catch(const config::error& e) {
 			buf.decode_error = e.message;
 		} catch(const std::exception& e) {
@@ -215,7 +212,7 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 		memory_streambuf sb(bytes.data(), bytes.size() - 1);
 		std::istream in(&sb);
 		read_compressed_with_schema(buf.message, in, tables->incoming,
-			received_limits(bytes.size() - 1, binary_cost_per_byte));
+			received_limits(bytes.size() - 1, received_binary_cost_per_byte));
 		++tables->binary_received;
 		return true;
 	} catch(const config::error& e) {

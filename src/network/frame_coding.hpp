@@ -7,7 +7,21 @@
 
 #include "network/network_worker.hpp"
 
+#include <cstddef>
+
 namespace worker_pool {
+
+/**
+ * What one received document may build for each byte of its text or binary
+ * KVL (kvl_read_limits::max_cost), beside a fixed allowance for small ones.
+ * Set from the costs of the game's own documents (bench_received_cost: at
+ * most 9.1 a byte of text and 45 a byte of binary KVL, both for a replay of
+ * moves) with room to spare, so that every document a server relays within
+ * its message size is taken. A binary document may cost no more than the
+ * longest text would.
+ */
+constexpr std::size_t received_text_cost_per_byte = 12;
+constexpr std::size_t received_binary_cost_per_byte = 64;
 
 /** Forgets the socket's word tables: a later socket at the same address starts afresh. */
 void forget_schemas(TCPsocket sock);

@@ -64,6 +64,8 @@ private:
 
 /** The most KVL text a multiplayer server sends in one message (its own limit). */
 constexpr std::size_t max_server_message_text = std::size_t(16) << 20;
+/** The most KVL text an add-on server may send in one message: an archive carries its add-on's files. */
+constexpr std::size_t max_addon_message_text = std::size_t(64) << 20;
 
 /**
  * The most KVL text one received message may inflate to, for the scope's

@@ -97,6 +97,17 @@ void add_sent_bytes(TCPsocket sock, std::size_t n)
 }
 
 /**
+ * The longest frame worth receiving: a payload is never longer than the text
+ * it stands for but for gzip's framing (5 bytes a 64 KiB stored block, a
+ * header and a trailer), so a longer one is refused from its prefix on.
+ */
+std::uint32_t longest_frame()
+{
+	const std::uint64_t text = live().max_inflated.load();
+	return static_cast<std::uint32_t>(std::min<std::uint64_t>(max_frame_length, text + text / 8192 + 64));
+}
+
+/**
  * Reads what has arrived of @a f's frame without waiting, at most about
  * @a budget bytes. May raise std::bad_alloc.
  */
@@ -116,7 +127,8 @@ read_outcome read_available(TCPsocket sock, partial_frame& f, std::size_t budget
 				continue;
 			}
 			f.length = read_be32(f.prefix);
-			if(f.length - 1u > max_frame_length - 1u) {
+			if(f.length - 1u > longest_frame() - 1u) {
+				ERR_NW << "refused a frame of " << f.length << " bytes: empty, or longer than a message may be\n";
 				return read_outcome::failed;
 			}
 			start_message(sock, false, f.length);

@@ -514,6 +514,15 @@ void parse(config& cfg, tokenizer& tok, std::string* error_log, const kvl_read_l
 
 } // namespace
 
+std::size_t kvl_read_cost(const config& doc)
+{
+	std::size_t cost = doc.values().size() * kvl_read_limits::attribute_cost;
+	for(const auto child : doc.all_children()) {
+		cost += kvl_read_limits::element_cost + kvl_read_cost(child.cfg);
+	}
+	return cost;
+}
+
 void read_kvl(config& cfg, std::istream& in, std::string* error_log)
 {
 	tokenizer tok(in);

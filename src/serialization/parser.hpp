@@ -30,6 +30,9 @@ struct kvl_read_limits
 	std::size_t max_cost = 0;
 };
 
+/** What reading @a doc as text charges against kvl_read_limits::max_cost. */
+std::size_t kvl_read_cost(const config& doc);
+
 /** Parses the whole stream. */
 void read_kvl(config& cfg, std::istream& in, std::string* error_log = nullptr);
 /** Parses a text held in memory. */

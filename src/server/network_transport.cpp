@@ -1,6 +1,7 @@
 #include "server/network_transport.hpp"
 
 #include "base/log.hpp"
+#include "network/thread.hpp"
 
 #define LOG_SERVER INF_LOG(lg::log_domain_server)
 
@@ -10,6 +11,13 @@ server_net::error translate(const network::error& e)
 {
 	return server_net::error(e.message, e.connection);
 }
+
+/** Waits for a connection as long as network::connect allows, and no longer. */
+class connect_time_limit : public threading::waiter
+{
+public:
+	ACTION poll() override { return keep_waiting; }
+};
 
 } // namespace
 
@@ -96,7 +104,10 @@ std::string network_transport::ip_address(server_net::connection conn)
 server_net::connection network_transport::connect_blocking(const std::string& host, int port)
 {
 	try {
-		return network::connect_blocking(host, port);
+		// A host that drops packets would hold the system's connect, and every
+		// player of this server with it, for minutes.
+		connect_time_limit limit;
+		return network::connect(host, port, limit);
 	} catch(const network::error& e) {
 		throw translate(e);
 	}

@@ -91,7 +91,10 @@ public:
 	/** The peer's IPv4 address as dotted text, empty when unknown; raises error for an unknown connection. */
 	virtual std::string ip_address(connection conn) = 0;
 
-	/** Opens a connection to another server, blocking; raises error when that fails. */
+	/**
+	 * Opens a connection to another server, blocking for at most
+	 * network::connect_timeout_ms; raises error when that fails or takes longer.
+	 */
 	virtual connection connect_blocking(const std::string& host, int port) = 0;
 
 	virtual pending_stats get_pending_stats() = 0;

@@ -127,6 +127,7 @@ void game_controller::download_addons(const std::string& address)
 
 	try {
 		const network::manager net_manager(1, 0);
+		const network::message_size_scope message_size(network::max_addon_message_text);
 		const int port = lexical_cast_default<int, const std::string&>(parts.back(), default_addon_port);
 
 		network::connection sock = 0;

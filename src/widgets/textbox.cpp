@@ -12,7 +12,6 @@
 #include <cstdlib>
 
 #define WRN_DP WRN_LOG(lg::log_domain_display)
-#define DBG_G DBG_LOG(lg::log_domain_general)
 
 namespace gui {
 
@@ -85,12 +84,10 @@ void textbox::append(const std::string& text, bool auto_scroll)
 	const utils::wide_string added = utils::string_to_wstring(text);
 	piece p;
 	p.chars = added.size();
-	p.image = render_lines(masked_ ? utils::wide_string(added.size(), u'*') : added);
-	if(!p.image.null()) {
-		rendered_w_ = std::max(rendered_w_, p.image->w);
-		rendered_h_ += p.image->h;
-	}
-	pieces_.push_back(p);
+	lay_out_piece(p, added);
+	rendered_w_ = std::max(rendered_w_, p.w);
+	rendered_h_ += p.h;
+	pieces_.push_back(std::move(p));
 	chars_ += added;
 	while(keep_last_ != 0 && pieces_.size() > keep_last_) {
 		drop_first_piece();
@@ -100,6 +97,7 @@ void textbox::append(const std::string& text, bool auto_scroll)
 	if(auto_scroll && at_end) {
 		scroll_to_end();
 	}
+	keep_images_in_view(false);
 	handle_text_changed(chars_);
 }
 
@@ -121,16 +119,18 @@ void textbox::keep_last(std::size_t count)
 void textbox::join_pieces()
 {
 	pieces_.clear();
-	pieces_.push_back(piece{chars_.size(), surface()});
+	pieces_.emplace_back();
+	pieces_.back().chars = chars_.size();
 }
 
 void textbox::drop_first_piece()
 {
-	const piece first = pieces_.front();
+	const std::size_t first_chars = pieces_.front().chars;
+	const int first_h = pieces_.front().h;
 	pieces_.pop_front();
-	chars_.erase(0, first.chars);
+	chars_.erase(0, first_chars);
 	// The next piece's first position stays; everything moves up to where the dropped one began.
-	const std::size_t gone = std::min(first.chars, pos_x_.size() > 0 ? pos_x_.size() - 1 : 0);
+	const std::size_t gone = std::min(first_chars, pos_x_.size() > 0 ? pos_x_.size() - 1 : 0);
 	pos_x_.erase(pos_x_.begin(), pos_x_.begin() + static_cast<std::ptrdiff_t>(gone));
 	pos_y_.erase(pos_y_.begin(), pos_y_.begin() + static_cast<std::ptrdiff_t>(gone));
 	if(!pos_y_.empty()) {
@@ -142,20 +142,43 @@ void textbox::drop_first_piece()
 	rendered_w_ = 0;
 	rendered_h_ = 0;
 	for(const piece& p : pieces_) {
-		if(!p.image.null()) {
-			rendered_w_ = std::max(rendered_w_, p.image->w);
-			rendered_h_ += p.image->h;
-		}
+		rendered_w_ = std::max(rendered_w_, p.w);
+		rendered_h_ += p.h;
 	}
-	cursor_index_ = std::max(0, cursor_index_ - static_cast<int>(first.chars));
+	cursor_index_ = std::max(0, cursor_index_ - static_cast<int>(first_chars));
 	sel_anchor_ = sel_end_ = -1;
-	const int scrolled = std::max(0, y_offset_ - (first.image.null() ? 0 : first.image->h));
+	const int scrolled = std::max(0, y_offset_ - first_h);
 	set_position(static_cast<unsigned>(scrolled));
 }
 
 bool textbox::rendered() const
 {
-	return std::any_of(pieces_.begin(), pieces_.end(), [](const piece& p) { return !p.image.null(); });
+	return std::any_of(pieces_.begin(), pieces_.end(), [](const piece& p) { return p.h > 0; });
+}
+
+void textbox::lay_out_piece(piece& p, const utils::wide_string& chars)
+{
+	p.lines = layout_lines(masked_ ? utils::wide_string(chars.size(), u'*') : chars);
+	p.image = font::get_rendered_text(p.lines, font_size, font::colour_text);
+	p.w = p.image.null() ? 0 : p.image->w;
+	p.h = p.image.null() ? 0 : p.image->h;
+}
+
+void textbox::keep_images_in_view(bool render)
+{
+	const int from = y_offset_, to = y_offset_ + static_cast<int>(content_area().h);
+	int top = 0;
+	for(piece& p : pieces_) {
+		const int bottom = top + p.h;
+		if(p.h > 0 && top < to && bottom > from) {
+			if(render && p.image.null()) {
+				p.image = font::get_rendered_text(p.lines, font_size, font::colour_text);
+			}
+		} else {
+			p.image = surface();
+		}
+		top = bottom;
+	}
 }
 
 void textbox::set_wrapping(bool value)
@@ -194,7 +217,7 @@ void textbox::lay_out_content(const SDL_Rect& rect)
 
 void textbox::handle_text_changed(const utils::wide_string&) {}
 
-surface textbox::render_lines(const utils::wide_string& chars)
+std::string textbox::layout_lines(const utils::wide_string& chars)
 {
 	line_h_ = font::get_max_height(font_size);
 	// The first position of these lines: a text appended below continues the
@@ -253,7 +276,7 @@ surface textbox::render_lines(const utils::wide_string& chars)
 		pos_y_.push_back(pos_y_.back() + (c == u'\n' ? line_h_ : 0));
 		++i;
 	}
-	return font::get_rendered_text(utils::wstring_to_string(rendered), font_size, font::colour_text);
+	return utils::wstring_to_string(rendered);
 }
 
 void textbox::refresh_layout(bool changed)
@@ -272,13 +295,12 @@ void textbox::refresh_layout(bool changed)
 		rendered_h_ = 0;
 		std::size_t at = 0;
 		for(piece& p : pieces_) {
-			const utils::wide_string part = chars_.substr(at, p.chars);
+			lay_out_piece(p, chars_.substr(at, p.chars));
 			at += p.chars;
-			p.image = render_lines(masked_ ? utils::wide_string(part.size(), u'*') : part);
-			if(!p.image.null()) {
-				rendered_w_ = std::max(rendered_w_, p.image->w);
-				rendered_h_ += p.image->h;
-			}
+			// Measured only: drawing renders again what comes into view.
+			p.image = surface();
+			rendered_w_ = std::max(rendered_w_, p.w);
+			rendered_h_ += p.h;
 		}
 	}
 	const int index = std::clamp(cursor_index_, 0, static_cast<int>(pos_x_.size()) - 1);
@@ -442,11 +464,6 @@ void textbox::handle_key(const SDL_Event& event)
 		sel_end_ = cursor_index_;
 	}
 
-	const bool deletion = key == SDLK_BACKSPACE || key == SDLK_DELETE || (key == SDLK_u && ctrl_state);
-	if(!navigation && !deletion && event.key.keysym.unicode != 0) {
-		DBG_G << "Char: " << event.key.keysym.unicode << ", c = " << key << "\n";
-	}
-
 	if(!navigation) {
 		if(key == SDLK_BACKSPACE) {
 			if(has_selection()) {
@@ -546,12 +563,14 @@ void textbox::draw_contents()
 		SDL_SetClipRect(target.get(), &old_clip);
 	}
 	// The images stacked from the top, each drawn where it meets the box.
+	keep_images_in_view(true);
 	int top = 0;
 	for(const piece& p : pieces_) {
 		if(p.image.null()) {
+			top += p.h;
 			continue;
 		}
-		const int bottom = top + p.image->h;
+		const int bottom = top + p.h;
 		const int from = std::max(top, y_offset_), to = std::min(bottom, y_offset_ + static_cast<int>(a.h));
 		if(from < to) {
 			SDL_Rect src{static_cast<Sint16>(x_offset_), static_cast<Sint16>(from - top), a.w,

@@ -1,10 +1,11 @@
 #pragma once
 
 // The one text field of the toolkit: single-line entry, or, wrapped and
-// read-only, the scrolled multi-line chat. The text is rendered into cached
-// images, one for the text set and one for each text appended since, so an
-// append renders only what it adds; pos_x_/pos_y_ hold one entry per cursor
-// position.
+// read-only, the scrolled multi-line chat. The text is laid out in pieces,
+// one for the text set and one for each text appended since, so an append
+// lays out only what it adds; only the pieces in view keep their rendered
+// images, so a long history costs its text, not its pictures. pos_x_/pos_y_
+// hold one entry per cursor position.
 
 #include "serialization/unicode.hpp"
 #include "widgets/scrollarea.hpp"
@@ -67,14 +68,21 @@ protected:
 	virtual void handle_text_changed(const utils::wide_string& text);
 
 private:
-	/** One text set or appended: its characters and its image. */
+	/** One text set or appended: its characters, its wrapped lines and their size; its image while in view. */
 	struct piece
 	{
 		std::size_t chars = 0;
+		std::string lines;
+		int w = 0, h = 0;
 		surface image;
 	};
 
-	surface render_lines(const utils::wide_string& chars);
+	/** Lays @a chars out after the positions so far; the wrapped lines to render. */
+	std::string layout_lines(const utils::wide_string& chars);
+	/** Lays out and measures @a p from @a chars; its image is kept. */
+	void lay_out_piece(piece& p, const utils::wide_string& chars);
+	/** Renders the pieces in view that have no image (with @a render) and lets go of the others'. */
+	void keep_images_in_view(bool render);
 	void refresh_layout(bool changed);
 	/** The text becomes one piece again (it was set or edited as a whole). */
 	void join_pieces();

@@ -14,6 +14,11 @@
 
 #include <SDL.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -107,18 +112,78 @@ TEST_F(network_receive_dialog_test, cancel_ends_the_wait_with_nothing_and_restor
 	EXPECT_EQ(region(area), before);
 }
 
-TEST_F(network_receive_dialog_test, an_unreadable_message_is_dropped_and_the_wait_goes_on)
+TEST_F(network_receive_dialog_test, an_unreadable_message_ends_the_wait_with_what_happened)
 {
+	// The message waited for may be the one refused: the player hears why
+	// instead of waiting for ever.
 	const std::string junk = "\x1f\x8b not gzip at all";
-	const config doc = parse("[next_scenario]\nid=\"chain_2\"\n[/next_scenario]\n");
 	config got;
-	script = join({{[&] {
-					   network::send_raw_data(junk.data(), static_cast<int>(junk.size()), accepted_);
-					   network::send_data(doc, accepted_, true);
-				   }},
-		patience()});
-	EXPECT_EQ(dialogs::network_receive_dialog(screen, "Downloading next scenario...", got, client_), client_);
+	script =
+		join({{[&] { network::send_raw_data(junk.data(), static_cast<int>(junk.size()), accepted_); }}, patience()});
+	try {
+		dialogs::network_receive_dialog(screen, "Getting game data...", got, client_);
+		ADD_FAILURE() << "the wait went on";
+	} catch(const config::error& e) {
+		EXPECT_EQ(e.message.rfind("A message from the network could not be read: ", 0), 0u) << e.message;
+	}
+	EXPECT_EQ(got, config());
+}
+
+TEST_F(network_receive_dialog_test, escape_cancels_the_wait_but_not_the_escape_held_as_it_began)
+{
+	config got;
+	script = join({{idle()}, press(SDLK_ESCAPE), patience(10)});
+	EXPECT_EQ(dialogs::network_receive_dialog(screen, "Reading from Server...", got, client_), 0);
+	EXPECT_EQ(got, config());
+
+	// The Escape that closed the screen before is still down: it cancels
+	// nothing until it is let go and pressed again.
+	const config doc = parse("[next_scenario]\nid=\"chain_2\"\n[/next_scenario]\n");
+	input.set_key(SDLK_ESCAPE);
+	script = join({{idle(), [&] { network::send_data(doc, accepted_, true); }}, patience()});
+	next_step_from_start();
+	EXPECT_EQ(dialogs::network_receive_dialog(screen, "Reading from Server...", got, client_), client_);
 	EXPECT_EQ(kvl_string(got), kvl_string(doc));
+	input.release_keys();
+}
+
+TEST_F(network_receive_dialog_test, escape_cancels_a_connect_that_hangs)
+{
+	// A listening socket whose queue is full drops new connections' first
+	// packets: a connect to it hangs as one to a host that drops them does.
+	const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+	ASSERT_GE(listener, 0);
+	sockaddr_in addr{};
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof addr;
+	ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+	ASSERT_EQ(::listen(listener, 0), 0);
+	ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+	std::vector<int> fillers;
+	for(int i = 0; i < 3; ++i) {
+		fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+		::connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+	int flips = 0;
+	screen.on_flip = [&] {
+		// Pressed once the wait is under way, and held.
+		if(++flips == 5) {
+			input.set_key(SDLK_ESCAPE);
+		}
+	};
+	const auto started = std::chrono::steady_clock::now();
+	EXPECT_EQ(dialogs::network_connect_dialog(screen, "Connecting to Server...", "127.0.0.1", ntohs(addr.sin_port)), 0);
+	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8))
+		<< "not cancelled before the time limit";
+	screen.on_flip = nullptr;
+	input.release_keys();
+	for(const int fd : fillers) {
+		::close(fd);
+	}
+	::close(listener);
 }
 
 } // namespace

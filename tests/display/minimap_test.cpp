@@ -188,17 +188,18 @@ TEST_F(minimap, AMapFarLargerThanThePreviewIsDrawnAtThePreviewsSize)
 	}
 }
 
-TEST_F(minimap, RowsBeyondTheSixteenBitRangeStayInPlace)
+TEST_F(minimap, TheTallestBoardKeepsItsLastRowInPlace)
 {
-	// 4,100 rows: tiles from row 4,096 on lie beyond y = 32,767.
-	const gamemap tall(filter_terrain_cfg(), uniform_map(1, 4100, "Wo"));
-	const surface s = image::getMinimap(6, 32800, tall);
+	// 4,100 rows would put tiles beyond y = 32,767: the map reader refuses
+	// them, so no minimap is ever asked for one.
+	EXPECT_THROW(gamemap(filter_terrain_cfg(), uniform_map(1, 4100, "Wo")), gamemap::incorrect_format_exception);
+	const gamemap tall(filter_terrain_cfg(), uniform_map(1, gamemap::max_board_size, "Wo"));
+	const surface s = image::getMinimap(6, 8 * gamemap::max_board_size, tall);
 	ASSERT_FALSE(s.null());
-	ASSERT_EQ(s->h, 32800);
-	const Uint32 last = pixel(s, 2, 8 * 4099 - 3 + 4);
+	ASSERT_EQ(s->h, 8 * gamemap::max_board_size);
+	const Uint32 last = pixel(s, 2, 8 * (gamemap::max_board_size - 1) - 3 + 4);
 	EXPECT_EQ(last >> 24, 255u);
 	EXPECT_EQ(last, pixel(s, 2, 8 * 1 - 3 + 4));
-	EXPECT_EQ(pixel(s, 2, 8 * 4099 - 3 + 4), pixel(s, 2, 8 * 4000 - 3 + 4));
 }
 
 } // namespace

@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
 namespace t = t_translation;
 
 namespace {
@@ -231,6 +240,80 @@ TEST(terrain_translation, game_map_body_errors)
 			EXPECT_EQ(e.message, "Map not a rectangle.");
 		}
 	}
+}
+
+/** What @a work added to the memory of a child process of this one at its peak, in KiB. */
+long peak_growth_kib(const std::function<void()>& work)
+{
+	long resident = 0;
+	std::ifstream status("/proc/self/status");
+	for(std::string line; std::getline(status, line);) {
+		if(line.rfind("VmRSS:", 0) == 0) {
+			resident = std::atol(line.c_str() + 6);
+		}
+	}
+	const pid_t pid = ::fork();
+	if(pid == 0) {
+		try {
+			work();
+		} catch(...) {
+		}
+		::_exit(0);
+	}
+	int code = 0;
+	rusage usage{};
+	::wait4(pid, &code, 0, &usage);
+	return usage.ru_maxrss - resident;
+}
+
+TEST(terrain_translation, game_maps_larger_than_a_board_are_refused_before_they_grow)
+{
+	const auto repeated = [](const std::string& piece, std::size_t n) {
+		std::string text;
+		text.reserve(piece.size() * n);
+		for(std::size_t i = 0; i < n; ++i) {
+			text += piece;
+		}
+		return text;
+	};
+	const struct
+	{
+		const char* what;
+		std::string body;
+		const char* message;
+	} cases[] = {
+		// A row of two million cells after a first row of one: 6 MB of text
+		// that would take a column vector for each of its cells.
+		{"a long row after a short first one", "Gg\n" + repeated("Gg,", 2000000) + "Gg\n", "Map not a rectangle."},
+		{"a first row longer than a board and its border", repeated("Gg, ", 1002) + "Gg\n",
+			"Map is larger than 1000x1000"},
+		{"more rows than a board and its border", repeated("Gg\n", 3000000), "Map is larger than 1000x1000"},
+		{"as many cells in empty ones", repeated(",", 2000000) + "\n", "Map is larger than 1000x1000"},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		t::starting_positions pos;
+		try {
+			t::read_game_map(c.body, pos);
+			ADD_FAILURE() << "no error";
+		} catch(const t::error& e) {
+			EXPECT_EQ(e.message, c.message);
+		}
+		// Refused before anything grew: far less than the text itself.
+		const long grown = peak_growth_kib([&] {
+			t::starting_positions p;
+			t::read_game_map(c.body, p);
+		});
+		EXPECT_LT(grown, 16384) << "KiB";
+	}
+
+	// The largest board with its border still reads.
+	const std::string row = repeated("Gg, ", 1001) + "Gg\n";
+	t::starting_positions pos;
+	const t::terrain_map largest = t::read_game_map(repeated(row, 1002), pos);
+	ASSERT_EQ(largest.size(), 1002u);
+	EXPECT_EQ(largest[1001].size(), 1002u);
+	take_data_problems();
 }
 
 TEST(terrain_translation, game_map_writing)

@@ -9,6 +9,7 @@
 #include "base/color_range.hpp"
 #include "base/config.hpp"
 #include "base/game_config.hpp"
+#include "base/log.hpp"
 #include "map/map.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
@@ -19,11 +20,13 @@
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
 #include "serialization/parser.hpp"
+#include "serialization/string_utils.hpp"
 #include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/team.hpp"
 #include "support/display_screen.hpp"
 #include "support/pushed_input.hpp"
+#include "support/scopes.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
@@ -41,6 +44,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,6 +167,41 @@ TEST_F(lobby_screen, the_chat_box_holds_what_the_history_holds)
 	}
 	EXPECT_EQ(box.get_max_position(), fresh.get_max_position());
 	EXPECT_EQ(box.position_ys(), fresh.position_ys());
+}
+
+TEST_F(lobby_screen, the_chat_box_costs_what_it_shows_not_what_it_holds)
+{
+	// Pictures of a thousand long messages would take hundreds of MB; the
+	// box keeps the text of them all and the pictures of those in view.
+	const std::size_t before = korvane::test::heap_in_use();
+	gui::textbox empty(video, 600, "", false);
+	empty.set_wrapping(true);
+	empty.set_location(SDL_Rect{10, 500, 600, 140});
+	mp::lobby_chat quiet;
+	quiet.init_textbox(empty);
+	empty.draw();
+	const std::size_t empty_box = korvane::test::heap_in_use();
+
+	gui::textbox box(video, 600, "", false);
+	box.set_wrapping(true);
+	box.set_location(SDL_Rect{10, 500, 600, 140});
+	chat.init_textbox(box);
+	for(int i = 0; i < 3000; ++i) {
+		std::string words;
+		while(words.size() < 500) {
+			words += "word" + std::to_string(i % 97) + " ";
+		}
+		chat.add_message(0, "speaker" + std::to_string(i % 7), words.substr(0, 500));
+		chat.update_textbox(box);
+	}
+	box.draw();
+	box.set_position(box.get_max_position() / 2);
+	box.draw();
+	box.set_position(0);
+	box.draw();
+	const long long grown = static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(empty_box);
+	EXPECT_LT(grown, 20ll << 20) << "bytes; an empty box took " << (empty_box - before);
+	EXPECT_EQ(box.get_position(), 0u);
 }
 
 TEST(lobby_chat, formats_emotes_inside_one_pair_of_brackets)
@@ -400,6 +439,35 @@ TEST_F(lobby_screen, game_list_differences_wait_for_a_list_and_rebuild_paced)
 }
 
 // The chat line
+
+TEST_F(lobby_screen, a_debug_log_of_typing_in_the_chat_line_holds_none_of_it)
+{
+	// Every domain at debug, as --log-debug=all sets them; the scopes keep pointers to the names.
+	const std::vector<std::string> domains = utils::split(lg::list_log_domains(), ',');
+	std::vector<std::unique_ptr<korvane::test::severity_scope>> debug;
+	for(const std::string& domain : domains) {
+		debug.push_back(std::make_unique<korvane::test::severity_scope>(domain.c_str(), 3));
+	}
+	auto lobby = make_lobby();
+	lobby->draw();
+	const korvane::test::captured_log log;
+	const std::string typed = "/query Sesame7 hush";
+	for(const char c : typed) {
+		korvane::test::push_key(static_cast<SDLKey>(c), KMOD_NONE, static_cast<Uint16>(c), true);
+		korvane::test::push_key(static_cast<SDLKey>(c), KMOD_NONE, static_cast<Uint16>(c), false);
+		events::pump();
+	}
+	ASSERT_EQ(lobby->entry_box().text(), typed) << "the keys did not reach the chat line";
+	EXPECT_NE(log.str().find("getting hotkey"), std::string::npos) << "no debug log: " << log.str();
+	EXPECT_EQ(log.str().find("Sesame7"), std::string::npos) << log.str();
+	for(const char c : typed) {
+		const std::string code = std::to_string(static_cast<int>(c));
+		for(const char* before : {"=", ": ", " "}) {
+			EXPECT_EQ(log.str().find(before + code + " "), std::string::npos) << c << ": " << log.str();
+			EXPECT_EQ(log.str().find(before + code + "\n"), std::string::npos) << c << ": " << log.str();
+		}
+	}
+}
 
 TEST_F(lobby_screen, enter_speaks_the_line_and_tab_completes_names)
 {
@@ -693,6 +761,73 @@ TEST_F(lobby_screen, three_quick_clicks_make_one_double_click)
 	EXPECT_FALSE(browser.double_clicked());
 }
 
+TEST_F(lobby_screen, the_lobby_keeps_the_previews_of_listed_maps_not_their_texts)
+{
+	// A one-cell first row, then a row of 5.5 million: 16.5 MB of text a
+	// server lists, that would cost a reader hundreds of MB.
+	std::string hostile = "border_size=1\nusage=map\n\nGg\n";
+	hostile.reserve(hostile.size() + 3 * 5500000);
+	for(int i = 0; i < 5500000; ++i) {
+		hostile += i == 0 ? "Gg" : ",Gg";
+	}
+	hostile += "\n";
+	const auto listed = [&](const std::string& map_data) {
+		config doc;
+		config& list = doc.add_child("gamelist");
+		for(const std::string& m : {uniform_map(4, 3), map_data}) {
+			config& g = list.add_child("game");
+			g["id"] = std::to_string(list.get_children("game").size());
+			g["mp_era"] = "default";
+			g["mp_scenario"] = "duel";
+			g["hash"] = "abc";
+			g["slots"] = "1/2";
+			g["map_data"] = m;
+		}
+		return doc;
+	};
+	const auto held_by_a_lobby_listing = [&](const std::string& map_data) {
+		gamelist.clear();
+		auto lobby = make_lobby();
+		const std::size_t before = korvane::test::heap_in_use();
+		lobby->process_network_data(listed(map_data), 1);
+		const long long held = static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(before);
+		const auto& rows = lobby->browser().rows();
+		EXPECT_EQ(rows.size(), 2u);
+		if(rows.size() == 2) {
+			EXPECT_EQ(rows[0].size_text, "4x3");
+			EXPECT_FALSE(rows[0].minimap.null());
+		}
+		// The list the lobby keeps holds no map text, only what stands for it.
+		for(const config* g : gamelist.child("gamelist")->get_children("game")) {
+			EXPECT_EQ(g->values().count("map_data"), 0u);
+			EXPECT_FALSE((*g)["map_digest"].empty());
+		}
+		return std::make_pair(held, rows.size() == 2 ? rows[1] : mp::gamebrowser::game_row());
+	};
+	const auto plain = held_by_a_lobby_listing(uniform_map(5, 3));
+	EXPECT_EQ(plain.second.size_text, "5x3");
+	const auto short_first_row = held_by_a_lobby_listing(hostile);
+	EXPECT_FALSE(short_first_row.second.verified);
+	EXPECT_TRUE(short_first_row.second.minimap.null());
+	EXPECT_LT(short_first_row.first - plain.first, 20ll << 20) << "bytes";
+
+	// A change to the list keeps the previews: the texts are gone, their keys stay.
+	auto lobby = make_lobby();
+	lobby->process_network_data(listed(uniform_map(5, 3)), 1);
+	const unsigned built = lobby->browser().minimaps_built();
+	lobby->process_network_data(kvl("[gamelist_diff]\n[change_child]\nindex=0\n[gamelist]\n[change_child]\n"
+									"index=1\n[game]\n[insert]\nslots=0/2\n[/insert]\n[/game]\n[/change_child]\n"
+									"[/gamelist]\n[/change_child]\n[/gamelist_diff]\n"),
+		1);
+	clock.now += 2100;
+	lobby->process_network();
+	EXPECT_FALSE(lobby->gamelist_update_pending());
+	ASSERT_EQ(lobby->browser().rows().size(), 2u);
+	EXPECT_EQ(lobby->browser().rows()[1].vacant_slots, 0u);
+	EXPECT_EQ(lobby->browser().rows()[1].size_text, "5x3");
+	EXPECT_EQ(lobby->browser().minimaps_built(), built);
+}
+
 TEST_F(lobby_screen, a_preview_is_built_once_per_new_map_text)
 {
 	const std::string a = uniform_map(4, 4), b = uniform_map(5, 3);
@@ -706,12 +841,12 @@ TEST_F(lobby_screen, a_preview_is_built_once_per_new_map_text)
 	};
 	mp::gamebrowser browser(video, nullptr);
 	browser.set_game_items(*list_of({a, a}).child("gamelist"), game_cfg);
-	EXPECT_EQ(browser.minimaps_built(), 2u);
-	browser.set_game_items(*list_of({a, a, b}).child("gamelist"), game_cfg);
-	EXPECT_EQ(browser.minimaps_built(), 3u);
+	EXPECT_EQ(browser.minimaps_built(), 1u);
 	EXPECT_EQ(browser.rows()[1].minimap.get(), browser.rows()[0].minimap.get());
+	browser.set_game_items(*list_of({a, a, b}).child("gamelist"), game_cfg);
+	EXPECT_EQ(browser.minimaps_built(), 2u);
 	browser.set_game_items(*list_of({b, a}).child("gamelist"), game_cfg);
-	EXPECT_EQ(browser.minimaps_built(), 3u);
+	EXPECT_EQ(browser.minimaps_built(), 2u);
 	EXPECT_EQ(browser.rows()[0].size_text, "5x3");
 }
 

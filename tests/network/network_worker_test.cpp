@@ -746,6 +746,18 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 	std::ostringstream honest_text;
 	write_kvl(honest_text, honest);
 	ASSERT_GT(honest_text.str().size(), 4u << 20);
+	// The costliest document per byte the game writes: a long replay of moves,
+	// near the whole of what a server relays.
+	config replay;
+	for(int i = 0; replay.get_children("command").size() < 280000; ++i) {
+		config& move = replay.add_child("command").add_child("move");
+		move["x"] = std::to_string(i % 9 + 1) + "," + std::to_string(i % 7 + 1);
+		move["y"] = std::to_string(i % 5 + 1) + "," + std::to_string(i % 8 + 1);
+	}
+	std::ostringstream replay_text;
+	write_kvl(replay_text, replay);
+	ASSERT_GT(replay_text.str().size(), 15u << 20);
+	ASSERT_LT(replay_text.str().size(), network::max_server_message_text);
 
 	const auto repeated = [](const std::string& piece, std::size_t bytes) {
 		std::string text;
@@ -757,10 +769,14 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 	};
 	const auto attributes = [](std::size_t bytes) {
 		std::string text;
-		// In key order, as a writer puts them.
+		// In key order, as a writer puts them; keys as short as they can be
+		// for so many, so the text costs more per byte than any the game writes.
 		for(std::size_t i = 0; text.size() < bytes; ++i) {
-			const std::string n = std::to_string(i);
-			text += "a" + std::string(8 - n.size(), '0') + n + "=1\n";
+			std::string key(5, 'a');
+			for(std::size_t n = i, k = 5; k-- > 0; n /= 26) {
+				key[k] = static_cast<char>('a' + n % 26);
+			}
+			text += key + "=1\n";
 		}
 		return text;
 	};
@@ -769,13 +785,15 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 		const char* what;
 		std::string text;
 		const char* message_part;
+		const config* taken;
 	} cases[] = {
 		// 90 MB of empty elements in a frame of a few hundred KB.
-		{"wide beyond the bound of a message", repeated("[x]\n[/x]\n", 90u << 20), "more than"},
-		{"wide within it", repeated("[x]\n[/x]\n", (16u << 20) - 64), "Too many elements and attributes"},
-		{"attributes only", attributes((16u << 20) - 64), "Too many elements and attributes"},
-		{"deep", repeated("[x]\n", 4 * 200) + repeated("[/x]\n", 5 * 200), "Too many recursion levels"},
-		{"honest", honest_text.str(), nullptr},
+		{"wide beyond the bound of a message", repeated("[x]\n[/x]\n", 90u << 20), "more than", nullptr},
+		{"wide within it", repeated("[x]\n[/x]\n", (16u << 20) - 64), "Too many elements and attributes", nullptr},
+		{"attributes only", attributes((16u << 20) - 64), "Too many elements and attributes", nullptr},
+		{"deep", repeated("[x]\n", 4 * 200) + repeated("[/x]\n", 5 * 200), "Too many recursion levels", nullptr},
+		{"honest", honest_text.str(), nullptr, &honest},
+		{"a replay of moves", replay_text.str(), nullptr, &replay},
 	};
 	// A few: the text once, the elements built from it (an honest document
 	// takes some five times its text) and the document handed over; beside
@@ -791,18 +809,21 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 #endif
 	for(const auto& c : cases) {
 		SCOPED_TRACE(c.what);
+		// Written beside: a frame larger than the socket's buffers is read while it is written.
 		const std::string frame = frame_of(gzip_of(c.text));
 		// What the receipt adds to the process at its peak, against the text
 		// that is inflated (at most the bound of a message).
 		const bool measured = restart_peak_resident();
 		const long before_kb = resident_kb();
-		link.peer_write(frame);
+		std::thread writer([&] { link.peer_write(frame); });
 		worker_pool::request_receive(s);
-		ASSERT_TRUE(wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }, 60000));
+		const bool arrived = wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }, 60000);
+		writer.join();
+		ASSERT_TRUE(arrived);
 		config doc;
-		if(c.message_part == nullptr) {
+		if(c.taken != nullptr) {
 			ASSERT_EQ(take_doc(doc, s), s);
-			EXPECT_EQ(doc, honest);
+			EXPECT_EQ(doc, *c.taken);
 		} else {
 			try {
 				worker_pool::take_received(doc, s);

@@ -37,6 +37,7 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,6 +173,25 @@ TEST_F(playmp, received_documents_have_their_effects_sends_and_results)
 			[](mp_controller& c, std::deque<config>&) {
 				EXPECT_EQ(std::vector<std::string>(c.gui().observers().begin(), c.gui().observers().end()),
 					std::vector<std::string>{"amy"});
+			}},
+		{"observers past the list's bound",
+			[] {
+				std::string doc =
+					"[observer]\nname=\"" + std::string(65, 'n') + "\"\n[/observer]\n[observer]\n[/observer]\n";
+				for(int i = 0; i < 1100; ++i) {
+					doc += "[observer]\nname=o" + std::to_string(i) + "\n[/observer]\n";
+				}
+				return doc;
+			}(),
+			1, turn_processor::data_continue, {},
+			[](mp_controller& c, std::deque<config>&) {
+				// Names come from the network: a full list takes no more.
+				const std::set<std::string>& seen = c.gui().observers();
+				EXPECT_EQ(seen.size(), game_display::max_observers);
+				EXPECT_EQ(seen.count("o1023"), 1u);
+				EXPECT_EQ(seen.count("o1024"), 0u);
+				EXPECT_EQ(seen.count(std::string(65, 'n')), 0u);
+				EXPECT_EQ(seen.count(""), 0u);
 			}},
 		{"a turn relayed but not to its sender", end_turn_doc, 3, turn_processor::data_end_turn, {"relay 3 turn"},
 			[](mp_controller&, std::deque<config>& backlog) {

@@ -318,6 +318,38 @@ TEST(parser, depth_limit)
 	EXPECT_EQ(parse_error(deep), "Too many recursion levels in config read at <unknown>:1");
 }
 
+TEST(parser, the_cost_of_a_document_is_what_reading_it_charges)
+{
+	// The bound a received message is read under is set from kvl_read_cost of
+	// real documents, so the two must agree to the byte, for text and binary.
+	const std::string text = "a=1\n[x]\nb=2\nc=\"3\"\n[y]\n[/y]\n[/x]\n[x]\n[z]\nd=_ \"four\"\n[/z]\n[/x]\n";
+	const config doc = parse(text);
+	const std::size_t cost = kvl_read_cost(doc);
+	EXPECT_EQ(cost, 4 * kvl_read_limits::element_cost + 4 * kvl_read_limits::attribute_cost);
+
+	std::ostringstream binary;
+	compression_schema written;
+	write_compressed_with_schema(binary, doc, written);
+	for(const bool as_text : {true, false}) {
+		SCOPED_TRACE(as_text ? "text" : "binary");
+		const auto read_within = [&](std::size_t bound) {
+			kvl_read_limits limits;
+			limits.max_cost = bound;
+			config c;
+			if(as_text) {
+				read_kvl_string(c, text, limits);
+			} else {
+				compression_schema schema;
+				std::istringstream in(binary.str());
+				read_compressed_with_schema(c, in, schema, limits);
+			}
+			return c;
+		};
+		EXPECT_EQ(read_within(cost), doc);
+		EXPECT_THROW(read_within(cost - 1), config::error);
+	}
+}
+
 TEST(parser, reads_streams_and_clears_target)
 {
 	config c;

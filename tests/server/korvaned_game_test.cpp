@@ -3,6 +3,7 @@
 // changes and the administration commands, as the users see them.
 
 #include "korvaned_process.hpp"
+#include "network/network.hpp"
 #include "network/network_worker.hpp"
 #include "server/admin_password.hpp"
 #include "server/simple_kvl.hpp"
@@ -251,6 +252,52 @@ TEST_F(korvaned_game, chat_routing_muting_and_the_late_observer)
 	}
 	EXPECT_EQ(history, (std::vector<std::string>{"stands only", "hello all", "Removing illegal message from bob to north.",
 						   "erin has been muted.", "psst", "marker"}));
+}
+
+TEST_F(korvaned_game, a_late_observer_takes_a_long_games_history)
+{
+	// About 12 MB of history, as a game of a thousand side turns leaves: a
+	// replay of moves (the costliest document per byte the game writes) and
+	// a snapshot of the units, under the bound the game reads a server with.
+	const network::message_size_scope as_the_game(network::max_server_message_text);
+	start("max_messages=\"0\"\n");
+	test_client& alice = user("alice");
+	std::string history = level_text + "[replay]\n";
+	int moves = 0;
+	while(history.size() < (11u << 20)) {
+		const std::string a = std::to_string(moves % 40 + 1), b = std::to_string(moves % 30 + 1);
+		history += "\t[command]\n\t\t[move]\n\t\t\tx=\"" + a + "," + b + "\"\n\t\t\ty=\"" + b + "," + a
+				   + "\"\n\t\t[/move]\n\t[/command]\n";
+		++moves;
+	}
+	history += "[/replay]\n[snapshot]\n";
+	int units = 0;
+	for(; history.size() < (12u << 20); ++units) {
+		history += "\t[unit]\n\t\tid=\"u" + std::to_string(units) + "\"\n\t\ttype=\"Vell Spearhand\"\n\t\tside=\""
+				   + std::to_string(units % 3 + 1) + "\"\n\t\thitpoints=\"30\"\n\t\tx=\"4\"\n\t\ty=\"7\"\n\t[/unit]\n";
+	}
+	history += "[/snapshot]\n";
+	alice.send("[create_game]\nname=\"long\"\n[/create_game]\n");
+	alice.send(history);
+	alice.send("[start_game]\n[/start_game]\n");
+	quiet(alice);
+
+	test_client& frank = user("frank");
+	config listed;
+	for(int i = 0; i < 10 && game_id.empty(); ++i) {
+		frank.send("[refresh_lobby]\n[/refresh_lobby]\n");
+		const config list = next_with(frank, "gamelist");
+		const config* g = list.child("gamelist") == nullptr ? nullptr : list.child("gamelist")->child("game");
+		game_id = g == nullptr ? "" : (*g)["id"].str();
+	}
+	ASSERT_FALSE(game_id.empty());
+	frank.send("[join]\nid=\"" + game_id + "\"\nobserve=\"yes\"\n[/join]\n");
+	const config level = next_with(frank, "side");
+	ASSERT_NE(level.child("replay"), nullptr) << "the level was not taken";
+	EXPECT_EQ(level.child("replay")->get_children("command").size(), static_cast<std::size_t>(moves));
+	ASSERT_NE(level.child("snapshot"), nullptr);
+	EXPECT_EQ(level.child("snapshot")->get_children("unit").size(), static_cast<std::size_t>(units));
+	EXPECT_NE(next_with(frank, "start_game").child("start_game"), nullptr);
 }
 
 TEST_F(korvaned_game, next_scenario_control_changes_kick_and_ban)

@@ -72,6 +72,9 @@ public:
 		if(video_ != nullptr) {
 			video_->flip();
 		}
+		if(on_flip) {
+			on_flip();
+		}
 	}
 	void delay(unsigned int milliseconds) override
 	{
@@ -122,6 +125,8 @@ public:
 	Uint32 elapsed = 0;
 	/** Called after each wait: a modal loop's tests feed their input here, one pass at a time. */
 	std::function<void()> on_delay;
+	/** Called after each flip: loops that never wait (a connect's) run their steps here. */
+	std::function<void()> on_flip;
 
 private:
 	int column_width() const { return zoom * 3 / 4; }

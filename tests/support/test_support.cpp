@@ -7,9 +7,24 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVANE_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVANE_SANITIZED_HEAP 1
+#endif
+#endif
+#ifdef KORVANE_SANITIZED_HEAP
+// Not every compiler ships this header of the sanitizers' runtime.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -233,6 +248,16 @@ std::vector<std::string> files_named(const std::string& dir, const std::string& 
 	}
 	std::sort(found.begin(), found.end());
 	return found;
+}
+
+std::size_t heap_in_use()
+{
+#ifdef KORVANE_SANITIZED_HEAP
+	return __sanitizer_get_current_allocated_bytes();
+#else
+	const struct mallinfo2 m = mallinfo2();
+	return m.uordblks + m.hblkhd;
+#endif
 }
 
 } // namespace korvane::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ std::string gunzip(const std::string& data);
 
 /** Reads a whole file; empty if it cannot be read. */
 std::string slurp(const std::string& path);
+
+/** Bytes the heap gives out now (under a sanitizer, its allocator's count): compare two of them. */
+std::size_t heap_in_use();
 
 /** The files under @a dir, at any depth, whose own name begins with @a prefix; sorted. */
 std::vector<std::string> files_named(const std::string& dir, const std::string& prefix);
