@@ -280,8 +280,8 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		{"writes_garbage.py", "it sent ", "ScriptRefused", nullptr, nullptr, 1},
 		{"asks_numbers_unread.py", "it asked for numbers it did not read", "ScriptRefused", nullptr, nullptr, 1},
 		// Commands of another side, team or of no scripted player: each taken out with its line, the turn going on.
-		{"writes_others_commands.py", "of a scripted player's turn: advance_unit for side 2", "ended its turn", "played",
-			"[advance_unit]\nx=5\ny=4\n[/advance_unit]\n|[choose]\nvalue=0\n[/choose]\n", 2},
+		{"writes_others_commands.py", "of a scripted player's turn: advance_unit for side 2", "ended its turn",
+			"played", "[advance_unit]\nx=5\ny=4\n[/advance_unit]\n|[choose]\nvalue=0\n[/choose]\n", 2},
 		{"writes_others_commands.py", "of a scripted player's turn: label for a team, not the scripted player's",
 			"ended its turn", "played", "[label]\nx=2\ny=2\ntext=mine\nteam_name=east\n[/label]\n", 1},
 		{"writes_others_commands.py", "of a scripted player's turn: fire_event of a scripted player", "ended its turn",
