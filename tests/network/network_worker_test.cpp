@@ -3,6 +3,7 @@
 #include "base/log.hpp"
 #include "network/loopback.hpp"
 #include "network/network.hpp"
+#include "network/frame_coding.hpp"
 #include "network/socket_io.hpp"
 #include "serialization/writer.hpp"
 
@@ -795,10 +796,11 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 		{"honest", honest_text.str(), nullptr, &honest},
 		{"a replay of moves", replay_text.str(), nullptr, &replay},
 	};
-	// A few: the text once, the elements built from it (an honest document
-	// takes some five times its text) and the document handed over; beside
-	// them the frame, the inflater's buffers and the pages a thread takes.
-	const long few_times = 8;
+	// A few: the text once, the elements built from it (what the reader may
+	// build before it refuses, received_text_cost_per_byte a byte) and the
+	// document handed over; beside them the frame, the inflater's buffers and
+	// the pages a thread takes.
+	const long few_times = static_cast<long>(worker_pool::received_text_cost_per_byte) + 2;
 	const long slack_kb = 16 * 1024;
 #if defined(__SANITIZE_THREAD__)
 	// Every byte of the heap has shadow bytes beside it there: the resident
