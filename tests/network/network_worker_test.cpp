@@ -1,9 +1,9 @@
 #include "network/network_worker.hpp"
 
 #include "base/log.hpp"
+#include "network/frame_coding.hpp"
 #include "network/loopback.hpp"
 #include "network/network.hpp"
-#include "network/frame_coding.hpp"
 #include "network/socket_io.hpp"
 #include "serialization/writer.hpp"
 
