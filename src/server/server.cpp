@@ -54,6 +54,12 @@ constexpr std::chrono::milliseconds read_settle_time(1);
 /** How long the second receive round may wait for reads under way, and how often it looks. */
 constexpr std::chrono::milliseconds read_settle_limit(4);
 constexpr std::chrono::microseconds read_retry_time(250);
+/**
+ * The longest one receive round handles messages: a flood that arrives as
+ * fast as it is handled must not hold the pass, or no newcomer is accepted
+ * and no other step runs. What is left is handled in the next pass.
+ */
+constexpr std::chrono::milliseconds receive_round_limit(20);
 
 /** Largest text a message of a connection that has not logged in may inflate to. */
 constexpr std::size_t login_text_limit = 64 * 1024;
@@ -295,7 +301,8 @@ void server::receive_all()
 void server::receive_round()
 {
 	std::vector<char> buf;
-	for(;;) {
+	const auto until = std::chrono::steady_clock::now() + receive_round_limit;
+	while(std::chrono::steady_clock::now() < until) {
 		const server_net::connection conn = net_.receive_raw_data(buf);
 		if(conn == 0) {
 			return;
