@@ -260,4 +260,17 @@ std::size_t heap_in_use()
 #endif
 }
 
+long resident_kib_trimmed()
+{
+#ifdef KORVANE_SANITIZED_HEAP
+	return -1;
+#else
+	::malloc_trim(0);
+	std::ifstream in("/proc/self/statm");
+	long pages = 0, resident = 0;
+	in >> pages >> resident;
+	return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+#endif
+}
+
 } // namespace korvane::test
