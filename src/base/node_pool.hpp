@@ -99,7 +99,7 @@ public:
 	std::size_t block_size() const { return size_; }
 
 	/** Free blocks of the shared list above this many bytes start a trim. */
-	static constexpr std::size_t trim_above_bytes = std::size_t(2) << 20;
+	static constexpr std::size_t trim_above_bytes = std::size_t(4) << 20;
 
 private:
 	block_list take();

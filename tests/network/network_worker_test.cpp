@@ -846,7 +846,7 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 		}
 		// What the document took, refused or freed, goes back to the system,
 		// but for the few MB that each size of block it used may keep.
-		const long kept_kb = c.taken == nullptr ? 4 * 1024 : 16 * 1024;
+		const long kept_kb = c.taken == nullptr ? 6 * 1024 : 24 * 1024;
 		const long long heap_kept =
 			static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(heap_before);
 		EXPECT_LT(heap_kept / 1024, kept_kb) << "KiB";
