@@ -182,26 +182,38 @@ TEST_F(lobby_screen, the_chat_box_costs_what_it_shows_not_what_it_holds)
 	empty.draw();
 	const std::size_t empty_box = korvane::test::heap_in_use();
 
-	gui::textbox box(video, 600, "", false);
-	box.set_wrapping(true);
-	box.set_location(SDL_Rect{10, 500, 600, 140});
-	chat.init_textbox(box);
-	for(int i = 0; i < 3000; ++i) {
-		std::string words;
-		while(words.size() < 500) {
-			words += "word" + std::to_string(i % 97) + " ";
+	// Long messages, and longer ones than a chat line takes, as a hostile
+	// server sends them: those are cut to the longest the chat keeps.
+	for(const std::size_t length : {std::size_t(500), mp::lobby_chat::max_message_chars + 100}) {
+		SCOPED_TRACE(length);
+		const std::size_t start = korvane::test::heap_in_use();
+		{
+			gui::textbox box(video, 600, "", false);
+			box.set_wrapping(true);
+			box.set_location(SDL_Rect{10, 500, 600, 140});
+			mp::lobby_chat talk;
+			talk.init_textbox(box);
+			for(int i = 0; i < 3000; ++i) {
+				std::string words;
+				while(words.size() < length) {
+					words += "word" + std::to_string(i % 97) + " ";
+				}
+				talk.add_message(0, "speaker" + std::to_string(i % 7), words.substr(0, length));
+				talk.update_textbox(box);
+			}
+			EXPECT_EQ(talk.messages().back().text.size(), std::min(length, mp::lobby_chat::max_message_chars)
+															  + (length > mp::lobby_chat::max_message_chars ? 3 : 0));
+			box.draw();
+			box.set_position(box.get_max_position() / 2);
+			box.draw();
+			box.set_position(0);
+			box.draw();
+			const long long grown =
+				static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(start);
+			EXPECT_LT(grown, 20ll << 20) << "bytes; an empty box took " << (empty_box - before);
+			EXPECT_EQ(box.get_position(), 0u);
 		}
-		chat.add_message(0, "speaker" + std::to_string(i % 7), words.substr(0, 500));
-		chat.update_textbox(box);
 	}
-	box.draw();
-	box.set_position(box.get_max_position() / 2);
-	box.draw();
-	box.set_position(0);
-	box.draw();
-	const long long grown = static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(empty_box);
-	EXPECT_LT(grown, 20ll << 20) << "bytes; an empty box took " << (empty_box - before);
-	EXPECT_EQ(box.get_position(), 0u);
 }
 
 TEST(lobby_chat, formats_emotes_inside_one_pair_of_brackets)
