@@ -56,11 +56,17 @@ void pool::trim() noexcept
 	try {
 		std::sort(chunks_.begin(), chunks_.end(), std::less<char*>());
 		std::vector<std::uint16_t> free_in(chunks_.size(), 0);
-		const auto chunk_of = [this](const free_block* b) {
+		// Blocks of a batch mostly lie in one chunk after another: the last one found is tried first.
+		std::size_t last = 0;
+		const auto chunk_of = [this, chunk_size, &last](const free_block* b) {
 			const char* p = reinterpret_cast<const char*>(b);
-			return static_cast<std::size_t>(
-					   std::upper_bound(chunks_.begin(), chunks_.end(), p, std::less<const char*>()) - chunks_.begin())
-				   - 1;
+			const std::less<const char*> before;
+			if(before(p, chunks_[last]) || !before(p, chunks_[last] + chunk_size)) {
+				last = static_cast<std::size_t>(
+						   std::upper_bound(chunks_.begin(), chunks_.end(), p, before) - chunks_.begin())
+					   - 1;
+			}
+			return last;
 		};
 		for(const block_list& list : batches_) {
 			for(free_block* b = list.head; b != nullptr; b = next_of(b)) {
@@ -68,53 +74,57 @@ void pool::trim() noexcept
 			}
 		}
 		// From here a count of batch_size marks a chunk to free. Free chunks up
-		// to half the bound stay, for the next document to reuse without the
-		// system's page faults.
-		std::size_t spared = 0;
+		// to a quarter of the bound stay, for the next document to reuse
+		// without the system's page faults.
+		std::size_t spared = 0, freed = 0;
 		for(std::uint16_t& n : free_in) {
-			if(n == batch_size && spared < trim_above_bytes / 2 / chunk_size) {
+			if(n == batch_size && spared < trim_above_bytes / 4 / chunk_size) {
 				n = 0;
 				++spared;
+			} else if(n == batch_size) {
+				++freed;
 			}
 		}
-		// The blocks that stay, relinked into full batches in place: the
-		// batches written never outrun the ones read.
-		std::size_t batches = 0;
-		block_list filling;
-		shared_blocks_ = 0;
-		for(std::size_t i = 0; i < batches_.size(); ++i) {
-			const block_list list = batches_[i];
-			for(free_block* b = list.head; b != nullptr;) {
-				free_block* const next = next_of(b);
-				if(free_in[chunk_of(b)] != batch_size) {
-					ASAN_UNPOISON_MEMORY_REGION(b, sizeof(free_block));
-					b->next = filling.head;
-					ASAN_POISON_MEMORY_REGION(b, sizeof(free_block));
-					filling.head = b;
-					++filling.count;
-					++shared_blocks_;
-					if(filling.count == batch_size) {
-						batches_[batches++] = filling;
-						filling = block_list();
+		if(freed > 0) {
+			// The blocks that stay, relinked into full batches in place: the
+			// batches written never outrun the ones read.
+			std::size_t batches = 0;
+			block_list filling;
+			shared_blocks_ = 0;
+			for(std::size_t i = 0; i < batches_.size(); ++i) {
+				const block_list list = batches_[i];
+				for(free_block* b = list.head; b != nullptr;) {
+					free_block* const next = next_of(b);
+					if(free_in[chunk_of(b)] != batch_size) {
+						ASAN_UNPOISON_MEMORY_REGION(b, sizeof(free_block));
+						b->next = filling.head;
+						ASAN_POISON_MEMORY_REGION(b, sizeof(free_block));
+						filling.head = b;
+						++filling.count;
+						++shared_blocks_;
+						if(filling.count == batch_size) {
+							batches_[batches++] = filling;
+							filling = block_list();
+						}
 					}
+					b = next;
 				}
-				b = next;
 			}
-		}
-		if(filling.count > 0) {
-			batches_[batches++] = filling;
-		}
-		batches_.resize(batches);
-		std::size_t kept = 0;
-		for(std::size_t c = 0; c < chunks_.size(); ++c) {
-			if(free_in[c] == batch_size) {
-				ASAN_UNPOISON_MEMORY_REGION(chunks_[c], chunk_size);
-				std::free(chunks_[c]);
-			} else {
-				chunks_[kept++] = chunks_[c];
+			if(filling.count > 0) {
+				batches_[batches++] = filling;
 			}
+			batches_.resize(batches);
+			std::size_t kept = 0;
+			for(std::size_t c = 0; c < chunks_.size(); ++c) {
+				if(free_in[c] == batch_size) {
+					ASAN_UNPOISON_MEMORY_REGION(chunks_[c], chunk_size);
+					std::free(chunks_[c]);
+				} else {
+					chunks_[kept++] = chunks_[c];
+				}
+			}
+			chunks_.resize(kept);
 		}
-		chunks_.resize(kept);
 		// The next trim waits for the list to grow by what this one could not free, twice over.
 		trim_above_ = trim_above_bytes / step() + 2 * (shared_blocks_ - spared * batch_size);
 	} catch(const std::bad_alloc&) {
