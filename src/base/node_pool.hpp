@@ -4,7 +4,9 @@
 // hold hundreds of thousands of attributes; their map nodes are just too large
 // for the C library's fast bins, which made building and freeing trees spend a
 // third of its time in malloc. Freed nodes go to a process-wide free list per
-// size and are reused; the memory stays with the process.
+// size and are reused; when the free blocks of a size come to more than a
+// few MB, the chunks that are wholly free go back to the C library, so that a
+// large document freed (or refused half-read) does not keep its memory.
 // Under AddressSanitizer free blocks are poisoned, so that the allocator the
 // program ships with is the one tested and a use after free is still caught.
 
@@ -85,7 +87,10 @@ public:
 		}
 	};
 
-	explicit pool(std::size_t size) : size_(size < sizeof(free_block) ? sizeof(free_block) : size) {}
+	explicit pool(std::size_t size)
+		: size_(size < sizeof(free_block) ? sizeof(free_block) : size), trim_above_(trim_above_bytes / step())
+	{
+	}
 	void* allocate(cache& c);
 	void deallocate(cache& c, void* p);
 	/** Hands every block of @a c to the shared list; @a c stays usable. */
@@ -93,15 +98,26 @@ public:
 	/** The bytes of a block given out. */
 	std::size_t block_size() const { return size_; }
 
+	/** Free blocks of the shared list above this many bytes start a trim. */
+	static constexpr std::size_t trim_above_bytes = std::size_t(4) << 20;
+
 private:
 	block_list take();
 	void give_back(const block_list& list);
+	/** The distance of blocks in a chunk. */
+	std::size_t step() const;
+	/** Frees the chunks whose blocks are all in the shared list (the mutex held). */
+	void trim() noexcept;
 
 	const std::size_t size_;
 	std::mutex mutex_;
 	std::vector<block_list> batches_;
+	/** Blocks of batches_. */
+	std::size_t shared_blocks_ = 0;
+	/** shared_blocks_ above this start a trim: the bound and twice what the last could not free, so trims are rare. */
+	std::size_t trim_above_;
 	/**
-	 * Every chunk, never freed. Free blocks link each other inside poisoned
+	 * Every chunk not yet trimmed. Free blocks link each other inside poisoned
 	 * memory, which a leak checker does not read: this keeps them in sight.
 	 */
 	std::vector<char*> chunks_;

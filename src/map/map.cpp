@@ -92,7 +92,8 @@ void gamemap::read(const std::string& data)
 
 		t_translation::starting_positions positions;
 		try {
-			columns = t_translation::read_game_map(data.substr(header_offset + 2), positions);
+			// The body is read where it lies: a copy of a listed map's text would cost as much again.
+			columns = t_translation::read_game_map(std::string_view(data).substr(header_offset + 2), positions);
 		} catch(const t_translation::error& e) {
 			throw incorrect_format_exception(e.message);
 		}

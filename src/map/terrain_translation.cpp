@@ -75,7 +75,7 @@ bool is_line_break(char c) { return c == '\n' || c == '\r'; }
  * last cell: 0 unless the text ends in a comma.
  */
 template<typename Cell>
-std::size_t for_each_cell(const std::string& str, const Cell& cell)
+std::size_t for_each_cell(std::string_view str, const Cell& cell)
 {
 	std::size_t offset = 0;
 	while(offset < str.size() && is_line_break(str[offset])) {
@@ -89,9 +89,9 @@ std::size_t for_each_cell(const std::string& str, const Cell& cell)
 	std::size_t y = 0;
 	while(offset < str.size()) {
 		const std::size_t sep = str.find_first_of(",\n\r", offset);
-		const std::size_t end = sep == std::string::npos ? str.size() : sep;
-		const bool row_end = sep == std::string::npos || is_line_break(str[sep]);
-		cell(str.substr(offset, end - offset), x, y, row_end);
+		const std::size_t end = sep == std::string_view::npos ? str.size() : sep;
+		const bool row_end = sep == std::string_view::npos || is_line_break(str[sep]);
+		cell(std::string(str.substr(offset, end - offset)), x, y, row_end);
 		if(row_end) {
 			++y;
 			x = 0;
@@ -286,7 +286,7 @@ std::string write_list(const terrain_list& list)
 	return out;
 }
 
-terrain_map read_game_map(const std::string& str, starting_positions& positions)
+terrain_map read_game_map(std::string_view str, starting_positions& positions)
 {
 	terrain_map result;
 	int width = -1;

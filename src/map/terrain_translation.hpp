@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace t_translation {
@@ -152,7 +153,7 @@ constexpr std::size_t max_map_cells_per_side = 1002;
  * and error("Map is larger than 1000x1000") past max_map_cells_per_side,
  * both before a cell too many is stored.
  */
-terrain_map read_game_map(const std::string& str, starting_positions& starting_positions);
+terrain_map read_game_map(std::string_view str, starting_positions& starting_positions);
 
 /** The text of a body; each cell padded to 12 bytes, a listed start number written once. */
 std::string write_game_map(const terrain_map& map, starting_positions starting_positions);

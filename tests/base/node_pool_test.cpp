@@ -1,5 +1,7 @@
 #include "base/node_pool.hpp"
 
+#include "support/test_support.hpp"
+
 #include <gtest/gtest.h>
 #include <sanitizer/asan_interface.h>
 
@@ -89,25 +91,35 @@ TEST(node_pool, blocks_freed_by_another_thread_come_back)
 	p.release(c);
 }
 
-TEST(node_pool, trees_built_on_one_thread_free_on_another)
+namespace {
+
+struct handed_over
 {
-	// What the transport does: workers build, the main thread frees, all at
-	// once. What the main thread frees must come back to the workers, or the
-	// pool would grow with every tree.
-	using node = std::array<unsigned char, 43>; // a size nothing else pools
+	std::size_t distinct = 0; ///< blocks the workers were given
+	std::size_t damaged = 0;
+	long long held = 0; ///< bytes of the heap kept once all are freed
+};
+
+/**
+ * What the transport does: two workers build rounds of @a per_round nodes,
+ * the main thread frees them, all at once.
+ */
+template<typename Node>
+handed_over build_on_workers_free_on_main(std::size_t per_round)
+{
 	constexpr int workers = 2;
 	constexpr int rounds = 20;
-	constexpr std::size_t per_round = 2000;
+	const std::size_t heap_before = korvane::test::heap_in_use();
 	std::mutex m;
 	std::condition_variable changed;
-	std::deque<std::vector<node*>> queue;
+	std::deque<std::vector<Node*>> queue;
 	std::vector<std::thread> threads;
 	for(int w = 0; w < workers; ++w) {
 		threads.emplace_back([&, w] {
 			for(int r = 0; r < rounds; ++r) {
-				std::vector<node*> made;
+				std::vector<Node*> made;
 				for(std::size_t i = 0; i < per_round; ++i) {
-					node* n = node_pool_allocator<node>().allocate(1);
+					Node* n = node_pool_allocator<Node>().allocate(1);
 					n->fill(static_cast<unsigned char>(w * 100 + r));
 					made.push_back(n);
 				}
@@ -118,10 +130,10 @@ TEST(node_pool, trees_built_on_one_thread_free_on_another)
 			}
 		});
 	}
-	std::set<node*> seen;
-	std::size_t damaged = 0;
+	std::set<Node*> seen;
+	handed_over result;
 	for(int got = 0; got < workers * rounds; ++got) {
-		std::vector<node*> round;
+		std::vector<Node*> round;
 		{
 			std::unique_lock<std::mutex> lock(m);
 			changed.wait(lock, [&] { return !queue.empty(); });
@@ -129,19 +141,102 @@ TEST(node_pool, trees_built_on_one_thread_free_on_another)
 			queue.pop_front();
 			changed.notify_all();
 		}
-		for(node* n : round) {
-			damaged += (*n)[0] != (*n)[42] || (*n)[1] != (*n)[0];
+		for(Node* n : round) {
+			result.damaged += (*n)[0] != n->back() || (*n)[1] != (*n)[0];
 			seen.insert(n);
-			node_pool_allocator<node>().deallocate(n, 1);
+			node_pool_allocator<Node>().deallocate(n, 1);
 		}
 	}
 	for(std::thread& t : threads) {
 		t.join();
 	}
-	EXPECT_EQ(damaged, 0u);
+	result.distinct = seen.size();
+	seen.clear();
+	result.held = static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(heap_before);
+	return result;
+}
+
+} // namespace
+
+TEST(node_pool, trees_built_on_one_thread_free_on_another)
+{
+	// What the main thread frees must come back to the workers, or the
+	// pool would grow with every tree.
+	constexpr std::size_t per_round = 2000;
+	const handed_over small =
+		build_on_workers_free_on_main<std::array<unsigned char, 43>>(per_round); // a size nothing else pools
+	EXPECT_EQ(small.damaged, 0u);
 	// At most six rounds are alive at once (two being built, two queued, one
 	// being freed, and a spare), plus the blocks the threads' caches hold.
-	EXPECT_LE(seen.size(), 6 * per_round + 3 * 2 * pool::batch_size);
+	EXPECT_LE(small.distinct, 6 * per_round + 3 * 2 * pool::batch_size);
+
+	// Rounds of several MB, freed while the workers build, so that the pool
+	// trims while they take: the chunks left wholly free go back to the heap.
+	// Blocks freed while other rounds live in their chunks count towards
+	// the next trim, so some stay; without trims all six rounds would.
+	using large_node = std::array<unsigned char, 200>;
+	const std::size_t large_round = 3 * pool::trim_above_bytes / sizeof(large_node);
+	const handed_over large = build_on_workers_free_on_main<large_node>(large_round);
+	EXPECT_EQ(large.damaged, 0u);
+	EXPECT_LT(large.held, static_cast<long long>(3 * large_round * sizeof(large_node))) << "bytes";
+}
+
+TEST(node_pool, chunks_wholly_free_go_back_to_the_heap)
+{
+	constexpr std::size_t size = 232; // a size nothing else pools
+	pool& p = node_pool_detail::pool_for<size>();
+	const std::size_t count = 8 * pool::trim_above_bytes / size;
+	const std::size_t before = korvane::test::heap_in_use();
+	std::vector<void*> made;
+	{
+		pool::cache c;
+		made = take(p, c, count);
+		p.release(c);
+	}
+	EXPECT_GT(korvane::test::heap_in_use() - before, count * size);
+	// A few blocks stay in use, freed by another thread than the one that made them.
+	std::vector<std::size_t> kept;
+	std::thread t([&] {
+		pool::cache c;
+		for(std::size_t i = 0; i < made.size(); ++i) {
+			if(i % 5000 == 0) {
+				kept.push_back(i);
+			} else {
+				p.deallocate(c, made[i]);
+			}
+		}
+		p.release(c);
+	});
+	t.join();
+	const long long held = static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(before);
+	// The free list's bound, twice the chunks of the blocks in use (whose
+	// free blocks count towards the next trim), the vector of blocks, and
+	// room for the pool's own lists.
+	const std::size_t chunk = 240 * pool::batch_size;
+	const std::size_t bound =
+		pool::trim_above_bytes + 2 * kept.size() * chunk + made.capacity() * sizeof(void*) + (256u << 10);
+	EXPECT_LT(held, static_cast<long long>(bound)) << "bytes";
+	std::set<void*> in_use;
+	for(std::size_t i : kept) {
+		// Their chunks stayed: nothing else was written into them.
+		const unsigned char* b = static_cast<const unsigned char*>(made[i]);
+		EXPECT_EQ(b[0], static_cast<unsigned char>(i & 0xff));
+		EXPECT_EQ(b[block - 1], static_cast<unsigned char>(i & 0xff));
+		in_use.insert(made[i]);
+	}
+	// The pool serves again, never a block in use.
+	pool::cache c;
+	std::vector<void*> again = take(p, c, count);
+	std::size_t given_twice = 0;
+	for(void* b : again) {
+		given_twice += in_use.count(b);
+		p.deallocate(c, b);
+	}
+	EXPECT_EQ(given_twice, 0u);
+	for(void* b : in_use) {
+		p.deallocate(c, b);
+	}
+	p.release(c);
 }
 
 TEST(node_pool, byte_blocks_of_every_size_class_are_usable_and_distinct)

@@ -2,16 +2,10 @@
 
 #include "base/kvl_exception.hpp"
 #include "base/log.hpp"
+#include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <string>
 
 namespace t = t_translation;
@@ -242,30 +236,6 @@ TEST(terrain_translation, game_map_body_errors)
 	}
 }
 
-/** What @a work added to the memory of a child process of this one at its peak, in KiB. */
-long peak_growth_kib(const std::function<void()>& work)
-{
-	long resident = 0;
-	std::ifstream status("/proc/self/status");
-	for(std::string line; std::getline(status, line);) {
-		if(line.rfind("VmRSS:", 0) == 0) {
-			resident = std::atol(line.c_str() + 6);
-		}
-	}
-	const pid_t pid = ::fork();
-	if(pid == 0) {
-		try {
-			work();
-		} catch(...) {
-		}
-		::_exit(0);
-	}
-	int code = 0;
-	rusage usage{};
-	::wait4(pid, &code, 0, &usage);
-	return usage.ru_maxrss - resident;
-}
-
 TEST(terrain_translation, game_maps_larger_than_a_board_are_refused_before_they_grow)
 {
 	const auto repeated = [](const std::string& piece, std::size_t n) {
@@ -300,7 +270,7 @@ TEST(terrain_translation, game_maps_larger_than_a_board_are_refused_before_they_
 			EXPECT_EQ(e.message, c.message);
 		}
 		// Refused before anything grew: far less than the text itself.
-		const long grown = peak_growth_kib([&] {
+		const long grown = korvane::test::peak_growth_kib([&] {
 			t::starting_positions p;
 			t::read_game_map(c.body, p);
 		});

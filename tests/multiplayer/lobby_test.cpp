@@ -182,26 +182,38 @@ TEST_F(lobby_screen, the_chat_box_costs_what_it_shows_not_what_it_holds)
 	empty.draw();
 	const std::size_t empty_box = korvane::test::heap_in_use();
 
-	gui::textbox box(video, 600, "", false);
-	box.set_wrapping(true);
-	box.set_location(SDL_Rect{10, 500, 600, 140});
-	chat.init_textbox(box);
-	for(int i = 0; i < 3000; ++i) {
-		std::string words;
-		while(words.size() < 500) {
-			words += "word" + std::to_string(i % 97) + " ";
+	// Long messages, and longer ones than a chat line takes, as a hostile
+	// server sends them: those are cut to the longest the chat keeps.
+	for(const std::size_t length : {std::size_t(500), mp::lobby_chat::max_message_chars + 100}) {
+		SCOPED_TRACE(length);
+		const std::size_t start = korvane::test::heap_in_use();
+		{
+			gui::textbox box(video, 600, "", false);
+			box.set_wrapping(true);
+			box.set_location(SDL_Rect{10, 500, 600, 140});
+			mp::lobby_chat talk;
+			talk.init_textbox(box);
+			for(int i = 0; i < 3000; ++i) {
+				std::string words;
+				while(words.size() < length) {
+					words += "word" + std::to_string(i % 97) + " ";
+				}
+				talk.add_message(0, "speaker" + std::to_string(i % 7), words.substr(0, length));
+				talk.update_textbox(box);
+			}
+			EXPECT_EQ(talk.messages().back().text.size(), std::min(length, mp::lobby_chat::max_message_chars)
+															  + (length > mp::lobby_chat::max_message_chars ? 3 : 0));
+			box.draw();
+			box.set_position(box.get_max_position() / 2);
+			box.draw();
+			box.set_position(0);
+			box.draw();
+			const long long grown =
+				static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(start);
+			EXPECT_LT(grown, 20ll << 20) << "bytes; an empty box took " << (empty_box - before);
+			EXPECT_EQ(box.get_position(), 0u);
 		}
-		chat.add_message(0, "speaker" + std::to_string(i % 7), words.substr(0, 500));
-		chat.update_textbox(box);
 	}
-	box.draw();
-	box.set_position(box.get_max_position() / 2);
-	box.draw();
-	box.set_position(0);
-	box.draw();
-	const long long grown = static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(empty_box);
-	EXPECT_LT(grown, 20ll << 20) << "bytes; an empty box took " << (empty_box - before);
-	EXPECT_EQ(box.get_position(), 0u);
 }
 
 TEST(lobby_chat, formats_emotes_inside_one_pair_of_brackets)
@@ -785,11 +797,19 @@ TEST_F(lobby_screen, the_lobby_keeps_the_previews_of_listed_maps_not_their_texts
 		}
 		return doc;
 	};
+	struct listing
+	{
+		long long held; ///< bytes of the heap after listing
+		long peak_kib;  ///< added at the peak of listing, in a child process
+		mp::gamebrowser::game_row row;
+	};
 	const auto held_by_a_lobby_listing = [&](const std::string& map_data) {
 		gamelist.clear();
 		auto lobby = make_lobby();
+		const config doc = listed(map_data);
+		const long peak_kib = korvane::test::peak_growth_kib([&] { lobby->process_network_data(doc, 1); });
 		const std::size_t before = korvane::test::heap_in_use();
-		lobby->process_network_data(listed(map_data), 1);
+		lobby->process_network_data(doc, 1);
 		const long long held = static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(before);
 		const auto& rows = lobby->browser().rows();
 		EXPECT_EQ(rows.size(), 2u);
@@ -802,14 +822,15 @@ TEST_F(lobby_screen, the_lobby_keeps_the_previews_of_listed_maps_not_their_texts
 			EXPECT_EQ(g->values().count("map_data"), 0u);
 			EXPECT_FALSE((*g)["map_digest"].empty());
 		}
-		return std::make_pair(held, rows.size() == 2 ? rows[1] : mp::gamebrowser::game_row());
+		return listing{held, peak_kib, rows.size() == 2 ? rows[1] : mp::gamebrowser::game_row()};
 	};
-	const auto plain = held_by_a_lobby_listing(uniform_map(5, 3));
-	EXPECT_EQ(plain.second.size_text, "5x3");
-	const auto short_first_row = held_by_a_lobby_listing(hostile);
-	EXPECT_FALSE(short_first_row.second.verified);
-	EXPECT_TRUE(short_first_row.second.minimap.null());
-	EXPECT_LT(short_first_row.first - plain.first, 20ll << 20) << "bytes";
+	const listing plain = held_by_a_lobby_listing(uniform_map(5, 3));
+	EXPECT_EQ(plain.row.size_text, "5x3");
+	const listing short_first_row = held_by_a_lobby_listing(hostile);
+	EXPECT_FALSE(short_first_row.row.verified);
+	EXPECT_TRUE(short_first_row.row.minimap.null());
+	EXPECT_LT(short_first_row.held - plain.held, 20ll << 20) << "bytes";
+	EXPECT_LT(short_first_row.peak_kib - plain.peak_kib, 20l << 10) << "KiB at the peak";
 
 	// A change to the list keeps the previews: the texts are gone, their keys stay.
 	auto lobby = make_lobby();

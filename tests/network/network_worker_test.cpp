@@ -815,6 +815,8 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 		const std::string frame = frame_of(gzip_of(c.text));
 		// What the receipt adds to the process at its peak, against the text
 		// that is inflated (at most the bound of a message).
+		const long trimmed_before_kb = korvane::test::resident_kib_trimmed();
+		const std::size_t heap_before = korvane::test::heap_in_use();
 		const bool measured = restart_peak_resident();
 		const long before_kb = resident_kb();
 		std::thread writer([&] { link.peer_write(frame); });
@@ -822,23 +824,34 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 		const bool arrived = wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }, 60000);
 		writer.join();
 		ASSERT_TRUE(arrived);
-		config doc;
-		if(c.taken != nullptr) {
-			ASSERT_EQ(take_doc(doc, s), s);
-			EXPECT_EQ(doc, *c.taken);
-		} else {
-			try {
-				worker_pool::take_received(doc, s);
-				ADD_FAILURE() << "no error raised";
-			} catch(const config::error& e) {
-				EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
+		{
+			config doc;
+			if(c.taken != nullptr) {
+				ASSERT_EQ(take_doc(doc, s), s);
+				EXPECT_EQ(doc, *c.taken);
+			} else {
+				try {
+					worker_pool::take_received(doc, s);
+					ADD_FAILURE() << "no error raised";
+				} catch(const config::error& e) {
+					EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
+				}
+				EXPECT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
 			}
-			EXPECT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
 		}
 		const long text_kb = static_cast<long>(std::min(c.text.size(), network::max_server_message_text) / 1024);
 		const long grown_kb = peak_resident_kb() - before_kb;
 		if(measured && measures_memory) {
 			EXPECT_LE(grown_kb, few_times * text_kb + slack_kb) << grown_kb << " KiB for " << text_kb << " KiB of text";
+		}
+		// What the document took, refused or freed, goes back to the system,
+		// but for the few MB that each size of block it used may keep.
+		const long kept_kb = c.taken == nullptr ? 6 * 1024 : 24 * 1024;
+		const long long heap_kept =
+			static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(heap_before);
+		EXPECT_LT(heap_kept / 1024, kept_kb) << "KiB";
+		if(trimmed_before_kb >= 0) {
+			EXPECT_LT(korvane::test::resident_kib_trimmed() - trimmed_before_kb, kept_kb) << "KiB";
 		}
 	}
 }

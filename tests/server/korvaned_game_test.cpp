@@ -270,11 +270,23 @@ TEST_F(korvaned_game, a_late_observer_takes_a_long_games_history)
 				   + "\"\n\t\t[/move]\n\t[/command]\n";
 		++moves;
 	}
-	history += "[/replay]\n[snapshot]\n";
+	// The position: each side's units at hexes of their own, as a save's snapshot holds them.
+	std::string sides[3];
+	std::map<std::string, std::string> host_position; // unit id: "side x,y"
 	int units = 0;
-	for(; history.size() < (12u << 20); ++units) {
-		history += "\t[unit]\n\t\tid=\"u" + std::to_string(units) + "\"\n\t\ttype=\"Vell Spearhand\"\n\t\tside=\""
-				   + std::to_string(units % 3 + 1) + "\"\n\t\thitpoints=\"30\"\n\t\tx=\"4\"\n\t\ty=\"7\"\n\t[/unit]\n";
+	for(std::size_t bytes = history.size(); bytes < (12u << 20); ++units) {
+		const std::string side = std::to_string(units % 3 + 1), id = "u" + std::to_string(units);
+		const std::string x = std::to_string(units % 100 + 1), y = std::to_string(units / 100 + 1);
+		const std::string unit = "\t\t[unit]\n\t\t\tid=\"" + id + "\"\n\t\t\ttype=\"Vell Spearhand\"\n\t\t\tside=\""
+								 + side + "\"\n\t\t\thitpoints=\"30\"\n\t\t\tx=\"" + x + "\"\n\t\t\ty=\"" + y
+								 + "\"\n\t\t[/unit]\n";
+		sides[units % 3] += unit;
+		bytes += unit.size();
+		host_position[id] = side + " " + x + "," + y;
+	}
+	history += "[/replay]\n[snapshot]\n";
+	for(int side = 0; side < 3; ++side) {
+		history += "\t[side]\n\t\tside=\"" + std::to_string(side + 1) + "\"\n" + sides[side] + "\t[/side]\n";
 	}
 	history += "[/snapshot]\n";
 	alice.send("[create_game]\nname=\"long\"\n[/create_game]\n");
@@ -296,7 +308,16 @@ TEST_F(korvaned_game, a_late_observer_takes_a_long_games_history)
 	ASSERT_NE(level.child("replay"), nullptr) << "the level was not taken";
 	EXPECT_EQ(level.child("replay")->get_children("command").size(), static_cast<std::size_t>(moves));
 	ASSERT_NE(level.child("snapshot"), nullptr);
-	EXPECT_EQ(level.child("snapshot")->get_children("unit").size(), static_cast<std::size_t>(units));
+	// The observer sees the position the host has: every unit of every side at its hex.
+	std::map<std::string, std::string> seen_position;
+	for(const config* side : level.child("snapshot")->get_children("side")) {
+		for(const config* unit : side->get_children("unit")) {
+			seen_position[(*unit)["id"].str()] =
+				(*side)["side"].str() + " " + (*unit)["x"].str() + "," + (*unit)["y"].str();
+		}
+	}
+	EXPECT_EQ(seen_position.size(), static_cast<std::size_t>(units));
+	EXPECT_TRUE(seen_position == host_position) << "the observer's units stand elsewhere than the host's";
 	EXPECT_NE(next_with(frank, "start_game").child("start_game"), nullptr);
 }
 

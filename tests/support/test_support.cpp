@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -257,6 +259,42 @@ std::size_t heap_in_use()
 #else
 	const struct mallinfo2 m = mallinfo2();
 	return m.uordblks + m.hblkhd;
+#endif
+}
+
+long peak_growth_kib(const std::function<void()>& work)
+{
+	long resident = 0;
+	std::ifstream status("/proc/self/status");
+	for(std::string line; std::getline(status, line);) {
+		if(line.rfind("VmRSS:", 0) == 0) {
+			resident = std::atol(line.c_str() + 6);
+		}
+	}
+	const pid_t pid = ::fork();
+	if(pid == 0) {
+		try {
+			work();
+		} catch(...) {
+		}
+		::_exit(0);
+	}
+	int code = 0;
+	rusage usage{};
+	::wait4(pid, &code, 0, &usage);
+	return usage.ru_maxrss - resident;
+}
+
+long resident_kib_trimmed()
+{
+#ifdef KORVANE_SANITIZED_HEAP
+	return -1;
+#else
+	::malloc_trim(0);
+	std::ifstream in("/proc/self/statm");
+	long pages = 0, resident = 0;
+	in >> pages >> resident;
+	return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 #endif
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,18 @@ std::string slurp(const std::string& path);
 
 /** Bytes the heap gives out now (under a sanitizer, its allocator's count): compare two of them. */
 std::size_t heap_in_use();
+
+/**
+ * The resident size in KiB after the heap has given its free pages back to
+ * the system; -1 under a sanitizer, whose allocator keeps freed memory aside.
+ */
+long resident_kib_trimmed();
+
+/**
+ * What @a work added at its peak to the memory of a child process of this
+ * one, in KiB: measures a peak without the earlier peaks of the process.
+ */
+long peak_growth_kib(const std::function<void()>& work);
 
 /** The files under @a dir, at any depth, whose own name begins with @a prefix; sorted. */
 std::vector<std::string> files_named(const std::string& dir, const std::string& prefix);
