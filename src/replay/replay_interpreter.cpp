@@ -74,7 +74,7 @@ received_refusals_log* refusals_log = nullptr;
 
 /** The tags a command is dispatched on, first match wins. */
 const char* const action_tags[] = {"start", "speak", "label", "clear_labels", "rename", "end_turn", "recruit", "recall",
-	"disband", "countdown_update", "move", "attack", "fire_event", "advance_unit", "checksum"};
+	"disband", "countdown_update", "move", "attack", "fire_event", "advance_unit", "checksum", "update_shroud"};
 
 /** The tag @a command is dispatched on, or null. */
 const char* action_tag(const config& command)
@@ -161,6 +161,11 @@ struct interpreter
 	int scripted_side = playing_network_turn != nullptr ? playing_network_turn->scripted_side : 0;
 	/** The [choose] commands still due for advancements that were refused. */
 	int refused_choices = 0;
+	/**
+	 * The moves of the side in turn that did not clear, since its last update:
+	 * what its [update_shroud] may clear, and all it may.
+	 */
+	undo_stack delayed_walks{};
 
 	replay& source() const { return get_replay_source(); }
 
@@ -218,6 +223,7 @@ struct interpreter
 	/** False when the command was skipped. */
 	bool move(const config& command, const config& child);
 	bool attack_command(const config& command, const config& child);
+	void update_shroud(const config& child);
 	/** Fog and shroud of the current side after a unit command. */
 	void common_ending();
 
@@ -436,6 +442,8 @@ bool interpreter::dispatch(const config& command)
 		recruit(command, child);
 	} else if(name == "recall") {
 		recall(command, child);
+	} else if(name == "update_shroud") {
+		update_shroud(child);
 	} else if(name == "move") {
 		move(command, child);
 	} else if(name == "attack") {
@@ -499,8 +507,14 @@ bool interpreter::move(const config& command, const config& child)
 		replay::throw_error(unreadable);
 		return false;
 	}
+	// The walk keeps its undo entry here as the mover's did: a later move that
+	// cannot be undone, or an update, clears what the mover's would.
+	const std::size_t kept = delayed_walks.size();
 	const std::string refused = move_command(disp, board(), team_num, location_of(*origin), location_of(*destination),
-		nullptr, !source().is_skipping(), nullptr, nullptr, &command, &walk, replay::move_cleared(child));
+		nullptr, !source().is_skipping(), &delayed_walks, nullptr, &command, &walk, replay::move_cleared(child));
+	if(delayed_walks.size() > kept && delayed_walks.back().cleared) {
+		delayed_walks.pop_back();
+	}
 	if(!refused.empty()) {
 		replay::throw_error(refused);
 		return false;
@@ -508,6 +522,23 @@ bool interpreter::move(const config& command, const config& child)
 	// The walk cleared the fog from each hex it walked, as the live walk did;
 	// fogging the map again from where the units stand would lose that.
 	return true;
+}
+
+void interpreter::update_shroud(const config& child)
+{
+	const bool in_turn = child["side"].str() == std::to_string(team_num);
+	if(!in_turn || delayed_walks.empty()) {
+		const std::string why = "update_shroud for side " + child["side"].str()
+								+ (in_turn ? ", which has no move left to clear" : ", not the side in turn");
+		if(network_turn) {
+			refuse(why);
+		} else {
+			replay::throw_error(why + "\n");
+		}
+		return;
+	}
+	apply_shroud_changes(delayed_walks, source().is_skipping() ? nullptr : disp, map, units, teams, team_num - 1);
+	delayed_walks.clear();
 }
 
 bool interpreter::attack_command(const config& command, const config& child)
