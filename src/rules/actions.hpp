@@ -139,7 +139,7 @@ typedef std::deque<undo_entry> undo_stack;
 void apply_shroud_changes(undo_stack& undos, display_interface* disp, const gamemap& map, unit_map& units,
 	std::vector<team>& teams, int team_index, replay* record = nullptr);
 
-/** The units @a t sees now, whose sides it has now seen: what a walk of @a t's may sight only when it is not here. */
+/** The hexes of the units @a t sees now, their sides marked seen: a walk of @a t's sights only the units elsewhere. */
 std::set<map_location> units_in_sight(const unit_map& units, team& t);
 
 /** Raises "sighted" for each unit at @a sighted, then at @a stoned, seen from @a from. */
