@@ -172,7 +172,7 @@ void menu_handler::clear_undo_stack(int side_num)
 		return;
 	}
 	apply_shroud_changes(undo_stack_, gui_ != nullptr ? &gui_->engine_interface() : nullptr, map_, units_, teams_,
-		side_num - 1);
+		side_num - 1, &recorder);
 	undo_stack_.clear();
 }
 

@@ -666,7 +666,7 @@ void mouse_handler::clear_undo_stack()
 {
 	if(!teams_.empty() && !current_team().auto_shroud_updates()) {
 		apply_shroud_changes(undo_stack_, gui_ != nullptr ? &gui_->engine_interface() : nullptr, map_, units_, teams_,
-			side_num_ - 1);
+			side_num_ - 1, &recorder);
 	}
 	undo_stack_.clear();
 }

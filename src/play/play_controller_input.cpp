@@ -224,7 +224,7 @@ bool play_controller::execute_command(HOTKEY_COMMAND command, int index)
 				   game_events::entity_location(map_location::null_location), config())) {
 				// Nothing done before a scenario's own command can be undone.
 				apply_shroud_changes(undo_stack_, &display_->engine_interface(), map_, units_, teams_,
-					static_cast<int>(player_number_) - 1);
+					static_cast<int>(player_number_) - 1, &recorder);
 				undo_stack_.clear();
 			}
 			return true;

@@ -140,9 +140,10 @@ void playsingle_controller::play_human_turn()
 
 void playsingle_controller::after_human_turn()
 {
+	// The pending shroud update is the turn's last command, before its end.
+	menu_handler_.clear_undo_stack(static_cast<int>(player_number_));
 	record_end_of_turn();
 	end_turn_recorded_ = false;
-	menu_handler_.clear_undo_stack(static_cast<int>(player_number_));
 	if(current_team().uses_fog()) {
 		recalculate_fog(map_, units_, teams_, static_cast<int>(player_number_) - 1);
 	}

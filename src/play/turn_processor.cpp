@@ -233,7 +233,7 @@ turn_processor::data_result turn_processor::process_turns(const config& cfg, net
 		replay_obj.rewind();
 		try {
 			turn_ended = do_replay(&display_.engine_interface(), map_, game_data_, units_, teams_,
-				static_cast<int>(team_num_), status_, gamestate_, &replay_obj, true);
+				static_cast<int>(team_num_), status_, gamestate_, &replay_obj, true, 0, &received_walks_);
 		} catch(const replay::error& e) {
 			config out_of_sync;
 			config& info = out_of_sync.add_child("info");

@@ -127,6 +127,8 @@ private:
 	unsigned team_num_;
 	unit_map& units_;
 	undo_stack& undo_stack_;
+	/** The walks of the side in turn that did not clear yet, across the pieces its turn arrives in. */
+	undo_stack received_walks_;
 	replay_sender& replay_sender_;
 	events::generic_event replay_error_event_;
 	events::generic_event host_transfer_event_;

@@ -260,6 +260,11 @@ void replay::add_movement(const map_location& from, const map_location& to, cons
 	move["y"] = ys;
 }
 
+void replay::add_shroud_update(int side)
+{
+	add_command(true).add_child("update_shroud")["side"] = decimal(side);
+}
+
 bool replay::move_cleared(const config& move)
 {
 	return move["clear_shroud"] != "no";

@@ -140,6 +140,11 @@ public:
 	 */
 	void add_movement(const map_location& from, const map_location& to,
 		const std::vector<map_location>& route = std::vector<map_location>(), bool cleared = true);
+	/**
+	 * [update_shroud] for @a side (1-based): the moves of its turn that did
+	 * not clear since its last update clear now, and sight what they uncover.
+	 */
+	void add_shroud_update(int side);
 	/** Whether the walk of the [move] node @a move cleared shroud and fog. */
 	static bool move_cleared(const config& move);
 	/**

@@ -53,28 +53,33 @@ struct network_turn
 /** Set while a turn received from the network plays, for the nested plays of its events too. */
 network_turn* playing_network_turn = nullptr;
 
-/** Publishes @a turn (null: the game's own stream) for its lifetime and puts the previous one back. */
-class network_turn_scope
+/** Sets @a slot to @a value for its lifetime and puts the previous one back, also when an exception leaves. */
+template<typename T>
+class pointer_scope
 {
 public:
-	explicit network_turn_scope(network_turn* turn) : previous_(playing_network_turn) { playing_network_turn = turn; }
-	~network_turn_scope() { playing_network_turn = previous_; }
-	network_turn_scope(const network_turn_scope&) = delete;
-	network_turn_scope& operator=(const network_turn_scope&) = delete;
+	pointer_scope(T*& slot, T* value) : slot_(slot), previous_(slot) { slot_ = value; }
+	~pointer_scope() { slot_ = previous_; }
+	pointer_scope(const pointer_scope&) = delete;
+	pointer_scope& operator=(const pointer_scope&) = delete;
 
 private:
-	network_turn* previous_;
+	T*& slot_;
+	T* previous_;
 };
 
 /** How many refusals a log line names; the rest it only counts. */
 constexpr std::size_t refusals_named = 3;
+
+/** The walks of the side in turn that did not clear since its last update, kept by do_replay's caller; or null. */
+undo_stack* turn_walks = nullptr;
 
 /** The refusals logged by the innermost received_refusals_log, or null. */
 received_refusals_log* refusals_log = nullptr;
 
 /** The tags a command is dispatched on, first match wins. */
 const char* const action_tags[] = {"start", "speak", "label", "clear_labels", "rename", "end_turn", "recruit", "recall",
-	"disband", "countdown_update", "move", "attack", "fire_event", "advance_unit", "checksum"};
+	"disband", "countdown_update", "move", "attack", "fire_event", "advance_unit", "checksum", "update_shroud"};
 
 /** The tag @a command is dispatched on, or null. */
 const char* action_tag(const config& command)
@@ -128,19 +133,6 @@ private:
 	display_interface* disp_;
 };
 
-/** Puts the previous replay source back, also when an exception leaves. */
-class source_pointer_scope
-{
-public:
-	explicit source_pointer_scope(replay* source) : previous_(replay_source) { replay_source = source; }
-	~source_pointer_scope() { replay_source = previous_; }
-	source_pointer_scope(const source_pointer_scope&) = delete;
-	source_pointer_scope& operator=(const source_pointer_scope&) = delete;
-
-private:
-	replay* previous_;
-};
-
 /** What one interpreter call works on. */
 struct interpreter
 {
@@ -161,6 +153,13 @@ struct interpreter
 	int scripted_side = playing_network_turn != nullptr ? playing_network_turn->scripted_side : 0;
 	/** The [choose] commands still due for advancements that were refused. */
 	int refused_choices = 0;
+	/** The walks kept here when do_replay's caller keeps none. */
+	undo_stack own_walks{};
+	/**
+	 * The moves of the side in turn that did not clear, since its last update:
+	 * what its [update_shroud] may clear, and all it may.
+	 */
+	undo_stack& delayed_walks() { return turn_walks != nullptr ? *turn_walks : own_walks; }
 
 	replay& source() const { return get_replay_source(); }
 
@@ -218,6 +217,7 @@ struct interpreter
 	/** False when the command was skipped. */
 	bool move(const config& command, const config& child);
 	bool attack_command(const config& command, const config& child);
+	void update_shroud(const config& child);
 	/** Fog and shroud of the current side after a unit command. */
 	void common_ending();
 
@@ -421,6 +421,7 @@ bool interpreter::dispatch(const config& command)
 		rename(child);
 	} else if(name == "end_turn") {
 		verify(command);
+		delayed_walks().clear();
 		return false;
 	} else if(name == "disband") {
 		disband(child);
@@ -436,6 +437,8 @@ bool interpreter::dispatch(const config& command)
 		recruit(command, child);
 	} else if(name == "recall") {
 		recall(command, child);
+	} else if(name == "update_shroud") {
+		update_shroud(child);
 	} else if(name == "move") {
 		move(command, child);
 	} else if(name == "attack") {
@@ -499,8 +502,18 @@ bool interpreter::move(const config& command, const config& child)
 		replay::throw_error(unreadable);
 		return false;
 	}
-	const std::string refused = move_command(disp, board(), team_num, location_of(*origin), location_of(*destination),
-		nullptr, !source().is_skipping(), nullptr, nullptr, &command, &walk, replay::move_cleared(child));
+	// A walk that delays keeps its undo entry here as the mover's did: a later
+	// move that cannot be undone, or an update, clears what the mover's would.
+	// Other walks need the stack only to apply such entries.
+	undo_stack& walks = delayed_walks();
+	const bool cleared = replay::move_cleared(child);
+	const std::size_t kept = walks.size();
+	const std::string refused =
+		move_command(disp, board(), team_num, location_of(*origin), location_of(*destination), nullptr,
+			!source().is_skipping(), cleared && walks.empty() ? nullptr : &walks, nullptr, &command, &walk, cleared);
+	if(walks.size() > kept && walks.back().cleared) {
+		walks.pop_back();
+	}
 	if(!refused.empty()) {
 		replay::throw_error(refused);
 		return false;
@@ -508,6 +521,24 @@ bool interpreter::move(const config& command, const config& child)
 	// The walk cleared the fog from each hex it walked, as the live walk did;
 	// fogging the map again from where the units stand would lose that.
 	return true;
+}
+
+void interpreter::update_shroud(const config& child)
+{
+	undo_stack& walks = delayed_walks();
+	const bool in_turn = child["side"].str() == std::to_string(team_num);
+	if(!in_turn || walks.empty()) {
+		const std::string why = "update_shroud for side " + child["side"].str()
+								+ (in_turn ? ", which has no move left to clear" : ", not the side in turn");
+		if(network_turn) {
+			refuse(why);
+		} else {
+			replay::throw_error(why + "\n");
+		}
+		return;
+	}
+	apply_shroud_changes(walks, source().is_skipping() ? nullptr : disp, map, units, teams, team_num - 1);
+	walks.clear();
 }
 
 bool interpreter::attack_command(const config& command, const config& child)
@@ -669,15 +700,16 @@ bool replay_interpreter(display_interface* disp, const gamemap& map, const game_
 
 bool do_replay(display_interface* disp, const gamemap& map, const game_data& gameinfo, unit_map& units,
 	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game, replay* source,
-	bool from_network, int scripted_side)
+	bool from_network, int scripted_side, undo_stack* delayed_walks)
 {
 	LOG_SCOPE(lg::log_domain_general, "do replay");
-	source_pointer_scope source_scope(source);
+	pointer_scope<replay> source_scope(replay_source, source);
+	pointer_scope<undo_stack> walks_scope(turn_walks, delayed_walks);
 	// A scripted player's turn is checked as a received one, for its own side alone.
 	const bool checked = from_network || scripted_side != 0;
 	network_turn turn;
 	turn.scripted_side = scripted_side;
-	network_turn_scope network_scope(checked ? &turn : nullptr);
+	pointer_scope<network_turn> network_scope(playing_network_turn, checked ? &turn : nullptr);
 	// Without a log of the caller's, this turn's refusals make one line of their own.
 	std::optional<received_refusals_log> own_log;
 	if(checked && refusals_log == nullptr) {

@@ -16,6 +16,8 @@
 // was played. The refusals of one message make one log line.
 // Main thread only.
 
+#include "rules/actions.hpp"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -43,13 +45,16 @@ struct game_data;
  * A @a scripted_side other than 0 checks @a source as such a turn that acts
  * for that side alone (a scripted player's turn, played in a helper), and
  * refuses the events and the end of turn that no scripted player records.
+ * @a delayed_walks, when given, holds the side's walks that did not clear
+ * across the calls of one turn that arrives in pieces: what its
+ * [update_shroud] may still clear; its [end_turn] empties it.
  * True when an [end_turn] was played; false at the end of the data. Throws
  * replay::error for a command that does not fit the local game (unless replay
  * errors are ignored) and end_level_exception when the scenario ended.
  */
 bool do_replay(display_interface* disp, const gamemap& map, const game_data& gameinfo, unit_map& units,
 	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game,
-	replay* source = nullptr, bool from_network = false, int scripted_side = 0);
+	replay* source = nullptr, bool from_network = false, int scripted_side = 0, undo_stack* delayed_walks = nullptr);
 
 /**
  * The loop of do_replay on the current replay source, installing nothing.

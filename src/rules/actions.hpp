@@ -119,6 +119,8 @@ struct undo_entry
 	unit unit_after;
 	/** 1 when capturing the village granted the action time bonus. */
 	int time_bonus;
+	/** Whether the walk cleared shroud and fog as it went; false while the side delayed its updates. */
+	bool cleared = true;
 
 	bool is_recall() const { return recall_index >= 0; }
 	bool is_recruit() const { return recall_index == -2; }
@@ -129,10 +131,20 @@ typedef std::deque<undo_entry> undo_stack;
 /**
  * Clears the shroud and fog that the moves kept in @a undos still owe (from
  * each hex they walked), before the stack is emptied; recruits and recalls
- * owe nothing.
+ * owe nothing. The walks that delayed their updates go first and sight what
+ * they uncover, as a walk that clears does: "sighted" is raised for each such
+ * walk from its last hex. With @a record, a stack holding such a walk records
+ * the update first, so that a replay applies the same walks at that point.
  */
 void apply_shroud_changes(undo_stack& undos, display_interface* disp, const gamemap& map, unit_map& units,
-	std::vector<team>& teams, int team_index);
+	std::vector<team>& teams, int team_index, replay* record = nullptr);
+
+/** The hexes of the units @a t sees now, their sides marked seen: a walk of @a t's sights only the units elsewhere. */
+std::set<map_location> units_in_sight(const unit_map& units, team& t);
+
+/** Raises "sighted" for each unit at @a sighted, then at @a stoned, seen from @a from. */
+void raise_sighted(const std::set<map_location>& sighted, const std::set<map_location>& stoned,
+	const map_location& from);
 
 // Recruiting.
 

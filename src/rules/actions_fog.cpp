@@ -3,6 +3,7 @@
 
 #include "base/log.hpp"
 #include "map/map.hpp"
+#include "replay/replay.hpp"
 #include "rules/actions.hpp"
 #include "rules/display_interface.hpp"
 #include "scenario/game_events.hpp"
@@ -234,29 +235,87 @@ bool clear_shroud(display_interface* disp, const gamemap& map, unit_map& units, 
 	return result;
 }
 
+std::set<map_location> units_in_sight(const unit_map& units, team& t)
+{
+	std::set<map_location> known;
+	for(auto it = units.begin(); it != units.end(); ++it) {
+		if(!t.fogged(it->first)) {
+			known.insert(it->first);
+			t.see(static_cast<std::size_t>(it->second.side() - 1));
+		}
+	}
+	return known;
+}
+
+void raise_sighted(const std::set<map_location>& sighted, const std::set<map_location>& stoned,
+	const map_location& from)
+{
+	const game_events::entity_location seen_from(from);
+	for(const std::set<map_location>* found : {&sighted, &stoned}) {
+		for(const map_location& loc : *found) {
+			game_events::raise("sighted", game_events::entity_location(loc), seen_from, config());
+		}
+	}
+}
+
 void apply_shroud_changes(undo_stack& undos, display_interface* disp, const gamemap& map, unit_map& units,
-	std::vector<team>& teams, int team_index)
+	std::vector<team>& teams, int team_index, replay* record)
 {
 	if(team_index < 0 || static_cast<std::size_t>(team_index) >= teams.size()) {
 		return;
 	}
-	const team& t = teams[static_cast<std::size_t>(team_index)];
+	team& t = teams[static_cast<std::size_t>(team_index)];
 	if(!t.uses_shroud() && !t.uses_fog()) {
 		return;
 	}
-	for(undo_entry& entry : undos) {
-		INF_LOG(lg::log_domain_engine) << "Turning an undo...\n";
-		if(entry.is_recall() || entry.is_recruit()) {
-			continue;
+	const auto delayed = [](const undo_entry& entry) {
+		return !entry.cleared && !entry.is_recall() && !entry.is_recruit() && !entry.steps.empty();
+	};
+	const bool any_delayed = std::any_of(undos.begin(), undos.end(), delayed);
+	if(record != nullptr && any_delayed) {
+		// Before the walks: what their handlers record follows the update.
+		record->add_shroud_update(team_index + 1);
+	}
+	// The side's own units, wherever they stand, are no sighting.
+	std::set<map_location> known = any_delayed ? units_in_sight(units, t) : std::set<map_location>();
+	for(auto it = units.begin(); any_delayed && it != units.end(); ++it) {
+		if(it->second.side() == team_index + 1) {
+			known.insert(it->first);
 		}
-		unit& copy = entry.unit_after;
-		at_full_moves(copy, [&] {
-			for(const map_location& step : entry.steps) {
-				const temp_unit_placement placed(units, step, copy);
-				clear_shroud_unit(map, units, step, teams, team_index);
-				game_events::pump();
+	}
+	// The walks that cleared nothing first: what they sight does not hang on
+	// what re-walking the others clears, which a replay does not repeat.
+	for(const bool sighting : {true, false}) {
+		for(undo_entry& entry : undos) {
+			if(entry.is_recall() || entry.is_recruit() || delayed(entry) != sighting) {
+				continue;
 			}
-		});
+			INF_LOG(lg::log_domain_engine) << "Turning an undo...\n";
+			std::set<map_location> sighted;
+			std::set<map_location> stoned;
+			unit& copy = entry.unit_after;
+			at_full_moves(copy, [&] {
+				for(const map_location& step : entry.steps) {
+					const temp_unit_placement placed(units, step, copy);
+					clear_shroud_unit(map, units, step, teams, team_index, sighting ? &known : nullptr,
+						sighting ? &sighted : nullptr, sighting ? &stoned : nullptr);
+					game_events::pump();
+				}
+			});
+			if(sighted.empty() && stoned.empty()) {
+				continue;
+			}
+			known.insert(sighted.begin(), sighted.end());
+			known.insert(stoned.begin(), stoned.end());
+			raise_sighted(sighted, stoned, entry.steps.back());
+			game_events::pump();
+			for(const map_location& loc : sighted) {
+				const auto found = units.find(loc);
+				if(found != units.end()) {
+					t.see(static_cast<std::size_t>(found->second.side() - 1));
+				}
+			}
+		}
 	}
 	if(disp != nullptr) {
 		disp->refresh_unit_reports();

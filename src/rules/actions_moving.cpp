@@ -94,12 +94,7 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 
 	std::set<map_location> known_units;
 	if(should_clear_shroud && t.auto_shroud_updates() && uses_maps) {
-		for(auto it = units.begin(); it != units.end(); ++it) {
-			if(!t.fogged(it->first)) {
-				known_units.insert(it->first);
-				t.see(static_cast<std::size_t>(it->second.side() - 1));
-			}
-		}
+		known_units = units_in_sight(units, t);
 	}
 
 	int moves_left = u.movement_left();
@@ -277,11 +272,7 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	const game_events::entity_location at_destination(destination);
 	const game_events::entity_location none(map_location::null_location);
 	if(uses_maps) {
-		for(const std::set<map_location>* found : {&sighted, &stoned_sighted}) {
-			for(const map_location& loc : *found) {
-				game_events::raise("sighted", game_events::entity_location(loc), at_destination, config());
-			}
-		}
+		raise_sighted(sighted, stoned_sighted, destination);
 	}
 	game_events::raise("moveto", at_destination, none, config());
 	const bool handlers_ran = game_events::pump();
@@ -308,6 +299,7 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	} else if(undos != nullptr) {
 		undos->push_back(undo_entry(steps, moves_at_start, village_owner_before, map_location::null_location, -1,
 			moved->second, time_bonus));
+		undos->back().cleared = should_clear_shroud || !uses_maps;
 	}
 
 	if(disp != nullptr) {

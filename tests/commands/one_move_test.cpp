@@ -85,18 +85,22 @@ struct move_row
 	int moves_left;
 	/** Side 2's unit at this hex hides everywhere until an enemy stands next to it. */
 	map_location hidden;
-	/** Side 1 plays under fog. */
+	/** The mover plays under fog. */
 	bool fog;
 	bool undoable;
 	/** The "events" variable afterwards. */
 	const char* events;
-	/** Side 1 delays its shroud updates: its walks clear nothing and sight nobody. */
+	/** The mover delays its shroud updates: its walks clear nothing and sight nobody until the update. */
 	bool delayed = false;
 	/**
 	 * The computer player's search takes the player's route (the one
 	 * shortest way): its move ends in the same state as the player's.
 	 */
 	bool one_route = true;
+	/** The side that moves (and, when fog is asked, plays under it); side 1's are its enemies. */
+	int side = 1;
+	/** "Update shroud now" follows the move: the walks that cleared nothing clear and sight now. */
+	bool update = false;
 };
 
 const map_location nowhere = map_location::null_location;
@@ -131,6 +135,11 @@ const move_row rows[] = {
 		{5, 4}, {5, 4}, 0, nowhere, true, true, "", true, false},
 	{"a route of two turns cut at the turn's end, across columns", {{"Fixture Blade", 1, {1, 0}}}, {1, 0}, {6, 9},
 		{4, 4}, 0, nowhere, false, true, "", false, false},
+	{"side 2 moving under fog and sighting an enemy", {{"Fixture Blade", 2, {0, 3}}, {"Fixture Target", 1, {7, 1}}},
+		{0, 3}, {5, 3}, {1, 2}, 4, nowhere, true, false, "sighted 8,2 from 2,3 after ''", false, false, 2},
+	{"delayed shroud updates, then the update sighting an enemy",
+		{{"Fixture Blade", 1, {1, 1}}, {"Fixture Target", 2, {7, 6}}}, {1, 1}, {5, 4}, {5, 4}, 0, nowhere, true, true,
+		"sighted 8,7 from 6,5 after '6,5'", true, false, 1, true},
 };
 
 class one_move_test : public korvane::test::command_play
@@ -141,7 +150,7 @@ protected:
 		config lvl = command_level(8, 12, row.units);
 		lvl["map_data"] = korvane::test::corner_keeps_map(8, 12,
 			[](int x, int y) { return map_location(x, y) == village_hex ? "Gg^Vh" : "Gg"; });
-		(*lvl.child("side"))["fog"] = row.fog ? "yes" : "no";
+		(*lvl.get_children("side")[static_cast<std::size_t>(row.side - 1)])["fog"] = row.fog ? "yes" : "no";
 		if(row.hidden.valid()) {
 			for(config* u : lvl.get_children("side")[1]->get_children("unit")) {
 				if(map_location::from_config(*u) != row.hidden) {
@@ -160,13 +169,14 @@ protected:
 		return lvl;
 	}
 
-	korvane::test::headless_controller& begin(const config& lvl, bool delayed = false)
+	korvane::test::headless_controller& begin(const config& lvl, bool delayed = false, int side = 1)
 	{
 		recorder.reset();
 		state = initial_state_;
 		auto& c = start_commands(lvl);
-		c.set_player_number(1);
-		c.teams()[0].set_auto_shroud_updates(!delayed);
+		c.set_player_number(static_cast<unsigned>(side));
+		c.mouse().set_team(side);
+		c.teams()[static_cast<std::size_t>(side - 1)].set_auto_shroud_updates(!delayed);
 		return c;
 	}
 
@@ -200,24 +210,30 @@ protected:
 
 	/**
 	 * The states after replaying what the recorder holds on second boards
-	 * started from @a lvl: shown, as a peer's turn is, and skipping.
+	 * started from @a lvl for @a side: shown, skipping, and as a turn received
+	 * from the network (the mover's side played elsewhere), which must refuse
+	 * none of it.
 	 */
-	std::vector<std::string> replayed(const config& lvl)
+	std::vector<std::string> replayed(const config& lvl, int side = 1)
 	{
 		const config commands = recorder.get_commands();
 		std::vector<std::string> states;
-		for(const bool skip : {false, true}) {
-			begin(lvl);
+		for(const int way : {0, 1, 2}) {
+			begin(lvl, false, side);
+			if(way == 2) {
+				controller->teams()[static_cast<std::size_t>(side - 1)].set_controller(team::team_info::NETWORK);
+			}
 			replay stream(commands);
-			stream.set_skip(skip);
+			stream.set_skip(way == 1);
 			do_replay(&gui().engine_interface(), controller->map(), command_unit_data().data, controller->units(),
-				controller->teams(), 1, controller->status(), state, &stream);
+				controller->teams(), side, controller->status(), state, &stream, way == 2);
+			EXPECT_EQ(stream.command_count(), replay(commands).command_count()) << "refused from a peer";
 			states.push_back(state_text());
 		}
 		return states;
 	}
 
-	static std::vector<std::string> twice(const std::string& state) { return {state, state}; }
+	static std::vector<std::string> thrice(const std::string& state) { return {state, state, state}; }
 
 	static int moves_recorded()
 	{
@@ -243,13 +259,21 @@ TEST_F(one_move_test, every_way_of_making_a_move_raises_the_same_events_and_repl
 	for(const move_row& row : rows) {
 		SCOPED_TRACE(row.name);
 		const config lvl = row_level(row);
+		const int side = row.side;
+		const auto then_update = [&row, side](korvane::test::headless_controller& h) {
+			if(row.update) {
+				h.menu().update_shroud_now(side);
+				EXPECT_TRUE(h.undos().empty()) << "the update makes the moves final";
+			}
+		};
 
 		// With the mouse.
-		auto& c = begin(lvl, row.delayed);
+		auto& c = begin(lvl, row.delayed, side);
 		mouse_move(row);
 		ASSERT_EQ(c.units().count(row.end), 1u) << state_text();
 		EXPECT_EQ(unit_at(row.end).movement_left(), row.moves_left);
 		EXPECT_EQ(c.undos().size(), row.undoable ? 1u : 0u);
+		then_update(c);
 		EXPECT_EQ(state.get_variable_const("moved_to").str(),
 			std::to_string(row.end.x + 1) + "," + std::to_string(row.end.y + 1));
 		EXPECT_EQ(state.get_variable_const("events").str(), row.events);
@@ -259,22 +283,24 @@ TEST_F(one_move_test, every_way_of_making_a_move_raises_the_same_events_and_repl
 		if(row.target != row.end && !row.hidden.valid() && *row.events == '\0') {
 			EXPECT_EQ(goal, row.target) << "a route cut where the moves end leaves its goal as a standing order";
 		}
-		EXPECT_EQ(replayed(lvl), twice(by_mouse)) << "the mouse's move replayed";
+		EXPECT_EQ(replayed(lvl, side), thrice(by_mouse)) << "the mouse's move replayed";
 
 		// By the menu's goto, along the route the mouse takes.
 		{
-			auto& gc = begin(lvl, row.delayed);
-			EXPECT_EQ(gc.menu().move_unit_to_loc(gc.units().find(row.from), row.target, false, 1, gc.mouse()), row.end);
+			auto& gc = begin(lvl, row.delayed, side);
+			EXPECT_EQ(gc.menu().move_unit_to_loc(gc.units().find(row.from), row.target, false, side, gc.mouse()),
+				row.end);
+			then_update(gc);
 			EXPECT_EQ(state_text(), by_mouse) << "the goto's move";
 			EXPECT_EQ(goto_at(row.end), goal);
-			EXPECT_EQ(replayed(lvl), twice(by_mouse)) << "the goto's move replayed";
+			EXPECT_EQ(replayed(lvl, side), thrice(by_mouse)) << "the goto's move replayed";
 		}
 
 		// By a computer player's checked move.
 		{
-			auto& ac = begin(lvl);
+			auto& ac = begin(lvl, false, side);
 			ai2 ai(ai_interface::info(&gui().engine_interface(), ac.map(), command_unit_data().data, ac.units(),
-				ac.teams(), 1, ac.status(), nullptr, state));
+				ac.teams(), side, ac.status(), nullptr, state));
 			ai_interface::possible_moves moves;
 			ai_interface::move_map srcdst;
 			ai_interface::move_map dstsrc;
@@ -286,28 +312,30 @@ TEST_F(one_move_test, every_way_of_making_a_move_raises_the_same_events_and_repl
 			if(!row.delayed) {
 				EXPECT_EQ(ai_end, row.end);
 			}
+			then_update(ac);
 			const std::string by_ai = state_text();
 			if(row.one_route) {
 				EXPECT_EQ(by_ai, by_mouse) << "the computer player's move";
 			}
-			EXPECT_EQ(replayed(lvl), twice(by_ai)) << "the computer player's move replayed";
+			EXPECT_EQ(replayed(lvl, side), thrice(by_ai)) << "the computer player's move replayed";
 		}
 
 		// Undone and made again.
 		{
-			auto& uc = begin(lvl, row.delayed);
+			auto& uc = begin(lvl, row.delayed, side);
 			mouse_move(row);
-			uc.menu().undo(1);
+			uc.menu().undo(side);
 			if(row.undoable) {
 				EXPECT_EQ(uc.units().count(row.from), 1u);
 				EXPECT_EQ(moves_recorded(), 0);
 			}
-			uc.menu().redo(1);
+			uc.menu().redo(side);
 			EXPECT_TRUE(uc.redos().empty());
 			EXPECT_EQ(uc.undos().size(), row.undoable ? 1u : 0u);
+			then_update(uc);
 			EXPECT_EQ(state_text(), by_mouse) << "undone and redone";
 			EXPECT_EQ(goto_at(row.end), goal) << "undone and redone";
-			EXPECT_EQ(replayed(lvl), twice(by_mouse)) << "undone and redone, replayed";
+			EXPECT_EQ(replayed(lvl, side), thrice(by_mouse)) << "undone and redone, replayed";
 		}
 	}
 }
@@ -355,20 +383,20 @@ TEST_F(one_move_test, a_recruit_whose_handlers_ran_is_final_and_undo_reverses_ex
 		const std::string recruited = state_text();
 		ASSERT_NE(recruited, before);
 		EXPECT_EQ(c.undos().size(), row.undoable ? 1u : 0u);
-		EXPECT_EQ(replayed(lvl), twice(recruited));
+		EXPECT_EQ(replayed(lvl), thrice(recruited));
 
 		// Undone: back to the start, or nothing happens to a final recruit.
 		auto& uc = begin(lvl);
 		recruit(uc);
 		uc.menu().undo(1);
 		EXPECT_EQ(state_text(), row.undoable ? before : recruited) << "undone";
-		EXPECT_EQ(replayed(lvl), twice(row.undoable ? before : recruited)) << "undone, replayed";
+		EXPECT_EQ(replayed(lvl), thrice(row.undoable ? before : recruited)) << "undone, replayed";
 		auto& rc = begin(lvl);
 		recruit(rc);
 		rc.menu().undo(1);
 		rc.menu().redo(1);
 		EXPECT_EQ(state_text(), recruited) << "undone and redone";
-		EXPECT_EQ(replayed(lvl), twice(recruited)) << "undone and redone, replayed";
+		EXPECT_EQ(replayed(lvl), thrice(recruited)) << "undone and redone, replayed";
 	}
 }
 

@@ -246,22 +246,44 @@ TEST_F(playmp_korvaned, six_turns_with_the_timer_and_an_observer_end_alike_for_a
 TEST_F(playmp_korvaned, a_sighted_handler_that_gives_side_one_gold_ends_alike_for_both)
 {
 	// The sides walk under fog into sight of each other: each sighting pays side 1, on both machines.
-	auto [host, guest] = start_two({"--fog-sighted"});
-	EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
-	EXPECT_EQ(korvane::test::wait_peer(guest.pid, peer_patience_ms), 0) << guest.log();
-	const std::string final_state = comparable_state(host.file("state"));
-	ASSERT_FALSE(final_state.empty());
-	const config ended = parse(host.file("state"));
-	ASSERT_NE(ended.child("variables"), nullptr);
-	EXPECT_GE(std::atoi((*ended.child("variables"))["sightings"].c_str()), 1) << final_state;
-	EXPECT_TRUE(comparable_state(guest.file("state")) == final_state)
-		<< first_difference(comparable_state(guest.file("state")), final_state);
-	EXPECT_EQ(commands_but_chat(parse(guest.file("stream"))), commands_but_chat(parse(host.file("stream"))));
+	// With delayed updates side 1's walks sight nothing; its updates do, on the routes the goto took.
+	struct row
+	{
+		const char* name;
+		std::vector<std::string> host_options;
+		bool delayed;
+	};
+	const row rows[] = {
+		{"updates as the units walk", {"--fog-sighted"}, false},
+		{"side 1 delays its updates", {"--fog-sighted", "--delay-shroud"}, true},
+	};
+	for(const row& r : rows) {
+		SCOPED_TRACE(r.name);
+		auto [host, guest] = start_two(r.host_options);
+		EXPECT_EQ(korvane::test::wait_peer(host.pid, peer_patience_ms), 0) << host.log();
+		EXPECT_EQ(korvane::test::wait_peer(guest.pid, peer_patience_ms), 0) << guest.log();
+		const std::string final_state = comparable_state(host.file("state"));
+		ASSERT_FALSE(final_state.empty());
+		const config ended = parse(host.file("state"));
+		ASSERT_NE(ended.child("variables"), nullptr);
+		EXPECT_GE(std::atoi((*ended.child("variables"))["sightings"].c_str()), 1) << final_state;
+		EXPECT_TRUE(comparable_state(guest.file("state")) == final_state)
+			<< first_difference(comparable_state(guest.file("state")), final_state);
+		EXPECT_EQ(guest.file("fog"), host.file("fog"));
+		const std::string commands = commands_but_chat(parse(host.file("stream")));
+		EXPECT_EQ(commands_but_chat(parse(guest.file("stream"))), commands);
+		if(r.delayed) {
+			EXPECT_NE(host.log().find("turn 1 updates the shroud now"), std::string::npos) << host.log();
+			EXPECT_GE(count_of(commands, "[update_shroud]"), 2u);
+		} else {
+			EXPECT_EQ(count_of(commands, "[update_shroud]"), 0u);
+		}
 
-	const config lvl = parse(host.file("level"));
-	for(const peer* p : {&host, &guest}) {
-		const std::string local = comparable_state(replayed(parse(p->file("stream")), lvl));
-		EXPECT_TRUE(local == final_state) << p->dir << ": " << first_difference(local, final_state);
+		const config lvl = parse(host.file("level"));
+		for(const peer* p : {&host, &guest}) {
+			const std::string local = comparable_state(replayed(parse(p->file("stream")), lvl));
+			EXPECT_TRUE(local == final_state) << p->dir << ": " << first_difference(local, final_state);
+		}
 	}
 }
 

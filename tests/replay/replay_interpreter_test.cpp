@@ -562,6 +562,49 @@ TEST_F(interpreter_test, a_received_turn_keeps_only_what_was_played_and_logs_its
 	EXPECT_TRUE(refusal_lines(captured.str()).size() == 1u);
 }
 
+TEST_F(interpreter_test, a_received_shroud_update_clears_only_what_the_delayed_moves_of_its_turn_owe)
+{
+	const std::string delayed = cmd("[move]\nclear_shroud=no\n[source]\nx=7\ny=8\n[/source]\n[destination]\nx=7\ny=7\n"
+									"[/destination]\n[/move]\n");
+	const auto update = [](int side) {
+		return cmd("[update_shroud]\nside=" + std::to_string(side) + "\n[/update_shroud]\n");
+	};
+	struct row
+	{
+		const char* name;
+		std::string commands;
+		std::size_t kept;
+		/** Whether the hex beside the walk is uncovered afterwards: by the walk or by the update. */
+		bool uncovered;
+	};
+	const row rows[] = {
+		{"an update after a delayed move", delayed + update(2), 2, true},
+		{"an update with no move before it", update(2), 0, false},
+		{"an update after a move that cleared", move_cmd(7, 8, 7, 7) + update(2), 1, true},
+		{"an update for a side not in turn", delayed + update(1), 1, false},
+		{"a second update with nothing left", delayed + update(2) + update(2), 2, true},
+	};
+	const map_location beside(6, 5);
+	for(const row& c : rows) {
+		SCOPED_TRACE(c.name);
+		board.reset();
+		board = std::make_unique<replay_board>(&display);
+		board->teams[1].set_fog(true);
+		replay peer = stream(c.commands);
+		const std::size_t sent = peer.command_count();
+		korvane::test::captured_log captured;
+		EXPECT_FALSE(play_network(peer));
+		EXPECT_EQ(peer.command_count(), c.kept);
+		EXPECT_EQ(refusal_lines(captured.str()).size(), c.kept < sent ? 1u : 0u) << captured.str();
+		EXPECT_EQ(board->teams[1].fogged(beside), !c.uncovered);
+	}
+	// The game's own stream never holds such an update: it is an error there.
+	board.reset();
+	board = std::make_unique<replay_board>(&display);
+	board->teams[1].set_fog(true);
+	EXPECT_EQ(error_of(stream(update(2)), 2), "update_shroud for side 2, which has no move left to clear\n");
+}
+
 TEST_F(interpreter_test, a_received_fire_event_raises_only_what_its_game_records)
 {
 	board.reset();

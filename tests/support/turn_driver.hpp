@@ -81,6 +81,13 @@ public:
 
 	side_script script;
 	received_turn received;
+	/**
+	 * When set, a checked move goes through it instead (a play screen's own
+	 * move, its undo stack kept): from the first to the last hex, 0-based.
+	 */
+	std::function<void(const map_location& src, const map_location& dst)> player_move;
+	/** When set, runs before each attack, as the attack dialog makes the moves before it final. */
+	std::function<void()> before_attack;
 
 	/**
 	 * Plays from the start of the scenario until the end of turn @a last_turn
@@ -193,6 +200,10 @@ public:
 		if(!check_move(board(), side_, src, dst, &route).empty()) {
 			return false;
 		}
+		if(player_move) {
+			player_move(src, dst);
+			return units_.count(dst) != 0;
+		}
 		std::vector<map_location> steps = route.steps;
 		steps.push_back(dst);
 		move_unit(disp_, map_, units_, teams_, steps, &recorder, nullptr);
@@ -214,6 +225,9 @@ public:
 		const int defender_side = defender != units_.end() ? defender->second.side() : 0;
 		const bool defender_human = defender_side >= 1 && static_cast<std::size_t>(defender_side) <= teams_.size()
 									&& teams_[static_cast<std::size_t>(defender_side - 1)].is_human();
+		if(before_attack && check_attack(board(), side_, src, dst, weapon, defender_weapon).empty()) {
+			before_attack();
+		}
 		const attack_outcome fought =
 			attack_command(disp_, board(), side_, src, dst, weapon, defender_weapon, &recorder, true);
 		if(!fought.refused.empty()) {

@@ -39,6 +39,11 @@
 //     --cancel-next        guest, --chain: the player cancels the wait for the second scenario
 //     --fog-sighted        host: the sides play under fog, and each unit a move sights gives
 //                          side 1 5 gold and counts in the variable "sightings"
+//     --delay-shroud       host: side 1 delays its shroud updates; its moves are the menu's
+//                          goto, and after the first of each of its turns it updates the
+//                          shroud now (the rest wait for its attacks or the end of its turn);
+//                          in turn 2 Pell first scouts from the ford towards a husk in the
+//                          far corner of the east
 //     --faction <n>        setup-join: the faction chosen, 0-based (default 0)
 //     --observer <name>    setup-host: an observer to wait for before the start
 //     --hostile            host: besides playing, sends what a peer may not do for side 2 (each
@@ -57,7 +62,8 @@
 // as it began) and "boxes" (the error boxes shown).
 //
 // Into the output directory it writes "level" (the scenario it plays),
-// "stream" (its command stream), "state" (the final state), "chat" (its chat
+// "stream" (its command stream), "state" (the final state), "fog" (each
+// side's fog at the end, a line of '#' and '.' per side), "chat" (its chat
 // log), "result" (the scenario's result), "sent" (every document it sent, as
 // KVL, one after the other) and "received" (every [turn] document that came
 // in from a peer) and "labels" (the map labels at the end); its standard
@@ -148,6 +154,7 @@ struct options
 	std::string next_name;
 	bool cancel_next = false;
 	bool fog_sighted = false;
+	bool delay_shroud = false;
 	bool setup = false;
 	int faction = 0;
 	std::string observer;
@@ -242,6 +249,11 @@ config game_level(const options& o)
 			(*side)["save_id"] = (*side)["current_player"];
 		}
 		level.add_child("event", korvane::test::parse("name=\"start\"\n[endlevel]\nresult=\"victory\"\n[/endlevel]\n"));
+	}
+	if(o.delay_shroud) {
+		// An east unit in the far corner, out of sight of the ford, without a standing order.
+		sides[1]->add_child("unit", korvane::test::parse("type=\"Ysk Husk\"\ndescription=Lurker\nx=12\ny=10\n"
+														 "goto_x=-999\ngoto_y=-999\nrandom_traits=no\n"));
 	}
 	if(o.fog_sighted) {
 		for(config* side : sides) {
@@ -457,7 +469,15 @@ public:
 		if(!driver_) {
 			driver_ = std::make_unique<korvane::test::turn_driver>(&gui().engine_interface(), map(),
 				korvane::test::core_unit_data().data, units(), teams(), status(), gamestate_, 7 * side);
-			driver_->script = korvane::test::crossing_script;
+			driver_->script = [this](korvane::test::turn_driver& d, int t, int s) {
+				if(options_.delay_shroud && t == 2 && s == 1) {
+					d.move(7, 5, 9, 7);
+				}
+				korvane::test::crossing_script(d, t, s);
+			};
+		}
+		if(options_.delay_shroud && side == 1) {
+			delay_shroud_updates(turn);
 		}
 		input_.actions.push_back([this, turn, side] {
 			// The ford's questions are not drawn: each is answered with its first choice.
@@ -509,7 +529,38 @@ public:
 
 	std::string final_state() const { return korvane::test::crossing_state(units_, teams_, gamestate_); }
 
+	/** Each side's fog, hex by hex in rows. */
+	std::string fog() const
+	{
+		std::string out;
+		for(const team& t : teams_) {
+			for(int y = 0; y < map_.height(); ++y) {
+				for(int x = 0; x < map_.width(); ++x) {
+					out += t.fogged(map_location(x, y)) ? '#' : '.';
+				}
+			}
+			out += "\n";
+		}
+		return out;
+	}
+
 private:
+	/** --delay-shroud: side 1's turn @a turn, played as the play screen plays it with delayed updates. */
+	void delay_shroud_updates(unsigned turn)
+	{
+		teams_[0].set_auto_shroud_updates(false);
+		moves_this_turn_ = 0;
+		driver_->player_move = [this, turn](const map_location& src, const map_location& dst) {
+			menu_handler_.move_unit_to_loc(static_cast<const unit_map&>(units_).find(src), dst, false, 1,
+				mouse_handler_);
+			if(++moves_this_turn_ == 1) {
+				std::cout << "turn " << turn << " updates the shroud now\n";
+				update_shroud();
+			}
+		};
+		driver_->before_attack = [this] { menu_handler_.clear_undo_stack(1); };
+	}
+
 	/** What a peer may do out of turn, done as the play screen does it: recorded, then sent. */
 	void act_out_of_turn()
 	{
@@ -531,6 +582,7 @@ private:
 	const options& options_;
 	korvane::test::scripted_input input_;
 	std::unique_ptr<korvane::test::turn_driver> driver_;
+	int moves_this_turn_ = 0;
 };
 
 const char* result_name(level_result r)
@@ -666,11 +718,13 @@ int run(const options& o)
 	level_result result = level_result::quit;
 	std::string final_state;
 	std::string labels;
+	std::string fog;
 	{
 		peer_controller controller(level, state, o, o.skip_to > 1);
 		result = controller.play_scenario({}, log, o.skip_to > 1);
 		final_state = controller.final_state();
 		labels = controller.labels();
+		fog = controller.fog();
 		std::cout << "the player is the host: " << (controller.is_host() ? "yes" : "no") << "\n";
 	}
 	std::cout << "the scenario ended: " << result_name(result) << "\n";
@@ -679,6 +733,7 @@ int run(const options& o)
 
 	write_file(o.out_dir + "/state", final_state);
 	write_file(o.out_dir + "/labels", labels);
+	write_file(o.out_dir + "/fog", fog);
 	write_file(o.out_dir + "/stream", korvane::test::kvl_string(recorder.get_commands()));
 	write_file(o.out_dir + "/chat", recorder.build_chat_log(o.mode == game_entry::role::host ? "west" : "east"));
 	write_file(o.out_dir + "/result", result_name(result));
@@ -956,6 +1011,8 @@ int main(int argc, char** argv)
 			o.next_name = argv[++i];
 		} else if(arg == "--fog-sighted") {
 			o.fog_sighted = true;
+		} else if(arg == "--delay-shroud") {
+			o.delay_shroud = true;
 		} else if(arg == "--cancel-next") {
 			o.cancel_next = true;
 		} else if(arg == "--faction" && has_value) {
