@@ -8,6 +8,7 @@
 //   bench_animation_timeline --benchmark_counters_tabular=true
 
 #include "animation/progressive.hpp"
+#include "base/log.hpp"
 #include "media/animated.hpp"
 #include "media/animation_clock.hpp"
 #include "media/events.hpp"
@@ -45,11 +46,11 @@ struct clock_installed
 {
 	clock_installed()
 	{
-		events::clock c;
+		lg::clock c;
 		c.ticks = fake_ticks;
-		scope = std::make_unique<events::clock_scope>(c);
+		scope = std::make_unique<lg::clock_scope>(c);
 	}
-	std::unique_ptr<events::clock_scope> scope;
+	std::unique_ptr<lg::clock_scope> scope;
 };
 
 // Water and lava frame lists as the terrain builder makes them: a few frames

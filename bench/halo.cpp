@@ -3,6 +3,7 @@
 // and drawn again. The halo pictures are 40x40 and come from the image cache.
 
 #include "base/filesystem.hpp"
+#include "base/log.hpp"
 #include "media/animation_clock.hpp"
 #include "media/events.hpp"
 #include "media/halo.hpp"
@@ -65,7 +66,7 @@ struct halo_frame
 		new_animation_frame();
 	}
 
-	events::clock_scope clock{events::clock{[] { return now; }, [](Uint32) {}}};
+	lg::clock_scope clock{lg::clock{[] { return now; }, [](Uint32) {}}};
 	korvane::test::recording_map_screen screen;
 	halo::manager halos{screen};
 	std::set<map_location> every_hex;

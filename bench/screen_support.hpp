@@ -53,14 +53,14 @@ struct quiet_play
 {
 	quiet_play() : clock(waits_nothing()), quiet(nullptr), log(quiet) { game_config::no_delay = true; }
 
-	static events::clock waits_nothing()
+	static lg::clock waits_nothing()
 	{
-		events::clock c;
+		lg::clock c;
 		c.delay = [](Uint32) {};
 		return c;
 	}
 
-	events::clock_scope clock;
+	lg::clock_scope clock;
 	std::ostream quiet;
 	lg::output_scope log;
 };

@@ -13,6 +13,7 @@
 
 #include "animation/unit_animation.hpp"
 #include "base/config.hpp"
+#include "base/log.hpp"
 #include "media/animation_clock.hpp"
 #include "media/events.hpp"
 #include "replay/random.hpp"
@@ -53,9 +54,9 @@ int main()
 {
 	const config game_cfg = bench::read_game_data();
 	game_data registry(bench::units_of(game_cfg));
-	events::clock c;
+	lg::clock c;
 	c.ticks = fake_ticks;
-	events::clock_scope clock(c);
+	lg::clock_scope clock(c);
 	new_animation_frame();
 	unit_animation_hooks hooks;
 

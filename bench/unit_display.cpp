@@ -94,10 +94,10 @@ int main()
 		const lg::output_scope log(quiet);
 
 		Uint32 now = 1000;
-		events::clock counter;
+		lg::clock counter;
 		counter.ticks = [&now] { return now += 2; };
 		counter.delay = [&now](Uint32 ms) { now += ms; };
-		const events::clock_scope clock(counter);
+		const lg::clock_scope clock(counter);
 		bool& no_delay = game_config::no_delay;
 		no_delay = true;
 		preferences::set_draw_delay(0);

@@ -9,6 +9,7 @@
 #include "base/config.hpp"
 #include "base/kvl_exception.hpp"
 #include "base/lexical_cast.hpp"
+#include "base/log.hpp"
 #include "media/animated.hpp"
 #include "media/animation_clock.hpp"
 #include "media/events.hpp"
@@ -94,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	if(!fuzz::read_kvl_input(doc, data, size)) {
 		return 0;
 	}
-	events::clock fake;
+	lg::clock fake;
 	fake.ticks = fake_ticks;
-	events::clock_scope scope(fake);
+	lg::clock_scope scope(fake);
 	fake_now = 1000;
 	new_animation_frame();
 

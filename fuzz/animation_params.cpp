@@ -9,6 +9,7 @@
 #include "animation/unit_frame.hpp"
 #include "base/config.hpp"
 #include "base/lexical_cast.hpp"
+#include "base/log.hpp"
 #include "media/animated.hpp"
 #include "media/animation_clock.hpp"
 #include "media/events.hpp"
@@ -121,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		tail.drop_frames_before(at);
 	}
 
-	events::clock fake;
+	lg::clock fake;
 	fake.ticks = fake_ticks;
-	events::clock_scope scope(fake);
+	lg::clock_scope scope(fake);
 	fake_now = 1000;
 	new_animation_frame();
 	timeline.start_animation(whole, !play.empty() && play[0] == 'c');

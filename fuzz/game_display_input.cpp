@@ -11,6 +11,7 @@
 // lives for the whole run (its overlays and chat lines are taken off after
 // each input); flag texts get a display of their own, over it.
 
+#include "base/log.hpp"
 #include "fuzz_screen.hpp"
 #include "fuzz_support.hpp"
 
@@ -47,7 +48,7 @@ struct world
 	}
 
 	fuzz::dummy_screen screen{1024, 768};
-	events::clock_scope clock{events::clock{[] { return now; }, [](Uint32 ms) { now += ms; }}};
+	lg::clock_scope clock{lg::clock{[] { return now; }, [](Uint32 ms) { now += ms; }}};
 	std::unique_ptr<korvane::test::game_display_board> board;
 	font::floating_label_context labels;
 	std::unique_ptr<game_display> disp;

@@ -54,7 +54,7 @@ void set_up_once()
 	write_picture("images/b.bmp", 0x2080C0);
 	game_config::data_dir = "";
 	lg::set_log_domain_severity("all", -1);
-	static events::clock_scope clock(events::clock{[] { return now; }, [](Uint32) {}});
+	static lg::clock_scope clock(lg::clock{[] { return now; }, [](Uint32) {}});
 }
 
 } // namespace

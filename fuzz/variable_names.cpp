@@ -143,7 +143,7 @@ void run_actions(const config& actions)
 	int fresh = 0;
 	fresh_random_scope numbers([&fresh] { return fresh++ * 7919; });
 	random_source_scope installed(&recorder);
-	lg::clock_scope clock([] { return std::time_t(0); }, [] { return std::uint32_t(4321); });
+	lg::clock_scope clock(lg::clock{[] { return std::uint32_t(4321); }, nullptr, [] { return std::time_t(0); }});
 
 	game_state live;
 	live.seed_random(7);

@@ -374,7 +374,7 @@ bool ai::do_combat(possible_move_map& moves, const move_map& srcdst, const move_
 {
 	std::uint32_t ticks = lg::get_ticks();
 	std::vector<attack_analysis> analysis = analyze_targets(srcdst, dstsrc, enemy_srcdst, enemy_dstsrc);
-	std::uint32_t time_taken = lg::get_ticks() - ticks;
+	std::uint32_t time_taken = lg::since(ticks);
 	INF_LOG(lg::log_domain_ai) << "took " << time_taken << " ticks for " << analysis.size()
 							   << " positions. Analyzing...\n";
 
@@ -399,7 +399,7 @@ bool ai::do_combat(possible_move_map& moves, const move_map& srcdst, const move_
 			choice_rating = rating;
 		}
 	}
-	time_taken = lg::get_ticks() - ticks;
+	time_taken = lg::since(ticks);
 	INF_LOG(lg::log_domain_ai) << "analysis took " << time_taken << " ticks\n";
 
 	if(choice_rating <= 0.0) {

@@ -567,7 +567,7 @@ bool ai::get_villages(possible_move_map& moves, const move_map& dstsrc, const mo
 		log_reach_lists(reachmap);
 		dispatch_villages(reachmap, dispatched);
 	}
-	LOG_AI << "Village assignment done: " << (lg::get_ticks() - ticks) << " ms, resulted in " << dispatched.size()
+	LOG_AI << "Village assignment done: " << lg::since(ticks) << " ms, resulted in " << dispatched.size()
 		   << " units being dispatched.\n";
 
 	std::pair<location, location> leader_move;

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace lg {
 
@@ -45,31 +47,53 @@ std::atomic<int> depth{0};
 // (standard error, or a test's string stream) gets lines one after another.
 std::mutex write_mutex;
 
-struct clocks
-{
-	clock_scope::wall_clock wall;
-	clock_scope::tick_clock ticks;
-};
-
-// Worker threads read the clocks while a test may install a scope: the
-// overrides are read and replaced under a lock, taken only while one is set.
+// Worker threads read the clock while a test may install a scope: the
+// replacement is taken under a lock, held only while one is set, and called
+// outside it, so that a part may itself read the clock. Its scope waits for
+// the calls under way before it ends.
 std::mutex clock_mutex;
-std::atomic<bool> clocks_replaced{false};
+std::atomic<bool> clock_replaced{false};
 
-clocks& clock_overrides()
+std::shared_ptr<clock_scope::installed>& installed_clock()
 {
-	static clocks c;
+	static std::shared_ptr<clock_scope::installed> c;
 	return c;
 }
 
+/** The replacement in force, held in use while it lives; empty when there is none. */
+class replacement
+{
+public:
+	replacement()
+	{
+		if(clock_replaced.load(std::memory_order_acquire)) {
+			std::lock_guard<std::mutex> lock(clock_mutex);
+			held_ = installed_clock();
+			if(held_) {
+				held_->calls.fetch_add(1, std::memory_order_acq_rel);
+			}
+		}
+	}
+	~replacement()
+	{
+		if(held_) {
+			held_->calls.fetch_sub(1, std::memory_order_acq_rel);
+		}
+	}
+	replacement(const replacement&) = delete;
+	replacement& operator=(const replacement&) = delete;
+
+	const clock* operator->() const { return &held_->parts; }
+	explicit operator bool() const { return held_ != nullptr; }
+
+private:
+	std::shared_ptr<clock_scope::installed> held_;
+};
+
 std::time_t wall_now()
 {
-	if(clocks_replaced.load(std::memory_order_acquire)) {
-		std::lock_guard<std::mutex> lock(clock_mutex);
-		const clocks& c = clock_overrides();
-		if(c.wall) {
-			return c.wall();
-		}
+	if(const replacement c; c && c->wall) {
+		return c->wall();
 	}
 	return std::time(nullptr);
 }
@@ -293,16 +317,26 @@ log_switch_result apply_log_switch(const std::string& arg, std::ostream& err)
 
 std::uint32_t get_ticks()
 {
-	if(clocks_replaced.load(std::memory_order_acquire)) {
-		std::lock_guard<std::mutex> lock(clock_mutex);
-		const clocks& c = clock_overrides();
-		if(c.ticks) {
-			return c.ticks();
-		}
+	if(const replacement c; c && c->ticks) {
+		return c->ticks();
 	}
 	using namespace std::chrono;
 	static const steady_clock::time_point start = steady_clock::now();
 	return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+std::uint32_t since(std::uint32_t ticks)
+{
+	return get_ticks() - ticks;
+}
+
+void delay(std::uint32_t ms)
+{
+	if(const replacement c; c && c->delay) {
+		c->delay(ms);
+		return;
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::time_t wall_time()
@@ -312,12 +346,8 @@ std::time_t wall_time()
 
 std::chrono::steady_clock::time_point steady_now()
 {
-	if(clocks_replaced.load(std::memory_order_acquire)) {
-		std::lock_guard<std::mutex> lock(clock_mutex);
-		const clocks& c = clock_overrides();
-		if(c.ticks) {
-			return std::chrono::steady_clock::time_point(std::chrono::milliseconds(c.ticks()));
-		}
+	if(const replacement c; c && c->ticks) {
+		return std::chrono::steady_clock::time_point(std::chrono::milliseconds(c->ticks()));
 	}
 	return std::chrono::steady_clock::now();
 }
@@ -331,22 +361,40 @@ output_scope::~output_scope()
 	output.store(previous_);
 }
 
-clock_scope::clock_scope(wall_clock wall, tick_clock ticks)
+clock_scope::clock_scope(clock parts) : mine_(std::make_shared<installed>())
 {
+	mine_->parts = std::move(parts);
 	std::lock_guard<std::mutex> lock(clock_mutex);
-	previous_wall_ = std::move(clock_overrides().wall);
-	previous_ticks_ = std::move(clock_overrides().ticks);
-	clock_overrides().wall = std::move(wall);
-	clock_overrides().ticks = std::move(ticks);
-	clocks_replaced.store(clock_overrides().wall || clock_overrides().ticks, std::memory_order_release);
+	// A part not given stays the one in force: a test may replace the ticks
+	// of a clock whose waits a fixture drives.
+	if(const std::shared_ptr<installed>& outer = installed_clock()) {
+		clock& mine = mine_->parts;
+		if(!mine.ticks) {
+			mine.ticks = outer->parts.ticks;
+		}
+		if(!mine.delay) {
+			mine.delay = outer->parts.delay;
+		}
+		if(!mine.wall) {
+			mine.wall = outer->parts.wall;
+		}
+	}
+	previous_ = std::exchange(installed_clock(), mine_);
+	clock_replaced.store(true, std::memory_order_release);
 }
 
 clock_scope::~clock_scope()
 {
-	std::lock_guard<std::mutex> lock(clock_mutex);
-	clock_overrides().wall = std::move(previous_wall_);
-	clock_overrides().ticks = std::move(previous_ticks_);
-	clocks_replaced.store(clock_overrides().wall || clock_overrides().ticks, std::memory_order_release);
+	{
+		std::lock_guard<std::mutex> lock(clock_mutex);
+		installed_clock() = std::move(previous_);
+		clock_replaced.store(installed_clock() != nullptr, std::memory_order_release);
+	}
+	// A reader on another thread may still be in one of the parts, which
+	// refer to the test's state: wait until it has left them.
+	while(mine_->calls.load(std::memory_order_acquire) > 0) {
+		std::this_thread::yield();
+	}
 }
 
 scope_logger::scope_logger(const log_domain& domain, const std::string& name)

@@ -6,12 +6,14 @@
 //     ERR_LOG(lg::log_domain_config) << "bad value " << v << "\n";
 // The message carries its own trailing newline.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -160,8 +162,29 @@ enum class log_switch_result
  */
 log_switch_result apply_log_switch(const std::string& arg, std::ostream& err);
 
-/** Milliseconds since an arbitrary start, wrapping at 2^32 (the scope logger's and the network layer's clock). */
+/**
+ * The process clock: its tick counter, the wait that goes with it and the wall
+ * clock. A clock_scope's empty part is the one in force before it; with no
+ * scope, the real one: the steady clock's milliseconds, a sleep, std::time.
+ */
+struct clock
+{
+	using tick_clock = std::function<std::uint32_t()>;
+	using delay_hook = std::function<void(std::uint32_t)>;
+	using wall_clock = std::function<std::time_t()>;
+	tick_clock ticks{};
+	delay_hook delay{};
+	wall_clock wall{};
+};
+
+/** Milliseconds since an arbitrary start, wrapping at 2^32: every tick reader's clock. */
 std::uint32_t get_ticks();
+
+/** Milliseconds from @a ticks (a get_ticks reading) to now, modulo 2^32. */
+std::uint32_t since(std::uint32_t ticks);
+
+/** Waits @a ms milliseconds of the process clock (a test's clock need not sleep). */
+void delay(std::uint32_t ms);
 
 /** The wall clock: the timestamps of the log and the network layer's pings. */
 std::time_t wall_time();
@@ -186,23 +209,28 @@ private:
 };
 
 /**
- * Replaces the wall clock and the tick counter for its lifetime (tests): the
- * one clock hook of the log, the network layer and its worker pool. Safe to
- * install while other threads read the clocks.
+ * Replaces the process clock for its lifetime (tests); restores the previous
+ * one. Safe to install while other threads read the clock: once the scope has
+ * ended, none of its parts runs any more.
  */
 class clock_scope
 {
 public:
-	using wall_clock = std::function<std::time_t()>;
-	using tick_clock = std::function<std::uint32_t()>;
-	clock_scope(wall_clock wall, tick_clock ticks);
+	explicit clock_scope(clock parts);
 	~clock_scope();
 	clock_scope(const clock_scope&) = delete;
 	clock_scope& operator=(const clock_scope&) = delete;
 
+	/** A clock in force and the number of its parts' calls under way. */
+	struct installed
+	{
+		clock parts;
+		std::atomic<int> calls{0};
+	};
+
 private:
-	wall_clock previous_wall_;
-	tick_clock previous_ticks_;
+	std::shared_ptr<installed> mine_;
+	std::shared_ptr<installed> previous_;
 };
 
 /** Writes "BEGIN: <name>" on entry and "END: <name> (took <n>ms)" on exit, at debug level. */

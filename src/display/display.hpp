@@ -244,7 +244,7 @@ public:
 	void flip() override;
 	/** Rebuilds the layout after a resolution or theme change and draws everything. */
 	void redraw_everything();
-	/** Waits @a ms milliseconds through the events clock, unless the no-delay switch is set. */
+	/** Waits @a ms milliseconds of the process clock, unless the no-delay switch is set. */
 	void delay(unsigned int ms) override;
 	/** The factor by which animations divide their durations. */
 	double turbo_speed() const;

@@ -28,6 +28,7 @@
 #include <clocale>
 #include <libintl.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -47,7 +48,7 @@ int run_game(int argc, char** argv)
 	}
 	std::srand(static_cast<unsigned>(std::time(nullptr)));
 	game_controller game(argc, argv);
-	const Uint32 start_ticks = SDL_GetTicks();
+	const std::uint32_t start_ticks = lg::get_ticks();
 
 	std::setlocale(LC_ALL, "C");
 	std::setlocale(LC_MESSAGES, "");
@@ -88,7 +89,7 @@ int run_game(int argc, char** argv)
 		}
 		progress->set_progress(100, _("Loading title screen."));
 	}
-	INF_LOG(lg::log_domain_config) << "time elapsed: " << (SDL_GetTicks() - start_ticks) << " ms\n";
+	INF_LOG(lg::log_domain_config) << "time elapsed: " << lg::since(start_ticks) << " ms\n";
 
 	config tips_of_day;
 	game.run_title_loop(tips_of_day);

@@ -30,8 +30,6 @@ system_event_hook system_hook = nullptr;
 int removal_depth = 0;
 int input_blockers = 0;
 
-clock current_clock;
-
 constexpr int double_click_time = 500;
 constexpr int double_click_distance = 2;
 
@@ -255,7 +253,7 @@ int pump_info::ticks(unsigned* refresh_counter, unsigned refresh_rate)
 			return 0;
 		}
 	}
-	ticks_ = static_cast<int>(current_clock.ticks());
+	ticks_ = static_cast<int>(get_ticks());
 	return ticks_;
 }
 
@@ -443,7 +441,7 @@ void set_input_state(int state, std::vector<SDL_Event>& kept)
 int discard_events(Uint32 event_mask)
 {
 	// Give input that is on its way the time to arrive.
-	current_clock.delay(10);
+	delay(10);
 	std::vector<SDL_Event> kept;
 	const int discarded = take_events(event_mask, kept);
 	return_events(kept);
@@ -461,7 +459,7 @@ input_blocker::input_blocker()
 input_blocker::~input_blocker()
 {
 	if(--input_blockers == 0) {
-		current_clock.delay(10);
+		delay(10);
 		std::vector<SDL_Event> kept;
 		take_events(INPUT_MASK, kept);
 		set_input_state(SDL_ENABLE, kept);
@@ -470,22 +468,12 @@ input_blocker::~input_blocker()
 
 Uint32 get_ticks()
 {
-	return current_clock.ticks();
+	return lg::get_ticks();
 }
 
 void delay(Uint32 ms)
 {
-	current_clock.delay(ms);
-}
-
-clock_scope::clock_scope(clock c) : previous_(std::move(current_clock))
-{
-	current_clock = std::move(c);
-}
-
-clock_scope::~clock_scope()
-{
-	current_clock = std::move(previous_);
+	lg::delay(ms);
 }
 
 void reset_double_click()

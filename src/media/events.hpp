@@ -154,31 +154,11 @@ int discard_events(Uint32 event_mask);
 /** Number of levels of the event-context stack. */
 std::size_t context_depth();
 
-/** The clock the pump reads and the wait of discard_events; tests replace them so that nothing sleeps. */
-struct clock
-{
-	std::function<Uint32()> ticks = SDL_GetTicks;
-	std::function<void(Uint32)> delay = SDL_Delay;
-};
-
-/** The tick count of the clock in force. */
+/** The process clock's tick count (lg::get_ticks), as the pump and the media layer read it. */
 Uint32 get_ticks();
 
-/** Waits @a ms milliseconds through the clock in force (a test's clock need not sleep). */
+/** Waits @a ms milliseconds of the process clock (lg::delay: a test's clock need not sleep). */
 void delay(Uint32 ms);
-
-/** Installs a clock for its lifetime; the destructor restores the previous one. */
-class clock_scope
-{
-public:
-	explicit clock_scope(clock c);
-	~clock_scope();
-	clock_scope(const clock_scope&) = delete;
-	clock_scope& operator=(const clock_scope&) = delete;
-
-private:
-	clock previous_;
-};
 
 /** Forgets the last left press, so that the next one starts afresh (a new run, or a test). */
 void reset_double_click();

@@ -103,7 +103,7 @@ bool log_in(map_screen& disp, config& msg)
 		msg.clear();
 		// The window stays alive meanwhile: closing it ends the wait at once.
 		for(const std::uint32_t asked = lg::get_ticks(); network::receive_data(msg, 0) == 0;) {
-			if(lg::get_ticks() - asked >= login_timeout_ms) {
+			if(lg::since(asked) >= login_timeout_ms) {
 				throw network::error(_("Connection timed out"));
 			}
 			events::pump();

@@ -5,12 +5,13 @@
 #include <SDL_error.h>
 #include <SDL_mutex.h>
 #include <SDL_thread.h>
-#include <SDL_timer.h>
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,7 @@ std::vector<std::pair<SDL_Thread*, std::shared_ptr<thread::start_record>>> detac
 // How long the manager's destructor waits for detached threads to end. One
 // stuck in a system call (a connect to a host that drops packets) is left
 // running: the process ends without it.
-constexpr Uint32 detached_join_ms = 500;
+constexpr std::chrono::milliseconds detached_join{500};
 
 } // namespace
 
@@ -197,10 +198,11 @@ manager::~manager()
 {
 	// Each handle can be waited for once only: a later manager must not wait
 	// again for a thread already reaped.
-	const Uint32 start = SDL_GetTicks();
+	// Real time on purpose: the threads run on it, and a test's frozen clock would never end this wait.
+	const auto until = std::chrono::steady_clock::now() + detached_join;
 	for(const auto& [t, record] : detached_threads) {
-		while(record->state != thread::start_record::ended && SDL_GetTicks() - start < detached_join_ms) {
-			SDL_Delay(5);
+		while(record->state != thread::start_record::ended && std::chrono::steady_clock::now() < until) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
 		int still = thread::start_record::running;
 		if(!record->state.compare_exchange_strong(still, thread::start_record::left)) {

@@ -58,12 +58,6 @@ unsigned playing_team(const config& level)
 	return static_cast<unsigned>(std::stoul(text));
 }
 
-/** Milliseconds since @a ticks, for the set-up log. */
-int since(int ticks)
-{
-	return static_cast<int>(events::get_ticks()) - ticks;
-}
-
 /** The loading screen's progress, when one is current. */
 void loading_progress(int percentage, const std::string& text)
 {
@@ -155,7 +149,7 @@ void play_controller::init(CVideo& video, bool is_replay)
 	}
 
 	loading_progress(70, _("Initializing teams"));
-	LOG_NG << "initializing teams..." << unit_cfg.size() << " " << since(ticks_) << "\n";
+	LOG_NG << "initializing teams..." << unit_cfg.size() << " " << lg::since(ticks_) << "\n";
 
 	std::set<std::string> seen_save_ids;
 	for(std::size_t i = 0; i < unit_cfg.size(); ++i) {
@@ -182,8 +176,8 @@ void play_controller::init(CVideo& video, bool is_replay)
 	preferences::encounter_recallable_units(gamestate_);
 	preferences::encounter_map(map_);
 
-	LOG_NG << "initialized teams... " << since(ticks_) << "\n";
-	LOG_NG << "initializing display... " << since(ticks_) << "\n";
+	LOG_NG << "initialized teams... " << lg::since(ticks_) << "\n";
+	LOG_NG << "initializing display... " << lg::since(ticks_) << "\n";
 
 	const config* theme_cfg = get_theme(game_config_, level_["theme"].str());
 	static const config empty_theme;
@@ -195,7 +189,7 @@ void play_controller::init(CVideo& video, bool is_replay)
 	display_->set_advancement_chooser(dialogs::advancement_dialog);
 	menu_handler_.set_gui(display_.get());
 	theme::set_known_themes(&game_config_);
-	LOG_NG << "done initializing display... " << since(ticks_) << "\n";
+	LOG_NG << "done initializing display... " << lg::since(ticks_) << "\n";
 
 	if(first_human_side_ != -1) {
 		display_->set_team(static_cast<std::size_t>(first_human_side_));
@@ -220,7 +214,7 @@ void play_controller::init(CVideo& video, bool is_replay)
 
 void play_controller::init_managers()
 {
-	LOG_NG << "initializing managers... " << since(ticks_) << "\n";
+	LOG_NG << "initializing managers... " << lg::since(ticks_) << "\n";
 	display_manager_ = std::make_unique<preferences::display_manager>(display_.get());
 	tooltips_manager_ = std::make_unique<tooltip_manager>(display_->video());
 	soundsources_manager_ = std::make_unique<soundsource::manager>(*display_);
@@ -228,7 +222,7 @@ void play_controller::init_managers()
 	events_manager_ = std::make_unique<game_events::manager>(level_, &display_->engine_interface(), &map_, &units_,
 		&teams_, &gamestate_, &status_, &game_data_);
 	halo_manager_ = std::make_unique<halo::manager>(*display_);
-	LOG_NG << "done initializing managers... " << since(ticks_) << "\n";
+	LOG_NG << "done initializing managers... " << lg::since(ticks_) << "\n";
 }
 
 void play_controller::place_sides(gamemap& map, const config::child_list& sides)

@@ -296,10 +296,10 @@ level_result play_singleplayer_scenario(const game_data& units_data, const confi
 {
 	const int ticks = static_cast<int>(events::get_ticks());
 	const int num_turns = turn_limit(level);
-	LOG_NG << "creating objects... " << (events::get_ticks() - static_cast<Uint32>(ticks)) << "\n";
+	LOG_NG << "creating objects... " << lg::since(ticks) << "\n";
 	auto controller = std::make_unique<playsingle_controller>(level, units_data, state, ticks, num_turns, game_config,
 		disp.video(), skip_replay);
-	LOG_NG << "created objects... " << (events::get_ticks() - static_cast<Uint32>(controller->get_ticks())) << "\n";
+	LOG_NG << "created objects... " << lg::since(controller->get_ticks()) << "\n";
 	level_result res = controller->play_scenario(story, log, skip_replay);
 
 	if(res == level_result::defeat) {

@@ -45,11 +45,6 @@
 
 namespace {
 
-int since(int ticks)
-{
-	return static_cast<int>(events::get_ticks()) - ticks;
-}
-
 /** Fires @a name at no hex; an end of the level it raises is swallowed. */
 void fire_swallowing_end(const std::string& name)
 {
@@ -168,7 +163,7 @@ level_result playsingle_controller::play_scenario(const std::vector<config*>& st
 	set_carryover_percentage(lexical_cast_default<int>(level_["carryover_percentage"].str(), 80));
 	set_carryover_add(utils::parse_bool(level_["carryover_add"].str(), false));
 
-	LOG_NG << "entering try... " << since(ticks_) << "\n";
+	LOG_NG << "entering try... " << lg::since(ticks_) << "\n";
 	try {
 		if(first_human_side_ != -1) {
 			const std::size_t human = static_cast<std::size_t>(first_human_side_);
@@ -182,7 +177,7 @@ level_result playsingle_controller::play_scenario(const std::vector<config*>& st
 		fire_start_event(!resuming_game_);
 		display_->rebuild_minimap();
 		replay_pending_ = !recorder.at_end();
-		LOG_NG << "starting main loop\n" << since(ticks_) << "\n";
+		LOG_NG << "starting main loop\n" << lg::since(ticks_) << "\n";
 
 		if(level_["mp_countdown"].str() == "yes" && !resuming_game_) {
 			const int init_time = lexical_cast_default<int>(level_["mp_countdown_init_time"].str(), 0);

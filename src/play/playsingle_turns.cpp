@@ -35,15 +35,6 @@
 
 using hotkey::HOTKEY_COMMAND;
 
-namespace {
-
-int since(int ticks)
-{
-	return static_cast<int>(events::get_ticks()) - ticks;
-}
-
-} // namespace
-
 void playsingle_controller::play_side(unsigned team_index, bool save)
 {
 	do {
@@ -235,7 +226,7 @@ void playsingle_controller::linger(upload_log& log)
 
 void playsingle_controller::init_gui()
 {
-	LOG_NG << "Initializing GUI... " << since(ticks_) << "\n";
+	LOG_NG << "Initializing GUI... " << lg::since(ticks_) << "\n";
 	play_controller::init_gui();
 
 	if(first_human_side_ != -1) {

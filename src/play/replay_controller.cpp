@@ -27,15 +27,6 @@
 #define LOG_REPLAY INF_LOG(lg::log_domain_replay)
 #define DBG_NG DBG_LOG(lg::log_domain_engine)
 
-namespace {
-
-Uint32 since(int ticks)
-{
-	return events::get_ticks() - static_cast<Uint32>(ticks);
-}
-
-} // namespace
-
 replay_controller::error_question& replay_controller::error_question_hook()
 {
 	static error_question question;
@@ -86,10 +77,10 @@ void replay_controller::init_replay()
 
 void replay_controller::init_replay_display()
 {
-	DBG_REPLAY << "initializing replay-display... " << since(ticks_) << "\n";
+	DBG_REPLAY << "initializing replay-display... " << lg::since(ticks_) << "\n";
 	rebuild_replay_theme();
 	display_->get_theme().theme_reset_event().attach_handler(this);
-	DBG_REPLAY << "done initializing replay-display... " << since(ticks_) << "\n";
+	DBG_REPLAY << "done initializing replay-display... " << lg::since(ticks_) << "\n";
 }
 
 void replay_controller::rebuild_replay_theme()
@@ -109,7 +100,7 @@ void replay_controller::rebuild_replay_theme()
 
 void replay_controller::init_gui()
 {
-	DBG_NG << "Initializing GUI... " << since(ticks_) << "\n";
+	DBG_NG << "Initializing GUI... " << lg::since(ticks_) << "\n";
 	play_controller::init_gui();
 	if(show_team_ != 0) {
 		display_->set_team(static_cast<std::size_t>(show_team_ - 1), show_everything_);
@@ -301,7 +292,7 @@ void replay_controller::play_replay()
 	}
 	try {
 		is_playing_ = true;
-		DBG_REPLAY << "starting main loop\n" << since(ticks_) << "\n";
+		DBG_REPLAY << "starting main loop\n" << lg::since(ticks_) << "\n";
 		while(!recorder.at_end() && is_playing_) {
 			try {
 				play_turn();
@@ -433,9 +424,9 @@ void play_replay_level(const game_data& gameinfo, const config& game_config, con
 	try {
 		const int ticks = static_cast<int>(events::get_ticks());
 		const int num_turns = std::atoi(level["turns"].c_str());
-		DBG_NG << "creating objects... " << since(ticks) << "\n";
+		DBG_NG << "creating objects... " << lg::since(ticks) << "\n";
 		replay_controller replay_ctrl(level, gameinfo, state_of_game, ticks, num_turns, game_config, video);
-		DBG_NG << "created objects... " << since(replay_ctrl.get_ticks()) << "\n";
+		DBG_NG << "created objects... " << lg::since(replay_ctrl.get_ticks()) << "\n";
 		const command_disabler disabler;
 		for(;;) {
 			replay_ctrl.play_slice();

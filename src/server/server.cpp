@@ -301,6 +301,7 @@ void server::receive_all()
 void server::receive_round()
 {
 	std::vector<char> buf;
+	// Real time on purpose: the round's limit is a share of the machine's time, not a game's clock.
 	const auto until = std::chrono::steady_clock::now() + receive_round_limit;
 	while(std::chrono::steady_clock::now() < until) {
 		const server_net::connection conn = net_.receive_raw_data(buf);

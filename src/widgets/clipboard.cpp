@@ -9,6 +9,8 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,7 +32,7 @@ std::string from_clipboard_form(const std::string& raw)
 }
 
 // How long a paste waits for the program that owns the selection.
-constexpr Uint32 paste_wait_ms = 200;
+constexpr std::chrono::milliseconds paste_wait{200};
 // The most a paste reads, in 32-bit units of the property protocol.
 constexpr long paste_max_units = 1L << 20;
 
@@ -207,7 +209,7 @@ void take_selection(const x11_link& link)
 }
 
 /** Waits for the owner's answer to our request; false when none came in time. */
-bool wait_for_notify(const x11_link& link, Uint32 deadline, XSelectionEvent& out)
+bool wait_for_notify(const x11_link& link, std::chrono::steady_clock::time_point deadline, XSelectionEvent& out)
 {
 	for(;;) {
 		{
@@ -221,17 +223,18 @@ bool wait_for_notify(const x11_link& link, Uint32 deadline, XSelectionEvent& out
 				continue;
 			}
 		}
-		if(static_cast<Sint32>(deadline - SDL_GetTicks()) <= 0) {
+		if(std::chrono::steady_clock::now() >= deadline) {
 			return false;
 		}
-		SDL_Delay(1);
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 }
 
 /** The bytes another program holds on CLIPBOARD, in clipboard form; empty when it offers no text. */
 std::string request_text(const x11_link& link)
 {
-	const Uint32 deadline = SDL_GetTicks() + paste_wait_ms;
+	// Real time on purpose: the other program answers in it, and a test's frozen clock would never end the wait.
+	const auto deadline = std::chrono::steady_clock::now() + paste_wait;
 	for(const Atom target : {link.utf8, static_cast<Atom>(XA_STRING)}) {
 		{
 			display_lock lock(link);

@@ -66,7 +66,7 @@ TEST(ai_interface, user_interaction_is_raised_at_most_every_30_ms)
 {
 	ai_board board(ai_fixture("actions.cfg"));
 	std::uint32_t now = 1000;
-	const lg::clock_scope clock(nullptr, [&now] { return now; });
+	const lg::clock_scope clock(lg::clock{[&now] { return now; }});
 	ai2 ai(board.info(1));
 	counting_observer obs;
 	ASSERT_TRUE(ai.user_interact().attach_handler(&obs));

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,11 +37,11 @@ protected:
 	lg::output_scope redirect{out};
 	int wall_calls = 0;
 	std::uint32_t ticks = 1000;
-	lg::clock_scope clock{[this] {
-							  ++wall_calls;
-							  return fixed_time;
-						  },
-		[this] { return ticks; }};
+	lg::clock_scope clock{lg::clock{[this] { return ticks; }, nullptr,
+		[this] {
+			++wall_calls;
+			return fixed_time;
+		}}};
 };
 
 TEST_F(log_test, line_format_with_and_without_timestamp)
@@ -311,6 +314,73 @@ TEST(null_streambuf, accepts_everything)
 	std::ostream os(&buf);
 	os << std::string(10000, 'x') << 1.5 << std::endl;
 	EXPECT_TRUE(os.good());
+}
+
+TEST(process_clock, a_scope_replaces_the_parts_it_gives_and_restores_the_clock_before_it)
+{
+	std::vector<std::uint32_t> waits;
+	{
+		const lg::clock_scope outer{lg::clock{[] { return std::uint32_t(100); },
+			[&waits](std::uint32_t ms) { waits.push_back(ms); }, [] { return std::time_t(5); }}};
+		EXPECT_EQ(lg::get_ticks(), 100u);
+		EXPECT_EQ(lg::since(40), 60u);
+		EXPECT_EQ(lg::since(101), 0xffffffffu) << "the difference wraps as the counter does";
+		EXPECT_EQ(lg::steady_now().time_since_epoch(), std::chrono::milliseconds(100));
+		{
+			// A part not given stays the outer scope's.
+			const lg::clock_scope inner{lg::clock{[] { return std::uint32_t(200); }}};
+			EXPECT_EQ(lg::get_ticks(), 200u);
+			lg::delay(1);
+			EXPECT_EQ(lg::wall_time(), std::time_t(5));
+		}
+		EXPECT_EQ(lg::get_ticks(), 100u);
+		lg::delay(7);
+		EXPECT_EQ(lg::wall_time(), std::time_t(5));
+	}
+	EXPECT_EQ(waits, (std::vector<std::uint32_t>{1, 7}));
+	EXPECT_GT(lg::wall_time(), std::time_t(1000000000));
+	const auto before = std::chrono::steady_clock::now();
+	lg::delay(20);
+	EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(20)) << "the real wait sleeps";
+}
+
+TEST(process_clock, a_part_may_read_the_clock_itself)
+{
+	const lg::clock_scope clock{lg::clock{[] { return std::uint32_t(4321); }, nullptr,
+		[] { return static_cast<std::time_t>(lg::get_ticks()); }}};
+	EXPECT_EQ(lg::wall_time(), std::time_t(4321));
+}
+
+TEST(process_clock, a_scope_ends_only_once_a_call_of_its_parts_on_another_thread_has_left)
+{
+	std::atomic<bool> entered{false};
+	std::atomic<bool> release{false};
+	std::atomic<int> calls{0};
+	const auto held_wait = [&](std::uint32_t) {
+		++calls;
+		entered = true;
+		while(!release) {
+			std::this_thread::yield();
+		}
+	};
+	auto scope = std::make_unique<lg::clock_scope>(lg::clock{nullptr, held_wait});
+	std::thread waiter([] { lg::delay(1); });
+	while(!entered) {
+		std::this_thread::yield();
+	}
+	std::atomic<bool> ended{false};
+	std::thread ender([&] {
+		scope.reset();
+		ended = true;
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_FALSE(ended) << "the scope ended while its delay was still running";
+	release = true;
+	ender.join();
+	waiter.join();
+	EXPECT_TRUE(ended);
+	lg::delay(1);
+	EXPECT_EQ(calls, 1) << "an ended scope's part is called no more";
 }
 
 } // namespace

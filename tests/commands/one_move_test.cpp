@@ -10,6 +10,7 @@
 #include "replay/replay.hpp"
 #include "replay/replay_interpreter.hpp"
 #include "sides/team.hpp"
+#include "support/board_state.hpp"
 #include "support/command_play.hpp"
 #include "support/kvl_text.hpp"
 #include "units/unit.hpp"
@@ -185,27 +186,8 @@ protected:
 	/** What every way of making the move must leave behind. */
 	std::string state_text()
 	{
-		auto& c = *controller;
-		std::ostringstream out;
-		for(auto it = c.units().begin(); it != c.units().end(); ++it) {
-			out << it->first << " " << it->second.type_id() << " side " << it->second.side() << " moves "
-				<< it->second.movement_left() << " sum " << get_checksum(it->second) << "\n";
-		}
-		for(const team& t : c.teams()) {
-			out << "gold " << t.gold() << " villages";
-			for(const map_location& v : t.villages()) {
-				out << " " << v;
-			}
-			out << "\nfog ";
-			for(int y = 0; y < c.map().height(); ++y) {
-				for(int x = 0; x < c.map().width(); ++x) {
-					out << (t.fogged(map_location(x, y)) ? '#' : '.');
-				}
-			}
-			out << "\n";
-		}
-		out << korvane::test::kvl_string(state.get_variables());
-		return out.str();
+		return korvane::test::board_state_text(controller->units(), controller->teams(), controller->map(),
+			state.get_variables());
 	}
 
 	/**

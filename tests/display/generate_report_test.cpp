@@ -400,7 +400,7 @@ TEST(GenerateReport, SidePlayingAndObservers)
 TEST(GenerateReport, CountdownAndClock)
 {
 	const std::time_t noon = 1700000000;
-	const lg::clock_scope clock([&] { return noon; }, nullptr);
+	const lg::clock_scope clock(lg::clock{nullptr, nullptr, [&] { return noon; }});
 	const korvane::test::prefs_sandbox prefs;
 	std::tm local{};
 	localtime_r(&noon, &local);

@@ -2,6 +2,7 @@
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
+#include "base/log.hpp"
 #include "map/map.hpp"
 #include "media/cursor.hpp"
 #include "media/events.hpp"
@@ -125,9 +126,9 @@ protected:
 	}
 
 	/** Runs the next step at each wait; a run that outlasts its script by 500 waits has hung. */
-	events::clock make_clock()
+	lg::clock make_clock()
 	{
-		events::clock c;
+		lg::clock c;
 		c.ticks = [this] { return now; };
 		c.delay = [this](Uint32 ms) {
 			now += ms;
@@ -188,7 +189,7 @@ protected:
 	CVideo video;
 	input::state_scope input;
 	Uint32 now = 5000;
-	events::clock_scope clock_scope{make_clock()};
+	lg::clock_scope clock_scope{make_clock()};
 	const gamemap map{terrain_graphics_cfg(), uniform_map(6, 6)};
 	preferences::display_setters_scope setters;
 	std::unique_ptr<terrain_display> disp;

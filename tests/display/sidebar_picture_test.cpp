@@ -87,7 +87,7 @@ protected:
 	}
 
 	const std::time_t noon = 1700000000;
-	lg::clock_scope wall{[this] { return noon; }, nullptr};
+	lg::clock_scope wall{lg::clock{nullptr, nullptr, [this] { return noon; }}};
 	std::unique_ptr<sidebar_board> board;
 	std::unique_ptr<terrain_display> view;
 };

@@ -8,6 +8,7 @@
 #include "editor/editor_main.hpp"
 
 #include "base/game_config.hpp"
+#include "base/log.hpp"
 #include "media/cursor.hpp"
 #include "media/events.hpp"
 #include "media/video.hpp"
@@ -162,7 +163,7 @@ protected:
 				SDL_PushEvent(&quit);
 			}
 		};
-		events::clock_scope scope(clock.make());
+		lg::clock_scope scope(clock.make());
 		args.insert(args.begin(), "korvane_editor");
 		std::vector<char*> argv;
 		for(std::string& a : args) {

@@ -3,6 +3,7 @@
 
 #include "editor/editor_main.hpp"
 
+#include "base/log.hpp"
 #include "media/events.hpp"
 #include "media/key.hpp"
 #include "media/video.hpp"
@@ -37,7 +38,7 @@ TEST(XvfbEditor, new_map_window)
 			SDL_PushEvent(&quit);
 		}
 	};
-	events::clock_scope clock_scope(clock.make());
+	lg::clock_scope clock_scope(clock.make());
 	std::vector<std::string> args{"korvane_editor", "--datadir", KORVANE_SOURCE_DIR, "-r", "1024x768", "-w"};
 	std::vector<char*> argv;
 	for(std::string& a : args) {

@@ -2,9 +2,10 @@
 
 // What the tests of the help's widgets share: the dialog tests' dummy-driver
 // screen with an empty help model, and one script of input steps run one per
-// wait, whether the help window waits (on the events clock) or a dialog does
+// wait, whether the help window waits (on the process clock) or a dialog does
 // (on the map screen): a loop still open when the script ends fails the test.
 
+#include "base/log.hpp"
 #include "help/help.hpp"
 #include "help/help_markup.hpp"
 #include "help/help_topic.hpp"
@@ -66,7 +67,7 @@ protected:
 	/** The help's normal line height. */
 	int row = 0;
 	std::vector<step> steps;
-	events::clock_scope stepping_clock{events::clock{[this] { return start + screen.elapsed; },
+	lg::clock_scope stepping_clock{lg::clock{[this] { return start + screen.elapsed; },
 		[this](Uint32 ms) {
 			screen.elapsed += ms;
 			step_once();

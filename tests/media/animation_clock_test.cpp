@@ -1,5 +1,6 @@
 #include "media/animation_clock.hpp"
 
+#include "base/log.hpp"
 #include "media/events.hpp"
 #include "media_support.hpp"
 
@@ -21,7 +22,7 @@ TEST(AnimationClock, MovesOnlyWhenSampled)
 {
 	manual_clock time;
 	time.now = 5000;
-	events::clock_scope scope{time.get()};
+	lg::clock_scope scope{time.get()};
 
 	EXPECT_EQ(new_animation_frame(), 5000);
 	EXPECT_EQ(get_current_animation_tick(), 5000);

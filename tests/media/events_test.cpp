@@ -1,5 +1,6 @@
 #include "media/events.hpp"
 
+#include "base/log.hpp"
 #include "media/cursor.hpp"
 #include "media/video.hpp"
 #include "media_support.hpp"
@@ -110,7 +111,7 @@ protected:
 
 	CVideo video;
 	manual_clock clock;
-	events::clock_scope clock_scope{clock.get()};
+	lg::clock_scope clock_scope{clock.get()};
 	events::event_context level;
 };
 

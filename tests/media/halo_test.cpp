@@ -3,6 +3,7 @@
 
 #include "media/halo.hpp"
 
+#include "base/log.hpp"
 #include "image_support.hpp"
 #include "media/animation_clock.hpp"
 #include "media/events.hpp"
@@ -48,7 +49,7 @@ protected:
 		write("red.png", placeholders::picture(20, 20, 0x80FF0000));
 		write("blue.png", placeholders::picture(20, 20, 0x800000FF));
 		write("green.png", placeholders::picture(30, 10, 0xFF00FF00));
-		clock_ = std::make_unique<events::clock_scope>(events::clock{[this] { return now; }, [](Uint32) {}});
+		clock_ = std::make_unique<lg::clock_scope>(lg::clock{[this] { return now; }, [](Uint32) {}});
 		tick(0);
 		halos_ = std::make_unique<halo::manager>(screen);
 		fresh_ = argb_of(screen.screen());
@@ -81,7 +82,7 @@ protected:
 	std::vector<Uint32> fresh_;
 
 private:
-	std::unique_ptr<events::clock_scope> clock_;
+	std::unique_ptr<lg::clock_scope> clock_;
 	std::unique_ptr<halo::manager> halos_;
 };
 

@@ -3,6 +3,7 @@
 // What the media tests share: a recording video backend, a hand-wound clock,
 // and event helpers.
 
+#include "base/log.hpp"
 #include "media/animation_clock.hpp"
 #include "media/events.hpp"
 #include "media/video.hpp"
@@ -56,9 +57,9 @@ struct manual_clock
 	Uint32 now = 100000;
 	std::vector<Uint32> delays;
 
-	events::clock get()
+	lg::clock get()
 	{
-		events::clock c;
+		lg::clock c;
 		c.ticks = [this] { return now; };
 		c.delay = [this](Uint32 ms) { delays.push_back(ms); };
 		return c;
@@ -69,7 +70,7 @@ struct manual_clock
 struct animation_ticks
 {
 	manual_clock time;
-	events::clock_scope scope{time.get()};
+	lg::clock_scope scope{time.get()};
 
 	int at(Uint32 tick)
 	{

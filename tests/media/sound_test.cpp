@@ -1,6 +1,7 @@
 #include "media/sound.hpp"
 
 #include "base/config.hpp"
+#include "base/log.hpp"
 #include "media/events.hpp"
 #include "media/media_support.hpp"
 #include "media/preferences_media.hpp"
@@ -383,7 +384,7 @@ protected:
 	}
 
 	korvane::test::manual_clock time;
-	events::clock_scope clock{time.get()};
+	lg::clock_scope clock{time.get()};
 
 	sound::music_thinker thinker;
 };

@@ -3,6 +3,7 @@
 
 #include "media/soundsource.hpp"
 
+#include "base/log.hpp"
 #include "media/events.hpp"
 #include "media/sound.hpp"
 #include "support/recording_map_screen.hpp"
@@ -44,7 +45,7 @@ struct source_test : testing::Test
 	std::vector<sound::sound_call> calls;
 	std::set<int> playing;
 	Uint32 now = 1000;
-	events::clock_scope clock{events::clock{[this] { return now; }, [](Uint32) {}}};
+	lg::clock_scope clock{lg::clock{[this] { return now; }, [](Uint32) {}}};
 	sound::ui_sound_scope record{[this](const sound::sound_call& c) { calls.push_back(c); },
 		[this](int id) { return playing.count(id) != 0; }};
 };

@@ -335,8 +335,8 @@ TEST_F(handshake_test, server_documents_to_sends_and_outcome)
 		if(c.error == "Connection timed out") {
 			// The clock races once the login is asked, so the 3000 ms pass at once.
 			std::atomic<Uint32> extra{0};
-			const lg::clock_scope clocks(nullptr,
-				[&] { return SDL_GetTicks() + (server.logins_seen > 0 ? extra += 500 : extra.load()); });
+			const lg::clock_scope clocks(
+				lg::clock{[&] { return SDL_GetTicks() + (server.logins_seen > 0 ? extra += 500 : extra.load()); }});
 			EXPECT_EQ(error_of(server.address()), c.error);
 		} else if(!c.error.empty()) {
 			EXPECT_EQ(error_of(server.address()), c.error);
@@ -733,6 +733,7 @@ TEST_F(modes_test, a_visit_to_korvaned_logs_in_and_runs_the_lobby)
 {
 	korvane::test::temp_dir dir;
 	korvane::test::korvaned_process server(dir.write("server.cfg", ""), dir.path());
+	const lg::clock_scope real_time{korvane::test::real_ticks()};
 	preferences::set("login", "visitor");
 	std::string host_seen;
 	std::size_t largest_message = 0;

@@ -458,7 +458,7 @@ TEST(network_connect, a_host_that_never_answers_is_given_up_and_never_waited_for
 		network::manager layer(1, 0);
 		// Each look at the clock is half a second later: the time limit passes within a few polls.
 		std::atomic<std::uint32_t> now{1000};
-		const lg::clock_scope clock([] { return std::time(nullptr); }, [&] { return now += 500; });
+		const lg::clock_scope clock(lg::clock{[&] { return now += 500; }});
 		counting_waiter patient(1000000);
 		try {
 			network::connect("127.0.0.1", host.port(), patient);
@@ -499,7 +499,7 @@ TEST_F(network_test, accepting_side_checks_and_times_out_handshakes)
 {
 	// The workers read the tick clock too.
 	std::atomic<std::uint32_t> now{1000};
-	const lg::clock_scope clock([] { return std::time(nullptr); }, [&] { return now.load(); });
+	const lg::clock_scope clock(lg::clock{[&] { return now.load(); }});
 	const network::handshake_timeout_scope handshake(2000);
 	const int port = free_port();
 	network::server_manager server(port);
@@ -617,7 +617,7 @@ TEST_F(network_test, connecting_side_checks_the_reply)
 	for(const reply_case& c : cases) {
 		SCOPED_TRACE(c.name);
 		std::atomic<std::uint32_t> now{50};
-		const lg::clock_scope clock([] { return std::time(nullptr); }, [&] { return now.load(); });
+		const lg::clock_scope clock(lg::clock{[&] { return now.load(); }});
 		const network::handshake_timeout_scope handshake(3000);
 		raw_listener server;
 		ASSERT_TRUE(server.ok());
@@ -913,12 +913,11 @@ TEST_F(network_test, zero_time_out_makes_one_receive_pass)
 	std::time_t wall = 1000;
 	std::atomic<int> wall_reads{0};
 	std::atomic<std::uint32_t> ticks{real_ticks()};
-	lg::clock_scope clock(
+	lg::clock_scope clock(lg::clock{[&] { return ticks++; }, nullptr,
 		[&] {
 			++wall_reads;
 			return wall;
-		},
-		[&] { return ticks++; });
+		}});
 	config ping;
 	ping["ping"] = "1000";
 	network::send_data(ping, lb.accepted, true);
@@ -978,7 +977,7 @@ std::string ping_error_at(network::connection n)
 TEST_F(network_test, ping_time_out_and_its_messages)
 {
 	std::time_t wall = 1000;
-	lg::clock_scope clock([&] { return wall; }, real_ticks);
+	lg::clock_scope clock(lg::clock{nullptr, nullptr, [&] { return wall; }});
 	client_with_server_end c;
 	ASSERT_FALSE(network::is_server());
 
@@ -1001,7 +1000,7 @@ TEST_F(network_test, ping_time_out_and_its_messages)
 TEST_F(network_test, ping_gap_restarts_the_count)
 {
 	std::time_t wall = 1000;
-	lg::clock_scope clock([&] { return wall; }, real_ticks);
+	lg::clock_scope clock(lg::clock{nullptr, nullptr, [&] { return wall; }});
 	client_with_server_end c;
 	ping_timeout_scope timeout(30);
 	c.ping(1000);
@@ -1025,7 +1024,7 @@ TEST_F(network_test, ping_gap_restarts_the_count)
 TEST_F(network_test, the_first_check_is_no_gap)
 {
 	std::time_t wall = 1000;
-	lg::clock_scope clock([&] { return wall; }, real_ticks);
+	lg::clock_scope clock(lg::clock{nullptr, nullptr, [&] { return wall; }});
 	client_with_server_end c;
 	ping_timeout_scope timeout(30);
 	c.ping(1000);
@@ -1039,7 +1038,7 @@ TEST_F(network_test, the_first_check_is_no_gap)
 TEST_F(network_test, lag_and_time_out_only_for_clients)
 {
 	std::time_t wall = 1000;
-	lg::clock_scope clock([&] { return wall; }, real_ticks);
+	lg::clock_scope clock(lg::clock{nullptr, nullptr, [&] { return wall; }});
 	ping_timeout_scope timeout(5);
 	{
 		loopback lb;

@@ -231,7 +231,7 @@ TEST_F(pool_test, a_silent_peer_fails_the_read_a_trickling_one_does_not)
 {
 	// The pool's time is the test's.
 	std::atomic<std::uint32_t> ticks{500000};
-	lg::clock_scope clock(nullptr, [&ticks] { return ticks.load(); });
+	lg::clock_scope clock(lg::clock{[&ticks] { return ticks.load(); }});
 	worker_pool::limits_scope limits(fast_limits(300));
 	worker_pool::raw_data_scope raw(true);
 	worker_pool_manager pool(2, 0);
@@ -942,7 +942,7 @@ TEST_F(pool_test, a_frame_that_takes_too_long_fails)
 {
 	// The pool's time is the test's: every step of 50 ms is taken at once.
 	std::atomic<std::uint32_t> ticks{100000};
-	lg::clock_scope clock(nullptr, [&ticks] { return ticks.load(); });
+	lg::clock_scope clock(lg::clock{[&ticks] { return ticks.load(); }});
 	// Every 1000 bytes received earn a frame one more second.
 	worker_pool::limits l = fast_limits(2000);
 	l.frame_ms = 300;

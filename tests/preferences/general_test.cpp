@@ -162,7 +162,8 @@ TEST(general_settings, upload_consent_and_id)
 	EXPECT_EQ(preferences::get("upload_log"), "no");
 
 	// One number of the generator seeded with the wall clock, then the milliseconds since start.
-	lg::clock_scope clocks([] { return std::time_t(1700000000); }, [] { return std::uint32_t(65400); });
+	lg::clock_scope clocks(
+		lg::clock{[] { return std::uint32_t(65400); }, nullptr, [] { return std::time_t(1700000000); }});
 	std::srand(1700000000);
 	const std::string expected = std::to_string(std::rand()) + "65400";
 	const std::string id = preferences::upload_id();

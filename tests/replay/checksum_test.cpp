@@ -92,7 +92,7 @@ TEST(unit_checksums, on_records_attacker_defender_and_checks)
 TEST(unit_checksums, mismatches_become_chat_lines)
 {
 	switch_scope on(game_config::checksum_debug, true);
-	lg::clock_scope clock([] { return std::time_t(1234); }, nullptr);
+	lg::clock_scope clock(lg::clock{nullptr, nullptr, [] { return std::time_t(1234); }});
 	two_units u;
 	config cmd;
 	config& missing = cmd.add_child("checksum");

@@ -10,6 +10,7 @@
 #include "rules/end_level_exception.hpp"
 #include "rules/pathfind.hpp"
 #include "sides/team.hpp"
+#include "support/board_state.hpp"
 #include "support/crossing_game.hpp"
 #include "support/kvl_text.hpp"
 #include "support/scopes.hpp"
@@ -355,26 +356,7 @@ value="$walk|capture $x1,$y1"
 /** Units with their checksums, every side's gold, villages and fog, and the variables. */
 std::string walked_state(const crossing_board& b)
 {
-	std::ostringstream units;
-	for(auto it = b.units.begin(); it != b.units.end(); ++it) {
-		units << it->first << " " << it->second.type_id() << " side " << it->second.side() << " moves "
-			  << it->second.movement_left() << " sum " << get_checksum(it->second) << "\n";
-	}
-	std::string out = units.str() + korvane::test::kvl_string(b.state.get_variables());
-	for(const team& t : b.teams) {
-		out += "gold " + std::to_string(t.gold()) + " villages";
-		for(const map_location& v : t.villages()) {
-			out += " " + std::to_string(v.x) + "," + std::to_string(v.y);
-		}
-		out += "\nfog ";
-		for(int y = 0; y < b.map->height(); ++y) {
-			for(int x = 0; x < b.map->width(); ++x) {
-				out += t.fogged(map_location(x, y)) ? '#' : '.';
-			}
-		}
-		out += "\n";
-	}
-	return out;
+	return korvane::test::board_state_text(b.units, b.teams, *b.map, b.state.get_variables());
 }
 
 } // namespace

@@ -147,7 +147,7 @@ TEST_F(variable_actions_test, literal_keeps_a_translatable_value_and_value_keeps
 TEST_F(variable_actions_test, the_time_stamp_reads_the_tick_counter)
 {
 	std::uint32_t now = 1234;
-	lg::clock_scope clock([] { return std::time_t(0); }, [&] { return now; });
+	lg::clock_scope clock(lg::clock{[&] { return now; }, nullptr, [] { return std::time_t(0); }});
 	set("name=v\ntime=stamp");
 	EXPECT_EQ(state.get_variable_const("v"), "1234");
 	now = 0xffffffffu;

@@ -4,10 +4,13 @@
 // transport to talk to it, for the black-box tests.
 
 #include "base/config.hpp"
+#include "base/log.hpp"
 #include "network/network.hpp"
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -90,13 +93,27 @@ private:
 	network::connection conn_;
 };
 
-/** The network layer for the test process while it lives. */
+/**
+ * The steady clock's milliseconds as the process clock's ticks, for a test
+ * that talks to a server process: the server answers in real time, and a
+ * screen's clock, which waits for nothing, would time it out.
+ */
+inline lg::clock real_ticks()
+{
+	return lg::clock{[] {
+		using namespace std::chrono;
+		return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+	}};
+}
+
+/** The network layer for the test process while it lives, on real ticks (the screen's waits stay its own). */
 class client_network
 {
 public:
 	client_network() : manager_(1, 0) {}
 
 private:
+	lg::clock_scope real_ticks_{real_ticks()};
 	network::manager manager_;
 };
 

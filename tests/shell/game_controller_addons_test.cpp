@@ -483,13 +483,13 @@ TEST_F(addons_visit_test, terms_and_delete_replies_time_out_after_five_seconds)
 	state.silent_delete = true;
 	// The network clock runs a second a call once the server has the request.
 	std::atomic<unsigned> now{0};
-	lg::clock_scope clocks(nullptr, [&now, this] {
+	lg::clock_scope clocks(lg::clock{[&now, this] {
 		const strings tags = request_tags();
 		if(!tags.empty() && (tags.back() == "request_terms" || tags.back() == "delete")) {
 			now += 1000;
 		}
 		return static_cast<std::uint32_t>(now);
-	});
+	}});
 
 	visit({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
 	EXPECT_EQ(box.boxes(), (strings{"Connection timed out"}));

@@ -7,6 +7,7 @@
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "base/game_config.hpp"
+#include "base/log.hpp"
 #include "media/events.hpp"
 #include "media/font.hpp"
 #include "media/key.hpp"
@@ -294,14 +295,14 @@ TEST_F(init_video_test, the_title_display_needs_a_surface)
 	ASSERT_TRUE(font::load_font_config());
 	input::state_scope keys;
 	int waits = 0;
-	events::clock clock;
+	lg::clock clock;
 	clock.delay = [&keys, &waits](Uint32) {
 		keys.set_key(SDLK_ESCAPE, ++waits > 1);
 		if(waits > 500) {
 			throw std::runtime_error("the preferences window stays open");
 		}
 	};
-	const events::clock_scope quick(clock);
+	const lg::clock_scope quick(clock);
 	gc->show_preferences();
 	EXPECT_GE(waits, 2);
 }

@@ -35,7 +35,8 @@ using korvane::test::slurp;
 // A fixed wall clock and 65.4 s since start.
 struct fixed_clock
 {
-	lg::clock_scope clocks{[] { return std::time_t(1700000000); }, [] { return std::uint32_t(65400); }};
+	lg::clock_scope clocks{
+		lg::clock{[] { return std::uint32_t(65400); }, nullptr, [] { return std::time_t(1700000000); }}};
 };
 
 struct debug_scope

@@ -7,6 +7,7 @@
 // fails instead of hanging. The dialogs' tick clock moves 100 ms a pass, so
 // a message dialog's first 300 ms go by at once.
 
+#include "base/log.hpp"
 #include "media/events.hpp"
 #include "media/key.hpp"
 #include "support/recording_map_screen.hpp"
@@ -31,8 +32,8 @@ public:
 	{
 		screen.on_delay = [this] { pass(); };
 	}
-	/** For the dialogs of a real display, whose waits go through the events clock. */
-	dialog_answers() : clock_{events::clock{[this] { return ticks_; }, [this](Uint32) { pass(); }}} {}
+	/** For the dialogs of a real display, whose waits go through the process clock. */
+	dialog_answers() : clock_{lg::clock{[this] { return ticks_; }, [this](Uint32) { pass(); }}} {}
 
 	/** Presses @a keys one after the other while dialogs show. */
 	void answer_with(const std::vector<SDLKey>& keys)
@@ -88,7 +89,7 @@ private:
 	static constexpr int max_waits = 10000;
 	input::state_scope input_;
 	Uint32 ticks_ = 1000;
-	events::clock_scope clock_{events::clock{[this] { return ticks_; }, [](Uint32) {}}};
+	lg::clock_scope clock_{lg::clock{[this] { return ticks_; }, [](Uint32) {}}};
 	std::vector<std::function<void()>> script_;
 	std::size_t next_ = 0;
 	std::size_t last_press_ = 0;

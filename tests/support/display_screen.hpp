@@ -6,6 +6,7 @@
 
 #include "base/binary_paths.hpp"
 #include "base/config.hpp"
+#include "base/log.hpp"
 #include "display/display.hpp"
 #include "media/events.hpp"
 #include "media/floating_label.hpp"
@@ -36,9 +37,9 @@ struct test_clock
 	Uint32 waited = 0;
 	std::function<void()> on_delay;
 
-	events::clock make()
+	lg::clock make()
 	{
-		events::clock c;
+		lg::clock c;
 		c.ticks = [this] {
 			now += step;
 			if(++reads > 10000000) {
@@ -109,7 +110,7 @@ protected:
 	binary_paths_manager paths{data_core()};
 	CVideo video;
 	test_clock clock;
-	events::clock_scope clock_scope{clock.make()};
+	lg::clock_scope clock_scope{clock.make()};
 	std::unique_ptr<events::event_context> context_;
 	std::unique_ptr<font::floating_label_context> labels_;
 };

@@ -5,7 +5,7 @@
 // fog sets, and a record of what was asked. Dialogs get the video layer they
 // are given; flips, waits, invalidations, zoom changes and screenshots are
 // counted, and waits advance a clock that tests may read through
-// events::clock_scope.
+// lg::clock_scope.
 
 #include "media/map_screen.hpp"
 #include "media/video.hpp"

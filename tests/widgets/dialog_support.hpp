@@ -5,6 +5,7 @@
 // waits advance, and a script of input steps run one per idle pass of the
 // modal loop (a loop still open when the script ends fails the test).
 
+#include "base/log.hpp"
 #include "media/key.hpp"
 #include "support/recording_map_screen.hpp"
 #include "widget_support.hpp"
@@ -93,7 +94,7 @@ protected:
 	recording_map_screen screen{video};
 	input::state_scope input;
 	Uint32 start = 5000;
-	events::clock_scope clock{events::clock{[this] { return start + screen.elapsed; }, [](Uint32) {}}};
+	lg::clock_scope clock{lg::clock{[this] { return start + screen.elapsed; }, [](Uint32) {}}};
 	std::vector<step> script;
 
 private:

@@ -781,16 +781,15 @@ int run_setup(const options& o)
 	input::state_scope keys;
 	std::function<void()> step;
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	const events::clock_scope clock(events::clock{SDL_GetTicks, [&](Uint32 ms) {
-													  SDL_Delay(std::min<Uint32>(ms, 20));
-													  if(std::chrono::steady_clock::now() > deadline) {
-														  throw std::runtime_error(
-															  "the screen is still open after a minute");
-													  }
-													  if(step) {
-														  step();
-													  }
-												  }});
+	const lg::clock_scope clock(lg::clock{nullptr, [&](Uint32 ms) {
+											  SDL_Delay(std::min<Uint32>(ms, 20));
+											  if(std::chrono::steady_clock::now() > deadline) {
+												  throw std::runtime_error("the screen is still open after a minute");
+											  }
+											  if(step) {
+												  step();
+											  }
+										  }});
 
 	mp::lobby_chat chat;
 	config gamelist;
