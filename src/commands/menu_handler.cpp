@@ -967,7 +967,7 @@ void menu_handler::autosave(const std::string& label, unsigned turn, const confi
 		notice(_("Could not auto save the game. Please save the game manually."));
 		return;
 	}
-	INF_LOG(lg::log_domain_engine) << "Milliseconds to save " << name << ": " << events::get_ticks() - start << "\n";
+	INF_LOG(lg::log_domain_engine) << "Milliseconds to save " << name << ": " << lg::since(start) << "\n";
 	const int keep = preferences::autosavemax();
 	if(keep == unlimited_autosaves) {
 		return;

@@ -146,7 +146,7 @@ network::connection network_data_dialog(map_screen& disp, const std::string& msg
 		if((cancel && cancel->pressed()) || escaped) {
 			return 0;
 		}
-		const Uint32 spent = events::get_ticks() - pass_start;
+		const Uint32 spent = lg::since(pass_start);
 		if(spent < 100) {
 			disp.delay(100 - spent);
 		}
