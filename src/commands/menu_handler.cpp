@@ -687,8 +687,9 @@ std::string menu_handler::recruit_at(int side_num, int index, map_location& loc)
 	team* t = side(side_num);
 	const game_board board{map_, units_, teams_, status_, data_, gamestate_};
 	bool handlers_ran = false;
-	const std::string refused =
-		recruit_command(engine_display(), board, side_num, index, loc, &recorder, true, &handlers_ran);
+	bool shroud_cleared = false;
+	const std::string refused = recruit_command(engine_display(), board, side_num, index, loc, &recorder, true,
+		&handlers_ran, t->auto_shroud_updates(), &shroud_cleared);
 	if(!refused.empty()) {
 		return refused;
 	}
@@ -696,7 +697,6 @@ std::string menu_handler::recruit_at(int side_num, int index, map_location& loc)
 	const unit_map::iterator placed = units_.find(loc);
 	const unit_type* made = placed != units_.end() ? placed->second.type() : nullptr;
 	const bool random_traits = made != nullptr && made->num_traits() > 0 && made->possible_traits().size() > 1;
-	const bool shroud_cleared = clear_side_shroud(side_num);
 	// What a handler did cannot be taken back: the recruit is final, as a move is.
 	if(!shroud_cleared && !handlers_ran && made != nullptr && made->genders().size() <= 1 && !random_traits) {
 		undo_stack_.push_back(undo_entry({}, 0, 0, loc, -2, placed->second, 1));
@@ -713,13 +713,16 @@ std::string menu_handler::recruit_at(int side_num, int index, map_location& loc)
 std::string menu_handler::recall_at(int side_num, int index, map_location& loc)
 {
 	const game_board board{map_, units_, teams_, status_, data_, gamestate_};
+	const team* t = side(side_num);
 	bool handlers_ran = false;
-	const std::string refused = recall_command(engine_display(), board, side_num, index, loc, &recorder, &handlers_ran);
+	bool shroud_cleared = false;
+	const std::string refused = recall_command(engine_display(), board, side_num, index, loc, &recorder, &handlers_ran,
+		t == nullptr || t->auto_shroud_updates(), &shroud_cleared);
 	if(!refused.empty()) {
 		return refused;
 	}
 	const unit_map::const_iterator placed = units_.find(loc);
-	if(clear_side_shroud(side_num) || handlers_ran || placed == units_.end()) {
+	if(shroud_cleared || handlers_ran || placed == units_.end()) {
 		clear_undo_stack(side_num);
 	} else {
 		undo_stack_.push_back(undo_entry({}, 0, 0, loc, index, placed->second, 1));

@@ -244,6 +244,9 @@ void playmp_controller::run_timer(int& start)
 		|| (countdown_setting("mp_countdown_action_bonus") != 0 && side.action_bonus_count() != 0)) {
 		side.set_action_bonus_count(0);
 	}
+	// Ends as a human turn ends: the delayed shroud updates are recorded before the end,
+	// and with the undo stack empty every move of the turn is sent with it.
+	menu_handler_.clear_undo_stack(static_cast<int>(player_number_));
 	recorder.add_countdown_update(side.countdown_time(), static_cast<int>(player_number_));
 	recorder.end_turn();
 	turn_processor_->send_pending();

@@ -219,14 +219,22 @@ void replay::end_turn()
 	add_command(true).add_child("end_turn");
 }
 
-void replay::add_recruit(int value, const map_location& loc)
+void replay::add_recruit(int value, const map_location& loc, bool cleared)
 {
-	loc.write(*add_value("recruit", value).child("recruit"));
+	config& placed = *add_value("recruit", value).child("recruit");
+	loc.write(placed);
+	if(!cleared) {
+		placed["clear_shroud"] = "no";
+	}
 }
 
-void replay::add_recall(int value, const map_location& loc)
+void replay::add_recall(int value, const map_location& loc, bool cleared)
 {
-	loc.write(*add_value("recall", value).child("recall"));
+	config& placed = *add_value("recall", value).child("recall");
+	loc.write(placed);
+	if(!cleared) {
+		placed["clear_shroud"] = "no";
+	}
 }
 
 void replay::add_disband(int value)

@@ -124,10 +124,14 @@ public:
 	void add_clear_labels(const std::string& team_name);
 	void add_rename(const std::string& name, const map_location& loc);
 	void end_turn();
-	/** @a value: the index of the type among the side's recruits, in ascending order of id. */
-	void add_recruit(int value, const map_location& loc);
-	/** @a value: the index in the side's recall list. */
-	void add_recall(int value, const map_location& loc);
+	/**
+	 * @a value: the index of the type among the side's recruits, in ascending
+	 * order of id. @a cleared false: the side delays its shroud updates and
+	 * the recruit cleared nothing, nor does its replay.
+	 */
+	void add_recruit(int value, const map_location& loc, bool cleared = true);
+	/** @a value: the index in the side's recall list; @a cleared as for a recruit. */
+	void add_recall(int value, const map_location& loc, bool cleared = true);
 	void add_disband(int value);
 	/** @a value: milliseconds left on the side's turn timer; @a team: the side, 1-based. */
 	void add_countdown_update(int value, int team);
@@ -145,7 +149,7 @@ public:
 	 * not clear since its last update clear now, and sight what they uncover.
 	 */
 	void add_shroud_update(int side);
-	/** Whether the walk of the [move] node @a move cleared shroud and fog. */
+	/** Whether the walk of the [move] node @a move (or a [recruit] or [recall]) cleared shroud and fog. */
 	static bool move_cleared(const config& move);
 	/**
 	 * Reads the route of the [move] node @a move into @a route: empty and no

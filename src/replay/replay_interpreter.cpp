@@ -220,6 +220,8 @@ struct interpreter
 	void update_shroud(const config& child);
 	/** Fog and shroud of the current side after a unit command. */
 	void common_ending();
+	/** Redraws what a command that @a cleared uncovered, when the replay is shown. */
+	void show_cleared(bool cleared);
 
 	void speak(const config& child);
 	void label(const config& child);
@@ -452,7 +454,12 @@ void interpreter::common_ending()
 	if(source().is_skipping() || current_team() == nullptr) {
 		return;
 	}
-	if(clear_shroud(disp, map, units, teams, team_num - 1) && !recorder.is_skipping() && disp != nullptr) {
+	show_cleared(clear_shroud(disp, map, units, teams, team_num - 1));
+}
+
+void interpreter::show_cleared(bool cleared)
+{
+	if(cleared && !source().is_skipping() && !recorder.is_skipping() && disp != nullptr) {
 		disp->rebuild_minimap();
 		disp->refresh_status_reports();
 		disp->invalidate_all();
@@ -466,7 +473,10 @@ void interpreter::recruit(const config& command, const config& child)
 	map_location loc = location_of(child);
 	const team* side = current_team();
 	const int gold = side != nullptr ? side->gold() : 0;
-	const std::string refused = recruit_command(disp, board(), team_num, index, loc, nullptr, false);
+	// The command clears as the recruit did live, skipping or not.
+	bool cleared = false;
+	const std::string refused = recruit_command(disp, board(), team_num, index, loc, nullptr, false, nullptr,
+		replay::move_cleared(child), &cleared);
 	if(!refused.empty()) {
 		replay::throw_error(refused);
 		return;
@@ -474,18 +484,20 @@ void interpreter::recruit(const config& command, const config& child)
 	INF_LOG(log_replay) << "recruit: team=" << team_num << " at (" << loc << ") from gold=" << gold << " -> "
 						<< side->gold() << "\n";
 	verify_command_checksums(disp, units, command);
-	common_ending();
+	show_cleared(cleared);
 }
 
 void interpreter::recall(const config& command, const config& child)
 {
 	map_location loc = location_of(child);
-	const std::string refused = recall_command(disp, board(), team_num, int_value(child, "value"), loc, nullptr);
+	bool cleared = false;
+	const std::string refused = recall_command(disp, board(), team_num, int_value(child, "value"), loc, nullptr,
+		nullptr, replay::move_cleared(child), &cleared);
 	if(!refused.empty()) {
 		replay::throw_error(refused);
 	}
 	verify_command_checksums(disp, units, command);
-	common_ending();
+	show_cleared(cleared);
 }
 
 bool interpreter::move(const config& command, const config& child)

@@ -48,6 +48,26 @@ std::string not_owned(const unit& u, int side, const char* what)
 	return msg.str();
 }
 
+/** Whether placing a unit of @a side is recorded as clearing, given whether it is asked to clear. */
+bool placing_clears(const game_board& board, int side, bool clear)
+{
+	const team* t = board.side(side);
+	return clear || (!t->uses_shroud() && !t->uses_fog());
+}
+
+/**
+ * A placed unit shows what the side's units see, the same on every machine
+ * and in every kind of replay; a side that delays its updates clears
+ * nothing until its update. @a cleared, when given: whether a hex was uncovered.
+ */
+void clear_after_placing(display_interface* disp, const game_board& board, int side, bool clear, bool* cleared)
+{
+	const bool uncovered = clear && ::clear_shroud(disp, board.map, board.units, board.teams, side - 1);
+	if(cleared != nullptr) {
+		*cleared = uncovered;
+	}
+}
+
 /**
  * Where side @a side would place a recruit or recall asked for at @a loc,
  * or why nowhere. A hex on the map is taken as asked or not at all: live
@@ -136,8 +156,8 @@ std::string check_recruit(const game_board& board, int side, int index, const ma
 	return std::string();
 }
 
-std::string recruit_command(display_interface* /*disp*/, const game_board& board, int side, int index,
-	map_location& loc, replay* record, bool show, bool* handlers_ran)
+std::string recruit_command(display_interface* disp, const game_board& board, int side, int index, map_location& loc,
+	replay* record, bool show, bool* handlers_ran, bool clear_shroud, bool* cleared)
 {
 	const unit_type* type = nullptr;
 	int cost = 0;
@@ -147,7 +167,7 @@ std::string recruit_command(display_interface* /*disp*/, const game_board& board
 	}
 	// Recorded before the unit is made: its traits draw on the command's random numbers.
 	if(record != nullptr) {
-		record->add_recruit(index, loc);
+		record->add_recruit(index, loc, placing_clears(board, side, clear_shroud));
 	}
 	const unit made(&board.data, &board.units, &board.map, &board.status, &board.teams, type, side, true, false);
 	const std::string res = place_copy(board, side, made, loc, record, show, "recruit", handlers_ran);
@@ -156,6 +176,7 @@ std::string recruit_command(display_interface* /*disp*/, const game_board& board
 	}
 	statistics_recruit_unit(made);
 	pay(board, side, cost, loc, record);
+	clear_after_placing(disp, board, side, clear_shroud, cleared);
 	return std::string();
 }
 
@@ -182,15 +203,15 @@ std::string check_recall(const game_board& board, int side, int index, const map
 	return std::string();
 }
 
-std::string recall_command(display_interface* /*disp*/, const game_board& board, int side, int index, map_location& loc,
-	replay* record, bool* handlers_ran)
+std::string recall_command(display_interface* disp, const game_board& board, int side, int index, map_location& loc,
+	replay* record, bool* handlers_ran, bool clear_shroud, bool* cleared)
 {
 	const std::string refused = check_recall(board, side, index, loc);
 	if(!refused.empty()) {
 		return refused;
 	}
 	if(record != nullptr) {
-		record->add_recall(index, loc);
+		record->add_recall(index, loc, placing_clears(board, side, clear_shroud));
 	}
 	player_info& player = *recall_list(board, side);
 	unit& u = player.available_units[static_cast<std::size_t>(index)];
@@ -203,6 +224,7 @@ std::string recall_command(display_interface* /*disp*/, const game_board& board,
 	statistics_recall_unit(u);
 	player.available_units.erase(player.available_units.begin() + index);
 	pay(board, side, game_config::recall_cost, loc, record);
+	clear_after_placing(disp, board, side, clear_shroud, cleared);
 	return std::string();
 }
 

@@ -45,18 +45,20 @@ std::string check_recruit(const game_board& board, int side, int index, const ma
  * and "recruit"), counted, and its cost taken from the side. @a loc becomes
  * the hex it was placed on. @a show animates the recruit. @a handlers_ran,
  * when given, tells whether a handler of those events ran (then the recruit
- * cannot be taken back).
+ * cannot be taken back). The side's shroud and fog are then cleared from
+ * its units unless @a clear_shroud is false (it delays its updates);
+ * @a cleared, when given, tells whether that uncovered a hex.
  */
 std::string recruit_command(display_interface* disp, const game_board& board, int side, int index, map_location& loc,
-	replay* record, bool show = false, bool* handlers_ran = nullptr);
+	replay* record, bool show = false, bool* handlers_ran = nullptr, bool clear_shroud = true, bool* cleared = nullptr);
 
 /** Why side @a side may not recall the entry @a index of its sorted recall list to @a loc, or empty. Sorts the list. */
 std::string check_recall(const game_board& board, int side, int index, const map_location& loc);
 
-/** Checks and carries out a recall: the unit is placed, counted, taken off the list and paid for; @a handlers_ran as
- * for a recruit. */
+/** Checks and carries out a recall: the unit is placed, counted, taken off the list and paid for; @a handlers_ran,
+ * @a clear_shroud and @a cleared as for a recruit. */
 std::string recall_command(display_interface* disp, const game_board& board, int side, int index, map_location& loc,
-	replay* record, bool* handlers_ran = nullptr);
+	replay* record, bool* handlers_ran = nullptr, bool clear_shroud = true, bool* cleared = nullptr);
 
 // Moving.
 

@@ -331,7 +331,11 @@ void unit::read(const config& cfg, bool use_traits, name_random_generator* gener
 
 	const translatable_string& hitpoints = cfg["hitpoints"];
 	hitpoints_ = is_empty(hitpoints) ? max_hitpoints_ : read_int(hitpoints, 0);
+	// No standing order has one value, whatever was read: none written (-999), 0 or no key at all.
 	goto_ = map_location(read_int(cfg, "goto_x", 0) - 1, read_int(cfg, "goto_y", 0) - 1);
+	if(!goto_.valid()) {
+		goto_ = map_location::null_location;
+	}
 	if(is_empty(moves)) {
 		moves_ = max_moves_;
 	} else {

@@ -194,9 +194,10 @@ protected:
 	 * The states after replaying what the recorder holds on second boards
 	 * started from @a lvl for @a side: shown, skipping, and as a turn received
 	 * from the network (the mover's side played elsewhere), which must refuse
-	 * none of it.
+	 * none of it. @a no_goto: the mover's units are left with no standing
+	 * order, and so is every unit there.
 	 */
-	std::vector<std::string> replayed(const config& lvl, int side = 1)
+	std::vector<std::string> replayed(const config& lvl, int side = 1, bool no_goto = false)
 	{
 		const config commands = recorder.get_commands();
 		std::vector<std::string> states;
@@ -210,6 +211,9 @@ protected:
 			do_replay(&gui().engine_interface(), controller->map(), command_unit_data().data, controller->units(),
 				controller->teams(), side, controller->status(), state, &stream, way == 2);
 			EXPECT_EQ(stream.command_count(), replay(commands).command_count()) << "refused from a peer";
+			for(auto it = controller->units().begin(); no_goto && it != controller->units().end(); ++it) {
+				EXPECT_EQ(it->second.get_goto(), map_location::null_location) << "the standing order after way " << way;
+			}
 			states.push_back(state_text());
 		}
 		return states;
@@ -265,7 +269,8 @@ TEST_F(one_move_test, every_way_of_making_a_move_raises_the_same_events_and_repl
 		if(row.target != row.end && !row.hidden.valid() && *row.events == '\0') {
 			EXPECT_EQ(goal, row.target) << "a route cut where the moves end leaves its goal as a standing order";
 		}
-		EXPECT_EQ(replayed(lvl, side), thrice(by_mouse)) << "the mouse's move replayed";
+		EXPECT_EQ(replayed(lvl, side, goal == map_location::null_location), thrice(by_mouse))
+			<< "the mouse's move replayed";
 
 		// By the menu's goto, along the route the mouse takes.
 		{
@@ -328,6 +333,10 @@ struct recruit_row
 	/** A handler of the recruit's events, or none. */
 	const char* handler;
 	bool undoable;
+	/** Side 1 plays under fog; a recruit that uncovers a hex is final. */
+	bool fog = false;
+	/** Side 1 delays its shroud updates: its recruit uncovers nothing until the update. */
+	bool delayed = false;
 };
 
 // What a recruit's handler did cannot be taken back: such a recruit is final.
@@ -341,6 +350,8 @@ const recruit_row recruit_rows[] = {
 		"[event]\nname=prerecruit\nfirst_time_only=no\n[set_variable]\n"
 		"name=recruited\nvalue=$x1,$y1\n[/set_variable]\n[/event]\n",
 		false},
+	{"a recruit under fog", "", false, true},
+	{"a recruit under fog with delayed shroud updates", "", true, true, true},
 };
 
 TEST_F(one_move_test, a_recruit_whose_handlers_ran_is_final_and_undo_reverses_exactly_the_others)
@@ -352,6 +363,7 @@ TEST_F(one_move_test, a_recruit_whose_handlers_ran_is_final_and_undo_reverses_ex
 		lvl["map_data"] = korvane::test::corner_keeps_map(8, 12,
 			[](int x, int y) { return x + y == 1 && x >= 0 && y >= 0 ? "Ch" : "Gg"; });
 		(*lvl.child("side"))["recruit"] = "Fixture Pikeman";
+		(*lvl.child("side"))["fog"] = row.fog ? "yes" : "no";
 		config events;
 		read_kvl_string(events, row.handler);
 		lvl.append(events);
@@ -359,7 +371,7 @@ TEST_F(one_move_test, a_recruit_whose_handlers_ran_is_final_and_undo_reverses_ex
 			c.menu().recruit_by_name("Fixture Pikeman", 1, map_location(1, 0));
 		};
 
-		auto& c = begin(lvl);
+		auto& c = begin(lvl, row.delayed);
 		const std::string before = state_text();
 		recruit(c);
 		const std::string recruited = state_text();
@@ -368,12 +380,12 @@ TEST_F(one_move_test, a_recruit_whose_handlers_ran_is_final_and_undo_reverses_ex
 		EXPECT_EQ(replayed(lvl), thrice(recruited));
 
 		// Undone: back to the start, or nothing happens to a final recruit.
-		auto& uc = begin(lvl);
+		auto& uc = begin(lvl, row.delayed);
 		recruit(uc);
 		uc.menu().undo(1);
 		EXPECT_EQ(state_text(), row.undoable ? before : recruited) << "undone";
 		EXPECT_EQ(replayed(lvl), thrice(row.undoable ? before : recruited)) << "undone, replayed";
-		auto& rc = begin(lvl);
+		auto& rc = begin(lvl, row.delayed);
 		recruit(rc);
 		rc.menu().undo(1);
 		rc.menu().redo(1);

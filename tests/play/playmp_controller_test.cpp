@@ -698,13 +698,32 @@ TEST_F(playmp_timer, a_clock_that_runs_out_records_the_new_time_then_ends_the_tu
 	{
 		int actions;
 		int clock_after;
+		/** Under fog with delayed shroud updates, the leader has walked a hex: an undoable walk that cleared nothing.
+		 */
+		bool delayed_walk;
 	};
-	for(const row r : {row{3, 20000}, row{0, 15000}}) {
+	for(const row r : {row{3, 20000, false}, row{0, 15000, false}, row{0, 15000, true}}) {
 		SCOPED_TRACE(r.actions);
+		SCOPED_TRACE(r.delayed_walk);
 		recorder.reset();
 		auto& c = start_timer(1);
 		c.current_team().set_action_bonus_count(r.actions);
 		c.before_human_turn(false);
+		if(r.delayed_walk) {
+			c.current_team().set_fog(true);
+			c.current_team().set_auto_shroud_updates(false);
+			const map_location from = c.map().starting_position(1);
+			map_location to(from.x, from.y + 1);
+			ASSERT_EQ(c.units().count(to), 0u);
+			ASSERT_EQ(move_unit(nullptr, c.map(), c.units(), c.teams(), {from, to}, &recorder, &c.undos(), nullptr,
+						  false, false, false),
+				2u);
+			ASSERT_EQ(c.undos().size(), 1u);
+			c.current_processor()->send_pending();
+			for(const sent_document& s : sent) {
+				ASSERT_EQ(s.kvl.find("[move]"), std::string::npos) << "an undoable walk was sent";
+			}
+		}
 		int start = static_cast<int>(clock.now);
 		try {
 			c.run_timer(start);
@@ -724,6 +743,14 @@ TEST_F(playmp_timer, a_clock_that_runs_out_records_the_new_time_then_ends_the_tu
 		// Sent with the end of the turn.
 		ASSERT_FALSE(sent.empty());
 		EXPECT_NE(sent.back().kvl.find("[countdown_update]"), std::string::npos);
+		// The delayed walk is final and its shroud update recorded before the end; both are sent with it.
+		EXPECT_TRUE(c.undos().empty());
+		EXPECT_EQ(recorded("update_shroud"), r.delayed_walk ? 1 : 0);
+		if(r.delayed_walk) {
+			ASSERT_GE(commands.size(), 3u);
+			EXPECT_NE(commands[commands.size() - 3]->child("update_shroud"), nullptr);
+			EXPECT_NE(sent.back().kvl.find("[move]"), std::string::npos);
+		}
 		c.after_human_turn();
 	}
 }

@@ -164,12 +164,8 @@ public:
 			throw std::invalid_argument("side " + std::to_string(side_) + " does not recruit " + type_id);
 		}
 		map_location loc(x - 1, y - 1);
-		const std::string res = recruit_command(disp_, board(), side_,
-			static_cast<int>(std::distance(recruits.begin(), found)), loc, &recorder);
-		if(res.empty()) {
-			clear_shroud(disp_, map_, units_, teams_, side_ - 1);
-		}
-		return res;
+		return recruit_command(disp_, board(), side_, static_cast<int>(std::distance(recruits.begin(), found)), loc,
+			&recorder);
 	}
 
 	/** Recalls the unit at @a index of the side's sorted recall list to (x, y); empty, or why not, as recruit. */
@@ -180,11 +176,7 @@ public:
 			throw std::invalid_argument("no unit " + std::to_string(index) + " to recall");
 		}
 		map_location loc(x - 1, y - 1);
-		const std::string res = recall_command(disp_, board(), side_, index, loc, &recorder);
-		if(res.empty()) {
-			clear_shroud(disp_, map_, units_, teams_, side_ - 1);
-		}
-		return res;
+		return recall_command(disp_, board(), side_, index, loc, &recorder);
 	}
 
 	/**

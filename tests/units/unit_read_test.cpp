@@ -140,7 +140,7 @@ TEST(unit_read, a_node_with_only_a_type_becomes_a_full_unit_whose_keys_override)
 		EXPECT_EQ(u.alignment(), t.alignment());
 		EXPECT_EQ(u.side(), 1);
 		EXPECT_EQ(u.facing(), map_location::south_east);
-		EXPECT_EQ(u.get_goto(), map_location(-1, -1));
+		EXPECT_EQ(u.get_goto(), map_location::null_location);
 		EXPECT_EQ(u.get_cfg()["upkeep"], "full");
 		EXPECT_FALSE(u.attacks().empty());
 	}
@@ -161,6 +161,9 @@ TEST(unit_read, a_node_with_only_a_type_becomes_a_full_unit_whose_keys_override)
 		{"[status]\nstone=yes\n[/status]", [](const unit& u) { return u.is_stoned(); }},
 		{"goto_x=3\ngoto_y=4", [](const unit& u) { return u.get_goto() == map_location(2, 3); }},
 		{"goto_x=-999\ngoto_y=-999", [](const unit& u) { return u.get_goto() == map_location(); }},
+		// A unit read without a goto was written with 0 before: no standing order either.
+		{"goto_x=0\ngoto_y=0", [](const unit& u) { return u.get_goto() == map_location(); }},
+		{"goto_x=5\ngoto_y=0", [](const unit& u) { return u.get_goto() == map_location(); }},
 		{"resting=yes", [](const unit& u) { return u.resting(); }},
 		{"side=0", [](const unit& u) { return u.side() == 1; }},
 		{"facing=sideways", [](const unit& u) { return u.facing() == map_location::south_east; }},
