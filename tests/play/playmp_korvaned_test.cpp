@@ -319,7 +319,8 @@ TEST_F(playmp_korvaned, an_observer_of_a_hosted_save_with_a_long_history_sees_it
 	korvane::test::test_client host(server.port());
 	ASSERT_TRUE(host.log_in("Aldric"));
 	host.send("[create_game]\nname=\"long\"\n[/create_game]\n");
-	host.send(save_text);
+	// As the game sends it, without building the document here.
+	host.send_raw(korvane::test::gzip_of(save_text));
 	host.send("[start_game]\n[/start_game]\n");
 	for(int side = 1; side <= 2; ++side) {
 		host.send("[turn]\n[command]\n[end_turn]\n[/end_turn]\n[/command]\n[/turn]\n");

@@ -690,11 +690,12 @@ int run(const options& o)
 		entry.level = game_level(o);
 		entry.players = o.wait.empty() ? std::vector<std::string>{"Morwe"} : o.wait;
 	}
-	const korvane::test::entered_game game = korvane::test::enter_game(c, entry);
+	korvane::test::entered_game game = korvane::test::enter_game(c, entry);
 	std::cout << "entered the game as " << o.player << "\n" << std::flush;
 
 	// Each player plays the scenario the host set up, with its own side at the screen.
-	config level = o.mode == game_entry::role::host ? entry.level : game.level;
+	// A guest's level is moved: a hosted save's record is large.
+	config level = o.mode == game_entry::role::host ? entry.level : std::move(game.level);
 	if(level.empty()) {
 		throw std::runtime_error("the server sent no scenario");
 	}
