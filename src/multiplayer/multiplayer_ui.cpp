@@ -44,10 +44,10 @@ void check_response(network::connection res, const config& data)
 void level_to_gamestate(config& level, game_state& state, bool saved_game)
 {
 	if(const config* replay_cfg = level.child("replay")) {
-		const config replay_copy = *replay_cfg;
 		INF_LOG(lg::log_domain_network) << "setting replay\n";
-		state.replay_data = replay_copy;
-		recorder = replay(replay_copy);
+		// No copy in between: a long game's record is large.
+		state.replay_data = *replay_cfg;
+		recorder = replay(state.replay_data);
 		if(!recorder.is_empty()) {
 			// The recorded commands are done: the game goes on from their end.
 			recorder.set_skip(false);

@@ -1,8 +1,10 @@
 // Network games of the shallow crossing through the built korvaned, one
 // headless peer process per player: six turns to the limit with the turn
-// timer on and an observer who comes at turn 3; a player killed mid-game; a
-// player that ends the program at the end of the scenario.
+// timer on and an observer who comes at turn 3; an observer of a long game's
+// hosted save; a player killed mid-game; a player that ends the program at
+// the end of the scenario.
 
+#include "network/network.hpp"
 #include "replay/random.hpp"
 #include "replay/replay.hpp"
 #include "server/korvaned_process.hpp"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -241,6 +244,124 @@ TEST_F(playmp_korvaned, six_turns_with_the_timer_and_an_observer_end_alike_for_a
 		const std::string local = comparable_state(replayed(parse(p->file("stream")), lvl));
 		EXPECT_TRUE(local == final_state) << p->dir << ": " << first_difference(local, final_state);
 	}
+}
+
+TEST_F(playmp_korvaned, an_observer_of_a_hosted_save_with_a_long_history_sees_its_position)
+{
+	// A long game saved in its last turn and hosted again: about 12 MB of recorded moves (the
+	// costliest document per byte the game writes) and the snapshot of its position. The host
+	// then ends both sides' turns; the observer builds the board from the save and plays them.
+	const network::manager layer(1, 0);
+	struct placed
+	{
+		int side;
+		const char* type;
+		const char* name;
+		int x;
+		int y;
+	};
+	const placed units[] = {
+		{1, "Vell Spearhand", "Brannoc", 1, 1},
+		{1, "Vell Slinger", "Cadha", 2, 3},
+		{1, "Vell Drover", "Dunstan", 5, 9},
+		{1, "Vell Spearhand", "Edda", 6, 10},
+		{2, "Ysk Husk", "Fell", 8, 1},
+		{2, "Ysk Hollow", "Gorrim", 9, 4},
+		{2, "Ysk Flicker", "Hask", 11, 8},
+		{2, "Ysk Husk", "Ilse", 12, 10},
+	};
+	const char* gold[] = {"137", "91"};
+	// The leaders left their keeps long ago.
+	const char* leader_at[][2] = {{"4", "7"}, {"10", "6"}};
+	config snapshot = korvane::test::crossing_scenario();
+	snapshot["snapshot"] = "yes";
+	snapshot["turns"] = "6";
+	snapshot["turn_at"] = "6";
+	snapshot["random_seed"] = "20261227";
+	config::child_list snapshot_sides = snapshot.get_children("side");
+	for(std::size_t i = 0; i < snapshot_sides.size(); ++i) {
+		config& side = *snapshot_sides[i];
+		side["controller"] = "human";
+		side["current_player"] = "Aldric";
+		side["gold"] = gold[i];
+		side["x"] = leader_at[i][0];
+		side["y"] = leader_at[i][1];
+	}
+	for(const placed& u : units) {
+		config& cfg = snapshot_sides[static_cast<std::size_t>(u.side - 1)]->add_child("unit");
+		cfg["type"] = u.type;
+		cfg["description"] = u.name;
+		cfg["x"] = std::to_string(u.x);
+		cfg["y"] = std::to_string(u.y);
+		cfg["random_traits"] = "no";
+	}
+	// The level as the host's set-up screen sends a save: its sides, the snapshot, the start and the record.
+	config saved;
+	for(const char* key : {"id", "name", "map_data", "turns", "turn_at", "random_seed"}) {
+		saved[key] = snapshot[key];
+	}
+	saved["savegame"] = "yes";
+	for(const config* side : snapshot_sides) {
+		saved.add_child("side", *side);
+	}
+	saved.add_child("snapshot", snapshot);
+	saved.add_child("replay_start", korvane::test::six_turn_crossing());
+	std::string save_text = kvl_string(saved) + "[replay]\n";
+	std::size_t moves = 0;
+	for(; save_text.size() < (12u << 20); ++moves) {
+		const std::string a = std::to_string(moves % 14 + 1);
+		const std::string b = std::to_string(moves % 12 + 1);
+		save_text += "\t[command]\n\t\t[move]\n\t\t\tx=\"" + a + "," + b + "\"\n\t\t\ty=\"" + b + "," + a
+					 + "\"\n\t\t[/move]\n\t[/command]\n";
+	}
+	save_text += "[/replay]\n";
+
+	korvane::test::test_client host(server.port());
+	ASSERT_TRUE(host.log_in("Aldric"));
+	host.send("[create_game]\nname=\"long\"\n[/create_game]\n");
+	// As the game sends it, without building the document here.
+	host.send_raw(korvane::test::gzip_of(save_text));
+	host.send("[start_game]\n[/start_game]\n");
+	for(int side = 1; side <= 2; ++side) {
+		host.send("[turn]\n[command]\n[end_turn]\n[/end_turn]\n[/command]\n[/turn]\n");
+	}
+	// The server answers in order: once the answer is here, the game and its history are there.
+	host.send("[query]\ntype=\"motd\"\n[/query]\n");
+	ASSERT_FALSE(korvane::test::next_with(host, "message", 60000).empty());
+	peer observer = start("observe", "Zed");
+	EXPECT_EQ(korvane::test::wait_peer(observer.pid, peer_patience_ms), 0) << observer.log();
+	EXPECT_EQ(observer.file("result"), "game over observed") << observer.log();
+	// Every recorded move came with the save, and both turns' ends after it.
+	EXPECT_EQ(count_of(observer.file("stream"), "[move]"), moves);
+	const std::string seen = observer.log();
+	EXPECT_NE(seen.find("turn 6 side 1 received\n"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("turn 6 side 2 received\n"), std::string::npos) << seen;
+
+	// The board as the observer's first turn began: the save's turn, gold and units, each at its hex.
+	const config board = parse(observer.file("board"));
+	EXPECT_EQ(board["turn"].str(), "6") << observer.file("board");
+	const config::child_list& board_sides = board.get_children("side");
+	ASSERT_EQ(board_sides.size(), 2u) << observer.file("board");
+	for(std::size_t i = 0; i < 2; ++i) {
+		EXPECT_EQ((*board_sides[i])["gold"].str(), gold[i]) << "side " << i + 1;
+	}
+	std::map<std::string, std::string> host_position{{"Aldric", "1 Vell Pikewarden 4,7"}, {"Pell", "1 Vell Drover 4,5"},
+		{"Morwe", "2 Ysk Gravewright 10,6"}};
+	for(const placed& u : units) {
+		host_position[u.name] =
+			std::to_string(u.side) + " " + u.type + " " + std::to_string(u.x) + "," + std::to_string(u.y);
+	}
+	const auto position_of = [](const config& written) {
+		std::map<std::string, std::string> out;
+		for(const config* u : written.get_children("unit")) {
+			out[(*u)["description"].str()] =
+				(*u)["side"].str() + " " + (*u)["type"].str() + " " + (*u)["x"].str() + "," + (*u)["y"].str();
+		}
+		return out;
+	};
+	EXPECT_EQ(position_of(board), host_position);
+	// Ending turns moves nobody: the game ended with everyone where the save has them.
+	EXPECT_EQ(position_of(parse(observer.file("state"))), host_position);
 }
 
 TEST_F(playmp_korvaned, a_sighted_handler_that_gives_side_one_gold_ends_alike_for_both)

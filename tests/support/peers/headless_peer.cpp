@@ -9,7 +9,7 @@
 //     headless_peer join <port> <player> <output directory> [option...]
 //         joins the first game listed and waits for its start (side 2)
 //     headless_peer observe <port> <player> <output directory> [option...]
-//         watches the first game listed
+//         watches the first game listed; a hosted save from its snapshot on
 //     headless_peer setup-host <port> <player> <output directory> [option...]
 //         runs the host's set-up screen over the "plain" scenario of
 //         tests/fixtures/mp_host until every side a player may take is taken,
@@ -66,7 +66,8 @@
 // side's fog at the end, a line of '#' and '.' per side), "chat" (its chat
 // log), "result" (the scenario's result), "sent" (every document it sent, as
 // KVL, one after the other) and "received" (every [turn] document that came
-// in from a peer) and "labels" (the map labels at the end); its standard
+// in from a peer), "labels" (the map labels at the end) and "board" (the
+// turn and the state as the first turn received began); its standard
 // output says which turns it played and skipped, whether a played turn ended
 // before its script did, and whether the player ended the host. The working
 // directory (preferences, saves) is "home" there.
@@ -88,6 +89,7 @@
 #include "media/video.hpp"
 #include "multiplayer/multiplayer.hpp"
 #include "multiplayer/multiplayer_connect.hpp"
+#include "multiplayer/multiplayer_ui.hpp"
 #include "multiplayer/multiplayer_wait.hpp"
 #include "network/network.hpp"
 #include "network_adapter/network_adapter.hpp"
@@ -510,6 +512,9 @@ public:
 
 	void play_network_turn() override
 	{
+		if(board_.empty()) {
+			board_ = "turn=" + std::to_string(status_.turn()) + "\n" + final_state();
+		}
 		std::cout << "turn " << status_.turn() << " side " << player_number_ << " received"
 				  << (skip_replay() && status_.turn() < last_replay_turn() ? ", skipping" : "") << "\n";
 		if(options_.hostile && status_.turn() == 1) {
@@ -528,6 +533,9 @@ public:
 	}
 
 	std::string final_state() const { return korvane::test::crossing_state(units_, teams_, gamestate_); }
+
+	/** The turn and the state as the first turn received here began, before any of it was played. */
+	const std::string& board() const { return board_; }
 
 	/** Each side's fog, hex by hex in rows. */
 	std::string fog() const
@@ -583,6 +591,7 @@ private:
 	korvane::test::scripted_input input_;
 	std::unique_ptr<korvane::test::turn_driver> driver_;
 	int moves_this_turn_ = 0;
+	std::string board_;
 };
 
 const char* result_name(level_result r)
@@ -664,6 +673,7 @@ int run(const options& o)
 	hotkey::load_hotkeys(game_cfg);
 
 	network::manager net(1, 0);
+	const network::message_size_scope as_the_game(network::max_server_message_text);
 	network_adapter::hooks_scope hooks;
 	std::ofstream sent(o.out_dir + "/sent");
 	std::ofstream received(o.out_dir + "/received");
@@ -680,11 +690,12 @@ int run(const options& o)
 		entry.level = game_level(o);
 		entry.players = o.wait.empty() ? std::vector<std::string>{"Morwe"} : o.wait;
 	}
-	const korvane::test::entered_game game = korvane::test::enter_game(c, entry);
+	korvane::test::entered_game game = korvane::test::enter_game(c, entry);
 	std::cout << "entered the game as " << o.player << "\n" << std::flush;
 
 	// Each player plays the scenario the host set up, with its own side at the screen.
-	config level = o.mode == game_entry::role::host ? entry.level : game.level;
+	// A guest's level is moved: a hosted save's record is large.
+	config level = o.mode == game_entry::role::host ? entry.level : std::move(game.level);
 	if(level.empty()) {
 		throw std::runtime_error("the server sent no scenario");
 	}
@@ -699,6 +710,22 @@ int run(const options& o)
 		recorder.reset();
 		return 0;
 	}
+	recorder.reset();
+	statistics_clear();
+	game_state state;
+	state.label = "Crossing";
+	if(level["savegame"] == "yes") {
+		// A hosted save goes on from its snapshot, its recorded commands done, as the wait screen and the
+		// campaign loop start it.
+		mp::level_to_gamestate(level, state, true);
+		if(state.snapshot.child("side") == nullptr || !recorder.at_end()) {
+			throw std::runtime_error("the saved game has no position to go on from");
+		}
+		level = state.snapshot;
+		take_from_snapshot(state, level);
+	} else {
+		state.seed_random(20261227);
+	}
 	const config::child_list& sides = level.get_children("side");
 	for(std::size_t i = 0; i < sides.size(); ++i) {
 		const bool mine =
@@ -707,22 +734,18 @@ int run(const options& o)
 	}
 	playmp_controller::set_last_replay_turn(o.skip_to);
 	write_file(o.out_dir + "/level", korvane::test::kvl_string(level));
-
-	recorder.reset();
-	statistics_clear();
-	game_state state;
-	state.label = "Crossing";
-	state.seed_random(20261227);
 	fresh_random_scope numbers(own_numbers(o.player));
 	upload_log log(false);
 	level_result result = level_result::quit;
 	std::string final_state;
+	std::string board;
 	std::string labels;
 	std::string fog;
 	{
 		peer_controller controller(level, state, o, o.skip_to > 1);
 		result = controller.play_scenario({}, log, o.skip_to > 1);
 		final_state = controller.final_state();
+		board = controller.board();
 		labels = controller.labels();
 		fog = controller.fog();
 		std::cout << "the player is the host: " << (controller.is_host() ? "yes" : "no") << "\n";
@@ -732,6 +755,7 @@ int run(const options& o)
 	korvane::test::wait_for_sends();
 
 	write_file(o.out_dir + "/state", final_state);
+	write_file(o.out_dir + "/board", board);
 	write_file(o.out_dir + "/labels", labels);
 	write_file(o.out_dir + "/fog", fog);
 	write_file(o.out_dir + "/stream", korvane::test::kvl_string(recorder.get_commands()));
