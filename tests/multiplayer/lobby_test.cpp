@@ -89,6 +89,12 @@ protected:
 	}
 
 	std::unique_ptr<mp::lobby> make_lobby() { return std::make_unique<mp::lobby>(*disp, game_cfg, chat, gamelist); }
+	/** Wraps @a box and puts it where the lobby's chat box stands. */
+	static void as_chat_box(gui::textbox& box)
+	{
+		box.set_wrapping(true);
+		box.set_location(SDL_Rect{10, 500, 600, 140});
+	}
 
 	const gamemap map{terrain_graphics_cfg(), uniform_map(6, 6)};
 	std::unique_ptr<terrain_display> disp;
@@ -133,8 +139,7 @@ TEST_F(lobby_screen, chat_keeps_1024_messages_and_the_shown_count_in_step)
 TEST_F(lobby_screen, the_chat_box_holds_what_the_history_holds)
 {
 	gui::textbox box(video, 600, "", false);
-	box.set_wrapping(true);
-	box.set_location(SDL_Rect{10, 500, 600, 140});
+	as_chat_box(box);
 	chat.init_textbox(box);
 	// Lines as long as an honest server relays, far more than the history keeps.
 	for(int i = 0; i < 3000; ++i) {
@@ -156,8 +161,7 @@ TEST_F(lobby_screen, the_chat_box_holds_what_the_history_holds)
 	EXPECT_EQ(box.get_position(), box.get_max_position());
 	// Laid out as a box that showed the history from the start.
 	gui::textbox fresh(video, 600, "", false);
-	fresh.set_wrapping(true);
-	fresh.set_location(SDL_Rect{10, 500, 600, 140});
+	as_chat_box(fresh);
 	chat.init_textbox(fresh);
 	// The lines a box renders while it has no scroll bar yet are wider: both laid out again at the width they
 	// share now.
@@ -175,8 +179,7 @@ TEST_F(lobby_screen, the_chat_box_costs_what_it_shows_not_what_it_holds)
 	// box keeps the text of them all and the pictures of those in view.
 	const std::size_t before = korvane::test::heap_in_use();
 	gui::textbox empty(video, 600, "", false);
-	empty.set_wrapping(true);
-	empty.set_location(SDL_Rect{10, 500, 600, 140});
+	as_chat_box(empty);
 	mp::lobby_chat quiet;
 	quiet.init_textbox(empty);
 	empty.draw();
@@ -189,8 +192,7 @@ TEST_F(lobby_screen, the_chat_box_costs_what_it_shows_not_what_it_holds)
 		const std::size_t start = korvane::test::heap_in_use();
 		{
 			gui::textbox box(video, 600, "", false);
-			box.set_wrapping(true);
-			box.set_location(SDL_Rect{10, 500, 600, 140});
+			as_chat_box(box);
 			mp::lobby_chat talk;
 			talk.init_textbox(box);
 			for(int i = 0; i < 3000; ++i) {

@@ -57,6 +57,20 @@ TCPsocket take_doc(config& doc, TCPsocket sock, int timeout_ms = 5000)
 	return got;
 }
 
+// Takes the document waiting for @a sock, which must be refused with an
+// error naming @a message_part; the connection then goes back to idle.
+void expect_refused(TCPsocket sock, const std::string& message_part)
+{
+	config doc;
+	try {
+		worker_pool::take_received(doc, sock);
+		ADD_FAILURE() << "no error raised";
+	} catch(const config::error& e) {
+		EXPECT_NE(e.message.find(message_part), std::string::npos) << e.message;
+	}
+	EXPECT_TRUE(wait_until([&] { return worker_pool::get_socket_status(sock) == worker_pool::status_idle; }));
+}
+
 TCPsocket take_raw(std::vector<char>& bytes, int timeout_ms = 5000)
 {
 	TCPsocket got = nullptr;
@@ -684,15 +698,9 @@ TEST_F(pool_test, decoding_failures_never_end_the_worker)
 		link.peer_write(frame_of(c.payload));
 		worker_pool::request_receive(s);
 		ASSERT_TRUE(wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }));
-		config doc;
-		try {
-			worker_pool::take_received(doc, s);
-			ADD_FAILURE() << "no error raised";
-		} catch(const config::error& e) {
-			EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
-		}
+		expect_refused(s, c.message_part);
 		// The connection stays usable.
-		EXPECT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
+		config doc;
 		link.peer_write(good_frame);
 		worker_pool::request_receive(s);
 		ASSERT_EQ(take_doc(doc, s), s);
@@ -824,20 +832,12 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 		const bool arrived = wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }, 60000);
 		writer.join();
 		ASSERT_TRUE(arrived);
-		{
+		if(c.taken != nullptr) {
 			config doc;
-			if(c.taken != nullptr) {
-				ASSERT_EQ(take_doc(doc, s), s);
-				EXPECT_EQ(doc, *c.taken);
-			} else {
-				try {
-					worker_pool::take_received(doc, s);
-					ADD_FAILURE() << "no error raised";
-				} catch(const config::error& e) {
-					EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
-				}
-				EXPECT_TRUE(wait_until([&] { return worker_pool::get_socket_status(s) == worker_pool::status_idle; }));
-			}
+			ASSERT_EQ(take_doc(doc, s), s);
+			EXPECT_EQ(doc, *c.taken);
+		} else {
+			expect_refused(s, c.message_part);
 		}
 		const long text_kb = static_cast<long>(std::min(c.text.size(), network::max_server_message_text) / 1024);
 		const long grown_kb = peak_resident_kb() - before_kb;
