@@ -264,9 +264,16 @@ std::string check_move(const game_board& board, int side, const map_location& sr
 	const paths reach(board.map, board.units, src, board.teams, false, teleport, *t, 0, false, false);
 	const auto found = reach.routes.find(dst);
 	if(found == reach.routes.end()) {
+		// The first few of the hexes it reaches, and how many more: a unit
+		// of many moves would otherwise fill the log with its whole reach.
+		constexpr std::size_t hexes_named = 8;
 		std::ostringstream msg;
-		for(const auto& r : reach.routes) {
-			msg << "can get to: " << r.first << "\n";
+		std::size_t named = 0;
+		for(auto r = reach.routes.begin(); r != reach.routes.end() && named < hexes_named; ++r, ++named) {
+			msg << "can get to: " << r->first << "\n";
+		}
+		if(reach.routes.size() > named) {
+			msg << "and " << reach.routes.size() - named << " more\n";
 		}
 		const bool stoned = utils::parse_bool(u->second.get_state("stoned"), false);
 		const int moves = u->second.movement_left() == 0 || stoned ? 0 : u->second.movement_left();
