@@ -37,6 +37,13 @@ std::string text_of(const map_location& loc)
 	return out.str();
 }
 
+/** Why the route of a move from @a src to @a dst is refused: its walk cannot go on at @a at. */
+std::string unwalkable(const map_location& src, const map_location& dst, const map_location& at)
+{
+	return "the route of the move " + text_of(src) + " -> " + text_of(dst) + " cannot be walked at " + text_of(at)
+		   + "\n";
+}
+
 /** Empty when the unit is of side @a side, else why @a what may not be given for it. */
 std::string not_owned(const unit& u, int side, const char* what)
 {
@@ -252,9 +259,7 @@ std::string check_move(const game_board& board, int side, const map_location& sr
 		// would have taken it: no search of every hex the unit reaches.
 		const std::size_t broken = route_break(board.map, board.units, board.teams, *walk, teleport, *t);
 		if(walk->front() != src || walk->back() != dst || broken < walk->size()) {
-			const map_location& at = broken < walk->size() ? (*walk)[broken] : walk->back();
-			return "the route of the move " + text_of(src) + " -> " + text_of(dst) + " cannot be walked at "
-				   + text_of(at) + "\n";
+			return unwalkable(src, dst, broken < walk->size() ? (*walk)[broken] : walk->back());
 		}
 		if(route != nullptr) {
 			route->steps.assign(walk->begin(), walk->end() - 1);
@@ -301,6 +306,14 @@ std::string move_command(display_interface* disp, const game_board& board, int s
 	// A recorded move ends where the live walk stopped: what it sighted on
 	// the way did not stop it before there.
 	const bool replaying = record == nullptr;
+	// Nor did anything else, hidden or not: a move no walk could have
+	// recorded is refused before the unit leaves its hex.
+	if(replaying) {
+		const std::size_t walkable = walkable_hexes(board.map, board.units, board.teams, steps, clear_shroud);
+		if(walkable < steps.size()) {
+			return unwalkable(src, dst, steps[walkable]);
+		}
+	}
 	// The unit keeps its way to a goal further on (a computer player walks it
 	// there turn by turn); a replay that skips the walk drops the goal with it.
 	const map_location kept_goal = replaying && !animate ? dst : board.units.find(src)->second.get_goto();
