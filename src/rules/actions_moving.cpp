@@ -217,6 +217,14 @@ walk_plan plan_walk(display_interface* disp, const gamemap& map, unit_map& units
 	while(plan.steps > 0 && units.find(route[plan.steps - 1]) != units.end()) {
 		--plan.steps;
 	}
+	// A walk cut short on a village it was passing ends there as any walk
+	// does: it looks around from it (the village is taken, so the moves are
+	// spent all the same). A replay walks the route as recorded, which ends
+	// there: the same hexes clear and the same units are sighted.
+	if(plan.steps >= 2 && plan.steps < route.size() && should_clear_shroud && uses_maps
+		&& passed_village(route[plan.steps - 1])) {
+		clear_from(route[plan.steps - 1]);
+	}
 	return plan;
 }
 
