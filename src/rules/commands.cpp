@@ -97,9 +97,18 @@ std::string placement(const game_board& board, int side, const map_location& loc
 std::string place_copy(const game_board& board, int side, const unit& u, map_location& loc, replay* record, bool show,
 	const char* what, bool* handlers_ran)
 {
+	std::vector<int> gold_before;
+	for(const team& t : board.teams) {
+		gold_before.push_back(t.gold());
+	}
 	unit placed = u;
 	const std::string res =
 		recruit_unit(board.map, side, board.units, placed, loc, show, true, false, false, handlers_ran);
+	// Undo gives back the cost alone: gold a handler gave or took, even one
+	// that allows undo, would stay and come again with redo.
+	for(std::size_t i = 0; handlers_ran != nullptr && i < board.teams.size() && i < gold_before.size(); ++i) {
+		*handlers_ran = *handlers_ran || board.teams[i].gold() != gold_before[i];
+	}
 	if(res.empty()) {
 		return res;
 	}

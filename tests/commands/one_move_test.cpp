@@ -354,7 +354,9 @@ struct recruit_row
 	bool delayed = false;
 };
 
-// What a recruit's handler did cannot be taken back: such a recruit is final.
+// What a recruit's handler did cannot be taken back: such a recruit is final,
+// and so is one whose handler allows undo but gives gold, which undo would
+// keep and redo give again.
 const recruit_row recruit_rows[] = {
 	{"a recruit without handlers", "", true},
 	{"a recruit whose handler gives gold",
@@ -364,6 +366,10 @@ const recruit_row recruit_rows[] = {
 	{"a prerecruit handler that sets a variable",
 		"[event]\nname=prerecruit\nfirst_time_only=no\n[set_variable]\n"
 		"name=recruited\nvalue=$x1,$y1\n[/set_variable]\n[/event]\n",
+		false},
+	{"a recruit whose handler allows undo and gives gold",
+		"[event]\nname=recruit\nfirst_time_only=no\n[allow_undo]\n[/allow_undo]\n[gold]\nside=1\namount=5\n"
+		"[/gold]\n[/event]\n",
 		false},
 	{"a recruit under fog", "", false, true},
 	{"a recruit under fog with delayed shroud updates", "", true, true, true},
