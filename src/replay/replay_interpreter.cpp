@@ -509,7 +509,8 @@ bool interpreter::move(const config& command, const config& child)
 		return false;
 	}
 	std::vector<map_location> walk;
-	const std::string unreadable = replay::route_of(child, walk);
+	const std::string unreadable =
+		replay::route_of(child, walk, static_cast<std::size_t>(map.width()) * static_cast<std::size_t>(map.height()));
 	if(!unreadable.empty()) {
 		replay::throw_error(unreadable);
 		return false;

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -478,6 +480,20 @@ TEST_F(interpreter_test, unreachable_move_lists_every_reachable_hex)
 	EXPECT_EQ(msg,
 		"can get to: 3,4\ncan get to: 3,5\ncan get to: 4,3\ncan get to: 4,4\ncan get to: 4,5\ncan get to: 5,4\n"
 		"can get to: 5,5\nsrc cannot get to dst: 1 7 4,4 -> 8,8\n");
+}
+
+TEST_F(interpreter_test, an_unreachable_move_of_a_wide_reach_names_its_first_hexes_and_counts_the_rest)
+{
+	// Every reachable hex would make a message as long as the unit's reach.
+	board->units.find(map_location(3, 3))->second.set_movement(3);
+	const std::string msg = error_of(stream(move_cmd(4, 4, 8, 8)));
+	std::size_t named = 0;
+	for(std::size_t at = msg.find("can get to: "); at != std::string::npos; at = msg.find("can get to: ", at + 1)) {
+		++named;
+	}
+	EXPECT_EQ(named, 8u) << msg;
+	EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 10) << msg;
+	EXPECT_NE(msg.find(" more\nsrc cannot get to dst: 3 "), std::string::npos) << msg;
 }
 
 TEST_F(interpreter_test, move_captures_for_the_current_side_and_clears_goto)
