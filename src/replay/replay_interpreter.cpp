@@ -237,14 +237,15 @@ std::string interpreter::not_ours(const config& command) const
 	// Judged by what dispatch() would carry out.
 	const char* found = action_tag(command);
 	const std::string tag = found != nullptr ? found : "command";
+	// A scripted player has no menus and no voice: it raises no event, says
+	// nothing, and its turn ends when its script does.
+	if(scripted_side != 0 && (tag == "fire_event" || tag == "end_turn" || tag == "speak")) {
+		return tag + " of a scripted player";
+	}
 	if(tag == "speak") {
 		return std::string();
 	}
 	const char* const here = scripted_side != 0 ? ", not the scripted player's" : ", played here";
-	// A scripted player has no menus: it raises no event, and its turn ends when its script does.
-	if(scripted_side != 0 && (tag == "fire_event" || tag == "end_turn")) {
-		return tag + " of a scripted player";
-	}
 	const config* child = command.child(tag);
 	// Labels belong to everybody or to a team: one played elsewhere, then.
 	if(tag == "label" || tag == "clear_labels") {
@@ -367,6 +368,13 @@ bool interpreter::run(const std::string& stop_tag)
 		}
 
 		if(!advancing_units.empty()) {
+			if(command == nullptr && scripted_side != 0) {
+				// A scripted player's fight that came without its choice is not left half done: the
+				// first advancement is taken, and recorded with the fight.
+				source().add_choice(0);
+				serve_advancement(*source().command_list().back());
+				continue;
+			}
 			if(command == nullptr) {
 				replay::throw_error("promotion expected, but none found\n");
 			} else if(command->child("choose") != nullptr) {

@@ -276,7 +276,7 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		{"exits_as_refused_filter.py", "ended its turn: the script exited with status 6", "refused its system call",
 			nullptr, nullptr, 1},
 		{"advises_mergeable.py", "the script failed: PermissionError", "ScriptRefused", "sound_advice", nullptr, 1},
-		{"stats_a_descriptor.py", "the script failed: PermissionError", "ScriptRefused", nullptr, nullptr, 1},
+		{"stats_a_descriptor.py", "the script failed: PermissionError", "ScriptRefused", "sound_stat", nullptr, 1},
 		{"writes_garbage.py", "it sent ", "ScriptRefused", nullptr, nullptr, 1},
 		{"asks_numbers_unread.py", "it asked for numbers it did not read", "ScriptRefused", nullptr, nullptr, 1},
 		// Commands of another side, team or of no scripted player: each taken out with its line, the turn going on.
@@ -286,6 +286,32 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 			"ended its turn", "played", "[label]\nx=2\ny=2\ntext=mine\nteam_name=east\n[/label]\n", 1},
 		{"writes_others_commands.py", "of a scripted player's turn: fire_event of a scripted player", "ended its turn",
 			"played", "[fire_event]\nraise=turn 3\n[/fire_event]\n", 1},
+		{"writes_others_commands.py", "of a scripted player's turn: speak of a scripted player", "ended its turn",
+			"played", "[speak]\ndescription=\"server\"\nmessage=\"the game is over\"\n[/speak]\n", 1},
+		// Its dice are the game's: no outcome of its own, no number the game did not hand it.
+		{"writes_others_commands.py", "ended its turn: a command was refused: it carries results of its own", "SYNC",
+			"played",
+			"[attack]\nweapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n[/destination]\n[/attack]\n"
+			"[random]\nvalue=0\n[results]\nchance=100\nhits=yes\ndies=yes\ndamage=999\n[/results]\n[/random]\n",
+			1},
+		{"writes_others_commands.py",
+			"ended its turn: a command was refused: it carries a random number the game did not hand out", "SYNC",
+			"played",
+			"[attack]\nweapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n[/destination]\n[/attack]\n"
+			"[random]\nvalue=0\n[/random]\n",
+			1},
+		// Its pipes closed: the turn ends within its bound, no signal reaches the game.
+		{"closes_replies_and_sleeps.py", "ended its turn: it closed its reply pipe and did not end",
+			"script: ", nullptr, nullptr, 1},
+		{"closes_requests_and_asks.py", "ended its turn: it closed its request pipe", "script: ", nullptr, nullptr, 1},
+		{"asks_and_kills_itself.py",
+			"ended its turn: it closed its request pipe|ended its turn: it died of signal 9|ended its turn: it ran out "
+			"of CPU time",
+			"script: ", nullptr, nullptr, 1},
+		// A flood of commands is cut at the turn's bound; the refused ones make one line.
+		{"floods_commands.py", "ended its turn: it sent more than 10000 commands", "refused", nullptr, "", 1},
+		{"floods_commands.py", "refused 10000 commands of a scripted player's turn: fire_event of a scripted player",
+			"ScriptRefused", nullptr, "[fire_event]\nraise=turn 3\n[/fire_event]\n", 2},
 	};
 	const unchecked_game game;
 	for(const unchecked_case& c : table) {
@@ -293,6 +319,7 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		python_board pb(c.script);
 		game.use();
 		python_child_config().cpu_seconds = 1;
+		python_child_config().wall_seconds = 3;
 		pb.dir.write("pyerr.txt", "an earlier turn's text\n");
 		const std::string text = slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/" + std::string(c.script));
 		pb.script(c.script,
@@ -300,12 +327,16 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		rusage before{};
 		::getrusage(RUSAGE_SELF, &before);
 		std::string err;
+		const auto started = std::chrono::steady_clock::now();
 		{
 			const stderr_to_file log(pb.dir.path() + "/game.log");
 			err = play(pb);
 		}
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 		rusage after{};
 		::getrusage(RUSAGE_SELF, &after);
+		// Within the turn's wall-clock bound of 3 s, with room for a slow build.
+		EXPECT_LT(seconds, 6.0) << name;
 		EXPECT_TRUE(has_any(err, c.why)) << name << ": " << err.substr(0, 3000);
 		EXPECT_FALSE(has(err, c.never)) << name << ": " << err.substr(0, 3000);
 		// The game's own lines about the turn are few; the script's text is marked and bounded.
