@@ -16,6 +16,7 @@
 #include "scenario/game_events.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
+#include "serialization/unicode.hpp"
 #include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
 #include "sides/gamestatus.hpp"
@@ -25,12 +26,15 @@
 #include "units/unit_map.hpp"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +72,9 @@ constexpr int exit_no_filter = 6;
 /** The longest failure line the game logs. */
 constexpr std::size_t failure_limit = 300;
 
+/** The room a text's line that counts what was cut from it takes. */
+constexpr std::size_t count_line_room = 48;
+
 /** The first @a most bytes of @a text, and a line that counts the rest. */
 std::string excerpt(const std::string& text, std::size_t most)
 {
@@ -77,14 +84,45 @@ std::string excerpt(const std::string& text, std::size_t most)
 	return text.substr(0, most) + "\n(" + std::to_string(text.size() - most) + " more bytes)\n";
 }
 
+/**
+ * @a text with every character that moves a terminal's cursor or starts one
+ * of its sequences blanked: the C0 and C1 controls, DEL, the line and
+ * paragraph separators. Text that is no UTF-8 keeps its ASCII alone.
+ */
+std::string printable(const std::string& text)
+{
+	const auto control = [](unsigned c) { return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029; };
+	std::string out;
+	out.reserve(text.size());
+	try {
+		for(utils::utf8_iterator it(text), end = utils::utf8_iterator::end(text); it != end; ++it) {
+			if(control(*it)) {
+				out += ' ';
+			} else {
+				out.append(it.position().first, it.position().second);
+			}
+		}
+	} catch(const utils::invalid_utf8_exception&) {
+		out.clear();
+		for(const char c : text) {
+			const auto byte = static_cast<unsigned char>(c);
+			out += byte >= 0x80 ? '?' : control(byte) ? ' ' : c;
+		}
+	}
+	return out;
+}
+
 /** @a text on one line of at most failure_limit bytes: control characters become blanks. */
 std::string one_line(const std::string& text)
 {
-	std::string line = text.substr(0, failure_limit);
-	for(char& c : line) {
-		if(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-			c = ' ';
+	std::string line = printable(text);
+	if(line.size() > failure_limit) {
+		std::size_t cut = failure_limit;
+		// Whole characters only.
+		while(cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) {
+			--cut;
 		}
+		line.resize(cut);
 	}
 	return line;
 }
@@ -507,7 +545,8 @@ bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_
 				return false;
 			}
 		} else if(const config* done = frame.child("done")) {
-			const std::size_t most = python_child_config().text_limit;
+			// The helper's texts end with its own count of what it cut: room is left for it.
+			const std::size_t most = python_child_config().text_limit + count_line_room;
 			reply.done = true;
 			reply.error_text = excerpt((*done)["error"].str(), most);
 			reply.output = excerpt((*done)["output"].str(), most);
@@ -570,7 +609,7 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 	// All the helper wrote since it was sealed may be the script's: it is logged marked as the script's.
 	std::istringstream lines(reply.error_text + reply.output);
 	for(std::string line; std::getline(lines, line);) {
-		std::cerr << "script: " << line << "\n";
+		std::cerr << "script: " << printable(line) << "\n";
 	}
 	std::cerr << std::flush;
 	{
@@ -583,7 +622,10 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 					  : !reply.failure.empty()   ? "the script failed: " + reply.failure
 												 : "";
 	if(reply.has_memory) {
-		if(python_memory_fits(reply.memory)) {
+		if(!python_memory_well_formed(reply.memory)) {
+			why += (why.empty() ? "" : "; ")
+				   + std::string("its variables are not as set_variable writes them and were not stored");
+		} else if(python_memory_fits(reply.memory)) {
 			own.set_ai_memory(reply.memory);
 		} else {
 			why += (why.empty() ? "" : "; ") + std::string("its variables are longer than ")
@@ -751,14 +793,33 @@ scmp_filter_ctx set_limits(const config& request)
 }
 
 /**
+ * Gives up every capability, for good: a helper of a game run as root is no
+ * root to the script. A system that will not let them go plays no script.
+ */
+void drop_capabilities()
+{
+	// Past the last capability the system knows, or without the right to drop them, nothing is left to drop.
+	for(int cap = 0; cap < 64; ++cap) {
+		::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+	}
+	::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+	__user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+	__user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3]{};
+	if(::syscall(SYS_capset, &header, none) != 0) {
+		std::_Exit(exit_no_limit);
+	}
+}
+
+/**
  * The last thing before the script runs, once it is read and checked: every
- * descriptor but the request and reply pipes closed, none to be made, the
- * system call filter loaded and the [sealed] frame sent, after which all the
- * helper sends may be the script's.
+ * descriptor but the request and reply pipes closed, none to be made, every
+ * capability dropped, the system call filter loaded and the [sealed] frame
+ * sent, after which all the helper sends may be the script's.
  */
 void seal(scmp_filter_ctx filter)
 {
 	::close_range(2, ~0U, 0);
+	drop_capabilities();
 #ifdef KORVANE_CHILD_UNDER_SANITIZER
 	// The sanitizers test whether memory is readable through a pipe of their own.
 	set_limit(RLIMIT_NOFILE, 64, 64);

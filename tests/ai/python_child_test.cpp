@@ -269,7 +269,9 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 	const unchecked_case table[] = {
 		{"seeks_every_descriptor.py", "ended its turn: it sent something that is not a command list", "overwritten",
 			nullptr, nullptr, 1},
-		{"floods_stderr.py", "more bytes)", "error ai: the scripted player of side 1 (floods", "played", nullptr, 0},
+		// What was cut from its 100 MB is counted: all but the kept 16 KiB.
+		{"floods_stderr.py", "(99983612 more bytes)", "error ai: the scripted player of side 1 (floods", "played",
+			nullptr, 0},
 		{"forges_done.py", "script: error ai: forged by the script", "\nerror ai: forged", nullptr, nullptr, 1},
 		{"stores_three_megabytes.py", "its variables are longer than 1048576 bytes and were not stored", "abababab",
 			nullptr, nullptr, 1},
@@ -308,6 +310,8 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 			"ended its turn: it closed its request pipe|ended its turn: it died of signal 9|ended its turn: it ran out "
 			"of CPU time",
 			"script: ", nullptr, nullptr, 1},
+		{"stores_odd_memory.py", "its variables are not as set_variable writes them and were not stored", "9999",
+			nullptr, nullptr, 1},
 		// A flood of commands is cut at the turn's bound; the refused ones make one line.
 		{"floods_commands.py", "ended its turn: it sent more than 10000 commands", "refused", nullptr, "", 1},
 		{"floods_commands.py", "refused 10000 commands of a scripted player's turn: fire_event of a scripted player",
@@ -381,6 +385,19 @@ TEST(python_child, what_a_checked_script_prints_is_its_text_and_no_frame)
 	EXPECT_TRUE(has(slurp(pb.dir.path() + "/pyerr.txt"), "[ai_memory]"));
 }
 
+TEST(python_child, what_a_script_prints_reaches_the_log_without_control_characters)
+{
+	python_board pb("prints_controls.py");
+	pb.script("prints_controls.py", slurp(KORVANE_FIXTURES_DIR "/ais/prints_controls.py"));
+	const std::string err = play(pb);
+	EXPECT_TRUE(has(err, "script: carriage return, escape [2J ]0;title , next line , line separator , paragraph  end"))
+		<< err;
+	for(const char* control : {"\r", "\x1b", "\x07", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+		EXPECT_FALSE(has(err, control)) << err;
+	}
+	EXPECT_FALSE(pb.board->teams[0].ai_memory()["played"].empty());
+}
+
 /** The helper started by this process, or 0 when there is none. */
 pid_t helper_pid()
 {
@@ -414,6 +431,7 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 	std::atomic<bool> over{false};
 	std::vector<std::string> seen;
 	std::string environment;
+	std::string sealed_status;
 	bool sealed = false;
 	std::thread watch([&] {
 		while(!over && !sealed) {
@@ -424,6 +442,7 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 				const std::string status = slurp(proc + "/status");
 				if(has(status, "Seccomp:\t2")) {
 					sealed = true;
+					sealed_status = status;
 					environment = slurp(proc + "/environ");
 					std::error_code ec;
 					for(const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec)) {
@@ -446,6 +465,10 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 	std::istringstream entries(environment);
 	for(std::string entry; std::getline(entries, entry, '\0');) {
 		EXPECT_TRUE(has(entry, "SAN_OPTIONS=")) << entry;
+	}
+	// Nor any capability, even where the game has them all.
+	for(const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) {
+		EXPECT_TRUE(has(sealed_status, std::string(set) + ":\t0000000000000000\n")) << set << "\n" << sealed_status;
 	}
 }
 
