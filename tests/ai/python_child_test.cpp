@@ -515,6 +515,29 @@ TEST(python_child, what_was_done_before_the_garbage_is_kept)
 	EXPECT_TRUE(has(commands_text(recorder.get_commands()), "[move]"));
 }
 
+TEST(python_child, a_fight_sent_without_its_advancement_is_played_and_recorded_whole)
+{
+	const unchecked_game game;
+	// Side 1's spearman has the experience to advance after any fight.
+	config level = ai_fixture("python_board.cfg");
+	(**level.child_range("unit").first)["experience"] = "1000";
+	python_board pb("writes_others_commands.py", level);
+	game.use();
+	ASSERT_NE(pb.board->at(4, 4), nullptr);
+	ASSERT_FALSE(pb.board->at(4, 4)->advances_to().empty());
+	// The fight's numbers are the game's own draws: the command holds none.
+	const std::string attack = "[attack]\nweapon=0\ndefender_weapon=0\n[source]\nx=4\ny=4\n[/source]\n"
+							   "[destination]\nx=5\ny=4\n[/destination]\n[/attack]\n";
+	pb.script("writes_others_commands.py",
+		"#!KPY\ncommand = '''" + attack + "'''\n"
+			+ slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/writes_others_commands.py"));
+	const std::string err = play(pb);
+	EXPECT_FALSE(has(err, "ended its turn")) << err;
+	EXPECT_TRUE(has(commands_text(recorder.get_commands()), "[choose]")) << commands_text(recorder.get_commands());
+	EXPECT_TRUE(pb.board->at(4, 4) == nullptr || pb.board->at(4, 4)->type_id() != "Vell Spearhand");
+	expect_consistent(pb, "advancement");
+}
+
 TEST(python_child, a_child_that_stops_answering_is_killed_and_its_crafted_command_refused)
 {
 	python_board pb("any.py");
