@@ -85,12 +85,14 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 		/** The script's text when it is made here rather than read from the fixtures. */
 		std::string text;
 	};
-	// Checking a long script is bounded as running it is.
+	// A long script of many small pieces is refused before it is parsed, up to exactly the bound in bytes.
 	std::string lists = "#!KPY\nx = [";
 	while(lists.size() < (std::size_t(1) << 20) - 8) {
 		lists += "[],";
 	}
 	lists += "]\n";
+	std::string exact = lists + "#";
+	exact.resize(std::size_t(1) << 20, ' ');
 	const hostile table[] = {
 		{"finally_after_budget.py", "CPU time", ""},
 		{"except_loop.py", "CPU time", ""},
@@ -100,7 +102,8 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 		{"opens_file.py", "ended its turn: the script failed", ""},
 		{"starts_process.py", "ScriptRefused", ""},
 		{"sleeps_forever.py", "ScriptRefused", ""},
-		{"checks_long.py", "MemoryError|CPU time|ended its turn: it |ended its turn: the script exited", lists},
+		{"checks_long.py", "ScriptRefused: the script holds more than 40000 words and signs", lists},
+		{"checks_exactly_the_bound.py", "ScriptRefused: the script holds more than 40000 words and signs", exact},
 	};
 	for(const hostile& h : table) {
 		python_board pb(h.script);
@@ -423,32 +426,35 @@ pid_t helper_pid()
 	return 0;
 }
 
-TEST(python_child, a_running_script_holds_only_its_two_pipes)
+/** What the helper held once its script ran: its status, its environment, its descriptors. */
+struct sealed_helper
 {
-	python_board pb("loops_forever.py");
-	python_child_config().cpu_seconds = 2;
-	pb.script("loops_forever.py", "#!KPY\nwhile True:\n\tpass\n");
-	std::atomic<bool> over{false};
-	std::vector<std::string> seen;
+	std::atomic<bool> sealed{false};
+	std::string status;
 	std::string environment;
-	std::string sealed_status;
-	bool sealed = false;
+	std::vector<std::string> descriptors;
+};
+
+/** Plays side 1 on @a pb and looks at its helper into @a seen once the script runs. */
+void watch_sealed_helper(python_board& pb, sealed_helper& seen)
+{
+	std::atomic<bool> over{false};
 	std::thread watch([&] {
-		while(!over && !sealed) {
+		while(!over && !seen.sealed) {
 			const pid_t pid = helper_pid();
 			if(pid != 0) {
 				const std::string proc = "/proc/" + std::to_string(pid);
 				// The filter is loaded last before the script runs.
 				const std::string status = slurp(proc + "/status");
 				if(has(status, "Seccomp:\t2")) {
-					sealed = true;
-					sealed_status = status;
-					environment = slurp(proc + "/environ");
+					seen.status = status;
+					seen.environment = slurp(proc + "/environ");
 					std::error_code ec;
 					for(const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec)) {
-						seen.push_back(fd.path().filename().string() + " "
-									   + std::filesystem::read_symlink(fd.path(), ec).string());
+						seen.descriptors.push_back(fd.path().filename().string() + " "
+												   + std::filesystem::read_symlink(fd.path(), ec).string());
 					}
+					seen.sealed = true;
 				}
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -457,7 +463,19 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 	play(pb);
 	over = true;
 	watch.join();
-	ASSERT_TRUE(sealed);
+}
+
+TEST(python_child, a_running_script_holds_only_its_two_pipes)
+{
+	python_board pb("loops_forever.py");
+	python_child_config().cpu_seconds = 2;
+	pb.script("loops_forever.py", "#!KPY\nwhile True:\n\tpass\n");
+	sealed_helper helper;
+	watch_sealed_helper(pb, helper);
+	const std::vector<std::string>& seen = helper.descriptors;
+	const std::string& environment = helper.environment;
+	const std::string& sealed_status = helper.status;
+	ASSERT_TRUE(helper.sealed);
 	ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
 	EXPECT_EQ(seen[0].substr(0, 7), "0 pipe:") << seen[0];
 	EXPECT_EQ(seen[1].substr(0, 7), "1 pipe:") << seen[1];
@@ -470,6 +488,36 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 	for(const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) {
 		EXPECT_TRUE(has(sealed_status, std::string(set) + ":\t0000000000000000\n")) << set << "\n" << sealed_status;
 	}
+}
+
+TEST(python_child, the_largest_script_the_bounds_let_through_is_checked_in_little_memory)
+{
+	// The helper's peak resident memory once its script runs, the check done, in KiB.
+	const auto peak = [](const std::string& text) {
+		python_board pb("big.py");
+		python_child_config().cpu_seconds = 2;
+		pb.script("big.py", text);
+		sealed_helper helper;
+		watch_sealed_helper(pb, helper);
+		EXPECT_TRUE(helper.sealed);
+		std::istringstream in(helper.status);
+		for(std::string line; std::getline(in, line);) {
+			if(line.rfind("VmHWM:", 0) == 0) {
+				return std::stol(line.substr(6));
+			}
+		}
+		return 0L;
+	};
+	const std::string loop = "while True:\n\tpass\n";
+	const long small = peak("#!KPY\n" + loop);
+	// Just under the bound of words and signs, each of them a node of its own.
+	std::string names = "#!KPY\na = 0\nx = [";
+	for(int i = 0; i < 19990; ++i) {
+		names += "a,";
+	}
+	const long big = peak(names + "]\n" + loop);
+	EXPECT_GT(small, 0L);
+	EXPECT_LT(big - small, 64L << 10) << small << " KiB, then " << big << " KiB";
 }
 
 TEST(python_child, a_script_too_long_is_refused_before_it_is_checked)
