@@ -366,6 +366,11 @@ bool interpreter::run(const std::string& stop_tag)
 			refuse("choice for a refused advancement");
 			continue;
 		}
+		// A scripted player's choice with no advancement to serve would be played as no action, after its fight.
+		if(scripted_side != 0 && advancing_units.empty() && command != nullptr && command->child("choose") != nullptr) {
+			refuse("choice for no advancement");
+			continue;
+		}
 
 		if(!advancing_units.empty()) {
 			if(command == nullptr && scripted_side != 0) {

@@ -305,6 +305,12 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 			"[attack]\nweapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n[/destination]\n[/attack]\n"
 			"[random]\nvalue=0\n[/random]\n",
 			1},
+		// A fight, its numbers the game's own draws, with a choice for no advancement: the fight is kept whole.
+		{"writes_others_commands.py", "refused 1 command of a scripted player's turn: choice for no advancement",
+			"ended its turn", "played",
+			"[attack]\nweapon=0\ndefender_weapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n"
+			"[/destination]\n[/attack]\n|[choose]\nvalue=0\n[/choose]\n",
+			1},
 		// Its pipes closed: the turn ends within its bound, no signal reaches the game.
 		{"closes_replies_and_sleeps.py", "ended its turn: it closed its reply pipe and did not end",
 			"script: ", nullptr, nullptr, 1},
