@@ -237,9 +237,11 @@ std::string interpreter::not_ours(const config& command) const
 	// Judged by what dispatch() would carry out.
 	const char* found = action_tag(command);
 	const std::string tag = found != nullptr ? found : "command";
-	// A scripted player has no menus and no voice: it raises no event, says
-	// nothing, and its turn ends when its script does.
-	if(scripted_side != 0 && (tag == "fire_event" || tag == "end_turn" || tag == "speak")) {
+	// A scripted player plays only what its module offers: no menu, no voice, no
+	// label, name, clock, disbanding or recall, and its turn ends when its script does.
+	static const char* const unoffered[] = {"fire_event", "end_turn", "speak", "label", "clear_labels", "rename",
+		"disband", "countdown_update", "recall"};
+	if(scripted_side != 0 && std::find(std::begin(unoffered), std::end(unoffered), tag) != std::end(unoffered)) {
 		return tag + " of a scripted player";
 	}
 	if(tag == "speak") {

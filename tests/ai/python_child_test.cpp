@@ -287,8 +287,8 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		// Commands of another side, team or of no scripted player: each taken out with its line, the turn going on.
 		{"writes_others_commands.py", "of a scripted player's turn: advance_unit for side 2", "ended its turn",
 			"played", "[advance_unit]\nx=5\ny=4\n[/advance_unit]\n|[choose]\nvalue=0\n[/choose]\n", 2},
-		{"writes_others_commands.py", "of a scripted player's turn: label for a team, not the scripted player's",
-			"ended its turn", "played", "[label]\nx=2\ny=2\ntext=mine\nteam_name=east\n[/label]\n", 1},
+		{"writes_others_commands.py", "of a scripted player's turn: label of a scripted player", "ended its turn",
+			"played", "[label]\nx=2\ny=2\ntext=mine\nteam_name=east\n[/label]\n", 1},
 		{"writes_others_commands.py", "of a scripted player's turn: fire_event of a scripted player", "ended its turn",
 			"played", "[fire_event]\nraise=turn 3\n[/fire_event]\n", 1},
 		{"writes_others_commands.py", "of a scripted player's turn: speak of a scripted player", "ended its turn",
