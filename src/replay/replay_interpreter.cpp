@@ -237,14 +237,17 @@ std::string interpreter::not_ours(const config& command) const
 	// Judged by what dispatch() would carry out.
 	const char* found = action_tag(command);
 	const std::string tag = found != nullptr ? found : "command";
+	// A scripted player plays only what its module offers: no menu, no voice, no
+	// label, name, clock, disbanding or recall, and its turn ends when its script does.
+	static const char* const unoffered[] = {"fire_event", "end_turn", "speak", "label", "clear_labels", "rename",
+		"disband", "countdown_update", "recall"};
+	if(scripted_side != 0 && std::find(std::begin(unoffered), std::end(unoffered), tag) != std::end(unoffered)) {
+		return tag + " of a scripted player";
+	}
 	if(tag == "speak") {
 		return std::string();
 	}
 	const char* const here = scripted_side != 0 ? ", not the scripted player's" : ", played here";
-	// A scripted player has no menus: it raises no event, and its turn ends when its script does.
-	if(scripted_side != 0 && (tag == "fire_event" || tag == "end_turn")) {
-		return tag + " of a scripted player";
-	}
 	const config* child = command.child(tag);
 	// Labels belong to everybody or to a team: one played elsewhere, then.
 	if(tag == "label" || tag == "clear_labels") {
@@ -365,8 +368,20 @@ bool interpreter::run(const std::string& stop_tag)
 			refuse("choice for a refused advancement");
 			continue;
 		}
+		// A scripted player's choice with no advancement to serve would be played as no action, after its fight.
+		if(scripted_side != 0 && advancing_units.empty() && command != nullptr && command->child("choose") != nullptr) {
+			refuse("choice for no advancement");
+			continue;
+		}
 
 		if(!advancing_units.empty()) {
+			if(command == nullptr && scripted_side != 0) {
+				// A scripted player's fight that came without its choice is not left half done: the
+				// first advancement is taken, and recorded with the fight.
+				source().add_choice(0);
+				serve_advancement(*source().command_list().back());
+				continue;
+			}
 			if(command == nullptr) {
 				replay::throw_error("promotion expected, but none found\n");
 			} else if(command->child("choose") != nullptr) {
