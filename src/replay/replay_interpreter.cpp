@@ -133,7 +133,7 @@ struct sender
 		for(const int side : sides) {
 			out += (out.empty() ? "" : ",") + std::to_string(side);
 		}
-		return (sides.size() == 1 ? "side " : "sides ") + out;
+		return sides.empty() ? "a player without a side" : (sides.size() == 1 ? "side " : "sides ") + out;
 	}
 };
 
