@@ -129,6 +129,10 @@ TEST_F(palette_test, the_shipped_all_group_holds_every_terrain_of_every_group)
 	for(const std::string& must : {"Gg^Vh", "Ww^Vw", "Uu^Vu", "Ww^Bn", "Ww^Bne", "Ww^Bse"}) {
 		EXPECT_NE(std::find(all.begin(), all.end(), must), all.end()) << must;
 	}
+	// More than the cells shown: the last ones are reached by scrolling to the bottom.
+	ASSERT_LT(p.shown_cells(), all.size());
+	p.scroll_bottom();
+	EXPECT_EQ(p.tstart() + p.shown_cells(), all.size());
 	for(const auto& g : p.groups()) {
 		p.set_group(g.id);
 		for(const std::string& code : codes(p.terrains())) {
