@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -261,6 +262,37 @@ TEST_F(TextTest, a_glyph_reaching_left_of_the_image_starts_an_image_of_its_own)
 	}
 	font::cached_text plain("Aj, fly", 14, font::colour_text, 0);
 	EXPECT_EQ(plain.images().size(), 1u);
+}
+
+TEST_F(TextTest, italic_lines_keep_the_spacing_of_plain_ones)
+{
+	// The tips' attributions: each glyph keeps its upright place, the rows lean by a fifth of their height.
+	for(const std::string text : {"\xe2\x80\x94 a note pinned in the map room", "\xe2\x80\x94 der Almanach der Treiber",
+			"\xe2\x80\x94 the Drovers' almanac"}) {
+		SCOPED_TRACE(text);
+		font::cached_text plain(text, 14, font::colour_text, 0);
+		font::cached_text italic(text, 14, font::colour_text, TTF_STYLE_ITALIC);
+		ASSERT_EQ(italic.images().size(), 1u);
+		const surface& image = italic.images().front();
+		EXPECT_EQ(image->h, plain.height());
+		EXPECT_EQ(image->w, plain.width() + static_cast<int>(std::ceil((plain.height() - 1) * 0.2)));
+		EXPECT_EQ(italic.width(), image->w);
+		EXPECT_EQ(font::line_width(text, 14, TTF_STYLE_ITALIC), image->w);
+		// Row by row, the ink of the bottom row is where the upright line has it, the top row's a fifth of the
+		// height further right.
+		const surface& upright = plain.images().front();
+		const auto ink = [](const surface& s, int x, int y) {
+			return (korvane::test::pixel32(s.get(), x, y) & s->format->Amask) != 0;
+		};
+		int same = 0, differ = 0;
+		for(const int y : {upright->h / 2, upright->h - 4}) {
+			const int shift = static_cast<int>(std::lround((upright->h - 1 - y) * 0.2));
+			for(int x = 0; x < upright->w; ++x) {
+				(ink(upright, x, y) == ink(image, x + shift, y) ? same : differ) += 1;
+			}
+		}
+		EXPECT_EQ(differ, 0) << same;
+	}
 }
 
 TEST_F(TextTest, lines_wider_than_a_rectangle_keep_their_width)
