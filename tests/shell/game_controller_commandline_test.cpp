@@ -40,11 +40,11 @@ struct built
 	std::string err;
 };
 
-built build(const std::vector<std::string>& args, unsigned seed = 1)
+built build(const std::vector<std::string>& args, unsigned seed = 1, bool windowless = false)
 {
 	std::srand(seed);
 	std::ostringstream err;
-	built b{build_commandline_level(args, game_cfg(), err), err.str()};
+	built b{build_commandline_level(args, game_cfg(), err, windowless), err.str()};
 	return b;
 }
 
@@ -128,14 +128,6 @@ TEST(commandline_level, defaults_counted_sides_and_side_zero)
 	EXPECT_EQ(side_values(b.level.level, "id")[0], "Wardens");
 }
 
-built build_windowless(const std::vector<std::string>& args)
-{
-	std::srand(1);
-	std::ostringstream err;
-	built b{build_commandline_level(args, game_cfg(), err, true), err.str()};
-	return b;
-}
-
 TEST(commandline_level, without_a_window_a_side_for_a_person_is_refused_by_name_and_option)
 {
 	struct
@@ -155,7 +147,7 @@ TEST(commandline_level, without_a_window_a_side_for_a_person_is_refused_by_name_
 	};
 	for(const auto& c : cases) {
 		SCOPED_TRACE(::testing::PrintToString(c.args));
-		const built b = build_windowless(c.args);
+		const built b = build(c.args, 1, true);
 		EXPECT_EQ(b.level.code, c.code);
 		EXPECT_EQ(b.err, c.err);
 	}

@@ -330,7 +330,12 @@ TEST(game_data, the_german_catalogue_covers_what_a_player_sees_first)
 				informal_texts += "\"" + german[e.msgid] + "\"\n";
 			}
 		}
-		EXPECT_GT(checked, 100u) << domain;
+		// The editor's domain is small: every one of its texts is the editor's own.
+		if(domain == "korvane-editor") {
+			EXPECT_EQ(checked, templ.size()) << domain;
+		} else {
+			EXPECT_GT(checked, 100u) << domain;
+		}
 		EXPECT_TRUE(untranslated.empty()) << domain << ":\n" << untranslated;
 		EXPECT_TRUE(informal_texts.empty()) << domain << ":\n" << informal_texts;
 	}
