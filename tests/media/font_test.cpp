@@ -414,6 +414,28 @@ TEST_F(TextTest, ellipsis)
 	EXPECT_EQ(font::make_text_ellipsis("Name\xff and more text", 14, font::line_width("Name", 14)), "Name");
 }
 
+TEST_F(TextTest, a_bold_line_or_one_that_starts_inside_its_area_is_cut_with_an_ellipsis_to_what_is_left)
+{
+	// A save's name in the load dialog's summary: bold, wider than the same line plain.
+	const std::string text = "2p \xe2\x80\x94 Shallow Crossing Turn 3";
+	const int bold = font::line_width(text, 12, TTF_STYLE_BOLD);
+	ASSERT_GT(bold, font::line_width(text, 12));
+	const SDL_Rect area = rect(100, 100, font::line_width(text, 12) + 2, 40);
+	const SDL_Rect drawn =
+		font::draw_text_line(&video, area, 12, font::colour_text, text, area.x, area.y, false, TTF_STYLE_BOLD);
+	EXPECT_LE(drawn.w, area.w);
+	const std::string cut = font::make_text_ellipsis(text, 12, area.w, true, TTF_STYLE_BOLD);
+	EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+	EXPECT_LE(font::line_width(cut, 12, TTF_STYLE_BOLD), area.w);
+	EXPECT_EQ(drawn.w, font::line_width(cut, 12, TTF_STYLE_BOLD));
+
+	// Half-way into the area, half of it is left.
+	const SDL_Rect right =
+		font::draw_text_line(&video, area, 12, font::colour_text, text, area.x + area.w / 2, area.y + 20, false, 0);
+	EXPECT_LE(right.x + right.w, area.x + area.w);
+	EXPECT_EQ(right.w, font::line_width(font::make_text_ellipsis(text, 12, area.w - area.w / 2, true), 12));
+}
+
 TEST_F(TextTest, shortened_lines_get_a_tooltip_and_centring_uses_the_area_size)
 {
 	const std::string text = "A caption too long for its button";
