@@ -407,6 +407,10 @@ attack_outcome attack_command(display_interface* disp, const game_board& board, 
 	} catch(const end_level_exception& e) {
 		out.ended = std::make_unique<end_level_exception>(e);
 	}
+	// The fight changed both units' hit points, experience and moves.
+	if(disp != nullptr) {
+		disp->refresh_unit_reports();
+	}
 	return out;
 }
 
