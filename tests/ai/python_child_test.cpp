@@ -604,7 +604,7 @@ TEST(python_child, a_child_that_stops_answering_is_killed_and_its_crafted_comman
 	EXPECT_GE(seconds, 1.0);
 	EXPECT_LT(seconds, 4.0);
 	EXPECT_TRUE(has(err, "it stopped answering")) << err;
-	EXPECT_TRUE(has(err, "of a scripted player's turn: move with a unit of side 2")) << err;
+	EXPECT_TRUE(has(err, "of a scripted player's turn: move for side 2 in the turn of side 1")) << err;
 	// The sound move is kept, the move of side 2's unit is not.
 	EXPECT_NE(pb.board->at(4, 5), nullptr);
 	EXPECT_NE(pb.board->at(5, 4), nullptr);
