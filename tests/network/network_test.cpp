@@ -474,6 +474,51 @@ TEST(network_connect, a_host_that_never_answers_is_given_up_and_never_waited_for
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+TEST(network_connect, an_attempt_is_looked_at_without_waiting)
+{
+	korvane::test::hanging_listener silent;
+	if(!silent.hangs()) {
+		GTEST_SKIP() << "this system answers every connection request";
+	}
+	const int port = free_port();
+	threading::manager threads;
+	network::manager layer(1, 0);
+	network::server_manager server(port);
+	{
+		// Each look at the clock is a second later: the time limit passes within a few looks.
+		std::atomic<std::uint32_t> now{1000};
+		const lg::clock_scope clock(lg::clock{[&] { return now += 1000; }});
+		network::connect_attempt hanging("127.0.0.1", silent.port());
+		int looks = 0;
+		try {
+			while(hanging.poll() == 0) {
+				++looks;
+			}
+			ADD_FAILURE() << "connected to a host that never answers";
+		} catch(const network::error& e) {
+			EXPECT_EQ(e.message, "Could not connect to host");
+		}
+		EXPECT_GE(looks, 1);
+		EXPECT_LE(looks, 10);
+	}
+	// One that is made shows up at a later look, and is the layer's connection from then on.
+	network::connect_attempt attempt("127.0.0.1", port);
+	network::connection made = 0;
+	for(int i = 0; i < 500 && made == 0; ++i) {
+		made = attempt.poll(10);
+	}
+	ASSERT_NE(made, 0);
+	EXPECT_EQ(attempt.poll(), made);
+	EXPECT_EQ(network::connection_count(), 1);
+	EXPECT_NE(accept_within(), 0);
+	// Given up while under way: nothing is left in the layer.
+	{
+		network::connect_attempt given_up("127.0.0.1", silent.port());
+		EXPECT_EQ(given_up.poll(), 0);
+	}
+	EXPECT_EQ(network::connection_count(), 2);
+}
+
 TEST(network_connect, hosts_that_would_listen_are_refused)
 {
 	const int port = free_port();
