@@ -875,9 +875,13 @@ void check_error()
 		return;
 	}
 	close_released_sockets();
-	if(TCPsocket sock = worker_pool::take_failed_socket()) {
+	bool sent_too_long = false;
+	if(TCPsocket sock = worker_pool::take_failed_socket(&sent_too_long)) {
 		if(const connection n = connection_of(sock)) {
-			throw error(_("Client disconnected"), n);
+			throw error(sent_too_long ? _("The other side sent a message larger than this game accepts, so the "
+										  "connection was closed.")
+									  : _("Client disconnected"),
+				n);
 		}
 	}
 }

@@ -173,7 +173,10 @@ bool disconnect(connection connection_num = 0);
 /** The next receive call raises an error with an empty message for this connection. */
 void queue_disconnect(connection connection_num);
 
-/** Raises error "Client disconnected" for a connection whose socket failed in the worker pool. */
+/**
+ * Raises error "Client disconnected" for a connection whose socket failed in
+ * the worker pool, or one that names a message too large when its peer sent one.
+ */
 void check_error();
 
 /** The same as check_error(); both arguments are ignored. */

@@ -1224,6 +1224,36 @@ TEST_F(network_small_pool, peers_that_never_read_do_not_starve_an_honest_peer)
 	EXPECT_EQ(network::get_pending_stats().buffer_count, 0u);
 }
 
+/** Receives once; true, with the error in @a caught, when that raised one. */
+bool receive_raises(network::error& caught)
+{
+	try {
+		config got;
+		network::receive_data(got);
+	} catch(const network::error& e) {
+		caught = e;
+		return true;
+	}
+	return false;
+}
+
+TEST_F(network_small_pool, a_frame_longer_than_a_message_may_be_is_named_as_such)
+{
+	const network::message_size_scope bound(1 << 20);
+	network_log_capture log(0);
+	const int port = free_port();
+	network::server_manager server(port);
+	auto peer = raw_connection(port);
+	peer.first->write(be32(64 << 20));
+	network::error caught;
+	ASSERT_TRUE(wait_until([&] { return receive_raises(caught); }, 3000));
+	EXPECT_EQ(caught.message,
+		"The other side sent a message larger than this game accepts, so the connection was closed.");
+	EXPECT_EQ(caught.connection, peer.second);
+	EXPECT_NE(log.text().find("refused a frame of 67108864 bytes"), std::string::npos) << log.text();
+	EXPECT_TRUE(network::disconnect(peer.second));
+}
+
 TEST_F(network_small_pool, a_frame_too_slow_to_finish_drops_its_connection)
 {
 	worker_pool::limits l;
@@ -1242,14 +1272,7 @@ TEST_F(network_small_pool, a_frame_too_slow_to_finish_drops_its_connection)
 	ASSERT_TRUE(wait_until([&] {
 		slow.first->write("y");
 		SDL_Delay(20);
-		try {
-			config got;
-			network::receive_data(got);
-		} catch(const network::error& e) {
-			caught = e;
-			return true;
-		}
-		return false;
+		return receive_raises(caught);
 	}, 3000));
 	EXPECT_GE(real_ticks() - start, 290u);
 	EXPECT_EQ(caught.message, "Client disconnected");
