@@ -194,6 +194,22 @@ bool can_break(utils::wide_char previous, utils::wide_char c)
 	return !cannot_begin_line(c) && !cannot_end_line(previous) && (is_wide(previous) || is_wide(c));
 }
 
+/**
+ * A continuation line's own text that the line's markup prefix would read
+ * on as markup ("<unknown>" as a colour, "#1" as red) gets '^' after the
+ * prefix, which ends it: the line shows every character.
+ */
+void keep_text_literal(std::string& line, const std::string& prefix)
+{
+	if(line.size() <= prefix.size() || (!prefix.empty() && prefix.back() == '^')) {
+		return;
+	}
+	const char c = line[prefix.size()];
+	if(is_markup_char(c) || c == '<' || c == '\\') {
+		line.insert(prefix.size(), 1, '^');
+	}
+}
+
 /** Whether @a line holds nothing but its markup prefix. */
 bool no_text_yet(const std::string& line, const std::string& prefix)
 {
@@ -256,7 +272,7 @@ std::string word_wrap_text(const std::string& unwrapped, int size, int max_width
 	std::string wrapped, current_line, current_word, line_prefix;
 	int line_size = size, line_style = 0;
 	int line_width = 0, total_height = 0;
-	bool first_line = true, start_of_line = true;
+	bool first_line = true, start_of_line = true, continued = false;
 
 	for(;;) {
 		if(start_of_line) {
@@ -329,7 +345,12 @@ std::string word_wrap_text(const std::string& unwrapped, int size, int max_width
 			if(!first_line) {
 				wrapped += '\n';
 			}
+			if(continued) {
+				font::keep_text_literal(current_line, line_prefix);
+			}
 			wrapped += current_line;
+			// A line after a wrap, not after a line break of the text.
+			continued = !start_of_line;
 			current_line = line_prefix;
 			if(max_lines > 0 && --max_lines == 0) {
 				break;

@@ -67,9 +67,8 @@ struct pending_handshake
 	std::size_t received = 0;
 };
 
-// Process-wide state of the layer. Touched by the main thread, and by a
-// connect() attempt's thread only while the main thread waits inside
-// threading::async_operation::execute with the operation's guard released.
+// Process-wide state of the layer, touched by the main thread only: a
+// connection attempt's thread opens its socket, which the main thread enters here.
 connection next_connection_number = 1;
 std::map<connection, connection_entry> connection_map;
 std::vector<connection> sockets;
@@ -339,110 +338,6 @@ void take_queued_connections()
 	}
 }
 
-/** The caller's waiter, which also gives up once @a expired says so. */
-class bounded_waiter : public threading::waiter
-{
-public:
-	bounded_waiter(threading::waiter& inner, std::function<bool()> expired)
-		: inner_(inner), expired_(std::move(expired))
-	{
-	}
-	ACTION poll() override { return inner_.poll() == abort_waiting || expired_() ? abort_waiting : keep_waiting; }
-
-private:
-	threading::waiter& inner_;
-	std::function<bool()> expired_;
-};
-
-class connect_operation : public threading::async_operation
-{
-public:
-	/** Listening binds @a port on every address; otherwise the attempt connects to @a host. */
-	connect_operation(const std::string& host, int port, bool listening)
-		: host_(host), port_(port), listening_(listening)
-	{
-	}
-
-	void run() override;
-
-	const char* error_text() const { return error_text_; }
-	connection result() const { return result_; }
-
-private:
-	std::string host_;
-	int port_;
-	bool listening_;
-	const char* error_text_ = nullptr;
-	connection result_ = 0;
-};
-
-void connect_operation::run()
-{
-	const bool listening = listening_;
-	IPaddress ip;
-	if(!listening && host_.empty()) {
-		error_text_ = "Could not connect to host";
-		return;
-	}
-	if(SDLNet_ResolveHost(&ip, listening ? nullptr : host_.c_str(), static_cast<Uint16>(port_)) == -1) {
-		error_text_ = "Could not connect to host";
-		return;
-	}
-	// SDL_net listens on an address of any host or none: a connection never may.
-	if(!listening && (ip.host == INADDR_ANY || ip.host == INADDR_NONE)) {
-		error_text_ = "Could not connect to host";
-		return;
-	}
-	TCPsocket sock = SDLNet_TCP_Open(&ip);
-	if(sock == nullptr) {
-		error_text_ = listening ? "Could not bind to port" : "Could not connect to host";
-		return;
-	}
-	// The workers wait on partial sends and reads themselves; a blocking
-	// socket would stall them past their time limits.
-	if(!platform::set_nonblocking(sock)) {
-		SDLNet_TCP_Close(sock);
-		error_text_ = listening ? "Could not bind to port" : "Could not connect to host";
-		return;
-	}
-
-	if(listening) {
-		// SDL_net listens with a backlog of 5: a burst of connections between
-		// two passes of the caller's loop would be turned away by the system.
-		if(!platform::widen_backlog(sock)) {
-			WRN_NW << "could not widen the listening socket's backlog\n";
-		}
-		threading::lock l(guard);
-		result_ = register_connection(sock, "", port_);
-		return;
-	}
-
-	if(!send_be32(sock, 0)) {
-		SDLNet_TCP_Close(sock);
-		error_text_ = "Could not send initial handshake";
-		return;
-	}
-
-	threading::lock l(guard);
-	DBG_NW << "sent handshake...\n";
-	if(aborted) {
-		DBG_NW << "connect operation aborted by calling thread\n";
-		SDLNet_TCP_Close(sock);
-		return;
-	}
-	if(main_socket_set == nullptr
-		|| SDLNet_AddSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
-		SDLNet_TCP_Close(sock);
-		error_text_ = "Could not add socket to socket set";
-		return;
-	}
-	result_ = register_connection(sock, host_, port_);
-	polled_connections.insert(result_);
-	awaiting_reply.insert(result_);
-	sockets.push_back(result_);
-	notify_finished();
-}
-
 // Reads (part of) the handshake reply of a connection we opened.
 void read_handshake_reply(connection n, connection_entry& entry)
 {
@@ -578,6 +473,103 @@ void ping_timeout_check(connection n)
 
 } // namespace
 
+// Opens a socket, on a thread of its own or on the caller's, and touches
+// nothing of the layer's tables: publish() enters the socket there on the
+// calling thread.
+class connect_operation : public threading::async_operation
+{
+public:
+	/** Listening binds @a port on every address; otherwise the attempt connects to @a host. */
+	connect_operation(const std::string& host, int port, bool listening)
+		: host_(host), port_(port), listening_(listening)
+	{
+	}
+	// A socket never published is closed with the operation, on whichever thread ends it.
+	~connect_operation() override
+	{
+		if(sock_ != nullptr) {
+			SDLNet_TCP_Close(sock_);
+		}
+	}
+
+	void run() override;
+	/** After run(), on the calling thread: the new connection; raises error when the attempt failed. */
+	connection publish();
+
+private:
+	std::string host_;
+	int port_;
+	bool listening_;
+	const char* error_text_ = nullptr;
+	TCPsocket sock_ = nullptr;
+};
+
+void connect_operation::run()
+{
+	IPaddress ip;
+	if(!listening_ && host_.empty()) {
+		error_text_ = "Could not connect to host";
+		return;
+	}
+	if(SDLNet_ResolveHost(&ip, listening_ ? nullptr : host_.c_str(), static_cast<Uint16>(port_)) == -1) {
+		error_text_ = "Could not connect to host";
+		return;
+	}
+	// SDL_net listens on an address of any host or none: a connection never may.
+	if(!listening_ && (ip.host == INADDR_ANY || ip.host == INADDR_NONE)) {
+		error_text_ = "Could not connect to host";
+		return;
+	}
+	TCPsocket sock = SDLNet_TCP_Open(&ip);
+	if(sock == nullptr) {
+		error_text_ = listening_ ? "Could not bind to port" : "Could not connect to host";
+		return;
+	}
+	// The workers wait on partial sends and reads themselves; a blocking
+	// socket would stall them past their time limits.
+	if(!platform::set_nonblocking(sock)) {
+		SDLNet_TCP_Close(sock);
+		error_text_ = listening_ ? "Could not bind to port" : "Could not connect to host";
+		return;
+	}
+
+	if(listening_) {
+		// SDL_net listens with a backlog of 5: a burst of connections between
+		// two passes of the caller's loop would be turned away by the system.
+		if(!platform::widen_backlog(sock)) {
+			WRN_NW << "could not widen the listening socket's backlog\n";
+		}
+	} else if(!send_be32(sock, 0)) {
+		SDLNet_TCP_Close(sock);
+		error_text_ = "Could not send initial handshake";
+		return;
+	}
+	DBG_NW << "socket opened\n";
+	threading::lock l(guard);
+	sock_ = sock;
+}
+
+connection connect_operation::publish()
+{
+	if(error_text_ != nullptr) {
+		throw error(error_text_);
+	}
+	TCPsocket sock = std::exchange(sock_, nullptr);
+	if(listening_) {
+		return register_connection(sock, "", port_);
+	}
+	if(main_socket_set == nullptr
+		|| SDLNet_AddSocket(main_socket_set, reinterpret_cast<SDLNet_GenericSocket>(sock)) == -1) {
+		SDLNet_TCP_Close(sock);
+		throw error("Could not add socket to socket set");
+	}
+	const connection n = register_connection(sock, host_, port_);
+	polled_connections.insert(n);
+	awaiting_reply.insert(n);
+	sockets.push_back(n);
+	return n;
+}
+
 error::error(const std::string& msg, ::network::connection sock) : message_error(msg), connection(sock)
 {
 	if(connection != 0) {
@@ -656,10 +648,7 @@ server_manager::server_manager(int port, CREATE_SERVER mode) : owns_socket_(fals
 	try {
 		connect_operation op("", port, true);
 		op.run();
-		if(op.error_text() != nullptr) {
-			throw error(op.error_text());
-		}
-		const connection n = op.result();
+		const connection n = op.publish();
 		listening_socket = find_connection_entry(n).socket;
 		listening_connection = n;
 		DBG_NW << "server socket initialized: " << static_cast<const void*>(listening_socket) << "\n";
@@ -705,39 +694,64 @@ int connection_count()
 	return static_cast<int>(sockets.size());
 }
 
-connection connect(const std::string& host, int port, threading::waiter& w)
+connect_attempt::connect_attempt(const std::string& host, int port)
+	: op_(new connect_operation(host, port, false)), started_(ticks_now())
 {
-	auto* op = new connect_operation(host, port, false);
+	op_->start();
+}
+
+connect_attempt::~connect_attempt()
+{
+	give_up();
+}
+
+void connect_attempt::give_up()
+{
+	if(op_ != nullptr && op_->abandon() == threading::async_operation::operation_completed) {
+		delete op_;
+	}
+	// Otherwise the attempt's own thread deletes it when it ends.
+	op_ = nullptr;
+}
+
+connection connect_attempt::poll(unsigned int wait_ms)
+{
+	if(op_ == nullptr) {
+		return made_;
+	}
+	const threading::async_operation::POLL_RESULT res = op_->poll(wait_ms);
+	if(res == threading::async_operation::job_finished) {
+		const std::unique_ptr<connect_operation> owner(std::exchange(op_, nullptr));
+		made_ = owner->publish();
+		return made_;
+	}
 	// A host that drops packets holds the system's connect for minutes: the
 	// caller stops waiting long before, and the attempt's thread is left to end.
-	const std::uint32_t started = ticks_now();
-	bool timed_out = false;
-	bounded_waiter bounded(w, [&] {
-		timed_out = ticks_now() - started >= connect_timeout_ms;
-		return timed_out;
-	});
-	if(op->execute(bounded) == threading::async_operation::operation_aborted) {
-		// The attempt's own thread deletes it when it ends.
-		if(timed_out) {
-			throw error("Could not connect to host");
+	if(res == threading::async_operation::job_wait_failed || ticks_now() - started_ >= connect_timeout_ms) {
+		give_up();
+		throw error("Could not connect to host");
+	}
+	return 0;
+}
+
+connection connect(const std::string& host, int port, threading::waiter& w)
+{
+	connect_attempt attempt(host, port);
+	for(;;) {
+		if(w.poll() != threading::waiter::keep_waiting) {
+			return 0;
 		}
-		return 0;
+		if(const connection n = attempt.poll(20)) {
+			return n;
+		}
 	}
-	const std::unique_ptr<connect_operation> owner(op);
-	if(op->error_text() != nullptr) {
-		throw error(op->error_text());
-	}
-	return op->result();
 }
 
 connection connect_blocking(const std::string& host, int port)
 {
 	connect_operation op(host, port, false);
 	op.run();
-	if(op.error_text() != nullptr) {
-		throw error(op.error_text());
-	}
-	return op.result();
+	return op.publish();
 }
 
 connection accept_connection()
@@ -861,9 +875,13 @@ void check_error()
 		return;
 	}
 	close_released_sockets();
-	if(TCPsocket sock = worker_pool::take_failed_socket()) {
+	bool sent_too_long = false;
+	if(TCPsocket sock = worker_pool::take_failed_socket(&sent_too_long)) {
 		if(const connection n = connection_of(sock)) {
-			throw error(_("Client disconnected"), n);
+			throw error(sent_too_long ? _("The other side sent a message larger than this game accepts, so the "
+										  "connection was closed.")
+									  : _("Client disconnected"),
+				n);
 		}
 	}
 }

@@ -9,9 +9,9 @@
 // 4-byte handshake that tells every accepted peer its number, and the ping
 // bookkeeping of a client.
 //
-// Threads: every function here is called from the main thread only. The one
-// other thread that touches the tables is the thread of a connect() attempt,
-// and only while the main thread waits for it inside connect().
+// Threads: every function here is called from the main thread only. A
+// connection attempt opens its socket on a thread of its own, which touches
+// none of the layer's tables: the main thread enters the socket there.
 
 #include "base/log.hpp"
 #include "base/message_error.hpp"
@@ -124,6 +124,36 @@ constexpr unsigned int connect_timeout_ms = 10000;
  */
 connection connect(const std::string& host, int port, threading::waiter& w);
 
+class connect_operation;
+
+/**
+ * A connection attempt on a thread of its own that the caller looks at now
+ * and then instead of waiting for it; hosts as for connect. Destroying it
+ * while it runs gives it up (a socket it opens after that is closed).
+ */
+class connect_attempt
+{
+public:
+	connect_attempt(const std::string& host, int port);
+	~connect_attempt();
+	connect_attempt(const connect_attempt&) = delete;
+	connect_attempt& operator=(const connect_attempt&) = delete;
+
+	/**
+	 * Waits up to @a wait_ms (0: only looks): the new connection once made,
+	 * 0 while the attempt goes on; raises error when it failed or was not made
+	 * within connect_timeout_ms of the start.
+	 */
+	connection poll(unsigned int wait_ms = 0);
+
+private:
+	void give_up();
+
+	connect_operation* op_;
+	std::uint32_t started_;
+	connection made_ = 0;
+};
+
 /** Opens a connection on the calling thread; hosts as for connect. */
 connection connect_blocking(const std::string& host, int port);
 
@@ -143,7 +173,10 @@ bool disconnect(connection connection_num = 0);
 /** The next receive call raises an error with an empty message for this connection. */
 void queue_disconnect(connection connection_num);
 
-/** Raises error "Client disconnected" for a connection whose socket failed in the worker pool. */
+/**
+ * Raises error "Client disconnected" for a connection whose socket failed in
+ * the worker pool, or one that names a message too large when its peer sent one.
+ */
 void check_error();
 
 /** The same as check_error(); both arguments are ignored. */

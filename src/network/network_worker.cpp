@@ -48,6 +48,8 @@ struct shard
 	std::vector<TCPsocket> read_requests;
 	std::map<TCPsocket, socket_status> sockets_locked;
 	int failed_count = 0;
+	// Failed sockets whose peer sent a frame longer than a message may be.
+	std::set<TCPsocket> sent_too_long;
 	int idle_workers = 0;
 	// Idle workers waiting on work_signal that no signal has been sent for yet.
 	int waiting_workers = 0;
@@ -183,6 +185,7 @@ void spawn_worker(shard& sh, std::uintptr_t index)
 // reused for a later socket, so no tables may survive it. pool_mutex held.
 void forget_socket(shard& sh, TCPsocket sock)
 {
+	sh.sent_too_long.erase(sock);
 	erase_requests(sh, sock);
 	forget_schemas(sock);
 	forget_statistics(sock);
@@ -585,6 +588,7 @@ int worker_loop(void* shard_arg)
 
 		socket_status result = status_failed;
 		read_outcome outcome = read_outcome::failed;
+		bool too_long = false;
 		write_outcome written = write_outcome::failed;
 		std::size_t sent = 0;
 		const auto turn_start = pool_now();
@@ -610,6 +614,7 @@ int worker_loop(void* shard_arg)
 						result = status_idle;
 					}
 				} else if(outcome == read_outcome::failed) {
+					too_long = frame->too_long;
 					frame.reset();
 				} else {
 					result = status_idle;
@@ -672,6 +677,9 @@ int worker_loop(void* shard_arg)
 			it->second = result;
 			if(result == status_failed) {
 				++sh.failed_count;
+				if(too_long) {
+					sh.sent_too_long.insert(sock);
+				}
 			} else if(frame) {
 				// The rest of the frame is read when it comes, by whichever worker is free then.
 				parked_frame& p = sh.parked[sock];
@@ -976,7 +984,7 @@ TCPsocket take_released_socket()
 	return sock;
 }
 
-TCPsocket take_failed_socket()
+TCPsocket take_failed_socket(bool* sent_too_long)
 {
 	shard& sh = shard0();
 	threading::lock l(sh.pool_mutex);
@@ -987,6 +995,9 @@ TCPsocket take_failed_socket()
 			}
 			const TCPsocket sock = it->first;
 			--sh.failed_count;
+			if(sent_too_long != nullptr) {
+				*sent_too_long = sh.sent_too_long.count(sock) != 0;
+			}
 			sh.sockets_locked.erase(it);
 			forget_socket(sh, sock);
 			return sock;

@@ -206,8 +206,12 @@ bool release_socket(TCPsocket sock);
 /** A socket whose release waited for a worker and is done now; null when none. */
 TCPsocket take_released_socket();
 
-/** A socket whose last transfer failed, forgotten as it is returned; null when none. */
-TCPsocket take_failed_socket();
+/**
+ * A socket whose last transfer failed, forgotten as it is returned; null
+ * when none. @a sent_too_long tells whether its peer sent a frame longer
+ * than a message may be.
+ */
+TCPsocket take_failed_socket(bool* sent_too_long = nullptr);
 
 network::pending_statistics pending_totals();
 /** Bytes of the payloads waiting for sockets, each shared payload counted once (those being written aside). */

@@ -224,38 +224,71 @@ std::size_t detached_thread_count()
 
 async_operation::RESULT async_operation::execute(waiter& w)
 {
-	// guard stays locked except inside the timed waits, so run() can only
-	// publish while we are waiting, and we only set aborted while holding it.
-	std::optional<lock> held(std::in_place, guard);
-	thread t(&run_async_operation, this);
+	start();
 	for(;;) {
 		bool give_up = false;
 		try {
 			give_up = w.poll() != waiter::keep_waiting;
 		} catch(...) {
 			// A closed window: never wait for a job that may hang.
-			aborted = true;
-			t.detach();
-			held.reset();
+			if(abandon() == operation_completed) {
+				// Finished meanwhile: nobody else deletes it.
+				delete this;
+			}
 			throw;
 		}
 		if(give_up) {
 			break;
 		}
-		const condition::wait_timeout_result res = finished_condition.wait_timeout(guard, 20);
-		if(res == condition::wait_signalled || finished) {
-			held.reset();
-			t.join();
+		const POLL_RESULT res = poll(20);
+		if(res == job_finished) {
 			return operation_completed;
 		}
-		if(res == condition::wait_failed) {
+		if(res == job_wait_failed) {
 			break;
 		}
 	}
-	aborted = true;
-	t.detach();
-	held.reset();
-	return operation_aborted;
+	return abandon();
+}
+
+void async_operation::start()
+{
+	thread_ = std::make_unique<thread>(&run_async_operation, this);
+}
+
+async_operation::POLL_RESULT async_operation::poll(unsigned int timeout_ms)
+{
+	{
+		lock l(guard);
+		if(!finished && timeout_ms > 0) {
+			const condition::wait_timeout_result res = finished_condition.wait_timeout(guard, timeout_ms);
+			if(res == condition::wait_failed && !finished) {
+				return job_wait_failed;
+			}
+		}
+		if(!finished) {
+			return job_running;
+		}
+	}
+	// The job's thread only has to return now.
+	thread_.reset();
+	return job_finished;
+}
+
+async_operation::RESULT async_operation::abandon()
+{
+	{
+		lock l(guard);
+		if(!finished) {
+			aborted = true;
+			thread_->detach();
+			thread_.reset();
+			// From here on the job's thread owns the operation.
+			return operation_aborted;
+		}
+	}
+	thread_.reset();
+	return operation_completed;
 }
 
 bool async_operation::notify_finished()

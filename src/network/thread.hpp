@@ -158,6 +158,31 @@ public:
 	 */
 	RESULT execute(waiter& w);
 
+	enum POLL_RESULT
+	{
+		job_running = 0,
+		job_finished = 1,
+		job_wait_failed = 2
+	};
+
+	/**
+	 * Starts the job on a thread of its own and returns at once: then poll()
+	 * it until it has finished, or abandon() it.
+	 */
+	void start();
+	/**
+	 * Waits up to @a timeout_ms (0: only looks) for the started job. On
+	 * job_finished its thread has ended and the caller owns the operation.
+	 */
+	POLL_RESULT poll(unsigned int timeout_ms);
+	/**
+	 * Gives up on the started job. operation_aborted: its own thread deletes
+	 * it when run() returns and the caller must not touch it again;
+	 * operation_completed: it had finished, its thread has ended, and the
+	 * caller owns it.
+	 */
+	RESULT abandon();
+
 	virtual void run() = 0;
 
 	bool notify_finished();
@@ -169,6 +194,8 @@ protected:
 	bool aborted = false;
 	condition finished_condition;
 	bool finished = false;
+	/** The job's thread from start() until it is joined or let go. */
+	std::unique_ptr<thread> thread_;
 	// Declared last so it is destroyed first.
 	mutex guard;
 };

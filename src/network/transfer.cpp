@@ -129,6 +129,7 @@ read_outcome read_available(TCPsocket sock, partial_frame& f, std::size_t budget
 			f.length = read_be32(f.prefix);
 			if(f.length - 1u > longest_frame() - 1u) {
 				ERR_NW << "refused a frame of " << f.length << " bytes: empty, or longer than a message may be\n";
+				f.too_long = f.length != 0;
 				return read_outcome::failed;
 			}
 			start_message(sock, false, f.length);

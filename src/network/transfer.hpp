@@ -38,6 +38,8 @@ struct partial_frame
 	// The base of the frame's own deadline, once a byte came.
 	clock_type::time_point first_byte;
 	int fd = -1;
+	// Refused from its length prefix: longer than a message may be.
+	bool too_long = false;
 };
 
 using frame_ptr = std::unique_ptr<partial_frame>;

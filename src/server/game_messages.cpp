@@ -4,6 +4,7 @@
 #include "server/server.hpp"
 
 #include "base/log.hpp"
+#include "network/network.hpp"
 #include "server/lobby.hpp"
 #include "server/log_escape.hpp"
 
@@ -22,12 +23,17 @@ const char* const description_keys[] = {"mp_scenario", "observer", "mp_village_g
 	"mp_fog", "mp_shroud", "mp_use_map_settings", "mp_countdown", "mp_countdown_init_time",
 	"mp_countdown_turn_bonus", "mp_countdown_reservoir_time", "mp_countdown_action_bonus", "hash"};
 
+static_assert(most_listed_games * (max_listed_map_text + listed_game_rest) < network::max_server_message_text,
+	"the whole list must fit a client's message bound");
+
 /** Copies what the lobby shows of a scenario onto its lobby entry. */
 void copy_description(simple_kvl::node& desc, simple_kvl::node& level, bool first_scenario)
 {
 	// A shrouded map is not shown to the lobby.
 	if(!level.attr("mp_shroud").to_bool(false)) {
-		desc.set_attr_dup("map_data", level.attr("map_data"));
+		const simple_kvl::string_span& map = level.attr("map_data");
+		const bool listed = static_cast<std::size_t>(map.size()) <= max_listed_map_text;
+		desc.set_attr_dup("map_data", listed ? map : simple_kvl::string_span());
 	}
 	const simple_kvl::node* era = level.child("era");
 	desc.set_attr_dup("mp_era", era == nullptr ? simple_kvl::string_span() : era->attr("id"));

@@ -7,6 +7,21 @@
 
 #include <cstddef>
 
+// A user who logs in, leaves a game or is refused a join is sent the whole
+// list in one message, and a client takes no message whose text passes
+// network::max_server_message_text (16 MiB). The transport watches at most
+// 512 sockets, so the list holds at most as many games: each carries its map
+// into the list only up to max_listed_map_text (a 40x40 map as the editor
+// writes it, about 75x75 without padding), and a larger one is listed
+// without it (the lobby shows that game without a preview).
+
+/** The most map text a listed game carries into the lobby list. */
+constexpr std::size_t max_listed_map_text = 24 * 1024;
+/** The most games the list holds: one per socket the transport watches. */
+constexpr std::size_t most_listed_games = 512;
+/** The most the rest of an honest game's entry and its host's [user] take: names of 256 characters. */
+constexpr std::size_t listed_game_rest = 6 * 1024;
+
 namespace simple_kvl {
 class document;
 class node;

@@ -1,7 +1,6 @@
 #include "server/network_transport.hpp"
 
 #include "base/log.hpp"
-#include "network/thread.hpp"
 
 #define LOG_SERVER INF_LOG(lg::log_domain_server)
 
@@ -12,11 +11,22 @@ server_net::error translate(const network::error& e)
 	return server_net::error(e.message, e.connection);
 }
 
-/** Waits for a connection as long as network::connect allows, and no longer. */
-class connect_time_limit : public threading::waiter
+class pending_connect : public server_net::pending_connect
 {
 public:
-	ACTION poll() override { return keep_waiting; }
+	pending_connect(const std::string& host, int port) : attempt_(host, port) {}
+
+	server_net::connection poll() override
+	{
+		try {
+			return attempt_.poll();
+		} catch(const network::error& e) {
+			throw translate(e);
+		}
+	}
+
+private:
+	network::connect_attempt attempt_;
 };
 
 } // namespace
@@ -101,16 +111,11 @@ std::string network_transport::ip_address(server_net::connection conn)
 	}
 }
 
-server_net::connection network_transport::connect_blocking(const std::string& host, int port)
+std::unique_ptr<server_net::pending_connect> network_transport::start_connect(const std::string& host, int port)
 {
-	try {
-		// A host that drops packets would hold the system's connect, and every
-		// player of this server with it, for minutes.
-		connect_time_limit limit;
-		return network::connect(host, port, limit);
-	} catch(const network::error& e) {
-		throw translate(e);
-	}
+	// Made on a thread of its own: a host that drops packets must not hold
+	// every player of this server while the system's connect waits.
+	return std::make_unique<pending_connect>(host, port);
 }
 
 server_net::pending_stats network_transport::get_pending_stats()

@@ -4,18 +4,36 @@
 
 void proxy::create_proxy(server_net::connection client, const std::string& host, int port)
 {
-	const server_net::connection upstream = net_.connect_blocking(host, port);
-	if(upstream == 0) {
-		net_.disconnect(client);
-		return;
+	connecting_[client] = attempt{net_.start_connect(host, port), host, port};
+}
+
+std::vector<proxy::failed_connect> proxy::poll_connects()
+{
+	std::vector<failed_connect> failed;
+	for(auto it = connecting_.begin(); it != connecting_.end();) {
+		const server_net::connection client = it->first;
+		server_net::connection upstream = 0;
+		try {
+			upstream = it->second.pending->poll();
+		} catch(const server_net::error& e) {
+			failed.push_back(failed_connect{client, it->second.host, it->second.port, e.message});
+			it = connecting_.erase(it);
+			continue;
+		}
+		if(upstream == 0) {
+			++it;
+			continue;
+		}
+		client_to_upstream_[client] = upstream;
+		upstream_to_client_[upstream] = client;
+		it = connecting_.erase(it);
 	}
-	client_to_upstream_[client] = upstream;
-	upstream_to_client_[upstream] = client;
+	return failed;
 }
 
 bool proxy::is_proxy(server_net::connection conn) const
 {
-	return client_to_upstream_.count(conn) != 0 || upstream_to_client_.count(conn) != 0;
+	return client_to_upstream_.count(conn) != 0 || upstream_to_client_.count(conn) != 0 || is_connecting(conn);
 }
 
 server_net::connection proxy::peer(server_net::connection conn) const
@@ -39,6 +57,8 @@ void proxy::received_data(server_net::connection conn, simple_kvl::document& dat
 
 void proxy::disconnect(server_net::connection conn)
 {
+	// A connection made after this is closed by the attempt itself.
+	connecting_.erase(conn);
 	const server_net::connection to = peer(conn);
 	if(to == 0) {
 		return;

@@ -168,6 +168,7 @@ bool server::pass()
 		net_.raise_pending_error();
 		accept_one();
 		receive_all();
+		finish_proxy_connects();
 		end_full_games();
 	} catch(const server_net::error& e) {
 		if(e.message == "shut down") {
@@ -231,6 +232,18 @@ void server::accept_one()
 		send_document(version_request_doc_, conn);
 		not_logged_in_.add_player(conn, true);
 		pending_since_[conn] = clock_();
+	}
+}
+
+void server::finish_proxy_connects()
+{
+	for(const proxy::failed_connect& f : proxy_.poll_connects()) {
+		LOG_SERVER << address_of(f.client) << "\tcould not connect them by proxy to " << f.host << ":" << f.port << ": "
+				   << f.reason << "\n";
+		pending_since_.erase(f.client);
+		not_logged_in_.remove_player(f.client);
+		refuse_connection(f.client, "This server passes your version on to another server, which cannot be reached. "
+									"Please try again later.");
 	}
 }
 
@@ -601,7 +614,9 @@ bool server::ip_exceeds_pending_limit(const std::string& ip)
 	}
 	std::size_t count = 0;
 	for(const auto& p : pending_since_) {
-		if(!proxy_.is_proxy(p.first) && net_.ip_address(p.first) == ip) {
+		// A client whose upstream connection is being made counts: each attempt holds a thread.
+		const bool paired = proxy_.is_proxy(p.first) && !proxy_.is_connecting(p.first);
+		if(!paired && net_.ip_address(p.first) == ip) {
 			++count;
 		}
 	}

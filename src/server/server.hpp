@@ -142,6 +142,8 @@ private:
 	void handle_network_error(const server_net::error& e);
 	void handle_disconnect(server_net::connection conn, const std::string& ip);
 	void close_connection(server_net::connection conn);
+	/** Pairs the proxied clients whose upstream connection is made; tells those whose upstream cannot be reached. */
+	void finish_proxy_connects();
 	void refuse_connection(server_net::connection conn, const char* text);
 	void close_refused(bool all);
 	void drop_stale_logins(std::time_t now);

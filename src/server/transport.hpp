@@ -44,6 +44,20 @@ struct connection_stats
 	int connected_ms = 0;
 };
 
+/** A connection to another server being made; destroying it gives the attempt up. */
+class pending_connect
+{
+public:
+	virtual ~pending_connect() = default;
+
+	/**
+	 * Never waits: the new connection once made, 0 while the attempt goes on;
+	 * raises error when it failed or was not made within
+	 * network::connect_timeout_ms of the start.
+	 */
+	virtual connection poll() = 0;
+};
+
 /** The server's view of the network. Every call comes from the server's main thread. */
 class transport
 {
@@ -91,11 +105,8 @@ public:
 	/** The peer's IPv4 address as dotted text, empty when unknown; raises error for an unknown connection. */
 	virtual std::string ip_address(connection conn) = 0;
 
-	/**
-	 * Opens a connection to another server, blocking for at most
-	 * network::connect_timeout_ms; raises error when that fails or takes longer.
-	 */
-	virtual connection connect_blocking(const std::string& host, int port) = 0;
+	/** Starts opening a connection to another server, which the caller then polls. */
+	virtual std::unique_ptr<pending_connect> start_connect(const std::string& host, int port) = 0;
 
 	virtual pending_stats get_pending_stats() = 0;
 	virtual connection_stats get_connection_stats(connection conn) = 0;

@@ -104,6 +104,23 @@ std::string server_error_text(const config& error)
 	return utils::expand_variables_from_map(_("The server responded with an error: \"$error|\""), symbols);
 }
 
+/** A reply of the add-on server that this game did not take (too large, not a document), and why. */
+struct refused_reply
+{
+	std::string reason;
+};
+
+/** The result of @a receive; a reply it refuses raises refused_reply. */
+template<typename Receive>
+network::connection take_reply(Receive receive)
+{
+	try {
+		return receive();
+	} catch(const config::error& e) {
+		throw refused_reply{e.message};
+	}
+}
+
 /** The "Response" box: a message dialog that cannot be closed in its first 300 ms. */
 void show_response(map_screen& disp, const std::string& title, const std::string& message)
 {
@@ -151,7 +168,9 @@ void game_controller::download_addons(const std::string& address)
 		request.add_child("request_campaign_list");
 		network::send_data(request, sock, false);
 		config reply;
-		if(dialogs::network_receive_dialog(disp(), _("Asking for list of add-ons"), reply, sock) == 0) {
+		if(take_reply(
+			   [&] { return dialogs::network_receive_dialog(disp(), _("Asking for list of add-ons"), reply, sock); })
+			== 0) {
 			return;
 		}
 		if(const config* error = reply.child("error")) {
@@ -201,6 +220,10 @@ void game_controller::download_addons(const std::string& address)
 		}
 	} catch(const network::error&) {
 		show_error(_("Remote host disconnected."));
+	} catch(const refused_reply& r) {
+		utils::string_map symbols;
+		symbols["reason"] = r.reason;
+		show_error(utils::expand_variables_from_map(_("The add-on server's reply was refused: $reason"), symbols));
 	} catch(const config::error&) {
 		show_error(_("Network communication error."));
 	} catch(const io_exception&) {
@@ -241,7 +264,8 @@ void game_controller::install_addon(const std::string& name, const std::string& 
 	request.add_child("request_campaign")["name"] = name;
 	network::send_data(request, sock, false);
 	config archive;
-	if(dialogs::network_receive_dialog(disp(), _("Downloading add-on..."), archive, sock) == 0) {
+	if(take_reply([&] { return dialogs::network_receive_dialog(disp(), _("Downloading add-on..."), archive, sock); })
+		== 0) {
 		return;
 	}
 	if(const config* error = archive.child("error")) {
@@ -307,7 +331,7 @@ void game_controller::upload_addon(const std::string& addon, network::connection
 	request_terms.add_child("request_terms");
 	network::send_data(request_terms, sock, false);
 	config terms;
-	sock = network::receive_data_timeout(terms, sock, reply_timeout_ms);
+	sock = take_reply([&] { return network::receive_data_timeout(terms, sock, reply_timeout_ms); });
 	if(sock == 0) {
 		show_error(_("Connection timed out"));
 		return;
@@ -370,7 +394,7 @@ void game_controller::delete_remote_addon(const std::string& addon, network::con
 	network::send_data(request, sock, false);
 
 	config reply;
-	if(network::receive_data_timeout(reply, sock, reply_timeout_ms) == 0) {
+	if(take_reply([&] { return network::receive_data_timeout(reply, sock, reply_timeout_ms); }) == 0) {
 		show_error(_("Connection timed out"));
 		return;
 	}

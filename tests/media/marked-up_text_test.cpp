@@ -123,10 +123,33 @@ TEST_F(MarkupTest, wrapping)
 		{"abc\n\ndef\n\n", 1000, "abc\n\ndef\n"},                 // blank lines kept, no empty last line
 		{"a\n#", 1000, "a\n#"},                                   // a lone last markup character is text
 		{"#abc def ghi", width("abc def") + 2, "#abc def\n#ghi"}, // continuation lines keep the markup
+		// A continuation line whose text reads as markup is kept literal.
+		{"why: <unknown>", std::max(width("why: "), width("<unknown>")) + 1, "why: \n^<unknown>"},
+		{"#ab #1", std::max(width("ab "), width("#1")) + 1, "#ab \n#^#1"},
+		{"^ab <1>", std::max(width("ab "), width("<1>")) + 1, "^ab \n^<1>"},
 		{"", 100, ""},
 	};
 	for(const row& r : rows) {
 		EXPECT_EQ(word_wrap_text(r.text, 14, r.max_width), r.wrapped) << r.text;
+	}
+}
+
+TEST_F(MarkupTest, a_wrapped_reason_keeps_every_character)
+{
+	// At any width, the lines show every character but the spaces at the wraps.
+	const std::string reason = "The server refused: version <unknown> of #1 *add-on* ~ {x} |y| `z` @w ^v";
+	const auto without_spaces = [](const std::string& text) {
+		std::string out;
+		for(const char c : text) {
+			if(c != ' ' && c != '\n') {
+				out += c;
+			}
+		}
+		return out;
+	};
+	for(int w = width("<unknown>"); w <= width(reason); w += 5) {
+		const std::string wrapped = word_wrap_text(reason, 14, w);
+		EXPECT_EQ(without_spaces(font::strip_markup(wrapped)), without_spaces(reason)) << w << ": " << wrapped;
 	}
 }
 

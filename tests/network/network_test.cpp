@@ -474,6 +474,51 @@ TEST(network_connect, a_host_that_never_answers_is_given_up_and_never_waited_for
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+TEST(network_connect, an_attempt_is_looked_at_without_waiting)
+{
+	korvane::test::hanging_listener silent;
+	if(!silent.hangs()) {
+		GTEST_SKIP() << "this system answers every connection request";
+	}
+	const int port = free_port();
+	threading::manager threads;
+	network::manager layer(1, 0);
+	network::server_manager server(port);
+	{
+		// Each look at the clock is a second later: the time limit passes within a few looks.
+		std::atomic<std::uint32_t> now{1000};
+		const lg::clock_scope clock(lg::clock{[&] { return now += 1000; }});
+		network::connect_attempt hanging("127.0.0.1", silent.port());
+		int looks = 0;
+		try {
+			while(hanging.poll() == 0) {
+				++looks;
+			}
+			ADD_FAILURE() << "connected to a host that never answers";
+		} catch(const network::error& e) {
+			EXPECT_EQ(e.message, "Could not connect to host");
+		}
+		EXPECT_GE(looks, 1);
+		EXPECT_LE(looks, 10);
+	}
+	// One that is made shows up at a later look, and is the layer's connection from then on.
+	network::connect_attempt attempt("127.0.0.1", port);
+	network::connection made = 0;
+	for(int i = 0; i < 500 && made == 0; ++i) {
+		made = attempt.poll(10);
+	}
+	ASSERT_NE(made, 0);
+	EXPECT_EQ(attempt.poll(), made);
+	EXPECT_EQ(network::connection_count(), 1);
+	EXPECT_NE(accept_within(), 0);
+	// Given up while under way: nothing is left in the layer.
+	{
+		network::connect_attempt given_up("127.0.0.1", silent.port());
+		EXPECT_EQ(given_up.poll(), 0);
+	}
+	EXPECT_EQ(network::connection_count(), 2);
+}
+
 TEST(network_connect, hosts_that_would_listen_are_refused)
 {
 	const int port = free_port();
@@ -1179,6 +1224,36 @@ TEST_F(network_small_pool, peers_that_never_read_do_not_starve_an_honest_peer)
 	EXPECT_EQ(network::get_pending_stats().buffer_count, 0u);
 }
 
+/** Receives once; true, with the error in @a caught, when that raised one. */
+bool receive_raises(network::error& caught)
+{
+	try {
+		config got;
+		network::receive_data(got);
+	} catch(const network::error& e) {
+		caught = e;
+		return true;
+	}
+	return false;
+}
+
+TEST_F(network_small_pool, a_frame_longer_than_a_message_may_be_is_named_as_such)
+{
+	const network::message_size_scope bound(1 << 20);
+	network_log_capture log(0);
+	const int port = free_port();
+	network::server_manager server(port);
+	auto peer = raw_connection(port);
+	peer.first->write(be32(64 << 20));
+	network::error caught;
+	ASSERT_TRUE(wait_until([&] { return receive_raises(caught); }, 3000));
+	EXPECT_EQ(caught.message,
+		"The other side sent a message larger than this game accepts, so the connection was closed.");
+	EXPECT_EQ(caught.connection, peer.second);
+	EXPECT_NE(log.text().find("refused a frame of 67108864 bytes"), std::string::npos) << log.text();
+	EXPECT_TRUE(network::disconnect(peer.second));
+}
+
 TEST_F(network_small_pool, a_frame_too_slow_to_finish_drops_its_connection)
 {
 	worker_pool::limits l;
@@ -1197,14 +1272,7 @@ TEST_F(network_small_pool, a_frame_too_slow_to_finish_drops_its_connection)
 	ASSERT_TRUE(wait_until([&] {
 		slow.first->write("y");
 		SDL_Delay(20);
-		try {
-			config got;
-			network::receive_data(got);
-		} catch(const network::error& e) {
-			caught = e;
-			return true;
-		}
-		return false;
+		return receive_raises(caught);
 	}, 3000));
 	EXPECT_GE(real_ticks() - start, 290u);
 	EXPECT_EQ(caught.message, "Client disconnected");

@@ -124,11 +124,42 @@ std::string fake_transport::ip_address(server_net::connection conn)
 	return it->second;
 }
 
-server_net::connection fake_transport::connect_blocking(const std::string& host, int port)
+namespace {
+
+class fake_pending_connect : public server_net::pending_connect
 {
-	if(upstreams.count(host + ":" + std::to_string(port)) == 0) {
-		return 0;
+public:
+	fake_pending_connect(fake_transport& net, const std::string& host, int port)
+		: net_(net), host_(host), address_(host + ":" + std::to_string(port))
+	{
 	}
+
+	server_net::connection poll() override
+	{
+		if(net_.silent_upstreams.count(address_) != 0) {
+			return 0;
+		}
+		if(net_.upstreams.count(address_) == 0) {
+			throw server_net::error("Could not connect to host");
+		}
+		return net_.open_upstream(host_);
+	}
+
+private:
+	fake_transport& net_;
+	std::string host_;
+	std::string address_;
+};
+
+} // namespace
+
+std::unique_ptr<server_net::pending_connect> fake_transport::start_connect(const std::string& host, int port)
+{
+	return std::make_unique<fake_pending_connect>(*this, host, port);
+}
+
+server_net::connection fake_transport::open_upstream(const std::string& host)
+{
 	const server_net::connection conn = next_++;
 	ips_[conn] = host;
 	open_.insert(conn);

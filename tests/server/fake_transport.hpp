@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ public:
 	bool is_open(server_net::connection conn) const { return open_.count(conn) != 0; }
 	const std::vector<server_net::connection>& closed() const { return closed_; }
 
-	/** Upstream servers that connect_blocking may reach, by "host:port". */
+	/** Upstream servers that a connection is made to, by "host:port"; to any other one it fails. */
 	std::set<std::string> upstreams;
+	/** Upstream servers that do not answer (yet): a connection to them stays under way. */
+	std::set<std::string> silent_upstreams;
 
 	server_net::connection accept_connection() override;
 	server_net::connection receive_raw_data(std::vector<char>& buf) override;
@@ -42,9 +45,12 @@ public:
 	void disconnect(server_net::connection conn) override;
 	void queue_disconnect(server_net::connection conn) override;
 	std::string ip_address(server_net::connection conn) override;
-	server_net::connection connect_blocking(const std::string& host, int port) override;
+	std::unique_ptr<server_net::pending_connect> start_connect(const std::string& host, int port) override;
 	server_net::pending_stats get_pending_stats() override { return {}; }
 	server_net::connection_stats get_connection_stats(server_net::connection conn) override;
+
+	/** A connection this side opened to @a host. */
+	server_net::connection open_upstream(const std::string& host);
 
 	/** Called by every send before it records anything (tests make it throw). */
 	std::function<void()> on_send;

@@ -9,8 +9,10 @@
 #include "base/config.hpp"
 #include "base/log.hpp"
 #include "fake_transport.hpp"
+#include "network/network.hpp"
 #include "serialization/parser.hpp"
 #include "server/input_stream.hpp"
+#include "server/lobby.hpp"
 #include "server_base.hpp"
 #include "support/test_support.hpp"
 
@@ -731,6 +733,57 @@ TEST_F(hosted_game_test, set_up_changes_control_changes_and_the_next_scenario)
 		EXPECT_TRUE(take(bob).empty()) << text;
 	}
 	expect_views_agree();
+}
+
+TEST_F(hosted_game_test, a_listed_game_carries_its_map_only_up_to_a_size)
+{
+	const connection alice = login("alice");
+	const connection bob = login("bob");
+	const connection carol = login("carol");
+	const std::string at_bound(max_listed_map_text, 'G');
+	const std::string past_bound(max_listed_map_text + 1, 'G');
+
+	host_game(alice, "small", scenario({{"map_data", at_bound}}));
+	host_game(bob, "large", scenario({{"map_data", past_bound}}));
+	const config::child_list& games = views[carol].child("gamelist")->get_children("game");
+	ASSERT_EQ(games.size(), 2u);
+	EXPECT_EQ((*games[0])["map_data"], at_bound);
+	EXPECT_EQ((*games[1])["map_data"], "");
+	EXPECT_EQ((*games[1])["name"], "large");
+	expect_views_agree();
+	// The level keeps the whole map: a joiner gets it.
+	EXPECT_EQ(srv->games().back()->level().root()["map_data"], past_bound.c_str());
+
+	// A next scenario on a larger map takes the old preview away.
+	send(alice, "[start_game]\n[/start_game]\n");
+	send(alice, "[store_next_scenario]\nid=\"second\"\nmap_data=\"" + past_bound
+					+ "\"\n[side]\ncontroller=\"human\"\ncurrent_player=\"alice\"\nside=\"1\"\n[/side]\n"
+					  "[/store_next_scenario]\n");
+	EXPECT_EQ((*views[carol].child("gamelist")->get_children("game")[0])["map_data"], "");
+	expect_views_agree();
+}
+
+TEST_F(hosted_game_test, the_whole_list_of_the_most_games_fits_a_clients_bound)
+{
+	// The largest honest entry: names of 256 four-byte characters, long ids,
+	// every description key, a map at the bound; measured with its host.
+	std::string name;
+	for(int i = 0; i < 256; ++i) {
+		name += "\xF0\x9F\x90\x89";
+	}
+	const connection host = login("abcdefghijklmnopqr");
+	const std::size_t empty_list = list_text().size();
+	host_game(host, name,
+		scenario({{"map_data", std::string(max_listed_map_text, 'G')}, {"id", std::string(100, 's')},
+			{"hash", std::string(64, 'h')}, {"mp_village_gold", "20"}, {"experience_modifier", "100"},
+			{"mp_use_map_settings", "yes"}, {"mp_countdown", "yes"}, {"mp_countdown_init_time", "270"},
+			{"mp_countdown_turn_bonus", "35"}, {"mp_countdown_reservoir_time", "330"},
+			{"mp_countdown_action_bonus", "1"}, {"observer", "yes"}, {"savegame", "yes"}}),
+		"password=\"" + std::string(256, 'p') + "\"\n");
+	const std::size_t one_game = list_text().size();
+	EXPECT_LE(one_game, max_listed_map_text + listed_game_rest);
+	// Measured: 512 such games and their hosts stay below what a client takes in one message.
+	EXPECT_LT(empty_list + most_listed_games * one_game, network::max_server_message_text);
 }
 
 } // namespace

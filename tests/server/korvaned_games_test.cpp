@@ -340,5 +340,79 @@ TEST_F(korvaned_games, no_observers_and_banned_addresses)
 	EXPECT_EQ(refused(carol, "id=\"" + id + "\"\n"), "You are banned from this game.");
 }
 
+/** A map body of the largest legal size as the editor writes it: 1002 rows of 1002 cells of 12 bytes. */
+std::string largest_map()
+{
+	std::string row;
+	for(int x = 0; x < 1002; ++x) {
+		row += x == 0 ? "Gg          " : ", Gg          ";
+	}
+	row += "\n";
+	std::string body;
+	body.reserve(row.size() * 1002);
+	for(int y = 0; y < 1002; ++y) {
+		body += row;
+	}
+	return body;
+}
+
+TEST_F(korvaned_games, games_on_the_largest_maps_keep_nobody_out_of_the_lobby)
+{
+	// The bound every client applies to one message.
+	const network::message_size_scope client_bound(network::max_server_message_text);
+	const std::string map = largest_map();
+	std::string level = scenario;
+	level.replace(level.find("mp_shroud=\"yes\""), 15, "mp_shroud=\"no\"");
+	level.replace(level.find("map_data=\"Gg, Gg\""), 17, "map_data=\"" + map + "\"");
+	// Four games: their maps together are far more than a client takes in one message.
+	ASSERT_GT(4 * map.size(), network::max_server_message_text);
+
+	std::vector<std::unique_ptr<user>> hosts;
+	for(const char* name : {"alice", "bob", "carol", "dave"}) {
+		hosts.push_back(std::make_unique<user>(port(), name));
+		hosts.back()->send("[create_game]\nname=\"" + std::string(name) + "'s game\"\n[/create_game]\n");
+		hosts.back()->send(level);
+	}
+	ASSERT_TRUE(server->wait_for_log("created game:", 4, 30000));
+
+	// A newcomer logs in and gets the whole list: every game, listed without its map.
+	user erin(port(), "erin");
+	erin.drain();
+	erin.expect_list_current();
+	EXPECT_EQ(erin.user_attr("dave", "location"), "dave's game");
+	const std::string id = erin.user_attr("alice", "game_id");
+
+	// A refused join and a game left both bring the user back to the lobby.
+	erin.send("[join]\nid=\"424242\"\n[/join]\n");
+	EXPECT_NE(erin.next().child("leave_game"), nullptr);
+	EXPECT_EQ(user::message_of(erin.next()), "Attempt to join unknown game.");
+	EXPECT_NE(erin.next().child("gamelist"), nullptr);
+
+	erin.send("[join]\nid=\"" + id + "\"\nobserve=\"yes\"\n[/join]\n");
+	// The observer is sent the game's whole level, map included.
+	config joined;
+	for(int i = 0; i < 5 && joined.child("side") == nullptr; ++i) {
+		joined = erin.next(15000);
+	}
+	EXPECT_EQ(joined["map_data"].str(), map);
+	erin.send("[leave_game]\n[/leave_game]\n");
+	const auto whole_list = [](const config& doc) {
+		return doc.child("gamelist") != nullptr && doc.child("user") != nullptr
+			   && doc.child("user")->values().count("available") != 0;
+	};
+	config back;
+	for(int i = 0; i < 5 && !whole_list(back); ++i) {
+		back = erin.next(15000);
+	}
+	ASSERT_TRUE(whole_list(back)) << "no list after leaving";
+	const config::child_list& games = back.child("gamelist")->get_children("game");
+	ASSERT_EQ(games.size(), 4u);
+	for(const config* g : games) {
+		EXPECT_EQ((*g)["map_data"].str(), "") << (*g)["name"].str();
+	}
+	EXPECT_EQ(erin.user_attr("erin", "available"), "yes");
+	erin.expect_list_current();
+}
+
 } // namespace
 } // namespace korvane::test

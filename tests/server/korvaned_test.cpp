@@ -416,5 +416,57 @@ TEST_F(korvaned_session, termination_and_interrupt_end_it_cleanly)
 	}
 }
 
+TEST_F(korvaned_session, a_proxied_connect_to_a_silent_host_holds_nobody_else)
+{
+	const hanging_listener upstream;
+	if(!upstream.hangs()) {
+		GTEST_SKIP() << "this system answers every connection request";
+	}
+	start(
+		"[proxy]\nhost=\"127.0.0.1\"\nport=\"" + std::to_string(upstream.port()) + "\"\nversion=\"1.2*\"\n[/proxy]\n");
+	test_client alice(server->port());
+	ASSERT_TRUE(alice.log_in("alice"));
+	test_client bob(server->port());
+	ASSERT_TRUE(bob.log_in("bob"));
+	while(!alice.receive(300).empty()) {
+	}
+	while(!bob.receive(300).empty()) {
+	}
+
+	// Three clients are to be relayed to the silent host at once.
+	std::vector<std::unique_ptr<test_client>> proxied;
+	for(int i = 0; i < 3; ++i) {
+		proxied.push_back(std::make_unique<test_client>(server->port()));
+		ASSERT_NE(proxied.back()->receive().child("version"), nullptr);
+		proxied.back()->send("[version]\nversion=\"1.2.8\"\n[/version]\n");
+	}
+	ASSERT_TRUE(server->wait_for_log("connecting them by proxy to", 3));
+
+	// While the connects wait (network::connect_timeout_ms, 10 s), chat goes
+	// on: each message reaches the other user within a generous bound.
+	const auto started = std::chrono::steady_clock::now();
+	for(const std::string text : {"one", "two", "three"}) {
+		alice.send("[message]\nmessage=\"" + text + "\"\n[/message]\n");
+		const config got = bob.receive(3000);
+		ASSERT_NE(got.child("message"), nullptr) << text << ": " << got.debug();
+		EXPECT_EQ((*got.child("message"))["message"].str(), text);
+	}
+	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(network::connect_timeout_ms))
+		<< server->log();
+
+	// Each proxied client is told that the host cannot be reached.
+	for(const auto& c : proxied) {
+		const config reply = c->receive(network::connect_timeout_ms + 10000);
+		ASSERT_NE(reply.child("error"), nullptr) << reply.debug() << server->log();
+		EXPECT_EQ((*reply.child("error"))["message"].str(),
+			"This server passes your version on to another server, which cannot be reached. Please try again "
+			"later.");
+		EXPECT_TRUE(c->closed_by_server());
+	}
+	EXPECT_TRUE(contains(server->log(), "\tcould not connect them by proxy to 127.0.0.1:"
+											+ std::to_string(upstream.port()) + ": Could not connect to host\n"))
+		<< server->log();
+}
+
 } // namespace
 } // namespace korvane::test

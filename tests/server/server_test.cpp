@@ -84,12 +84,57 @@ TEST_F(server_test, proxy_relays_both_ways_and_keeps_the_client_out_of_the_lobby
 	EXPECT_EQ(srv->not_logged_in().nobservers(), 0u);
 }
 
-TEST_F(server_test, unreachable_proxy_drops_the_client)
+TEST_F(server_test, an_unreachable_proxy_upstream_is_told_to_the_client)
 {
 	start("[proxy]\nhost=\"down.example.org\"\nport=\"15100\"\nversion=\"1.2*\"\n[/proxy]\n");
 	const server_net::connection c = connect();
-	send(c, "[version]\nversion=\"1.2.8\"\n[/version]\n");
+	EXPECT_EQ(send(c, "[version]\nversion=\"1.2.8\"\n[/version]\n"),
+		strings{error_doc("This server passes your version on to another server, which cannot be reached. Please "
+						  "try again later.")});
+	// Closed once its [error] could go out.
+	passes(25);
 	EXPECT_FALSE(net.is_open(c));
+	EXPECT_EQ(srv->not_logged_in().nobservers(), 0u);
+}
+
+TEST_F(server_test, a_silent_proxy_upstream_holds_nobody_else)
+{
+	start("[proxy]\nhost=\"slow.example.org\"\nport=\"15100\"\nversion=\"1.2*\"\n[/proxy]\n");
+	net.silent_upstreams.insert("slow.example.org:15100");
+	const server_net::connection c = connect();
+	EXPECT_TRUE(send(c, "[version]\nversion=\"1.2.8\"\n[/version]\n").empty());
+	// Meanwhile others log in; what the client sends is not read here.
+	login("alice");
+	EXPECT_TRUE(send(c, "[login]\nusername=\"bob\"\n[/login]\n").empty());
+	EXPECT_EQ(srv->players().size(), 1u);
+
+	// The upstream answers at last: the pair relays from then on.
+	net.silent_upstreams.clear();
+	net.upstreams.insert("slow.example.org:15100");
+	passes();
+	const server_net::connection up = c + 2;
+	ASSERT_TRUE(net.is_open(up));
+	net.deliver(up, "[version]\n[/version]\n");
+	passes();
+	EXPECT_EQ(net.take_sent(c), strings{version_request});
+}
+
+TEST_F(server_test, a_proxied_client_leaving_gives_up_its_connect)
+{
+	start("[proxy]\nhost=\"slow.example.org\"\nport=\"15100\"\nversion=\"1.2*\"\n[/proxy]\n");
+	net.silent_upstreams.insert("slow.example.org:15100");
+	const server_net::connection c = connect();
+	send(c, "[version]\nversion=\"1.2.8\"\n[/version]\n");
+	net.drop(c);
+	passes();
+	EXPECT_FALSE(net.is_open(c));
+	EXPECT_EQ(srv->not_logged_in().nobservers(), 0u);
+	// Answering later pairs nobody.
+	net.silent_upstreams.clear();
+	net.upstreams.insert("slow.example.org:15100");
+	passes();
+	EXPECT_FALSE(net.is_open(c + 1));
+	EXPECT_FALSE(srv->not_logged_in().is_observer(c));
 }
 
 TEST_F(server_test, login_refusals)

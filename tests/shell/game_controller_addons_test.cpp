@@ -17,6 +17,7 @@
 #include "support/game_controller_access.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/scripted_server.hpp"
+#include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -535,6 +536,22 @@ TEST_F(addons_visit_test, each_failure_ends_the_visit_with_its_box)
 	const int port = korvane::test::free_port();
 	gc->download_addons("127.0.0.1:" + std::to_string(port));
 	EXPECT_EQ(box.boxes(), (strings{"Could not connect to 127.0.0.1:" + std::to_string(port) + "."}));
+}
+
+TEST_F(addons_visit_test, a_reply_this_game_refuses_is_named_with_its_reason)
+{
+	// A list whose text does not read: the game keeps the connection and says why.
+	scripted_server broken([](const config&) {
+		scripted_server::reply r;
+		r.raw = korvane::test::gzip_of("[campaigns]\n[campaign]\nname=\"x\"\n[/campaigns]\n");
+		return r;
+	});
+	gc->download_addons("127.0.0.1:" + std::to_string(broken.port()));
+	ASSERT_EQ(box.boxes().size(), 1u);
+	const std::string shown = box.boxes()[0];
+	const std::string start = "The add-on server's reply was refused: ";
+	EXPECT_EQ(shown.compare(0, start.size(), start), 0) << shown;
+	EXPECT_GT(shown.size(), start.size()) << "no reason";
 }
 
 TEST_F(addons_visit_test, a_server_with_nothing_for_a_player_with_nothing_says_so)

@@ -117,11 +117,13 @@ void scripted_server::handle(int fd, std::size_t number)
 	}
 
 	compression_schema incoming, outgoing;
+	const auto send_payload = [fd](const std::string& payload) {
+		send_all(fd, be32(static_cast<std::uint32_t>(payload.size() + 1)) + payload + std::string(1, '\0'));
+	};
 	const auto send_doc = [&](const config& doc) {
 		std::ostringstream out;
 		write_compressed_with_schema(out, doc, outgoing);
-		const std::string payload = out.str();
-		send_all(fd, be32(static_cast<std::uint32_t>(payload.size() + 1)) + payload + std::string(1, '\0'));
+		send_payload(out.str());
 	};
 	if(greet_) {
 		if(const std::optional<config> first = greet_(number)) {
@@ -157,6 +159,9 @@ void scripted_server::handle(int fd, std::size_t number)
 		const reply r = script_(request);
 		if(r.doc) {
 			send_doc(*r.doc);
+		}
+		if(r.raw) {
+			send_payload(*r.raw);
 		}
 		if(r.close) {
 			return;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
 		std::optional<config> doc;
 		/** Closes the connection after replying. */
 		bool close = false;
+		/** Sent as it stands as one frame's payload (a gzip image, say), after the document. */
+		std::optional<std::string> raw = std::nullopt;
 	};
 	/** Called on the server's thread with each request, in order. */
 	using script = std::function<reply(const config& request)>;

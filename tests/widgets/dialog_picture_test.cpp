@@ -75,4 +75,18 @@ TEST_F(XvfbDialog, TheWholeDialogAt1024x768)
 	});
 }
 
+TEST_F(XvfbDialog, ARefusalWrappedAtItsReasonShowsEveryCharacter)
+{
+	// The message wraps at half the screen's width, right before "<unknown>".
+	dialog d(screen, "",
+		"The server refused to relay this connection because the version <unknown> of the client is not served here.",
+		dialog::OK_ONLY);
+	script = join({{[this, &d] {
+					   EXPECT_NE(d.get_layout().message.h, 0);
+					   EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface()).empty());
+				   }},
+		press(SDLK_RETURN)});
+	run(d, script);
+}
+
 } // namespace
