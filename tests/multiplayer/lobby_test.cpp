@@ -176,7 +176,10 @@ TEST_F(lobby_screen, the_chat_box_holds_what_the_history_holds)
 TEST_F(lobby_screen, the_chat_box_costs_what_it_shows_not_what_it_holds)
 {
 	// Pictures of a thousand long messages would take hundreds of MB; the
-	// box keeps the text of them all and the pictures of those in view.
+	// box keeps the text of them all and the pictures of those in view, and
+	// the text cache, as large as the multiplayer screens make it, a bounded
+	// part of the rest.
+	font::set_text_cache_mode(false);
 	const std::size_t before = korvane::test::heap_in_use();
 	gui::textbox empty(video, 600, "", false);
 	as_chat_box(empty);
@@ -216,6 +219,7 @@ TEST_F(lobby_screen, the_chat_box_costs_what_it_shows_not_what_it_holds)
 			EXPECT_EQ(box.get_position(), 0u);
 		}
 	}
+	font::set_text_cache_mode(true);
 }
 
 TEST(lobby_chat, formats_emotes_inside_one_pair_of_brackets)
