@@ -476,15 +476,10 @@ TEST_F(lobby_screen, a_debug_log_of_typing_in_the_chat_line_holds_none_of_it)
 		events::pump();
 	}
 	ASSERT_EQ(lobby->entry_box().text(), typed) << "the keys did not reach the chat line";
-	EXPECT_NE(log.str().find("getting hotkey"), std::string::npos) << "no debug log: " << log.str();
-	EXPECT_EQ(log.str().find("Sesame7"), std::string::npos) << log.str();
-	for(const char c : typed) {
-		const std::string code = std::to_string(static_cast<int>(c));
-		for(const char* before : {"=", ": ", " "}) {
-			EXPECT_EQ(log.str().find(before + code + " "), std::string::npos) << c << ": " << log.str();
-			EXPECT_EQ(log.str().find(before + code + "\n"), std::string::npos) << c << ": " << log.str();
-		}
-	}
+	// Not a line per key, not even one that leaves the key out: their order and count would tell the text.
+	EXPECT_EQ(log.str(), "");
+	DBG_LOG(lg::log_domain_general) << "typed\n";
+	EXPECT_EQ(log.str(), "debug general: typed\n") << "the log was not taken";
 }
 
 TEST_F(lobby_screen, enter_speaks_the_line_and_tab_completes_names)
