@@ -850,6 +850,94 @@ TEST_F(lobby_screen, the_lobby_keeps_the_previews_of_listed_maps_not_their_texts
 	EXPECT_EQ(lobby->browser().minimaps_built(), built);
 }
 
+TEST_F(lobby_screen, the_lobby_keeps_a_bounded_copy_of_the_game_list)
+{
+	const auto added_game = [](int id, std::size_t attributes, std::size_t value_bytes) {
+		config diff;
+		config& outer = diff.add_child("gamelist_diff").add_child("change_child");
+		outer["index"] = "0";
+		config& inner = outer.add_child("gamelist").add_child("insert_child");
+		inner["index"] = "0";
+		config& g = inner.add_child("game");
+		g["id"] = std::to_string(id);
+		for(std::size_t a = 1; a < attributes; ++a) {
+			g["a" + std::to_string(a)] = std::string(value_bytes, 'v');
+		}
+		return diff;
+	};
+	auto lobby = make_lobby();
+	lobby->process_network_data(kvl("[gamelist]\n[/gamelist]\n"), 1);
+	const korvane::test::captured_log log;
+	const std::size_t before = korvane::test::heap_in_use();
+	// A hostile server's diffs, each adding a game of 100 attributes of 1 KB: 300 MB if all were kept.
+	for(int i = 0; i < 3000; ++i) {
+		lobby->process_network_data(added_game(i, 100, 1000), 1);
+	}
+	const long long held = static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(before);
+	const std::size_t kept = gamelist.child("gamelist")->get_children("game").size();
+	EXPECT_LT(held, 40ll << 20) << "bytes held for " << kept << " games";
+	EXPECT_GT(kept, 100u);
+	EXPECT_LT(kept, 180u);
+	// One line for each diff refused.
+	const std::vector<std::string> lines = utils::split(log.str(), '\n');
+	ASSERT_EQ(lines.size(), 3000 - kept);
+	EXPECT_EQ(lines.front().rfind("error network: Refused a diff of the game list: the list would hold ", 0), 0u)
+		<< lines.front();
+	EXPECT_NE(lines.front().find("bytes of text, more than 16777216."), std::string::npos) << lines.front();
+
+	// Diffs past the other bounds, each refused and the list as it was; one within them taken.
+	struct bounded
+	{
+		const char* what;
+		config diff;
+		const char* logged;
+		std::size_t games_after;
+	};
+	config more_attributes = kvl("[gamelist_diff]\n[change_child]\nindex=0\n[gamelist]\n[change_child]\nindex=0\n"
+								 "[game]\n[insert]\n[/insert]\n[/game]\n[/change_child]\n[/gamelist]\n"
+								 "[/change_child]\n[/gamelist_diff]\n");
+	config& inserted = *more_attributes.child("gamelist_diff")
+							->child("change_child")
+							->child("gamelist")
+							->child("change_child")
+							->child("game")
+							->child("insert");
+	for(int a = 0; a < 200; ++a) {
+		inserted["b" + std::to_string(a)] = "x";
+	}
+	const bounded cases[] = {
+		{"a game of 257 attributes", added_game(-1, mp::max_listed_attributes + 1, 1),
+			"an element of more than 256 attributes", kept},
+		{"200 more attributes for a game of 100", more_attributes, "an element of more than 256 attributes", kept},
+		{"a game of 256 attributes", added_game(-2, mp::max_listed_attributes, 1), "", kept + 1},
+	};
+	for(const bounded& c : cases) {
+		SCOPED_TRACE(c.what);
+		const korvane::test::captured_log one;
+		const config listed = gamelist;
+		lobby->process_network_data(c.diff, 1);
+		EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), c.games_after);
+		if(*c.logged != '\0') {
+			EXPECT_EQ(gamelist, listed);
+			EXPECT_EQ(utils::split(one.str(), '\n').size(), 1u) << one.str();
+			EXPECT_NE(one.str().find(c.logged), std::string::npos) << one.str();
+		} else {
+			EXPECT_EQ(one.str(), "");
+		}
+	}
+
+	// A whole list of more games than the lobby keeps is refused; the list before stays.
+	config many;
+	config& games = many.add_child("gamelist");
+	for(std::size_t i = 0; i <= mp::max_listed_games; ++i) {
+		games.add_child("game")["id"] = std::to_string(i);
+	}
+	const korvane::test::captured_log whole;
+	lobby->process_network_data(many, 1);
+	EXPECT_EQ(whole.str(), "error network: Refused the server's game list: 4097 games, more than 4096.\n");
+	EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), kept + 1);
+}
+
 TEST_F(lobby_screen, a_preview_is_built_once_per_new_map_text)
 {
 	const std::string a = uniform_map(4, 4), b = uniform_map(5, 3);
