@@ -8,6 +8,7 @@
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "base/node_pool.hpp"
 #include "display/display.hpp"
 #include "media/cursor.hpp"
 #include "media/events.hpp"
@@ -426,11 +427,21 @@ void ui::append_to_title(const std::string& text)
 
 void ui::process_network()
 {
+	// Documents from this size on (text and read cost) give their memory back once handled.
+	constexpr std::size_t large_document = std::size_t(1) << 20;
 	try {
-		config data;
-		const network::connection sock = network::receive_data(data);
-		if(sock != 0) {
-			process_network_data(data, sock);
+		bool large = false;
+		{
+			config data;
+			const network::connection sock = network::receive_data(data);
+			if(sock != 0) {
+				large = text_bytes(data) + kvl_read_cost(data) >= large_document;
+				process_network_data(data, sock);
+			}
+		}
+		// What a large document took, and what handling it took, goes back to the system once it is gone.
+		if(large) {
+			node_pool_give_back();
 		}
 	} catch(network::error& e) {
 		process_network_error(e);

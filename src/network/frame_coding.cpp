@@ -1,6 +1,7 @@
 #include "network/frame_coding.hpp"
 
 #include "base/log.hpp"
+#include "base/node_pool.hpp"
 #include "network/bounded_gzip.hpp"
 #include "network/thread.hpp"
 #include "network/transfer.hpp"
@@ -88,9 +89,7 @@ constexpr unsigned received_depth = 100;
  */
 void give_back_memory()
 {
-#if defined(__GLIBC__)
-	malloc_trim(0);
-#endif
+	node_pool_give_back();
 }
 
 /**
