@@ -114,6 +114,9 @@ kvl_read_limits received_limits(std::size_t bytes, std::size_t cost_per_byte)
 	l.max_depth = received_depth;
 	const std::size_t longest_text = live().max_inflated.load();
 	l.max_cost = std::min(bytes * cost_per_byte, longest_text * received_text_cost_per_byte) + cost_allowance;
+	if(const std::size_t most = live().max_cost.load(); most != 0) {
+		l.max_cost = std::min(l.max_cost, most);
+	}
 	return l;
 }
 

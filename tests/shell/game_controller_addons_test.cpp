@@ -17,6 +17,7 @@
 #include "support/game_controller_access.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/scripted_server.hpp"
+#include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -535,6 +536,46 @@ TEST_F(addons_visit_test, each_failure_ends_the_visit_with_its_box)
 	const int port = korvane::test::free_port();
 	gc->download_addons("127.0.0.1:" + std::to_string(port));
 	EXPECT_EQ(box.boxes(), (strings{"Could not connect to 127.0.0.1:" + std::to_string(port) + "."}));
+}
+
+TEST_F(addons_visit_test, a_list_past_what_a_visit_takes_is_refused_and_said_so)
+{
+	// Honest-looking entries, as many as the server likes.
+	const auto list_of = [](std::size_t count) {
+		config doc;
+		config& campaigns = doc.add_child("campaigns");
+		for(std::size_t i = 0; i < count; ++i) {
+			config& c = campaigns.add_child("campaign");
+			c["name"] = "Addon_" + std::to_string(i);
+			for(const char* key : {"title", "version", "author", "downloads", "size", "uploads", "icon", "type",
+					"description", "dependencies"}) {
+				c[key] = std::to_string(i % 1000);
+			}
+		}
+		return doc;
+	};
+	// One more than a list may hold: read, not listed, and the player told why.
+	{
+		scripted_server many(offering(list_of(network::max_listed_addons + 1)));
+		gc->download_addons("127.0.0.1:" + std::to_string(many.port()));
+		EXPECT_EQ(box.boxes(), (strings{"The server lists more add-ons than the 10000 a list may hold."}));
+	}
+	// Far more: refused while it is read, at a bounded cost, and a box says it was refused.
+	box.boxes().clear();
+	scripted_server costly(offering(list_of(60000)));
+	const std::string at = "127.0.0.1:" + std::to_string(costly.port());
+	// A sanitizer's heap keeps what is freed aside: the peak is measured on the heap the game ships with.
+	if(korvane::test::resident_kib() >= 0) {
+		const long peak_kib = korvane::test::peak_growth_kib([&] { gc->download_addons(at); });
+		EXPECT_LT(peak_kib, 120l << 10) << "KiB at the peak; the reply is " << kvl_read_cost(list_of(60000)) / 1024
+										<< " KiB of read cost";
+	}
+	gc->download_addons(at);
+	EXPECT_EQ(box.boxes().size(), 1u);
+	// Nothing asked after the refused list.
+	for(const config& r : costly.requests()) {
+		EXPECT_NE(r.child("request_campaign_list"), nullptr);
+	}
 }
 
 TEST_F(addons_visit_test, a_server_with_nothing_for_a_player_with_nothing_says_so)
