@@ -28,6 +28,7 @@
 #include "support/pushed_input.hpp"
 #include "support/scopes.hpp"
 #include "support/screenshot.hpp"
+#include "support/scripted_server.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
@@ -35,12 +36,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -1327,6 +1333,61 @@ TEST_F(lobby_screen, a_real_server_lists_its_games_and_answers_a_join)
 		level = doc.get_children("side").size() == 2;
 	}
 	EXPECT_TRUE(level);
+}
+
+// A server's large document over a connection: handled, then its memory given back. The server runs in a
+// process of its own, so that what it takes is not counted here.
+TEST_F(lobby_screen, a_large_document_handled_gives_its_memory_back)
+{
+	if(korvane::test::resident_kib() < 0) {
+		GTEST_SKIP() << "a sanitizer's heap keeps what is freed aside";
+	}
+	// 100,000 observer names, 4.4 MB as text, beside a line of chat that shows the lobby took it.
+	config observers_doc;
+	config& listed = observers_doc.add_child("message");
+	listed["sender"] = "server";
+	listed["message"] = "observers";
+	for(int i = 0; i < 100000; ++i) {
+		listed.add_child("observer")["name"] = "observer_number_" + std::to_string(i);
+	}
+	int port_pipe[2];
+	ASSERT_EQ(::pipe(port_pipe), 0);
+	// Forked before this process starts its network threads.
+	const pid_t server_pid = ::fork();
+	if(server_pid == 0) {
+		::close(port_pipe[0]);
+		korvane::test::scripted_server server([](const config&) { return korvane::test::scripted_server::reply{}; },
+			[&observers_doc](std::size_t) -> std::optional<config> { return observers_doc; });
+		const int port = server.port();
+		if(::write(port_pipe[1], &port, sizeof port) == static_cast<ssize_t>(sizeof port)) {
+			::pause();
+		}
+		::_exit(0);
+	}
+	::close(port_pipe[1]);
+	int port = 0;
+	const bool told = ::read(port_pipe[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
+	::close(port_pipe[0]);
+	{
+		const korvane::test::client_network net;
+		if(told) {
+			korvane::test::test_client connected(port);
+			auto lobby = make_lobby();
+			const std::size_t heard = chat.messages().size();
+			const long before = korvane::test::resident_kib_trimmed();
+			for(int pass = 0; pass < 2000 && chat.messages().size() == heard; ++pass) {
+				lobby->process_network();
+				SDL_Delay(5);
+			}
+			EXPECT_EQ(chat.messages().size(), heard + 1) << "the document did not come";
+			// Without giving back, 29 MB stay; what stays now is some 4 MB, more after other tests in this process.
+			const long kept = korvane::test::resident_kib() - before;
+			EXPECT_LT(kept, 10l << 10) << "KiB kept after handling";
+		}
+	}
+	::kill(server_pid, SIGTERM);
+	::waitpid(server_pid, nullptr, 0);
+	ASSERT_TRUE(told) << "the server did not start";
 }
 
 // The lobby on a real X server (label screen_tests), saved for a person to look at.
