@@ -1,5 +1,9 @@
 #include "base/node_pool.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,6 +17,41 @@ namespace node_pool_detail {
 // batches with the shared list, so that most allocations and frees take no
 // lock, and blocks freed by another thread than the one that made them (trees
 // built by network workers, freed by the main thread) return to common use.
+
+namespace {
+
+/** Every pool made: they are never destroyed. */
+struct pool_registry
+{
+	std::mutex mutex;
+	std::vector<pool*> pools;
+};
+
+pool_registry& registry()
+{
+	static pool_registry* r = new pool_registry;
+	return *r;
+}
+
+} // namespace
+
+pool::pool(std::size_t size)
+	: size_(size < sizeof(free_block) ? sizeof(free_block) : size), trim_above_(trim_above_bytes / step())
+{
+	pool_registry& r = registry();
+	std::lock_guard<std::mutex> guard(r.mutex);
+	r.pools.push_back(this);
+}
+
+void pool::trim_all() noexcept
+{
+	pool_registry& r = registry();
+	std::lock_guard<std::mutex> guard(r.mutex);
+	for(pool* p : r.pools) {
+		std::lock_guard<std::mutex> pool_guard(p->mutex_);
+		p->trim(false);
+	}
+}
 
 void pool::release(cache& c)
 {
@@ -41,7 +80,7 @@ void pool::give_back(const block_list& list)
 	}
 }
 
-void pool::trim() noexcept
+void pool::trim(bool keep_spare) noexcept
 {
 	// Rare (the free blocks must have grown by the bound since the last), so
 	// it may sort and search: a chunk is free when all its blocks are in the
@@ -78,7 +117,7 @@ void pool::trim() noexcept
 		// without the system's page faults.
 		std::size_t spared = 0, freed = 0;
 		for(std::uint16_t& n : free_in) {
-			if(n == batch_size && spared < trim_above_bytes / 4 / chunk_size) {
+			if(n == batch_size && keep_spare && spared < trim_above_bytes / 4 / chunk_size) {
 				n = 0;
 				++spared;
 			} else if(n == batch_size) {
@@ -259,4 +298,12 @@ void node_pool_deallocate_bytes(void* p, std::size_t n) noexcept
 		return;
 	}
 	::operator delete(p);
+}
+
+void node_pool_give_back() noexcept
+{
+	node_pool_detail::pool::trim_all();
+#if defined(__GLIBC__)
+	malloc_trim(0);
+#endif
 }

@@ -87,10 +87,7 @@ public:
 		}
 	};
 
-	explicit pool(std::size_t size)
-		: size_(size < sizeof(free_block) ? sizeof(free_block) : size), trim_above_(trim_above_bytes / step())
-	{
-	}
+	explicit pool(std::size_t size);
 	void* allocate(cache& c);
 	void deallocate(cache& c, void* p);
 	/** Hands every block of @a c to the shared list; @a c stays usable. */
@@ -100,14 +97,19 @@ public:
 
 	/** Free blocks of the shared list above this many bytes start a trim. */
 	static constexpr std::size_t trim_above_bytes = std::size_t(4) << 20;
+	/** Trims every pool, keeping no free chunk for reuse. */
+	static void trim_all() noexcept;
 
 private:
 	block_list take();
 	void give_back(const block_list& list);
 	/** The distance of blocks in a chunk. */
 	std::size_t step() const;
-	/** Frees the chunks whose blocks are all in the shared list (the mutex held). */
-	void trim() noexcept;
+	/**
+	 * Frees the chunks whose blocks are all in the shared list (the mutex held); @a keep_spare keeps some of them
+	 * for the next document.
+	 */
+	void trim(bool keep_spare = true) noexcept;
 
 	const std::size_t size_;
 	std::mutex mutex_;
@@ -159,6 +161,14 @@ constexpr std::size_t pooled_size(std::size_t n)
 }
 
 } // namespace node_pool_detail
+
+/**
+ * Gives what is free back to the system: the pools' chunks whose blocks are
+ * all free, and the C library's free pages. For the end of something that
+ * took much memory and freed it (a game left, a large message handled): the
+ * process would keep the memory for the rest of the run otherwise.
+ */
+void node_pool_give_back() noexcept;
 
 /**
  * @a n bytes aligned for any type: from the pool of its size class up to

@@ -406,7 +406,7 @@ void execute_command(map_screen& disp, HOTKEY_COMMAND command, command_executor*
 		}
 		break;
 	default:
-		DBG_GENERAL << "command_executor: unknown command number " << static_cast<int>(command) << ", ignoring.\n";
+		// Ignored without a line in the log: the command may come from a key typed into a text box.
 		break;
 	}
 }

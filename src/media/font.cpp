@@ -592,6 +592,18 @@ const std::vector<surface>& cached_text::images()
 	return images_;
 }
 
+std::size_t cached_text::bytes() const
+{
+	std::size_t n = sizeof(cached_text) + text_.capacity();
+	for(const text_run& run : runs_) {
+		n += sizeof(text_run) + run.utf8.capacity() + run.code_units.capacity() * sizeof(Uint16);
+	}
+	for(const surface& image : images_) {
+		n += static_cast<std::size_t>(image->pitch) * static_cast<std::size_t>(image->h);
+	}
+	return n;
+}
+
 namespace {
 
 struct text_cache_state
@@ -627,6 +639,16 @@ cached_text& find_line(int hash, const std::string& text, int size, const SDL_Co
 	} else {
 		if(c.lines.size() >= c.max_size && !c.lines.empty()) {
 			c.lines.pop_back();
+		}
+		// Lines are rendered after they are found: what they took is counted on the next miss. Long lines
+		// of a chat are some 65 KB each; a thousand of them would hold 65 MB of pictures.
+		std::size_t held = 0;
+		for(auto line = c.lines.begin(); line != c.lines.end(); ++line) {
+			held += line->bytes();
+			if(held > max_text_cache_bytes) {
+				c.lines.erase(line, c.lines.end());
+				break;
+			}
 		}
 		add(c.lines);
 	}
@@ -670,6 +692,15 @@ std::size_t text_cache::size()
 unsigned text_cache::capacity()
 {
 	return cache().max_size;
+}
+
+std::size_t text_cache::bytes()
+{
+	std::size_t n = 0;
+	for(const cached_text& line : cache().lines) {
+		n += line.bytes();
+	}
+	return n;
 }
 
 bool text_cache::contains(const cached_text& key)

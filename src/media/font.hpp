@@ -132,6 +132,8 @@ public:
 	bool matches(int hash, const std::string& text, int size, const SDL_Color& colour, int style) const;
 	const std::string& text() const { return text_; }
 	bool rendered() const { return rendered_; }
+	/** About what the line takes in memory: its pictures' pixels and its texts. */
+	std::size_t bytes() const;
 
 private:
 	friend class text_cache;
@@ -162,6 +164,8 @@ public:
 	static void resize(unsigned n);
 	static std::size_t size();
 	static unsigned capacity();
+	/** What the cached lines take (cached_text::bytes). */
+	static std::size_t bytes();
 	/** Whether a line of this text, size, colour and style is cached (without counting a lookup). */
 	static bool contains(const cached_text& key);
 	/** The cached texts, most recently used first. */
@@ -169,8 +173,13 @@ public:
 	static void clear();
 };
 
-/** Capacity 50 (true) or 1000 (false, while a lobby screen runs). */
+/**
+ * Capacity 50 (true) or 1000 (false, while a lobby screen runs), in lines; in both the cache drops its oldest lines
+ * while it holds more than max_text_cache_bytes.
+ */
 void set_text_cache_mode(bool normal);
+/** The most the text cache holds of its lines (cached_text::bytes), beside the newest line. */
+constexpr std::size_t max_text_cache_bytes = std::size_t(4) << 20;
 
 /** The size of @a text as one line: {0, 0, w, h}, each at most 65,535 (an SDL_Rect's most). */
 SDL_Rect line_size(const std::string& text, int size, int style = 0);

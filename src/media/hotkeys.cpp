@@ -413,22 +413,18 @@ hotkey_item& get_hotkey_for_event(const SDL_KeyboardEvent& event)
 
 hotkey_item& find_hotkey_for_key(int character, int keycode, bool shift, bool ctrl, bool alt, bool cmd)
 {
-	// What is typed into a text box passes here too, a password as well: the key itself is never logged.
-	DBG_GENERAL << "getting hotkey: " << flags_text(shift, ctrl, alt, cmd) << "\n";
+	// What is typed into a text box passes here too, a password as well: nothing here is logged, not even at debug,
+	// since the order of the lines would tell the keys.
 	character = map_character(character, shift, ctrl, cmd, true);
 	for(hotkey_item& item : hotkeys) {
 		if(item.get_type() == hotkey_item::BY_CHARACTER && item.get_character() == character) {
 			if(item.get_ctrl() == ctrl && item.get_alt() == alt && item.get_cmd() == cmd) {
-				DBG_GENERAL << "Could match by character...yes\n";
 				return item;
 			}
-			DBG_GENERAL << "Could match by character...but modifiers different\n";
 		} else if(item.get_type() == hotkey_item::BY_KEYCODE && item.get_keycode() == keycode) {
 			if(item.get_shift() == shift && item.get_ctrl() == ctrl && item.get_alt() == alt && item.get_cmd() == cmd) {
-				DBG_GENERAL << "Could match by keycode...yes\n";
 				return item;
 			}
-			DBG_GENERAL << "Could match by keycode...but modifiers different\n";
 		}
 	}
 	return null_hotkey;

@@ -5,6 +5,7 @@
 #include "base/gettext.hpp"
 #include "base/kvl_exception.hpp"
 #include "base/log.hpp"
+#include "base/node_pool.hpp"
 #include "commands/network_dialogs.hpp"
 #include "display/display.hpp"
 #include "media/events.hpp"
@@ -35,6 +36,7 @@
 #include <cctype>
 #include <cstdint>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #define ERR_NET ERR_LOG(lg::log_domain_network)
@@ -134,6 +136,16 @@ public:
 	leave_game_guard& operator=(const leave_game_guard&) = delete;
 };
 
+/** Gives the memory a game took back to the system when the game is left, however it ends. */
+class memory_given_back
+{
+public:
+	memory_given_back() = default;
+	~memory_given_back() { node_pool_give_back(); }
+	memory_given_back(const memory_given_back&) = delete;
+	memory_given_back& operator=(const memory_given_back&) = delete;
+};
+
 /** The rendered-text cache at its large size while a screen runs, however the loop ends. */
 class large_text_cache
 {
@@ -172,7 +184,7 @@ ui::result run_connect_screen(display& disp, const config& game_config, game_dat
 	run_lobby_loop(disp, screen);
 	if(screen.get_result() == ui::PLAY) {
 		screen.start_game();
-		state = screen.get_state();
+		state = std::move(screen.get_state());
 	}
 	return screen.get_result();
 }
@@ -185,7 +197,7 @@ ui::result run_wait_screen(display& disp, const config& game_config, game_data& 
 	run_lobby_loop(disp, screen);
 	if(screen.get_result() == ui::PLAY) {
 		screen.start_game();
-		state = screen.get_state();
+		state = std::move(screen.get_state());
 	}
 	return screen.get_result();
 }
@@ -270,6 +282,8 @@ void enter_create_mode(display& disp, const config& game_config, game_data& data
 		return;
 	}
 
+	// Declared first, so that it runs once everything of the game is gone.
+	const memory_given_back give_back;
 	game_state state;
 	// Starts the network layer for a local game; nothing inside a server connection.
 	const network::manager net(1, 1);
@@ -292,6 +306,8 @@ void enter_create_mode(display& disp, const config& game_config, game_data& data
 void enter_wait_mode(display& disp, const config& game_config, game_data& data, lobby_chat& chat, config& gamelist,
 	bool observe)
 {
+	// Declared first, so that it runs once everything of the game is gone.
+	const memory_given_back give_back;
 	game_state state;
 	const leave_game_guard leave;
 	upload_log log(false);

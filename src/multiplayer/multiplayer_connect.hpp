@@ -165,6 +165,8 @@ public:
 	/** Draws the random choices, stops the updates, sends the last difference and fills the game state. */
 	void start_game();
 	const game_state& get_state() const { return state_; }
+	/** The game state, to be moved from: a long game's history is large. */
+	game_state& get_state() { return state_; }
 	/** Rewrites the level's [side]s from the rows. */
 	void update_level();
 	/** Updates the level and sends what changed as a [scenario_diff]; with @a update_time_of_day fixes "current_tod".

@@ -8,6 +8,7 @@
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "base/node_pool.hpp"
 #include "display/display.hpp"
 #include "media/cursor.hpp"
 #include "media/events.hpp"
@@ -17,6 +18,7 @@
 #include "media/video.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
+#include "serialization/parser.hpp"
 #include "serialization/string_utils.hpp"
 #include "serialization/unicode.hpp"
 #include "serialization/writer.hpp"
@@ -30,6 +32,115 @@
 #include <tuple>
 
 namespace mp {
+
+namespace {
+
+/** The text of @a cfg's keys, values and tags, below it too. */
+std::size_t text_bytes(const config& cfg)
+{
+	std::size_t n = 0;
+	for(const auto& v : cfg.values()) {
+		n += v.first.size() + v.second.str().size();
+	}
+	for(const auto child : cfg.all_children()) {
+		n += child.key.size() + text_bytes(child.cfg);
+	}
+	return n;
+}
+
+/** Whether no element of @a cfg has more attributes than a listed game may. */
+bool attributes_within(const config& cfg)
+{
+	if(cfg.values().size() > max_listed_attributes) {
+		return false;
+	}
+	for(const auto child : cfg.all_children()) {
+		if(!attributes_within(child.cfg)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/**
+ * Whether applying @a diff to @a target (null where the diff makes the element) leaves no element with more
+ * attributes than a listed game may, counting what it inserts and not what it deletes.
+ */
+bool attributes_within(const config* target, const config& diff)
+{
+	const config* inserted = diff.child("insert");
+	if((target == nullptr ? 0 : target->values().size()) + (inserted == nullptr ? 0 : inserted->values().size())
+		> max_listed_attributes) {
+		return false;
+	}
+	for(const config* rec : diff.get_children("change_child")) {
+		const std::size_t index = lexical_cast_default<std::size_t>((*rec)["index"].str(), 0);
+		for(const auto changed : rec->all_children()) {
+			const config* changed_target = nullptr;
+			if(target != nullptr && index < target->get_children(changed.key).size()) {
+				changed_target = target->get_children(changed.key)[index];
+			}
+			if(!attributes_within(changed_target, changed.cfg)) {
+				return false;
+			}
+		}
+	}
+	for(const config* rec : diff.get_children("insert_child")) {
+		if(!attributes_within(*rec)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/** The games of a list, or those a diff of the list inserts. */
+std::size_t listed_games(const config& list, bool diff)
+{
+	std::size_t n = 0;
+	if(!diff) {
+		if(const config* games = list.child("gamelist")) {
+			n = games->get_children("game").size();
+		}
+		return n;
+	}
+	for(const config* rec : list.get_children("change_child")) {
+		if(const config* games = rec->child("gamelist")) {
+			for(const config* ins : games->get_children("insert_child")) {
+				n += ins->get_children("game").size();
+			}
+		}
+	}
+	return n;
+}
+
+/**
+ * What keeps a server's game list from being taken as the lobby's copy, or applied to it as a diff (@a diff): the
+ * bound it would pass, empty when it is within them. The measures of a diff count what it adds and nothing it takes
+ * away.
+ */
+std::string beyond_list_bounds(const config& list, const config* diff)
+{
+	const config& added = diff == nullptr ? list : *diff;
+	const std::size_t games = listed_games(added, diff != nullptr) + (diff == nullptr ? 0 : listed_games(list, false));
+	if(games > max_listed_games) {
+		return std::to_string(games) + " games, more than " + std::to_string(max_listed_games);
+	}
+	if(diff == nullptr ? !attributes_within(list) : !attributes_within(&list, *diff)) {
+		return "an element of more than " + std::to_string(max_listed_attributes) + " attributes";
+	}
+	const std::size_t bytes = text_bytes(added) + (diff == nullptr ? 0 : text_bytes(list));
+	if(bytes > max_listed_bytes) {
+		return std::to_string(bytes) + " bytes of text, more than " + std::to_string(max_listed_bytes);
+	}
+	const std::size_t cost = kvl_read_cost(added) + (diff == nullptr ? 0 : kvl_read_cost(list));
+	if(cost > max_listed_cost) {
+		return "elements and attributes costing " + std::to_string(cost) + ", more than "
+			   + std::to_string(max_listed_cost);
+	}
+	return "";
+}
+
+} // namespace
 
 void check_response(network::connection res, const config& data)
 {
@@ -316,11 +427,21 @@ void ui::append_to_title(const std::string& text)
 
 void ui::process_network()
 {
+	// Documents from this size on (text and read cost) give their memory back once handled.
+	constexpr std::size_t large_document = std::size_t(1) << 20;
 	try {
-		config data;
-		const network::connection sock = network::receive_data(data);
-		if(sock != 0) {
-			process_network_data(data, sock);
+		bool large = false;
+		{
+			config data;
+			const network::connection sock = network::receive_data(data);
+			if(sock != 0) {
+				large = text_bytes(data) + kvl_read_cost(data) >= large_document;
+				process_network_data(data, sock);
+			}
+		}
+		// What a large document took, and what handling it took, goes back to the system once it is gone.
+		if(large) {
+			node_pool_give_back();
 		}
 	} catch(network::error& e) {
 		process_network_error(e);
@@ -353,6 +474,11 @@ void ui::process_network_data(const config& data, const network::connection)
 	} else if(const config* whisper = data.child("whisper")) {
 		process_message(*whisper, true);
 	} else if(data.child("gamelist")) {
+		const std::string beyond = beyond_list_bounds(data, nullptr);
+		if(!beyond.empty()) {
+			ERR_LOG(lg::log_domain_network) << "Refused the server's game list: " << beyond << ".\n";
+			return;
+		}
 		const cursor::setter busy(cursor::WAIT);
 		gamelist_received_ = true;
 		gamelist_ = data;
@@ -362,6 +488,12 @@ void ui::process_network_data(const config& data, const network::connection)
 		last_gamelist_update_ = events::get_ticks();
 	} else if(const config* diff = data.child("gamelist_diff")) {
 		if(!gamelist_received_) {
+			return;
+		}
+		const std::string beyond = beyond_list_bounds(gamelist_, diff);
+		if(!beyond.empty()) {
+			ERR_LOG(lg::log_domain_network)
+				<< "Refused a diff of the game list: the list would hold " << beyond << ".\n";
 			return;
 		}
 		try {

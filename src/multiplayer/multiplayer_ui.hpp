@@ -10,6 +10,7 @@
 #include "media/command_executor.hpp"
 #include "media/floating_label.hpp"
 #include "media/hotkeys.hpp"
+#include "network/frame_coding.hpp"
 #include "network/network.hpp"
 #include "preferences/display/preferences_display.hpp"
 #include "widgets/label.hpp"
@@ -27,6 +28,16 @@ class display;
 class game_state;
 
 namespace mp {
+
+/**
+ * The most the lobby keeps of a server's game list: games, attributes of any element in it, bytes of text and what
+ * its elements and attributes cost (kvl_read_cost). A full list the client takes from a server (at most
+ * network::max_server_message_text) is within the last two; a list or a diff that would pass one is refused.
+ */
+constexpr std::size_t max_listed_games = 4096;
+constexpr std::size_t max_listed_attributes = 256;
+constexpr std::size_t max_listed_bytes = network::max_server_message_text;
+constexpr std::size_t max_listed_cost = network::max_server_message_text * worker_pool::received_text_cost_per_byte;
 
 /** Throws network::error: "Connection timed out" for connection 0, the [error]'s message for a refusal. */
 void check_response(network::connection res, const config& data);

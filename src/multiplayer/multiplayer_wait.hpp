@@ -89,6 +89,8 @@ public:
 	/** The game state from the last level: statistics, a saved game's players, era events once. */
 	void start_game();
 	const game_state& get_state() const { return state_; }
+	/** The game state, to be moved from: a long game's history is large. */
+	game_state& get_state() { return state_; }
 
 	void process_event() override;
 	void process_network_data(const config& data, const network::connection sock) override;

@@ -1,6 +1,7 @@
 #include "network/frame_coding.hpp"
 
 #include "base/log.hpp"
+#include "base/node_pool.hpp"
 #include "network/bounded_gzip.hpp"
 #include "network/thread.hpp"
 #include "network/transfer.hpp"
@@ -88,9 +89,7 @@ constexpr unsigned received_depth = 100;
  */
 void give_back_memory()
 {
-#if defined(__GLIBC__)
-	malloc_trim(0);
-#endif
+	node_pool_give_back();
 }
 
 /**
@@ -115,6 +114,9 @@ kvl_read_limits received_limits(std::size_t bytes, std::size_t cost_per_byte)
 	l.max_depth = received_depth;
 	const std::size_t longest_text = live().max_inflated.load();
 	l.max_cost = std::min(bytes * cost_per_byte, longest_text * received_text_cost_per_byte) + cost_allowance;
+	if(const std::size_t most = live().max_cost.load(); most != 0) {
+		l.max_cost = std::min(l.max_cost, most);
+	}
 	return l;
 }
 

@@ -630,14 +630,16 @@ manager::~manager()
 	SDLNet_Quit();
 }
 
-message_size_scope::message_size_scope(std::size_t max_text)
+message_size_scope::message_size_scope(std::size_t max_text, std::size_t max_cost)
 	: previous_(worker_pool::live().max_inflated.exchange(max_text))
+	, previous_cost_(worker_pool::live().max_cost.exchange(max_cost))
 {
 }
 
 message_size_scope::~message_size_scope()
 {
 	worker_pool::live().max_inflated = previous_;
+	worker_pool::live().max_cost = previous_cost_;
 }
 
 server_manager::server_manager(int port, CREATE_SERVER mode) : owns_socket_(false)

@@ -66,21 +66,31 @@ private:
 constexpr std::size_t max_server_message_text = std::size_t(16) << 20;
 /** The most KVL text an add-on server may send in one message: an archive carries its add-on's files. */
 constexpr std::size_t max_addon_message_text = std::size_t(64) << 20;
+/** The most add-ons a server's list may offer. */
+constexpr std::size_t max_listed_addons = 10000;
+/**
+ * The most one add-on server message may cost to read (kvl_read_limits::max_cost): a list of max_listed_addons
+ * add-ons of some twenty keys each, or an archive of a hundred thousand files. Its files' texts are long, so the
+ * cost its length would allow is far more than any reply needs.
+ */
+constexpr std::size_t max_addon_message_cost = std::size_t(48) << 20;
 
 /**
- * The most KVL text one received message may inflate to, for the scope's
- * lifetime; a larger one is dropped. Restores the previous bound.
+ * The most KVL text one received message may inflate to, and the most it may
+ * cost to read whatever its length (0: what its length allows), for the
+ * scope's lifetime; a larger one is dropped. Restores the previous bounds.
  */
 class message_size_scope
 {
 public:
-	explicit message_size_scope(std::size_t max_text);
+	explicit message_size_scope(std::size_t max_text, std::size_t max_cost = 0);
 	~message_size_scope();
 	message_size_scope(const message_size_scope&) = delete;
 	message_size_scope& operator=(const message_size_scope&) = delete;
 
 private:
 	std::size_t previous_;
+	std::size_t previous_cost_;
 };
 
 /** Owns the listening socket for its lifetime. */

@@ -94,6 +94,8 @@ struct live_limits
 	std::atomic<unsigned> output_ms{30000};
 	std::atomic<unsigned> min_send_rate{4096};
 	std::atomic<std::size_t> max_inflated{100000000};
+	/** The most one received document may cost (kvl_read_limits::max_cost) whatever its length; 0 for no more bound. */
+	std::atomic<std::size_t> max_cost{0};
 	std::atomic<std::size_t> max_output{std::size_t(96) << 20};
 	std::atomic<std::uint64_t> max_total_output{0};
 };

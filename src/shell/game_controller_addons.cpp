@@ -144,7 +144,8 @@ void game_controller::download_addons(const std::string& address)
 
 	try {
 		const network::manager net_manager(1, 0);
-		const network::message_size_scope message_size(network::max_addon_message_text);
+		const network::message_size_scope message_size(network::max_addon_message_text,
+			network::max_addon_message_cost);
 		const int port = lexical_cast_default<int, const std::string&>(parts.back(), default_addon_port);
 
 		network::connection sock = 0;
@@ -180,6 +181,13 @@ void game_controller::download_addons(const std::string& address)
 		const config* campaigns = reply.child("campaigns");
 		if(campaigns == nullptr) {
 			show_error(_("Error communicating with the server."));
+			return;
+		}
+		if(campaigns->get_children("campaign").size() > network::max_listed_addons) {
+			utils::string_map symbols;
+			symbols["count"] = std::to_string(network::max_listed_addons);
+			show_error(utils::expand_variables_from_map(
+				_("The server lists more add-ons than the $count| a list may hold."), symbols));
 			return;
 		}
 

@@ -278,7 +278,8 @@ TEST_F(commands, built_in_commands_run_unless_the_executor_refuses_or_handles_th
 	EXPECT_FALSE(preferences::fullscreen());
 	EXPECT_EQ(willing.ran, (std::vector<std::pair<int, int>>{{hotkey::HOTKEY_FULLSCREEN, -1}}));
 
-	// Handled by the executor: nothing built in follows; without one, an action command is only logged.
+	// Handled by the executor: nothing built in follows; without one, an action command is ignored, and not logged
+	// either: the keys of a text box reach here too.
 	hotkey::execute_command(screen, hotkey::HOTKEY_UNDO, &willing);
 	EXPECT_EQ(willing.calls, std::vector<std::string>{"undo"});
 	const severity_scope debug("general", 3);
@@ -286,7 +287,7 @@ TEST_F(commands, built_in_commands_run_unless_the_executor_refuses_or_handles_th
 	hotkey::execute_command(screen, hotkey::HOTKEY_UNDO, nullptr);
 	// Not in a game: "quit" asks nothing (a dialog would fail the script-less loop).
 	hotkey::execute_command(screen, hotkey::HOTKEY_QUIT, nullptr);
-	EXPECT_EQ(log.str(), "debug general: command_executor: unknown command number 5, ignoring.\n");
+	EXPECT_EQ(log.str(), "");
 	EXPECT_EQ(quits, 0);
 }
 

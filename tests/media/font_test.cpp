@@ -350,6 +350,35 @@ TEST_F(TextTest, the_cache_keeps_the_fifty_most_recent_lines)
 	EXPECT_EQ(font::text_cache::capacity(), 50u);
 }
 
+TEST_F(TextTest, the_lobby_cache_keeps_a_thousand_short_lines_and_a_bounded_picture_of_long_ones)
+{
+	font::set_text_cache_mode(false);
+	font::text_cache::clear();
+	// Short lines, as a game list shows them: a thousand fit.
+	for(int i = 0; i < 1000; ++i) {
+		font::text_cache::find(font::cached_text("game " + std::to_string(i), 12, font::colour_text, 0)).images();
+	}
+	EXPECT_EQ(font::text_cache::size(), 1000u);
+	EXPECT_LT(font::text_cache::bytes(), font::max_text_cache_bytes);
+	// Chat lines as wide as the chat box: each picture takes some 40 KB; the cache gives up the oldest.
+	std::size_t widest = 0;
+	for(int i = 0; i < 1000; ++i) {
+		std::string words = std::to_string(i);
+		while(font::line_width(words, 14) < 600) {
+			words += " wordy";
+		}
+		font::cached_text& line = font::text_cache::find(font::cached_text(words, 14, font::colour_text, 0));
+		ASSERT_FALSE(line.images().empty());
+		widest = std::max(widest, line.bytes());
+	}
+	EXPECT_GT(widest, std::size_t(20000));
+	EXPECT_LE(font::text_cache::bytes(), font::max_text_cache_bytes + widest);
+	EXPECT_LT(font::text_cache::size(), 1000u);
+	// Still as many as the normal cache holds.
+	EXPECT_GE(font::text_cache::size(), 50u);
+	font::set_text_cache_mode(true);
+}
+
 TEST_F(TextTest, lines_over_4096_pixels_are_measured_but_not_drawn)
 {
 	const std::string wide(400, 'W');

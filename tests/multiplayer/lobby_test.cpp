@@ -28,6 +28,7 @@
 #include "support/pushed_input.hpp"
 #include "support/scopes.hpp"
 #include "support/screenshot.hpp"
+#include "support/scripted_server.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
@@ -35,12 +36,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -176,7 +182,10 @@ TEST_F(lobby_screen, the_chat_box_holds_what_the_history_holds)
 TEST_F(lobby_screen, the_chat_box_costs_what_it_shows_not_what_it_holds)
 {
 	// Pictures of a thousand long messages would take hundreds of MB; the
-	// box keeps the text of them all and the pictures of those in view.
+	// box keeps the text of them all and the pictures of those in view, and
+	// the text cache, as large as the multiplayer screens make it, a bounded
+	// part of the rest.
+	font::set_text_cache_mode(false);
 	const std::size_t before = korvane::test::heap_in_use();
 	gui::textbox empty(video, 600, "", false);
 	as_chat_box(empty);
@@ -216,6 +225,7 @@ TEST_F(lobby_screen, the_chat_box_costs_what_it_shows_not_what_it_holds)
 			EXPECT_EQ(box.get_position(), 0u);
 		}
 	}
+	font::set_text_cache_mode(true);
 }
 
 TEST(lobby_chat, formats_emotes_inside_one_pair_of_brackets)
@@ -472,15 +482,10 @@ TEST_F(lobby_screen, a_debug_log_of_typing_in_the_chat_line_holds_none_of_it)
 		events::pump();
 	}
 	ASSERT_EQ(lobby->entry_box().text(), typed) << "the keys did not reach the chat line";
-	EXPECT_NE(log.str().find("getting hotkey"), std::string::npos) << "no debug log: " << log.str();
-	EXPECT_EQ(log.str().find("Sesame7"), std::string::npos) << log.str();
-	for(const char c : typed) {
-		const std::string code = std::to_string(static_cast<int>(c));
-		for(const char* before : {"=", ": ", " "}) {
-			EXPECT_EQ(log.str().find(before + code + " "), std::string::npos) << c << ": " << log.str();
-			EXPECT_EQ(log.str().find(before + code + "\n"), std::string::npos) << c << ": " << log.str();
-		}
-	}
+	// Not a line per key, not even one that leaves the key out: their order and count would tell the text.
+	EXPECT_EQ(log.str(), "");
+	DBG_LOG(lg::log_domain_general) << "typed\n";
+	EXPECT_EQ(log.str(), "debug general: typed\n") << "the log was not taken";
 }
 
 TEST_F(lobby_screen, enter_speaks_the_line_and_tab_completes_names)
@@ -849,6 +854,94 @@ TEST_F(lobby_screen, the_lobby_keeps_the_previews_of_listed_maps_not_their_texts
 	EXPECT_EQ(lobby->browser().rows()[1].vacant_slots, 0u);
 	EXPECT_EQ(lobby->browser().rows()[1].size_text, "5x3");
 	EXPECT_EQ(lobby->browser().minimaps_built(), built);
+}
+
+TEST_F(lobby_screen, the_lobby_keeps_a_bounded_copy_of_the_game_list)
+{
+	const auto added_game = [](int id, std::size_t attributes, std::size_t value_bytes) {
+		config diff;
+		config& outer = diff.add_child("gamelist_diff").add_child("change_child");
+		outer["index"] = "0";
+		config& inner = outer.add_child("gamelist").add_child("insert_child");
+		inner["index"] = "0";
+		config& g = inner.add_child("game");
+		g["id"] = std::to_string(id);
+		for(std::size_t a = 1; a < attributes; ++a) {
+			g["a" + std::to_string(a)] = std::string(value_bytes, 'v');
+		}
+		return diff;
+	};
+	auto lobby = make_lobby();
+	lobby->process_network_data(kvl("[gamelist]\n[/gamelist]\n"), 1);
+	const korvane::test::captured_log log;
+	const std::size_t before = korvane::test::heap_in_use();
+	// A hostile server's diffs, each adding a game of 100 attributes of 1 KB: 300 MB if all were kept.
+	for(int i = 0; i < 3000; ++i) {
+		lobby->process_network_data(added_game(i, 100, 1000), 1);
+	}
+	const long long held = static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(before);
+	const std::size_t kept = gamelist.child("gamelist")->get_children("game").size();
+	EXPECT_LT(held, 40ll << 20) << "bytes held for " << kept << " games";
+	EXPECT_GT(kept, 100u);
+	EXPECT_LT(kept, 180u);
+	// One line for each diff refused.
+	const std::vector<std::string> lines = utils::split(log.str(), '\n');
+	ASSERT_EQ(lines.size(), 3000 - kept);
+	EXPECT_EQ(lines.front().rfind("error network: Refused a diff of the game list: the list would hold ", 0), 0u)
+		<< lines.front();
+	EXPECT_NE(lines.front().find("bytes of text, more than 16777216."), std::string::npos) << lines.front();
+
+	// Diffs past the other bounds, each refused and the list as it was; one within them taken.
+	struct bounded
+	{
+		const char* what;
+		config diff;
+		const char* logged;
+		std::size_t games_after;
+	};
+	config more_attributes = kvl("[gamelist_diff]\n[change_child]\nindex=0\n[gamelist]\n[change_child]\nindex=0\n"
+								 "[game]\n[insert]\n[/insert]\n[/game]\n[/change_child]\n[/gamelist]\n"
+								 "[/change_child]\n[/gamelist_diff]\n");
+	config& inserted = *more_attributes.child("gamelist_diff")
+							->child("change_child")
+							->child("gamelist")
+							->child("change_child")
+							->child("game")
+							->child("insert");
+	for(int a = 0; a < 200; ++a) {
+		inserted["b" + std::to_string(a)] = "x";
+	}
+	const bounded cases[] = {
+		{"a game of 257 attributes", added_game(-1, mp::max_listed_attributes + 1, 1),
+			"an element of more than 256 attributes", kept},
+		{"200 more attributes for a game of 100", more_attributes, "an element of more than 256 attributes", kept},
+		{"a game of 256 attributes", added_game(-2, mp::max_listed_attributes, 1), "", kept + 1},
+	};
+	for(const bounded& c : cases) {
+		SCOPED_TRACE(c.what);
+		const korvane::test::captured_log one;
+		const config listed = gamelist;
+		lobby->process_network_data(c.diff, 1);
+		EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), c.games_after);
+		if(*c.logged != '\0') {
+			EXPECT_EQ(gamelist, listed);
+			EXPECT_EQ(utils::split(one.str(), '\n').size(), 1u) << one.str();
+			EXPECT_NE(one.str().find(c.logged), std::string::npos) << one.str();
+		} else {
+			EXPECT_EQ(one.str(), "");
+		}
+	}
+
+	// A whole list of more games than the lobby keeps is refused; the list before stays.
+	config many;
+	config& games = many.add_child("gamelist");
+	for(std::size_t i = 0; i <= mp::max_listed_games; ++i) {
+		games.add_child("game")["id"] = std::to_string(i);
+	}
+	const korvane::test::captured_log whole;
+	lobby->process_network_data(many, 1);
+	EXPECT_EQ(whole.str(), "error network: Refused the server's game list: 4097 games, more than 4096.\n");
+	EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), kept + 1);
 }
 
 TEST_F(lobby_screen, a_preview_is_built_once_per_new_map_text)
@@ -1240,6 +1333,61 @@ TEST_F(lobby_screen, a_real_server_lists_its_games_and_answers_a_join)
 		level = doc.get_children("side").size() == 2;
 	}
 	EXPECT_TRUE(level);
+}
+
+// A server's large document over a connection: handled, then its memory given back. The server runs in a
+// process of its own, so that what it takes is not counted here.
+TEST_F(lobby_screen, a_large_document_handled_gives_its_memory_back)
+{
+	if(korvane::test::resident_kib() < 0) {
+		GTEST_SKIP() << "a sanitizer's heap keeps what is freed aside";
+	}
+	// 100,000 observer names, 4.4 MB as text, beside a line of chat that shows the lobby took it.
+	config observers_doc;
+	config& listed = observers_doc.add_child("message");
+	listed["sender"] = "server";
+	listed["message"] = "observers";
+	for(int i = 0; i < 100000; ++i) {
+		listed.add_child("observer")["name"] = "observer_number_" + std::to_string(i);
+	}
+	int port_pipe[2];
+	ASSERT_EQ(::pipe(port_pipe), 0);
+	// Forked before this process starts its network threads.
+	const pid_t server_pid = ::fork();
+	if(server_pid == 0) {
+		::close(port_pipe[0]);
+		korvane::test::scripted_server server([](const config&) { return korvane::test::scripted_server::reply{}; },
+			[&observers_doc](std::size_t) -> std::optional<config> { return observers_doc; });
+		const int port = server.port();
+		if(::write(port_pipe[1], &port, sizeof port) == static_cast<ssize_t>(sizeof port)) {
+			::pause();
+		}
+		::_exit(0);
+	}
+	::close(port_pipe[1]);
+	int port = 0;
+	const bool told = ::read(port_pipe[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
+	::close(port_pipe[0]);
+	{
+		const korvane::test::client_network net;
+		if(told) {
+			korvane::test::test_client connected(port);
+			auto lobby = make_lobby();
+			const std::size_t heard = chat.messages().size();
+			const long before = korvane::test::resident_kib_trimmed();
+			for(int pass = 0; pass < 2000 && chat.messages().size() == heard; ++pass) {
+				lobby->process_network();
+				SDL_Delay(5);
+			}
+			EXPECT_EQ(chat.messages().size(), heard + 1) << "the document did not come";
+			// Without giving back, 29 MB stay; what stays now is some 4 MB, more after other tests in this process.
+			const long kept = korvane::test::resident_kib() - before;
+			EXPECT_LT(kept, 10l << 10) << "KiB kept after handling";
+		}
+	}
+	::kill(server_pid, SIGTERM);
+	::waitpid(server_pid, nullptr, 0);
+	ASSERT_TRUE(told) << "the server did not start";
 }
 
 // The lobby on a real X server (label screen_tests), saved for a person to look at.

@@ -714,6 +714,40 @@ TEST_F(modes_test, the_guard_tells_the_server_whatever_ends_the_game)
 	EXPECT_EQ(events, (strings{"lobby", "create", "connect 0", "play hosted io 1", "send leave_game"}));
 }
 
+TEST_F(modes_test, leaving_an_observed_game_gives_its_memory_back)
+{
+	if(korvane::test::resident_kib() < 0) {
+		GTEST_SKIP() << "a sanitizer's heap keeps what is freed aside";
+	}
+	// The game observed: a long record of moves, as a hosted save of a long game brings, and what playing it builds.
+	mp::mode_screens screens = scripted();
+	screens.wait = [](display&, const config&, game_data&, mp::lobby_chat&, config&, bool, game_state& state) {
+		for(int i = 0; i < 200000; ++i) {
+			config& move = state.replay_data.add_child("command").add_child("move");
+			move["x"] = std::to_string(i % 14 + 1) + "," + std::to_string(i % 12 + 1);
+			move["y"] = std::to_string(i % 12 + 1) + "," + std::to_string(i % 14 + 1);
+		}
+		return ui::PLAY;
+	};
+	long played_kib = 0;
+	screens.play = [&played_kib](display&, game_state& state, const config&, const game_data&, upload_log&, io_type,
+					   bool) {
+		std::vector<std::string> seen;
+		for(const config* c : state.replay_data.get_children("command")) {
+			seen.push_back((*c->child("move"))["x"].str() + " to " + (*c->child("move"))["y"].str());
+		}
+		played_kib = korvane::test::resident_kib();
+		return level_result::game_over_observed;
+	};
+	lobby_results = {ui::OBSERVE, ui::QUIT};
+	const mp::mode_screens_scope scope(screens);
+	const long before = korvane::test::resident_kib_trimmed();
+	mp::enter_lobby_mode(*disp, game_cfg, data, chat, gamelist);
+	const long after = korvane::test::resident_kib();
+	EXPECT_GT(played_kib - before, 40l << 10) << "KiB while the game ran";
+	EXPECT_LT(after - before, 6l << 10) << "KiB kept back in the lobby, of " << played_kib - before;
+}
+
 TEST_F(modes_test, a_local_game_sends_nothing)
 {
 	open_connections = 0;

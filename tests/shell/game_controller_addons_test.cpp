@@ -482,11 +482,13 @@ TEST_F(addons_visit_test, terms_and_delete_replies_time_out_after_five_seconds)
 {
 	state.silent_terms = true;
 	state.silent_delete = true;
-	// The network clock runs a second a call once the server has the request.
+	// The network clock runs a second a call once the server has this visit's
+	// request, and not while the next visit connects: its connect waits on the clock too.
 	std::atomic<unsigned> now{0};
-	lg::clock_scope clocks(lg::clock{[&now, this] {
+	std::atomic<std::size_t> before{0};
+	lg::clock_scope clocks(lg::clock{[&now, &before, this] {
 		const strings tags = request_tags();
-		if(!tags.empty() && (tags.back() == "request_terms" || tags.back() == "delete")) {
+		if(tags.size() > before && (tags.back() == "request_terms" || tags.back() == "delete")) {
 			now += 1000;
 		}
 		return static_cast<std::uint32_t>(now);
@@ -496,6 +498,7 @@ TEST_F(addons_visit_test, terms_and_delete_replies_time_out_after_five_seconds)
 	EXPECT_EQ(box.boxes(), (strings{"Connection timed out"}));
 	EXPECT_EQ(request_tags(), (strings{"request_campaign_list", "request_terms"})) << "nothing is sent after it";
 
+	before = request_tags().size();
 	visit({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
 	EXPECT_EQ(box.boxes(), (strings{"Connection timed out", "Connection timed out"}));
 }
@@ -552,6 +555,46 @@ TEST_F(addons_visit_test, a_reply_this_game_refuses_is_named_with_its_reason)
 	const std::string start = "The add-on server's reply was refused: ";
 	EXPECT_EQ(shown.compare(0, start.size(), start), 0) << shown;
 	EXPECT_GT(shown.size(), start.size()) << "no reason";
+}
+
+TEST_F(addons_visit_test, a_list_past_what_a_visit_takes_is_refused_and_said_so)
+{
+	// Honest-looking entries, as many as the server likes.
+	const auto list_of = [](std::size_t count) {
+		config doc;
+		config& campaigns = doc.add_child("campaigns");
+		for(std::size_t i = 0; i < count; ++i) {
+			config& c = campaigns.add_child("campaign");
+			c["name"] = "Addon_" + std::to_string(i);
+			for(const char* key : {"title", "version", "author", "downloads", "size", "uploads", "icon", "type",
+					"description", "dependencies"}) {
+				c[key] = std::to_string(i % 1000);
+			}
+		}
+		return doc;
+	};
+	// One more than a list may hold: read, not listed, and the player told why.
+	{
+		scripted_server many(offering(list_of(network::max_listed_addons + 1)));
+		gc->download_addons("127.0.0.1:" + std::to_string(many.port()));
+		EXPECT_EQ(box.boxes(), (strings{"The server lists more add-ons than the 10000 a list may hold."}));
+	}
+	// Far more: refused while it is read, at a bounded cost, and a box says it was refused.
+	box.boxes().clear();
+	scripted_server costly(offering(list_of(60000)));
+	const std::string at = "127.0.0.1:" + std::to_string(costly.port());
+	// A sanitizer's heap keeps what is freed aside: the peak is measured on the heap the game ships with.
+	if(korvane::test::resident_kib() >= 0) {
+		const long peak_kib = korvane::test::peak_growth_kib([&] { gc->download_addons(at); });
+		EXPECT_LT(peak_kib, 120l << 10) << "KiB at the peak; the reply is " << kvl_read_cost(list_of(60000)) / 1024
+										<< " KiB of read cost";
+	}
+	gc->download_addons(at);
+	EXPECT_EQ(box.boxes().size(), 1u);
+	// Nothing asked after the refused list.
+	for(const config& r : costly.requests()) {
+		EXPECT_NE(r.child("request_campaign_list"), nullptr);
+	}
 }
 
 TEST_F(addons_visit_test, a_server_with_nothing_for_a_player_with_nothing_says_so)

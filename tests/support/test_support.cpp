@@ -285,17 +285,24 @@ long peak_growth_kib(const std::function<void()>& work)
 	return usage.ru_maxrss - resident;
 }
 
-long resident_kib_trimmed()
+long resident_kib()
 {
 #ifdef KORVANE_SANITIZED_HEAP
 	return -1;
 #else
-	::malloc_trim(0);
 	std::ifstream in("/proc/self/statm");
 	long pages = 0, resident = 0;
 	in >> pages >> resident;
 	return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 #endif
+}
+
+long resident_kib_trimmed()
+{
+#ifndef KORVANE_SANITIZED_HEAP
+	::malloc_trim(0);
+#endif
+	return resident_kib();
 }
 
 } // namespace korvane::test

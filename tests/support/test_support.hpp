@@ -73,6 +73,8 @@ std::size_t heap_in_use();
  * the system; -1 under a sanitizer, whose allocator keeps freed memory aside.
  */
 long resident_kib_trimmed();
+/** The resident size in KiB as it is, with what the heap keeps free; -1 under a sanitizer. */
+long resident_kib();
 
 /**
  * What @a work added at its peak to the memory of a child process of this
