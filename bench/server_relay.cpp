@@ -71,7 +71,10 @@ public:
 	{
 		return "10.0." + std::to_string(conn / 250) + "." + std::to_string(conn % 250 + 1);
 	}
-	server_net::connection connect_blocking(const std::string&, int) override { return 0; }
+	std::unique_ptr<server_net::pending_connect> start_connect(const std::string&, int) override
+	{
+		return std::make_unique<server_net::unreachable_connect>();
+	}
 
 	std::uint64_t sends = 0;
 	std::uint64_t bytes = 0;

@@ -12,6 +12,7 @@
 #include "server/simple_kvl.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -95,7 +96,10 @@ public:
 		}
 		return conn % 2 == 0 ? "10.0.0.2" : "10.0.0.1";
 	}
-	server_net::connection connect_blocking(const std::string&, int) override { return 0; }
+	std::unique_ptr<server_net::pending_connect> start_connect(const std::string&, int) override
+	{
+		return std::make_unique<server_net::unreachable_connect>();
+	}
 	server_net::pending_stats get_pending_stats() override { return {}; }
 	server_net::connection_stats get_connection_stats(server_net::connection) override { return {}; }
 };

@@ -58,6 +58,13 @@ public:
 	virtual connection poll() = 0;
 };
 
+/** The connect of a transport that reaches no other host: it fails when looked at. */
+class unreachable_connect : public pending_connect
+{
+public:
+	connection poll() override { throw error("this transport connects to no other host"); }
+};
+
 /** The server's view of the network. Every call comes from the server's main thread. */
 class transport
 {
