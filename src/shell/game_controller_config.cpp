@@ -97,6 +97,9 @@ void write_cache(const std::string& cache_file, const std::string& checksum_file
 	write_file(checksum_file, text.str());
 }
 
+/** The cache's record of the add-ons left out, and why; never part of the game data. */
+const char* const addon_failures_tag = "addon_failures";
+
 /** Equal tables: the same names in order, each with the same body and parameters. */
 bool same_defines(const preproc_map& a, const preproc_map& b)
 {
@@ -218,6 +221,12 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 			scoped_istream in = open_for_reading(cache_file);
 			read_compressed(cfg, *in);
 			check_read(*in, cache_file);
+			// The add-ons left out when the cache was written are left out again: say so on every start.
+			if(const config* failures = cfg.child(addon_failures_tag)) {
+				const std::string message = (*failures)["message"].str();
+				cfg.clear_children(addon_failures_tag);
+				show_error(message);
+			}
 			return;
 		} catch(const config::error&) {
 			ERR_CONFIG << "cache is corrupt. Loading from files\n";
@@ -265,7 +274,11 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 			if(!file_exists(entry)) {
 				throw io_exception("The file '" + entry + "' cannot be opened");
 			}
-			scoped_istream in = preprocess_file(entry, &addon_defines, &preproc_errors);
+			// The first error ends the add-on's reading: one that refuses itself again and again
+			// must not fill the log.
+			preproc_limits limits;
+			limits.max_errors = 0;
+			scoped_istream in = preprocess_file(entry, &addon_defines, &preproc_errors, limits);
 			config addon_cfg;
 			std::string parse_errors;
 			read_kvl(addon_cfg, *in, &parse_errors);
@@ -292,6 +305,8 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 		addon_errors += preproc_errors + failure;
 	}
 
+	cfg.clear_children(addon_failures_tag);
+	std::string failures_message;
 	if(!failed_addons.empty()) {
 		std::string message = _n("The following add-on had errors and could not be loaded:",
 			"The following add-ons had errors and could not be loaded:", static_cast<int>(failed_addons.size()));
@@ -302,6 +317,7 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 		message += _("ERROR DETAILS:");
 		message += "\n" + font::escape_markup_lines(addon_errors);
 		show_error(message);
+		failures_message = message;
 	}
 
 	cfg.merge_children("units");
@@ -312,6 +328,10 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 	cfg.add_child("multiplayer_hashes", hashes);
 
 	if(error_log.empty()) {
+		// Kept in the cache, so that a start reading it lists the add-ons left out too.
+		if(!failures_message.empty()) {
+			cfg.add_child(addon_failures_tag)["message"] = failures_message;
+		}
 		try {
 			write_cache(cache_file, checksum_file, cfg);
 		} catch(const io_exception&) {
@@ -319,6 +339,7 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 		} catch(const config::error&) {
 			ERR_FS << "could not write to cache '" << cache_file << "'\n";
 		}
+		cfg.clear_children(addon_failures_tag);
 	} else {
 		show_error(std::string(_("Warning: Errors occurred while loading game configuration files: '"))
 				   + font::escape_markup_lines(error_log));

@@ -104,16 +104,22 @@ TEST(binary_paths, tree_checksum)
 	t.write("tree/.hidden", "123456789");
 	t.write("tree/images/x.png", "123456789");
 	t.write("tree/sub/sounds/x.wav", "123456789");
-	// A link back up the tree is not followed without end.
+	// A link back up the tree, two links to a folder itself and a second name
+	// of a file: each real file and folder is counted once.
 	fs::create_directory_symlink(t.path() + "/tree", t.path() + "/tree/sub/loop");
+	fs::create_directory_symlink(".", t.path() + "/tree/sub/a");
+	fs::create_directory_symlink(".", t.path() + "/tree/sub/b");
+	fs::create_symlink("b.cfg", t.path() + "/tree/sub/c.cfg");
 
 	file_tree_checksum sum;
 	get_file_tree_checksum_internal(t.path() + "/tree", sum);
-	EXPECT_GE(sum.nfiles, 2u);
-	EXPECT_EQ(sum.sum_size % 8, 0u);
+	EXPECT_EQ(sum.nfiles, 2u);
+	EXPECT_EQ(sum.sum_size, 8u);
 	EXPECT_GT(sum.modified, 0);
 
-	fs::remove(t.path() + "/tree/sub/loop");
+	for(const char* link : {"loop", "a", "b", "c.cfg"}) {
+		fs::remove(t.path() + "/tree/sub/" + link);
+	}
 	file_tree_checksum plain;
 	get_file_tree_checksum_internal(t.path() + "/tree", plain);
 	EXPECT_EQ(plain.nfiles, 2u);
