@@ -123,12 +123,13 @@ void game_controller::download_addons(const std::string& address)
 		return;
 	}
 	const std::string& host = parts.front();
-	preferences::set_campaign_server(host);
+	const int port = lexical_cast_default<int, const std::string&>(parts.back(), default_addon_port);
+	// The port given is kept: the next visit would go to the default one.
+	preferences::set_campaign_server(parts.size() > 1 ? host + ":" + std::to_string(port) : host);
 
 	try {
 		const network::manager net_manager(1, 0);
 		const network::message_size_scope message_size(network::max_addon_message_text);
-		const int port = lexical_cast_default<int, const std::string&>(parts.back(), default_addon_port);
 
 		network::connection sock = 0;
 		try {

@@ -200,11 +200,11 @@ TEST_F(addons_visit_test, addresses)
 	EXPECT_EQ(server.connections(), 0u);
 	EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
 
-	// The host is stored, never the port; cancelling the list ends the visit quietly.
+	// The host is stored with the port given; cancelling the list ends the visit quietly.
 	answers->answer_with({SDLK_ESCAPE});
 	gc->download_addons(address());
 	EXPECT_EQ(server.connections(), 1u);
-	EXPECT_EQ(preferences::campaign_server(), "127.0.0.1");
+	EXPECT_EQ(preferences::campaign_server(), address());
 	EXPECT_EQ(request_tags(), (strings{"request_campaign_list"}));
 	EXPECT_TRUE(box.boxes().empty());
 }
@@ -348,9 +348,11 @@ TEST_F(addons_visit_test, server_values_that_would_write_their_own_kvl_are_left_
 
 TEST_F(addons_visit_test, an_add_on_whose_files_would_take_the_place_of_another_is_refused)
 {
-	// Solo.cfg is an add-on's folder; Foo_Bar an add-on beside which "Foo Bar" may well live.
+	// Solo.cfg is an add-on's folder; Foo_Bar an add-on beside which "Foo Bar" may well live; "Own " the
+	// player's own, named with a blank at its end.
 	box.write("userdata/data/campaigns/Solo.cfg/_main.cfg", "#\n");
 	box.write("userdata/data/campaigns/Foo_Bar/_main.cfg", "#\n");
+	box.write("userdata/data/campaigns/Own /_main.cfg", "#\n");
 	struct install_case
 	{
 		std::string name;
@@ -360,6 +362,10 @@ TEST_F(addons_visit_test, an_add_on_whose_files_would_take_the_place_of_another_
 		{"Beside.cfg", "Beside"},   // its folder would be Beside's main file
 		{"Solo", "Solo.cfg"},       // its main file would be the folder of Solo.cfg
 		{"Foo_Bar.cfg", "Foo_Bar"}, // its folder would be where Foo_Bar's main file may go
+		// Named as an installed add-on but for case or blanks: the two would be taken for each other.
+		{"foo_bar", "Foo_Bar"},
+		{"FOO_BAR", "Foo_Bar"},
+		{"Own", "Own "},
 		{"Foo Bar", ""},
 	};
 	for(const install_case& c : cases) {
@@ -589,7 +595,10 @@ TEST_F(addons_removal_test, the_prompt_visits_the_typed_server_or_does_nothing)
 	gc->manage_addons();
 	EXPECT_TRUE(answers->done());
 	EXPECT_EQ(server.connections(), 1u);
-	EXPECT_EQ(preferences::campaign_server(), "127.0.0.1");
+	EXPECT_EQ(preferences::campaign_server(), address()) << "the port is kept";
+	answers->answer_with({SDLK_RETURN, SDLK_ESCAPE});
+	gc->manage_addons();
+	EXPECT_EQ(server.connections(), 2u) << "the next visit goes to the same port";
 }
 
 TEST_F(addons_removal_test, no_add_ons_says_so)
