@@ -496,6 +496,20 @@ TEST(data_cache, a_hostile_add_on_folder_is_left_out_and_listed_and_the_game_sta
 		EXPECT_EQ(korvane::test::tree_listing(box.path("userdata/data/campaigns")), users_files) << h.name;
 	}
 
+	// A link to another add-on's folder: that add-on is read once.
+	{
+		data_cache_sandbox box;
+		std::filesystem::create_directory_symlink(box.path("userdata/data/campaigns/inside"),
+			box.path("userdata/data/campaigns/inside_again"));
+		const config cfg = load();
+		EXPECT_EQ(cfg.get_children("addon_inside").size(), 1u);
+		EXPECT_NE(box.log().find("add-on folder '" + box.path("userdata/data/campaigns/inside")
+								 + "_again' is "
+								   "another name of one read already\n"),
+			std::string::npos)
+			<< box.log();
+	}
+
 	// A folder NAME.cfg is an add-on of its own beside NAME, not NAME's main file: both load.
 	data_cache_sandbox box;
 	box.write("userdata/data/campaigns/solo/_main.cfg", "[addon_solo]\n[/addon_solo]\n");
