@@ -97,6 +97,28 @@ std::string info_cfg(const std::string& version, const std::string& uploads, con
 	return out.str();
 }
 
+/**
+ * A Yes/No question whose Return (or Enter) answers No: Yes, which deletes
+ * what cannot be had back, is given only by its button.
+ */
+class keep_by_default_question : public gui::dialog
+{
+public:
+	keep_by_default_question(map_screen& disp, const std::string& message)
+		: gui::dialog(disp, _("Confirm"), message, gui::dialog::YES_NO)
+	{
+	}
+
+protected:
+	void action(gui::dialog_process_info& dp_info) override
+	{
+		if(result() == 0 && (dp_info.key[SDLK_RETURN] || dp_info.key[SDLK_KP_ENTER])) {
+			set_result(1);
+		}
+		gui::dialog::action(dp_info);
+	}
+};
+
 std::string server_error_text(const config& error)
 {
 	utils::string_map symbols;
@@ -270,7 +292,7 @@ void game_controller::install_addon(const std::string& name, const std::string& 
 			_("The folder '$folder|' was not downloaded from this server. Installing the add-on deletes it and "
 			  "everything in it. Do you want to replace it?"),
 			symbols);
-		if(gui::dialog(disp(), _("Confirm"), question, gui::dialog::YES_NO).show() != 0) {
+		if(keep_by_default_question(disp(), question).show() != 0) {
 			return;
 		}
 	}

@@ -15,6 +15,8 @@
 #include "shell_controller.hpp"
 #include "support/dialog_answers.hpp"
 #include "support/game_controller_access.hpp"
+#include "support/pixel_support.hpp"
+#include "support/pushed_input.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/scripted_server.hpp"
 
@@ -415,20 +417,31 @@ TEST_F(addons_visit_test, a_folder_that_did_not_come_from_the_server_is_replaced
 	scripted_server first(offering(list));
 	scripted_server other(offering(list));
 	const std::string from = "127.0.0.1:" + std::to_string(first.port());
-	const auto install = [&](const std::string& address, const std::vector<SDLKey>& keys) {
+	using step = korvane::test::dialog_answers::step;
+	const auto install = [&](const std::string& address, const std::vector<step>& steps) {
 		box.boxes().clear();
-		answers->answer_with(keys);
+		answers->answer_with_steps(steps);
 		gc->download_addons(address);
 		EXPECT_TRUE(answers->done()) << address << ", steps taken: " << answers->steps_taken();
 		EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
 	};
 
-	// Choose, answer No: nothing is touched.
+	// Yes is the leftmost of the question's two buttons.
+	const step click_yes{[this] {
+		const korvane::test::button_row row = korvane::test::find_button_row(access::video(*gc).get_surface());
+		korvane::test::push_click(row.left + 8, row.y);
+	}};
+
+	// Choose, answer No, or Return, which keeps the folder too: nothing is touched.
 	const auto before = tree();
 	install(from, {SDLK_RETURN, SDLK_ESCAPE});
 	EXPECT_EQ(tree(), before);
-	// Choose, answer Yes, close "Add-on Installed".
-	install(from, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	install(from, {SDLK_RETURN, SDLK_RETURN});
+	EXPECT_EQ(tree(), before);
+	install(from, {SDLK_RETURN, SDLK_KP_ENTER});
+	EXPECT_EQ(tree(), before);
+	// Choose, click Yes, close "Add-on Installed".
+	install(from, {SDLK_RETURN, click_yes, SDLK_RETURN});
 	EXPECT_FALSE(std::filesystem::exists(addons() + "/Foo_Bar/notes.txt"));
 	EXPECT_NE(access::game_config(*gc).child("downloaded"), nullptr);
 	config info;
@@ -439,6 +452,8 @@ TEST_F(addons_visit_test, a_folder_that_did_not_come_from_the_server_is_replaced
 	// Another server asks again; No keeps the download.
 	const auto downloaded = tree();
 	install("127.0.0.1:" + std::to_string(other.port()), {SDLK_RETURN, SDLK_ESCAPE});
+	EXPECT_EQ(tree(), downloaded);
+	install("127.0.0.1:" + std::to_string(other.port()), {SDLK_RETURN, SDLK_RETURN});
 	EXPECT_EQ(tree(), downloaded);
 	// A download noted before servers were: replaced as an update.
 	std::ofstream(addons() + "/Foo_Bar/info.cfg") << "[info]\n\tversion=\"1\"\n[/info]\n";

@@ -64,19 +64,9 @@ protected:
 			if(passes != 2) {
 				return;
 			}
-			const surface s = access::video(*gc).get_surface();
-			const std::vector<Uint32> px = korvane::test::argb_of(s);
-			int right = -1, row = -1;
-			for(int y = 0; y < s->h; ++y) {
-				for(int x = 0; x < s->w; ++x) {
-					if((px[static_cast<std::size_t>(y * s->w + x)] & 0xFFFFFF) == 0x3C5A8C && x > right) {
-						right = x;
-						row = y;
-					}
-				}
-			}
-			if(right >= 0) {
-				korvane::test::push_click(right - 8, row);
+			const korvane::test::button_row row = korvane::test::find_button_row(access::video(*gc).get_surface());
+			if(row.right >= 0) {
+				korvane::test::push_click(row.right - 8, row.y);
 			}
 		};
 		access::loaded_game_name(*gc) = name;
