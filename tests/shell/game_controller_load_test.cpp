@@ -222,7 +222,7 @@ TEST_F(load_game_test, a_refused_save_names_the_file_and_the_reason)
 		box.boxes().clear();
 		EXPECT_FALSE(load(save));
 		ASSERT_EQ(box.boxes().size(), 1u);
-		EXPECT_EQ(box.boxes()[0], "The file you have tried to load is corrupt: 'load_game_failed: " + reason + "'");
+		EXPECT_EQ(box.boxes()[0], "The file you have tried to load is corrupt: '" + reason + "'");
 	}
 }
 
@@ -261,7 +261,7 @@ TEST_P(refused_save_on_the_command_line, names_the_file_and_the_reason)
 	ASSERT_NE(it, saves.end());
 	EXPECT_FALSE(answered({}, [&] { return gc->load_game(); }));
 	ASSERT_EQ(box.boxes().size(), 1u);
-	EXPECT_EQ(box.boxes()[0], "The file you have tried to load is corrupt: 'load_game_failed: " + it->second + "'");
+	EXPECT_EQ(box.boxes()[0], "The file you have tried to load is corrupt: '" + it->second + "'");
 }
 
 INSTANTIATE_TEST_SUITE_P(saves, refused_save_on_the_command_line,
