@@ -168,3 +168,23 @@ void write_addon_publish_info(const std::string& addon_name, const config& descr
 		ERR_FS << "could not write the publish file '" << file << "': " << e.what() << "\n";
 	}
 }
+
+std::string addon_shown_name(const std::string& name)
+{
+	static const char hex[] = "0123456789ABCDEF";
+	std::string res = "\"";
+	for(const char c : name) {
+		const auto u = static_cast<unsigned char>(c);
+		if(c == '"' || c == '\\') {
+			res += '\\';
+			res += c;
+		} else if(u < 0x20 || u == 0x7f) {
+			res += "\\x";
+			res += hex[u >> 4];
+			res += hex[u & 0xF];
+		} else {
+			res += c;
+		}
+	}
+	return res + "\"";
+}

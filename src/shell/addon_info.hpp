@@ -34,6 +34,13 @@ std::vector<std::string> get_publishable_addons();
 std::string addon_install_clash(const std::string& addon_name);
 
 /**
+ * @a name as the player is shown it, so that no two names look the same: in
+ * double quotes, blanks at its ends inside them, a quote or backslash after a
+ * backslash, and a control character as \xNN.
+ */
+std::string addon_shown_name(const std::string& name);
+
+/**
  * Whether installing @a addon_name from @a server replaces nothing but an
  * earlier download from that server: true when neither the folder NAME nor
  * the main file NAME.cfg is there, or when NAME/info.cfg (written after a

@@ -460,18 +460,20 @@ void game_controller::remove_addons()
 		return;
 	}
 
+	// A folder made by hand may be named "Foo_Bar " beside "Foo_Bar": the rows must not look alike.
+	std::vector<std::string> shown(listed.size());
+	std::transform(listed.begin(), listed.end(), shown.begin(), addon_shown_name);
 	std::string chosen;
 	for(;;) {
 		gui::dialog chooser(disp(), _("Remove Add-ons"), _("Choose the add-on to remove."), gui::dialog::OK_CANCEL);
-		chooser.set_menu(
-			new gui::menu(disp().video(), listed, false, -1, -1, nullptr, gui::menu::default_style, false));
+		chooser.set_menu(new gui::menu(disp().video(), shown, false, -1, -1, nullptr, gui::menu::default_style, false));
 		const int index = chooser.show();
 		if(index < 0) {
 			return;
 		}
 		chosen = listed[static_cast<std::size_t>(index)];
 		utils::string_map symbols;
-		symbols["addon"] = chosen;
+		symbols["addon"] = addon_shown_name(chosen);
 		const std::string question =
 			utils::expand_variables_from_map(_("Are you sure you want to remove the add-on '$addon|'?"), symbols);
 		if(gui::dialog(disp(), _("Confirm"), question, gui::dialog::YES_NO).show() == 0) {
@@ -494,7 +496,7 @@ void game_controller::remove_addons()
 	reload_after_addon_change();
 
 	utils::string_map symbols;
-	symbols["addon"] = chosen;
+	symbols["addon"] = addon_shown_name(chosen);
 	gui::dialog(disp(), _("Add-on deleted"), utils::expand_variables_from_map(_("Add-on '$addon|' deleted."), symbols),
 		gui::dialog::OK_ONLY)
 		.show();

@@ -658,6 +658,10 @@ TEST_F(addons_removal_test, an_add_on_is_listed_under_its_own_name_and_removing_
 	const removal_case cases[] = {
 		{{"Foo Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo Bar"},
 		{{"Foo_Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},
+		// A folder made by hand with a blank at its end, beside the one without: each removes only itself.
+		// "Foo_Bar .cfg" sorts first.
+		{{"Foo_Bar", "Foo_Bar "}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar "},
+		{{"Foo_Bar", "Foo_Bar "}, {SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},
 		// Both: listed once each, "Foo Bar" first.
 		{{"Foo Bar", "Foo_Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo Bar"},
 		{{"Foo Bar", "Foo_Bar"}, {SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},
