@@ -115,6 +115,7 @@ file_tree_checksum::file_tree_checksum(const config& cfg)
 	: nfiles(lexical_cast_default<unsigned int, translatable_string>(cfg["nfiles"], 0))
 	, sum_size(lexical_cast_default<unsigned int, translatable_string>(cfg["size"], 0))
 	, modified(lexical_cast_default<long, translatable_string>(cfg["modified"], 0))
+	, modified_ns(lexical_cast_default<long, translatable_string>(cfg["modified_ns"], 0))
 {
 }
 
@@ -123,6 +124,7 @@ void file_tree_checksum::write(config& cfg) const
 	cfg["nfiles"] = lexical_cast<std::string, unsigned int>(nfiles);
 	cfg["size"] = lexical_cast<std::string, unsigned int>(sum_size);
 	cfg["modified"] = lexical_cast<std::string, long>(static_cast<long>(modified));
+	cfg["modified_ns"] = lexical_cast<std::string, long>(modified_ns);
 }
 
 namespace {
@@ -177,8 +179,10 @@ struct tree_walk
 				continue;
 			}
 			++res.nfiles;
-			if(st.st_mtime > res.modified) {
+			const long ns = static_cast<long>(st.st_mtim.tv_nsec);
+			if(st.st_mtime > res.modified || (st.st_mtime == res.modified && ns > res.modified_ns)) {
 				res.modified = st.st_mtime;
+				res.modified_ns = ns;
 			}
 			res.sum_size += static_cast<unsigned int>(st.st_size);
 		}

@@ -94,6 +94,15 @@ TEST(binary_paths, checksum_round_trip)
 	file_tree_checksum other = sum;
 	other.modified = 1;
 	EXPECT_NE(other, sum);
+
+	// A checksum written before the nanoseconds were kept reads as 0 of them.
+	sum.modified_ns = 250;
+	sum.write(cfg);
+	EXPECT_EQ(cfg["modified_ns"].str(), "250");
+	EXPECT_EQ(file_tree_checksum(cfg), sum);
+	cfg.remove_attribute("modified_ns");
+	EXPECT_NE(file_tree_checksum(cfg), sum);
+	EXPECT_EQ(file_tree_checksum(cfg).modified_ns, 0);
 }
 
 TEST(binary_paths, tree_checksum)

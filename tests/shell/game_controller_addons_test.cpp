@@ -631,6 +631,8 @@ TEST_F(addons_removal_test, listing_confirming_and_removing_b_c)
 	put("d/readme.txt");
 	put("notes.txt");
 	put("x.cfg.bak");
+	// A new start: the data summary of the one before does not hold these files.
+	data_tree_checksum_scope next_run;
 	ASSERT_TRUE(gc->init_config());
 	ASSERT_NE(access::game_config(*gc).child("b_c_marker"), nullptr);
 

@@ -95,7 +95,7 @@ TEST(data_cache, cache_names_follow_the_version_and_the_defines)
 	EXPECT_EQ(sum.nfiles, 15u);
 	EXPECT_EQ(sum.modified, t0);
 	EXPECT_EQ(slurp(box.cache_file(base_sha1) + ".checksum"),
-		"modified=\"1700000000\"\nnfiles=\"15\"\nsize=\"" + std::to_string(sum.sum_size) + "\"\n");
+		"modified=\"1700000000\"\nmodified_ns=\"0\"\nnfiles=\"15\"\nsize=\"" + std::to_string(sum.sum_size) + "\"\n");
 
 	// Multiplayer mode has its own base set.
 	shell_controller mp({"--multiplayer"});
@@ -141,6 +141,16 @@ TEST(data_cache, validity_of_the_cache)
 			},
 			{}, false, "cache", false, found},
 		{"a unit file grew, dated before the cache", unit_file_changed(t0 + 5), {}, false, "files", true, reading},
+		{"a unit file rewritten at its size later in its second",
+			[](data_cache_sandbox& b) {
+				const std::string file = b.path("data/units/b_beasts.cfg");
+				std::string text = slurp(file);
+				text.back() = text.back() == '\n' ? ' ' : '\n';
+				b.write("data/units/b_beasts.cfg", text);
+				const struct timespec times[2] = {{t0, 500}, {t0, 500}};
+				::utimensat(AT_FDCWD, file.c_str(), times, 0);
+			},
+			{}, false, "files", true, reading},
 		{"an add-on touched",
 			[](data_cache_sandbox& b) { b.set_time(b.path("userdata/data/campaigns/inside/_main.cfg"), t0 + 20); }, {},
 			false, "files", true, reading},
