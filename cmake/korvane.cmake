@@ -29,6 +29,8 @@ find_library(SDL_NET_LIBRARY NAMES SDL_net)
 pkg_check_modules(SDL_IMAGE IMPORTED_TARGET SDL_image)
 pkg_check_modules(SDL_MIXER IMPORTED_TARGET SDL_mixer)
 pkg_check_modules(SDL_TTF IMPORTED_TARGET SDL_ttf)
+# The length an Ogg sound declares, asked before the mixer decodes it whole; the tests make such files.
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile ogg)
 
 # korvane_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <file>...] [EXCLUDE_DIRS <dir>...])
 # One static library per layer, made of every .cpp in its directories, so a new

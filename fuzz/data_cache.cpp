@@ -90,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	config decoded;
 	std::istringstream in(cache_bytes);
 	read_compressed(decoded, in);
+	// The record of the add-ons left out is shown and taken out of the data.
+	fuzz::check(read.child("addon_failures") == nullptr);
+	decoded.clear_children("addon_failures");
 	fuzz::check(decoded == read);
 	return 0;
 }

@@ -4,8 +4,10 @@
 
 #include <png.h>
 
+#include <functional>
 #include <iostream>
 #include <ostream>
+#include <vector>
 
 namespace placeholders {
 
@@ -19,7 +21,12 @@ void write_bytes(png_structp png, png_bytep data, png_size_t size)
 
 void flush_nothing(png_structp) {}
 
-bool write_to(std::ostream& stream, const picture& pic)
+/**
+ * Writes @a w x @a h pixels whose rows @a row_at gives; a row given again as
+ * the one before is not converted again. @a quick: unfiltered and quickly
+ * compressed, for pictures of one colour.
+ */
+bool write_to(std::ostream& stream, int w, int h, const std::function<const std::uint32_t*(int y)>& row_at, bool quick)
 {
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	if(png == nullptr) {
@@ -30,29 +37,54 @@ bool write_to(std::ostream& stream, const picture& pic)
 		png_destroy_write_struct(&png, nullptr);
 		return false;
 	}
-	std::vector<png_byte> row(std::size_t(pic.w) * 4);
+	std::vector<png_byte> row(std::size_t(w) * 4);
 	if(setjmp(png_jmpbuf(png))) {
 		png_destroy_write_struct(&png, &info);
 		return false;
 	}
 	png_set_write_fn(png, &stream, write_bytes, flush_nothing);
-	png_set_IHDR(png, info, static_cast<png_uint_32>(pic.w), static_cast<png_uint_32>(pic.h), 8, PNG_COLOR_TYPE_RGBA,
+	png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
 		PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	if(quick) {
+		png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+		png_set_compression_level(png, 1);
+	}
 	png_write_info(png, info);
-	for(int y = 0; y < pic.h; ++y) {
-		for(int x = 0; x < pic.w; ++x) {
-			const std::uint32_t p = pic.at(x, y);
+	const std::uint32_t* previous = nullptr;
+	for(int y = 0; y < h; ++y) {
+		const std::uint32_t* pixels = row_at(y);
+		for(int x = 0; pixels != previous && x < w; ++x) {
+			const std::uint32_t p = pixels[x];
 			png_byte* out = &row[std::size_t(x) * 4];
 			out[0] = static_cast<png_byte>(p >> 16);
 			out[1] = static_cast<png_byte>(p >> 8);
 			out[2] = static_cast<png_byte>(p);
 			out[3] = static_cast<png_byte>(p >> 24);
 		}
+		previous = pixels;
 		png_write_row(png, row.data());
 	}
 	png_write_end(png, nullptr);
 	png_destroy_write_struct(&png, &info);
 	return true;
+}
+
+/** Writes through a temporary of its own beside @a path, renamed when whole. */
+bool write_file(const std::string& path, int w, int h, const std::function<const std::uint32_t*(int y)>& row_at,
+	bool quick)
+{
+	// A temporary of its own per writer: two programs writing one picture at
+	// once each leave a whole file, never a part or the other's temporary.
+	atomic_ostream out(path);
+	try {
+		if(out.is_open() && write_to(out, w, h, row_at, quick)) {
+			out.commit();
+			return true;
+		}
+	} catch(const io_exception&) {
+	}
+	std::cerr << "cannot write '" << path << "'\n";
+	return false;
 }
 
 } // namespace
@@ -63,18 +95,19 @@ bool write_png(const std::string& path, const picture& pic)
 		std::cerr << "cannot write '" << path << "': the picture has no pixels\n";
 		return false;
 	}
-	// A temporary of its own per writer: two programs writing one picture at
-	// once each leave a whole file, never a part or the other's temporary.
-	atomic_ostream out(path);
-	try {
-		if(out.is_open() && write_to(out, pic)) {
-			out.commit();
-			return true;
-		}
-	} catch(const io_exception&) {
+	return write_file(
+		path, pic.w, pic.h, [&pic](int y) { return &pic.argb[std::size_t(y) * pic.w]; }, false);
+}
+
+bool write_plain_png(const std::string& path, int w, int h, std::uint32_t fill)
+{
+	if(w <= 0 || h <= 0) {
+		std::cerr << "cannot write '" << path << "': the picture has no pixels\n";
+		return false;
 	}
-	std::cerr << "cannot write '" << path << "'\n";
-	return false;
+	const std::vector<std::uint32_t> row(std::size_t(w), fill);
+	return write_file(
+		path, w, h, [&row](int) { return row.data(); }, true);
 }
 
 } // namespace placeholders

@@ -32,4 +32,7 @@ struct picture
  */
 bool write_png(const std::string& path, const picture& pic);
 
+/** The same for a picture of one colour, written row by row: a large one never is in memory whole. */
+bool write_plain_png(const std::string& path, int w, int h, std::uint32_t fill);
+
 } // namespace placeholders

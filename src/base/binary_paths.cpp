@@ -115,6 +115,7 @@ file_tree_checksum::file_tree_checksum(const config& cfg)
 	: nfiles(lexical_cast_default<unsigned int, translatable_string>(cfg["nfiles"], 0))
 	, sum_size(lexical_cast_default<unsigned int, translatable_string>(cfg["size"], 0))
 	, modified(lexical_cast_default<long, translatable_string>(cfg["modified"], 0))
+	, modified_ns(lexical_cast_default<long, translatable_string>(cfg["modified_ns"], 0))
 {
 }
 
@@ -123,44 +124,87 @@ void file_tree_checksum::write(config& cfg) const
 	cfg["nfiles"] = lexical_cast<std::string, unsigned int>(nfiles);
 	cfg["size"] = lexical_cast<std::string, unsigned int>(sum_size);
 	cfg["modified"] = lexical_cast<std::string, long>(static_cast<long>(modified));
+	cfg["modified_ns"] = lexical_cast<std::string, long>(modified_ns);
 }
 
 namespace {
 
-// Listings follow symbolic links; a link back up the tree must not recurse
-// without end.
+// Listings follow symbolic links: a link back up the tree, or two links to
+// the folder itself, must not make the walk go on without end.
 const int max_tree_depth = 100;
+// More entries than any data tree holds; a folder with millions stops here.
+const std::size_t max_tree_entries = 200000;
 
-void add_tree(const std::string& path, file_tree_checksum& res, int depth)
+struct tree_walk
 {
-	if(depth > max_tree_depth) {
-		ERR_LOG(lg::log_domain_filesystem) << "data tree nested too deeply at " << path << "\n";
-		return;
-	}
-	std::vector<std::string> files, dirs;
-	get_files_in_dir(path, &files, &dirs, full_paths, omit_media_dirs, sorted_only);
-	increment_filesystem_progress();
+	file_tree_checksum& res;
+	std::set<std::pair<dev_t, ino_t>> seen; ///< each real file or folder counts once
+	std::size_t entries = 0;
+	bool stopped = false;
 
-	for(const std::string& f : files) {
-		++res.nfiles;
-		struct stat st;
-		if(::stat(f.c_str(), &st) != -1) {
-			if(st.st_mtime > res.modified) {
+	/** Whether @a st is seen for the first time; false once the bound of entries is reached. */
+	bool first_visit(const struct stat& st, const std::string& path)
+	{
+		if(stopped) {
+			return false;
+		}
+		if(++entries > max_tree_entries) {
+			ERR_LOG(lg::log_domain_filesystem)
+				<< "data tree has more than " << max_tree_entries << " entries, stopped at " << path << "\n";
+			stopped = true;
+			return false;
+		}
+		return seen.emplace(st.st_dev, st.st_ino).second;
+	}
+
+	void add(const std::string& path, int depth)
+	{
+		if(depth > max_tree_depth) {
+			ERR_LOG(lg::log_domain_filesystem) << "data tree nested too deeply at " << path << "\n";
+			return;
+		}
+		std::vector<std::string> files, dirs;
+		get_files_in_dir(path, &files, &dirs, full_paths, omit_media_dirs, sorted_only);
+		increment_filesystem_progress();
+
+		for(const std::string& f : files) {
+			struct stat st;
+			if(::stat(f.c_str(), &st) == -1) {
+				if(!stopped) {
+					++res.nfiles;
+				}
+				continue;
+			}
+			if(!first_visit(st, f)) {
+				continue;
+			}
+			++res.nfiles;
+			const long ns = static_cast<long>(st.st_mtim.tv_nsec);
+			if(st.st_mtime > res.modified || (st.st_mtime == res.modified && ns > res.modified_ns)) {
 				res.modified = st.st_mtime;
+				res.modified_ns = ns;
 			}
 			res.sum_size += static_cast<unsigned int>(st.st_size);
 		}
+		for(const std::string& d : dirs) {
+			struct stat st;
+			if(::stat(d.c_str(), &st) == 0 && first_visit(st, d)) {
+				add(d, depth + 1);
+			}
+		}
 	}
-	for(const std::string& d : dirs) {
-		add_tree(d, res, depth + 1);
-	}
-}
+};
 
 } // namespace
 
 void get_file_tree_checksum_internal(const std::string& path, file_tree_checksum& res)
 {
-	add_tree(path, res, 0);
+	tree_walk walk{res, {}, 0, false};
+	struct stat st;
+	if(::stat(path.c_str(), &st) == 0) {
+		walk.seen.emplace(st.st_dev, st.st_ino);
+	}
+	walk.add(path, 0);
 }
 
 namespace {

@@ -46,18 +46,23 @@ std::string get_binary_file_location(const std::string& type, const std::string&
 struct file_tree_checksum
 {
 	file_tree_checksum() = default;
-	/** From the keys "nfiles", "size" and "modified"; absent or unreadable ones give 0. */
+	/** From the keys "nfiles", "size", "modified" and "modified_ns"; absent or unreadable ones give 0. */
 	explicit file_tree_checksum(const config& cfg);
-	/** Sets "nfiles", "size" and "modified". */
+	/** Sets "nfiles", "size", "modified" and "modified_ns". */
 	void write(config& cfg) const;
 
 	unsigned int nfiles = 0;
 	unsigned int sum_size = 0;
 	std::time_t modified = 0;
+	/**
+	 * The nanoseconds of the newest time within its second: a file written again
+	 * in the second the trees were walked, at the same size, tells apart.
+	 */
+	long modified_ns = 0;
 
 	bool operator==(const file_tree_checksum& o) const
 	{
-		return nfiles == o.nfiles && sum_size == o.sum_size && modified == o.modified;
+		return nfiles == o.nfiles && sum_size == o.sum_size && modified == o.modified && modified_ns == o.modified_ns;
 	}
 	bool operator!=(const file_tree_checksum& o) const { return !(*this == o); }
 };

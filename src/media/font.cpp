@@ -79,6 +79,9 @@ unsigned read_code_point(const std::string& s)
 }
 
 /** The first of the candidate paths of a font file that exists; empty when none does. */
+// Shipped in the fonts folder; drawn in the place of a font the reader refuses.
+const char* const own_font = "DejaVuSans.ttf";
+
 std::string find_font_file(const std::string& name)
 {
 	std::vector<std::string> candidates;
@@ -229,13 +232,21 @@ TTF_Font* open_font(int subset, int size)
 	std::string refusal;
 	SDL_RWops* context = rwops_from_data_file(path, &refusal);
 	TTF_Font* font = context == nullptr ? nullptr : TTF_OpenFontRW(context, 1, size);
-	if(font == nullptr) {
-		if(refusal.empty()) {
-			ERR_FT << "Failed opening font: TTF_OpenFont: " << SDL_GetError() << "\n";
-		} else {
-			// Already in the log, once: every line drawn would read the file again.
-			open_fonts.emplace(key, nullptr);
+	if(font == nullptr && !refusal.empty()) {
+		// Already in the log, once: every line drawn would read the file again. The game's own
+		// font draws in its place, or there would be no text at all.
+		const std::string own = find_font_file(own_font);
+		if(!own.empty() && own != path) {
+			SDL_RWops* own_context = rwops_from_data_file(own, nullptr);
+			font = own_context == nullptr ? nullptr : TTF_OpenFontRW(own_context, 1, size);
 		}
+		if(font == nullptr) {
+			open_fonts.emplace(key, nullptr);
+			return nullptr;
+		}
+	}
+	if(font == nullptr) {
+		ERR_FT << "Failed opening font: TTF_OpenFont: " << SDL_GetError() << "\n";
 		return nullptr;
 	}
 	TTF_SetFontStyle(font, TTF_STYLE_NORMAL);

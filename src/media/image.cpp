@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cassert>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 #define ERR_DP ERR_LOG(lg::log_domain_display)
 
@@ -276,10 +279,68 @@ surface get_image(const locator& loc, TYPE type, bool add_to_cache)
 	return res;
 }
 
+namespace {
+
+// Twice as wide and high as the largest picture the game ships: a small file
+// may declare a picture of gigabytes.
+constexpr unsigned max_picture_side = 4096;
+
+unsigned big_endian(const unsigned char* p, int bytes)
+{
+	unsigned res = 0;
+	for(int i = 0; i < bytes; ++i) {
+		res = res << 8 | p[i];
+	}
+	return res;
+}
+
+/** The width and height a PNG or JPEG picture declares, read before it is decoded; nullopt for another format. */
+std::optional<std::pair<unsigned, unsigned>> declared_size(SDL_RWops* context)
+{
+	unsigned char head[24];
+	const int got = SDL_RWread(context, head, 1, sizeof head);
+	std::optional<std::pair<unsigned, unsigned>> res;
+	if(got == 24 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0) {
+		res = std::pair{big_endian(head + 16, 4), big_endian(head + 20, 4)};
+	} else if(got >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+		// The segments up to the first frame header, which holds the size.
+		SDL_RWseek(context, 2, SEEK_SET);
+		unsigned char seg[9];
+		while(SDL_RWread(context, seg, 1, 4) == 4 && seg[0] == 0xFF) {
+			const unsigned marker = seg[1], length = big_endian(seg + 2, 2);
+			if(marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+				if(SDL_RWread(context, seg + 4, 1, 5) == 5) {
+					res = std::pair{big_endian(seg + 7, 2), big_endian(seg + 5, 2)};
+				}
+				break;
+			}
+			if(length < 2 || SDL_RWseek(context, static_cast<int>(length) - 2, SEEK_CUR) < 0) {
+				break;
+			}
+		}
+	}
+	SDL_RWseek(context, 0, SEEK_SET);
+	return res;
+}
+
+} // namespace
+
 surface load_image_file(const std::string& path, std::string* refusal)
 {
 	SDL_RWops* context = rwops_from_data_file(path, refusal);
 	if(context == nullptr) {
+		return surface();
+	}
+	const auto size = declared_size(context);
+	if(size && (size->first > max_picture_side || size->second > max_picture_side)) {
+		SDL_RWclose(context);
+		const std::string why = "The picture '" + path + "' is larger than " + std::to_string(max_picture_side) + "x"
+								+ std::to_string(max_picture_side) + " pixels (" + std::to_string(size->first) + "x"
+								+ std::to_string(size->second) + ")";
+		ERR_DP << why << "\n";
+		if(refusal != nullptr) {
+			*refusal = why;
+		}
 		return surface();
 	}
 	// The extension, as loading by name gives it: some formats carry no signature.

@@ -10,15 +10,20 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <vorbis/vorbisfile.h>
+
 #include <functional>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <map>
+#include <optional>
 #include <set>
 
 #define ERR_AUDIO ERR_LOG(lg::log_domain_audio)
@@ -46,6 +51,120 @@ std::array<std::atomic<Mix_Chunk*>, n_of_channels> channel_chunks;
 std::array<std::atomic<int>, n_of_channels> channel_ids;
 
 std::map<Mix_Chunk*, unsigned int> chunk_usage;
+
+// The mixer decodes a sound whole, into the length its header declares: a
+// small file may declare hours. Music is streamed and needs no bound.
+constexpr double max_sound_seconds = 300;
+
+std::uint32_t little_endian(const unsigned char* p, int bytes)
+{
+	std::uint32_t res = 0;
+	for(int i = bytes - 1; i >= 0; --i) {
+		res = res << 8 | p[i];
+	}
+	return res;
+}
+
+/** The seconds the chunks of a WAV file after its RIFF header declare for its samples. */
+std::optional<double> wav_seconds(SDL_RWops* context)
+{
+	double bytes_per_second = 0;
+	// A few chunks come before the samples; a file of thousands is no sound.
+	for(int chunks = 0; chunks < 64; ++chunks) {
+		unsigned char head[8];
+		if(SDL_RWread(context, head, 1, 8) != 8) {
+			return std::nullopt;
+		}
+		const std::uint32_t size = little_endian(head + 4, 4);
+		if(std::memcmp(head, "fmt ", 4) == 0 && size >= 16) {
+			unsigned char fmt[16];
+			if(SDL_RWread(context, fmt, 1, 16) != 16) {
+				return std::nullopt;
+			}
+			bytes_per_second =
+				double(little_endian(fmt + 4, 4)) * little_endian(fmt + 2, 2) * little_endian(fmt + 14, 2) / 8;
+			SDL_RWseek(context, static_cast<int>(size - 16 + (size & 1)), SEEK_CUR);
+		} else if(std::memcmp(head, "data", 4) == 0) {
+			if(bytes_per_second <= 0) {
+				return std::nullopt;
+			}
+			return size / bytes_per_second;
+		} else if(SDL_RWseek(context, 0, SEEK_CUR) + static_cast<long long>(size) > 0x7fffffff) {
+			return std::nullopt;
+		} else {
+			SDL_RWseek(context, static_cast<int>(size + (size & 1)), SEEK_CUR);
+		}
+	}
+	return std::nullopt;
+}
+
+std::size_t ogg_read(void* ptr, std::size_t size, std::size_t n, void* context)
+{
+	return static_cast<std::size_t>(
+		SDL_RWread(static_cast<SDL_RWops*>(context), ptr, static_cast<int>(size), static_cast<int>(n)));
+}
+
+int ogg_seek(void* context, ogg_int64_t offset, int whence)
+{
+	return offset > 0x7fffffff || offset < -0x7fffffff                                          ? -1
+		   : SDL_RWseek(static_cast<SDL_RWops*>(context), static_cast<int>(offset), whence) < 0 ? -1
+																								: 0;
+}
+
+long ogg_tell(void* context)
+{
+	return SDL_RWtell(static_cast<SDL_RWops*>(context));
+}
+
+/** The seconds an Ogg Vorbis stream declares: what the mixer makes room for. */
+std::optional<double> ogg_seconds(SDL_RWops* context)
+{
+	SDL_RWseek(context, 0, SEEK_SET);
+	OggVorbis_File vf;
+	const ov_callbacks callbacks = {ogg_read, ogg_seek, nullptr, ogg_tell};
+	if(ov_open_callbacks(context, &vf, nullptr, 0, callbacks) != 0) {
+		return std::nullopt;
+	}
+	const vorbis_info* info = ov_info(&vf, -1);
+	const ogg_int64_t samples = ov_pcm_total(&vf, -1);
+	std::optional<double> res;
+	if(info != nullptr && info->rate > 0 && samples >= 0) {
+		res = double(samples) / double(info->rate);
+	}
+	ov_clear(&vf);
+	return res;
+}
+
+/**
+ * Why the sound in @a context is not decoded: it is neither WAV nor Ogg Vorbis
+ * (its length cannot be known before), or declares more than the bound. ""
+ * when it may be decoded. The context is left at its start.
+ */
+std::string sound_refusal(SDL_RWops* context, const std::string& path)
+{
+	unsigned char head[12];
+	std::optional<double> seconds;
+	const bool known = SDL_RWread(context, head, 1, 12) == 12
+					   && ((std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+						   || std::memcmp(head, "OggS", 4) == 0);
+	if(known) {
+		seconds = head[0] == 'R' ? wav_seconds(context) : ogg_seconds(context);
+	}
+	SDL_RWseek(context, 0, SEEK_SET);
+	if(!known) {
+		return "The sound file '" + path + "' is neither WAV nor Ogg Vorbis";
+	}
+	if(!seconds) {
+		return "The sound file '" + path + "' has no length that can be read";
+	}
+	if(*seconds > max_sound_seconds) {
+		return "The sound file '" + path + "' is longer than " + std::to_string(int(max_sound_seconds)) + " seconds";
+	}
+	return "";
+}
+
+// The paths of sounds refused once: silent without being read or logged again.
+std::set<std::string> refused_sounds;
 
 void increment_chunk_usage(Mix_Chunk* chunk)
 {
@@ -195,13 +314,26 @@ bool play_sound_internal(const std::string& files, channel_group group, bool ena
 			drop_entry(victim);
 		}
 		const std::string path = get_binary_file_location("sounds", file);
+		if(refused_sounds.count(path) != 0) {
+			return false;
+		}
 		std::string refusal;
 		SDL_RWops* context = path.empty() ? nullptr : rwops_from_data_file(path, &refusal);
+		if(context != nullptr) {
+			refusal = sound_refusal(context, path);
+			if(!refusal.empty()) {
+				ERR_AUDIO << refusal << "\n";
+				SDL_RWclose(context);
+				context = nullptr;
+			}
+		}
 		Mix_Chunk* chunk = context == nullptr ? nullptr : Mix_LoadWAV_RW(context, 1);
 		if(chunk == nullptr) {
 			// A refused file is already in the log.
 			if(refusal.empty()) {
 				ERR_AUDIO << "Could not load sound file '" << path << "': " << SDL_GetError() << "\n";
+			} else {
+				refused_sounds.insert(path);
 			}
 			return false;
 		}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/config.hpp"
+#include "base/filesystem.hpp"
 #include "base/gettext.hpp"
 #include "serialization/gunzip.hpp"
 #include "serialization/interpolate.hpp"
@@ -548,10 +549,12 @@ void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log)
 		return {input.data(), read_stream_chunk(in, input.data(), input.size())};
 	};
 	std::string text;
-	const gunzip_result result = gunzip_members(next_input, max_kvl_gz_size, text);
+	// Bound by the same size of text as a plain file: a small file must not inflate past it.
+	const auto bound = static_cast<std::size_t>(data_file_bound());
+	const gunzip_result result = gunzip_members(next_input, bound, text);
 	if(result == gunzip_result::too_large) {
 		cfg.clear();
-		throw config::error("Decompressed data is too large");
+		throw config::error("Decompressed data is larger than " + std::to_string(bound) + " bytes");
 	}
 	if(result != gunzip_result::ok || in.bad()) {
 		// Not gzip, corrupt, or cut short: an error, not a shorter document.

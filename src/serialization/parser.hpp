@@ -41,9 +41,7 @@ void read_kvl_string(config& cfg, std::string_view in, std::string* error_log = 
 void read_kvl_string(config& cfg, std::string_view in, const kvl_read_limits& limits);
 /**
  * Parses a gzip stream. A stream that is not gzip, is cut short or fails its
- * checksum or length throws config::error without parsing anything.
+ * checksum or length, or inflates to more than data_file_bound() bytes (the
+ * bound of a plain file), throws config::error without parsing anything.
  */
 void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log = nullptr);
-
-/** Largest decompressed text read_kvl_gz accepts. */
-constexpr std::size_t max_kvl_gz_size = std::size_t(256) << 20;

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <istream>
 #include <memory>
+#include <set>
 #include <streambuf>
 #include <utility>
+
+#include <sys/stat.h>
 
 #define ERR_CF ERR_LOG(lg::log_domain_config)
 #define INF_CF INF_LOG(lg::log_domain_config)
@@ -96,6 +99,8 @@ struct run_state
 	std::size_t output = 0; ///< bytes produced so far
 	std::size_t inclusions = 0;
 	std::size_t input = 0;  ///< bytes read from files so far
+	std::size_t entries = 0;                       ///< directory entries listed so far
+	std::set<std::pair<dev_t, ino_t>> directories; ///< the directories listed so far
 	unsigned errors = 0;    ///< errors reported so far
 	bool aborted = false;   ///< a bound was exceeded: no text source goes on
 };
@@ -238,6 +243,10 @@ void preprocessor_streambuf::error(const std::string& text, const std::string& p
 
 void preprocessor_streambuf::report(const std::string& message)
 {
+	// A tree that refuses itself again and again must not write without end.
+	if(run_->errors >= run_->limits.max_errors) {
+		limit_error(message, "");
+	}
 	ERR_CF << message << '\n';
 	if(error_log_ != nullptr) {
 		*error_log_ += message;
@@ -391,7 +400,23 @@ preprocessor_file::preprocessor_file(preprocessor_streambuf& t, const std::strin
 		}
 		new preprocessor_data(t, std::move(text), "", name, 1, directory_name(name), t.textdomain_);
 	} else {
+		// Two links to a folder inside it would make a tree that branches at every level.
+		// Listed where get_files_in_dir lists it: in the data directory first.
+		const std::string listed =
+			name[0] != '/' && !game_config::data_dir.empty() && is_directory(game_config::data_dir + "/" + name)
+				? game_config::data_dir + "/" + name
+				: name;
+		struct stat st;
+		if(::stat(listed.c_str(), &st) == 0 && !t.run_->directories.emplace(st.st_dev, st.st_ino).second) {
+			t.report("The directory '" + name + "' is read more than once");
+			return;
+		}
 		get_files_in_dir(name, &files_, nullptr, full_paths, omit_media_dirs, main_cfg_rules);
+		t.run_->entries += files_.size();
+		if(t.run_->entries > t.run_->limits.max_entries) {
+			t.limit_error("More than " + std::to_string(t.run_->limits.max_entries) + " directory entries listed",
+				t.location_.empty() ? "" : std::to_string(t.linenum_) + " " + t.location_);
+		}
 	}
 }
 
@@ -948,6 +973,10 @@ std::string preprocessor_data::expand(const preproc_define& def, const std::vect
 
 void preprocessor_data::include(const std::string& name)
 {
+	// A refused inclusion counts too: a file that includes itself twice is refused 2^40 times.
+	if(++target_.run_->inclusions > target_.run_->limits.max_inclusions) {
+		limit_error_here("More than " + std::to_string(target_.run_->limits.max_inclusions) + " files included");
+	}
 	if(target_.depth_ > 39) {
 		target_.report("Too much nested preprocessing inclusions at " + std::to_string(linenum_) + " "
 			+ target_.location_ + ". Aborting.");
@@ -976,10 +1005,6 @@ void preprocessor_data::include(const std::string& name)
 	if(!reason.empty()) {
 		target_.report("Illegal path '" + name + "' found (" + reason + ").");
 		return;
-	}
-
-	if(++target_.run_->inclusions > target_.run_->limits.max_inclusions) {
-		limit_error_here("More than " + std::to_string(target_.run_->limits.max_inclusions) + " files included");
 	}
 
 	if(call_depth_ == 0) {

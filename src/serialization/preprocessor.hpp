@@ -58,6 +58,10 @@ struct preproc_limits
 	std::size_t max_inclusions = 250000;
 	/** Most bytes a run reads from files, every inclusion of a file counted. */
 	std::size_t max_input = std::size_t(256) << 20;
+	/** Most errors after which reading goes on: the next one ends the run (0: the first does). */
+	unsigned max_errors = 100;
+	/** Most entries of the directories a run lists. */
+	std::size_t max_entries = 100000;
 };
 
 /**
@@ -73,7 +77,7 @@ struct preproc_limits
  * never reads as a whole one. Errors after which reading goes on (a refused
  * inclusion, an error inside a macro argument) go to the error log; without
  * one, the reader gets preproc_config::error "Error preprocessing files." at
- * the end of the text.
+ * the end of the text. A directory is read at most once in a run.
  */
 std::istream* preprocess_file(const std::string& fname, preproc_map* defines = nullptr, std::string* error_log = nullptr,
 	const preproc_limits& limits = preproc_limits());

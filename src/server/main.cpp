@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <iostream>
 #include <new>
+#include <utility>
 
 #define ERR_SERVER ERR_LOG(lg::log_domain_server)
 
@@ -46,9 +47,11 @@ int main(int argc, char** argv)
 	network::set_raw_data_only();
 
 	try {
+		// A bad configuration file ends the program before it says it listens.
+		config cfg = server::read_config(options.config_file);
 		network_transport net(options.port, static_cast<std::size_t>(options.min_threads),
 			static_cast<std::size_t>(options.max_threads));
-		server srv(net, input, options.config_file);
+		server srv(net, input, options.config_file, std::move(cfg));
 		install_signal_handlers();
 		srv.run();
 	} catch(const network::error& e) {

@@ -74,6 +74,12 @@ void install_signal_handlers()
 }
 
 server::server(server_net::transport& net, input_stream& input, const std::string& config_file, clock_type clock)
+	: server(net, input, config_file, read_config(config_file), std::move(clock))
+{
+}
+
+server::server(server_net::transport& net, input_stream& input, const std::string& config_file, config cfg,
+	clock_type clock)
 	: net_(net)
 	, clock_(std::move(clock))
 	, players_()
@@ -82,7 +88,7 @@ server::server(server_net::transport& net, input_stream& input, const std::strin
 	, lobby_(players_, net_)
 	, command_input_(input)
 	, config_file_(config_file)
-	, config_(read_config())
+	, config_(std::move(cfg))
 	, admin_password_checks_(0)
 	, admin_check_tokens_(0)
 	, admin_check_second_(0)

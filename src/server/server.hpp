@@ -44,6 +44,10 @@ public:
 	/** Reads and applies the configuration file (none when the path is empty). */
 	server(server_net::transport& net, input_stream& input, const std::string& config_file,
 		clock_type clock = [] { return std::time(nullptr); });
+	/** Applies @a cfg, read from @a config_file with read_config before; SIGHUP reads the file again. */
+	server(
+		server_net::transport& net, input_stream& input, const std::string& config_file, config cfg,
+		clock_type clock = [] { return std::time(nullptr); });
 	~server();
 	server(const server&) = delete;
 	server& operator=(const server&) = delete;
@@ -77,7 +81,9 @@ public:
 	 * raised. A file that cannot be opened or preprocessed is logged and raises
 	 * preproc_config::error.
 	 */
-	config read_config() const;
+	config read_config() const { return read_config(config_file_); }
+	/** The same for @a config_file: the program reads it before it listens. */
+	static config read_config(const std::string& config_file);
 	/** Copies the values of the configuration tree into the settings. */
 	void load_config();
 

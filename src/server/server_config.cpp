@@ -63,36 +63,34 @@ void fill_version_map(const config& cfg, const char* tag, std::map<std::string, 
 
 } // namespace
 
-config server::read_config() const
+config server::read_config(const std::string& file)
 {
 	config cfg;
-	if(config_file_.empty()) {
+	if(file.empty()) {
 		return cfg;
 	}
 	// The preprocessor reads a missing file as an empty one: a mistyped path
 	// would then quietly run the server on its defaults. Opened as data files
 	// are: a pipe or a device in its place is refused instead of waited on.
 	std::string refusal;
-	if(scoped_istream probe = istream_file(config_file_, &refusal); probe->fail()) {
-		ERR_CONFIG << "ERROR: Could not preprocess configuration file: '" << config_file_ << "': '"
+	if(scoped_istream probe = istream_file(file, &refusal); probe->fail()) {
+		ERR_CONFIG << "ERROR: Could not preprocess configuration file: '" << file << "': '"
 				   << (refusal.empty() ? "cannot open it" : refusal) << "'.\n";
-		throw preproc_config::error(refusal.empty() ? "cannot open " + config_file_ : refusal);
+		throw preproc_config::error(refusal.empty() ? "cannot open " + file : refusal);
 	}
 	try {
-		std::unique_ptr<std::istream> stream(preprocess_file(config_file_));
+		std::unique_ptr<std::istream> stream(preprocess_file(file));
 		std::string errors;
 		read_kvl(cfg, *stream, &errors);
 		if(errors.empty()) {
-			LOG_SERVER << "Server configuration from file: '" << config_file_ << "' read.\n";
+			LOG_SERVER << "Server configuration from file: '" << file << "' read.\n";
 		} else {
 			ERR_CONFIG << "ERROR: Errors reading configuration file: '" << errors << "'.\n";
 		}
 	} catch(const config::error& e) {
-		ERR_CONFIG << "ERROR: Could not read configuration file: '" << config_file_ << "': '" << e.message
-				   << "'.\n";
+		ERR_CONFIG << "ERROR: Could not read configuration file: '" << file << "': '" << e.message << "'.\n";
 	} catch(const preproc_config::error& e) {
-		ERR_CONFIG << "ERROR: Could not preprocess configuration file: '" << config_file_ << "': '" << e.message
-				   << "'.\n";
+		ERR_CONFIG << "ERROR: Could not preprocess configuration file: '" << file << "': '" << e.message << "'.\n";
 		throw;
 	}
 	return cfg;

@@ -37,7 +37,14 @@ bool addon_name_legal(const std::string& name)
 		|| name.find("..") != std::string::npos) {
 		return false;
 	}
-	return true;
+	// "Foo " would sit beside "Foo" and show as the same name; a control character shows as nothing.
+	if(name.front() == ' ' || name.back() == ' ') {
+		return false;
+	}
+	return std::none_of(name.begin(), name.end(), [](char c) {
+		const auto u = static_cast<unsigned char>(c);
+		return u < 0x20 || u == 0x7f;
+	});
 }
 
 bool check_names_legal(const config& node)

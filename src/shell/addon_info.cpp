@@ -61,10 +61,42 @@ std::vector<std::string> get_publishable_addons()
 	return res;
 }
 
+namespace {
+
+/** @a name as a player reads it: letters in one case, no blanks at the ends. */
+std::string read_as(const std::string& name)
+{
+	const std::size_t first = name.find_first_not_of(' ');
+	if(first == std::string::npos) {
+		return "";
+	}
+	std::string res = name.substr(first, name.find_last_not_of(' ') - first + 1);
+	std::transform(res.begin(), res.end(), res.begin(),
+		[](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+	return res;
+}
+
+} // namespace
+
 std::string addon_install_clash(const std::string& addon_name)
 {
 	const std::string addons = get_addon_dir() + "/";
 	const std::string cfg = ".cfg";
+	// An installed add-on named the same but for case or blanks would be taken for this one.
+	std::vector<std::string> files, dirs;
+	get_files_in_dir(addons, &files, &dirs);
+	for(std::string& f : files) {
+		f = f.size() > cfg.size() && f.compare(f.size() - cfg.size(), cfg.size(), cfg) == 0
+				? f.substr(0, f.size() - cfg.size())
+				: "";
+	}
+	for(const std::vector<std::string>* names : {&dirs, &files}) {
+		for(const std::string& n : *names) {
+			if(!n.empty() && n != addon_name && read_as(n) == read_as(addon_name)) {
+				return n;
+			}
+		}
+	}
 	struct stat st;
 	// The folder would be where another add-on's main file is, or would be.
 	if(addon_name.size() > cfg.size() && addon_name.compare(addon_name.size() - cfg.size(), cfg.size(), cfg) == 0) {
@@ -135,4 +167,24 @@ void write_addon_publish_info(const std::string& addon_name, const config& descr
 	} catch(const io_exception& e) {
 		ERR_FS << "could not write the publish file '" << file << "': " << e.what() << "\n";
 	}
+}
+
+std::string addon_shown_name(const std::string& name)
+{
+	static const char hex[] = "0123456789ABCDEF";
+	std::string res = "\"";
+	for(const char c : name) {
+		const auto u = static_cast<unsigned char>(c);
+		if(c == '"' || c == '\\') {
+			res += '\\';
+			res += c;
+		} else if(u < 0x20 || u == 0x7f) {
+			res += "\\x";
+			res += hex[u >> 4];
+			res += hex[u & 0xF];
+		} else {
+			res += c;
+		}
+	}
+	return res + "\"";
 }

@@ -28,9 +28,17 @@ std::vector<std::string> get_publishable_addons();
  * replace: the add-on X (a folder X with a main file, or a file X.cfg) whose
  * main file's name X.cfg is the folder @a addon_name, or
  * the add-on (with a main file) whose folder is @a addon_name followed by
- * ".cfg". "" when none.
+ * ".cfg", or an installed folder or main file named as @a addon_name but
+ * for the case of its letters or blanks at its ends. "" when none.
  */
 std::string addon_install_clash(const std::string& addon_name);
+
+/**
+ * @a name as the player is shown it, so that no two names look the same: in
+ * double quotes, blanks at its ends inside them, a quote or backslash after a
+ * backslash, and a control character as \xNN.
+ */
+std::string addon_shown_name(const std::string& name);
 
 /**
  * Whether installing @a addon_name from @a server replaces nothing but an

@@ -97,6 +97,28 @@ std::string info_cfg(const std::string& version, const std::string& uploads, con
 	return out.str();
 }
 
+/**
+ * A Yes/No question whose Return (or Enter) answers No: Yes, which deletes
+ * what cannot be had back, is given only by its button.
+ */
+class keep_by_default_question : public gui::dialog
+{
+public:
+	keep_by_default_question(map_screen& disp, const std::string& message)
+		: gui::dialog(disp, _("Confirm"), message, gui::dialog::YES_NO)
+	{
+	}
+
+protected:
+	void action(gui::dialog_process_info& dp_info) override
+	{
+		if(result() == 0 && (dp_info.key[SDLK_RETURN] || dp_info.key[SDLK_KP_ENTER])) {
+			set_result(1);
+		}
+		gui::dialog::action(dp_info);
+	}
+};
+
 std::string server_error_text(const config& error)
 {
 	utils::string_map symbols;
@@ -140,13 +162,14 @@ void game_controller::download_addons(const std::string& address)
 		return;
 	}
 	const std::string& host = parts.front();
-	preferences::set_campaign_server(host);
+	const int port = lexical_cast_default<int, const std::string&>(parts.back(), default_addon_port);
+	// The port given is kept: the next visit would go to the default one.
+	preferences::set_campaign_server(parts.size() > 1 ? host + ":" + std::to_string(port) : host);
 
 	try {
 		const network::manager net_manager(1, 0);
 		const network::message_size_scope message_size(network::max_addon_message_text,
 			network::max_addon_message_cost);
-		const int port = lexical_cast_default<int, const std::string&>(parts.back(), default_addon_port);
 
 		network::connection sock = 0;
 		try {
@@ -301,7 +324,7 @@ void game_controller::install_addon(const std::string& name, const std::string& 
 			_("The folder '$folder|' was not downloaded from this server. Installing the add-on deletes it and "
 			  "everything in it. Do you want to replace it?"),
 			symbols);
-		if(gui::dialog(disp(), _("Confirm"), question, gui::dialog::YES_NO).show() != 0) {
+		if(keep_by_default_question(disp(), question).show() != 0) {
 			return;
 		}
 	}
@@ -469,18 +492,20 @@ void game_controller::remove_addons()
 		return;
 	}
 
+	// A folder made by hand may be named "Foo_Bar " beside "Foo_Bar": the rows must not look alike.
+	std::vector<std::string> shown(listed.size());
+	std::transform(listed.begin(), listed.end(), shown.begin(), addon_shown_name);
 	std::string chosen;
 	for(;;) {
 		gui::dialog chooser(disp(), _("Remove Add-ons"), _("Choose the add-on to remove."), gui::dialog::OK_CANCEL);
-		chooser.set_menu(
-			new gui::menu(disp().video(), listed, false, -1, -1, nullptr, gui::menu::default_style, false));
+		chooser.set_menu(new gui::menu(disp().video(), shown, false, -1, -1, nullptr, gui::menu::default_style, false));
 		const int index = chooser.show();
 		if(index < 0) {
 			return;
 		}
 		chosen = listed[static_cast<std::size_t>(index)];
 		utils::string_map symbols;
-		symbols["addon"] = chosen;
+		symbols["addon"] = addon_shown_name(chosen);
 		const std::string question =
 			utils::expand_variables_from_map(_("Are you sure you want to remove the add-on '$addon|'?"), symbols);
 		if(gui::dialog(disp(), _("Confirm"), question, gui::dialog::YES_NO).show() == 0) {
@@ -503,7 +528,7 @@ void game_controller::remove_addons()
 	reload_after_addon_change();
 
 	utils::string_map symbols;
-	symbols["addon"] = chosen;
+	symbols["addon"] = addon_shown_name(chosen);
 	gui::dialog(disp(), _("Add-on deleted"), utils::expand_variables_from_map(_("Add-on '$addon|' deleted."), symbols),
 		gui::dialog::OK_ONLY)
 		.show();

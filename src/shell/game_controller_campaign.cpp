@@ -11,6 +11,7 @@
 #include "widgets/dialog.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,8 +56,11 @@ bool game_controller::new_campaign()
 	const int screen_w = disp().video().width();
 	// Room for the picture and the whole description, as far as the screen has it.
 	pane.fit_contents(screen_w * 55 / 100, disp().video().height() - 200);
+	// An icon is drawn in its row, however large its picture.
+	const std::unique_ptr<gui::menu::style> icons = gui::menu::default_style->copy();
+	icons->scale_images(72, 72);
 	gui::dialog chooser(disp(), _("Play a campaign"), " ", gui::dialog::OK_CANCEL);
-	chooser.set_menu(items);
+	chooser.set_menu(new gui::menu(disp().video(), items, false, -1, -1, nullptr, icons.get(), false));
 	chooser.add_pane(&pane);
 
 	gui::dialog::dimension_measurements dim = chooser.layout();

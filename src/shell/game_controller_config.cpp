@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -96,6 +98,12 @@ void write_cache(const std::string& cache_file, const std::string& checksum_file
 	write_kvl(text, checksum_cfg);
 	write_file(checksum_file, text.str());
 }
+
+/** More add-on folders than a player installs; the listing stops there. */
+const std::size_t max_addon_folders = 10000;
+
+/** The cache's record of the add-ons left out, and why; never part of the game data. */
+const char* const addon_failures_tag = "addon_failures";
 
 /** Equal tables: the same names in order, each with the same body and parameters. */
 bool same_defines(const preproc_map& a, const preproc_map& b)
@@ -218,6 +226,12 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 			scoped_istream in = open_for_reading(cache_file);
 			read_compressed(cfg, *in);
 			check_read(*in, cache_file);
+			// The add-ons left out when the cache was written are left out again: say so on every start.
+			if(const config* failures = cfg.child(addon_failures_tag)) {
+				const std::string message = (*failures)["message"].str();
+				cfg.clear_children(addon_failures_tag);
+				show_error(message);
+			}
 			return;
 		} catch(const config::error&) {
 			ERR_CONFIG << "cache is corrupt. Loading from files\n";
@@ -243,7 +257,18 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 	get_files_in_dir(get_addon_dir() + "/", nullptr, &addon_dirs, full_paths);
 	std::vector<std::string> failed_addons;
 	std::string addon_errors;
+	// A link to another add-on's folder would read it twice; a folder of millions never ends.
+	std::set<std::pair<dev_t, ino_t>> read_folders;
+	if(addon_dirs.size() > max_addon_folders) {
+		ERR_CONFIG << "more than " << max_addon_folders << " add-on folders, the others are left out\n";
+		addon_dirs.resize(max_addon_folders);
+	}
 	for(const std::string& dir : addon_dirs) {
+		struct stat st;
+		if(::stat(dir.c_str(), &st) == 0 && !read_folders.emplace(st.st_dev, st.st_ino).second) {
+			ERR_CONFIG << "add-on folder '" << dir << "' is another name of one read already\n";
+			continue;
+		}
 		// A folder NAME.cfg beside is another add-on's, not this one's main file.
 		std::string entry = dir + ".cfg";
 		if(!present(entry) || folder(entry)) {
@@ -265,7 +290,11 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 			if(!file_exists(entry)) {
 				throw io_exception("The file '" + entry + "' cannot be opened");
 			}
-			scoped_istream in = preprocess_file(entry, &addon_defines, &preproc_errors);
+			// The first error ends the add-on's reading: one that refuses itself again and again
+			// must not fill the log.
+			preproc_limits limits;
+			limits.max_errors = 0;
+			scoped_istream in = preprocess_file(entry, &addon_defines, &preproc_errors, limits);
 			config addon_cfg;
 			std::string parse_errors;
 			read_kvl(addon_cfg, *in, &parse_errors);
@@ -292,6 +321,8 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 		addon_errors += preproc_errors + failure;
 	}
 
+	cfg.clear_children(addon_failures_tag);
+	std::string failures_message;
 	if(!failed_addons.empty()) {
 		std::string message = _n("The following add-on had errors and could not be loaded:",
 			"The following add-ons had errors and could not be loaded:", static_cast<int>(failed_addons.size()));
@@ -302,6 +333,7 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 		message += _("ERROR DETAILS:");
 		message += "\n" + font::escape_markup_lines(addon_errors);
 		show_error(message);
+		failures_message = message;
 	}
 
 	cfg.merge_children("units");
@@ -312,6 +344,10 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 	cfg.add_child("multiplayer_hashes", hashes);
 
 	if(error_log.empty()) {
+		// Kept in the cache, so that a start reading it lists the add-ons left out too.
+		if(!failures_message.empty()) {
+			cfg.add_child(addon_failures_tag)["message"] = failures_message;
+		}
 		try {
 			write_cache(cache_file, checksum_file, cfg);
 		} catch(const io_exception&) {
@@ -319,6 +355,7 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 		} catch(const config::error&) {
 			ERR_FS << "could not write to cache '" << cache_file << "'\n";
 		}
+		cfg.clear_children(addon_failures_tag);
 	} else {
 		show_error(std::string(_("Warning: Errors occurred while loading game configuration files: '"))
 				   + font::escape_markup_lines(error_log));

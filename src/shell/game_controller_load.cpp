@@ -154,6 +154,9 @@ bool game_controller::load_game()
 	} catch(const config::error& e) {
 		show_error(std::string(_("The file you have tried to load is corrupt: '")) + e.message + "'");
 		return false;
+	} catch(const game::load_game_failed& e) {
+		show_error(std::string(_("The file you have tried to load is corrupt: '")) + e.reason + "'");
+		return false;
 	} catch(const game::error& e) {
 		show_error(std::string(_("The file you have tried to load is corrupt: '")) + e.message + "'");
 		return false;

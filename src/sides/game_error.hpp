@@ -26,7 +26,9 @@ struct game_error : error
 struct load_game_failed : error
 {
 	load_game_failed() = default;
-	explicit load_game_failed(const std::string& msg) : error("load_game_failed: " + msg) {}
+	explicit load_game_failed(const std::string& msg) : error("load_game_failed: " + msg), reason(msg) {}
+	/** The message without the type's name: what the player is shown. */
+	std::string reason;
 };
 
 /** A game could not be saved. Built without a text, the message is empty. */

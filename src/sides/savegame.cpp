@@ -250,11 +250,27 @@ void read_save_file(const std::string& name, config& cfg, std::string* error_log
 {
 	if(!is_valid_save_name(name)) {
 		std::cerr << refused_name_text() << "\n";
-		throw game::load_game_failed();
+		throw game::load_game_failed(refused_name_text());
 	}
-	scoped_istream file_stream = istream_file(saves_path(file_form(name)));
+	std::string path = saves_path(file_form(name));
+	std::string refusal;
+	scoped_istream file_stream = istream_file(path, &refusal);
+	if(refusal.empty() && (file_stream->bad() || file_stream->fail())) {
+		if(file_exists(saves_path(name))) {
+			path = saves_path(name);
+		}
+		file_stream = istream_file(path, &refusal);
+	}
+	// The message names the file and why it was refused: "" would tell the player nothing.
+	const auto failed = [&](const std::string& reason) {
+		std::cerr << reason << "\n";
+		throw game::load_game_failed(reason);
+	};
+	if(!refusal.empty()) {
+		failed(refusal);
+	}
 	if(file_stream->bad() || file_stream->fail()) {
-		file_stream = istream_file(saves_path(name));
+		failed("The file '" + path + "' cannot be opened");
 	}
 
 	cfg.clear();
@@ -265,17 +281,15 @@ void read_save_file(const std::string& name, config& cfg, std::string* error_log
 			detect_format_and_read(cfg, *file_stream, error_log);
 		}
 	} catch(const config::error& e) {
-		std::cerr << e.message;
-		throw game::load_game_failed();
+		failed("The file '" + path + "' cannot be read: " + e.message);
 	} catch(const std::ios_base::failure& e) {
 		// The decompressor's own errors.
-		std::cerr << e.what() << "\n";
-		throw game::load_game_failed();
+		failed("The file '" + path + "' cannot be read: " + e.what());
 	}
 
 	if(cfg.empty()) {
 		std::cerr << "Could not parse file data into config\n";
-		throw game::load_game_failed();
+		throw game::load_game_failed("The file '" + path + "' holds no saved game");
 	}
 }
 

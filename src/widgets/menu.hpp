@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -42,6 +43,8 @@ public:
 		style();
 		virtual ~style();
 		virtual void init() {}
+		/** A style of its own like this one, for a menu that changes it (scale_images). */
+		virtual std::unique_ptr<style> copy() const { return std::make_unique<style>(*this); }
 		virtual SDL_Rect item_size(const std::string& cell) const;
 		virtual void draw_row_bg(menu& m, unsigned position, const SDL_Rect& rect, row_type type);
 		virtual void draw_row(menu& m, unsigned position, const SDL_Rect& rect, row_type type);
@@ -76,6 +79,7 @@ public:
 		imgsel_style(const std::string& img_base, bool has_bg, int normal_rgb, int selected_rgb, int heading_rgb,
 			double normal_alpha, double selected_alpha, double heading_alpha);
 		void init() override { load_images(); }
+		std::unique_ptr<style> copy() const override { return std::make_unique<imgsel_style>(*this); }
 		SDL_Rect item_size(const std::string& cell) const override;
 		void draw_row_bg(menu& m, unsigned position, const SDL_Rect& rect, row_type type) override;
 		void draw_row(menu& m, unsigned position, const SDL_Rect& rect, row_type type) override;

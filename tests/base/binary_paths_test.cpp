@@ -94,6 +94,15 @@ TEST(binary_paths, checksum_round_trip)
 	file_tree_checksum other = sum;
 	other.modified = 1;
 	EXPECT_NE(other, sum);
+
+	// A checksum written before the nanoseconds were kept reads as 0 of them.
+	sum.modified_ns = 250;
+	sum.write(cfg);
+	EXPECT_EQ(cfg["modified_ns"].str(), "250");
+	EXPECT_EQ(file_tree_checksum(cfg), sum);
+	cfg.remove_attribute("modified_ns");
+	EXPECT_NE(file_tree_checksum(cfg), sum);
+	EXPECT_EQ(file_tree_checksum(cfg).modified_ns, 0);
 }
 
 TEST(binary_paths, tree_checksum)
@@ -104,16 +113,22 @@ TEST(binary_paths, tree_checksum)
 	t.write("tree/.hidden", "123456789");
 	t.write("tree/images/x.png", "123456789");
 	t.write("tree/sub/sounds/x.wav", "123456789");
-	// A link back up the tree is not followed without end.
+	// A link back up the tree, two links to a folder itself and a second name
+	// of a file: each real file and folder is counted once.
 	fs::create_directory_symlink(t.path() + "/tree", t.path() + "/tree/sub/loop");
+	fs::create_directory_symlink(".", t.path() + "/tree/sub/a");
+	fs::create_directory_symlink(".", t.path() + "/tree/sub/b");
+	fs::create_symlink("b.cfg", t.path() + "/tree/sub/c.cfg");
 
 	file_tree_checksum sum;
 	get_file_tree_checksum_internal(t.path() + "/tree", sum);
-	EXPECT_GE(sum.nfiles, 2u);
-	EXPECT_EQ(sum.sum_size % 8, 0u);
+	EXPECT_EQ(sum.nfiles, 2u);
+	EXPECT_EQ(sum.sum_size, 8u);
 	EXPECT_GT(sum.modified, 0);
 
-	fs::remove(t.path() + "/tree/sub/loop");
+	for(const char* link : {"loop", "a", "b", "c.cfg"}) {
+		fs::remove(t.path() + "/tree/sub/" + link);
+	}
 	file_tree_checksum plain;
 	get_file_tree_checksum_internal(t.path() + "/tree", plain);
 	EXPECT_EQ(plain.nfiles, 2u);

@@ -164,6 +164,15 @@ TEST(font_setup, a_pipe_or_a_huge_file_in_a_font_s_place_is_refused_once_and_ope
 		EXPECT_EQ(font::open_font(0, 12), nullptr) << c.name;
 		EXPECT_NE(font::open_font(2, 12), nullptr) << c.name << ": the other fonts open";
 		EXPECT_EQ(log.str(), std::string("error filesystem: The file '") + at + c.why + "\n") << c.name;
+
+		// With the game's own font in the fonts folder, it draws in the refused font's place.
+		std::filesystem::create_symlink(std::string(KORVANE_SOURCE_DIR) + "/fonts/DejaVuSans.ttf",
+			env.dir.path() + "/fonts/DejaVuSans.ttf");
+		ASSERT_TRUE(font::load_font_config()) << c.name;
+		TTF_Font* own = font::open_font(0, 12);
+		ASSERT_NE(own, nullptr) << c.name;
+		EXPECT_EQ(font::open_font(0, 12), own) << c.name << ": opened once";
+		EXPECT_GT(font::line_size("abc", 12).w, 0) << c.name << ": the text is drawn";
 	}
 }
 

@@ -6,6 +6,7 @@
 #include "media/video.hpp"
 #include "support/pixel_support.hpp"
 #include "support/scopes.hpp"
+#include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,35 @@ TEST_F(Images, APipeOrAHugeFileInAPicturesPlaceIsRefusedOnceAndGivesNothing)
 		EXPECT_TRUE(image::get_image(image::locator(c.name), image::BRIGHTENED).null()) << c.name;
 		EXPECT_EQ(log.str(), std::string("error filesystem: The file 'images/") + c.name + c.why + "\n");
 	}
+}
+
+TEST_F(Images, APictureDeclaringMoreThan4096PixelsASideIsRefusedBeforeItIsDecoded)
+{
+	write_mask();
+	// A few MB on disk, 16383 x 16383 pixels (a gigabyte) once decoded; made here, never kept.
+	const std::string big = root() + "/game/images/misc/logo.png";
+	std::filesystem::create_directories(root() + "/game/images/misc");
+	ASSERT_TRUE(placeholders::write_plain_png(big, 16383, 16383, 0xFF204060));
+	EXPECT_LT(std::filesystem::file_size(big), 8u << 20);
+	// A JPEG declares its size in its frame header; nothing after it is read.
+	const std::string jpeg = root() + "/game/images/misc/photo.jpg";
+	const unsigned char frame[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x3F,
+		0xFF, 0x3F, 0xFF, 0x03};
+	std::ofstream(jpeg, std::ios::binary).write(reinterpret_cast<const char*>(frame), sizeof frame);
+	write("misc/large.png", picture(2400, 1800, 0xFF000000)); // as large as the largest the game ships
+
+	const long grown = korvane::test::peak_growth_kib([] { image::get_image(image::locator("misc/logo.png")); });
+	EXPECT_LT(grown, 16 * 1024) << "KiB, refused before it is decoded";
+	for(const char* name : {"misc/logo.png", "misc/photo.jpg"}) {
+		captured_log log;
+		EXPECT_TRUE(image::get_image(image::locator(name)).null()) << name;
+		EXPECT_TRUE(image::get_image(image::locator(name), image::BRIGHTENED).null()) << name;
+		EXPECT_EQ(log.str(), std::string("error display: The picture 'images/") + name
+								 + "' is larger than 4096x4096 pixels (16383x16383)\n");
+	}
+	const surface large = image::get_image(image::locator("misc/large.png"), image::UNSCALED);
+	ASSERT_FALSE(large.null());
+	EXPECT_EQ(large->w, 2400);
 }
 
 TEST_F(Images, ExistsCountsOnlyTheNameWhileTheLoaderAlsoTriesUnits)

@@ -9,12 +9,14 @@
 #include "preferences/preferences.hpp"
 #include "support/preferences_sandbox.hpp"
 #include "support/scopes.hpp"
+#include "support/test_support.hpp"
 #include "support/wav.hpp"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <ogg/ogg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -228,6 +231,74 @@ TEST_F(sound_fixture, a_pipe_or_a_huge_file_in_a_sound_s_place_is_refused_with_o
 	}
 	sound::play_ui_sound("short.wav");
 	EXPECT_EQ(newest_cached(), "short.wav") << "the other sounds play";
+}
+
+/**
+ * The game's placeholder Ogg sound with its audio page given twice, the
+ * second time saying that the stream ends after @a seconds: a few kilobytes
+ * that the mixer would decode into hours.
+ */
+std::string ogg_declaring(double seconds)
+{
+	std::ifstream in(KORVANE_SOURCE_DIR "/data/core/sounds/chat-1.ogg", std::ios::binary);
+	std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const std::size_t last = data.rfind("OggS");
+	const std::size_t id = data.find("\x01vorbis");
+	if(last == std::string::npos || id == std::string::npos || data.size() < last + 27) {
+		ADD_FAILURE() << "no Ogg pages in the placeholder sound";
+		return data;
+	}
+	const auto u8 = [](const std::string& d, std::size_t at) { return static_cast<unsigned char>(d[at]); };
+	const std::uint32_t rate =
+		u8(data, id + 12) | u8(data, id + 13) << 8 | u8(data, id + 14) << 16 | std::uint32_t(u8(data, id + 15)) << 24;
+	// The length is the last page's position less the first audio page's: one page alone says nothing.
+	std::string first = data.substr(last), second = first;
+	first[5] = 0; // not the end of the stream
+	auto granule = static_cast<std::uint64_t>(seconds * rate);
+	for(int i = 0; i < 8; ++i, granule >>= 8) {
+		second[6 + static_cast<std::size_t>(i)] = static_cast<char>(granule & 0xFF);
+	}
+	++second[18]; // the next page's number
+	for(std::string* page : {&first, &second}) {
+		const std::size_t header = 27 + u8(*page, 26);
+		ogg_page p{reinterpret_cast<unsigned char*>(&(*page)[0]), static_cast<long>(header),
+			reinterpret_cast<unsigned char*>(&(*page)[header]), static_cast<long>(page->size() - header)};
+		ogg_page_checksum_set(&p);
+	}
+	return data.substr(0, last) + first + second;
+}
+
+TEST_F(sound_fixture, a_sound_that_decodes_to_hours_is_refused_with_one_line_and_stays_silent)
+{
+	box.dir().write("sounds/hours.ogg", ogg_declaring(10 * 3600));
+	std::ifstream shipped(KORVANE_SOURCE_DIR "/data/core/sounds/chat-1.ogg", std::ios::binary);
+	box.dir().write("sounds/chat.ogg", std::string(std::istreambuf_iterator<char>(shipped), {}));
+	std::string wav = korvane::test::wav_tone(20);
+	wav.replace(40, 4, std::string("\x00\x00\x00\xF0", 4)); // the samples said to be 4 GB, six hours
+	box.dir().write("sounds/hours.wav", wav);
+	box.dir().write("sounds/noise.wav", "neither WAV nor Ogg, but maybe another format");
+	ASSERT_TRUE(sound::init());
+	const struct
+	{
+		const char* name;
+		const char* why;
+	} cases[] = {
+		{"hours.ogg", "' is longer than 300 seconds"},
+		{"hours.wav", "' is longer than 300 seconds"},
+		{"noise.wav", "' is neither WAV nor Ogg Vorbis"},
+	};
+	for(const auto& c : cases) {
+		// Measured in a child process before the refusal is remembered here.
+		const long grown = korvane::test::peak_growth_kib([&] { sound::play_ui_sound(c.name); });
+		EXPECT_LT(grown, 16 * 1024) << c.name << ": KiB";
+		captured_log log;
+		sound::play_ui_sound(c.name);
+		sound::play_ui_sound(c.name);
+		EXPECT_EQ(log.str(), std::string("error audio: The sound file 'sounds/") + c.name + c.why + "\n") << c.name;
+		EXPECT_TRUE(sound::cached_sounds().empty()) << c.name;
+	}
+	sound::play_ui_sound("chat.ogg");
+	EXPECT_EQ(newest_cached(), "chat.ogg") << "a sound within the bound plays";
 }
 
 TEST_F(sound_fixture, switches_open_and_close_the_device)

@@ -117,7 +117,8 @@ korvaned_process::korvaned_process(const std::string& config_path, const std::st
 			ADD_FAILURE() << "cannot start " << korvaned_path;
 			return;
 		}
-		const bool started = wait_for_log("' read.\n");
+		// The configuration is read before the port is taken: listening says it is ready.
+		const bool started = wait_for_log(" info server: Listening on ");
 		if(!started && attempt < 4 && log().find("Could not bind to port") != std::string::npos) {
 			wait_for_exit(pid_, 10000);
 			continue;

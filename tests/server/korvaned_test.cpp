@@ -201,6 +201,8 @@ TEST(korvaned, a_configuration_that_cannot_be_read_at_start_is_a_failure)
 	EXPECT_TRUE(contains(r.err,
 		"Caught error while server was running. Aborting.: cannot open " + dir.path() + "/missing.cfg\n"))
 		<< r.err;
+	// Read before it listens: it never says it does.
+	EXPECT_FALSE(contains(r.err, "Listening on")) << r.err;
 }
 
 TEST(korvaned, a_pipe_in_the_configuration_s_place_is_refused_at_once)
@@ -213,6 +215,7 @@ TEST(korvaned, a_pipe_in_the_configuration_s_place_is_refused_at_once)
 	EXPECT_TRUE(contains(r.err, "ERROR: Could not preprocess configuration file: '" + pipe + "': 'The file '" + pipe
 									+ "' is not a regular file'.\n"))
 		<< r.err;
+	EXPECT_FALSE(contains(r.err, "Listening on")) << r.err;
 }
 
 class korvaned_session : public ::testing::Test

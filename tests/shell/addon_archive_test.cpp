@@ -58,6 +58,11 @@ TEST(addon_archive, name_legality)
 	for(const char* bad : {"", ".", "..", "a/b", "a\\b", "c:", "a..b", "x..", "../x", "/"}) {
 		EXPECT_FALSE(addon_name_legal(bad)) << "'" << bad << "'";
 	}
+	// Names that would show as another: blanks at either end, control characters.
+	for(const std::string& bad : std::vector<std::string>{"Foo_Bar ", " Foo_Bar", " ", "Foo\tBar",
+			std::string("Foo\0Bar", 7), "Foo\x1b[2J", "Foo\x7f", "Foo\n"}) {
+		EXPECT_FALSE(addon_name_legal(bad)) << "'" << bad << "'";
+	}
 	for(const char* good : {"a.b", ".a", "a b", "_main.cfg", "x.y.z"}) {
 		EXPECT_TRUE(addon_name_legal(good)) << "'" << good << "'";
 	}

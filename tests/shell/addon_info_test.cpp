@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -34,6 +35,31 @@ TEST(addon_info, installed_add_ons_have_a_main_file_beside_or_inside)
 
 	EXPECT_EQ(get_installed_addons(), (strings{"Beside", "Ign_Beside", "Main_Cfg"}));
 	EXPECT_EQ(get_publishable_addons(), (strings{"Beside", "Main_Cfg"}));
+}
+
+TEST(addon_info, names_that_look_alike_are_shown_apart)
+{
+	const struct
+	{
+		std::string name, shown;
+	} rows[] = {
+		{"Foo_Bar", "\"Foo_Bar\""},
+		{"Foo_Bar ", "\"Foo_Bar \""},
+		{" Foo_Bar", "\" Foo_Bar\""},
+		{"foo_bar", "\"foo_bar\""},
+		{"Foo\tBar", "\"Foo\\x09Bar\""},
+		{"Foo\x7f", "\"Foo\\x7F\""},
+		// A name that spells another's shown form is shown otherwise.
+		{"Foo\\x09Bar", "\"Foo\\\\x09Bar\""},
+		{"\"Foo_Bar\"", "\"\\\"Foo_Bar\\\"\""},
+	};
+	std::vector<std::string> seen;
+	for(const auto& r : rows) {
+		EXPECT_EQ(addon_shown_name(r.name), r.shown) << r.name;
+		seen.push_back(addon_shown_name(r.name));
+	}
+	std::sort(seen.begin(), seen.end());
+	EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
 }
 
 TEST(addon_info, no_add_ons_directory_lists_nothing)

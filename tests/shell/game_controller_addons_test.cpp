@@ -15,6 +15,8 @@
 #include "shell_controller.hpp"
 #include "support/dialog_answers.hpp"
 #include "support/game_controller_access.hpp"
+#include "support/pixel_support.hpp"
+#include "support/pushed_input.hpp"
 #include "support/recording_map_screen.hpp"
 #include "support/scripted_server.hpp"
 #include "support/test_support.hpp"
@@ -201,11 +203,11 @@ TEST_F(addons_visit_test, addresses)
 	EXPECT_EQ(server.connections(), 0u);
 	EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
 
-	// The host is stored, never the port; cancelling the list ends the visit quietly.
+	// The host is stored with the port given; cancelling the list ends the visit quietly.
 	answers->answer_with({SDLK_ESCAPE});
 	gc->download_addons(address());
 	EXPECT_EQ(server.connections(), 1u);
-	EXPECT_EQ(preferences::campaign_server(), "127.0.0.1");
+	EXPECT_EQ(preferences::campaign_server(), address());
 	EXPECT_EQ(request_tags(), (strings{"request_campaign_list"}));
 	EXPECT_TRUE(box.boxes().empty());
 }
@@ -349,9 +351,11 @@ TEST_F(addons_visit_test, server_values_that_would_write_their_own_kvl_are_left_
 
 TEST_F(addons_visit_test, an_add_on_whose_files_would_take_the_place_of_another_is_refused)
 {
-	// Solo.cfg is an add-on's folder; Foo_Bar an add-on beside which "Foo Bar" may well live.
+	// Solo.cfg is an add-on's folder; Foo_Bar an add-on beside which "Foo Bar" may well live; "Own " the
+	// player's own, named with a blank at its end.
 	box.write("userdata/data/campaigns/Solo.cfg/_main.cfg", "#\n");
 	box.write("userdata/data/campaigns/Foo_Bar/_main.cfg", "#\n");
+	box.write("userdata/data/campaigns/Own /_main.cfg", "#\n");
 	struct install_case
 	{
 		std::string name;
@@ -361,6 +365,10 @@ TEST_F(addons_visit_test, an_add_on_whose_files_would_take_the_place_of_another_
 		{"Beside.cfg", "Beside"},   // its folder would be Beside's main file
 		{"Solo", "Solo.cfg"},       // its main file would be the folder of Solo.cfg
 		{"Foo_Bar.cfg", "Foo_Bar"}, // its folder would be where Foo_Bar's main file may go
+		// Named as an installed add-on but for case or blanks: the two would be taken for each other.
+		{"foo_bar", "Foo_Bar"},
+		{"FOO_BAR", "Foo_Bar"},
+		{"Own", "Own "},
 		{"Foo Bar", ""},
 	};
 	for(const install_case& c : cases) {
@@ -410,20 +418,31 @@ TEST_F(addons_visit_test, a_folder_that_did_not_come_from_the_server_is_replaced
 	scripted_server first(offering(list));
 	scripted_server other(offering(list));
 	const std::string from = "127.0.0.1:" + std::to_string(first.port());
-	const auto install = [&](const std::string& address, const std::vector<SDLKey>& keys) {
+	using step = korvane::test::dialog_answers::step;
+	const auto install = [&](const std::string& address, const std::vector<step>& steps) {
 		box.boxes().clear();
-		answers->answer_with(keys);
+		answers->answer_with_steps(steps);
 		gc->download_addons(address);
 		EXPECT_TRUE(answers->done()) << address << ", steps taken: " << answers->steps_taken();
 		EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
 	};
 
-	// Choose, answer No: nothing is touched.
+	// Yes is the leftmost of the question's two buttons.
+	const step click_yes{[this] {
+		const korvane::test::button_row row = korvane::test::find_button_row(access::video(*gc).get_surface());
+		korvane::test::push_click(row.left + 8, row.y);
+	}};
+
+	// Choose, answer No, or Return, which keeps the folder too: nothing is touched.
 	const auto before = tree();
 	install(from, {SDLK_RETURN, SDLK_ESCAPE});
 	EXPECT_EQ(tree(), before);
-	// Choose, answer Yes, close "Add-on Installed".
-	install(from, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	install(from, {SDLK_RETURN, SDLK_RETURN});
+	EXPECT_EQ(tree(), before);
+	install(from, {SDLK_RETURN, SDLK_KP_ENTER});
+	EXPECT_EQ(tree(), before);
+	// Choose, click Yes, close "Add-on Installed".
+	install(from, {SDLK_RETURN, click_yes, SDLK_RETURN});
 	EXPECT_FALSE(std::filesystem::exists(addons() + "/Foo_Bar/notes.txt"));
 	EXPECT_NE(access::game_config(*gc).child("downloaded"), nullptr);
 	config info;
@@ -434,6 +453,8 @@ TEST_F(addons_visit_test, a_folder_that_did_not_come_from_the_server_is_replaced
 	// Another server asks again; No keeps the download.
 	const auto downloaded = tree();
 	install("127.0.0.1:" + std::to_string(other.port()), {SDLK_RETURN, SDLK_ESCAPE});
+	EXPECT_EQ(tree(), downloaded);
+	install("127.0.0.1:" + std::to_string(other.port()), {SDLK_RETURN, SDLK_RETURN});
 	EXPECT_EQ(tree(), downloaded);
 	// A download noted before servers were: replaced as an update.
 	std::ofstream(addons() + "/Foo_Bar/info.cfg") << "[info]\n\tversion=\"1\"\n[/info]\n";
@@ -649,7 +670,10 @@ TEST_F(addons_removal_test, the_prompt_visits_the_typed_server_or_does_nothing)
 	gc->manage_addons();
 	EXPECT_TRUE(answers->done());
 	EXPECT_EQ(server.connections(), 1u);
-	EXPECT_EQ(preferences::campaign_server(), "127.0.0.1");
+	EXPECT_EQ(preferences::campaign_server(), address()) << "the port is kept";
+	answers->answer_with({SDLK_RETURN, SDLK_ESCAPE});
+	gc->manage_addons();
+	EXPECT_EQ(server.connections(), 2u) << "the next visit goes to the same port";
 }
 
 TEST_F(addons_removal_test, no_add_ons_says_so)
@@ -667,6 +691,8 @@ TEST_F(addons_removal_test, listing_confirming_and_removing_b_c)
 	put("d/readme.txt");
 	put("notes.txt");
 	put("x.cfg.bak");
+	// A new start: the data summary of the one before does not hold these files.
+	data_tree_checksum_scope next_run;
 	ASSERT_TRUE(gc->init_config());
 	ASSERT_NE(access::game_config(*gc).child("b_c_marker"), nullptr);
 
@@ -694,6 +720,10 @@ TEST_F(addons_removal_test, an_add_on_is_listed_under_its_own_name_and_removing_
 	const removal_case cases[] = {
 		{{"Foo Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo Bar"},
 		{{"Foo_Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},
+		// A folder made by hand with a blank at its end, beside the one without: each removes only itself.
+		// "Foo_Bar .cfg" sorts first.
+		{{"Foo_Bar", "Foo_Bar "}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar "},
+		{{"Foo_Bar", "Foo_Bar "}, {SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},
 		// Both: listed once each, "Foo Bar" first.
 		{{"Foo Bar", "Foo_Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo Bar"},
 		{{"Foo Bar", "Foo_Bar"}, {SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},

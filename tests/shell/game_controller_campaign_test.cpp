@@ -7,6 +7,7 @@
 
 #include "base/config.hpp"
 #include "dialog_controller.hpp"
+#include "png_writer.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
 #include "support/game_language.hpp"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -191,6 +193,50 @@ TEST_F(new_campaign_test, cancelling_either_dialog_or_having_no_campaign_chooses
 	EXPECT_EQ(answers->steps_taken(), 0u) << "no dialog";
 	EXPECT_EQ(state().campaign, "") << "the game state is new all the same";
 	EXPECT_TRUE(box.boxes().empty());
+}
+
+TEST_F(new_campaign_test, a_large_icon_is_drawn_in_its_row_and_one_declaring_16383_pixels_a_side_is_refused)
+{
+	// Made here, never kept: about 1 MB that would decode to a gigabyte, and a large but readable one.
+	std::filesystem::create_directories(box.path("icons"));
+	ASSERT_TRUE(placeholders::write_plain_png(box.path("icons/huge.png"), 16383, 16383, 0xFFC83296));
+	ASSERT_TRUE(placeholders::write_plain_png(box.path("icons/large.png"), 1024, 1024, 0xFFC83296));
+	config& cfg = game_controller_access::game_config(*gc);
+	for(const char* icon : {"icons/huge.png", "icons/large.png"}) {
+		config& c = cfg.add_child("campaign");
+		c["id"] = icon;
+		c["name"] = icon;
+		c["rank"] = "1";
+		c["icon"] = icon;
+		c["first_scenario"] = "x";
+	}
+	CVideo& video = game_controller_access::video(*gc);
+	int most = 0, frames = 0;
+	const std::function<void()> before = screen->on_delay;
+	screen->on_delay = [&, before] {
+		const std::vector<Uint32> px = korvane::test::argb_of(video.get_surface());
+		// The icon's colour, give or take what scaling and the screen's format do to it.
+		const auto n = std::count_if(px.begin(), px.end(), [](Uint32 p) {
+			const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
+					  b = static_cast<int>(p & 0xFF);
+			return std::abs(r - 0xC8) < 8 && std::abs(g - 0x32) < 8 && std::abs(b - 0x96) < 8;
+		});
+		most = std::max(most, static_cast<int>(n));
+		if(frames++ == 1) {
+			korvane::test::save_screenshot(video.get_surface());
+		}
+		before();
+	};
+	const long grown = korvane::test::peak_growth_kib([&] {
+		answers->answer_with({SDLK_ESCAPE});
+		gc->new_campaign();
+	});
+	EXPECT_FALSE(answered({SDLK_ESCAPE}, [&] { return gc->new_campaign(); }));
+	screen->on_delay = before;
+	// The large icon shrunk into its row: at most 72 x 72 pixels of its colour, and some.
+	EXPECT_GT(most, 0);
+	EXPECT_LE(most, 72 * 72);
+	EXPECT_LT(grown, 48 * 1024) << "KiB: the huge icon is refused before it is decoded";
 }
 
 TEST_F(new_campaign_test, below_850_pixels_the_preview_pane_takes_the_room_left)

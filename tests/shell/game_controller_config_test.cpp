@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -94,7 +95,7 @@ TEST(data_cache, cache_names_follow_the_version_and_the_defines)
 	EXPECT_EQ(sum.nfiles, 15u);
 	EXPECT_EQ(sum.modified, t0);
 	EXPECT_EQ(slurp(box.cache_file(base_sha1) + ".checksum"),
-		"modified=\"1700000000\"\nnfiles=\"15\"\nsize=\"" + std::to_string(sum.sum_size) + "\"\n");
+		"modified=\"1700000000\"\nmodified_ns=\"0\"\nnfiles=\"15\"\nsize=\"" + std::to_string(sum.sum_size) + "\"\n");
 
 	// Multiplayer mode has its own base set.
 	shell_controller mp({"--multiplayer"});
@@ -140,6 +141,16 @@ TEST(data_cache, validity_of_the_cache)
 			},
 			{}, false, "cache", false, found},
 		{"a unit file grew, dated before the cache", unit_file_changed(t0 + 5), {}, false, "files", true, reading},
+		{"a unit file rewritten at its size later in its second",
+			[](data_cache_sandbox& b) {
+				const std::string file = b.path("data/units/b_beasts.cfg");
+				std::string text = slurp(file);
+				text.back() = text.back() == '\n' ? ' ' : '\n';
+				b.write("data/units/b_beasts.cfg", text);
+				const struct timespec times[2] = {{t0, 500}, {t0, 500}};
+				::utimensat(AT_FDCWD, file.c_str(), times, 0);
+			},
+			{}, false, "files", true, reading},
 		{"an add-on touched",
 			[](data_cache_sandbox& b) { b.set_time(b.path("userdata/data/campaigns/inside/_main.cfg"), t0 + 20); }, {},
 			false, "files", true, reading},
@@ -313,8 +324,15 @@ TEST(data_cache, addons_the_file_beside_wins_failures_are_listed_and_macros_stay
 			break;
 		}
 	}
-	// Failing add-ons do not keep the cache from being written.
+	// Failing add-ons do not keep the cache from being written; a start that reads it lists them again.
 	EXPECT_TRUE(file_exists(box.cache_file(base_sha1) + ".checksum"));
+	{
+		data_tree_checksum_scope cached_run;
+		box.boxes().clear();
+		const config cached = load();
+		EXPECT_EQ(box.boxes(), std::vector<std::string>{message});
+		EXPECT_EQ(cached, cfg) << "the record of the failures is no part of the data";
+	}
 
 	// One failure: the singular header.
 	std::filesystem::remove_all(box.path("userdata/data/campaigns/zz_open"));
@@ -353,6 +371,7 @@ TEST(data_cache, a_hostile_add_on_folder_is_left_out_and_listed_and_the_game_sta
 		std::function<void(const std::string& entry)> make;
 		const char* why; ///< what the error details say after the file's name
 		const char* detail = nullptr; ///< what they say instead, when the main file itself reads
+		bool loads = false;           ///< a folder that only looks hostile: the add-on loads
 	};
 	const auto write_file_at = [](const std::string& at, const std::string& text) {
 		std::filesystem::create_directories(std::filesystem::path(at).parent_path());
@@ -360,6 +379,24 @@ TEST(data_cache, a_hostile_add_on_folder_is_left_out_and_listed_and_the_game_sta
 	};
 	const auto link_to = [](const std::string& target) {
 		return [target](const std::string& entry) { std::filesystem::create_symlink(target, entry); };
+	};
+	const auto links_to_itself = [&](int n) {
+		return [=](const std::string& entry) {
+			const std::string dir = directory_name(entry);
+			for(int i = 0; i < n; ++i) {
+				std::filesystem::create_directory_symlink(".", dir + std::string(1, char('a' + i)));
+			}
+			write_file_at(entry, "[addon_folder]\n[/addon_folder]\n");
+		};
+	};
+	const auto includes_itself = [&](int n) {
+		return [=](const std::string& entry) {
+			std::string text;
+			for(int i = 0; i < n; ++i) {
+				text += "{./_main.cfg}\n";
+			}
+			write_file_at(entry, text + "[addon_folder]\n[/addon_folder]\n");
+		};
 	};
 	const hostile table[] = {
 		{"zero", link_to("/dev/zero"), "' is not a regular file"},
@@ -404,22 +441,83 @@ TEST(data_cache, a_hostile_add_on_folder_is_left_out_and_listed_and_the_game_sta
 				write_file_at(dir + "content.cfg", "[addon_folder]\n[/addon_folder]\n");
 				write_file_at(entry, "{./again/content.cfg}\n{./again/}\n");
 			},
-			"", "Too much nested preprocessing inclusions at "},
+			"", "/again/again/' is read more than once"},
+		// Links to the folder itself: a tree that branches at every level for the walks that follow links.
+		{"two_links", links_to_itself(2), "", nullptr, true},
+		{"three_links", links_to_itself(3), "", nullptr, true},
+		// A folder of the add-on holding links to itself, included through them.
+		{"links_included",
+			[&](const std::string& entry) {
+				const std::string dir = directory_name(entry);
+				write_file_at(dir + "sub/u.cfg", "{./x/}\n{./y/}\n[addon_folder]\n[/addon_folder]\n");
+				std::filesystem::create_directory_symlink(".", dir + "sub/x");
+				std::filesystem::create_directory_symlink(".", dir + "sub/y");
+				write_file_at(entry, "{./sub/}\n");
+			},
+			"", "/sub/x/' is read more than once"},
+		// The file includes itself two or three times: 2^40 or 3^40 inclusions refused one by one.
+		{"itself_twice", includes_itself(2), "", "Too much nested preprocessing inclusions at "},
+		{"itself_thrice", includes_itself(3), "", "Too much nested preprocessing inclusions at "},
 	};
+	// A start with no hostile folder, to measure the others against.
+	long normal_kib = 0;
+	{
+		data_cache_sandbox box;
+		normal_kib = std::max(0L, korvane::test::peak_growth_kib([] { load(); }));
+	}
 	for(const hostile& h : table) {
 		data_cache_sandbox box;
 		const std::string folder = box.path("userdata/data/campaigns/") + h.name;
 		std::filesystem::create_directories(folder);
 		h.make(folder + "/_main.cfg");
+		const auto users_files = korvane::test::tree_listing(box.path("userdata/data/campaigns"));
+		for(int start = 1; start <= 2; ++start) {
+			data_tree_checksum_scope next_run;
+			box.boxes().clear();
+			const std::size_t log_start = box.log().size();
+			const config cfg = load();
+			const std::string log = box.log().substr(log_start);
+			EXPECT_NE(cfg.child("addon_inside"), nullptr) << h.name << ": the other add-ons load";
+			EXPECT_NE(cfg.child("addon_beside"), nullptr) << h.name;
+			EXPECT_EQ(cfg.child("addon_folder") != nullptr, h.loads) << h.name;
+			// The fixture's broken add-on is listed with this one on every start, not only the first.
+			ASSERT_EQ(box.boxes().size(), 1u) << h.name << ", start " << start;
+			const std::string& message = box.boxes()[0];
+			EXPECT_NE(message.find("\n" + box.path("userdata/data/campaigns/broken") + "\n"), std::string::npos)
+				<< h.name << ", start " << start << ": " << message;
+			EXPECT_EQ(message.find("\n" + folder + "\n") != std::string::npos, !h.loads)
+				<< h.name << ", start " << start << ": " << message;
+			if(!h.loads) {
+				const std::string detail =
+					h.detail != nullptr ? h.detail : "The file '" + folder + "/_main.cfg" + h.why;
+				EXPECT_NE(message.find(detail), std::string::npos) << h.name << ": " << message;
+			}
+			// The add-on stops at its first error: a few lines of log, not millions.
+			EXPECT_LE(count(log, "\n"), 40u) << h.name << ": " << log.substr(0, 2000);
+		}
+		// Measured in a child process: a start with this folder takes little more than a normal start and
+		// the one file read to its bound (a folder that branches or includes itself took more than 1.5 GB).
+		const long kib = korvane::test::peak_growth_kib([] {
+			data_tree_checksum_scope fresh;
+			load();
+		});
+		EXPECT_LT(kib, normal_kib + max_data_file_bytes / 1024 + 32 * 1024)
+			<< h.name << ": " << kib << " KiB, a normal start " << normal_kib;
+		EXPECT_EQ(korvane::test::tree_listing(box.path("userdata/data/campaigns")), users_files) << h.name;
+	}
+
+	// A link to another add-on's folder: that add-on is read once.
+	{
+		data_cache_sandbox box;
+		std::filesystem::create_directory_symlink(box.path("userdata/data/campaigns/inside"),
+			box.path("userdata/data/campaigns/inside_again"));
 		const config cfg = load();
-		EXPECT_NE(cfg.child("addon_inside"), nullptr) << h.name << ": the other add-ons load";
-		EXPECT_NE(cfg.child("addon_beside"), nullptr) << h.name;
-		EXPECT_EQ(cfg.child("addon_folder"), nullptr) << h.name;
-		ASSERT_EQ(box.boxes().size(), 1u) << h.name;
-		const std::string& message = box.boxes()[0];
-		EXPECT_NE(message.find("\n" + folder + "\n"), std::string::npos) << h.name << ": " << message;
-		const std::string detail = h.detail != nullptr ? h.detail : "The file '" + folder + "/_main.cfg" + h.why;
-		EXPECT_NE(message.find(detail), std::string::npos) << h.name << ": " << message;
+		EXPECT_EQ(cfg.get_children("addon_inside").size(), 1u);
+		EXPECT_NE(box.log().find("add-on folder '" + box.path("userdata/data/campaigns/inside")
+								 + "_again' is "
+								   "another name of one read already\n"),
+			std::string::npos)
+			<< box.log();
 	}
 
 	// A folder NAME.cfg is an add-on of its own beside NAME, not NAME's main file: both load.

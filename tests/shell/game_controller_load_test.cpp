@@ -12,10 +12,13 @@
 #include "sides/savegame.hpp"
 #include "support/pixel_support.hpp"
 #include "support/pushed_input.hpp"
+#include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -61,19 +64,9 @@ protected:
 			if(passes != 2) {
 				return;
 			}
-			const surface s = access::video(*gc).get_surface();
-			const std::vector<Uint32> px = korvane::test::argb_of(s);
-			int right = -1, row = -1;
-			for(int y = 0; y < s->h; ++y) {
-				for(int x = 0; x < s->w; ++x) {
-					if((px[static_cast<std::size_t>(y * s->w + x)] & 0xFFFFFF) == 0x3C5A8C && x > right) {
-						right = x;
-						row = y;
-					}
-				}
-			}
-			if(right >= 0) {
-				korvane::test::push_click(right - 8, row);
+			const korvane::test::button_row row = korvane::test::find_button_row(access::video(*gc).get_surface());
+			if(row.right >= 0) {
+				korvane::test::push_click(row.right - 8, row.y);
 			}
 		};
 		access::loaded_game_name(*gc) = name;
@@ -193,6 +186,46 @@ TEST_F(load_game_test, each_failure_is_shown_and_a_damaged_save_loads_after_a_wa
 	EXPECT_EQ(box.boxes()[0].rfind("The file you have tried to load is corrupt: '", 0), 0u);
 }
 
+/**
+ * Saves that cannot be read, made in the saves folder: one larger than the
+ * bound of a file, one that inflates past it, a broken and a cut .gz. Each
+ * with the reason its message gives after the file's name.
+ */
+std::vector<std::pair<std::string, std::string>> refused_saves()
+{
+	const std::string dir = get_saves_dir() + "/";
+	const std::string bound = std::to_string(max_data_file_bytes);
+	// Sparse: no disk is used.
+	std::ofstream(dir + "huge").close();
+	std::filesystem::resize_file(dir + "huge", max_data_file_bytes + 1);
+	// A few hundred kilobytes that inflate to more text than a plain save may hold.
+	std::ofstream(dir + "inflating.gz", std::ios::binary)
+		<< korvane::test::gzip_of("[snapshot]\n" + std::string(max_data_file_bytes, ' ') + "[/snapshot]\n");
+	std::ofstream(dir + "broken.gz", std::ios::binary) << "[snapshot]\n[/snapshot]\n";
+	const std::string whole = korvane::test::gzip_of("[snapshot]\nturn=1\n[/snapshot]\n");
+	std::ofstream(dir + "cut.gz", std::ios::binary) << whole.substr(0, whole.size() / 2);
+	return {
+		{"huge", "The file '" + dir + "huge' is larger than " + bound + " bytes"},
+		{"inflating.gz",
+			"The file '" + dir + "inflating.gz' cannot be read: Decompressed data is larger than " + bound + " bytes"},
+		{"broken.gz", "The file '" + dir + "broken.gz' cannot be read: Invalid or truncated gzip data"},
+		{"cut.gz", "The file '" + dir + "cut.gz' cannot be read: Invalid or truncated gzip data"},
+		{"not-there", "The file '" + dir + "not-there' cannot be opened"},
+		{"empty", "The file '" + dir + "empty' holds no saved game"},
+	};
+}
+
+TEST_F(load_game_test, a_refused_save_names_the_file_and_the_reason)
+{
+	for(const auto& [save, reason] : refused_saves()) {
+		SCOPED_TRACE(save);
+		box.boxes().clear();
+		EXPECT_FALSE(load(save));
+		ASSERT_EQ(box.boxes().size(), 1u);
+		EXPECT_EQ(box.boxes()[0], "The file you have tried to load is corrupt: '" + reason + "'");
+	}
+}
+
 TEST_F(load_game_test, the_load_dialog_cancelled_loads_nothing_and_says_nothing)
 {
 	EXPECT_FALSE(load("", {SDLK_ESCAPE}));
@@ -213,5 +246,31 @@ TEST_F(load_on_the_command_line, a_failed_load_is_not_tried_again)
 	EXPECT_EQ(box.boxes().size(), 1u);
 	EXPECT_TRUE(access::loaded_game(*gc).empty()) << "the title loop shows the title screen next";
 }
+
+/** "--load" given each refused save in turn. */
+class refused_save_on_the_command_line : public load_game_test, public testing::WithParamInterface<const char*>
+{
+protected:
+	refused_save_on_the_command_line() : load_game_test({"--load", GetParam()}) {}
+};
+
+TEST_P(refused_save_on_the_command_line, names_the_file_and_the_reason)
+{
+	const auto saves = refused_saves();
+	const auto it = std::find_if(saves.begin(), saves.end(), [](const auto& s) { return s.first == GetParam(); });
+	ASSERT_NE(it, saves.end());
+	EXPECT_FALSE(answered({}, [&] { return gc->load_game(); }));
+	ASSERT_EQ(box.boxes().size(), 1u);
+	EXPECT_EQ(box.boxes()[0], "The file you have tried to load is corrupt: '" + it->second + "'");
+}
+
+INSTANTIATE_TEST_SUITE_P(saves, refused_save_on_the_command_line,
+	testing::Values("huge", "inflating.gz", "broken.gz", "not-there"),
+	[](const testing::TestParamInfo<const char*>& param_info) {
+		std::string name = param_info.param;
+		std::replace_if(
+			name.begin(), name.end(), [](char c) { return c == '.' || c == '-'; }, '_');
+		return name;
+	});
 
 } // namespace

@@ -35,16 +35,36 @@ public:
 	/** For the dialogs of a real display, whose waits go through the process clock. */
 	dialog_answers() : clock_{lg::clock{[this] { return ticks_; }, [this](Uint32) { pass(); }}} {}
 
+	/** One step of a script: a key press, or something done at a pass (a pushed click). */
+	struct step
+	{
+		step(SDLKey k) : key(k) {}
+		step(std::function<void()> a) : act(std::move(a)) {}
+		SDLKey key = SDLK_UNKNOWN;
+		std::function<void()> act;
+	};
+
 	/** Presses @a keys one after the other while dialogs show. */
-	void answer_with(const std::vector<SDLKey>& keys)
+	void answer_with(const std::vector<SDLKey>& keys) { answer_with_steps({keys.begin(), keys.end()}); }
+
+	/** Takes @a steps one after the other while dialogs show, each after a pass that draws. */
+	void answer_with_steps(const std::vector<step>& steps)
 	{
 		input_.release_keys();
 		next_ = 0;
 		last_press_ = 0;
 		waits_ = 0;
 		script_.clear();
-		for(SDLKey k : keys) {
+		for(const step& s : steps) {
 			script_.push_back([] {});
+			if(s.act) {
+				last_press_ = script_.size();
+				script_.push_back(s.act);
+				// A pass for it to take, as a key's release gives one.
+				script_.push_back([] {});
+				continue;
+			}
+			const SDLKey k = s.key;
 			if(k == SDLK_DOWN || k == SDLK_UP || k == SDLK_BACKSPACE) {
 				// The menu moves and a text box deletes on key events.
 				last_press_ = script_.size();

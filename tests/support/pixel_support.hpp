@@ -60,6 +60,38 @@ inline Uint32 pixel_at(const surface& s, int x, int y)
 	return argb_of(s)[static_cast<std::size_t>(y * s->w + x)];
 }
 
+/** Where the buttons of a dialog's button row begin and end: the last row holding the rightmost button pixel. */
+struct button_row
+{
+	int left = -1, right = -1, y = -1;
+};
+
+/** The row of standard buttons drawn with the placeholder button picture; left is -1 when none is drawn. */
+inline button_row find_button_row(const surface& s)
+{
+	constexpr Uint32 button_colour = 0x3C5A8C;
+	const std::vector<Uint32> px = argb_of(s);
+	button_row row;
+	for(int y = 0; y < s->h; ++y) {
+		for(int x = 0; x < s->w; ++x) {
+			if((px[static_cast<std::size_t>(y * s->w + x)] & 0xFFFFFF) == button_colour && x > row.right) {
+				row.right = x;
+				row.y = y;
+			}
+		}
+	}
+	for(int x = 0; row.y >= 0 && x < row.right; ++x) {
+		if((px[static_cast<std::size_t>(row.y * s->w + x)] & 0xFFFFFF) == button_colour) {
+			row.left = x;
+			break;
+		}
+	}
+	if(row.left < 0) {
+		row.left = row.right;
+	}
+	return row;
+}
+
 /** The pixels as a picture for the PNG writer. */
 inline placeholders::picture picture_of(const surface& s)
 {

@@ -31,6 +31,8 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -250,6 +252,25 @@ std::vector<std::string> files_named(const std::string& dir, const std::string& 
 	}
 	std::sort(found.begin(), found.end());
 	return found;
+}
+
+std::map<std::string, std::string> tree_listing(const std::string& dir)
+{
+	std::map<std::string, std::string> res;
+	std::error_code ec;
+	for(auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+		!ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+		const std::string path = it->path().string();
+		if(it->is_symlink()) {
+			res[path] = "-> " + std::filesystem::read_symlink(it->path()).string();
+		} else if(it->is_regular_file()) {
+			std::ifstream in(path, std::ios::binary);
+			res[path] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		} else {
+			res[path] = "";
+		}
+	}
+	return res;
 }
 
 std::size_t heap_in_use()

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,13 @@ long resident_kib();
  * one, in KiB: measures a peak without the earlier peaks of the process.
  */
 long peak_growth_kib(const std::function<void()>& work);
+
+/**
+ * Every entry under @a dir at any depth, links not followed: its path and, for
+ * a file its content, for a link its target. Compared before and after to
+ * show a tree left whole.
+ */
+std::map<std::string, std::string> tree_listing(const std::string& dir);
 
 /** The files under @a dir, at any depth, whose own name begins with @a prefix; sorted. */
 std::vector<std::string> files_named(const std::string& dir, const std::string& prefix);
