@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include <sys/resource.h>
@@ -64,7 +65,9 @@ inline std::string run_unprivileged(const std::function<std::string()>& attempt)
 /**
  * Writes past @a bytes of a file fail (as on a full disk) for its lifetime,
  * without the signal that would end the process; ok() is false when the limit
- * could not be set.
+ * could not be set. The limit also holds for standard output and error when
+ * they are files: a line written to them meanwhile fails and marks the stream
+ * failed for good, so the scope puts their states back.
  */
 class file_size_limit_scope
 {
@@ -84,6 +87,9 @@ public:
 		if(old_handler_ != SIG_ERR) {
 			::setrlimit(RLIMIT_FSIZE, &old_limit_);
 			std::signal(SIGXFSZ, old_handler_);
+			std::cout.clear(cout_state_);
+			std::cerr.clear(cerr_state_);
+			std::clog.clear(clog_state_);
 		}
 	}
 	file_size_limit_scope(const file_size_limit_scope&) = delete;
@@ -96,6 +102,9 @@ private:
 	};
 	void (*old_handler_)(int) = SIG_ERR;
 	bool ok_ = false;
+	std::ios::iostate cout_state_ = std::cout.rdstate();
+	std::ios::iostate cerr_state_ = std::cerr.rdstate();
+	std::ios::iostate clog_state_ = std::clog.rdstate();
 };
 
 } // namespace korvane::test
