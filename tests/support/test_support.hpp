@@ -74,6 +74,18 @@ std::size_t heap_in_use();
  */
 long resident_kib_trimmed();
 
+/** This process's resident size in KiB. */
+long resident_kib();
+
+/**
+ * Starts a new measure of this process's peak resident size: from now on the
+ * peak counts from the present size. False where the system does not allow it.
+ */
+bool restart_peak_resident();
+
+/** This process's peak resident size in KiB since it started or restart_peak_resident() ran; -1 if unknown. */
+long peak_resident_kib();
+
 /**
  * What @a work added at its peak to the memory of a child process of this
  * one, in KiB: measures a peak without the earlier peaks of the process.
