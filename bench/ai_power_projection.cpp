@@ -75,6 +75,7 @@ void populate(korvane::test::default_ai_board& board, int own)
 
 int main()
 {
+	bench::targets gate;
 	const std::string map_text = big_map();
 	std::printf("%-40s %12s %10s\n", "measure", "value", "target");
 	{
@@ -99,6 +100,7 @@ int main()
 		const double per_call = t / (rounds * 1600) * 1e6;
 		std::printf("%-40s %9.2f us %7d us%s\n", "power_projection, 30 enemies, per hex", per_call, 5,
 			per_call > 5.0 ? " MISSED" : "");
+		gate.check(per_call <= 5.0, "power_projection under 5 us a call");
 	}
 	{
 		double best = 1e9;
@@ -112,8 +114,9 @@ int main()
 		}
 		std::printf("%-40s %9.2f ms %7d ms%s\n", "one turn, 20 units and a leader", best * 1e3, 50,
 			best * 1e3 > 50.0 ? " MISSED" : "");
+		gate.check(best * 1e3 <= 50.0, "one turn under 50 ms");
 		// The same moves give the same board: a speed-up must leave this alone.
 		std::printf("%-40s %16zx\n", "board after the turn, hashed", outcome);
 	}
-	return 0;
+	return gate.status();
 }
