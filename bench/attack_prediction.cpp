@@ -78,7 +78,9 @@ int main()
 		const std::string target = c.target > 0 ? std::to_string(static_cast<int>(c.target)) + "x" : "-";
 		std::printf("%-24s %14.2f %16.1f %9.0fx %8s%s\n", c.name, predicted * 1e6, drawn * 1e6, ratio, target.c_str(),
 			c.target > 0 && ratio < c.target ? " MISSED" : "");
-		gate.check(c.target <= 0 || ratio >= c.target, c.name);
+		if(c.target > 0) {
+			gate.check(ratio >= c.target, c.name);
+		}
 		keep = sink;
 	}
 
