@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		fuzz::check(rest.empty());
 	} else if(built.code == 2) {
 		fuzz::check(starts(rest, "invalid argument '") || starts(rest, "unrecognized option: '")
-					|| starts(rest, "argument to '"));
+					|| starts(rest, "argument to '") || starts(rest, "option '"));
 	} else {
 		fuzz::check(starts(rest, "Could not find "));
 		fuzz::check(rest.find('\n') == rest.size() - 1 || rest.find("Could not find scenario '") == 0

@@ -276,11 +276,25 @@ void fill(picture& pic, const shape& s, std::uint32_t colour, double lean = 0, b
 	}
 }
 
-/**
- * Draws @a letter with its top left at (@a left, @a top), each cell @a sx by
- * @a sy pixels; with @a reflected, its reflection across the picture's middle.
- */
-void draw_letter(picture& pic, char letter, int left, int top, int sx, int sy, std::uint32_t colour, bool reflected)
+/** Whether @a letter reads the same mirrored: a unit facing left is drawn mirrored whole. */
+bool reads_both_ways(char letter)
+{
+	const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+	if(index < 0 || index >= 26) {
+		return false;
+	}
+	for(const std::uint8_t row : glyphs[index]) {
+		for(int col = 0; col < 2; ++col) {
+			if((row >> (4 - col) & 1) != (row >> col & 1)) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+/** Draws @a letter with its top left at (@a left, @a top), each cell @a sx by @a sy pixels. */
+void draw_letter(picture& pic, char letter, int left, int top, int sx, int sy, std::uint32_t colour)
 {
 	const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
 	if(index < 0 || index >= 26) {
@@ -293,8 +307,7 @@ void draw_letter(picture& pic, char letter, int left, int top, int sx, int sy, s
 			}
 			for(int dy = 0; dy < sy; ++dy) {
 				for(int dx = 0; dx < sx; ++dx) {
-					const int straight = left + col * sx + dx, y = top + row * sy + dy;
-					const int x = reflected ? pic.w - 1 - straight : straight;
+					const int x = left + col * sx + dx, y = top + row * sy + dy;
 					if(x >= 0 && y >= 0 && x < pic.w && y < pic.h) {
 						pic.at(x, y) = colour;
 					}
@@ -319,25 +332,37 @@ std::string last_word_of(const std::string& id)
 
 /**
  * Gives every type a badge of two capitals that no other type of its race
- * wears: the first letter of its last word and the first later letter that
- * makes the pair new within the race (Husk HU, Hollow HO).
+ * wears, both letters that read the same mirrored so that the badge reads
+ * right whichever way the unit faces: the first two such letters of its last
+ * word that make a new pair within the race (Husk HU, Hollow HO), else the
+ * first such letter with the first free partner.
  */
 void assign_badges(std::vector<unit_entry>& units)
 {
 	std::map<std::string, std::set<std::string>> taken;
 	for(unit_entry& u : units) {
 		std::set<std::string>& race = taken[u.race];
-		const std::string word = last_word_of(u.id).empty() ? "XX" : last_word_of(u.id);
+		std::string letters;
+		for(const char c : last_word_of(u.id)) {
+			if(reads_both_ways(c)) {
+				letters += c;
+			}
+		}
+		if(letters.empty()) {
+			letters = "X";
+		}
 		std::string badge;
-		for(std::size_t i = 1; i < word.size() && badge.empty(); ++i) {
-			const std::string pair = {word[0], word[i]};
-			if(race.count(pair) == 0) {
-				badge = pair;
+		for(std::size_t i = 0; i < letters.size() && badge.empty(); ++i) {
+			for(std::size_t j = i + 1; j < letters.size() && badge.empty(); ++j) {
+				const std::string pair = {letters[i], letters[j]};
+				if(race.count(pair) == 0) {
+					badge = pair;
+				}
 			}
 		}
 		for(char c = 'A'; c <= 'Z' && badge.empty(); ++c) {
-			const std::string pair = {word[0], c};
-			if(race.count(pair) == 0) {
+			const std::string pair = {letters[0], c};
+			if(reads_both_ways(c) && race.count(pair) == 0) {
 				badge = pair;
 			}
 		}
@@ -445,14 +470,11 @@ picture unit_picture(const unit_entry& u, const std::string& name)
 	if(female) {
 		fill(pic, {disc(36, 8, 4)}, c.detail, lean);
 	}
-	// The badge on a light plate at the chest, upright whatever the pose. A unit facing left is drawn
-	// mirrored: the plate holds the badge on its left half and its reflection on the right, so that it
-	// is the same plate either way and its left half always reads the badge.
+	// The badge on a light plate at the chest, upright whatever the pose: its letters one above the
+	// other in the middle, so that the plate mirrored for a unit facing left is the same plate.
 	fill(pic, {{{23, 22}, {49, 22}, {49, 39}, {23, 39}}}, 0xFFF0E6D2);
-	for(const bool reflected : {false, true}) {
-		for(std::size_t i = 0; i < u.figure.badge.size() && i < 2; ++i) {
-			draw_letter(pic, u.figure.badge[i], 24 + static_cast<int>(i) * 6, 24, 1, 2, c.detail, reflected);
-		}
+	for(std::size_t i = 0; i < u.figure.badge.size() && i < 2; ++i) {
+		draw_letter(pic, u.figure.badge[i], 31, 23 + static_cast<int>(i) * 8, 2, 1, c.detail);
 	}
 	return pic;
 }

@@ -18,7 +18,7 @@ struct unit_figure
 	std::string id;
 	std::string race;
 	std::string movement_type;
-	/** Two capitals of the type's last word, no other type of the race wearing the same. */
+	/** Two capitals that read the same mirrored, no other type of the race wearing the same. */
 	std::string badge;
 	/** The weapons in its hands: the names of its first and second attack (empty: none). */
 	std::string right_hand, left_hand;

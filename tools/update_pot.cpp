@@ -423,8 +423,11 @@ bool scan_data(catalogue& out, const fs::path& root)
 		if(levels.empty()) {
 			levels.push_back(std::string());
 		}
+		// The game reads a campaign with its extra defines too: texts behind them are the campaign's.
+		const std::vector<std::string> extra = utils::split((*c)["extra_defines"].str());
 		for(const std::string& level : levels) {
 			std::vector<std::string> defines{define};
+			defines.insert(defines.end(), extra.begin(), extra.end());
 			if(!level.empty()) {
 				defines.push_back(level);
 			}

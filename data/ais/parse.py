@@ -9,11 +9,17 @@ korvane and math, or uses a built-in that reaches out of the script.
 
 import ast
 import os
+import re
 
 # Base directories whose "data/ais" folders hold the scripts; set by the game.
 pathes = []
 
 MAX_SCRIPT_BYTES = 1 << 20
+# Checking costs some 700 bytes for each word or sign of a script: counted
+# first, cheaply, they bound the check's memory to some 30 MB. A real script
+# holds a few thousand.
+MAX_SCRIPT_TOKENS = 40000
+_TOKEN = re.compile(r"\w+|[^\s\w]")
 ALLOWED_IMPORTS = ("korvane", "math")
 
 # Built-ins that read files, run text as code or reach objects by name.
@@ -137,6 +143,9 @@ def parse_text(text, filename="<script>"):
         raise ScriptRefused("the script is no text")
     if len(text) > MAX_SCRIPT_BYTES:
         raise ScriptRefused("the script is longer than %d bytes" % MAX_SCRIPT_BYTES)
+    for count, _ in enumerate(_TOKEN.finditer(text), 1):
+        if count > MAX_SCRIPT_TOKENS:
+            raise ScriptRefused("the script holds more than %d words and signs" % MAX_SCRIPT_TOKENS)
     tree = ast.parse(text, filename, "exec")
     _check(tree)
     tree = ast.fix_missing_locations(_CountLoops().visit(tree))

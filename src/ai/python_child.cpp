@@ -16,6 +16,7 @@
 #include "scenario/game_events.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
+#include "serialization/unicode.hpp"
 #include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
 #include "sides/gamestatus.hpp"
@@ -25,12 +26,15 @@
 #include "units/unit_map.hpp"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +72,9 @@ constexpr int exit_no_filter = 6;
 /** The longest failure line the game logs. */
 constexpr std::size_t failure_limit = 300;
 
+/** The room a text's line that counts what was cut from it takes. */
+constexpr std::size_t count_line_room = 48;
+
 /** The first @a most bytes of @a text, and a line that counts the rest. */
 std::string excerpt(const std::string& text, std::size_t most)
 {
@@ -77,14 +84,45 @@ std::string excerpt(const std::string& text, std::size_t most)
 	return text.substr(0, most) + "\n(" + std::to_string(text.size() - most) + " more bytes)\n";
 }
 
+/**
+ * @a text with every character that moves a terminal's cursor or starts one
+ * of its sequences blanked: the C0 and C1 controls, DEL, the line and
+ * paragraph separators. Text that is no UTF-8 keeps its ASCII alone.
+ */
+std::string printable(const std::string& text)
+{
+	const auto control = [](unsigned c) { return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029; };
+	std::string out;
+	out.reserve(text.size());
+	try {
+		for(utils::utf8_iterator it(text), end = utils::utf8_iterator::end(text); it != end; ++it) {
+			if(control(*it)) {
+				out += ' ';
+			} else {
+				out.append(it.position().first, it.position().second);
+			}
+		}
+	} catch(const utils::invalid_utf8_exception&) {
+		out.clear();
+		for(const char c : text) {
+			const auto byte = static_cast<unsigned char>(c);
+			out += byte >= 0x80 ? '?' : control(byte) ? ' ' : c;
+		}
+	}
+	return out;
+}
+
 /** @a text on one line of at most failure_limit bytes: control characters become blanks. */
 std::string one_line(const std::string& text)
 {
-	std::string line = text.substr(0, failure_limit);
-	for(char& c : line) {
-		if(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-			c = ' ';
+	std::string line = printable(text);
+	if(line.size() > failure_limit) {
+		std::size_t cut = failure_limit;
+		// Whole characters only.
+		while(cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) {
+			--cut;
 		}
+		line.resize(cut);
 	}
 	return line;
 }
@@ -118,13 +156,39 @@ std::string to_text(const config& cfg)
 	return out.str();
 }
 
+/**
+ * Holds SIGPIPE blocked in this thread for its lifetime: a write to a pipe
+ * whose reader has gone fails with EPIPE, and the signal it raised is taken
+ * when the scope ends, never delivered.
+ */
+class pipe_signal_held
+{
+public:
+	pipe_signal_held()
+	{
+		sigemptyset(&pipe_);
+		sigaddset(&pipe_, SIGPIPE);
+		pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+	}
+	~pipe_signal_held()
+	{
+		const timespec none{0, 0};
+		while(sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+		}
+		pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+	}
+	pipe_signal_held(const pipe_signal_held&) = delete;
+	pipe_signal_held& operator=(const pipe_signal_held&) = delete;
+
+private:
+	sigset_t pipe_;
+	sigset_t old_;
+};
+
 /** Writes all of @a bytes to @a fd; false when the reader has gone. SIGPIPE stays blocked meanwhile. */
 bool write_all(int fd, const std::string& bytes)
 {
-	sigset_t pipe_set, old;
-	sigemptyset(&pipe_set);
-	sigaddset(&pipe_set, SIGPIPE);
-	pthread_sigmask(SIG_BLOCK, &pipe_set, &old);
+	const pipe_signal_held held;
 	std::size_t done = 0;
 	bool ok = true;
 	while(done < bytes.size()) {
@@ -138,13 +202,41 @@ bool write_all(int fd, const std::string& bytes)
 		}
 		done += static_cast<std::size_t>(n);
 	}
-	if(!ok) {
-		// The pending SIGPIPE of this thread is taken, not delivered.
-		const timespec none{0, 0};
-		sigtimedwait(&pipe_set, nullptr, &none);
-	}
-	pthread_sigmask(SIG_SETMASK, &old, nullptr);
 	return ok;
+}
+
+using steady = std::chrono::steady_clock;
+
+/** @a seconds from now. */
+steady::time_point deadline_in(double seconds)
+{
+	return steady::now() + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(seconds));
+}
+
+/**
+ * Waits for child @a pid to end until @a deadline, kills it then; reaps it
+ * either way into @a status. True when it had to be killed.
+ */
+bool reap_by(pid_t pid, steady::time_point deadline, int& status)
+{
+	for(;;) {
+		const pid_t done = ::waitpid(pid, &status, WNOHANG);
+		if(done == pid) {
+			return false;
+		}
+		if(done < 0 && errno != EINTR) {
+			// Not ours to wait for: nothing is known of how it ended.
+			status = -1;
+			return false;
+		}
+		if(steady::now() >= deadline) {
+			::kill(pid, SIGKILL);
+			while(::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+			}
+			return true;
+		}
+		::usleep(1000);
+	}
 }
 
 std::string helper_program()
@@ -167,6 +259,8 @@ struct child_run
 {
 	python_child_reply reply;
 	std::string stopped;
+	/** The fresh numbers handed to the child, in order: all its commands may hold. */
+	std::vector<int> handed;
 };
 
 child_run run_child(const std::string& request)
@@ -208,29 +302,34 @@ child_run run_child(const std::string& request)
 		return out;
 	}
 
+	// Whatever the child does with its pipes, no signal of theirs reaches the game.
+	const pipe_signal_held held;
 	write_all(to_child[1], request);
 	// The child draws its fresh numbers from the game's generator, one request each, so that
 	// a game's fresh numbers are one sequence whether a script plays here or in a child. It
 	// reads each answer before it asks again: an answer that does not fit in the pipe is a
 	// child asking without reading (a script writing requests), never a wait of ours.
 	::fcntl(to_child[1], F_SETFL, ::fcntl(to_child[1], F_GETFL) | O_NONBLOCK);
-	const auto fresh = [&to_child] {
-		const std::string answer = std::to_string(fresh_random()) + "\n";
+	const auto fresh = [&to_child, &out] {
+		const int value = fresh_random();
+		out.handed.push_back(value);
+		const std::string answer = std::to_string(value) + "\n";
 		ssize_t n;
 		do {
 			n = ::write(to_child[1], answer.data(), answer.size());
 		} while(n < 0 && errno == EINTR);
+		if(n < 0 && errno == EPIPE) {
+			out.stopped = "it closed its request pipe";
+		}
 		return n == static_cast<ssize_t>(answer.size());
 	};
 	std::size_t total = 0;
-	using clock = std::chrono::steady_clock;
-	const auto deadline =
-		clock::now()
-		+ std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(settings.wall_seconds));
+	const steady::time_point deadline = deadline_in(settings.wall_seconds);
 	bool killed = false;
+	bool closed = false;
 	char buf[65536];
 	for(;;) {
-		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now()).count();
 		if(left <= 0) {
 			out.stopped = "it stopped answering";
 			killed = true;
@@ -249,6 +348,7 @@ child_run run_child(const std::string& request)
 			continue;
 		}
 		if(n <= 0) {
+			closed = true;
 			break;
 		}
 		bytes.append(buf, static_cast<std::size_t>(n));
@@ -276,7 +376,10 @@ child_run run_child(const std::string& request)
 		::kill(pid, SIGKILL);
 	}
 	int status = 0;
-	while(::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	// A reply closed early is no end of the child: it has until the turn's bound to end.
+	if(reap_by(pid, deadline, status) && !killed) {
+		out.stopped = closed && !out.reply.done ? "it closed its reply pipe and did not end" : "it stopped answering";
+		killed = true;
 	}
 	// Only before its [sealed] frame is an exit status the helper's own word: after it, the script may
 	// have ended the process with any status.
@@ -300,18 +403,55 @@ child_run run_child(const std::string& request)
 }
 
 /**
+ * Why @a command holds what the scripted module's functions cannot make, or
+ * empty. Its numbers must be the ones the game handed the child, in order
+ * from @a next on (which moves past them); outcomes are the game's to work
+ * out, so it carries no results and no verification of its own.
+ */
+std::string not_the_modules(const config& command, const std::vector<int>& handed, std::size_t& next)
+{
+	if(command.child("verify") != nullptr) {
+		return "it carries a [verify] of its own";
+	}
+	for(const config* number : command.get_children("random")) {
+		if(number->child_count() != 0) {
+			return "it carries results of its own";
+		}
+		if(next >= handed.size() || (*number)["value"].str() != std::to_string(handed[next])) {
+			return "it carries a random number the game did not hand out";
+		}
+		++next;
+	}
+	return std::string();
+}
+
+/**
  * The side's commands, replayed one by one, each with the advancement choices
  * that follow it, and checked as a peer's turn acting for the side alone
- * (what is not the side's is left out with its log line); the ones carried
- * out are recorded.
+ * (what is not the side's is left out, one log line for the turn); the ones
+ * carried out are recorded. A command that holds what the module cannot make
+ * ends the turn before it is played.
  */
-void replay_commands(const ai_interface::info& info, const std::vector<config>& commands, std::string& refused)
+void replay_commands(const ai_interface::info& info, const std::vector<config>& commands,
+	const std::vector<int>& handed, std::string& refused)
 {
+	const received_refusals_log refusals("a scripted player's turn");
+	std::size_t next_number = 0;
 	for(std::size_t i = 0; i < commands.size();) {
 		config one;
 		one.add_child("command", commands[i]);
 		for(++i; i < commands.size() && commands[i].child("choose") != nullptr; ++i) {
 			one.add_child("command", commands[i]);
+		}
+		std::string odd;
+		for(const config* command : one.get_children("command")) {
+			if(odd.empty()) {
+				odd = not_the_modules(*command, handed, next_number);
+			}
+		}
+		if(!odd.empty()) {
+			refused += (refused.empty() ? "" : "; ") + std::string("a command was refused: ") + odd;
+			return;
 		}
 		replay stream(one);
 		try {
@@ -387,7 +527,15 @@ bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_
 			}
 			reply.sealed = true;
 		} else if(const config* command = frame.child("command")) {
-			reply.commands.push_back(*command);
+			if(++reply.command_frames > python_child_config().command_limit) {
+				reply.malformed =
+					"it sent more than " + std::to_string(python_child_config().command_limit) + " commands";
+				return false;
+			}
+			// An empty command does nothing: it is not recorded.
+			if(command->child_count() != 0) {
+				reply.commands.push_back(*command);
+			}
 		} else if(const config* memory = frame.child("ai_memory")) {
 			reply.has_memory = true;
 			reply.memory = *memory;
@@ -397,7 +545,8 @@ bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_
 				return false;
 			}
 		} else if(const config* done = frame.child("done")) {
-			const std::size_t most = python_child_config().text_limit;
+			// The helper's texts end with its own count of what it cut: room is left for it.
+			const std::size_t most = python_child_config().text_limit + count_line_room;
 			reply.done = true;
 			reply.error_text = excerpt((*done)["error"].str(), most);
 			reply.output = excerpt((*done)["output"].str(), most);
@@ -460,7 +609,7 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 	// All the helper wrote since it was sealed may be the script's: it is logged marked as the script's.
 	std::istringstream lines(reply.error_text + reply.output);
 	for(std::string line; std::getline(lines, line);) {
-		std::cerr << "script: " << line << "\n";
+		std::cerr << "script: " << printable(line) << "\n";
 	}
 	std::cerr << std::flush;
 	{
@@ -473,14 +622,17 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 					  : !reply.failure.empty()   ? "the script failed: " + reply.failure
 												 : "";
 	if(reply.has_memory) {
-		if(python_memory_fits(reply.memory)) {
+		if(!python_memory_well_formed(reply.memory)) {
+			why += (why.empty() ? "" : "; ")
+				   + std::string("its variables are not as set_variable writes them and were not stored");
+		} else if(python_memory_fits(reply.memory)) {
 			own.set_ai_memory(reply.memory);
 		} else {
 			why += (why.empty() ? "" : "; ") + std::string("its variables are longer than ")
 				   + std::to_string(python_memory_max_bytes) + " bytes and were not stored";
 		}
 	}
-	replay_commands(info, reply.commands, why);
+	replay_commands(info, reply.commands, run.handed, why);
 	if(!why.empty()) {
 		ERR_AI << "the scripted player of side " << info.team_num << " (" << script << ") ended its turn: " << why
 			   << "\n";
@@ -516,9 +668,9 @@ rlim_t mapped_now()
  * pipes it has, memory without execution, futexes, clocks, signals to itself
  * and its end. Anything else (a file opened, named, made, changed or even
  * looked at, a process started or signalled, a socket, a seek) fails with
- * EPERM. The names are those this C library calls on this machine: fstat()
- * is newfstatat here, which takes a path, so neither is allowed. Null when
- * the filter cannot be made.
+ * EPERM. The two pipes may be looked at: fstat() is newfstatat with an
+ * empty path on this C library, allowed on descriptors 0 and 1 alone. Null
+ * when the filter cannot be made.
  */
 scmp_filter_ctx script_filter()
 {
@@ -588,6 +740,14 @@ scmp_filter_ctx script_filter()
 					SCMP_A2(SCMP_CMP_EQ, static_cast<scmp_datum_t>(value)))
 					== 0;
 	}
+	// The helper's own descriptors may be looked at, nothing named.
+	for(const scmp_datum_t fd : {0, 1}) {
+		ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(fstat), 1, SCMP_A0(SCMP_CMP_EQ, fd)) == 0;
+		ok = ok
+			 && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 2, SCMP_A0(SCMP_CMP_EQ, fd),
+					SCMP_A3(SCMP_CMP_EQ, static_cast<scmp_datum_t>(AT_EMPTY_PATH)))
+					== 0;
+	}
 	// Signals only to this process: its main thread's id is its own.
 	const auto self = static_cast<scmp_datum_t>(::getpid());
 	for(const int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(tkill)}) {
@@ -633,14 +793,33 @@ scmp_filter_ctx set_limits(const config& request)
 }
 
 /**
+ * Gives up every capability, for good: a helper of a game run as root is no
+ * root to the script. A system that will not let them go plays no script.
+ */
+void drop_capabilities()
+{
+	// Past the last capability the system knows, or without the right to drop them, nothing is left to drop.
+	for(int cap = 0; cap < 64; ++cap) {
+		::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+	}
+	::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+	__user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+	__user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3]{};
+	if(::syscall(SYS_capset, &header, none) != 0) {
+		std::_Exit(exit_no_limit);
+	}
+}
+
+/**
  * The last thing before the script runs, once it is read and checked: every
- * descriptor but the request and reply pipes closed, none to be made, the
- * system call filter loaded and the [sealed] frame sent, after which all the
- * helper sends may be the script's.
+ * descriptor but the request and reply pipes closed, none to be made, every
+ * capability dropped, the system call filter loaded and the [sealed] frame
+ * sent, after which all the helper sends may be the script's.
  */
 void seal(scmp_filter_ctx filter)
 {
 	::close_range(2, ~0U, 0);
+	drop_capabilities();
 #ifdef KORVANE_CHILD_UNDER_SANITIZER
 	// The sanitizers test whether memory is readable through a pipe of their own.
 	set_limit(RLIMIT_NOFILE, 64, 64);
@@ -762,7 +941,11 @@ int python_child_main()
 		std::string bytes;
 		for(; sent < done.size(); ++sent) {
 			config frame;
-			frame.add_child("command", *done[sent]);
+			config& command = frame.add_child("command", *done[sent]);
+			// The game works out every outcome itself: a command goes with its numbers alone.
+			for(config* number : command.get_children("random")) {
+				number->clear_children("results");
+			}
 			bytes += python_child_frame(frame);
 		}
 		config memory;
@@ -840,27 +1023,10 @@ int print_python_documentation()
 		std::cerr << "cannot start " << program << ": " << std::strerror(spawned) << "\n";
 		return 1;
 	}
-	using clock = std::chrono::steady_clock;
-	const auto deadline =
-		clock::now()
-		+ std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(settings.wall_seconds));
 	int status = 0;
-	for(;;) {
-		const pid_t done = ::waitpid(pid, &status, WNOHANG);
-		if(done == pid) {
-			break;
-		}
-		if(done < 0 && errno != EINTR) {
-			return 1;
-		}
-		if(clock::now() > deadline) {
-			::kill(pid, SIGKILL);
-			while(::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-			}
-			std::cerr << program << " did not end in time\n";
-			return 1;
-		}
-		::usleep(5000);
+	if(reap_by(pid, deadline_in(settings.wall_seconds), status)) {
+		std::cerr << program << " did not end in time\n";
+		return 1;
 	}
 	if(!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
 		// The first pass knows no data directory: the script is found from the working directory.

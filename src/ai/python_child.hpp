@@ -44,6 +44,8 @@ struct python_child_settings
 	std::size_t reply_limit = std::size_t(32) << 20;
 	/** The most of each of the script's texts the child keeps and the game logs, in bytes. */
 	std::size_t text_limit = std::size_t(16) << 10;
+	/** The most commands a turn may send; a real turn sends a few hundred at most. */
+	std::size_t command_limit = 10000;
 };
 
 /** The settings in force. */
@@ -52,8 +54,10 @@ python_child_settings& python_child_config();
 /** What a child sent back, read from its frames. */
 struct python_child_reply
 {
-	/** The [command] nodes, in order. */
+	/** The [command] nodes that hold something, in order. */
 	std::vector<config> commands;
+	/** How many [command] frames came, empty ones too. */
+	std::size_t command_frames = 0;
 	/** The script's stored variables as they were at the last frame holding them. */
 	bool has_memory = false;
 	config memory;

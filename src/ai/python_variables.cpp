@@ -330,6 +330,25 @@ bool python_memory_fits(const config& memory)
 	return text.tellp() <= static_cast<std::streamoff>(python_memory_max_bytes);
 }
 
+bool python_memory_well_formed(const config& memory)
+{
+	if(memory.child_count() != 0) {
+		return false;
+	}
+	for(const auto& [name, value] : memory.values()) {
+		const std::string& text = value.str();
+		if(!valid_python_variable_name(name) || text.empty() || text.size() % 2 != 0) {
+			return false;
+		}
+		for(const char c : text) {
+			if(hex_value(c) < 0) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
 bool valid_python_variable_name(const std::string& name)
 {
 	if(name.empty() || name.size() > python_variable_max_name) {

@@ -31,6 +31,9 @@ class config;
 /** Whether the AI memory @a memory is within python_memory_max_bytes. */
 bool python_memory_fits(const config& memory);
 
+/** Whether @a memory has the shape set_variable writes: named variables of hexadecimal text, nothing else. */
+bool python_memory_well_formed(const config& memory);
+
 /** Whether @a name may name a variable: 1 to 64 letters, digits and "_". */
 bool valid_python_variable_name(const std::string& name);
 

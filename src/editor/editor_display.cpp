@@ -8,12 +8,12 @@
 
 namespace map_editor {
 
-std::string terrain_text(const gamemap& map, const t_translation::terrain_code& terrain)
+std::string terrain_text(const gamemap& map, const t_translation::terrain_code& terrain, const std::string& before)
 {
 	std::string text = map.get_terrain_info(terrain).name().str();
 	const t_translation::terrain_list& underlying = map.underlying_union_terrain(terrain);
 	if(underlying.size() != 1 || underlying.front() != terrain) {
-		text += " (";
+		text += before + "(";
 		for(std::size_t i = 0; i < underlying.size(); ++i) {
 			if(i != 0) {
 				text += ",";
@@ -45,6 +45,8 @@ editor_display::editor_display(CVideo& video, const gamemap& map, const config& 
 	surface screen = video.get_surface();
 	if(!screen.null()) {
 		SDL_FillRect(screen.get(), nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+		// Hexes refresh only their own rectangles: what a smaller map no longer covers is shown cleared here.
+		update_whole_screen();
 	}
 }
 

@@ -11,8 +11,13 @@
 
 namespace map_editor {
 
-/** The name of @a terrain's type, then, for an alias, " (" and its underlying terrains' names joined by "," and ")". */
-std::string terrain_text(const gamemap& map, const t_translation::terrain_code& terrain);
+/**
+ * The name of @a terrain's type, then, for an alias, @a before (a space, or a
+ * line break where the room is narrow), "(" and its underlying terrains' names
+ * joined by "," and ")".
+ */
+std::string terrain_text(const gamemap& map, const t_translation::terrain_code& terrain,
+	const std::string& before = " ");
 
 } // namespace map_editor
 

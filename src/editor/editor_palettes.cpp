@@ -298,8 +298,9 @@ void terrain_palette::set_group(const std::string& id)
 
 void terrain_palette::update_report()
 {
-	const std::string text = std::string(sgettext("FG")) + ": " + terrain_text(map_, selected_fg_terrain_) + "\n"
-							 + sgettext("BG") + ": " + terrain_text(map_, selected_bg_terrain_);
+	// The sidebar is narrow: an alias's underlying terrains take a line of their own.
+	const std::string text = std::string(sgettext("FG")) + ": " + terrain_text(map_, selected_fg_terrain_, "\n  ")
+							 + "\n" + sgettext("BG") + ": " + terrain_text(map_, selected_bg_terrain_, "\n  ");
 	gui_.set_report_content(reports::SELECTED_TERRAIN, text);
 }
 

@@ -208,6 +208,28 @@ void focus_handler(const handler* h)
 	}
 }
 
+namespace {
+
+/**
+ * The index of the handler of @a c that takes @a event: the focused one, or
+ * when it gives the event up the last other one that wants it; -1 when none.
+ */
+int taker_of(const context& c, const SDL_Event* event)
+{
+	const int f = c.focused_handler;
+	if(c.handlers[static_cast<std::size_t>(f)]->requires_event_focus(event)) {
+		return f;
+	}
+	for(std::size_t i = c.handlers.size(); i-- > 0;) {
+		if(static_cast<int>(i) != f && c.handlers[i]->requires_event_focus(event)) {
+			return static_cast<int>(i);
+		}
+	}
+	return -1;
+}
+
+} // namespace
+
 bool has_focus(const handler* h, const SDL_Event* event)
 {
 	if(event_contexts.empty() || !h->requires_event_focus(event)) {
@@ -223,23 +245,31 @@ bool has_focus(const handler* h, const SDL_Event* event)
 	if(focused == h) {
 		return true;
 	}
-	if(focused->requires_event_focus(event)) {
+	const int taker = taker_of(c, event);
+	if(taker == f || taker < 0) {
 		return false;
 	}
 	// The focused handler gave the focus up: the last one that wants it takes it.
+	c.focused_handler = taker;
 	const std::size_t n = c.handlers.size();
-	for(std::size_t i = n; i-- > 0;) {
-		if(static_cast<int>(i) == f || !c.handlers[i]->requires_event_focus(event)) {
-			continue;
-		}
-		c.focused_handler = static_cast<int>(i);
-		if(static_cast<std::size_t>(f) != n - 1) {
-			c.delete_handler_index(static_cast<std::size_t>(f));
-			c.handlers.push_back(focused);
-		}
-		return c.handlers[static_cast<std::size_t>(c.focused_handler)] == h;
+	if(static_cast<std::size_t>(f) != n - 1) {
+		c.delete_handler_index(static_cast<std::size_t>(f));
+		c.handlers.push_back(focused);
 	}
-	return false;
+	return c.handlers[static_cast<std::size_t>(c.focused_handler)] == h;
+}
+
+bool would_take(const handler* h, const SDL_Event& event)
+{
+	if(event_contexts.empty() || !h->requires_event_focus(&event)) {
+		return true;
+	}
+	const context& c = event_contexts.back();
+	if(c.focused_handler == -1 || c.handlers[static_cast<std::size_t>(c.focused_handler)] == h) {
+		return true;
+	}
+	const int taker = taker_of(c, &event);
+	return taker >= 0 && c.handlers[static_cast<std::size_t>(taker)] == h;
 }
 
 int pump_info::ticks(unsigned* refresh_counter, unsigned refresh_rate)

@@ -131,6 +131,8 @@ public:
 void focus_handler(const handler* h);
 /** Whether @a h may take this event; the first competing handler that asks takes the focus. */
 bool has_focus(const handler* h, const SDL_Event* event);
+/** Whether @a h would take @a event now, the focus left as it is. */
+bool would_take(const handler* h, const SDL_Event& event);
 
 /** Drains SDL's queue to the top level's handlers, then runs the monitors. Throws CVideo::quit. */
 void pump();

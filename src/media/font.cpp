@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -412,6 +414,52 @@ private:
 	int previous_;
 };
 
+/**
+ * The library's italic places each slanted glyph where the upright one would
+ * start, so letters with a descender or a wide top drift and the spaces around
+ * them shrink or grow. Italic is drawn here instead: the upright line, each row
+ * moved right by its height above the bottom row times this slant.
+ */
+constexpr double italic_slant = 0.2;
+
+int drawn_style(int style)
+{
+	return style & ~TTF_STYLE_ITALIC;
+}
+
+/** How much wider an italic image of @a height rows is than the upright one. */
+int slant_width(int style, int height)
+{
+	return (style & TTF_STYLE_ITALIC) != 0 && height > 1 ? static_cast<int>(std::ceil((height - 1) * italic_slant)) : 0;
+}
+
+/** @a upright (32 bits per pixel) slanted as slant_width says; other images as they are. */
+surface slanted(const surface& upright, int style)
+{
+	const int extra = upright.null() ? 0 : slant_width(style, upright->h);
+	if(extra == 0 || upright->format->BytesPerPixel != 4) {
+		return upright;
+	}
+	const SDL_PixelFormat& f = *upright->format;
+	surface out(SDL_CreateRGBSurface(SDL_SWSURFACE | SDL_SRCALPHA, upright->w + extra, upright->h, 32, f.Rmask, f.Gmask,
+		f.Bmask, f.Amask));
+	if(out.null()) {
+		return upright;
+	}
+	SDL_FillRect(out.get(), nullptr, 0);
+	SDL_LockSurface(upright.get());
+	SDL_LockSurface(out.get());
+	for(int y = 0; y < upright->h; ++y) {
+		const int shift = static_cast<int>(std::lround((upright->h - 1 - y) * italic_slant));
+		const auto* from = static_cast<const Uint8*>(upright->pixels) + y * upright->pitch;
+		auto* to = static_cast<Uint8*>(out->pixels) + y * out->pitch + shift * 4;
+		std::memcpy(to, from, static_cast<std::size_t>(upright->w) * 4);
+	}
+	SDL_UnlockSurface(out.get());
+	SDL_UnlockSurface(upright.get());
+	return out;
+}
+
 } // namespace
 
 namespace {
@@ -479,7 +527,7 @@ void cached_text::measure()
 				runs.push_back(std::move(run));
 				continue;
 			}
-			const font_style_setter style(font, style_);
+			const font_style_setter style(font, drawn_style(style_));
 			for(text_run& piece : runs_drawable_by(font, size_, std::move(run))) {
 				runs.push_back(std::move(piece));
 			}
@@ -494,13 +542,13 @@ void cached_text::measure()
 		if(font == nullptr) {
 			continue;
 		}
-		const font_style_setter style(font, style_);
+		const font_style_setter style(font, drawn_style(style_));
 		if(run.code_units.empty() || run.code_units.back() != 0) {
 			run.code_units.push_back(0);
 		}
 		int w = 0, h = 0;
 		TTF_SizeUNICODE(font, run.code_units.data(), &w, &h);
-		width_ += w;
+		width_ += w + slant_width(style_, h);
 		height_ = std::max(height_, h);
 	}
 }
@@ -535,8 +583,8 @@ const std::vector<surface>& cached_text::images()
 		if(font == nullptr) {
 			continue;
 		}
-		const font_style_setter style(font, style_);
-		surface image(TTF_RenderUNICODE_Blended(font, run.code_units.data(), colour_));
+		const font_style_setter style(font, drawn_style(style_));
+		surface image = slanted(surface(TTF_RenderUNICODE_Blended(font, run.code_units.data(), colour_)), style_);
 		if(!image.null()) {
 			images_.push_back(std::move(image));
 		}
@@ -768,22 +816,22 @@ std::string readable_markup(rgb_color c)
 	return rgb_to_markup(readable_on(readable_on(c, backdrop_button), backdrop_selection));
 }
 
-std::string make_text_ellipsis(const std::string& input, int size, int max_width, bool plain)
+std::string make_text_ellipsis(const std::string& input, int size, int max_width, bool plain, int style)
 {
 	static const std::string ellipsis = "...";
 	const std::string text = valid_utf8_prefix(input);
 	auto measured = [plain](const std::string& s) { return plain ? s : strip_markup(s); };
 
-	if(line_width(measured(text), size) <= max_width) {
+	if(line_width(measured(text), size, style) <= max_width) {
 		return text;
 	}
-	if(line_width(ellipsis, size) > max_width) {
+	if(line_width(ellipsis, size, style) > max_width) {
 		return std::string();
 	}
 	std::string prefix;
 	for(utils::utf8_iterator ch(text), end = utils::utf8_iterator::end(text); ch != end; ++ch) {
 		const std::string character(ch.position().first, ch.position().second);
-		if(line_width(measured(prefix + character + ellipsis), size) > max_width) {
+		if(line_width(measured(prefix + character + ellipsis), size, style) > max_width) {
 			return prefix + ellipsis;
 		}
 		prefix += character;
@@ -800,12 +848,15 @@ SDL_Rect draw_text_line_to_surface(const surface& target, const SDL_Rect& area, 
 		return line_size(text, size, style);
 	}
 
-	// Most lines fit as they are: measured once, drawn without a copy.
-	const int width = line_width(text, size);
+	// Most lines fit as they are: measured once, drawn without a copy. A bold or
+	// italic line is wider than a plain one, and a line that starts inside the
+	// area has only the rest of it.
+	const int width = line_width(text, size, style);
+	const int room = x == -1 ? area.w : std::max(0, area.x + area.w - x);
 	std::string cut;
 	const std::string* shortened = &text;
-	if(width > area.w || !is_valid_utf8(text)) {
-		cut = make_text_ellipsis(text, size, area.w, true);
+	if(width > room || !is_valid_utf8(text)) {
+		cut = make_text_ellipsis(text, size, room, true, style);
 		shortened = &cut;
 	}
 
@@ -820,7 +871,7 @@ SDL_Rect draw_text_line_to_surface(const surface& target, const SDL_Rect& area, 
 	dest.w = static_cast<Uint16>(image->w);
 	dest.h = static_cast<Uint16>(image->h);
 
-	if(width > area.w) {
+	if(width > room) {
 		tooltips_add(dest, text);
 	}
 

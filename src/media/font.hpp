@@ -188,7 +188,7 @@ surface get_rendered_text(const std::string& text, int size, const SDL_Color& co
  * @a plain); unchanged when it fits, empty when "..." alone does not fit.
  * Invalid UTF-8 is logged and only the valid start of the text is used.
  */
-std::string make_text_ellipsis(const std::string& text, int size, int max_width, bool plain = false);
+std::string make_text_ellipsis(const std::string& text, int size, int max_width, bool plain = false, int style = 0);
 
 /**
  * Draws one line of plain text shortened to @a area's width and clipped to its

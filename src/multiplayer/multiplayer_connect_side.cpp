@@ -134,6 +134,8 @@ connect::side::side(connect& parent, const config& cfg, int index)
 			&combo_team_, &combo_colour_}) {
 		c->set_size(chooser_width, c->height());
 	}
+	// A leader's whole name ("Ysk Gravewright") takes two columns; the gender moves to the third.
+	combo_leader_.set_size(2 * chooser_width + 5, combo_leader_.height());
 	// The other operations index the era's factions with faction_: keep it among them.
 	const int factions = static_cast<int>(parent.era_sides_.size());
 	if(faction_ < 0 || (faction_ > 0 && faction_ >= factions)) {
@@ -390,7 +392,7 @@ void connect::side::place_widgets(gui::scrollpane& pane, int y)
 	pane.add_child(&combo_ai_algorithm_, 20, b);
 	pane.add_child(&combo_faction_, 135, a);
 	pane.add_child(&combo_leader_, 135, b);
-	pane.add_child(&combo_gender_, 250, b);
+	pane.add_child(&combo_gender_, 365, b);
 	pane.add_child(&combo_team_, 250, a);
 	pane.add_child(&combo_colour_, 365, a);
 	pane.add_child(&slider_gold_, 475, a);

@@ -278,13 +278,52 @@ bool replay::move_cleared(const config& move)
 	return move["clear_shroud"] != "no";
 }
 
-std::string replay::route_of(const config& move, std::vector<map_location>& route)
+namespace {
+
+/** The number of values of a comma list. */
+std::size_t value_count(const std::string& list)
+{
+	return static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1;
+}
+
+/**
+ * A hostile list as a message quotes it: its first few values, and how many
+ * it holds when they are not all, so that a route of a million hexes makes
+ * a line of the usual length; control characters show as '?', so that the
+ * quote stays on its line.
+ */
+std::string quoted_list(const std::string& list)
+{
+	constexpr std::size_t values_named = 6;
+	constexpr std::size_t chars_named = 40;
+	std::size_t cut = 0;
+	for(std::size_t named = 0; named < values_named && cut < list.size(); ++named) {
+		cut = std::min(list.find(',', cut), list.size()) + 1;
+	}
+	cut = std::min(cut, chars_named);
+	std::string quote = list.substr(0, cut);
+	std::replace_if(
+		quote.begin(), quote.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, '?');
+	if(cut >= list.size()) {
+		return quote;
+	}
+	return quote + "... (" + std::to_string(value_count(list)) + " values)";
+}
+
+} // namespace
+
+std::string replay::route_of(const config& move, std::vector<map_location>& route, std::size_t most_hexes)
 {
 	route.clear();
 	const std::string& xs = move["x"].str();
 	const std::string& ys = move["y"].str();
 	if(xs.empty() && ys.empty()) {
 		return std::string();
+	}
+	const auto quoted = [&xs, &ys] { return "x=" + quoted_list(xs) + " y=" + quoted_list(ys) + "\n"; };
+	// A route walks no hex twice: one longer than that is refused before it is read.
+	if(value_count(xs) > most_hexes || value_count(ys) > most_hexes) {
+		return "the route of a move holds more hexes than the map: " + quoted();
 	}
 	// Coordinates as a location reads them, each a plain decimal number of a
 	// hex on some map: a hostile list cannot make the route's hexes overflow.
@@ -312,14 +351,14 @@ std::string replay::route_of(const config& move, std::vector<map_location>& rout
 	const config* src = move.child("source");
 	const config* dst = move.child("destination");
 	if(!read(xs, x) || !read(ys, y) || x.size() != y.size() || x.size() < 2 || src == nullptr || dst == nullptr) {
-		return "the route of a move is no list of hexes: x=" + xs + " y=" + ys + "\n";
+		return "the route of a move is no list of hexes: " + quoted();
 	}
 	for(std::size_t i = 0; i < x.size(); ++i) {
 		route.emplace_back(x[i], y[i]);
 	}
 	if(route.front() != map_location::from_config(*src) || route.back() != map_location::from_config(*dst)) {
 		route.clear();
-		return "the route of a move does not lead from its source to its destination: x=" + xs + " y=" + ys + "\n";
+		return "the route of a move does not lead from its source to its destination: " + quoted();
 	}
 	return std::string();
 }

@@ -19,6 +19,7 @@
 #include "replay/random.hpp"
 #include "sides/game_state.hpp"
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -155,9 +156,11 @@ public:
 	 * Reads the route of the [move] node @a move into @a route: empty and no
 	 * route for a move that lists none (recorded before moves carried their
 	 * route), else why the lists do not make a route from its [source] to
-	 * its [destination].
+	 * its [destination]. A list of more than @a most_hexes hexes (a route
+	 * walks no hex twice: the hexes of the map) is refused unread.
 	 */
-	static std::string route_of(const config& move, std::vector<map_location>& route);
+	static std::string route_of(const config& move, std::vector<map_location>& route,
+		std::size_t most_hexes = static_cast<std::size_t>(-1));
 	/** With checksums on, also the attacker's and then the defender's [checksum]. */
 	void add_attack(const map_location& a, const map_location& b, int att_weapon, int def_weapon);
 	/** The [source] is written only for a location with both coordinates 0 or more. */

@@ -18,6 +18,7 @@
 #include "rules/victory.hpp"
 #include "scenario/game_events.hpp"
 #include "serialization/interpolate.hpp"
+#include "serialization/string_utils.hpp"
 #include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
 #include "sides/statistics.hpp"
@@ -48,6 +49,8 @@ struct network_turn
 	std::vector<unsigned> refused;
 	/** A scripted player's turn: its side, the only one the turn may act for; else 0. */
 	int scripted_side = 0;
+	/** The index of the outermost command being played, or -1: an error leaves it unplayed. */
+	int playing = -1;
 };
 
 /** Set while a turn received from the network plays, for the nested plays of its events too. */
@@ -110,6 +113,42 @@ int int_value(const config& cfg, const char* key, int def = 0)
 	return lexical_cast_default<int>(cfg[key].str(), def);
 }
 
+/**
+ * The sides korvaned names as the sender of a command sent out of turn
+ * ("0" for a player without a side); empty for a command of the side in turn.
+ */
+const char* const sender_sides_key = "sender_sides";
+
+/** Who sent a received command: the sides it may act for. */
+struct sender
+{
+	/** Sent out of turn: korvaned named its sides. */
+	bool out_of_turn = false;
+	std::vector<int> sides;
+
+	bool has(int side) const { return std::find(sides.begin(), sides.end(), side) != sides.end(); }
+	std::string text() const
+	{
+		std::string out;
+		for(const int side : sides) {
+			out += (out.empty() ? "" : ",") + std::to_string(side);
+		}
+		return sides.empty() ? "a player without a side" : (sides.size() == 1 ? "side " : "sides ") + out;
+	}
+};
+
+/** How many action children @a command holds (the bookkeeping ones beside them not counted). */
+std::size_t action_count(const config& command)
+{
+	std::size_t count = 0;
+	for(const char* candidate : action_tags) {
+		if(std::string(candidate) != "checksum") {
+			count += command.get_children(candidate).size();
+		}
+	}
+	return count;
+}
+
 /** Unbinds nothing itself: releases an update lock taken on construction. */
 class update_lock
 {
@@ -147,7 +186,7 @@ struct interpreter
 
 	std::deque<map_location> advancing_units;
 	std::unique_ptr<end_level_exception> delayed_exception;
-	/** A turn from the network: no command of it may act for a side played on this machine. */
+	/** A turn from the network: each command acts only for its sender's sides. */
 	bool network_turn = playing_network_turn != nullptr;
 	/** A scripted player's turn: it acts for this side alone, wherever the others are played. */
 	int scripted_side = playing_network_turn != nullptr ? playing_network_turn->scripted_side : 0;
@@ -165,6 +204,12 @@ struct interpreter
 
 	/** A peer's turn rather than the game's own stream (saves, the replay viewer). */
 	bool received() const { return replay_source != nullptr; }
+	/**
+	 * Whether what a player may send out of turn acts for the side it names:
+	 * in a network turn, judged by its sender's sides, and in the game's own
+	 * stream, which holds only what was played.
+	 */
+	bool taken_out_of_turn() const { return network_turn || !received(); }
 
 	game_board board() const { return game_board{map, units, teams, status, gameinfo, state_of_game}; }
 
@@ -189,12 +234,19 @@ struct interpreter
 		const unit_map::const_iterator u = units.find(location_of(child));
 		return u != units.end() ? u->second.side() : 0;
 	}
-	/** For a network turn: why @a command may not be taken here, or empty. */
-	std::string not_ours(const config& command) const;
+	/** Who sent @a command of a network turn. */
+	sender sender_of(const config& command) const;
+	/** For a network turn: why @a command may not be taken, the same on every machine; or empty. */
+	std::string not_senders(const config& command) const;
 	/** For a network turn's [fire_event] @a child: why its own game could not have recorded it, or empty. */
 	std::string not_recordable(const config& child) const;
 	/** Marks the command just handed out for removal from the source (and so from the recorded stream), logged. */
 	void refuse(const std::string& why);
+	/**
+	 * A command that does not fit the game: a replay error. A network turn's
+	 * record loses it also when errors are ignored, as it was not played.
+	 */
+	void fail(const std::string& why);
 
 	bool run(const std::string& stop_tag);
 	/** The return rule: a fight that ended the scenario is thrown once the call returns. */
@@ -218,6 +270,8 @@ struct interpreter
 	bool move(const config& command, const config& child);
 	bool attack_command(const config& command, const config& child);
 	void update_shroud(const config& child);
+	/** Clears what the side's delayed walks owe, and forgets them. */
+	void apply_owed_walks();
 	/** Fog and shroud of the current side after a unit command. */
 	void common_ending();
 	/** Redraws what a command that @a cleared uncovered, when the replay is shown. */
@@ -232,51 +286,91 @@ struct interpreter
 	void verify(const config& command);
 };
 
-std::string interpreter::not_ours(const config& command) const
+sender interpreter::sender_of(const config& command) const
 {
-	// Judged by what dispatch() would carry out.
+	sender from;
+	if(scripted_side != 0) {
+		from.sides.push_back(scripted_side);
+		return from;
+	}
+	const std::string& named = command[sender_sides_key].str();
+	if(named.empty()) {
+		from.sides.push_back(team_num);
+		return from;
+	}
+	from.out_of_turn = true;
+	for(const std::string& side : utils::split(named)) {
+		const int number = lexical_cast_default<int>(side, 0);
+		if(number >= 1 && static_cast<std::size_t>(number) <= teams.size()) {
+			from.sides.push_back(number);
+		}
+	}
+	return from;
+}
+
+std::string interpreter::not_senders(const config& command) const
+{
+	// Judged by what dispatch() would carry out, from the game's state and the
+	// sender's sides alone: every machine takes or refuses it alike.
 	const char* found = action_tag(command);
 	const std::string tag = found != nullptr ? found : "command";
+	// A scripted player plays only what its module offers: no menu, no voice, no
+	// label, name, clock, disbanding or recall, and its turn ends when its script does.
+	static const char* const unoffered[] = {"fire_event", "end_turn", "speak", "label", "clear_labels", "rename",
+		"disband", "countdown_update", "recall"};
+	if(scripted_side != 0 && std::find(std::begin(unoffered), std::end(unoffered), tag) != std::end(unoffered)) {
+		return tag + " of a scripted player";
+	}
 	if(tag == "speak") {
 		return std::string();
 	}
-	const char* const here = scripted_side != 0 ? ", not the scripted player's" : ", played here";
-	// A scripted player has no menus: it raises no event, and its turn ends when its script does.
-	if(scripted_side != 0 && (tag == "fire_event" || tag == "end_turn")) {
-		return tag + " of a scripted player";
+	const sender from = sender_of(command);
+	const std::string by =
+		from.out_of_turn ? " sent out of turn by " + from.text() : " in the turn of side " + std::to_string(team_num);
+	// The server relays a player's commands to the others, never back to it:
+	// what comes for a side played here, it never sent.
+	if(!from.out_of_turn && !played_elsewhere(team_num)) {
+		return tag + " for side " + std::to_string(team_num)
+			   + (scripted_side != 0 ? ", not the scripted player's" : ", played here");
+	}
+	for(const int side : from.sides) {
+		if(from.out_of_turn && !played_elsewhere(side)) {
+			return tag + " sent out of turn by side " + std::to_string(side) + ", played here";
+		}
+	}
+	const std::size_t actions = action_count(command);
+	if(actions > 1) {
+		return "command with " + std::to_string(actions) + " actions";
+	}
+	const bool any_time = tag == "label" || tag == "clear_labels" || tag == "rename" || tag == "advance_unit"
+						  || tag == "countdown_update";
+	if(from.out_of_turn && !any_time) {
+		return tag + by;
 	}
 	const config* child = command.child(tag);
-	// Labels belong to everybody or to a team: one played elsewhere, then.
+	// Labels belong to everybody or to the team of a side of the sender.
 	if(tag == "label" || tag == "clear_labels") {
 		const std::string& team_name = (*child)["team_name"].str();
-		bool elsewhere = team_name.empty();
-		for(std::size_t i = 0; !elsewhere && i < teams.size(); ++i) {
-			elsewhere = played_elsewhere(static_cast<int>(i + 1)) && teams[i].team_name() == team_name;
+		bool senders = team_name.empty();
+		for(const int side : from.sides) {
+			const team* t = side >= 1 && static_cast<std::size_t>(side) <= teams.size() ? &teams[side - 1] : nullptr;
+			senders = senders || (t != nullptr && t->team_name() == team_name);
 		}
-		return elsewhere ? std::string() : tag + " for a team" + (scripted_side != 0 ? here : " played here");
+		return senders ? std::string() : tag + " for another team" + by;
 	}
-	// What may come out of turn acts for the side it names; the rest for the side in turn.
-	int side = team_num;
+	// A unit command acts for the unit's side, the clock's for the clock's.
+	int side = 0;
 	if(tag == "rename" || tag == "advance_unit") {
 		side = unit_side(*child);
-		// Of no unit, it changes nothing.
-		if(side == 0) {
-			return std::string();
-		}
 	} else if(tag == "countdown_update") {
 		side = int_value(*child, "team", -1);
+	} else if(tag == "move" || tag == "attack") {
+		const config* source = child->child("source");
+		side = source != nullptr ? unit_side(*source) : 0;
 	}
-	std::ostringstream why;
-	if(!played_elsewhere(side)) {
-		why << tag << " for side " << side << here;
-		return why.str();
-	}
-	// Nor may the side in turn move or fight with a unit of a side played here.
-	const config* from = tag == "move" || tag == "attack" ? child->child("source") : nullptr;
-	const int owner = from != nullptr ? unit_side(*from) : 0;
-	if(owner != 0 && !played_elsewhere(owner)) {
-		why << tag << " with a unit of side " << owner << here;
-		return why.str();
+	// Of no unit, it changes nothing (a move or an attack fails where it is played).
+	if(side != 0 && !from.has(side)) {
+		return tag + " for side " + std::to_string(side) + by;
 	}
 	return tag == "fire_event" ? not_recordable(*child) : std::string();
 }
@@ -290,11 +384,15 @@ std::string interpreter::not_recordable(const config& child) const
 	if(child.child("set_variable") != nullptr) {
 		return "fire_event of \"" + name + "\" setting variables";
 	}
-	if(name == "select") {
-		return std::string();
-	}
 	const config* src = child.child("source");
 	const map_location loc = src != nullptr ? location_of(*src) : map_location::null_location;
+	// The game raises "select" as its player selects a unit of its own.
+	if(name == "select") {
+		const unit_map::const_iterator u = units.find(loc);
+		return u != units.end() && u->second.side() == team_num
+				   ? std::string()
+				   : "fire_event of \"select\" with no unit of side " + std::to_string(team_num) + " there";
+	}
 	// Judging the items binds "x1" and "y1" as the menu does; the check leaves them as they were.
 	config& vars = state_of_game.variables;
 	std::optional<translatable_string> kept[2];
@@ -324,6 +422,14 @@ void interpreter::refuse(const std::string& why)
 	if(refusals_log != nullptr) {
 		refusals_log->add(why);
 	}
+}
+
+void interpreter::fail(const std::string& why)
+{
+	if(network_turn && source().get_position() > 0) {
+		playing_network_turn->refused.push_back(source().get_position() - 1);
+	}
+	replay::throw_error(why);
 }
 
 void interpreter::verify(const config& command)
@@ -365,8 +471,20 @@ bool interpreter::run(const std::string& stop_tag)
 			refuse("choice for a refused advancement");
 			continue;
 		}
+		// A scripted player's choice with no advancement to serve would be played as no action, after its fight.
+		if(scripted_side != 0 && advancing_units.empty() && command != nullptr && command->child("choose") != nullptr) {
+			refuse("choice for no advancement");
+			continue;
+		}
 
 		if(!advancing_units.empty()) {
+			if(command == nullptr && scripted_side != 0) {
+				// A scripted player's fight that came without its choice is not left half done: the
+				// first advancement is taken, and recorded with the fight.
+				source().add_choice(0);
+				serve_advancement(*source().command_list().back());
+				continue;
+			}
 			if(command == nullptr) {
 				replay::throw_error("promotion expected, but none found\n");
 			} else if(command->child("choose") != nullptr) {
@@ -385,7 +503,7 @@ bool interpreter::run(const std::string& stop_tag)
 		}
 
 		if(command->child_count() > 0 && network_turn) {
-			const std::string why = not_ours(*command);
+			const std::string why = not_senders(*command);
 			if(!why.empty()) {
 				const char* tag = action_tag(*command);
 				refused_choices += tag != nullptr && std::string(tag) == "advance_unit" ? 1 : 0;
@@ -393,10 +511,21 @@ bool interpreter::run(const std::string& stop_tag)
 				continue;
 			}
 		}
+		// What an error stops was not played: the outermost command goes with it.
+		const bool outermost = network_turn && playing_network_turn->playing < 0;
+		if(outermost) {
+			playing_network_turn->playing = static_cast<int>(source().get_position()) - 1;
+		}
 		if(command->child_count() > 0 && !dispatch(*command)) {
+			if(outermost) {
+				playing_network_turn->playing = -1;
+			}
 			return finish(true);
 		}
 		verify(*command);
+		if(outermost) {
+			playing_network_turn->playing = -1;
+		}
 	}
 }
 
@@ -404,7 +533,7 @@ bool interpreter::dispatch(const config& command)
 {
 	const char* tag = action_tag(command);
 	if(tag == nullptr) {
-		replay::throw_error("unrecognized action:\n" + command_text(command));
+		fail("unrecognized action:\n" + command_text(command));
 		return true;
 	}
 
@@ -423,7 +552,8 @@ bool interpreter::dispatch(const config& command)
 		rename(child);
 	} else if(name == "end_turn") {
 		verify(command);
-		delayed_walks().clear();
+		// The mover's game clears what its walks owe before it ends the turn.
+		apply_owed_walks();
 		return false;
 	} else if(name == "disband") {
 		disband(child);
@@ -478,7 +608,7 @@ void interpreter::recruit(const config& command, const config& child)
 	const std::string refused = recruit_command(disp, board(), team_num, index, loc, nullptr, false, nullptr,
 		replay::move_cleared(child), &cleared);
 	if(!refused.empty()) {
-		replay::throw_error(refused);
+		fail(refused);
 		return;
 	}
 	INF_LOG(log_replay) << "recruit: team=" << team_num << " at (" << loc << ") from gold=" << gold << " -> "
@@ -494,7 +624,7 @@ void interpreter::recall(const config& command, const config& child)
 	const std::string refused = recall_command(disp, board(), team_num, int_value(child, "value"), loc, nullptr,
 		nullptr, replay::move_cleared(child), &cleared);
 	if(!refused.empty()) {
-		replay::throw_error(refused);
+		fail(refused);
 	}
 	verify_command_checksums(disp, units, command);
 	show_cleared(cleared);
@@ -505,13 +635,14 @@ bool interpreter::move(const config& command, const config& child)
 	const config* destination = child.child("destination");
 	const config* origin = child.child("source");
 	if(destination == nullptr || origin == nullptr) {
-		replay::throw_error("no destination/source found in movement\n");
+		fail("no destination/source found in movement\n");
 		return false;
 	}
 	std::vector<map_location> walk;
-	const std::string unreadable = replay::route_of(child, walk);
+	const std::string unreadable =
+		replay::route_of(child, walk, static_cast<std::size_t>(map.width()) * static_cast<std::size_t>(map.height()));
 	if(!unreadable.empty()) {
-		replay::throw_error(unreadable);
+		fail(unreadable);
 		return false;
 	}
 	// A walk that delays keeps its undo entry here as the mover's did: a later
@@ -527,7 +658,7 @@ bool interpreter::move(const config& command, const config& child)
 		walks.pop_back();
 	}
 	if(!refused.empty()) {
-		replay::throw_error(refused);
+		fail(refused);
 		return false;
 	}
 	// The walk cleared the fog from each hex it walked, as the live walk did;
@@ -549,7 +680,15 @@ void interpreter::update_shroud(const config& child)
 		}
 		return;
 	}
-	apply_shroud_changes(walks, source().is_skipping() ? nullptr : disp, map, units, teams, team_num - 1);
+	apply_owed_walks();
+}
+
+void interpreter::apply_owed_walks()
+{
+	undo_stack& walks = delayed_walks();
+	if(!walks.empty() && current_team() != nullptr) {
+		apply_shroud_changes(walks, source().is_skipping() ? nullptr : disp, map, units, teams, team_num - 1);
+	}
 	walks.clear();
 }
 
@@ -559,7 +698,7 @@ bool interpreter::attack_command(const config& command, const config& child)
 	const config* destination = child.child("destination");
 	const config* origin = child.child("source");
 	if(destination == nullptr || origin == nullptr) {
-		replay::throw_error("no destination/source found in attack\n");
+		fail("no destination/source found in attack\n");
 		return false;
 	}
 	const map_location src = location_of(*origin);
@@ -579,7 +718,7 @@ bool interpreter::attack_command(const config& command, const config& child)
 	attack_outcome fought =
 		::attack_command(disp, board(), team_num, src, dst, weapon, def_weapon, nullptr, !source().is_skipping());
 	if(!fought.refused.empty()) {
-		replay::throw_error(fought.refused);
+		fail(fought.refused);
 		return false;
 	}
 	if(fought.ended && !delayed_exception) {
@@ -650,11 +789,12 @@ void interpreter::label(const config& child)
 
 void interpreter::rename(const config& child)
 {
-	// From the network it may come out of turn: the unit's side, played elsewhere, gives it.
-	const int side = network_turn && unit_side(child) != 0 ? unit_side(child) : team_num;
+	// It may come out of turn: it acts for the unit's side. A network turn's was
+	// judged by its sender's sides, and a record holds only what was played.
+	const int side = taken_out_of_turn() && unit_side(child) != 0 ? unit_side(child) : team_num;
 	const std::string refused = rename_command(board(), side, location_of(child), child["name"].str(), nullptr);
 	if(!refused.empty()) {
-		replay::throw_error(refused);
+		fail(refused);
 	}
 }
 
@@ -662,18 +802,19 @@ void interpreter::disband(const config& child)
 {
 	const std::string refused = disband_command(board(), team_num, int_value(child, "value"), nullptr);
 	if(!refused.empty()) {
-		replay::throw_error(refused);
+		fail(refused);
 	}
 }
 
 void interpreter::countdown_update(const config& child)
 {
-	// From the network it may come out of turn: the side whose clock it sets, played elsewhere, gives it.
+	// It may come out of turn: it sets the clock it names (as for a rename).
 	const int clock_side = int_value(child, "team", -1);
-	const std::string refused = countdown_command(board(), network_turn ? clock_side : team_num, clock_side,
-		int_value(child, "value"), nullptr);
+	const bool known = taken_out_of_turn() && clock_side >= 1 && static_cast<std::size_t>(clock_side) <= teams.size();
+	const std::string refused =
+		countdown_command(board(), known ? clock_side : team_num, clock_side, int_value(child, "value"), nullptr);
 	if(!refused.empty()) {
-		replay::throw_error(refused);
+		fail(refused);
 	}
 }
 
@@ -735,9 +876,16 @@ bool do_replay(display_interface* disp, const gamemap& map, const game_data& gam
 	update_lock lock(disp, played.is_skipping());
 	// What a received turn holds past where its play stopped (its [end_turn],
 	// an error, the end of the game) was never played: it goes with the refused.
-	const auto keep_what_was_played = [&turn, &played, checked] {
+	const auto keep_what_was_played = [&turn, &played, checked](bool failed) {
 		if(!checked) {
 			return;
+		}
+		// A command that an error stopped, with the ones it nested, was not played either.
+		const unsigned from = failed && turn.playing >= 0
+								  ? std::min(static_cast<unsigned>(turn.playing), played.get_position())
+								  : played.get_position();
+		for(unsigned i = from; i < played.get_position(); ++i) {
+			turn.refused.push_back(i);
 		}
 		for(unsigned i = played.get_position(); i < played.command_count(); ++i) {
 			turn.refused.push_back(i);
@@ -747,14 +895,22 @@ bool do_replay(display_interface* disp, const gamemap& map, const game_data& gam
 			}
 		}
 		played.remove_commands(std::move(turn.refused));
+		// Who sent what was taken matters no more: the record holds the commands as their sender's does.
+		for(config* command : played.command_list()) {
+			command->remove_attribute(sender_sides_key);
+		}
 	};
 	try {
 		const bool ended =
 			replay_interpreter(disp, map, gameinfo, units, teams, team_num, state, state_of_game, std::string());
-		keep_what_was_played();
+		keep_what_was_played(false);
 		return ended;
+	} catch(const replay::error&) {
+		keep_what_was_played(true);
+		throw;
 	} catch(...) {
-		keep_what_was_played();
+		// The end of the scenario was played to where it came.
+		keep_what_was_played(false);
 		throw;
 	}
 }

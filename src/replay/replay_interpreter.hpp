@@ -34,12 +34,13 @@ struct game_data;
 /**
  * Plays @a source (a peer's turn), or the recorder when null, from its
  * position on, for the side numbered @a team_num (1-based). @a from_network:
- * the turn came from the network; what it holds acts only for sides played
- * elsewhere (the side in turn, or the side that a command allowed out of turn
- * names), and the commands refused, with those after where the play stopped,
- * are removed from @a source in one pass when the call ends (also on an
- * exception), and logged as one line unless a received_refusals_log gathers
- * them. Installs the
+ * the turn came from the network; what it holds acts only for its sender's
+ * sides (the side in turn, or for a command sent out of turn the sides the
+ * server names in its "sender_sides"), judged alike on every machine, and the
+ * commands refused, with the one an error stopped and those after where the
+ * play stopped, are removed from @a source in one pass when the call ends
+ * (also on an exception), and logged as one line unless a
+ * received_refusals_log gathers them. Installs the
  * source as the replay source and the random generator, and locks screen
  * updates while skipping; all of it is put back on return and on exceptions.
  * A @a scripted_side other than 0 checks @a source as such a turn that acts
@@ -47,7 +48,8 @@ struct game_data;
  * refuses the events and the end of turn that no scripted player records.
  * @a delayed_walks, when given, holds the side's walks that did not clear
  * across the calls of one turn that arrives in pieces: what its
- * [update_shroud] may still clear; its [end_turn] empties it.
+ * [update_shroud] may still clear; its [end_turn] clears what they still owe
+ * and empties it.
  * True when an [end_turn] was played; false at the end of the data. Throws
  * replay::error for a command that does not fit the local game (unless replay
  * errors are ignored) and end_level_exception when the scenario ended.

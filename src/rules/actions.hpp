@@ -208,6 +208,15 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	std::vector<map_location> route, replay* move_recorder, undo_stack* undos, map_location* next_unit = nullptr,
 	bool continue_move = false, bool should_clear_shroud = true, bool animate = true);
 
+/**
+ * How many hexes of @a route, start included, the walk of move_unit takes
+ * from the unit on its first hex when it goes on past what it sights (as a
+ * replay does): route.size() when nothing stops it before the end. What
+ * the walk would clear counts; the board is left as it was.
+ */
+std::size_t walkable_hexes(const gamemap& map, unit_map& units, std::vector<team>& teams,
+	const std::vector<map_location>& route, bool should_clear_shroud);
+
 /** Whether the unit at @a loc could still move one hex or attack an adjacent enemy this turn. */
 bool unit_can_move(const map_location& loc, const unit_map& units, const gamemap& map, const std::vector<team>& teams);
 

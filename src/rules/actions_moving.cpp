@@ -73,21 +73,35 @@ std::string sighting_message(const unit_map& units, const team& t, const std::se
 	return std::string();
 }
 
-} // namespace
-
-std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
-	std::vector<map_location> route, replay* move_recorder, undo_stack* undos, map_location* next_unit,
-	bool continue_move, bool should_clear_shroud, bool animate)
+/** What walking a route finds before the unit leaves its hex. */
+struct walk_plan
 {
-	assert(!route.empty());
-	const command_disabler disable_commands;
+	/** The hexes walked, start included, up to the one where the walk stopped. */
+	std::size_t walked = 0;
+	/** The hexes the unit ends up occupying: the walked ones but the friends it stopped behind. */
+	std::size_t steps = 0;
+	/** The moves left on each hex of the route. */
+	std::vector<int> moves_on;
+	std::set<map_location> sighted;
+	std::set<map_location> stoned_sighted;
+	bool ambushed = false;
+	bool teleport_failed = false;
+	/** The walk cannot be undone: it uncovered hexes with immediate updates, or was ambushed. */
+	bool clear_undo = false;
+	std::string ambush_alert;
+};
 
-	const auto start = units.find(route.front());
-	assert(start != units.end());
-	unit& u = start->second;
-	u.set_goto(map_location::null_location);
+/**
+ * Walks @a route from the unit on its first hex as far as it can go,
+ * clearing shroud and fog from the hexes it walks when
+ * @a should_clear_shroud; the unit stays on its hex and nothing but the
+ * mover's shroud and fog changes.
+ */
+walk_plan plan_walk(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
+	const std::vector<map_location>& route, bool continue_move, bool should_clear_shroud)
+{
+	unit& u = units.find(route.front())->second;
 	const int side = u.side();
-	assert(side >= 1 && static_cast<std::size_t>(side) <= teams.size());
 	const int team_index = side - 1;
 	team& t = teams[static_cast<std::size_t>(team_index)];
 	const bool uses_maps = t.uses_shroud() || t.uses_fog();
@@ -97,78 +111,76 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 		known_units = units_in_sight(units, t);
 	}
 
+	walk_plan plan;
 	int moves_left = u.movement_left();
-	const int moves_at_start = moves_left;
-	std::set<map_location> sighted;
-	std::set<map_location> stoned_sighted;
-	bool ambushed = false;
-	bool teleport_failed = false;
-	bool clear_undo = false;
-	std::string ambush_alert;
+	std::set<map_location>& sighted = plan.sighted;
+
+	// The unit itself looks from a hex, at its full moves, and goes back:
+	// the same as a copy standing there, without copying it.
+	const auto clear_from = [&](const map_location& hex) {
+		DBG_LOG(lg::log_domain_engine) << "checking for units from " << (hex.x + 1) << "," << (hex.y + 1) << "\n";
+		bool cleared = false;
+		const int moves = u.movement_left();
+		const bool hold = u.hold_position();
+		std::unique_ptr<unit_pair> looker = units.extract(route.front());
+		looker->first = hex;
+		looker->second.set_movement(looker->second.total_movement());
+		units.insert(std::move(looker));
+		try {
+			cleared =
+				clear_shroud_unit(map, units, hex, teams, team_index, &known_units, &sighted, &plan.stoned_sighted);
+		} catch(...) {
+			looker = units.extract(hex);
+			looker->first = route.front();
+			units.insert(std::move(looker));
+			u.set_movement(moves);
+			u.set_hold_position(hold);
+			throw;
+		}
+		looker = units.extract(hex);
+		looker->first = route.front();
+		units.insert(std::move(looker));
+		u.set_movement(moves);
+		u.set_hold_position(hold);
+		if(t.auto_shroud_updates() && cleared) {
+			plan.clear_undo = true;
+		}
+		if(plan.clear_undo && disp != nullptr) {
+			disp->invalidate_all();
+		}
+	};
+	// A village not yet ours that is only passed on the way shows nothing
+	// from itself: the unit does not stop there to look around.
+	const auto passed_village = [&](const map_location& hex) { return map.is_village(hex) && !t.owns_village(hex); };
 
 	// The moves left on each hex of the route: a walk that ends before hexes
 	// it had to give back keeps what it had there, as a walk to that hex has.
-	std::vector<int> moves_on(route.size(), moves_left);
-	std::size_t walked = route.size();
+	plan.moves_on.assign(route.size(), moves_left);
+	plan.walked = route.size();
 	for(std::size_t i = 1; i < route.size(); ++i) {
 		const map_location& hex = route[i];
 		const map_location& previous = route[i - 1];
 		const int cost = u.movement_cost(map.get_terrain(hex));
-		if(cost > moves_left || ambushed || (!continue_move && !sighted.empty())) {
-			walked = i;
+		if(cost > moves_left || plan.ambushed || (!continue_move && !sighted.empty())) {
+			plan.walked = i;
 			break;
 		}
 		const auto occupant = units.find(hex);
 		if(occupant != units.end()) {
 			if(t.is_enemy(occupant->second.side())) {
-				walked = i;
+				plan.walked = i;
 				break;
 			}
 			if(!adjacent(hex, previous)) {
-				teleport_failed = true;
-				walked = i;
+				plan.teleport_failed = true;
+				plan.walked = i;
 				break;
 			}
 		}
 
-		// A village not yet ours that is only passed on the way shows nothing
-		// from itself: the unit does not stop there to look around.
-		const bool passing_village = map.is_village(hex) && !t.owns_village(hex) && i + 1 != route.size();
-		if(should_clear_shroud && uses_maps && occupant == units.end() && !passing_village) {
-			DBG_LOG(lg::log_domain_engine) << "checking for units from " << (hex.x + 1) << "," << (hex.y + 1) << "\n";
-			// The unit itself looks from the hex, at its full moves, and goes
-			// back: the same as a copy standing there, without copying it.
-			bool cleared = false;
-			{
-				const int moves = u.movement_left();
-				const bool hold = u.hold_position();
-				std::unique_ptr<unit_pair> looker = units.extract(route.front());
-				looker->first = hex;
-				looker->second.set_movement(looker->second.total_movement());
-				units.insert(std::move(looker));
-				try {
-					cleared =
-						clear_shroud_unit(map, units, hex, teams, team_index, &known_units, &sighted, &stoned_sighted);
-				} catch(...) {
-					looker = units.extract(hex);
-					looker->first = route.front();
-					units.insert(std::move(looker));
-					u.set_movement(moves);
-					u.set_hold_position(hold);
-					throw;
-				}
-				looker = units.extract(hex);
-				looker->first = route.front();
-				units.insert(std::move(looker));
-				u.set_movement(moves);
-				u.set_hold_position(hold);
-			}
-			if(t.auto_shroud_updates() && cleared) {
-				clear_undo = true;
-			}
-			if(clear_undo && disp != nullptr) {
-				disp->invalidate_all();
-			}
+		if(should_clear_shroud && uses_maps && occupant == units.end()
+			&& (i + 1 == route.size() || !passed_village(hex))) {
+			clear_from(hex);
 		}
 
 		// The zone of control first: it is the cheaper question and most hexes have none.
@@ -191,23 +203,84 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 			}
 			const ability_list hides = other->second.active_abilities("hides", n);
 			for(const auto& entry : hides) {
-				ambush_alert = (*entry.first)["alert"].str();
+				plan.ambush_alert = (*entry.first)["alert"].str();
 			}
 			moves_left = 0;
-			ambushed = true;
-			clear_undo = true;
+			plan.ambushed = true;
+			plan.clear_undo = true;
 			break;
 		}
-		moves_on[i] = moves_left;
+		plan.moves_on[i] = moves_left;
 	}
 
-	std::vector<map_location> steps(route.begin(), route.begin() + static_cast<std::ptrdiff_t>(walked));
-	while(!steps.empty() && units.find(steps.back()) != units.end()) {
-		steps.pop_back();
+	plan.steps = plan.walked;
+	while(plan.steps > 0 && units.find(route[plan.steps - 1]) != units.end()) {
+		--plan.steps;
 	}
-	if(!steps.empty()) {
-		moves_left = moves_on[steps.size() - 1];
+	// A walk cut short on a village it was passing ends there as any walk
+	// does: it looks around from it (the village is taken, so the moves are
+	// spent all the same). A replay walks the route as recorded, which ends
+	// there: the same hexes clear and the same units are sighted.
+	if(plan.steps >= 2 && plan.steps < route.size() && should_clear_shroud && uses_maps
+		&& passed_village(route[plan.steps - 1])) {
+		clear_from(route[plan.steps - 1]);
 	}
+	return plan;
+}
+
+} // namespace
+
+std::size_t walkable_hexes(const gamemap& map, unit_map& units, std::vector<team>& teams,
+	const std::vector<map_location>& route, bool should_clear_shroud)
+{
+	if(route.size() < 2) {
+		return route.size();
+	}
+	team& t = teams[static_cast<std::size_t>(units.find(route.front())->second.side() - 1)];
+	// What the walk clears changes where it stops (a unit it uncovers holds
+	// it in its zone of control): it clears as the walk would, and the maps
+	// are put back after.
+	// Who is hidden where is cached while the unit looks around from the
+	// hexes it walks: the walk that follows starts afresh, as this one does.
+	struct kept_maps
+	{
+		team& t;
+		const team::shroud_map shroud = t.shroud();
+		const team::shroud_map fog = t.fog();
+		~kept_maps()
+		{
+			t.restore_maps(shroud, fog);
+			unit::clear_visibility_caches();
+		}
+	} kept{t};
+	unit::clear_visibility_caches();
+	return plan_walk(nullptr, map, units, teams, route, true, should_clear_shroud).walked;
+}
+
+std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
+	std::vector<map_location> route, replay* move_recorder, undo_stack* undos, map_location* next_unit,
+	bool continue_move, bool should_clear_shroud, bool animate)
+{
+	assert(!route.empty());
+	const command_disabler disable_commands;
+
+	const auto start = units.find(route.front());
+	assert(start != units.end());
+	unit& u = start->second;
+	u.set_goto(map_location::null_location);
+	const int side = u.side();
+	assert(side >= 1 && static_cast<std::size_t>(side) <= teams.size());
+	const int team_index = side - 1;
+	team& t = teams[static_cast<std::size_t>(team_index)];
+	const bool uses_maps = t.uses_shroud() || t.uses_fog();
+	const int moves_at_start = u.movement_left();
+
+	walk_plan plan = plan_walk(disp, map, units, teams, route, continue_move, should_clear_shroud);
+	const std::set<map_location>& sighted = plan.sighted;
+	const bool ambushed = plan.ambushed;
+	const bool clear_undo = plan.clear_undo;
+	std::vector<map_location> steps(route.begin(), route.begin() + static_cast<std::ptrdiff_t>(plan.steps));
+	const int moves_left = steps.empty() ? moves_at_start : plan.moves_on[steps.size() - 1];
 
 	if(steps.size() < route.size() && !ambushed) {
 		if(sighted.empty()) {
@@ -272,7 +345,7 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	const game_events::entity_location at_destination(destination);
 	const game_events::entity_location none(map_location::null_location);
 	if(uses_maps) {
-		raise_sighted(sighted, stoned_sighted, destination);
+		raise_sighted(sighted, plan.stoned_sighted, destination);
 	}
 	game_events::raise("moveto", at_destination, none, config());
 	const bool handlers_ran = game_events::pump();
@@ -305,10 +378,10 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	if(disp != nullptr) {
 		bool announced = false;
 		if(ambushed) {
-			disp->announce(ambush_alert.empty() ? std::string(_("Ambushed!")) : ambush_alert, 0xff0000);
+			disp->announce(plan.ambush_alert.empty() ? std::string(_("Ambushed!")) : plan.ambush_alert, 0xff0000);
 			announced = true;
 		}
-		if(teleport_failed) {
+		if(plan.teleport_failed) {
 			disp->announce(_("Failed teleport! Exit not empty"), 0xff0000);
 			announced = true;
 		}

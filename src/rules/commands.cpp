@@ -37,6 +37,13 @@ std::string text_of(const map_location& loc)
 	return out.str();
 }
 
+/** Why the route of a move from @a src to @a dst is refused: its walk cannot go on at @a at. */
+std::string unwalkable(const map_location& src, const map_location& dst, const map_location& at)
+{
+	return "the route of the move " + text_of(src) + " -> " + text_of(dst) + " cannot be walked at " + text_of(at)
+		   + "\n";
+}
+
 /** Empty when the unit is of side @a side, else why @a what may not be given for it. */
 std::string not_owned(const unit& u, int side, const char* what)
 {
@@ -90,9 +97,18 @@ std::string placement(const game_board& board, int side, const map_location& loc
 std::string place_copy(const game_board& board, int side, const unit& u, map_location& loc, replay* record, bool show,
 	const char* what, bool* handlers_ran)
 {
+	std::vector<int> gold_before;
+	for(const team& t : board.teams) {
+		gold_before.push_back(t.gold());
+	}
 	unit placed = u;
 	const std::string res =
 		recruit_unit(board.map, side, board.units, placed, loc, show, true, false, false, handlers_ran);
+	// Undo gives back the cost alone: gold a handler gave or took, even one
+	// that allows undo, would stay and come again with redo.
+	for(std::size_t i = 0; handlers_ran != nullptr && i < board.teams.size() && i < gold_before.size(); ++i) {
+		*handlers_ran = *handlers_ran || board.teams[i].gold() != gold_before[i];
+	}
 	if(res.empty()) {
 		return res;
 	}
@@ -252,9 +268,7 @@ std::string check_move(const game_board& board, int side, const map_location& sr
 		// would have taken it: no search of every hex the unit reaches.
 		const std::size_t broken = route_break(board.map, board.units, board.teams, *walk, teleport, *t);
 		if(walk->front() != src || walk->back() != dst || broken < walk->size()) {
-			const map_location& at = broken < walk->size() ? (*walk)[broken] : walk->back();
-			return "the route of the move " + text_of(src) + " -> " + text_of(dst) + " cannot be walked at "
-				   + text_of(at) + "\n";
+			return unwalkable(src, dst, broken < walk->size() ? (*walk)[broken] : walk->back());
 		}
 		if(route != nullptr) {
 			route->steps.assign(walk->begin(), walk->end() - 1);
@@ -264,9 +278,16 @@ std::string check_move(const game_board& board, int side, const map_location& sr
 	const paths reach(board.map, board.units, src, board.teams, false, teleport, *t, 0, false, false);
 	const auto found = reach.routes.find(dst);
 	if(found == reach.routes.end()) {
+		// The first few of the hexes it reaches, and how many more: a unit
+		// of many moves would otherwise fill the log with its whole reach.
+		constexpr std::size_t hexes_named = 8;
 		std::ostringstream msg;
-		for(const auto& r : reach.routes) {
-			msg << "can get to: " << r.first << "\n";
+		std::size_t named = 0;
+		for(auto r = reach.routes.begin(); r != reach.routes.end() && named < hexes_named; ++r, ++named) {
+			msg << "can get to: " << r->first << "\n";
+		}
+		if(reach.routes.size() > named) {
+			msg << "and " << reach.routes.size() - named << " more\n";
 		}
 		const bool stoned = utils::parse_bool(u->second.get_state("stoned"), false);
 		const int moves = u->second.movement_left() == 0 || stoned ? 0 : u->second.movement_left();
@@ -294,6 +315,14 @@ std::string move_command(display_interface* disp, const game_board& board, int s
 	// A recorded move ends where the live walk stopped: what it sighted on
 	// the way did not stop it before there.
 	const bool replaying = record == nullptr;
+	// Nor did anything else, hidden or not: a move no walk could have
+	// recorded is refused before the unit leaves its hex.
+	if(replaying) {
+		const std::size_t walkable = walkable_hexes(board.map, board.units, board.teams, steps, clear_shroud);
+		if(walkable < steps.size()) {
+			return unwalkable(src, dst, steps[walkable]);
+		}
+	}
 	// The unit keeps its way to a goal further on (a computer player walks it
 	// there turn by turn); a replay that skips the walk drops the goal with it.
 	const map_location kept_goal = replaying && !animate ? dst : board.units.find(src)->second.get_goto();
@@ -377,6 +406,10 @@ attack_outcome attack_command(display_interface* disp, const game_board& board, 
 			board.data, update_display);
 	} catch(const end_level_exception& e) {
 		out.ended = std::make_unique<end_level_exception>(e);
+	}
+	// The fight changed both units' hit points, experience and moves.
+	if(disp != nullptr) {
+		disp->refresh_unit_reports();
 	}
 	return out;
 }

@@ -44,8 +44,9 @@ std::string check_recruit(const game_board& board, int side, int index, const ma
  * Checks and carries out a recruit: the unit is placed (firing "prerecruit"
  * and "recruit"), counted, and its cost taken from the side. @a loc becomes
  * the hex it was placed on. @a show animates the recruit. @a handlers_ran,
- * when given, tells whether a handler of those events ran (then the recruit
- * cannot be taken back). The side's shroud and fog are then cleared from
+ * when given, tells whether a handler of those events ran without
+ * [allow_undo] or changed any side's gold (then the recruit cannot be
+ * taken back). The side's shroud and fog are then cleared from
  * its units unless @a clear_shroud is false (it delays its updates);
  * @a cleared, when given, tells whether that uncovered a hex.
  */

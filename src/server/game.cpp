@@ -858,6 +858,17 @@ bool game::is_legal_command(const simple_kvl::node& command, bool is_player) con
 	return false;
 }
 
+std::string game::sides_of(server_net::connection conn) const
+{
+	std::string out;
+	for(int i = 0; i < max_sides; ++i) {
+		if(side_owner_[static_cast<std::size_t>(i)] == conn && conn != 0) {
+			out += (out.empty() ? "" : ",") + std::to_string(i + 1);
+		}
+	}
+	return out.empty() ? "0" : out;
+}
+
 bool game::count_notice(server_net::connection sender)
 {
 	int& count = notices_[sender];
@@ -922,6 +933,14 @@ bool game::process_turn(simple_kvl::document& data, server_net::connection sende
 			}
 			marked.push_back(k);
 			continue;
+		}
+		// The receivers judge a command sent out of turn by the sides of its
+		// sender, which only the server knows (chat needs none); the player in
+		// turn sends for the side in turn, and names no sides.
+		if(sender != current && command.child("speak") == nullptr) {
+			command.set_attr_dup("sender_sides", sides_of(sender).c_str());
+		} else if(command.has_attr("sender_sides")) {
+			command.set_attr("sender_sides", "");
 		}
 		simple_kvl::node* speak = command.child("speak");
 		if(speak != nullptr && chat_is_flooding(sender, now)) {

@@ -108,6 +108,8 @@ public:
 	void load_next_scenario(server_net::connection conn);
 	/** Ends the current side's turn; true when a new turn began and "turn" was rewritten. */
 	bool end_turn();
+	/** The sides @a conn plays, "1,3" (1-based), or "0" for none. */
+	std::string sides_of(server_net::connection conn) const;
 	/** What a member who is not the current player may send. */
 	bool is_legal_command(const simple_kvl::node& command, bool is_player) const;
 	/** Filters and relays a [turn], its chat flood-checked at @a now; true when a new turn began. */

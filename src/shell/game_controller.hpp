@@ -99,9 +99,10 @@ struct commandline_level
  * Reads the multiplayer options @a args (those after "--multiplayer") and
  * builds the level from @a game_config's [multiplayer] scenario and [era];
  * random factions draw from the C library's generator. Messages go to @a err.
+ * A @a windowless game refuses every side that a person would play.
  */
 commandline_level build_commandline_level(const std::vector<std::string>& args, const config& game_config,
-	std::ostream& err);
+	std::ostream& err, bool windowless = false);
 
 /** The statistics consent dialog on @a screen: the message, one check box and OK; the box as it was when it closed. */
 bool show_statistics_consent(map_screen& screen, const permission_dialog_request& req);

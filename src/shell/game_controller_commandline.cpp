@@ -33,7 +33,7 @@ bool listed(const std::vector<std::string>& list, const std::string& id)
 } // namespace
 
 commandline_level build_commandline_level(const std::vector<std::string>& args, const config& game_config,
-	std::ostream& err)
+	std::ostream& err, bool windowless)
 {
 	commandline_level out;
 	std::string era = "era_default";
@@ -48,6 +48,13 @@ commandline_level build_commandline_level(const std::vector<std::string>& args, 
 			continue;
 		}
 		const std::vector<std::string> name_value = utils::split(arg, '=');
+		const std::string::size_type equals = arg.find('=');
+		// "--scenario=" names no scenario: taken as no option, the default would be played instead.
+		if(equals != std::string::npos && arg.find_first_not_of(" \t\r\n", equals + 1) == std::string::npos) {
+			err << "option '" << arg.substr(0, equals) << "' needs a value\n";
+			out.code = command_line::exit_usage;
+			return out;
+		}
 		if(name_value.size() > 2) {
 			err << "invalid argument '" << arg << "'\n";
 			out.code = command_line::exit_usage;
@@ -175,6 +182,13 @@ commandline_level build_commandline_level(const std::vector<std::string>& args, 
 		if(algorithm != side_algorithms.end()) {
 			(*side)["ai_algorithm"] = algorithm->second;
 		}
+		// Without a window nobody can take a person's turn: the game would wait for ever.
+		if(windowless && (*side)["controller"].str() == "human") {
+			err << "side " << side_num << " is played by a person, which needs a window: give --controller" << side_num
+				<< "=ai to make it a computer player\n";
+			out.code = command_line::exit_usage;
+			return out;
+		}
 		config& ai = side->add_child("ai");
 		const auto parameters = side_parameters.find(side_num);
 		if(parameters != side_parameters.end()) {
@@ -200,7 +214,7 @@ bool game_controller::play_multiplayer_commandline()
 		args.emplace_back(argv_[a] != nullptr ? argv_[a] : "");
 	}
 	arg_ = argc_;
-	commandline_level built = build_commandline_level(args, game_config_, std::cerr);
+	commandline_level built = build_commandline_level(args, game_config_, std::cerr, no_gui_);
 	if(built.exit_at_end) {
 		game_config::exit_at_end = true;
 	}

@@ -409,6 +409,9 @@ title_result show_title(map_screen& screen, config& tips)
 		screen.delay(20);
 	}
 	tip_of_day_restorer.restore();
+	// The window opened next (Help, a dialog) is drawn over the title as it stands: the corner
+	// button is not left in it, to show through or over the window's corner.
+	beg_button.hide(true);
 	return result;
 }
 

@@ -316,6 +316,12 @@ public:
 	void set_fog(bool fog) { fog_.set_enabled(fog); }
 	const shroud_map& shroud() const { return shroud_; }
 	const shroud_map& fog() const { return fog_; }
+	/** Puts back maps kept from shroud() and fog(), as they were then. */
+	void restore_maps(const shroud_map& shroud, const shroud_map& fog)
+	{
+		shroud_ = shroud;
+		fog_ = fog;
+	}
 	/** Takes into the own shroud what the allies seen through have cleared; true when a cell changed. */
 	bool copy_ally_shroud();
 	/** The shroud maps this side sees through (built once, on first use, from @a teams). */

@@ -356,11 +356,23 @@ bool textbox::requires_event_focus(const SDL_Event* event) const
 	}
 }
 
+bool textbox::takes_typing() const
+{
+	if(!focus(nullptr)) {
+		// A list that holds the focus gives letters up: they reach the box all the same.
+		SDL_Event letter{};
+		letter.type = SDL_KEYDOWN;
+		letter.key.keysym.sym = SDLK_a;
+		return wants_focus_ && events::would_take(this, letter);
+	}
+	return true;
+}
+
 void textbox::process_event()
 {
 	scrollarea::process_event();
 	// A box that lost the focus to another one is told nothing else: without a redraw its caret would stay.
-	if(!hidden() && !dirty() && drawn_focused_ != focus(nullptr)) {
+	if(!hidden() && !dirty() && drawn_focused_ != takes_typing()) {
 		set_dirty();
 	}
 }
@@ -528,7 +540,7 @@ void textbox::handle_key(const SDL_Event& event)
 void textbox::draw_contents()
 {
 	const SDL_Rect a = content_area();
-	drawn_focused_ = focus(nullptr);
+	drawn_focused_ = takes_typing();
 	draw_tinted_rectangle(a.x, a.y, a.w, a.h, 0, 0, 0, drawn_focused_ ? bg_alpha_focused_ : bg_alpha_,
 		screen().get_surface());
 	if(!rendered()) {

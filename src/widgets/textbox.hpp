@@ -113,6 +113,8 @@ private:
 	double bg_alpha_, bg_alpha_focused_;
 	/** Whether the box held the focus when it was last drawn (its caret and background show it). */
 	bool drawn_focused_ = false;
+	/** Whether a typed letter would reach this box now: it has the focus, or the one with it gives letters up. */
+	bool takes_typing() const;
 };
 
 } // namespace gui

@@ -84,12 +84,14 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 		/** The script's text when it is made here rather than read from the fixtures. */
 		std::string text;
 	};
-	// Checking a long script is bounded as running it is.
+	// A long script of many small pieces is refused before it is parsed, up to exactly the bound in bytes.
 	std::string lists = "#!KPY\nx = [";
 	while(lists.size() < (std::size_t(1) << 20) - 8) {
 		lists += "[],";
 	}
 	lists += "]\n";
+	std::string exact = lists + "#";
+	exact.resize(std::size_t(1) << 20, ' ');
 	const hostile table[] = {
 		{"finally_after_budget.py", "CPU time", ""},
 		{"except_loop.py", "CPU time", ""},
@@ -99,7 +101,8 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 		{"opens_file.py", "ended its turn: the script failed", ""},
 		{"starts_process.py", "ScriptRefused", ""},
 		{"sleeps_forever.py", "ScriptRefused", ""},
-		{"checks_long.py", "MemoryError|CPU time|ended its turn: it died|ended its turn: the script exited", lists},
+		{"checks_long.py", "ScriptRefused: the script holds more than 40000 words and signs", lists},
+		{"checks_exactly_the_bound.py", "ScriptRefused: the script holds more than 40000 words and signs", exact},
 	};
 	for(const hostile& h : table) {
 		python_board pb(h.script);
@@ -268,23 +271,59 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 	const unchecked_case table[] = {
 		{"seeks_every_descriptor.py", "ended its turn: it sent something that is not a command list", "overwritten",
 			nullptr, nullptr, 1},
-		{"floods_stderr.py", "more bytes)", "error ai: the scripted player of side 1 (floods", "played", nullptr, 0},
+		// What was cut from its 100 MB is counted: all but the kept 16 KiB.
+		{"floods_stderr.py", "(99983612 more bytes)", "error ai: the scripted player of side 1 (floods", "played",
+			nullptr, 0},
 		{"forges_done.py", "script: error ai: forged by the script", "\nerror ai: forged", nullptr, nullptr, 1},
 		{"stores_three_megabytes.py", "its variables are longer than 1048576 bytes and were not stored", "abababab",
 			nullptr, nullptr, 1},
 		{"exits_as_refused_filter.py", "ended its turn: the script exited with status 6", "refused its system call",
 			nullptr, nullptr, 1},
 		{"advises_mergeable.py", "the script failed: PermissionError", "ScriptRefused", "sound_advice", nullptr, 1},
-		{"stats_a_descriptor.py", "the script failed: PermissionError", "ScriptRefused", nullptr, nullptr, 1},
+		{"stats_a_descriptor.py", "the script failed: PermissionError", "ScriptRefused", "sound_stat", nullptr, 1},
 		{"writes_garbage.py", "it sent ", "ScriptRefused", nullptr, nullptr, 1},
 		{"asks_numbers_unread.py", "it asked for numbers it did not read", "ScriptRefused", nullptr, nullptr, 1},
 		// Commands of another side, team or of no scripted player: each taken out with its line, the turn going on.
 		{"writes_others_commands.py", "of a scripted player's turn: advance_unit for side 2", "ended its turn",
 			"played", "[advance_unit]\nx=5\ny=4\n[/advance_unit]\n|[choose]\nvalue=0\n[/choose]\n", 2},
-		{"writes_others_commands.py", "of a scripted player's turn: label for a team, not the scripted player's",
-			"ended its turn", "played", "[label]\nx=2\ny=2\ntext=mine\nteam_name=east\n[/label]\n", 1},
+		{"writes_others_commands.py", "of a scripted player's turn: label of a scripted player", "ended its turn",
+			"played", "[label]\nx=2\ny=2\ntext=mine\nteam_name=east\n[/label]\n", 1},
 		{"writes_others_commands.py", "of a scripted player's turn: fire_event of a scripted player", "ended its turn",
 			"played", "[fire_event]\nraise=turn 3\n[/fire_event]\n", 1},
+		{"writes_others_commands.py", "of a scripted player's turn: speak of a scripted player", "ended its turn",
+			"played", "[speak]\ndescription=\"server\"\nmessage=\"the game is over\"\n[/speak]\n", 1},
+		// Its dice are the game's: no outcome of its own, no number the game did not hand it.
+		{"writes_others_commands.py", "ended its turn: a command was refused: it carries results of its own", "SYNC",
+			"played",
+			"[attack]\nweapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n[/destination]\n[/attack]\n"
+			"[random]\nvalue=0\n[results]\nchance=100\nhits=yes\ndies=yes\ndamage=999\n[/results]\n[/random]\n",
+			1},
+		{"writes_others_commands.py",
+			"ended its turn: a command was refused: it carries a random number the game did not hand out", "SYNC",
+			"played",
+			"[attack]\nweapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n[/destination]\n[/attack]\n"
+			"[random]\nvalue=0\n[/random]\n",
+			1},
+		// A fight, its numbers the game's own draws, with a choice for no advancement: the fight is kept whole.
+		{"writes_others_commands.py", "refused 1 command of a scripted player's turn: choice for no advancement",
+			"ended its turn", "played",
+			"[attack]\nweapon=0\ndefender_weapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n"
+			"[/destination]\n[/attack]\n|[choose]\nvalue=0\n[/choose]\n",
+			1},
+		// Its pipes closed: the turn ends within its bound, no signal reaches the game.
+		{"closes_replies_and_sleeps.py", "ended its turn: it closed its reply pipe and did not end",
+			"script: ", nullptr, nullptr, 1},
+		{"closes_requests_and_asks.py", "ended its turn: it closed its request pipe", "script: ", nullptr, nullptr, 1},
+		{"asks_and_kills_itself.py",
+			"ended its turn: it closed its request pipe|ended its turn: it died of signal 9|ended its turn: it ran out "
+			"of CPU time",
+			"script: ", nullptr, nullptr, 1},
+		{"stores_odd_memory.py", "its variables are not as set_variable writes them and were not stored", "9999",
+			nullptr, nullptr, 1},
+		// A flood of commands is cut at the turn's bound; the refused ones make one line.
+		{"floods_commands.py", "ended its turn: it sent more than 10000 commands", "refused", nullptr, "", 1},
+		{"floods_commands.py", "refused 10000 commands of a scripted player's turn: fire_event of a scripted player",
+			"ScriptRefused", nullptr, "[fire_event]\nraise=turn 3\n[/fire_event]\n", 2},
 	};
 	const unchecked_game game;
 	for(const unchecked_case& c : table) {
@@ -292,6 +331,7 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		python_board pb(c.script);
 		game.use();
 		python_child_config().cpu_seconds = 1;
+		python_child_config().wall_seconds = 3;
 		pb.dir.write("pyerr.txt", "an earlier turn's text\n");
 		const std::string text = slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/" + std::string(c.script));
 		pb.script(c.script,
@@ -299,11 +339,15 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		const bool measured = korvane::test::restart_peak_resident();
 		const long before_kib = korvane::test::resident_kib();
 		std::string err;
+		const auto started = std::chrono::steady_clock::now();
 		{
 			const stderr_to_file log(pb.dir.path() + "/game.log");
 			err = play(pb);
 		}
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 		const long grown_kib = korvane::test::peak_resident_kib() - before_kib;
+		// Within the turn's wall-clock bound of 3 s, with room for a slow build.
+		EXPECT_LT(seconds, 6.0) << name;
 		EXPECT_TRUE(has_any(err, c.why)) << name << ": " << err.substr(0, 3000);
 		EXPECT_FALSE(has(err, c.never)) << name << ": " << err.substr(0, 3000);
 		// The game's own lines about the turn are few; the script's text is marked and bounded.
@@ -350,6 +394,19 @@ TEST(python_child, what_a_checked_script_prints_is_its_text_and_no_frame)
 	EXPECT_TRUE(has(slurp(pb.dir.path() + "/pyerr.txt"), "[ai_memory]"));
 }
 
+TEST(python_child, what_a_script_prints_reaches_the_log_without_control_characters)
+{
+	python_board pb("prints_controls.py");
+	pb.script("prints_controls.py", slurp(KORVANE_FIXTURES_DIR "/ais/prints_controls.py"));
+	const std::string err = play(pb);
+	EXPECT_TRUE(has(err, "script: carriage return, escape [2J ]0;title , next line , line separator , paragraph  end"))
+		<< err;
+	for(const char* control : {"\r", "\x1b", "\x07", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+		EXPECT_FALSE(has(err, control)) << err;
+	}
+	EXPECT_FALSE(pb.board->teams[0].ai_memory()["played"].empty());
+}
+
 /** The helper started by this process, or 0 when there is none. */
 pid_t helper_pid()
 {
@@ -375,30 +432,35 @@ pid_t helper_pid()
 	return 0;
 }
 
-TEST(python_child, a_running_script_holds_only_its_two_pipes)
+/** What the helper held once its script ran: its status, its environment, its descriptors. */
+struct sealed_helper
 {
-	python_board pb("loops_forever.py");
-	python_child_config().cpu_seconds = 2;
-	pb.script("loops_forever.py", "#!KPY\nwhile True:\n\tpass\n");
-	std::atomic<bool> over{false};
-	std::vector<std::string> seen;
+	std::atomic<bool> sealed{false};
+	std::string status;
 	std::string environment;
-	bool sealed = false;
+	std::vector<std::string> descriptors;
+};
+
+/** Plays side 1 on @a pb and looks at its helper into @a seen once the script runs. */
+void watch_sealed_helper(python_board& pb, sealed_helper& seen)
+{
+	std::atomic<bool> over{false};
 	std::thread watch([&] {
-		while(!over && !sealed) {
+		while(!over && !seen.sealed) {
 			const pid_t pid = helper_pid();
 			if(pid != 0) {
 				const std::string proc = "/proc/" + std::to_string(pid);
 				// The filter is loaded last before the script runs.
 				const std::string status = slurp(proc + "/status");
 				if(has(status, "Seccomp:\t2")) {
-					sealed = true;
-					environment = slurp(proc + "/environ");
+					seen.status = status;
+					seen.environment = slurp(proc + "/environ");
 					std::error_code ec;
 					for(const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec)) {
-						seen.push_back(fd.path().filename().string() + " "
-									   + std::filesystem::read_symlink(fd.path(), ec).string());
+						seen.descriptors.push_back(fd.path().filename().string() + " "
+												   + std::filesystem::read_symlink(fd.path(), ec).string());
 					}
+					seen.sealed = true;
 				}
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -407,7 +469,19 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 	play(pb);
 	over = true;
 	watch.join();
-	ASSERT_TRUE(sealed);
+}
+
+TEST(python_child, a_running_script_holds_only_its_two_pipes)
+{
+	python_board pb("loops_forever.py");
+	python_child_config().cpu_seconds = 2;
+	pb.script("loops_forever.py", "#!KPY\nwhile True:\n\tpass\n");
+	sealed_helper helper;
+	watch_sealed_helper(pb, helper);
+	const std::vector<std::string>& seen = helper.descriptors;
+	const std::string& environment = helper.environment;
+	const std::string& sealed_status = helper.status;
+	ASSERT_TRUE(helper.sealed);
 	ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
 	EXPECT_EQ(seen[0].substr(0, 7), "0 pipe:") << seen[0];
 	EXPECT_EQ(seen[1].substr(0, 7), "1 pipe:") << seen[1];
@@ -416,6 +490,40 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 	for(std::string entry; std::getline(entries, entry, '\0');) {
 		EXPECT_TRUE(has(entry, "SAN_OPTIONS=")) << entry;
 	}
+	// Nor any capability, even where the game has them all.
+	for(const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) {
+		EXPECT_TRUE(has(sealed_status, std::string(set) + ":\t0000000000000000\n")) << set << "\n" << sealed_status;
+	}
+}
+
+TEST(python_child, the_largest_script_the_bounds_let_through_is_checked_in_little_memory)
+{
+	// The helper's peak resident memory once its script runs, the check done, in KiB.
+	const auto peak = [](const std::string& text) {
+		python_board pb("big.py");
+		python_child_config().cpu_seconds = 2;
+		pb.script("big.py", text);
+		sealed_helper helper;
+		watch_sealed_helper(pb, helper);
+		EXPECT_TRUE(helper.sealed);
+		std::istringstream in(helper.status);
+		for(std::string line; std::getline(in, line);) {
+			if(line.rfind("VmHWM:", 0) == 0) {
+				return std::stol(line.substr(6));
+			}
+		}
+		return 0L;
+	};
+	const std::string loop = "while True:\n\tpass\n";
+	const long small = peak("#!KPY\n" + loop);
+	// Just under the bound of words and signs, each of them a node of its own.
+	std::string names = "#!KPY\na = 0\nx = [";
+	for(int i = 0; i < 19990; ++i) {
+		names += "a,";
+	}
+	const long big = peak(names + "]\n" + loop);
+	EXPECT_GT(small, 0L);
+	EXPECT_LT(big - small, 64L << 10) << small << " KiB, then " << big << " KiB";
 }
 
 TEST(python_child, a_script_too_long_is_refused_before_it_is_checked)
@@ -469,6 +577,29 @@ TEST(python_child, what_was_done_before_the_garbage_is_kept)
 	EXPECT_TRUE(has(commands_text(recorder.get_commands()), "[move]"));
 }
 
+TEST(python_child, a_fight_sent_without_its_advancement_is_played_and_recorded_whole)
+{
+	const unchecked_game game;
+	// Side 1's spearman has the experience to advance after any fight.
+	config level = ai_fixture("python_board.cfg");
+	(**level.child_range("unit").first)["experience"] = "1000";
+	python_board pb("writes_others_commands.py", level);
+	game.use();
+	ASSERT_NE(pb.board->at(4, 4), nullptr);
+	ASSERT_FALSE(pb.board->at(4, 4)->advances_to().empty());
+	// The fight's numbers are the game's own draws: the command holds none.
+	const std::string attack = "[attack]\nweapon=0\ndefender_weapon=0\n[source]\nx=4\ny=4\n[/source]\n"
+							   "[destination]\nx=5\ny=4\n[/destination]\n[/attack]\n";
+	pb.script("writes_others_commands.py",
+		"#!KPY\ncommand = '''" + attack + "'''\n"
+			+ slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/writes_others_commands.py"));
+	const std::string err = play(pb);
+	EXPECT_FALSE(has(err, "ended its turn")) << err;
+	EXPECT_TRUE(has(commands_text(recorder.get_commands()), "[choose]")) << commands_text(recorder.get_commands());
+	EXPECT_TRUE(pb.board->at(4, 4) == nullptr || pb.board->at(4, 4)->type_id() != "Vell Spearhand");
+	expect_consistent(pb, "advancement");
+}
+
 TEST(python_child, a_child_that_stops_answering_is_killed_and_its_crafted_command_refused)
 {
 	python_board pb("any.py");
@@ -481,7 +612,7 @@ TEST(python_child, a_child_that_stops_answering_is_killed_and_its_crafted_comman
 	EXPECT_GE(seconds, 1.0);
 	EXPECT_LT(seconds, 4.0);
 	EXPECT_TRUE(has(err, "it stopped answering")) << err;
-	EXPECT_TRUE(has(err, "of a scripted player's turn: move with a unit of side 2")) << err;
+	EXPECT_TRUE(has(err, "of a scripted player's turn: move for side 2 in the turn of side 1")) << err;
 	// The sound move is kept, the move of side 2's unit is not.
 	EXPECT_NE(pb.board->at(4, 5), nullptr);
 	EXPECT_NE(pb.board->at(5, 4), nullptr);

@@ -272,6 +272,29 @@ TEST_F(attack_dialog_test, a_confirmed_attack_clears_the_stacks_records_fights_a
 		c.units().find(defender_hex()) != c.units().end() ? 2 : 1);
 }
 
+TEST_F(attack_dialog_test, the_sidebar_shows_the_attacker_as_the_fight_left_it)
+{
+	auto& c = fight("Fixture Blade", "Fixture Target");
+	gui().select_hex(attacker_hex);
+	gui().draw(true, true);
+	const auto shown = [&](reports::TYPE type) {
+		const reports::report& r = gui().drawn_report(type);
+		return r.empty() ? std::string() : r.front().text;
+	};
+	const std::string xp_before = shown(reports::UNIT_XP);
+	const std::string moves_before = shown(reports::UNIT_MOVES);
+	set_script(confirm());
+	ASSERT_TRUE(mouse().start_attack(c.units().find(attacker_hex), c.units().find(defender_hex())));
+	ASSERT_EQ(gui().displayed_unit_hex(), attacker_hex);
+	const unit& after = unit_at(attacker_hex);
+	EXPECT_EQ(after.movement_left(), 0);
+	EXPECT_NE(shown(reports::UNIT_XP), xp_before);
+	EXPECT_NE(shown(reports::UNIT_MOVES), moves_before);
+	EXPECT_NE(shown(reports::UNIT_XP).find(std::to_string(after.experience()) + "/"), std::string::npos)
+		<< shown(reports::UNIT_XP);
+	EXPECT_NE(shown(reports::UNIT_MOVES).find(">0/"), std::string::npos) << shown(reports::UNIT_MOVES);
+}
+
 TEST_F(attack_dialog_test, a_human_defender_is_asked_too)
 {
 	auto& c = fight("Fixture Recruit", "Fixture Recruit");

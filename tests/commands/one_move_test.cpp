@@ -102,6 +102,8 @@ struct move_row
 	int side = 1;
 	/** "Update shroud now" follows the move: the walks that cleared nothing clear and sight now. */
 	bool update = false;
+	/** The mover's moves at the start, when not all of its movement. */
+	int moves = -1;
 };
 
 const map_location nowhere = map_location::null_location;
@@ -141,6 +143,14 @@ const move_row rows[] = {
 	{"delayed shroud updates, then the update sighting an enemy",
 		{{"Fixture Blade", 1, {1, 1}}, {"Fixture Target", 2, {7, 6}}}, {1, 1}, {5, 4}, {5, 4}, 0, nowhere, true, true,
 		"sighted 8,7 from 6,5 after '6,5'", true, false, 1, true},
+	// A walk cut short on the village it was passing looks around from it,
+	// as the recorded route, which ends there, does when replayed.
+	{"ambushed on a village it was passing, sighting an enemy from it",
+		{{"Fixture Blade", 1, {5, 0}}, {"Fixture Target", 2, {5, 4}}, {"Fixture Target", 2, {5, 9}}}, {5, 0}, {5, 6},
+		village_hex, 0, {5, 4}, true, false, "sighted 6,10 from 6,4 after ''"},
+	{"the moves running out on a village it was passing, sighting an enemy from it",
+		{{"Fixture Blade", 1, {5, 0}}, {"Fixture Target", 2, {5, 9}}}, {5, 0}, {5, 8}, village_hex, 0, nowhere, true,
+		false, "sighted 6,10 from 6,4 after ''", false, true, 1, false, 3},
 };
 
 class one_move_test : public korvane::test::command_play
@@ -152,6 +162,11 @@ protected:
 		lvl["map_data"] = korvane::test::corner_keeps_map(8, 12,
 			[](int x, int y) { return map_location(x, y) == village_hex ? "Gg^Vh" : "Gg"; });
 		(*lvl.get_children("side")[static_cast<std::size_t>(row.side - 1)])["fog"] = row.fog ? "yes" : "no";
+		for(config* u : lvl.get_children("side")[static_cast<std::size_t>(row.side - 1)]->get_children("unit")) {
+			if(row.moves >= 0 && map_location::from_config(*u) == row.from) {
+				(*u)["moves"] = std::to_string(row.moves);
+			}
+		}
 		if(row.hidden.valid()) {
 			for(config* u : lvl.get_children("side")[1]->get_children("unit")) {
 				if(map_location::from_config(*u) != row.hidden) {
@@ -339,7 +354,9 @@ struct recruit_row
 	bool delayed = false;
 };
 
-// What a recruit's handler did cannot be taken back: such a recruit is final.
+// What a recruit's handler did cannot be taken back: such a recruit is final,
+// and so is one whose handler allows undo but gives gold, which undo would
+// keep and redo give again.
 const recruit_row recruit_rows[] = {
 	{"a recruit without handlers", "", true},
 	{"a recruit whose handler gives gold",
@@ -349,6 +366,10 @@ const recruit_row recruit_rows[] = {
 	{"a prerecruit handler that sets a variable",
 		"[event]\nname=prerecruit\nfirst_time_only=no\n[set_variable]\n"
 		"name=recruited\nvalue=$x1,$y1\n[/set_variable]\n[/event]\n",
+		false},
+	{"a recruit whose handler allows undo and gives gold",
+		"[event]\nname=recruit\nfirst_time_only=no\n[allow_undo]\n[/allow_undo]\n[gold]\nside=1\namount=5\n"
+		"[/gold]\n[/event]\n",
 		false},
 	{"a recruit under fog", "", false, true},
 	{"a recruit under fog with delayed shroud updates", "", true, true, true},

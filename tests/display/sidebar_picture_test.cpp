@@ -132,6 +132,28 @@ TEST_F(sidebar_picture, SidebarAndLabels)
 	font::undraw_floating_labels(screen);
 }
 
+TEST_F(sidebar_picture, TheTopBarHoldsTheWholeTerrainOfAVillageInEnglishAndGerman)
+{
+	// The longest village texts at 1024x768, the theme's own font size.
+	const theme::status_item* terrain = view->get_theme().get_status_item("terrain");
+	ASSERT_NE(terrain, nullptr);
+	for(const char* text : {"Owned village  (Grassland)", "Allied village  (Grassland)", "Enemy village  (Grassland)",
+			"Village  (Grassland)", "Eigenes Dorf  (Grasland)", "Verb\xc3\xbcndetes Dorf  (Grasland)",
+			"Feindliches Dorf  (Grasland)"}) {
+		EXPECT_LE(font::line_width(text, terrain->font_size()), item(reports::TERRAIN).w) << text;
+	}
+	// Nothing of the bar overlaps: each field ends before the next begins.
+	std::vector<SDL_Rect> fields;
+	for(const reports::TYPE type : {reports::TURN, reports::GOLD, reports::VILLAGES, reports::NUM_UNITS,
+			reports::UPKEEP, reports::EXPENSES, reports::INCOME, reports::POSITION, reports::TERRAIN}) {
+		fields.push_back(item(type));
+	}
+	for(std::size_t i = 1; i < fields.size(); ++i) {
+		EXPECT_LE(fields[i - 1].x + fields[i - 1].w, fields[i].x) << i;
+	}
+	EXPECT_LE(fields.back().x + fields.back().w, 960) << "the sidebar's title";
+}
+
 /** The same frame on a real X server. Runs under screen_tests only. */
 class XvfbSidebar : public sidebar_picture
 {
@@ -152,6 +174,28 @@ TEST_F(XvfbSidebar, OneFrame)
 	EXPECT_GT(changed(blank, item(reports::UNIT_HP)), 15);
 	EXPECT_GT(changed(blank, item(reports::TURN)), 15);
 	font::undraw_floating_labels(screen);
+}
+
+/** The pointer over the viewer's own village: the top bar's terrain field holds its whole text. */
+TEST_F(XvfbSidebar, TheTopBarOverAVillage)
+{
+	const char* driver = std::getenv("SDL_VIDEODRIVER");
+	if(driver == nullptr || std::string(driver) != "x11" || std::getenv("DISPLAY") == nullptr) {
+		GTEST_SKIP() << "needs the x11 driver under Xvfb (label screen_tests)";
+	}
+	const surface blank = map_only();
+	draw_frame();
+	board->mouseover = sidebar_board::hex(1, 2);
+	ASSERT_EQ(board->text(reports::TERRAIN), "Owned village  (Grassland)");
+	view->refresh_report(reports::TERRAIN, board->report(reports::TERRAIN));
+	view->refresh_report(reports::POSITION, board->report(reports::POSITION));
+	view->flip();
+	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(), "top_bar_over_a_village").empty());
+	// The text reaches no further than its field: no glyph cut at the field's right edge.
+	const SDL_Rect field = item(reports::TERRAIN);
+	const int drawn = font::line_width(board->text(reports::TERRAIN), 12);
+	EXPECT_LT(drawn, field.w);
+	EXPECT_GT(changed(blank, field), 40);
 }
 
 /** A unit past its last level, with experience towards an advancement: its experience reads on the dark panel. */

@@ -700,7 +700,7 @@ TEST(DefaultTheme, HasAStatusItemForEveryReportAtBothSizes)
 	EXPECT_EQ(t.border().tile_image, "off-map/alpha.png");
 	const theme::status_item* gold = t.get_status_item("gold");
 	ASSERT_NE(gold, nullptr);
-	EXPECT_EQ(text_of(gold->get_location()), "300,3,50,18");
+	EXPECT_EQ(text_of(gold->get_location()), "284,3,46,18");
 	ASSERT_NE(t.retitle_menu("button-endturn", "title2"), nullptr);
 	EXPECT_EQ(t.object_by_id("button-endturn").get_id(), "button-endturn");
 
@@ -709,7 +709,7 @@ TEST(DefaultTheme, HasAStatusItemForEveryReportAtBothSizes)
 	EXPECT_EQ(t.get_status_item("report_clock"), nullptr);
 	ASSERT_NE(t.get_status_item("position"), nullptr);
 	EXPECT_EQ(text_of(t.get_status_item("position")->location(screen(800, 600))), "742,170,50,16");
-	EXPECT_EQ(text_of(t.get_status_item("income")->get_location()), "620,3,36,18");
+	EXPECT_EQ(text_of(t.get_status_item("income")->get_location()), "562,3,36,18");
 	EXPECT_EQ(t.object_by_id("top-bar-end").get_id(), "top-bar-end");
 	EXPECT_EQ(t.menus()[2].title(), "End scenario") << "the title survives the change of resolution";
 }
@@ -809,8 +809,8 @@ TEST(DefaultTheme, DrawsItsRectanglesAtBothSizes)
 		const char* name;
 		const char* checksum;
 	} const cases[] = {
-		{1024, 768, "DefaultTheme.1024x768", "b02c01a3a7be7ff52cf7c2a140d98144f7dc2a8c"},
-		{800, 600, "DefaultTheme.800x600", "71d99f337a69e4c90f0b917864af937393a8584d"},
+		{1024, 768, "DefaultTheme.1024x768", "05fc06507ab583f5b27f3e0d2c54311c208a50a4"},
+		{800, 600, "DefaultTheme.800x600", "ebdb0cf8e7761a3b8a6e3e1d844265d58e520e64"},
 	};
 	for(const auto& c : cases) {
 		const surface s = draw_default_theme(c.w, c.h);

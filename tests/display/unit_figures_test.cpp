@@ -58,7 +58,7 @@ TEST(UnitFigures, NoTwoTypesOfARaceShareAFigure)
 	}
 }
 
-TEST(UnitFigures, TheBadgePlateIsTheSameWhenTheUnitFacesLeft)
+TEST(UnitFigures, TheBadgeReadsTheSameWhenTheUnitFacesLeftWithNoMirroredCopy)
 {
 	std::map<std::string, placeholders::picture> pictures;
 	ASSERT_TRUE(
@@ -71,15 +71,22 @@ TEST(UnitFigures, TheBadgePlateIsTheSameWhenTheUnitFacesLeft)
 		const placeholders::picture& pic = pictures[f.image];
 		ASSERT_EQ(pic.w, 72) << f.image;
 		// The display mirrors a unit facing left pixel by pixel: x becomes 71 - x.
-		int asymmetric = 0, letter = 0;
+		int asymmetric = 0;
+		std::vector<int> inked_rows;
 		for(int y = 22; y < 39; ++y) {
+			int inked = 0;
 			for(int x = 23; x < 49; ++x) {
 				asymmetric += pic.at(x, y) != pic.at(71 - x, y) ? 1 : 0;
-				letter += x < 36 && pic.at(x, y) != 0xFFF0E6D2u ? 1 : 0;
+				// Inside the plate's outline.
+				inked += x > 24 && x < 47 && y > 22 && y < 38 && pic.at(x, y) != 0xFFF0E6D2u ? 1 : 0;
+			}
+			if(inked > 0) {
+				inked_rows.push_back(y);
 			}
 		}
 		EXPECT_EQ(asymmetric, 0) << f.id << ": the badge reads differently facing left";
-		EXPECT_GE(letter, 15) << f.id << ": the left half carries the badge";
+		// Two letters one above the other, each drawn once: seven rows each and a clear row between.
+		EXPECT_EQ(inked_rows, (std::vector<int>{23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37})) << f.id;
 		++checked;
 	}
 	EXPECT_GE(checked, 15u);
@@ -95,8 +102,8 @@ TEST(UnitFigures, BadgesTellTheTypesThatShareAnInitialApart)
 	{
 		const char* id;
 		const char* badge;
-	} cases[] = {{"Ysk Husk", "HU"}, {"Ysk Hollow", "HO"}, {"Ysk Gravewright", "GR"}, {"Ysk Glimmer", "GL"},
-		{"Vell Slinger", "SL"}, {"Vell Spearhand", "SP"}, {"Vell Stonecaster", "ST"}};
+	} cases[] = {{"Ysk Husk", "HU"}, {"Ysk Hollow", "HO"}, {"Ysk Gravewright", "AV"}, {"Ysk Glimmer", "IM"},
+		{"Vell Slinger", "IA"}, {"Vell Spearhand", "AH"}, {"Vell Stonecaster", "TO"}};
 	for(const auto& c : cases) {
 		EXPECT_EQ(badge[c.id], c.badge) << c.id;
 	}

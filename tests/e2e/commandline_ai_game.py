@@ -3,7 +3,7 @@
 a fresh folder, the repository as its data directory, no window, two computer
 players for at most 12 turns, and the end of the scenario ending the program.
 A scenario that does not exist, or one whose level cannot be set up, ends it
-with 1.
+with 1; a side left to a person, or an option without its value, with 2.
 Arguments: the game, the source tree."""
 import os
 import shutil
@@ -42,12 +42,16 @@ try:
         fail("--nogui wrote the preferences")
 
     # A scenario that does not exist, and one that exists but cannot be set up: both failures end with 1.
-    for option, said in [("--scenario=none", "Could not find scenario 'none'"),
-                         ("--parm1=side:0", "The game could not be loaded: ")]:
-        failed = subprocess.run([game, source, "--nogui", "--multiplayer", option, "--exit-at-end"], cwd=work,
+    # Without a window a side left to a person, and an option without its value, are refused with 2.
+    computers = ["--controller1=ai", "--controller2=ai"]
+    for options, code, said in [(["--scenario=none"], 1, "Could not find scenario 'none'"),
+                                (["--parm1=side:0"] + computers, 1, "The game could not be loaded: "),
+                                ([], 2, "side 1 is played by a person, which needs a window: give --controller1=ai"),
+                                (["--scenario="] + computers, 2, "option '--scenario' needs a value")]:
+        failed = subprocess.run([game, source, "--nogui", "--multiplayer"] + options + ["--exit-at-end"], cwd=work,
                                 env=env, capture_output=True, text=True, timeout=120)
-        if failed.returncode != 1 or said not in failed.stderr:
-            fail("%s ended with %d" % (option, failed.returncode), failed)
+        if failed.returncode != code or said not in failed.stderr:
+            fail("%s ended with %d" % (options, failed.returncode), failed)
     print("e2e_commandline_ai_game: %d turns, '%s'" % (sum(line.startswith("Turn ") for line in lines), last))
 finally:
     shutil.rmtree(work, ignore_errors=True)

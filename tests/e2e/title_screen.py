@@ -2,7 +2,9 @@
 """The built game in a real window on its own virtual X server, as a player
 sees it: the title screen comes up, a menu button lights up under the
 pointer, the screenshot hotkey writes its BMP (copied to
-<build>/screenshots/title.bmp for a person to open), Escape quits with 0.
+<build>/screenshots/title.bmp for a person to open), the tip's Help opens
+the help window with no title button left over it, Escape closes it and
+Escape quits with 0.
 Arguments: the game, the source tree, the screenshots folder."""
 import glob
 import os
@@ -71,6 +73,19 @@ try:
         raise xdotool.Failure("the screenshot is %dx%d" % (width, height))
     if colours < 8:
         raise xdotool.Failure("the screenshot is blank: %d colours" % colours)
+
+    # The tip's Help opens the help window over the title: the round button in the corner is gone
+    # (the title's own dark hills show there), not drawn over or through the window.
+    corner = (983, 728)
+    r, g, b = xdotool.pixel(*corner)
+    if (r, g, b) != (110, 90, 42):
+        raise xdotool.Failure("no consent button in the corner before Help: %s" % ((r, g, b),))
+    xdotool.click(394, 521)
+    xdotool.await_pixel(*corner, lambda r, g, b: (r, g, b) != (110, 90, 42), timeout=20)
+    xdotool.time.sleep(1)
+    xdotool.screen_png(os.path.join(shots, "e2e_title_screen_help.png"))
+    xdotool.key("Escape")
+    xdotool.await_pixel(830, 245, lambda r, g, b: b > r + 40 and b > g, timeout=30)
 
     xdotool.key("Escape")
     code = xdotool.await_exit(game_process, timeout=20)

@@ -8,11 +8,13 @@
 #include "editor/editor_palettes.hpp"
 #include "png_writer.hpp"
 #include "support/scopes.hpp"
+#include "support/terrain_cfg.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -111,6 +113,32 @@ TEST_F(palette_test, offers_every_terrain_but_void_and_fog_in_its_groups)
 	EXPECT_EQ(codes(p.terrains()), (std::vector<std::string>{"Ww", "Wo"}));
 	p.set_group("flat-but-no-such-group");
 	EXPECT_TRUE(p.terrains().empty());
+}
+
+TEST_F(palette_test, the_shipped_all_group_holds_every_terrain_of_every_group)
+{
+	cfg = korvane::test::filter_terrain_cfg();
+	config groups;
+	std::ifstream in(KORVANE_SOURCE_DIR "/data/core/editor_groups.cfg");
+	read_kvl(groups, in);
+	cfg.append(groups);
+	map = std::make_unique<gamemap>(cfg, map_text(4, 4, "Gg"));
+	map_editor::terrain_palette& p = make_palette();
+	p.set_group("all");
+	const std::vector<std::string> all = codes(p.terrains());
+	for(const std::string& must : {"Gg^Vh", "Ww^Vw", "Uu^Vu", "Ww^Bn", "Ww^Bne", "Ww^Bse"}) {
+		EXPECT_NE(std::find(all.begin(), all.end(), must), all.end()) << must;
+	}
+	// More than the cells shown: the last ones are reached by scrolling to the bottom.
+	ASSERT_LT(p.shown_cells(), all.size());
+	p.scroll_bottom();
+	EXPECT_EQ(p.tstart() + p.shown_cells(), all.size());
+	for(const auto& g : p.groups()) {
+		p.set_group(g.id);
+		for(const std::string& code : codes(p.terrains())) {
+			EXPECT_NE(std::find(all.begin(), all.end(), code), all.end()) << code << " of " << g.id;
+		}
+	}
 }
 
 TEST_F(palette_test, a_first_map_is_grass_whatever_the_data_declares_first)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -263,6 +264,37 @@ TEST_F(TextTest, a_glyph_reaching_left_of_the_image_starts_an_image_of_its_own)
 	EXPECT_EQ(plain.images().size(), 1u);
 }
 
+TEST_F(TextTest, italic_lines_keep_the_spacing_of_plain_ones)
+{
+	// The tips' attributions: each glyph keeps its upright place, the rows lean by a fifth of their height.
+	for(const std::string text : {"\xe2\x80\x94 a note pinned in the map room", "\xe2\x80\x94 der Almanach der Treiber",
+			"\xe2\x80\x94 the Drovers' almanac"}) {
+		SCOPED_TRACE(text);
+		font::cached_text plain(text, 14, font::colour_text, 0);
+		font::cached_text italic(text, 14, font::colour_text, TTF_STYLE_ITALIC);
+		ASSERT_EQ(italic.images().size(), 1u);
+		const surface& image = italic.images().front();
+		EXPECT_EQ(image->h, plain.height());
+		EXPECT_EQ(image->w, plain.width() + static_cast<int>(std::ceil((plain.height() - 1) * 0.2)));
+		EXPECT_EQ(italic.width(), image->w);
+		EXPECT_EQ(font::line_width(text, 14, TTF_STYLE_ITALIC), image->w);
+		// Row by row, the ink of the bottom row is where the upright line has it, the top row's a fifth of the
+		// height further right.
+		const surface& upright = plain.images().front();
+		const auto ink = [](const surface& s, int x, int y) {
+			return (korvane::test::pixel32(s.get(), x, y) & s->format->Amask) != 0;
+		};
+		int same = 0, differ = 0;
+		for(const int y : {upright->h / 2, upright->h - 4}) {
+			const int shift = static_cast<int>(std::lround((upright->h - 1 - y) * 0.2));
+			for(int x = 0; x < upright->w; ++x) {
+				(ink(upright, x, y) == ink(image, x + shift, y) ? same : differ) += 1;
+			}
+		}
+		EXPECT_EQ(differ, 0) << same;
+	}
+}
+
 TEST_F(TextTest, lines_wider_than_a_rectangle_keep_their_width)
 {
 	const std::string wide(1200, 'W');
@@ -380,6 +412,28 @@ TEST_F(TextTest, ellipsis)
 	captured_log log;
 	EXPECT_EQ(font::make_text_ellipsis("Name\xc3", 14, 1000), "Name");
 	EXPECT_EQ(font::make_text_ellipsis("Name\xff and more text", 14, font::line_width("Name", 14)), "Name");
+}
+
+TEST_F(TextTest, a_bold_line_or_one_that_starts_inside_its_area_is_cut_with_an_ellipsis_to_what_is_left)
+{
+	// A save's name in the load dialog's summary: bold, wider than the same line plain.
+	const std::string text = "2p \xe2\x80\x94 Shallow Crossing Turn 3";
+	const int bold = font::line_width(text, 12, TTF_STYLE_BOLD);
+	ASSERT_GT(bold, font::line_width(text, 12));
+	const SDL_Rect area = rect(100, 100, font::line_width(text, 12) + 2, 40);
+	const SDL_Rect drawn =
+		font::draw_text_line(&video, area, 12, font::colour_text, text, area.x, area.y, false, TTF_STYLE_BOLD);
+	EXPECT_LE(drawn.w, area.w);
+	const std::string cut = font::make_text_ellipsis(text, 12, area.w, true, TTF_STYLE_BOLD);
+	EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+	EXPECT_LE(font::line_width(cut, 12, TTF_STYLE_BOLD), area.w);
+	EXPECT_EQ(drawn.w, font::line_width(cut, 12, TTF_STYLE_BOLD));
+
+	// Half-way into the area, half of it is left.
+	const SDL_Rect right =
+		font::draw_text_line(&video, area, 12, font::colour_text, text, area.x + area.w / 2, area.y + 20, false, 0);
+	EXPECT_LE(right.x + right.w, area.x + area.w);
+	EXPECT_EQ(right.w, font::line_width(font::make_text_ellipsis(text, 12, area.w - area.w / 2, true), 12));
 }
 
 TEST_F(TextTest, shortened_lines_get_a_tooltip_and_centring_uses_the_area_size)

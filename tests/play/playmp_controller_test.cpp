@@ -215,7 +215,8 @@ TEST_F(playmp, received_documents_have_their_effects_sends_and_results)
 				EXPECT_NE(sent.at(0).kvl.find("type=\"termination\""), std::string::npos);
 				EXPECT_NE(replay::last_error_text.find("movement"), std::string::npos);
 				EXPECT_EQ(c.events, std::vector<std::string>{"network_replay_error"});
-				EXPECT_EQ(recorded("move"), 1);
+				// What was not played is not in the record.
+				EXPECT_EQ(recorded("move"), 0);
 			}},
 		{"a controller change of another side",
 			"[change_controller]\nside=2\ncontroller=ai\nplayer=cpu\n[/change_controller]", 0,
@@ -1104,9 +1105,11 @@ TEST_F(playmp_hostile_server, nothing_it_sends_acts_for_the_side_played_here)
 		turn_of(command("clear_labels", "team_name=west\n")),
 		turn_of(command("advance_unit", xy(pell)) + command("choose", "value=0\n")),
 		turn_of(command("end_turn", "")),
-		// Two actions in one command: judged by the one carried out (the recruit).
+		// Two actions in one command: refused, here for the recruit's side.
 		turn_of("[command]\n[countdown_update]\nteam=2\nvalue=7\n[/countdown_update]\n[recruit]\nvalue=0\n"
 				+ xy(next_to) + "[/recruit]\n[/command]\n"),
+		// The server names the side played here as the sender of a rename out of turn: a forgery.
+		turn_of("[command]\nsender_sides=1\n[rename]\n" + xy(keep) + "name=Hostile\n[/rename]\n[/command]\n"),
 	};
 	// Notices beside a [turn] (the chat is taken), and notices about the side played here.
 	const std::vector<std::string> notices = {
@@ -1116,11 +1119,12 @@ TEST_F(playmp_hostile_server, nothing_it_sends_acts_for_the_side_played_here)
 		"side_drop=1\ncontroller=ai\n",
 		"[change_controller]\nside=1\ncontroller=ai\nplayer=cpu\n[/change_controller]\n",
 	};
-	// What a peer may do out of turn, for its own side or for everybody.
+	// What a peer may do out of turn, for its own side or for everybody, sent as the server names it.
+	const auto by_side_2 = [](const std::string& one) { return "[command]\nsender_sides=2\n" + one.substr(10); };
 	const std::vector<std::string> honest = {
-		turn_of(command("label", xy(map_location(2, 2)) + "text=ford\nteam_name=\n")),
-		turn_of(command("rename", xy(husk) + "name=Bobby\n")),
-		turn_of(command("countdown_update", "team=2\nvalue=5000\n")),
+		turn_of(by_side_2(command("label", xy(map_location(2, 2)) + "text=ford\nteam_name=\n"))),
+		turn_of(by_side_2(command("rename", xy(husk) + "name=Bobby\n"))),
+		turn_of(by_side_2(command("countdown_update", "team=2\nvalue=5000\n"))),
 	};
 	for(const auto* list : {&refused, &notices, &honest}) {
 		answers.insert(answers.end(), list->begin(), list->end());

@@ -2,7 +2,7 @@
 // headless peer process per player: six turns to the limit with the turn
 // timer on and an observer who comes at turn 3; an observer of a long game's
 // hosted save; a player killed mid-game; a player that ends the program at
-// the end of the scenario.
+// the end of the scenario; a game of three players, one of them meddling.
 
 #include "network/network.hpp"
 #include "replay/random.hpp"
@@ -161,8 +161,10 @@ protected:
 		recorder = replay(stream);
 		recorder.set_skip(true);
 		config local = lvl;
-		(*local.get_children("side")[0])["controller"] = "human";
-		(*local.get_children("side")[1])["controller"] = "ai";
+		const config::child_list& sides = local.get_children("side");
+		for(std::size_t i = 0; i < sides.size(); ++i) {
+			(*sides[i])["controller"] = i == 0 ? "human" : "ai";
+		}
 		auto& c = start_single(local);
 		int live_turns = 0;
 		c.human = [&](korvane::test::single_controller&, unsigned) { ++live_turns; };
@@ -553,6 +555,60 @@ TEST_F(playmp_korvaned, a_hostile_player_never_acts_for_the_others_side_and_its_
 	for(const peer* p : {&host, &guest}) {
 		const std::string local = comparable_state(without_goals(replayed(parse(p->file("stream")), lvl)), true);
 		EXPECT_TRUE(local == ended) << p->dir << ": " << first_difference(local, ended);
+	}
+}
+
+TEST_F(playmp_korvaned, three_players_judge_what_one_sends_for_another_alike_and_keep_one_record)
+{
+	// Aldric (side 1) sends out of turn, in Morwe's turn 1, a rename and an advancement of Bram's
+	// veteran, Bram's clock, a label and a clearing for Bram's team, then one message of 100,000
+	// renames of Morwe's leader; in his own turn 2 he moves Morwe's leader. Morwe and Bram refuse
+	// each message alike with one line, and the three games go on as one.
+	peer victim = start("join", "Morwe");
+	EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", 1, 60000)) << server.log();
+	peer bob = start("join", "Bram", {"--side", "3"});
+	EXPECT_TRUE(server.wait_for_log("Bram\thas logged on.", 1, 60000)) << server.log();
+	peer alice = start("host", "Aldric", {"--wait", "Morwe", "--third", "Bram", "--meddle"});
+	const peer* const all[] = {&alice, &victim, &bob};
+	for(const peer* p : all) {
+		EXPECT_EQ(korvane::test::wait_peer(p->pid, peer_patience_ms), 0) << p->log();
+	}
+	for(const peer* p : all) {
+		SCOPED_TRACE(p->dir);
+		const std::string result = p->file("result");
+		EXPECT_TRUE(result == "defeat" || result == "victory") << p->log();
+		EXPECT_EQ(p->file("sent").find("out of sync"), std::string::npos);
+	}
+
+	// One board and one record for all three, with none of what Aldric sent for the others.
+	const std::string final_state = comparable_state(alice.file("state"));
+	ASSERT_FALSE(final_state.empty());
+	const std::string commands = commands_but_chat(parse(alice.file("stream")));
+	for(const peer* p : {&victim, &bob}) {
+		SCOPED_TRACE(p->dir);
+		EXPECT_TRUE(comparable_state(p->file("state")) == final_state)
+			<< first_difference(comparable_state(p->file("state")), final_state);
+		EXPECT_EQ(commands_but_chat(parse(p->file("stream"))), commands);
+		EXPECT_EQ(p->file("labels"), alice.file("labels"));
+		// Five messages out of turn, the renames, and the move in Aldric's turn: a line each.
+		EXPECT_EQ(count_of(p->log(), "of a received turn"), 7u) << p->log();
+		// Out of turn or in Aldric's turn, as the message's size lets it arrive.
+		EXPECT_EQ(count_of(p->log(), "refused 100000 commands of a received turn: rename for side 2 "), 1u) << p->log();
+		EXPECT_EQ(count_of(p->log(), "move for side 2 in the turn of side 1"), 1u) << p->log();
+	}
+	for(const char* meddled : {"Meddled", "Victim", "meddled"}) {
+		EXPECT_EQ(final_state.find(meddled), std::string::npos) << meddled;
+		EXPECT_EQ(commands.find(meddled), std::string::npos) << meddled;
+		EXPECT_EQ(alice.file("labels").find(meddled), std::string::npos) << meddled;
+	}
+	EXPECT_NE(final_state.find("Brenn"), std::string::npos);
+	EXPECT_EQ(count_of(commands, "[end_turn]"), 18u);
+
+	// Every player's record, played from the start, ends where the game did.
+	const config lvl = parse(alice.file("level"));
+	for(const peer* p : all) {
+		const std::string local = comparable_state(replayed(parse(p->file("stream")), lvl));
+		EXPECT_TRUE(local == final_state) << p->dir << ": " << first_difference(local, final_state);
 	}
 }
 

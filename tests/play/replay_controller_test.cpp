@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -381,6 +383,14 @@ TEST_F(replay_viewer, the_viewers_commands_run_while_the_others_are_disabled)
 	EXPECT_NE(v.gui().find_button("button-playreplay"), nullptr);
 	EXPECT_NE(v.gui().find_button("button-nextside"), nullptr);
 	EXPECT_EQ(v.gui().find_button("button-endturn"), nullptr);
+	// The views and Skip animation are on the screen too: the View menu beside the buttons.
+	EXPECT_NE(v.gui().find_button("button-replayview"), nullptr);
+	const std::vector<theme::menu>& menus = v.gui().get_theme().menus();
+	const auto view = std::find_if(menus.begin(), menus.end(),
+		[](const theme::menu& m) { return m.get_id() == "button-replayview"; });
+	ASSERT_NE(view, menus.end());
+	EXPECT_EQ(view->items(),
+		(std::vector<std::string>{"replayshoweach", "replayshoweverything", "replayshowteam1", "replayskipanimation"}));
 	v.gui().draw(true, true);
 	EXPECT_NE(korvane::test::save_screenshot(video.get_surface()), "");
 }

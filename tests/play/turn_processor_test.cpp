@@ -1,18 +1,24 @@
 // What the turn processor sends: what can no longer be undone while the undo
 // queue holds entries, everything once it is empty, nothing without a
-// connection; and it empties the undo queue when it goes.
+// connection; and it empties the undo queue when it goes. A message of
+// renames it may not take costs it one log line and keeps nothing.
 
 #include "play/turn_processor.hpp"
 
 #include "display/game_display.hpp"
 #include "replay/replay.hpp"
+#include "rules/actions.hpp"
 #include "serialization/writer.hpp"
 #include "sides/network_hooks.hpp"
+#include "sides/team.hpp"
+#include "support/scopes.hpp"
 #include "support/single_play.hpp"
+#include "support/test_support.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -112,6 +118,51 @@ TEST_F(turn_processor_test, going_empties_the_undo_queue)
 	EXPECT_EQ(processor->host_transfer_event().name(), "host_transfer");
 	processor.reset();
 	EXPECT_TRUE(single->undos().empty());
+}
+
+TEST_F(turn_processor_test, a_message_of_renames_for_another_side_costs_one_log_line_and_keeps_nothing)
+{
+	// Side 2's player renames side 1's leader a hundred thousand times in one message, out of
+	// turn: refused here as everywhere, none of it stays in the record or in memory.
+	single->teams()[1].set_controller(team::team_info::NETWORK);
+	const unit_map::const_iterator leader = find_leader(single->units(), 1);
+	ASSERT_NE(leader, single->units().end());
+	const std::string original = leader->second.user_description();
+	config message;
+	config& turn = message.add_child("turn");
+	const int renames = 100000;
+	for(int i = 0; i < renames; ++i) {
+		config& command = turn.add_child("command");
+		command["sender_sides"] = "2";
+		config& rename = command.add_child("rename");
+		leader->first.write(rename);
+		rename["name"] = "Victim";
+	}
+	const std::size_t recorded = recorder.command_count();
+	std::deque<config> backlog;
+	// The first message leaves the node pools their free blocks (some MB); each one after it must
+	// cost nothing more. The message itself, parsed, is about 90 MB.
+	EXPECT_EQ(processor->process_network_data(message, 0, backlog, true), turn_processor::data_continue);
+	korvane::test::captured_log captured;
+	const std::size_t before = korvane::test::heap_in_use();
+	for(int k = 0; k < 3; ++k) {
+		EXPECT_EQ(processor->process_network_data(message, 0, backlog, true), turn_processor::data_continue);
+	}
+	const long long kept = static_cast<long long>(korvane::test::heap_in_use()) - static_cast<long long>(before);
+	EXPECT_LT(kept, 4ll << 20) << "bytes kept by three more messages";
+	EXPECT_EQ(recorder.command_count(), recorded);
+	EXPECT_EQ(find_leader(single->units(), 1)->second.user_description(), original);
+	const std::string logged = captured.str();
+	std::size_t lines = 0;
+	for(std::size_t at = logged.find("of a received turn"); at != std::string::npos;
+		at = logged.find("of a received turn", at + 1)) {
+		++lines;
+	}
+	EXPECT_EQ(lines, 3u) << logged.substr(0, 2000);
+	EXPECT_NE(logged.find("refused 100000 commands of a received turn: rename for side 1 sent out of turn by side 2"),
+		std::string::npos)
+		<< logged.substr(0, 2000);
+	EXPECT_LT(logged.size(), 3u * 600u) << "a short line a message";
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -277,11 +279,9 @@ TEST_F(interpreter_test, countdown_update_checks_the_side)
 {
 	EXPECT_FALSE(play_recorded(stream(cmd("[countdown_update]\nvalue=900\nteam=2\n[/countdown_update]\n")), 2));
 	EXPECT_EQ(board->teams[1].countdown_time(), 900);
-	// Only the side in turn sets its own clock.
-	const int first_clock = board->teams[0].countdown_time();
-	EXPECT_EQ(error_of(stream(cmd("[countdown_update]\nvalue=0\nteam=1\n[/countdown_update]\n")), 2),
-		"countdown update of side 1 during the turn of side 2\n");
-	EXPECT_EQ(board->teams[0].countdown_time(), first_clock);
+	// A record holds what was played: an update taken out of turn sets the clock it names.
+	EXPECT_FALSE(play_recorded(stream(cmd("[countdown_update]\nvalue=800\nteam=1\n[/countdown_update]\n")), 2));
+	EXPECT_EQ(board->teams[0].countdown_time(), 800);
 	for(const std::string team : {"0", "3", ""}) {
 		SCOPED_TRACE(team);
 		const std::string msg =
@@ -480,6 +480,20 @@ TEST_F(interpreter_test, unreachable_move_lists_every_reachable_hex)
 		"can get to: 5,5\nsrc cannot get to dst: 1 7 4,4 -> 8,8\n");
 }
 
+TEST_F(interpreter_test, an_unreachable_move_of_a_wide_reach_names_its_first_hexes_and_counts_the_rest)
+{
+	// Every reachable hex would make a message as long as the unit's reach.
+	board->units.find(map_location(3, 3))->second.set_movement(3);
+	const std::string msg = error_of(stream(move_cmd(4, 4, 8, 8)));
+	std::size_t named = 0;
+	for(std::size_t at = msg.find("can get to: "); at != std::string::npos; at = msg.find("can get to: ", at + 1)) {
+		++named;
+	}
+	EXPECT_EQ(named, 8u) << msg;
+	EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 10) << msg;
+	EXPECT_NE(msg.find(" more\nsrc cannot get to dst: 3 "), std::string::npos) << msg;
+}
+
 TEST_F(interpreter_test, move_captures_for_the_current_side_and_clears_goto)
 {
 	// Pell walks onto a village of side 2: it becomes side 1's and ends Pell's moves.
@@ -550,7 +564,7 @@ TEST_F(interpreter_test, a_received_turn_keeps_only_what_was_played_and_logs_its
 			cmd("[rename]\nx=7\ny=8\nname=Oskar\n[/rename]\n") + cmd("[end_turn]\n[/end_turn]\n"))));
 	const std::vector<std::string> lines = refusal_lines(captured.str());
 	ASSERT_EQ(lines.size(), 1u) << captured.str();
-	EXPECT_NE(lines[0].find("refused 5 commands of a received turn: move with a unit of side 1, played here; move "
+	EXPECT_NE(lines[0].find("refused 5 commands of a received turn: move for side 1 in the turn of side 2; move "
 							"after the end of its play; rename after the end of its play; and 2 more"),
 		std::string::npos)
 		<< lines[0];
@@ -560,6 +574,127 @@ TEST_F(interpreter_test, a_received_turn_keeps_only_what_was_played_and_logs_its
 	EXPECT_TRUE(play_recorded(own, 2));
 	EXPECT_EQ(recorder.command_count(), 2u);
 	EXPECT_TRUE(refusal_lines(captured.str()).size() == 1u);
+}
+
+/** A [command] sent out of turn by @a sides, as the server names them. */
+std::string out_of_turn(const std::string& sides, const std::string& body)
+{
+	return "[command]\nsender_sides=\"" + sides + "\"\n" + body + "[/command]\n";
+}
+
+TEST_F(interpreter_test, every_machine_takes_or_refuses_a_received_command_alike_by_its_senders_sides)
+{
+	// Side 2 is in turn. A sender's own machine never receives what it sends; every other one,
+	// whatever it plays, must judge each command alike: by the game and the sender's side.
+	const auto rename = [](int x, int y) {
+		return "[rename]\nx=" + std::to_string(x) + "\ny=" + std::to_string(y) + "\nname=Renamed\n[/rename]\n";
+	};
+	const auto label = [](const std::string& team) {
+		return "[label]\nx=3\ny=3\ntext=mark\nteam_name=\"" + team + "\"\n[/label]\n";
+	};
+	const auto countdown = [](int team) {
+		return "[countdown_update]\nvalue=777\nteam=" + std::to_string(team) + "\n[/countdown_update]\n";
+	};
+	const std::string select = "[fire_event]\nraise=select\n[source]\nx=7\ny=8\n[/source]\n[/fire_event]\n";
+	const std::string select_pell = "[fire_event]\nraise=select\n[source]\nx=4\ny=4\n[/source]\n[/fire_event]\n";
+	struct row
+	{
+		const char* name;
+		std::string commands;
+		std::size_t kept;
+		/** Sent by side 2 in its turn, else by side 1 out of turn: the machine of the sender never receives it. */
+		bool in_turn;
+	};
+	const std::string advance_osk =
+		out_of_turn("1", "[advance_unit]\nx=7\ny=8\n[/advance_unit]\n") + cmd("[choose]\nvalue=0\n[/choose]\n");
+	const row rows[] = {
+		{"side 1 renames its own unit out of turn", out_of_turn("1", rename(4, 4)), 1, false},
+		{"side 1 renames a unit of side 2 out of turn", out_of_turn("1", rename(7, 8)), 0, false},
+		{"a player without a side renames", out_of_turn("0", rename(4, 4)), 0, false},
+		{"side 1 advances a unit of side 2 out of turn", advance_osk, 0, false},
+		{"side 1 sets its own clock out of turn", out_of_turn("1", countdown(1)), 1, false},
+		{"side 1 sets the clock of side 2 out of turn", out_of_turn("1", countdown(2)), 0, false},
+		{"side 1 labels for its team", out_of_turn("1", label("north")), 1, false},
+		{"side 1 labels for everybody", out_of_turn("1", label("")), 1, false},
+		{"side 1 labels for the other team", out_of_turn("1", label("south")), 0, false},
+		{"side 1 clears the other team's labels",
+			out_of_turn("1", "[clear_labels]\nteam_name=south\n[/clear_labels]\n"), 0, false},
+		{"side 1 moves out of turn",
+			out_of_turn("1",
+				"[move]\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n[/destination]\n[/move]\n"),
+			0, false},
+		{"side 2 moves a unit of side 1 in its turn", move_cmd(4, 4, 5, 4), 0, true},
+		{"side 2 renames a unit of side 1 in its turn", cmd(rename(4, 4)), 0, true},
+		{"side 2 moves twice in one command",
+			"[command]\n[move]\n[source]\nx=7\ny=8\n[/source]\n[destination]\nx=7\ny=7\n[/destination]\n[/move]\n"
+			"[move]\n[source]\nx=7\ny=7\n[/source]\n[destination]\nx=7\ny=6\n[/destination]\n[/move]\n[/command]\n",
+			0, true},
+		{"side 2 selects its own unit", cmd(select), 1, true},
+		{"side 2 selects a unit of side 1", cmd(select_pell), 0, true},
+	};
+	struct machine
+	{
+		const char* name;
+		bool plays_side_1;
+		bool plays_side_2;
+	};
+	const machine machines[] = {{"side 1 played here", true, false}, {"nothing played here", false, false},
+		{"side 2 played here", false, true}};
+	for(const row& r : rows) {
+		SCOPED_TRACE(r.name);
+		std::string first_outcome;
+		for(const machine& m : machines) {
+			if(r.in_turn ? m.plays_side_2 : m.plays_side_1) {
+				continue;
+			}
+			SCOPED_TRACE(m.name);
+			SetUp();
+			display.labels.clear();
+			display.cleared.clear();
+			board->teams[0].set_controller(m.plays_side_1 ? team::team_info::HUMAN : team::team_info::NETWORK);
+			board->teams[1].set_controller(m.plays_side_2 ? team::team_info::HUMAN : team::team_info::NETWORK);
+			replay peer = stream(r.commands);
+			korvane::test::captured_log captured;
+			EXPECT_FALSE(play_network(peer));
+			EXPECT_EQ(peer.command_count(), r.kept);
+			EXPECT_EQ(refusal_lines(captured.str()).size(), r.kept == 0 ? 1u : 0u) << captured.str();
+			EXPECT_EQ(captured.str().find("during the turn of"), std::string::npos) << "no replay error";
+			std::ostringstream outcome;
+			for(const auto& u : board->units) {
+				outcome << u.first << " " << u.second.user_description() << " " << u.second.type_id() << "\n";
+			}
+			outcome << board->teams[0].countdown_time() << " " << board->teams[1].countdown_time() << " "
+					<< display.labels.size() << " " << display.cleared.size();
+			if(first_outcome.empty()) {
+				first_outcome = outcome.str();
+			}
+			EXPECT_EQ(outcome.str(), first_outcome);
+		}
+	}
+}
+
+TEST_F(interpreter_test, a_received_command_that_an_error_stops_leaves_the_record)
+{
+	// The record holds what was played: the rename before the error, not the move it stopped or
+	// what followed it, whether errors are thrown or ignored.
+	for(const bool ignored : {false, true}) {
+		SCOPED_TRACE(ignored ? "errors ignored" : "errors thrown");
+		SetUp();
+		ignore_errors_scope ignore(ignored);
+		replay peer = stream(cmd("[rename]\nx=7\ny=8\nname=Oskar\n[/rename]\n") + move_cmd(7, 8, 1, 9)
+							 + cmd("[rename]\nx=7\ny=8\nname=Later\n[/rename]\n") + cmd("[end_turn]\n[/end_turn]\n"));
+		if(ignored) {
+			play_network(peer);
+		} else {
+			EXPECT_THROW(play_network(peer), replay::error);
+		}
+		const std::string kept = korvane::test::kvl_string(peer.get_commands());
+		EXPECT_NE(kept.find("Oskar"), std::string::npos) << kept;
+		EXPECT_EQ(kept.find("[move]"), std::string::npos) << kept;
+		if(!ignored) {
+			EXPECT_EQ(peer.command_count(), 1u) << kept;
+		}
+	}
 }
 
 TEST_F(interpreter_test, a_received_shroud_update_clears_only_what_the_delayed_moves_of_its_turn_owe)
@@ -598,6 +733,15 @@ TEST_F(interpreter_test, a_received_shroud_update_clears_only_what_the_delayed_m
 		EXPECT_EQ(refusal_lines(captured.str()).size(), c.kept < sent ? 1u : 0u) << captured.str();
 		EXPECT_EQ(board->teams[1].fogged(beside), !c.uncovered);
 	}
+	// An end of turn clears what a delayed walk still owes, as the mover's game did before it.
+	board.reset();
+	board = std::make_unique<replay_board>(&display);
+	board->teams[1].set_fog(true);
+	replay owed = stream(delayed + cmd("[end_turn]\n[/end_turn]\n"));
+	EXPECT_TRUE(play_network(owed));
+	EXPECT_EQ(owed.command_count(), 2u);
+	EXPECT_FALSE(board->teams[1].fogged(beside));
+
 	// The game's own stream never holds such an update: it is an error there.
 	board.reset();
 	board = std::make_unique<replay_board>(&display);
@@ -632,7 +776,8 @@ TEST_F(interpreter_test, a_received_fire_event_raises_only_what_its_game_records
 		{"a menu item setting variables",
 			raise("menu item ford", 3, 5, "[set_variable]\nname=x\nvalue=1\n[/set_variable]\n"), false, ""},
 		{"a menu item offered there", raise("menu item ford", 3, 5), true, "|ford 3,5"},
-		{"the selection", raise("select", 3, 5), true, ""},
+		{"the selection of a unit of the side in turn", raise("select", 7, 8), true, ""},
+		{"the selection of a hex without one", raise("select", 3, 5), false, ""},
 	};
 	for(const row& c : rows) {
 		SCOPED_TRACE(c.name);

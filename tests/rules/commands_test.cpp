@@ -2,6 +2,7 @@
 
 #include "base/config.hpp"
 #include "base/game_config.hpp"
+#include "base/log.hpp"
 #include "map/astar.hpp"
 #include "map/map.hpp"
 #include "replay/random.hpp"
@@ -84,9 +85,16 @@ void relocate(crossing_board& b, const map_location& from, const map_location& t
 	b.units.insert(std::move(u));
 }
 
-void add_unit(crossing_board& b, const std::string& type, int side, const map_location& loc)
+/** What makes a unit hide everywhere until an enemy stands next to it. */
+const char* const hiding = "[status]\nhides=yes\n[/status]\n[modifications]\n[object]\n[effect]\n"
+						   "apply_to=new_ability\n[abilities]\n[hides]\nid=lurk\n[/hides]\n[/abilities]\n"
+						   "[/effect]\n[/object]\n[/modifications]\n";
+
+/** @a more: KVL text added to the unit's config (hiding, say). */
+void add_unit(crossing_board& b, const std::string& type, int side, const map_location& loc,
+	const std::string& more = std::string())
 {
-	config c;
+	config c = korvane::test::parse(more);
 	c["type"] = type;
 	c["side"] = std::to_string(side);
 	c["random_traits"] = "no";
@@ -223,16 +231,38 @@ const std::vector<hostile_turn> hostile_turns = {
 		"countdown update of side 1 during the turn of side 2\n"},
 };
 
+/** Calls @a play with errors thrown, then with errors ignored, the recorder and the last error emptied first. */
+template<typename F>
+void with_errors_thrown_and_ignored(F play)
+{
+	for(const bool ignore : {false, true}) {
+		SCOPED_TRACE(ignore ? "errors ignored" : "errors thrown");
+		korvane::test::switch_scope errors{game_config::ignore_replay_errors, ignore};
+		recorder.reset();
+		replay::last_error_text.clear();
+		play(ignore);
+	}
+	recorder.reset();
+}
+
+/** Plays side 2's turn @a peer, which holds a refused command: it throws, or with @a ignore the command is skipped. */
+void play_side_2(korvane::test::crossing_display& display, crossing_board& b, replay& peer, bool ignore)
+{
+	if(ignore) {
+		// The refused commands are skipped; the turn still ends.
+		EXPECT_TRUE(do_replay(&display, *b.map, b.data(), b.units, b.teams, 2, *b.status, b.state, &peer));
+	} else {
+		EXPECT_THROW(do_replay(&display, *b.map, b.data(), b.units, b.teams, 2, *b.status, b.state, &peer),
+			replay::error);
+	}
+}
+
 TEST(commands, hostile_peer_turns_are_refused_and_change_nothing)
 {
 	korvane::test::switch_scope checksums{game_config::checksum_debug, true};
 	for(const hostile_turn& c : hostile_turns) {
 		SCOPED_TRACE(c.name);
-		for(const bool ignore : {false, true}) {
-			SCOPED_TRACE(ignore ? "errors ignored" : "errors thrown");
-			korvane::test::switch_scope errors{game_config::ignore_replay_errors, ignore};
-			recorder.reset();
-			replay::last_error_text.clear();
+		with_errors_thrown_and_ignored([&c](bool ignore) {
 			korvane::test::crossing_display display;
 			crossing_board b(&display);
 			b.teams[0].set_countdown_time(90);
@@ -240,18 +270,11 @@ TEST(commands, hostile_peer_turns_are_refused_and_change_nothing)
 			c.prepare(b);
 			replay peer(korvane::test::parse(c.commands(b) + cmd("[end_turn]\n[/end_turn]\n")));
 			const std::string before = state_of(b);
-			if(ignore) {
-				// The refused commands are skipped; the turn still ends.
-				EXPECT_TRUE(do_replay(&display, *b.map, b.data(), b.units, b.teams, 2, *b.status, b.state, &peer));
-			} else {
-				EXPECT_THROW(do_replay(&display, *b.map, b.data(), b.units, b.teams, 2, *b.status, b.state, &peer),
-					replay::error);
-			}
+			play_side_2(display, b, peer, ignore);
 			EXPECT_EQ(replay::last_error_text.rfind(c.reason, 0), 0u) << replay::last_error_text;
 			EXPECT_EQ(state_of(b), before);
-		}
+		});
 	}
-	recorder.reset();
 }
 
 TEST(commands, live_play_checks_before_it_records)
@@ -369,9 +392,6 @@ TEST(commands, random_moves_along_a_players_route_replay_to_the_same_state)
 	// replayed shown and skipping, walks the same hexes: the same sightings,
 	// ambushes, captures, gold, fog and checksums.
 	std::mt19937 rng(20261228);
-	const char* const hiding = "[status]\nhides=yes\n[/status]\n[modifications]\n[object]\n[effect]\n"
-							   "apply_to=new_ability\n[abilities]\n[hides]\nid=lurk\n[/hides]\n[/abilities]\n"
-							   "[/effect]\n[/object]\n[/modifications]\n";
 	int moves = 0;
 	for(int round = 0; round < 150; ++round) {
 		SCOPED_TRACE("round " + std::to_string(round));
@@ -457,4 +477,125 @@ TEST(commands, random_moves_along_a_players_route_replay_to_the_same_state)
 	}
 	EXPECT_GT(moves, 300);
 	recorder.reset();
+}
+
+namespace {
+
+/** The route 9,9 to 9,6 of side 2's unit, 1-based as the stream writes it. */
+const std::vector<map_location> north_route = {hex(9, 9), hex(9, 8), hex(9, 7), hex(9, 6)};
+
+/** A hex next to 9,7, off the route and next to none of the hexes walked before it. */
+map_location beside_the_route()
+{
+	map_location around[6];
+	hex_neighbours(hex(9, 7), around);
+	for(const map_location& n : around) {
+		if(std::find(north_route.begin(), north_route.end(), n) == north_route.end() && !hexes_adjacent(n, hex(9, 9))
+			&& !hexes_adjacent(n, hex(9, 8))) {
+			return n;
+		}
+	}
+	ADD_FAILURE() << "no hex beside the route";
+	return map_location::null_location;
+}
+
+/** @a count values, alternately @a a and @a b. */
+std::string long_list(std::size_t count, const std::string& a, const std::string& b)
+{
+	std::string out;
+	for(std::size_t i = 0; i < count; ++i) {
+		out += (i == 0 ? "" : ",") + (i % 2 == 0 ? a : b);
+	}
+	return out;
+}
+
+struct hostile_route
+{
+	std::string name;
+	std::function<void(crossing_board&)> prepare;
+	/** The route's "x" and "y" from side 2's unit at 9,9 to @a to. */
+	std::function<std::pair<std::string, std::string>()> lists;
+	map_location to;
+	std::string reason;
+};
+
+// Routes a hostile peer may record for side 2's unit at 9,9 (4 moves): each
+// is one that no walk could have recorded.
+const std::vector<hostile_route> hostile_routes = {
+	{"non-adjacent", [](crossing_board&) {}, [] { return std::make_pair("9,9", "9,7"); }, hex(9, 7),
+		"the route of the move 9,9 -> 9,7 cannot be walked at 9,7\n"},
+	{"through an enemy", [](crossing_board& b) { add_unit(b, "Vell Drover", 1, hex(9, 8)); },
+		[] { return std::make_pair("9,9,9", "9,8,7"); }, hex(9, 7),
+		"the route of the move 9,9 -> 9,7 cannot be walked at 9,8\n"},
+	// Walked, it is ambushed next to the hidden unit.
+	{"through a hidden enemy", [](crossing_board& b) { add_unit(b, "Vell Drover", 1, hex(9, 7), hiding); },
+		[] { return std::make_pair("9,9,9,9", "9,8,7,6"); }, hex(9, 6),
+		"the route of the move 9,9 -> 9,6 cannot be walked at 9,7\n"},
+	{"past a hidden enemy", [](crossing_board& b) { add_unit(b, "Vell Drover", 1, beside_the_route(), hiding); },
+		[] { return std::make_pair("9,9,9,9", "9,8,7,6"); }, hex(9, 6),
+		"the route of the move 9,9 -> 9,6 cannot be walked at 9,6\n"},
+	// Under fog the enemy shows only once the walk has cleared the hexes around it.
+	{"on from a zone of control the walk uncovers",
+		[](crossing_board& b) {
+			b.teams[1].set_fog(true);
+			add_unit(b, "Vell Spearhand", 1, beside_the_route());
+			EXPECT_TRUE(b.teams[1].fogged(beside_the_route()));
+		},
+		[] { return std::make_pair("9,9,9,9", "9,8,7,6"); }, hex(9, 6),
+		"the route of the move 9,9 -> 9,6 cannot be walked at 9,6\n"},
+	{"too long", [](crossing_board& b) { b.units.find(hex(9, 9))->second.set_movement(1); },
+		[] { return std::make_pair("9,9,9,9", "9,8,7,6"); }, hex(9, 6),
+		"the route of the move 9,9 -> 9,6 cannot be walked at 9,"},
+	{"looped", [](crossing_board&) {}, [] { return std::make_pair("9,9,9,9,9", "9,8,9,8,7"); }, hex(9, 7),
+		"the route of the move 9,9 -> 9,7 cannot be walked at 9,9\n"},
+	{"with the wrong end", [](crossing_board&) {}, [] { return std::make_pair("9,9", "9,8"); }, hex(9, 7),
+		"the route of a move does not lead from its source to its destination: x=9,9 y=9,8\n"},
+	{"malformed", [](crossing_board&) {}, [] { return std::make_pair("9,9", "9,-7"); }, hex(9, 7),
+		"the route of a move is no list of hexes: x=9,9 y=9,-7\n"},
+	{"of a million hexes", [](crossing_board&) {},
+		[] { return std::make_pair(long_list(1000000, "9", "9"), long_list(1000000, "9", "8")); }, hex(9, 7),
+		"the route of a move holds more hexes than the map: x=9,9,9,9,9,9,... (1000000 values) "
+		"y=9,8,9,8,9,8,... (1000000 values)\n"},
+	{"of one value of four megabytes and a line break", [](crossing_board&) {},
+		[] { return std::make_pair("9\n" + std::string(4 << 20, '9'), std::string("9,7")); }, hex(9, 7),
+		"the route of a move is no list of hexes: x=9?" + std::string(38, '9') + "... (1 values) y=9,7\n"},
+};
+
+} // namespace
+
+TEST(commands, a_route_no_walk_could_have_recorded_is_refused_before_the_unit_leaves_its_hex)
+{
+	// Whatever the route holds, the unit stays, no "moveto" handler runs,
+	// no fog clears, and the refusal is one log line of the usual length.
+	config scenario = korvane::test::crossing_scenario();
+	config events;
+	read_kvl_string(events, walk_log);
+	scenario.append(events);
+	for(const hostile_route& c : hostile_routes) {
+		SCOPED_TRACE(c.name);
+		with_errors_thrown_and_ignored([&c, &scenario](bool ignore) {
+			korvane::test::crossing_display display;
+			crossing_board b(&display, scenario);
+			add_unit(b, "Ysk Husk", 2, hex(9, 9));
+			c.prepare(b);
+			const std::pair<std::string, std::string> lists = c.lists();
+			// The lists go in as read, whatever they hold.
+			config turn = korvane::test::parse(route_cmd(hex(9, 9), c.to, "0", "0") + cmd("[end_turn]\n[/end_turn]\n"));
+			config& move = *turn.child("command")->child("move");
+			move["x"] = lists.first;
+			move["y"] = lists.second;
+			replay peer(turn);
+			const std::string before = walked_state(b);
+			std::ostringstream log;
+			{
+				const lg::output_scope to(log);
+				play_side_2(display, b, peer, ignore);
+			}
+			EXPECT_EQ(replay::last_error_text.rfind(c.reason, 0), 0u) << replay::last_error_text.substr(0, 200);
+			EXPECT_EQ(walked_state(b), before);
+			const std::string logged = log.str();
+			EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged.substr(0, 500);
+			EXPECT_LT(logged.size(), 300u) << logged.substr(0, 500);
+		});
+	}
 }

@@ -209,6 +209,53 @@ TEST_F(game_relay_test, out_of_turn_commands_are_stripped_with_one_bounded_notic
 	EXPECT_EQ(dumps, static_cast<std::size_t>(game::max_recorded_notices));
 }
 
+TEST_F(game_relay_test, a_command_sent_out_of_turn_names_the_sides_of_its_sender)
+{
+	// The receivers cannot know who sent a command out of turn: the server names the sender's
+	// sides, whatever the sender wrote; the player in turn sends for the side in turn alone.
+	const auto rename = [](const std::string& named) {
+		return "[turn]\n[command]\n" + named
+			   + "[rename]\nname=\"Q\"\nx=\"1\"\ny=\"1\"\n[/rename]\n[/command]\n[/turn]\n";
+	};
+	const auto named_sides = [](const std::string& text) {
+		const config cfg = parse(text);
+		const config* turn = cfg.child("turn");
+		const config* command = turn == nullptr ? nullptr : turn->child("command");
+		return command == nullptr ? std::string("(no command)") : (*command)["sender_sides"].str();
+	};
+	struct row
+	{
+		const char* name;
+		connection from;
+		std::string named;
+		connection to;
+		std::string relayed;
+	};
+	const row rows[] = {
+		{"bob out of turn", bob, "", alice, "2"},
+		{"bob naming another side", bob, "sender_sides=\"1,3\"\n", carol, "2"},
+		{"alice in turn naming another side", alice, "sender_sides=\"3\"\n", bob, ""},
+	};
+	for(const row& r : rows) {
+		SCOPED_TRACE(r.name);
+		drain();
+		net.deliver(r.from, rename(r.named));
+		passes();
+		const strings to = got(r.to);
+		ASSERT_EQ(to.size(), 1u) << ::testing::PrintToString(to);
+		EXPECT_EQ(named_sides(to[0]), r.relayed) << to[0];
+	}
+
+	// A player of two sides: both are named.
+	send(alice, "[change_controller]\nplayer=\"bob\"\nside=\"3\"\n[/change_controller]\n");
+	drain();
+	net.deliver(bob, rename(""));
+	passes();
+	const strings to_carol = got(carol);
+	ASSERT_EQ(to_carol.size(), 1u) << ::testing::PrintToString(to_carol);
+	EXPECT_EQ(named_sides(to_carol[0]), "2,3") << to_carol[0];
+}
+
 TEST_F(game_relay_test, team_and_observer_chat_reach_only_their_audience)
 {
 	const std::size_t before = history();

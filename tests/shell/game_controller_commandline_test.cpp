@@ -40,11 +40,11 @@ struct built
 	std::string err;
 };
 
-built build(const std::vector<std::string>& args, unsigned seed = 1)
+built build(const std::vector<std::string>& args, unsigned seed = 1, bool windowless = false)
 {
 	std::srand(seed);
 	std::ostringstream err;
-	built b{build_commandline_level(args, game_cfg(), err), err.str()};
+	built b{build_commandline_level(args, game_cfg(), err, windowless), err.str()};
 	return b;
 }
 
@@ -82,6 +82,9 @@ TEST(commandline_level, refusals_and_missing_data_have_their_messages_and_codes)
 			"counted sides: 1\nCould not find any non-random faction for side 2\n"},
 		// The scenario is looked up before the later options' sides are resolved.
 		{{"--scenario=none", "--side1=Lost"}, 1, "counted sides: 1\nCould not find scenario 'none'\n"},
+		// An option without its value is refused, not taken as its default.
+		{{"--scenario="}, 2, "option '--scenario' needs a value\n"},
+		{{"--controller2= "}, 2, "option '--controller2' needs a value\n"},
 	};
 	for(const auto& c : cases) {
 		SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -123,6 +126,31 @@ TEST(commandline_level, defaults_counted_sides_and_side_zero)
 	EXPECT_EQ(side_values(b.level.level, "controller"), (std::vector<std::string>{"human", "human"}));
 	EXPECT_EQ(b.level.level["turns"], "12");
 	EXPECT_EQ(side_values(b.level.level, "id")[0], "Wardens");
+}
+
+TEST(commandline_level, without_a_window_a_side_for_a_person_is_refused_by_name_and_option)
+{
+	struct
+	{
+		std::vector<std::string> args;
+		int code;
+		std::string err;
+	} cases[] = {
+		{{}, 2,
+			"side 1 is played by a person, which needs a window: give --controller1=ai to make it a computer player\n"},
+		{{"--controller1=ai"}, 2,
+			"counted sides: 1\nside 2 is played by a person, which needs a window: give --controller2=ai to make it a "
+			"computer player\n"},
+		{{"--controller1=ai", "--controller2=ai"}, 0, "counted sides: 1\ncounted sides: 2\n"},
+		// A side that names no controller is the computer's.
+		{{"--scenario=duel", "--controller1=ai"}, 0, "counted sides: 1\n"},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(::testing::PrintToString(c.args));
+		const built b = build(c.args, 1, true);
+		EXPECT_EQ(b.level.code, c.code);
+		EXPECT_EQ(b.err, c.err);
+	}
 }
 
 TEST(commandline_level, the_built_level_is_the_golden_one)
@@ -169,7 +197,8 @@ TEST(commandline_level, a_refused_command_line_ends_the_program_with_its_code)
 	::setenv("SDL_VIDEODRIVER", "dummy", 1);
 	::setenv("SDL_AUDIODRIVER", "none", 1);
 	const korvane::test::switch_scope exit_at_end(game_config::exit_at_end, false);
-	for(const auto& [arg, code] : std::vector<std::pair<std::string, int>>{{"--side1x=a", 2}, {"--era=none", 1}}) {
+	for(const auto& [arg, code] :
+		std::vector<std::pair<std::string, int>>{{"--side1x=a", 2}, {"--era=none", 1}, {"--scenario=", 2}}) {
 		korvane::test::cerr_capture err;
 		korvane::test::controller_with_args gc({"--nosound", "--multiplayer", arg, "--exit-at-end"});
 		game_controller_access::game_config(*gc) = game_cfg();

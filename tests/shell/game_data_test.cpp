@@ -244,7 +244,7 @@ std::vector<catalogue_entry> read_catalogue(const std::filesystem::path& path)
 
 TEST(game_data, the_german_catalogue_covers_what_a_player_sees_first)
 {
-	// The title screen and its dialogs, the campaign, the multiplayer screens,
+	// The title screen and its dialogs, the campaign with its story, the multiplayer screens,
 	// the play screen's menus, buttons and sidebar, the help, and the dialogs
 	// of every game: recruit, attack, save, load, the end of a turn and of a
 	// scenario. A name ending in '/' stands for every file of that folder.
@@ -268,6 +268,8 @@ TEST(game_data, the_german_catalogue_covers_what_a_player_sees_first)
 				"src/preferences/dialogs/preferences_lists.cpp", "src/preferences/display/hotkeys_dialog.cpp",
 				"src/preferences/display/video_mode_dialog.cpp", "src/preferences/display/preferences_display.cpp",
 				"src/mapgen/"}},
+		// The map editor: its menus, palettes, dialogs and messages.
+		{"korvane-editor", {"src/editor/", "data/core/editor_groups.cfg", "data/core/themes/editor.cfg"}},
 	};
 	const auto listed = [](const std::vector<std::string>& names, const std::string& file) {
 		return std::any_of(names.begin(), names.end(), [&file](const std::string& n) {
@@ -328,7 +330,12 @@ TEST(game_data, the_german_catalogue_covers_what_a_player_sees_first)
 				informal_texts += "\"" + german[e.msgid] + "\"\n";
 			}
 		}
-		EXPECT_GT(checked, 100u) << domain;
+		// The editor's domain is small: every one of its texts is the editor's own.
+		if(domain == "korvane-editor") {
+			EXPECT_EQ(checked, templ.size()) << domain;
+		} else {
+			EXPECT_GT(checked, 100u) << domain;
+		}
 		EXPECT_TRUE(untranslated.empty()) << domain << ":\n" << untranslated;
 		EXPECT_TRUE(informal_texts.empty()) << domain << ":\n" << informal_texts;
 	}

@@ -342,4 +342,24 @@ TEST_F(textbox_test, after_any_number_of_focus_changes_only_the_focused_box_draw
 	EXPECT_EQ(name.text(), "xx");
 }
 
+TEST_F(textbox_test, a_list_clicked_beside_the_box_leaves_the_caret_where_typing_goes)
+{
+	// The Create Game screen: the game's name above a list of maps that keeps only the arrows.
+	surface screen = video.get_surface();
+	SDL_FillRect(screen.get(), nullptr, 0);
+	gui::textbox name(video, 200, "");
+	name.set_location(10, 10);
+	gui::menu maps(video, {"Freelands", "River Ford", "Cave Passage"}, false, 200, 300);
+	maps.set_location(10, 60);
+	name.set_focus(true);
+	pump({});
+	ASSERT_GE(caret_column(name), 0);
+	click(20, maps.location().y + 5);
+	pump({});
+	EXPECT_GE(caret_column(name), 0) << "a letter still goes into the box";
+	pump({typed(SDLK_x, 'x')});
+	EXPECT_EQ(name.text(), "x");
+	EXPECT_GE(caret_column(name), 0);
+}
+
 } // namespace

@@ -46,6 +46,15 @@
 //                          far corner of the east
 //     --faction <n>        setup-join: the faction chosen, 0-based (default 0)
 //     --observer <name>    setup-host: an observer to wait for before the start
+//     --third <player>     host: a third side, "south" in the north-east corner with a veteran
+//                          Brenn ready to advance, for that player, waited for too; its turns end
+//                          as they begin
+//     --side <n>           join: the side played here (default 2)
+//     --meddle             host, --third: in side 2's turn 1 sends out of turn what side 1 may not
+//                          do for side 3 (a rename and the advancement of Brenn, its clock, a label
+//                          for its team and the clearing of its team's labels, each in a [turn] of
+//                          its own) and one message of 100,000 renames of side 2's leader; in its
+//                          own turn 2 a move of side 2's leader
 //     --hostile            host: besides playing, sends what a peer may not do for side 2 (each
 //                          command for it in its own turn 2 and out of turn in side 2's turn 1,
 //                          and server notices beside a [turn]), and does in side 2's turn 1 what a
@@ -161,6 +170,9 @@ struct options
 	int faction = 0;
 	std::string observer;
 	bool hostile = false;
+	std::string third;
+	int side = 2;
+	bool meddle = false;
 };
 
 std::ofstream* sent_log = nullptr;
@@ -240,6 +252,22 @@ config game_level(const options& o)
 	(*sides[0])["current_player"] = o.player;
 	(*sides[1])["controller"] = "network";
 	(*sides[1])["current_player"] = o.wait.empty() ? std::string("Morwe") : o.wait.front();
+	if(!o.third.empty()) {
+		config south = *sides[1];
+		south["side"] = "3";
+		south["team_name"] = "south";
+		south["user_team_name"] = "South";
+		south["type"] = "Ysk Husk";
+		south["description"] = "Bram";
+		south["user_description"] = "Bram";
+		south["current_player"] = o.third;
+		south["colour"] = "3";
+		south["x"] = "12";
+		south["y"] = "1";
+		south.add_child("unit", korvane::test::parse("type=\"Vell Drover\"\ndescription=Brenn\nx=11\ny=1\n"
+													 "experience=20\nrandom_traits=no\n"));
+		level.add_child("side", south);
+	}
 	if(o.hostile) {
 		// A veteran in the far corner, ready to advance.
 		sides[0]->add_child("unit", korvane::test::parse("type=\"Vell Drover\"\ndescription=Hadra\nx=1\ny=10\n"
@@ -446,6 +474,32 @@ void send_hostile(const map_location& victim, bool in_turn)
 	}
 }
 
+/**
+ * --meddle: what side 1 may not do out of turn for side 3, whose veteran
+ * Brenn stands at @a veteran, each in a [turn] of its own; and one message of
+ * 100,000 renames of side 2's leader at @a victim.
+ */
+void send_meddling(const map_location& veteran, const map_location& victim)
+{
+	const std::vector<std::string> commands = {
+		command("rename", xy(veteran) + "name=Meddled\n"),
+		command("advance_unit", xy(veteran)) + command("choose", "value=0\n"),
+		command("countdown_update", "team=3\nvalue=1\n"),
+		command("label", "x=7\ny=5\ntext=meddled\nteam_name=south\n"),
+		command("clear_labels", "team_name=south\n"),
+	};
+	for(const std::string& c : commands) {
+		send_unrecorded("[turn]\n" + c + "[/turn]\n");
+	}
+	const std::string rename = command("rename", xy(victim) + "name=Victim\n");
+	std::string renames = "[turn]\n";
+	renames.reserve(rename.size() * 100000 + 16);
+	for(int i = 0; i < 100000; ++i) {
+		renames += rename;
+	}
+	send_unrecorded(renames + "[/turn]\n");
+}
+
 /** The controller of this player: human turns from the script, one action per frame step. */
 class peer_controller : public playmp_controller
 {
@@ -484,7 +538,10 @@ public:
 		input_.actions.push_back([this, turn, side] {
 			// The ford's questions are not drawn: each is answered with its first choice.
 			const update_lock no_dialogs(gui().video());
-			driver_->play_script(static_cast<int>(turn), static_cast<int>(side));
+			// The third side only ends its turns.
+			if(side != 3) {
+				driver_->play_script(static_cast<int>(turn), static_cast<int>(side));
+			}
 			if(side == 2 && turn == 1) {
 				korvane::test::say(2, "east is awake");
 			}
@@ -497,6 +554,13 @@ public:
 		if(options_.hostile && turn == 2) {
 			send_hostile(find_leader(units_, 2)->first, true);
 			rename_after_end = &units_;
+		}
+		if(options_.meddle && turn == 2) {
+			const map_location victim = find_leader(units_, 2)->first;
+			send_unrecorded("[turn]\n"
+							+ command("move", "[source]\n" + xy(victim) + "[/source]\n[destination]\n"
+												  + xy(map_location(victim.x, victim.y + 1)) + "[/destination]\n")
+							+ "[/turn]\n");
 		}
 		try {
 			playmp_controller::play_human_turn();
@@ -520,6 +584,13 @@ public:
 		if(options_.hostile && status_.turn() == 1) {
 			send_hostile(find_leader(units_, 2)->first, false);
 			act_out_of_turn();
+		}
+		if(options_.meddle && status_.turn() == 1 && player_number_ == 2) {
+			for(const auto& u : units_) {
+				if(u.second.description() == "Brenn") {
+					send_meddling(u.first, find_leader(units_, 2)->first);
+				}
+			}
 		}
 		playmp_controller::play_network_turn();
 	}
@@ -689,6 +760,9 @@ int run(const options& o)
 	if(o.mode == game_entry::role::host) {
 		entry.level = game_level(o);
 		entry.players = o.wait.empty() ? std::vector<std::string>{"Morwe"} : o.wait;
+		if(!o.third.empty()) {
+			entry.players.push_back(o.third);
+		}
 	}
 	korvane::test::entered_game game = korvane::test::enter_game(c, entry);
 	std::cout << "entered the game as " << o.player << "\n" << std::flush;
@@ -728,8 +802,8 @@ int run(const options& o)
 	}
 	const config::child_list& sides = level.get_children("side");
 	for(std::size_t i = 0; i < sides.size(); ++i) {
-		const bool mine =
-			(o.mode == game_entry::role::host && i == 0) || (o.mode == game_entry::role::player && i == 1);
+		const bool mine = (o.mode == game_entry::role::host && i == 0)
+						  || (o.mode == game_entry::role::player && i + 1 == static_cast<std::size_t>(o.side));
 		(*sides[i])["controller"] = mine ? "human" : "network";
 	}
 	playmp_controller::set_last_replay_turn(o.skip_to);
@@ -973,7 +1047,8 @@ int usage()
 	std::cerr << "usage: headless_peer replay <save file> <output directory>\n"
 				 "       headless_peer host|join|observe|setup-host|setup-join <port> <player> <output directory> "
 				 "[--wait <player>] [--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end] [--chain] "
-				 "[--next-name <name>] [--cancel-next] [--faction <n>] [--observer <name>] [--hostile]\n";
+				 "[--next-name <name>] [--cancel-next] [--faction <n>] [--observer <name>] [--hostile]\n"
+				 "       [--third <player>] [--side <n>] [--meddle]\n";
 	return 2;
 }
 
@@ -1044,6 +1119,12 @@ int main(int argc, char** argv)
 			o.observer = argv[++i];
 		} else if(arg == "--hostile") {
 			o.hostile = true;
+		} else if(arg == "--third" && has_value) {
+			o.third = argv[++i];
+		} else if(arg == "--side" && has_value) {
+			o.side = std::atoi(argv[++i]);
+		} else if(arg == "--meddle") {
+			o.meddle = true;
 		} else {
 			return usage();
 		}
