@@ -61,6 +61,7 @@ int main()
 			met = search < 0.020 && ratio >= 10.0;
 		}
 	}
-	std::printf("six attackers: %s (under 20 ms and 10x faster than brute force)\n", met ? "met" : "NOT met");
-	return 0;
+	bench::targets gate;
+	gate.check(met, "six attackers under 20 ms and 10x faster than brute force");
+	return gate.status();
 }

@@ -52,6 +52,8 @@ double village_phase_ms()
 
 int main()
 {
+	bench::targets gate;
+	double slowest_game = 0, slowest_turn = 0;
 	const config river = korvane::test::data_multiplayer_scenario("2p_river_ford.cfg");
 	std::printf("default AI against itself on 2p_river_ford, at most 20 turns\n");
 	std::printf("%6s %10s %6s %10s %14s %14s\n", "seed", "game ms", "turns", "commands", "side turn mean",
@@ -66,7 +68,11 @@ int main()
 		const double max = turns.empty() ? 0.0 : *std::max_element(turns.begin(), turns.end());
 		std::printf("%6u %10.1f %6d %10zu %14.2f %14.2f\n", seed, ms, g.turns,
 			g.commands.get_children("command").size(), mean, max);
+		slowest_game = std::max(slowest_game, ms);
+		slowest_turn = std::max(slowest_turn, max);
 	}
+	gate.check(slowest_game < 10000, "each game under 10 s");
+	gate.check(slowest_turn <= 1000, "no side turn above 1 s");
 
 	double phase = 1e9;
 	for(int i = 0; i < 20; ++i) {
@@ -89,5 +95,7 @@ int main()
 	std::printf("\nvillages: best of 20, ms\n");
 	std::printf("%22s %22s %12s\n", "phase, 8 units/villages", "dispatch, full search", "dispatched");
 	std::printf("%22.3f %22.3f %12zu\n", phase, t_dispatch * 1e3, dispatched);
-	return 0;
+	gate.check(phase < 50, "village phase under 50 ms");
+	gate.check(t_dispatch * 1e3 < 50, "dispatch under 50 ms");
+	return gate.status();
 }

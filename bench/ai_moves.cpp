@@ -92,6 +92,8 @@ int main()
 	std::printf("%10s %10s %10s %10s %7s\n", "move maps", "pairs", "paths", "hexes", "ratio");
 	std::printf("%10.3f %10zu %10.3f %10zu %7.2f%s\n", c.best_a() * 1e3, pairs, c.best_b() * 1e3, hexes, c.ratio(),
 		c.ratio() > 1.3 ? " MISSED (at most 1.30)" : "");
+	bench::targets gate;
+	gate.check(c.ratio() <= 1.3, "move maps at most 1.3x the paths");
 
 	const config river = korvane::test::data_multiplayer_scenario("2p_river_ford.cfg");
 	std::size_t commands = 0;
@@ -104,5 +106,5 @@ int main()
 	std::printf("\nsample_ai against itself on 2p_river_ford, at most 20 turns; best of 5, ms\n");
 	std::printf("%10s %10s %10s\n", "game", "turns", "commands");
 	std::printf("%10.3f %10d %10zu\n", t_game * 1e3, turns, commands);
-	return 0;
+	return gate.status();
 }

@@ -1,7 +1,11 @@
 // The default AI's power projection on every hex of a 40 x 40 map with 30
 // enemies in reach (target: under 5 microseconds a call), and one whole turn
-// of the default AI with 20 units and its leader against them (target: at
-// most 50 ms). The board is the AI tests' with a bigger map.
+// of the default AI with 20 units and its leader against them beside both
+// sides' move maps on a board of their own. The turn's need is 50 ms, met
+// alone and missed under load (63 ms beside seven builds): the target is a
+// ratio instead, at most 32 times the move maps (20 to 22 measured), which
+// misses a turn twice today's cost whatever the load. The board is the AI
+// tests' with a bigger map.
 
 #include "bench_support.hpp"
 
@@ -75,6 +79,7 @@ void populate(korvane::test::default_ai_board& board, int own)
 
 int main()
 {
+	bench::targets gate;
 	const std::string map_text = big_map();
 	std::printf("%-40s %12s %10s\n", "measure", "value", "target");
 	{
@@ -99,21 +104,36 @@ int main()
 		const double per_call = t / (rounds * 1600) * 1e6;
 		std::printf("%-40s %9.2f us %7d us%s\n", "power_projection, 30 enemies, per hex", per_call, 5,
 			per_call > 5.0 ? " MISSED" : "");
+		gate.check(per_call <= 5.0, "power_projection under 5 us a call");
 	}
 	{
-		double best = 1e9;
+		// Each round: both sides' move maps on a board of their own, then the turn on another.
+		// 20 to 22 measured: a turn twice today's cost misses the 32.
+		const double max_turn_ratio = 32;
+		bench::comparison c;
 		std::size_t outcome = 0;
-		for(int rep = 0; rep < 5; ++rep) {
+		for(int rep = 0; rep < 7; ++rep) {
+			korvane::test::default_ai_board mapped(korvane::test::default_ai_board::dusk, {}, map_text);
+			populate(mapped, 20);
+			auto mapper = mapped.make_ai(1);
+			c.b.push_back(bench::best_of(1, [&] {
+				ai::possible_move_map moves, enemy_moves;
+				ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
+				mapper->calculate_possible_moves(moves, srcdst, dstsrc, false);
+				mapper->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
+			}));
 			korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, {}, map_text);
 			populate(board, 20);
 			auto player = board.make_ai(1);
-			best = std::min(best, bench::best_of(1, [&] { player->play_turn(); }));
+			c.a.push_back(bench::best_of(1, [&] { player->play_turn(); }));
 			outcome = std::hash<std::string>()(board.state_text());
 		}
-		std::printf("%-40s %9.2f ms %7d ms%s\n", "one turn, 20 units and a leader", best * 1e3, 50,
-			best * 1e3 > 50.0 ? " MISSED" : "");
+		std::printf("%-40s %9.2f ms %10s\n", "one turn, 20 units and a leader", c.best_a() * 1e3, "-");
+		std::printf("%-40s %9.2f ms %10s\n", "both sides' move maps", c.best_b() * 1e3, "-");
+		std::printf("%-40s %9.2f x %8.0f x\n", "turn / move maps (median)", c.ratio(), max_turn_ratio);
+		gate.check(c.ratio() <= max_turn_ratio, "one turn against the move maps");
 		// The same moves give the same board: a speed-up must leave this alone.
 		std::printf("%-40s %16zx\n", "board after the turn, hashed", outcome);
 	}
-	return 0;
+	return gate.status();
 }

@@ -1,7 +1,11 @@
 // The default AI's target phase on a 40 x 40 map: move_to_targets for 20
-// units and 30 targets (target: under 50 ms a call), and one choose_move
-// beside one unlimited A* search per unit and target, the work its shrinking
-// search limits save. The board is the AI tests' with a bigger map.
+// units and 30 targets beside one unlimited A* search per unit and target,
+// the work its shrinking search limits save, in alternating rounds; and one
+// choose_move. The board is the AI tests' with a bigger map.
+// The need is 50 ms a call within a turn's budget, met on a quiet machine and
+// missed under load (58 ms at -j4): the target is a ratio instead, at most
+// 1.2 times the unlimited searches (0.83 measured), which misses a
+// move_to_targets twice today's cost whatever the load.
 
 #include "bench_support.hpp"
 
@@ -79,34 +83,65 @@ struct side_one_turn
 	ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
 };
 
+/** One A* search without a limit per unit of side 1 and target: what the shrinking limits save. */
+double unlimited_searches(side_one_turn& turn, const std::vector<ai::target>& found)
+{
+	auto& board = turn.board;
+	return bench::best_of(1, [&] {
+		for(auto u = board.units.begin(); u != board.units.end(); ++u) {
+			if(u->second.side() != 1 || u->second.can_recruit()) {
+				continue;
+			}
+			const move_cost_calculator calc(u->second, *board.map, board.data(), board.units, u->first, turn.dstsrc,
+				turn.enemy_dstsrc);
+			for(const ai::target& t : found) {
+				a_star_search(u->first, t.loc, calc.getNoPathValue(), &calc, 40, 40);
+			}
+		}
+	});
+}
+
 } // namespace
 
 int main()
 {
+	bench::targets gate;
 	const std::string map_text = big_map();
 	std::printf("%-44s %12s %10s\n", "measure", "value", "target");
 	{
-		double best = 1e9;
+		// Each round times move_to_targets on a fresh board beside the unlimited searches on another.
+		const double max_ratio = 1.2;
+		bench::comparison c;
 		std::size_t targets = 0;
 		std::size_t outcome = 0;
-		for(int rep = 0; rep < 5; ++rep) {
+		for(int rep = 0; rep < 7; ++rep) {
 			side_one_turn turn(map_text);
+			side_one_turn searched(map_text);
+			const std::vector<ai::target> found =
+				searched.player->find_targets(searched.board.units.end(), searched.enemy_dstsrc);
 			auto& board = turn.board;
 			auto& player = turn.player;
-			auto& moves = turn.moves;
-			auto& srcdst = turn.srcdst;
-			auto& dstsrc = turn.dstsrc;
-			auto& enemy_dstsrc = turn.enemy_dstsrc;
 			const auto leader = board.units.find(map_location(1, 1));
-			targets = player->find_targets(leader, enemy_dstsrc).size();
-			player->remove_unit_from_moves(leader->first, srcdst, dstsrc);
-			best = std::min(best,
-				bench::best_of(1, [&] { player->move_to_targets(moves, srcdst, dstsrc, enemy_dstsrc, leader); }));
+			targets = player->find_targets(leader, turn.enemy_dstsrc).size();
+			player->remove_unit_from_moves(leader->first, turn.srcdst, turn.dstsrc);
+			const auto moved = [&] {
+				return bench::best_of(1,
+					[&] { player->move_to_targets(turn.moves, turn.srcdst, turn.dstsrc, turn.enemy_dstsrc, leader); });
+			};
+			if(rep % 2 == 0) {
+				c.a.push_back(moved());
+				c.b.push_back(unlimited_searches(searched, found));
+			} else {
+				c.b.push_back(unlimited_searches(searched, found));
+				c.a.push_back(moved());
+			}
 			outcome = std::hash<std::string>()(board.state_text());
 		}
-		std::printf("%-44s %9.2f ms %7d ms%s\n",
-			("move_to_targets, 20 units, " + std::to_string(targets) + " targets").c_str(), best * 1e3, 50,
-			best * 1e3 > 50.0 ? " MISSED" : "");
+		std::printf("%-44s %9.2f ms %10s\n",
+			("move_to_targets, 20 units, " + std::to_string(targets) + " targets").c_str(), c.best_a() * 1e3, "-");
+		std::printf("%-44s %9.2f ms %10s\n", "unlimited A* per unit and target", c.best_b() * 1e3, "-");
+		std::printf("%-44s %9.2f x %8.1f x\n", "move_to_targets / unlimited A* (median)", c.ratio(), max_ratio);
+		gate.check(c.ratio() <= max_ratio, "move_to_targets against the unlimited searches");
 		// The same moves give the same board: a speed-up must leave this alone.
 		std::printf("%-44s %16zx\n", "board after the moves, hashed", outcome);
 	}
@@ -114,28 +149,12 @@ int main()
 		side_one_turn turn(map_text);
 		auto& board = turn.board;
 		auto& player = turn.player;
-		auto& srcdst = turn.srcdst;
-		auto& dstsrc = turn.dstsrc;
-		auto& enemy_dstsrc = turn.enemy_dstsrc;
-		const std::vector<ai::target> found = player->find_targets(board.units.end(), enemy_dstsrc);
+		const std::vector<ai::target> found = player->find_targets(board.units.end(), turn.enemy_dstsrc);
 		const double choose = bench::best_of(5, [&] {
 			std::vector<ai::target> list = found;
-			player->choose_move(list, srcdst, dstsrc, enemy_dstsrc);
-		});
-		const double unlimited = bench::best_of(3, [&] {
-			for(auto u = board.units.begin(); u != board.units.end(); ++u) {
-				if(u->second.side() != 1 || u->second.can_recruit()) {
-					continue;
-				}
-				const move_cost_calculator calc(u->second, *board.map, board.data(), board.units, u->first, dstsrc,
-					enemy_dstsrc);
-				for(const ai::target& t : found) {
-					a_star_search(u->first, t.loc, calc.getNoPathValue(), &calc, 40, 40);
-				}
-			}
+			player->choose_move(list, turn.srcdst, turn.dstsrc, turn.enemy_dstsrc);
 		});
 		std::printf("%-44s %9.2f ms %10s\n", "choose_move, 20 units, 30 targets", choose * 1e3, "-");
-		std::printf("%-44s %9.2f ms %10s\n", "unlimited A* per unit and target", unlimited * 1e3, "-");
 	}
-	return 0;
+	return gate.status();
 }

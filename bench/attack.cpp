@@ -31,6 +31,7 @@ volatile int keep;
 
 int main()
 {
+	bench::targets gate;
 	const bench_case cases[] = {
 		{"2 blows each", "Orrin Warden", "Orrin Warden", 0, 0},
 		{"3 blows each", "Orrin Warden", "Orrin Warden", 1, 1},
@@ -71,7 +72,8 @@ int main()
 		const double per_second = 1.0 / attack_time;
 		std::printf("%-22s %14.0f %18.0f %7.0fx %8d%s\n", c.name, per_second, 1.0 / loop_time, attack_time / loop_time,
 			5000, per_second < 5000 ? " MISSED" : "");
+		gate.check(per_second >= 5000, "at least 5000 fights a second");
 	}
 	statistics_clear();
-	return 0;
+	return gate.status();
 }

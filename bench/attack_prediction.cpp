@@ -46,6 +46,7 @@ struct bench_case
 
 int main()
 {
+	bench::targets gate;
 	bench_case cases[] = {
 		{"one round, kills", side(18, 42, 3, 7, 60), side(20, 45, 2, 11, 50), 50.0},
 		{"one round, nobody dies", side(48, 48, 2, 5, 60), side(52, 52, 3, 4, 50), 50.0},
@@ -77,6 +78,9 @@ int main()
 		const std::string target = c.target > 0 ? std::to_string(static_cast<int>(c.target)) + "x" : "-";
 		std::printf("%-24s %14.2f %16.1f %9.0fx %8s%s\n", c.name, predicted * 1e6, drawn * 1e6, ratio, target.c_str(),
 			c.target > 0 && ratio < c.target ? " MISSED" : "");
+		if(c.target > 0) {
+			gate.check(ratio >= c.target, c.name);
+		}
 		keep = sink;
 	}
 
@@ -98,5 +102,6 @@ int main()
 	std::printf("\nbattle_context choosing among 3 x 3 weapons: %.1f us (target 200 us)%s; chose %d against %d\n",
 		built * 1e6, built * 1e6 > 200 ? " MISSED" : "", chosen.get_attacker_stats().attack_num,
 		chosen.get_defender_stats().attack_num);
-	return 0;
+	gate.check(built * 1e6 <= 200, "battle_context under 200 us");
+	return gate.status();
 }

@@ -110,6 +110,27 @@ comparison alternate(int rounds, const A& a, const B& b)
 	return c;
 }
 
+/**
+ * The targets a benchmark prints, each deciding its exit status: check()
+ * prints whether one was met and counts a miss; status() is the program's
+ * exit status, 1 once a target was missed.
+ */
+class targets
+{
+public:
+	/** Prints "  target <what>: met" or "... MISSED"; returns @a met. */
+	bool check(bool met, const char* what)
+	{
+		std::printf("  target %s: %s\n", what, met ? "met" : "MISSED");
+		missed_ += met ? 0 : 1;
+		return met;
+	}
+	int status() const { return missed_ == 0 ? 0 : 1; }
+
+private:
+	int missed_ = 0;
+};
+
 /** The source tree's data directory, preprocessed and parsed. */
 inline config read_game_data()
 {

@@ -76,5 +76,9 @@ int main()
 		c.best_a() < 0.010 ? "met" : "MISSED");
 	std::printf("without a screen: %.3f ns a step (target under 2 ns: %s)\n", per_step_ns,
 		per_step_ns < 2.0 ? "met" : "MISSED");
-	return 0;
+	bench::targets gate;
+	gate.check(speedup >= 50, "at least 50x cheaper");
+	gate.check(c.best_a() < 0.010, "under 10 ms");
+	gate.check(per_step_ns < 2.0, "under 2 ns a step without a screen");
+	return gate.status();
 }

@@ -31,6 +31,7 @@
 
 int main()
 {
+	bench::targets gate;
 	{
 		bench::screen_1024 screen;
 		const config game_cfg = bench::read_game_data();
@@ -114,6 +115,9 @@ int main()
 		std::printf("bare route search %8.3f ms (best)\n", hover.best_b() * 1e3);
 		std::printf("ratio             %8.2f x (median of rounds), target at most 2x\n", hover.ratio());
 		std::printf("within the hex    %8.3f us (best), target under 50 us\n", same_hex * 1e6);
+		gate.check(hover.best_a() < 0.002, "into a new hex under 2 ms");
+		gate.check(hover.ratio() <= 2.0, "at most 2x the bare route search");
+		gate.check(same_hex < 50e-6, "within the hex under 50 us");
 	}
-	return 0;
+	return gate.status();
 }

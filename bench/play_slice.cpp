@@ -29,6 +29,7 @@
 
 int main()
 {
+	bench::targets gate;
 	{
 		bench::screen_1024 screen;
 		const config game_cfg = bench::read_game_data();
@@ -56,6 +57,7 @@ int main()
 		std::printf("frame step   %8.3f ms (best)\n", idle.best_a() * 1e3);
 		std::printf("draw alone   %8.3f ms (best)\n", idle.best_b() * 1e3);
 		std::printf("overhead     %+7.1f %% (median of rounds), target at most +20 %%\n", (idle.ratio() - 1.0) * 100);
+		gate.check(idle.ratio() <= 1.2, "frame step at most +20 %");
 	}
-	return 0;
+	return gate.status();
 }

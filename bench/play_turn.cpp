@@ -59,6 +59,7 @@ double seconds_since(std::chrono::steady_clock::time_point t)
 
 int main()
 {
+	bench::targets gate;
 	const config game_cfg = bench::read_game_data();
 	game_config::load_config(game_cfg.child("game_config"));
 	game_data data;
@@ -148,7 +149,8 @@ int main()
 		std::printf("turn driver  %8.3f ms per turn (best)\n", timed.best_b() * 1e3);
 		std::printf("ratio        %8.3f (median of rounds), overhead %+6.1f %%, target at most +20 %%\n", timed.ratio(),
 			(timed.ratio() - 1.0) * 100);
+		gate.check(timed.ratio() <= 1.2, "play loop at most +20 %");
 	}
 	SDL_Quit();
-	return 0;
+	return gate.status();
 }

@@ -117,5 +117,7 @@ int main()
 	std::printf(" (seconds)\n");
 	std::printf("  live play        %.3f\n", live);
 	std::printf("  skipping replay  %.3f  ratio %.2fx (target 1.20x)\n", replayed, replayed / live);
-	return same ? 0 : 1;
+	bench::targets gate;
+	gate.check(replayed / live <= 1.2, "skipping replay at most 1.20x live play");
+	return same ? gate.status() : 1;
 }

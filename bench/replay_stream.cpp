@@ -153,6 +153,7 @@ double read_back(replay& stream, int reps, long long& numbers_read)
 
 int main()
 {
+	bench::targets gate;
 	fresh_random_scope numbers(fresh);
 	const int reps = 5;
 	// The stream to read back is recorded first, into memory no other tree has
@@ -182,6 +183,7 @@ int main()
 	});
 	std::printf("read back %lld numbers: %.2f million/s (target >= 5); std::vector<int>: %.1f million/s\n",
 		numbers_read, numbers_read / t_read / 1e6, numbers_read / t_vector / 1e6);
+	gate.check(numbers_read / t_read >= 5e6, "read back at least 5 million a second");
 
 	const double t_record = bench::best_of(reps, [] {
 		replay r;
@@ -205,6 +207,7 @@ int main()
 	});
 	std::printf("record %d commands, %d draws each: %.2f ms; plain config calls: %.2f ms; ratio %.2f (target <= 1.5)\n",
 		command_count, draws, t_record * 1e3, t_plain * 1e3, t_record / t_plain);
+	gate.check(t_record / t_plain <= 1.5, "recording at most 1.5x plain config calls");
 
 	{
 		replay churned;
@@ -236,5 +239,6 @@ int main()
 	}
 	std::printf("undo at the end of %zu commands: %.4f ms mean, %.4f ms worst (target < 0.1 ms)\n",
 		stream.command_count(), total / undos * 1e3, worst * 1e3);
-	return 0;
+	gate.check(total / undos < 1e-4, "undo under 0.1 ms (mean)");
+	return gate.status();
 }

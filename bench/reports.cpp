@@ -60,6 +60,7 @@ void add_enemies(sidebar_board& b)
 
 int main()
 {
+	bench::targets gate;
 	{
 		bench::screen_1024 screen;
 		CVideo& video = screen.video;
@@ -123,6 +124,8 @@ int main()
 		});
 		std::printf("all 32 kinds generated %8.1f us (best), target under 1000 us\n", generate * 1e6);
 		std::printf("(check: %zu)\n", elements);
+		gate.check(1.0 / sidebar.ratio() >= 20.0, "unchanged sidebar 20x cheaper");
+		gate.check(generate < 0.001, "all kinds under 1000 us");
 	}
-	return 0;
+	return gate.status();
 }

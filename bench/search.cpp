@@ -36,6 +36,7 @@ bool contains(const std::string& text, const std::string& part)
 
 int main()
 {
+	bench::targets gate;
 	{
 		bench::screen_1024 screen;
 		const config game_cfg = bench::read_game_data();
@@ -108,6 +109,8 @@ int main()
 		std::printf("search            %8.3f ms (best), target under 10 ms\n", search.best_a() * 1e3);
 		std::printf("bare loop         %8.3f ms (best)\n", search.best_b() * 1e3);
 		std::printf("ratio             %8.2f x (median of rounds), target at most 3x\n", search.ratio());
+		gate.check(search.best_a() < 0.010, "search under 10 ms");
+		gate.check(search.ratio() <= 3.0, "at most 3x the bare loop");
 	}
-	return 0;
+	return gate.status();
 }

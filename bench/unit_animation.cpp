@@ -1,10 +1,12 @@
 // Unit animations, each pair in one run:
 // - frame evaluation of 200 units playing "attack" (update, the getters the
 //   unit's drawing reads, the frame), one pass per 10 ms of clock: one pass
-//   within 1% of a frame at 60 frames a second (167 us), no allocation. A
-//   table of the same values for every millisecond is timed beside it for
-//   scale: it finds no frame and interpolates nothing, so it is a floor that
-//   no evaluation comes near, not a target;
+//   within 1% of a frame at 60 frames a second (167 us), no allocation; and
+//   at most 28 times a table of the same values for every millisecond timed
+//   beside it in each round. The table finds no frame and interpolates
+//   nothing, a floor no evaluation comes near: the evaluation measured 16 to
+//   19 times it, so twice its work misses the 28, where the frame's budget
+//   alone (6 to 11 us measured) would let a fifteen-fold slowdown pass;
 // - unit::choose_animation for "attack" on a unit of the data: under 5 us;
 // - unit_animation::initialize_anims of the data type with the most markup:
 //   under 2 ms.
@@ -165,17 +167,23 @@ int main()
 
 	// 1% of a frame at 60 frames a second.
 	const double frame_budget_us = 1e6 / 60 / 100;
+	// 16 to 19 measured: twice the evaluation's work passes it.
+	const double max_table_ratio = 28;
 	const double per_frame = frames.best_a() * 1e6 / passes, per_table = frames.best_b() * 1e6 / passes;
 	const double choose_us = choose * 1e6 / picks, build_ms = build * 1e3 / builds;
 	std::printf("%d units playing \"attack\", %d passes of 10 ms per round (sink %g)\n", count, passes, sink);
 	std::printf("frame evaluation        %8.2f us per pass, %zu allocations (target: under %.0f, none)\n", per_frame,
 		allocated, frame_budget_us);
 	std::printf("per-millisecond table   %8.2f us per pass\n", per_table);
-	std::printf("ratio (median of rounds)%8.2f (for scale)\n", frames.ratio());
+	std::printf("ratio (median of rounds)%8.2f (target: at most %.0f)\n", frames.ratio(), max_table_ratio);
 	std::printf("choose_animation        %8.3f us per call, %zu animations (target: under 5)\n", choose_us,
 		u.animations().size());
 	std::printf("initialize_anims        %8.3f ms for %s, %zu animations (target: under 2)\n", build_ms,
 		largest->id().c_str(), sample.size());
-	const bool ok = per_frame < frame_budget_us && allocated == 0 && choose_us < 5.0 && build_ms < 2.0;
-	return ok ? 0 : 1;
+	bench::targets gate;
+	gate.check(per_frame < frame_budget_us && allocated == 0, "frame evaluation within 1% of a frame, no allocation");
+	gate.check(frames.ratio() <= max_table_ratio, "frame evaluation against the table");
+	gate.check(choose_us < 5.0, "choose_animation under 5 us");
+	gate.check(build_ms < 2.0, "initialize_anims under 2 ms");
+	return gate.status();
 }

@@ -87,6 +87,7 @@ void draw_alone(recording_display& disp, const std::vector<frame>& frames, unit&
 
 int main()
 {
+	bench::targets gate;
 	{
 		bench::screen_1024 screen;
 		const font::floating_label_context labels;
@@ -160,7 +161,9 @@ int main()
 		std::printf("three-strike fight    %8.3f ms (best); its frames alone %8.3f ms (best); "
 					"overhead %+.1f%% (median of rounds), target at most 20%%\n",
 			fought.best_a() * 1e3, fought.best_b() * 1e3, (fought.ratio() - 1.0) * 100.0);
+		gate.check(walked.ratio() <= 1.2, "walk at most +20 %");
+		gate.check(fought.ratio() <= 1.2, "fight at most +20 %");
 		no_delay = false;
 	}
-	return 0;
+	return gate.status();
 }

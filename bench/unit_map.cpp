@@ -1,6 +1,10 @@
 // The unit map beside the standard maps of owned pairs: finds, moving a unit
 // out and back in, and walking 1,000 units; and reading a unit from its node
 // beside parsing the node's text, in alternating rounds.
+// Targets, each a ratio against a baseline of the same run that a slowdown to
+// twice today's figure misses: a find at most 1.5 times std::map's (0.96 to
+// 1.00 measured); a read at most 3 parses of its text (1.98 to 2.02 measured;
+// why more than one parse is below).
 
 #include "bench_support.hpp"
 
@@ -172,9 +176,12 @@ int main()
 	std::printf("%-22s %10.1f %10.1f %14.1f\n", "extract and insert", move_u * 1e9 / n, move_o * 1e9 / n,
 		move_h * 1e9 / n);
 	std::printf("%-22s %10.1f %10.1f %14.1f\n", "iterate", walk_u * 1e9 / n, walk_o * 1e9 / n, walk_h * 1e9 / n);
-	std::printf("find ratio unit_map/std::map %.2f (target: at most 2)\n", find_u / find_o);
+	std::printf("find ratio unit_map/std::map %.2f (target: at most 1.5)\n", find_u / find_o);
 	std::printf("read a unit from its node  %8.2f us; parse its KVL text (%zu bytes) %8.2f us; ratio (median of "
 				"rounds) %.2f (target: at most %.0f)\n",
 		read_unit * 1e6 / nreads, text.size(), parse_text * 1e6 / nreads, reading.ratio(), read_target);
-	return find_u / find_o <= 2.0 && reading.ratio() <= read_target ? 0 : 1;
+	bench::targets gate;
+	gate.check(find_u / find_o <= 1.5, "find at most 1.5x std::map");
+	gate.check(reading.ratio() <= read_target, "read at most 3 parses");
+	return gate.status();
 }

@@ -122,5 +122,8 @@ int main()
 	std::printf("ratio cache/table    %7.2f (target: at most 2)\n", cached / table);
 	std::printf("heap allocations in %d warm passes: %lu\n", reps * passes, warm_allocs);
 	(void)sink;
-	return warm_allocs == 0 ? 0 : 1;
+	bench::targets gate;
+	gate.check(cached / table <= 2.0, "cache at most 2x the table");
+	gate.check(warm_allocs == 0, "no allocation when warm");
+	return gate.status();
 }

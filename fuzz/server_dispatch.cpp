@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	loop_transport net;
 	input_stream input("/var/run/korvaned/socket");
 	std::time_t now = 1000000;
-	server srv(net, input, "", [&now] { return now; });
+	const lg::clock_scope wall_clock(lg::clock{{}, {}, [&now] { return now; }});
+	server srv(net, input, "");
 	for(server_net::connection c = 1; c <= 4; ++c) {
 		net.open.insert(c);
 		net.to_accept.push_back(c);

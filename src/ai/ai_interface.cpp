@@ -63,7 +63,7 @@ void ai_interface::diagnostic(const std::string& msg)
 void ai_interface::log_message(const std::string& msg)
 {
 	if(game_config::debug && info_.disp != nullptr) {
-		info_.disp->add_chat_message(std::time(nullptr), "ai", info_.team_num, msg, display_interface::MESSAGE_PUBLIC,
+		info_.disp->add_chat_message(lg::wall_time(), "ai", info_.team_num, msg, display_interface::MESSAGE_PUBLIC,
 			false);
 	}
 }

@@ -186,7 +186,7 @@ std::uint32_t since(std::uint32_t ticks);
 /** Waits @a ms milliseconds of the process clock (a test's clock need not sleep). */
 void delay(std::uint32_t ms);
 
-/** The wall clock: the timestamps of the log and the network layer's pings. */
+/** The wall clock of every reader: the log's and chat's time stamps, pings, the server's windows, "today". */
 std::time_t wall_time();
 
 /**

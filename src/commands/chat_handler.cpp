@@ -64,7 +64,7 @@ chat_line_parts split_command_line(const std::string& line)
 
 void chat_handler::answer(const std::string& speaker, const std::string& text)
 {
-	add_chat_message(std::time(nullptr), speaker, 0, text, display_interface::MESSAGE_PRIVATE);
+	add_chat_message(lg::wall_time(), speaker, 0, text, display_interface::MESSAGE_PRIVATE);
 }
 
 void chat_handler::do_speak(const std::string& message, bool allies_only)
@@ -101,7 +101,7 @@ void chat_handler::do_speak(const std::string& message, bool allies_only)
 		whisper["sender"] = preferences::login();
 		whisper["receiver"] = parts.arg1;
 		sides::send_data(data, 0, true);
-		add_chat_message(std::time(nullptr), "whisper to " + parts.arg1, 0, parts.arg2,
+		add_chat_message(lg::wall_time(), "whisper to " + parts.arg1, 0, parts.arg2,
 			display_interface::MESSAGE_PRIVATE);
 	} else if(cmd == "log") {
 		do_log(args);
@@ -197,7 +197,7 @@ void chat_handler::send_command(const std::string& cmd, const std::string& args)
 	} else if(cmd == "ban" || cmd == "kick" || cmd == "mute") {
 		data.add_child(cmd)["username"] = args;
 	} else if(cmd == "ping") {
-		data[cmd] = std::to_string(static_cast<long long>(std::time(nullptr)));
+		data[cmd] = std::to_string(static_cast<long long>(lg::wall_time()));
 	} else {
 		return;
 	}

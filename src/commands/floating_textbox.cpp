@@ -129,7 +129,7 @@ void floating_textbox::tab(const std::vector<team>& teams, const unit_map& units
 		for(const std::string& name : candidates) {
 			list += (list.empty() ? "" : " ") + name;
 		}
-		gui.add_chat_message(std::time(nullptr), "", 0, list, display_interface::MESSAGE_PRIVATE, false);
+		gui.add_chat_message(lg::wall_time(), "", 0, list, display_interface::MESSAGE_PRIVATE, false);
 	}
 	box_->set_text(text);
 }

@@ -92,7 +92,7 @@ std::string format_save_time(std::time_t t, std::time_t now)
 
 std::string format_save_time(std::time_t t)
 {
-	return format_save_time(t, std::time(nullptr));
+	return format_save_time(t, lg::wall_time());
 }
 
 namespace {
@@ -458,7 +458,7 @@ std::string load_game_dialog(map_screen& disp, const config& game_config, const 
 	}
 
 	const events::event_context context;
-	const std::vector<std::string> rows = load_game_rows(games, std::time(nullptr));
+	const std::vector<std::string> rows = load_game_rows(games, lg::wall_time());
 	gamemap map_obj(game_config, "");
 
 	gui::dialog lmenu(disp, _("Load Game"), _("Choose the game to load"), gui::dialog::OK_CANCEL);

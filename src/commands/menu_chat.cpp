@@ -7,6 +7,7 @@
 
 #include "base/config.hpp"
 #include "base/gettext.hpp"
+#include "base/log.hpp"
 #include "display/game_display.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
@@ -92,7 +93,7 @@ void menu_handler::send_chat_message(const std::string& message, bool allies_onl
 		cfg["team_name"] = observer ? std::string("observer") : teams_[viewing_index()].team_name();
 	}
 	recorder.speak(cfg);
-	add_chat_message(std::time(nullptr), cfg["description"].str(), side, message,
+	add_chat_message(lg::wall_time(), cfg["description"].str(), side, message,
 		private_message ? display_interface::MESSAGE_PRIVATE : display_interface::MESSAGE_PUBLIC);
 }
 

@@ -85,7 +85,7 @@ int saturating_add(int a, long long b)
 
 void menu_handler::console_answer(const std::string& speaker, const std::string& text)
 {
-	add_chat_message(std::time(nullptr), speaker, 0, text, display_interface::MESSAGE_PRIVATE);
+	add_chat_message(lg::wall_time(), speaker, 0, text, display_interface::MESSAGE_PRIVATE);
 }
 
 void menu_handler::user_command()

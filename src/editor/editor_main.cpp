@@ -210,6 +210,7 @@ int run_editor(int argc, char** argv)
 	if(map_text.empty() && file_name.empty()) {
 		map_text = map_editor::make_filled_map_text(22, 22, t_translation::GRASS_CODE);
 	}
+	// Real time on purpose: a seed that differs from run to run.
 	std::srand(static_cast<unsigned>(std::time(nullptr)));
 
 	config theme;
@@ -256,7 +257,7 @@ void set_editor_caption()
 int editor_entry(int argc, char** argv)
 {
 	std::cerr << "Korvane Chronicles Map Editor v" << game_config::version << "\n";
-	const std::time_t now = std::time(nullptr);
+	const std::time_t now = lg::wall_time();
 	std::cerr << "Started on " << std::ctime(&now) << "\n";
 
 	// The editor draws only the black-and-white hardware cursors. Both switches

@@ -33,17 +33,6 @@ int last_num_encountered_units = -1;
 int last_num_encountered_terrains = -1;
 bool last_debug_state = false;
 credits_hook credits = nullptr;
-/** What the tree being parsed holds so far. */
-std::size_t sections_made = 0;
-std::size_t topics_made = 0;
-std::size_t text_bytes_made = 0;
-
-void start_tree()
-{
-	sections_made = 0;
-	topics_made = 0;
-	text_bytes_made = 0;
-}
 
 const config& empty_config()
 {
@@ -82,28 +71,39 @@ struct node_index
 	std::unordered_map<std::string, const config*> topics;
 };
 
-/** The index of the tree being parsed, or null. */
-const node_index* active_index = nullptr;
+/** One tree being parsed: the index of its configuration and what it holds so far. */
+struct tree_parse
+{
+	explicit tree_parse(const config& help_cfg) : index(help_cfg) {}
+	node_index index;
+	std::size_t sections = 0;
+	std::size_t topics = 0;
+	std::size_t text_bytes = 0;
+};
 
-/** Installs an index of @a help_cfg for the parse of one tree. */
-class index_scope
+/** The tree being parsed, or null. */
+tree_parse* active_parse = nullptr;
+
+/** Makes one parse of @a help_cfg the active one while it lasts. */
+class parse_scope
 {
 public:
-	explicit index_scope(const config& help_cfg) : index_(help_cfg), previous_(active_index) { active_index = &index_; }
-	~index_scope() { active_index = previous_; }
-	index_scope(const index_scope&) = delete;
-	index_scope& operator=(const index_scope&) = delete;
+	explicit parse_scope(const config& help_cfg) : parse_(help_cfg), previous_(active_parse) { active_parse = &parse_; }
+	~parse_scope() { active_parse = previous_; }
+	parse_scope(const parse_scope&) = delete;
+	parse_scope& operator=(const parse_scope&) = delete;
 
 private:
-	node_index index_;
-	const node_index* previous_;
+	tree_parse parse_;
+	tree_parse* previous_;
 };
 
 /** The first @a tag ("section" or "topic") child of @a cfg whose "id" shows as @a id, or null. */
 const config* find_by_id(const config& cfg, const char* tag, const std::string& id)
 {
-	if(active_index != nullptr && active_index->cfg == &cfg) {
-		const auto& nodes = std::string_view(tag) == "section" ? active_index->sections : active_index->topics;
+	if(active_parse != nullptr && active_parse->index.cfg == &cfg) {
+		const auto& nodes =
+			std::string_view(tag) == "section" ? active_parse->index.sections : active_parse->index.topics;
 		const auto it = nodes.find(id);
 		return it != nodes.end() ? it->second : nullptr;
 	}
@@ -291,7 +291,6 @@ section parse_section_tree(const config* help_cfg)
 {
 	section sec;
 	if(help_cfg != nullptr) {
-		start_tree();
 		parse_config_internal(help_cfg, help_cfg->child("toplevel"), sec, 0);
 	}
 	return sec;
@@ -299,13 +298,17 @@ section parse_section_tree(const config* help_cfg)
 
 void parse_config_internal(const config* help_cfg, const config* section_cfg, section& sec, int level)
 {
-	std::unique_ptr<index_scope> index;
-	if(level == 0) {
-		start_tree();
-		if(help_cfg != nullptr) {
-			index = std::make_unique<index_scope>(*help_cfg);
-		}
-	} else if(++sections_made > max_sections) {
+	if(help_cfg == nullptr) {
+		return;
+	}
+	// The counts belong to one parse: a tree's top, or a section parsed on
+	// its own, starts one that ends with this call.
+	std::unique_ptr<parse_scope> scope;
+	if(level == 0 || active_parse == nullptr || active_parse->index.cfg != help_cfg) {
+		scope = std::make_unique<parse_scope>(*help_cfg);
+	}
+	tree_parse& tree = *active_parse;
+	if(level != 0 && ++tree.sections > max_sections) {
 		// Each listing copies the listed subtree, so a section listed several
 		// times by itself grows the tree geometrically before the depth limit.
 		const std::string id = section_cfg != nullptr ? (*section_cfg)["id"].str() : std::string();
@@ -316,7 +319,7 @@ void parse_config_internal(const config* help_cfg, const config* section_cfg, se
 		std::cerr << "Maximum section depth has been reached. Maybe circular dependency?\n";
 		return;
 	}
-	if(section_cfg == nullptr || help_cfg == nullptr) {
+	if(section_cfg == nullptr) {
 		return;
 	}
 	const config& cfg = *section_cfg;
@@ -364,9 +367,9 @@ void parse_config_internal(const config* help_cfg, const config* section_cfg, se
 	}
 
 	std::vector<topic> generated = generate_topics(order == GENERATED_SORTED, cfg["generator"].str());
-	const auto count_topics = [&id](std::size_t n) {
-		topics_made += n;
-		if(topics_made > max_topics) {
+	const auto count_topics = [&id, &tree](std::size_t n) {
+		tree.topics += n;
+		if(tree.topics > max_topics) {
 			throw parse_error("The help has more than " + std::to_string(max_topics) + " topics, at '" + id + "'.");
 		}
 	};
@@ -384,8 +387,8 @@ void parse_config_internal(const config* help_cfg, const config* section_cfg, se
 		}
 		const std::string text =
 			(*node)["text"].str() + generated_topic_text((*node)["generator"].str(), help_cfg, sec, generated);
-		text_bytes_made += text.size();
-		if(text_bytes_made > max_text_bytes) {
+		tree.text_bytes += text.size();
+		if(tree.text_bytes > max_text_bytes) {
 			throw parse_error("The help's topic texts pass " + std::to_string(max_text_bytes) + " bytes, at '"
 							  + topic_id + "' in '" + id + "'.");
 		}

@@ -46,6 +46,7 @@ int run_game(int argc, char** argv)
 	if(command_line::wants_no_gui(argc, argv)) {
 		command_line::use_headless_drivers();
 	}
+	// Real time on purpose: a seed that differs from run to run.
 	std::srand(static_cast<unsigned>(std::time(nullptr)));
 	game_controller game(argc, argv);
 	const std::uint32_t start_ticks = lg::get_ticks();
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
 	if(!game_config::revision.empty()) {
 		std::cerr << " (" << game_config::revision << ")";
 	}
-	const std::time_t t = std::time(nullptr);
+	const std::time_t t = lg::wall_time();
 	std::cerr << "\nStarted on " << std::ctime(&t) << "\n";
 
 	try {

@@ -109,7 +109,7 @@ bool log_in(map_screen& disp, config& msg)
 				throw network::error(_("Connection timed out"));
 			}
 			events::pump();
-			SDL_Delay(5);
+			lg::delay(5);
 		}
 		const config* refused = msg.child("error");
 		if(refused == nullptr) {

@@ -524,7 +524,7 @@ void ui::process_message(const config& msg, bool whisper)
 	} else {
 		sound::play_ui_sound("chat-1.ogg,chat-2.ogg,chat-3.ogg");
 	}
-	chat_.add_message(std::time(nullptr), whisper ? "whisper: " + sender : sender, text);
+	chat_.add_message(lg::wall_time(), whisper ? "whisper: " + sender : sender, text);
 	chat_.update_textbox(chat_box_);
 }
 
@@ -552,7 +552,7 @@ void ui::send_chat_message(const std::string& message, bool)
 	config& msg = data.add_child("message");
 	msg["message"] = message;
 	msg["sender"] = preferences::login();
-	add_chat_message(std::time(nullptr), preferences::login(), 0, message, message_type::MESSAGE_PUBLIC);
+	add_chat_message(lg::wall_time(), preferences::login(), 0, message, message_type::MESSAGE_PUBLIC);
 	sides::send_data(data, 0, true);
 }
 
@@ -693,7 +693,7 @@ void ui::complete_name()
 		for(const std::string& name : candidates) {
 			joined += (joined.empty() ? "" : " ") + name;
 		}
-		chat_.add_message(std::time(nullptr), "", joined);
+		chat_.add_message(lg::wall_time(), "", joined);
 		chat_.update_textbox(chat_box_);
 	}
 	entry_box_.set_text(text);

@@ -1031,7 +1031,7 @@ connection receive_data_timeout(config& cfg, connection connection_num, unsigned
 		if(ticks_now() - start >= timeout_ms) {
 			return 0;
 		}
-		SDL_Delay(1);
+		lg::delay(1);
 	}
 }
 

@@ -135,10 +135,6 @@ void encode_payload(TCPsocket sock, const config& doc, std::ostringstream& out, 
  */
 bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf);
 
-/** Reads exactly @a count bytes; the limit is on inactivity, restarted by every byte received. */
-bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool count_statistics,
-	unsigned limit_ms);
-
 /**
  * Reads one frame on the calling thread, waiting for it, leaving its L bytes
  * (payload and terminator) in @a out. Under the same limits as the workers.

@@ -276,41 +276,6 @@ int ms_until(clock_type::time_point t, clock_type::time_point now)
 	return static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
 }
 
-bool receive_with_timeout(TCPsocket sock, char* dest, std::size_t count, bool count_statistics, unsigned limit_ms)
-{
-	using clock = std::chrono::steady_clock;
-	const auto limit = std::chrono::milliseconds(limit_ms);
-	auto start = clock::now();
-	while(count > 0) {
-		const network::platform::transfer_result r = network::platform::receive_some(sock, dest, count);
-		if(r.count > 0) {
-			if(count_statistics) {
-				add_received_bytes(sock, r.count);
-			}
-			dest += r.count;
-			count -= r.count;
-			// A limit on silence, not on the whole transfer.
-			start = clock::now();
-			continue;
-		}
-		if(r.closed || r.failed) {
-			return false;
-		}
-		for(;;) {
-			const auto elapsed = clock::now() - start;
-			if(elapsed >= limit) {
-				return false;
-			}
-			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - elapsed).count() + 1;
-			if(network::platform::wait_readable(sock, static_cast<int>(left))
-				!= network::platform::wait_result::interrupted) {
-				break;
-			}
-		}
-	}
-	return true;
-}
-
 socket_status receive_framed(TCPsocket sock, std::vector<char>& out)
 {
 	partial_frame f;

@@ -89,12 +89,12 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 
 	const bool bell = preferences::message_bell();
 	if(const config* msg = cfg.child("message")) {
-		display_.add_chat_message(std::time(nullptr), (*msg)["sender"].str(),
+		display_.add_chat_message(lg::wall_time(), (*msg)["sender"].str(),
 			lexical_cast_default<int, const std::string&>((*msg)["side"].str(), 0), (*msg)["message"].str(),
 			display_interface::MESSAGE_PUBLIC, bell);
 	}
 	if(const config* msg = cfg.child("whisper")) {
-		display_.add_chat_message(std::time(nullptr), "whisper: " + (*msg)["sender"].str(), 0, (*msg)["message"].str(),
+		display_.add_chat_message(lg::wall_time(), "whisper: " + (*msg)["sender"].str(), 0, (*msg)["message"].str(),
 			display_interface::MESSAGE_PRIVATE, bell);
 	}
 	for(const config* ob : cfg.get_children("observer")) {
@@ -340,7 +340,7 @@ void turn_processor::announce_side_taken(std::size_t index)
 	if(is_observer()) {
 		display_.set_team(index, true);
 	}
-	display_.add_chat_message(std::time(nullptr), "server", static_cast<int>(index + 1),
+	display_.add_chat_message(lg::wall_time(), "server", static_cast<int>(index + 1),
 		gettext_interpolate(N_("$player has taken control of side $side."),
 			{{"player", teams_[index].current_player()}, {"side", std::to_string(index + 1)}}),
 		display_interface::MESSAGE_PUBLIC, preferences::message_bell());

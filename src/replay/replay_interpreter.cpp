@@ -768,7 +768,7 @@ void interpreter::speak(const config& child)
 	const bool whisper = speaker.compare(0, 9, "whisper: ") == 0;
 	source().add_message_location();
 	if((!source().is_skipping() || whisper) && disp != nullptr) {
-		disp->add_chat_message(std::time(nullptr), speaker, int_value(child, "side"), child["message"].str(),
+		disp->add_chat_message(lg::wall_time(), speaker, int_value(child, "side"), child["message"].str(),
 			team_name.empty() ? display_interface::MESSAGE_PUBLIC : display_interface::MESSAGE_PRIVATE,
 			preferences::message_bell());
 	}

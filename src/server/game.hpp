@@ -6,6 +6,7 @@
 // host 0 ("pseudo-games"): plain sets of users kept as observers, whose
 // membership changes send nothing.
 
+#include "base/log.hpp"
 #include "server/player.hpp"
 #include "server/simple_kvl.hpp"
 #include "server/transport.hpp"
@@ -112,11 +113,9 @@ public:
 	/** What a member who is not the current player may send. */
 	bool is_legal_command(const simple_kvl::node& command, bool is_player) const;
 	/** Filters and relays a [turn], its chat flood-checked at @a now; true when a new turn began. */
-	bool process_turn(simple_kvl::document& data, server_net::connection sender,
-		std::time_t now = std::time(nullptr));
+	bool process_turn(simple_kvl::document& data, server_net::connection sender, std::time_t now = lg::wall_time());
 	/** Relays a chat [message], flood-checked at @a now. */
-	void process_message(simple_kvl::document& data, server_net::connection sender,
-		std::time_t now = std::time(nullptr));
+	void process_message(simple_kvl::document& data, server_net::connection sender, std::time_t now = lg::wall_time());
 
 	/** Flips the muting of all observers (the caller checks that the host asked). */
 	void mute_all_observers();

@@ -228,14 +228,14 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 	}
 
 	if(root.child("turn") != nullptr) {
-		if(g.process_turn(data, conn, clock_())) {
+		if(g.process_turn(data, conn, lg::wall_time())) {
 			update_game_in_lobby(g);
 		}
 		return;
 	}
 
 	if(root.child("message") != nullptr) {
-		g.process_message(data, conn, clock_());
+		g.process_message(data, conn, lg::wall_time());
 		return;
 	}
 

@@ -285,7 +285,7 @@ void server::process_data_lobby(server_net::connection conn, simple_kvl::documen
 	}
 
 	if(root.child("message") != nullptr) {
-		lobby_.process_message(data, conn, clock_());
+		lobby_.process_message(data, conn, lg::wall_time());
 	}
 
 	if(root.child("refresh_lobby") != nullptr) {
@@ -309,7 +309,7 @@ void server::process_whisper(server_net::connection conn, simple_kvl::node& whis
 		return;
 	}
 	// Whispers count against the same limit as chat: each one is a message to relay.
-	const flood_verdict verdict = pl->second.check_flood(clock_());
+	const flood_verdict verdict = pl->second.check_flood(lg::wall_time());
 	if(verdict == flood_verdict::refused) {
 		lobby_.send_server_message(
 			"Warning: you are sending too many messages too fast. Your message has not been relayed.", conn);

@@ -2,6 +2,7 @@
 
 // Request and game statistics of the server, shown by the "metrics" command.
 
+#include "base/log.hpp"
 #include "server/simple_kvl.hpp"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
 	/** Most request types that are kept; later new types are not recorded. */
 	static constexpr std::size_t max_request_types = 31;
 
-	explicit metrics(std::time_t now = std::time(nullptr));
+	explicit metrics(std::time_t now = lg::wall_time());
 
 	/** Counts one received request of the current receive pass. */
 	void service_request();
@@ -37,7 +38,7 @@ public:
 	void game_terminated(const std::string& reason);
 
 	/** Writes the report as of @a now. */
-	void report(std::ostream& out, std::time_t now = std::time(nullptr)) const;
+	void report(std::ostream& out, std::time_t now = lg::wall_time()) const;
 
 	int total_requests() const { return total_requests_; }
 	const std::vector<request_sample>& request_samples() const { return request_samples_; }

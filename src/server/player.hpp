@@ -3,6 +3,7 @@
 // The server's record of one logged-in user: the name, the user's [user]
 // element in the lobby list and the chat flood counters.
 
+#include "base/log.hpp"
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -33,11 +34,11 @@ public:
 	 * window. A max_messages of 0 or less refuses nothing.
 	 */
 	flood_verdict check_flood(std::time_t now);
-	flood_verdict check_flood() { return check_flood(std::time(nullptr)); }
+	flood_verdict check_flood() { return check_flood(lg::wall_time()); }
 
 	/** Whether the message is to be dropped (see check_flood). */
 	bool is_message_flooding(std::time_t now) { return check_flood(now) != flood_verdict::allowed; }
-	bool is_message_flooding() { return is_message_flooding(std::time(nullptr)); }
+	bool is_message_flooding() { return is_message_flooding(lg::wall_time()); }
 
 	/** available= "yes" for game 0, else "no"; game_id= and location= as given. */
 	void mark_available(int game_id = 0, const std::string& location = "");

@@ -110,7 +110,7 @@ bool server::try_admin_password(
 	}
 	++failed;
 	if(costly) {
-		admin_failures_[ip].push_back(clock_());
+		admin_failures_[ip].push_back(lg::wall_time());
 	}
 	// The attempted text is never logged: it may be a mistyped password.
 	WRN_SERVER << "FAILED Admin attempt:\tIP: " << ip << "\tnick: " << log_escape(name) << "\n";
@@ -123,7 +123,7 @@ bool server::try_admin_password(
 
 bool server::admin_check_allowed(const std::string& ip, const std::string& name)
 {
-	const std::time_t now = clock_();
+	const std::time_t now = lg::wall_time();
 	// Two seconds' worth, so that a mistyped password can be retyped at once.
 	const long long most = 2LL * admin_password_checks_;
 	if(now != admin_check_second_) {
@@ -205,7 +205,7 @@ std::string server::process_command(const std::string& text)
 	} else if(command == "help") {
 		out << admin_help;
 	} else if(command == "metrics") {
-		metrics_.report(out, clock_());
+		metrics_.report(out, lg::wall_time());
 		out << "Current number of games = " << games_.size() << "\nTotal number of users = " << players_.size()
 			<< "\nNumber of users in the lobby = " << lobby_.nobservers() << "\n";
 	} else if(command == "kvl") {

@@ -73,15 +73,13 @@ void install_signal_handlers()
 	std::signal(SIGTERM, exit_sigterm);
 }
 
-server::server(server_net::transport& net, input_stream& input, const std::string& config_file, clock_type clock)
-	: server(net, input, config_file, read_config(config_file), std::move(clock))
+server::server(server_net::transport& net, input_stream& input, const std::string& config_file)
+	: server(net, input, config_file, read_config(config_file))
 {
 }
 
-server::server(server_net::transport& net, input_stream& input, const std::string& config_file, config cfg,
-	clock_type clock)
+server::server(server_net::transport& net, input_stream& input, const std::string& config_file, config cfg)
 	: net_(net)
-	, clock_(std::move(clock))
 	, players_()
 	, games_()
 	, not_logged_in_(players_, net_)
@@ -107,9 +105,9 @@ server::server(server_net::transport& net, input_stream& input, const std::strin
 	, join_lobby_doc_("[join_lobby]\n[/join_lobby]\n", simple_kvl::keep_compressed)
 	, games_and_users_list_("[gamelist]\n[/gamelist]\n", simple_kvl::parse_now)
 	, leave_game_doc_("[leave_game]\n[/leave_game]\n", simple_kvl::keep_compressed)
-	, metrics_(clock_())
+	, metrics_(lg::wall_time())
 	, proxy_(net_)
-	, last_ping_(clock_())
+	, last_ping_(lg::wall_time())
 	, last_stats_(last_ping_)
 	, pass_count_(0)
 	, sample_counter_(0)
@@ -160,7 +158,7 @@ bool server::pass()
 			LOG_SERVER << process_command(command) << "\n";
 		}
 
-		const std::time_t now = clock_();
+		const std::time_t now = lg::wall_time();
 		if(pass_count_ % 100 == 0 && now - last_ping_ >= 10) {
 			if(now - last_stats_ >= 300) {
 				dump_stats(now);
@@ -237,7 +235,7 @@ void server::accept_one()
 		DBG_SERVER << ip << "\tnew connection accepted. (socket: " << conn << ")\n";
 		send_document(version_request_doc_, conn);
 		not_logged_in_.add_player(conn, true);
-		pending_since_[conn] = clock_();
+		pending_since_[conn] = lg::wall_time();
 	}
 }
 
@@ -383,7 +381,7 @@ void server::handle_message(server_net::connection conn, std::vector<char>& buf)
 	// of bombs costs little.
 	const bool logging_in = not_logged_in_.is_observer(conn) && !proxy_.is_proxy(conn);
 	const std::size_t most = logging_in ? login_text_limit : max_message_size_;
-	std::size_t& tokens = inflate_tokens(conn, clock_());
+	std::size_t& tokens = inflate_tokens(conn, lg::wall_time());
 	if(tokens == 0) {
 		throw simple_kvl::error("this connection's budget of inflated text is spent for now");
 	}
@@ -422,7 +420,7 @@ void server::handle_message(server_net::connection conn, std::vector<char>& buf)
 std::optional<std::string> server::note_bad_message(server_net::connection conn)
 {
 	// One line a second per connection at most: a stream of bad messages must not flood the log.
-	const std::time_t now = clock_();
+	const std::time_t now = lg::wall_time();
 	bad_message_account& b = bad_messages_[conn];
 	if(b.logged && b.logged_at == now) {
 		++b.unlogged;

@@ -39,15 +39,10 @@ void install_signal_handlers();
 class server
 {
 public:
-	using clock_type = std::function<std::time_t()>;
-
 	/** Reads and applies the configuration file (none when the path is empty). */
-	server(server_net::transport& net, input_stream& input, const std::string& config_file,
-		clock_type clock = [] { return std::time(nullptr); });
+	server(server_net::transport& net, input_stream& input, const std::string& config_file);
 	/** Applies @a cfg, read from @a config_file with read_config before; SIGHUP reads the file again. */
-	server(
-		server_net::transport& net, input_stream& input, const std::string& config_file, config cfg,
-		clock_type clock = [] { return std::time(nullptr); });
+	server(server_net::transport& net, input_stream& input, const std::string& config_file, config cfg);
 	~server();
 	server(const server&) = delete;
 	server& operator=(const server&) = delete;
@@ -200,7 +195,6 @@ private:
 	void leave_game(server_net::connection conn, std::ptrdiff_t index);
 
 	server_net::transport& net_;
-	clock_type clock_;
 	player_map players_;
 	std::vector<std::unique_ptr<game>> games_;
 	game not_logged_in_;

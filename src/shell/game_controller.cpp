@@ -121,6 +121,7 @@ game_controller::game_controller(int argc, char** argv)
 	: argc_(argc)
 	, argv_(argv)
 	, error_box_(error_box_for_run())
+	// Real time on purpose: a seed that differs from run to run.
 	, map_random_(std::make_unique<map_random>(static_cast<std::uint32_t>(std::time(nullptr))))
 	, map_random_scope_(std::make_unique<map_random_scope>(*map_random_))
 	, permission_dialog_([this](const permission_dialog_request& req) { return show_statistics_consent(disp(), req); })

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,7 +96,7 @@ TEST(python_child, hostile_scripts_end_the_turn_with_one_log_line_and_the_game_g
 		{"finally_after_budget.py", "CPU time", ""},
 		{"except_loop.py", "CPU time", ""},
 		{"hashes_deep_tuple.py", "ended its turn: it died|ended its turn: the script exited|ran out of CPU time", ""},
-		{"gigabyte_string.py", "MemoryError|ended its turn: it |ended its turn: the script exited", ""},
+		{"gigabyte_string.py", "MemoryError|ended its turn: it died|ended its turn: the script exited", ""},
 		{"deep_recursion.py", "RecursionError", ""},
 		{"opens_file.py", "ended its turn: the script failed", ""},
 		{"starts_process.py", "ScriptRefused", ""},
@@ -337,8 +336,8 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		const std::string text = slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/" + std::string(c.script));
 		pb.script(c.script,
 			c.command != nullptr ? "#!KPY\ncommand = '''" + std::string(c.command) + "'''\n" + text : text);
-		rusage before{};
-		::getrusage(RUSAGE_SELF, &before);
+		const bool measured = korvane::test::restart_peak_resident();
+		const long before_kib = korvane::test::resident_kib();
 		std::string err;
 		const auto started = std::chrono::steady_clock::now();
 		{
@@ -346,8 +345,7 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 			err = play(pb);
 		}
 		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-		rusage after{};
-		::getrusage(RUSAGE_SELF, &after);
+		const long grown_kib = korvane::test::peak_resident_kib() - before_kib;
 		// Within the turn's wall-clock bound of 3 s, with room for a slow build.
 		EXPECT_LT(seconds, 6.0) << name;
 		EXPECT_TRUE(has_any(err, c.why)) << name << ": " << err.substr(0, 3000);
@@ -368,8 +366,10 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		EXPECT_LT(std::filesystem::file_size(pb.dir.path() + "/pyerr.txt"), std::uintmax_t(64) << 10) << name;
 		EXPECT_FALSE(has(slurp(pb.dir.path() + "/pyerr.txt"), "earlier")) << name;
 		EXPECT_FALSE(std::filesystem::exists(pb.dir.path() + "/pwned")) << name;
-		// The game read no more than its bounds (ru_maxrss is in KiB).
-		EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48L << 10) << name;
+		// The game read no more than its bounds: its peak during this turn alone.
+		if(measured) {
+			EXPECT_LT(grown_kib, 48L << 10) << name;
+		}
 		EXPECT_TRUE(pb.board->teams[0].ai_memory()["stolen"].empty()) << name;
 		EXPECT_EQ(!pb.board->teams[0].ai_memory()[c.stored != nullptr ? c.stored : "played"].empty(),
 			c.stored != nullptr)
@@ -528,21 +528,29 @@ TEST(python_child, the_largest_script_the_bounds_let_through_is_checked_in_littl
 
 TEST(python_child, a_script_too_long_is_refused_before_it_is_checked)
 {
-	// The largest any earlier child of this process grew, in KiB.
-	const auto children_peak = [] {
-		rusage r{};
-		::getrusage(RUSAGE_CHILDREN, &r);
-		return r.ru_maxrss;
+	// The peak of the turn's helper alone, in KiB, as the program that ran it as its one child measured it.
+	const auto helper_peak = [](python_board& board, std::string& err) {
+		python_child_config().program = KORVANE_MEASURED_PLAYER;
+		err = play(board);
+		return std::atol(slurp(board.dir.path() + "/helper_peak_kib").c_str());
 	};
+	std::string err;
 	python_board small("small.py");
 	small.script("small.py", "#!KPY\nx = [[], [], []]\n");
-	play(small);
-	const long started = children_peak();
+	const long small_peak = helper_peak(small, err);
+	ASSERT_GT(small_peak, 0) << err;
 	python_board pb("long.py");
-	pb.script("long.py", "#!KPY\nx = [" + std::string(std::size_t(2) << 20, ' ') + "[],]\n");
-	const std::string err = play(pb);
-	EXPECT_TRUE(has(err, "ScriptRefused: the script is longer than 1048576 bytes")) << err;
-	EXPECT_LT(children_peak() - started, 64L << 10);
+	// 700,000 lists: hundreds of MiB once parsed.
+	std::string lists = "#!KPY\nx = [";
+	while(lists.size() < std::size_t(2) << 20) {
+		lists += "[],";
+	}
+	pb.script("long.py", lists + "]\n");
+	const long long_peak = helper_peak(pb, err);
+	EXPECT_TRUE(has(err, "ScriptRefused: the script is longer than 1048576 bytes")) << err.substr(0, 2000);
+	ASSERT_GT(long_peak, 0) << err;
+	// The 2 MiB text read and dropped: parsing it would take hundreds of MiB.
+	EXPECT_LT(long_peak - small_peak, 64L << 10) << long_peak << " KiB beside " << small_peak << " KiB";
 }
 
 TEST(python_child, a_system_that_refuses_the_filter_runs_no_script)

@@ -1,7 +1,6 @@
 #include "commands/unit_preview_pane.hpp"
 
 #include "display/game_display.hpp"
-#include "media/font.hpp"
 #include "media/video.hpp"
 #include "support/command_play.hpp"
 #include "support/pixel_support.hpp"
@@ -10,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -111,11 +109,8 @@ TEST_F(unit_preview_pane_test, the_darkest_experience_colour_is_raised_to_stand_
 	unit_types_preview_pane pane(gui(), nullptr, types, 2);
 	ASSERT_EQ(pane.get_details().xp_color, "<100,0,150>");
 	draw_at(pane, 100, 100);
-	// The raised colour as the markup gives it: "<r,g,b>".
-	unsigned r = 0, g = 0, b = 0;
-	ASSERT_EQ(std::sscanf(font::readable_markup(0x640096).c_str(), "<%u,%u,%u>", &r, &g, &b), 3);
-	const Uint32 raised = r << 16 | g << 8 | b;
-	ASSERT_NE(raised, 0x640096u);
+	// The purple raised towards white until it stands out 3:1 from the button and selection backdrops.
+	const Uint32 raised = 0xC9A6DA;
 	const std::vector<Uint32> px = korvane::test::argb_of(video.get_surface());
 	const SDL_Rect at = pane.location();
 	int dark = 0, readable = 0;

@@ -119,6 +119,12 @@ TEST(help_config, a_tree_of_too_many_sections_ends_the_rebuild)
 	const std::string last_line = got.err.substr(got.err.rfind('\n', got.err.size() - 2) + 1);
 	EXPECT_EQ(last_line, parse_error_line("The help has more than 10000 sections, at 'loop'. Maybe a section is listed "
 										  "more than once in a loop?"));
+
+	// The count ends with that parse: a section parsed on its own afterwards is whole.
+	const config help_cfg = parse("[section]\nid=one\ntopics=t\n[/section]\n[topic]\nid=t\n[/topic]");
+	help::section one;
+	help::parse_config_internal(&help_cfg, help_cfg.child("section"), one, 1);
+	EXPECT_EQ(outline(one), "one(t)");
 }
 
 TEST(help_config, a_tree_of_too_many_topics_or_too_much_text_ends_the_rebuild)

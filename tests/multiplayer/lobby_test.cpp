@@ -1339,7 +1339,7 @@ TEST_F(lobby_screen, a_real_server_lists_its_games_and_answers_a_join)
 // process of its own, so that what it takes is not counted here.
 TEST_F(lobby_screen, a_large_document_handled_gives_its_memory_back)
 {
-	if(korvane::test::resident_kib() < 0) {
+	if(korvane::test::resident_kib_trimmed() < 0) {
 		GTEST_SKIP() << "a sanitizer's heap keeps what is freed aside";
 	}
 	// 100,000 observer names, 4.4 MB as text, beside a line of chat that shows the lobby took it.

@@ -25,6 +25,7 @@
 #include "support/test_support.hpp"
 #include "support/typed_answers.hpp"
 #include "support/unit_data.hpp"
+#include "support/widget_layout.hpp"
 #include "widgets/tooltips.hpp"
 
 #include <gtest/gtest.h>
@@ -900,6 +901,45 @@ TEST_F(XvfbCreate, InGerman)
 		events::raise_draw_event();
 		video.flip();
 	}
+	// The longer German texts show whole: each widget inside the screen's area, clear of the others.
+	auto& c = *screen;
+	korvane::test::expect_inside_and_apart(
+		{
+			{"name label", &c.name_label()},
+			{"name box", &c.name_box()},
+			{"players label", &c.players_label()},
+			{"size label", &c.size_label()},
+			{"regenerate button", &c.regenerate_button()},
+			{"generator settings button", &c.generator_settings_button()},
+			{"era label", &c.era_label()},
+			{"era choice", &c.era_choice()},
+			{"password button", &c.password_button()},
+			{"map label", &c.map_label()},
+			{"map menu", &c.map_menu()},
+			{"turns label", &c.turns_label()},
+			{"turns slider", &c.turns_slider()},
+			{"village gold label", &c.village_gold_label()},
+			{"village gold slider", &c.village_gold_slider()},
+			{"experience label", &c.xp_label()},
+			{"experience slider", &c.xp_slider()},
+			{"map settings box", &c.map_settings_box()},
+			{"fog box", &c.fog_box()},
+			{"observers box", &c.observers_box()},
+			{"shroud box", &c.shroud_box()},
+			{"time limit box", &c.time_limit_box()},
+			{"random start box", &c.random_start_box()},
+			{"initial time label", &c.init_time_label()},
+			{"turn bonus label", &c.turn_bonus_label()},
+			{"initial time slider", &c.init_time_slider()},
+			{"turn bonus slider", &c.turn_bonus_slider()},
+			{"reservoir label", &c.reservoir_label()},
+			{"action bonus label", &c.action_bonus_label()},
+			{"reservoir slider", &c.reservoir_slider()},
+			{"action bonus slider", &c.action_bonus_slider()},
+			{"cancel button", &c.cancel_button()},
+			{"OK button", &c.ok_button()},
+		},
+		c.client_area());
 	EXPECT_FALSE(korvane::test::save_screenshot(make_neutral_surface(video.get_surface()), "create_de").empty());
 }
 

@@ -716,7 +716,7 @@ TEST_F(modes_test, the_guard_tells_the_server_whatever_ends_the_game)
 
 TEST_F(modes_test, leaving_an_observed_game_gives_its_memory_back)
 {
-	if(korvane::test::resident_kib() < 0) {
+	if(korvane::test::resident_kib_trimmed() < 0) {
 		GTEST_SKIP() << "a sanitizer's heap keeps what is freed aside";
 	}
 	// The game observed: a long record of moves, as a hosted save of a long game brings, and what playing it builds.

@@ -945,6 +945,25 @@ TEST_F(network_test, lost_peer_is_reported_with_its_connection)
 	EXPECT_EQ(network::receive_data(got), 0);
 }
 
+TEST_F(network_test, a_wait_for_data_waits_with_the_process_clock)
+{
+	loopback lb;
+	ASSERT_NE(lb.accepted, 0);
+	config got;
+	// Settle the client's handshake reply first.
+	EXPECT_EQ(network::receive_data_timeout(got, lb.client, 50), 0);
+	// A tick a reading, and as far as each wait asks: the waits are the clock's, none the system's.
+	std::atomic<std::uint32_t> now{0}, waited{0};
+	const lg::clock_scope clock(lg::clock{[&] { return now++; },
+		[&](std::uint32_t ms) {
+			now += ms;
+			waited += ms;
+		}});
+	EXPECT_EQ(network::receive_data_timeout(got, lb.accepted, 5000), 0);
+	EXPECT_GT(waited.load(), 0u);
+	EXPECT_LE(waited.load(), 5000u);
+}
+
 TEST_F(network_test, zero_time_out_makes_one_receive_pass)
 {
 	loopback lb;

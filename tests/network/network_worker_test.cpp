@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -83,39 +82,6 @@ TCPsocket take_failed(int timeout_ms = 5000)
 	TCPsocket got = nullptr;
 	wait_until([&] { return (got = worker_pool::take_failed_socket()) != nullptr; }, timeout_ms);
 	return got;
-}
-
-long resident_kb()
-{
-	std::ifstream in("/proc/self/statm");
-	long pages = 0, resident = 0;
-	in >> pages >> resident;
-	return resident * 4;
-}
-
-/**
- * Starts a new measure of the peak resident size: from now on the peak
- * counts from the present size. False where the system does not allow it.
- */
-bool restart_peak_resident()
-{
-	std::ofstream out("/proc/self/clear_refs");
-	out << "5";
-	out.flush();
-	return static_cast<bool>(out);
-}
-
-/** The peak resident size in KiB since the process started or restart_peak_resident() ran. */
-long peak_resident_kb()
-{
-	std::ifstream in("/proc/self/status");
-	std::string line;
-	while(std::getline(in, line)) {
-		if(line.rfind("VmHWM:", 0) == 0) {
-			return std::stol(line.substr(6));
-		}
-	}
-	return -1;
 }
 
 class pool_test : public ::testing::Test
@@ -221,7 +187,7 @@ TEST_F(pool_test, a_large_length_prefix_commits_no_memory_up_front)
 	worker_pool::raw_data_scope raw(true);
 	worker_pool_manager pool(1, 0);
 	std::vector<std::unique_ptr<loopback>> links;
-	const long before = resident_kb();
+	const long before = korvane::test::resident_kib();
 	for(int i = 0; i < 8; ++i) {
 		links.push_back(std::make_unique<loopback>());
 		links.back()->peer_write(prefix_of(100000000) + std::string(1000, 'x'));
@@ -232,7 +198,7 @@ TEST_F(pool_test, a_large_length_prefix_commits_no_memory_up_front)
 			[&] { return worker_pool::socket_statistics(l->pool_side()).second.message_progress == 1000; }));
 	}
 	// Eight frames announced at 100 MB each would be 800 MB if sized from the prefix.
-	EXPECT_LT(resident_kb() - before, 100 * 1024);
+	EXPECT_LT(korvane::test::resident_kib() - before, 100 * 1024);
 	for(const auto& l : links) {
 		l->close_peer();
 	}
@@ -804,15 +770,17 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 		{"honest", honest_text.str(), nullptr, &honest},
 		{"a replay of moves", replay_text.str(), nullptr, &replay},
 	};
-	// A few: the text once, the elements built from it (what the reader may
-	// build before it refuses, received_text_cost_per_byte a byte) and the
-	// document handed over; beside them the frame, the inflater's buffers and
-	// the pages a thread takes.
-	const long few_times = static_cast<long>(worker_pool::received_text_cost_per_byte) + 2;
-	const long slack_kb = 16 * 1024;
-#if defined(__SANITIZE_THREAD__)
-	// Every byte of the heap has shadow bytes beside it there: the resident
-	// size tells nothing of the receipt.
+	// At most 13 times the text at the peak: the text, the elements built from it and
+	// the document handed over. The replay of moves, the costliest document per
+	// byte the game writes, measured 12.2 times its text, the game start 5.6
+	// times; the refused ones stop at 9.6 (empty elements) and 11.8 (attributes)
+	// where a reader without its bound on their cost builds 14.4 and 13.0. The
+	// slack is the frame, the inflater's buffers and the pages a thread takes.
+	const long few_times = 13;
+	const long slack_kb = 4 * 1024;
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+	// Shadow bytes beside the heap and red zones around each block: the
+	// resident size tells nothing of the receipt there.
 	const bool measures_memory = false;
 #else
 	const bool measures_memory = true;
@@ -825,8 +793,8 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 		// that is inflated (at most the bound of a message).
 		const long trimmed_before_kb = korvane::test::resident_kib_trimmed();
 		const std::size_t heap_before = korvane::test::heap_in_use();
-		const bool measured = restart_peak_resident();
-		const long before_kb = resident_kb();
+		const bool measured = korvane::test::restart_peak_resident();
+		const long before_kb = korvane::test::resident_kib();
 		std::thread writer([&] { link.peer_write(frame); });
 		worker_pool::request_receive(s);
 		const bool arrived = wait_until([&] { return worker_pool::get_pool_state().inbox == 1; }, 60000);
@@ -840,7 +808,7 @@ TEST_F(pool_test, a_received_document_builds_no_more_than_a_few_times_its_text)
 			expect_refused(s, c.message_part);
 		}
 		const long text_kb = static_cast<long>(std::min(c.text.size(), network::max_server_message_text) / 1024);
-		const long grown_kb = peak_resident_kb() - before_kb;
+		const long grown_kb = korvane::test::peak_resident_kib() - before_kb;
 		if(measured && measures_memory) {
 			EXPECT_LE(grown_kb, few_times * text_kb + slack_kb) << grown_kb << " KiB for " << text_kb << " KiB of text";
 		}

@@ -34,6 +34,7 @@
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
 #include "support/test_support.hpp"
+#include "support/widget_layout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -943,7 +944,18 @@ TEST_F(XvfbPreferences, GeneralInGerman)
 	const korvane::test::game_language_scope german("de_DE");
 	disp->draw(true, true);
 	std::string saved;
-	run(join({idle(2),
+	// The longer German texts show whole: each control of the section inside the pane, clear of the others.
+	const auto laid_out = check([&] {
+		std::vector<korvane::test::named_widget> general;
+		for(const auto& [control, in_section] : pane->controls()) {
+			if(in_section == pane_t::GENERAL_SECTION) {
+				general.emplace_back("control " + std::to_string(general.size()), control);
+			}
+		}
+		ASSERT_EQ(general.size(), 14u);
+		korvane::test::expect_inside_and_apart(general, pane->location());
+	});
+	run(join({idle(2), laid_out,
 		check([&] { saved = korvane::test::save_screenshot(video.get_surface(), "XvfbPreferences.General.de"); }),
 		close()}));
 	EXPECT_FALSE(saved.empty());

@@ -195,7 +195,8 @@ TEST_F(game_relay_test, out_of_turn_commands_are_stripped_with_one_bounded_notic
 		for(int i = 0; i < 40; ++i) {
 			net.deliver(carol, "[turn]\n[command]\n[move]\nx=\"1\"\n[/move]\n[/command]\n[/turn]\n");
 		}
-		passes();
+		// A pass's receiving is bounded in real time, but takes one message at least.
+		passes(40);
 		flood_err = log.str();
 	}
 	EXPECT_EQ(history(), before + game::max_recorded_notices);

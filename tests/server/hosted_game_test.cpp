@@ -76,7 +76,7 @@ std::string find_doc(const strings& got, const std::string& what)
 class hosted_game_test : public ::testing::Test
 {
 protected:
-	void SetUp() override { srv = std::make_unique<server>(net, input, "", [this] { return now; }); }
+	void SetUp() override { srv = std::make_unique<server>(net, input, ""); }
 
 	void pass()
 	{
@@ -197,6 +197,8 @@ protected:
 	fake_transport net;
 	input_stream input{"/var/run/korvaned/socket"};
 	std::time_t now = 2000000;
+	/** The server's wall clock reads now. */
+	lg::clock_scope wall_clock{lg::clock{{}, {}, [this] { return now; }}};
 	std::unique_ptr<server> srv;
 	std::map<connection, strings> received;
 	std::map<connection, config> views;

@@ -200,14 +200,17 @@ void test_client::send_raw(const std::string& bytes)
 
 config test_client::receive(unsigned int timeout_ms)
 {
+	// Real time, whatever clock the test gives this process: the server is another one.
 	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
 	for(;;) {
 		config cfg;
-		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
 		try {
-			if(left.count() <= 0
-				|| network::receive_data_timeout(cfg, conn_, static_cast<unsigned>(left.count())) == 0) {
-				return config();
+			if(network::receive_data(cfg, conn_) == 0) {
+				if(std::chrono::steady_clock::now() >= end) {
+					return config();
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				continue;
 			}
 		} catch(const network::error&) {
 			return config();
@@ -225,7 +228,9 @@ bool test_client::closed_by_server(unsigned int timeout_ms)
 	while(std::chrono::steady_clock::now() < end) {
 		config cfg;
 		try {
-			network::receive_data_timeout(cfg, conn_, 50);
+			if(network::receive_data(cfg, conn_) == 0) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
 		} catch(const network::error& e) {
 			if(e.connection == conn_) {
 				return true;

@@ -29,7 +29,7 @@ protected:
 	void start(const std::string& config_text = "")
 	{
 		const std::string path = config_text.empty() ? "" : dir.write("server.cfg", config_text);
-		srv = std::make_unique<server>(net, input, path, [this] { return now; });
+		srv = std::make_unique<server>(net, input, path);
 	}
 
 	void passes(int n = 1)
@@ -43,6 +43,8 @@ protected:
 	input_stream input{"/var/run/korvaned/socket"};
 	temp_dir dir;
 	std::time_t now = 1000000;
+	/** The server's wall clock reads now. */
+	lg::clock_scope wall_clock{lg::clock{{}, {}, [this] { return now; }}};
 	std::unique_ptr<server> srv;
 };
 

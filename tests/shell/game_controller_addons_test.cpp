@@ -605,7 +605,7 @@ TEST_F(addons_visit_test, a_list_past_what_a_visit_takes_is_refused_and_said_so)
 	scripted_server costly(offering(list_of(60000)));
 	const std::string at = "127.0.0.1:" + std::to_string(costly.port());
 	// A sanitizer's heap keeps what is freed aside: the peak is measured on the heap the game ships with.
-	if(korvane::test::resident_kib() >= 0) {
+	if(korvane::test::resident_kib_trimmed() >= 0) {
 		const long peak_kib = korvane::test::peak_growth_kib([&] { gc->download_addons(at); });
 		EXPECT_LT(peak_kib, 120l << 10) << "KiB at the peak; the reply is " << kvl_read_cost(list_of(60000)) / 1024
 										<< " KiB of read cost";

@@ -308,22 +308,39 @@ long peak_growth_kib(const std::function<void()>& work)
 
 long resident_kib()
 {
-#ifdef KORVANE_SANITIZED_HEAP
-	return -1;
-#else
 	std::ifstream in("/proc/self/statm");
 	long pages = 0, resident = 0;
 	in >> pages >> resident;
 	return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-#endif
+}
+
+bool restart_peak_resident()
+{
+	std::ofstream out("/proc/self/clear_refs");
+	out << "5";
+	out.flush();
+	return static_cast<bool>(out);
+}
+
+long peak_resident_kib()
+{
+	std::ifstream in("/proc/self/status");
+	for(std::string line; std::getline(in, line);) {
+		if(line.rfind("VmHWM:", 0) == 0) {
+			return std::stol(line.substr(6));
+		}
+	}
+	return -1;
 }
 
 long resident_kib_trimmed()
 {
-#ifndef KORVANE_SANITIZED_HEAP
+#ifdef KORVANE_SANITIZED_HEAP
+	return -1;
+#else
 	::malloc_trim(0);
-#endif
 	return resident_kib();
+#endif
 }
 
 } // namespace korvane::test

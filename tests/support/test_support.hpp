@@ -74,8 +74,18 @@ std::size_t heap_in_use();
  * the system; -1 under a sanitizer, whose allocator keeps freed memory aside.
  */
 long resident_kib_trimmed();
-/** The resident size in KiB as it is, with what the heap keeps free; -1 under a sanitizer. */
+
+/** This process's resident size in KiB, with what the heap keeps free. */
 long resident_kib();
+
+/**
+ * Starts a new measure of this process's peak resident size: from now on the
+ * peak counts from the present size. False where the system does not allow it.
+ */
+bool restart_peak_resident();
+
+/** This process's peak resident size in KiB since it started or restart_peak_resident() ran; -1 if unknown. */
+long peak_resident_kib();
 
 /**
  * What @a work added at its peak to the memory of a child process of this
