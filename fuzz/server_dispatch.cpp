@@ -12,10 +12,10 @@
 #include "server/simple_kvl.hpp"
 
 #include <cstdint>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
