@@ -210,7 +210,7 @@ TEST_F(savegame_test, unreadable_saves_fail_to_load)
 		std::string content;
 		const char* message;
 	} cases[] = {
-		{nullptr, "", "Could not parse file data into config\n"}, // no such file
+		{nullptr, "", "Nothing' cannot be opened"}, // no such file
 		{"Empty", "", "Could not parse file data into config\n"},
 		{"Bad.gz", "label=\"not gzip\"\n", ""},
 		{"Cut.gz", korvane::test::gzip_of("label=\"cut\"\n[a]\n[/a]\n").substr(0, 20), ""},
