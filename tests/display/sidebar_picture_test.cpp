@@ -137,10 +137,10 @@ TEST_F(sidebar_picture, TheTopBarHoldsTheWholeTerrainOfAVillageInEnglishAndGerma
 	// The longest village texts at 1024x768, the theme's own font size.
 	const theme::status_item* terrain = view->get_theme().get_status_item("terrain");
 	ASSERT_NE(terrain, nullptr);
-	for(const char* text : {"Owned village  (Grassland)", "Allied village  (Grassland)", "Enemy village  (Grassland)",
+	for(const char* shown : {"Owned village  (Grassland)", "Allied village  (Grassland)", "Enemy village  (Grassland)",
 			"Village  (Grassland)", "Eigenes Dorf  (Grasland)", "Verb\xc3\xbcndetes Dorf  (Grasland)",
 			"Feindliches Dorf  (Grasland)"}) {
-		EXPECT_LE(font::line_width(text, terrain->font_size()), item(reports::TERRAIN).w) << text;
+		EXPECT_LE(font::line_width(shown, terrain->font_size()), item(reports::TERRAIN).w) << shown;
 	}
 	// Nothing of the bar overlaps: each field ends before the next begins.
 	std::vector<SDL_Rect> fields;

@@ -126,7 +126,7 @@ TEST_F(palette_test, the_shipped_all_group_holds_every_terrain_of_every_group)
 	map_editor::terrain_palette& p = make_palette();
 	p.set_group("all");
 	const std::vector<std::string> all = codes(p.terrains());
-	for(const std::string& must : {"Gg^Vh", "Ww^Vw", "Uu^Vu", "Ww^Bn", "Ww^Bne", "Ww^Bse"}) {
+	for(const char* must : {"Gg^Vh", "Ww^Vw", "Uu^Vu", "Ww^Bn", "Ww^Bne", "Ww^Bse"}) {
 		EXPECT_NE(std::find(all.begin(), all.end(), must), all.end()) << must;
 	}
 	// More than the cells shown: the last ones are reached by scrolling to the bottom.
