@@ -498,6 +498,9 @@ TEST(python_child, a_running_script_holds_only_its_two_pipes)
 
 TEST(python_child, the_largest_script_the_bounds_let_through_is_checked_in_little_memory)
 {
+	if(korvane::test::resident_kib_trimmed() < 0) {
+		GTEST_SKIP() << "a sanitizer's heap in the helper gives every object a red zone and keeps what is freed";
+	}
 	// The helper's peak resident memory once its script runs, the check done, in KiB.
 	const auto peak = [](const std::string& text) {
 		python_board pb("big.py");
