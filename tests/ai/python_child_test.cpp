@@ -366,9 +366,10 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		EXPECT_LT(std::filesystem::file_size(pb.dir.path() + "/pyerr.txt"), std::uintmax_t(64) << 10) << name;
 		EXPECT_FALSE(has(slurp(pb.dir.path() + "/pyerr.txt"), "earlier")) << name;
 		EXPECT_FALSE(std::filesystem::exists(pb.dir.path() + "/pwned")) << name;
-		// The game read no more than its bounds: its peak during this turn alone.
+		// The game read no more than its bounds: its peak during this turn alone
+		// (twice the room under a sanitizer, whose red zones and quarantine grow every object).
 		if(measured) {
-			EXPECT_LT(grown_kib, 48L << 10) << name;
+			EXPECT_LT(grown_kib, (korvane::test::resident_kib_trimmed() < 0 ? 96L : 48L) << 10) << name;
 		}
 		EXPECT_TRUE(pb.board->teams[0].ai_memory()["stolen"].empty()) << name;
 		EXPECT_EQ(!pb.board->teams[0].ai_memory()[c.stored != nullptr ? c.stored : "played"].empty(),
