@@ -126,12 +126,15 @@ class captured_log
 {
 public:
 	captured_log() { lg::set_log_timestamps(false); }
-	~captured_log() { lg::set_log_timestamps(true); }
+	~captured_log() { lg::set_log_timestamps(stamped_); }
 	captured_log(const captured_log&) = delete;
 	captured_log& operator=(const captured_log&) = delete;
 	std::string str() const { return out_.str(); }
 
 private:
+	// Taken before the constructor turns stamps off, so a nested capture
+	// leaves its outer one unstamped.
+	bool stamped_ = lg::log_timestamps();
 	std::ostringstream out_;
 	lg::output_scope redirect_{out_};
 };
