@@ -1,10 +1,16 @@
 // Scenario variables: reading army[2].leader.hitpoints and expanding a
 // 100-character text with three references, each beside the same work done
-// with a std::unordered_map of whole names (the target is within 10 times of
-// it); and filling an array by index, which stays linear in its length
-// (fill_array_linearity compares the ends in alternating rounds).
-
-#include "bench_support.hpp"
+// with a std::unordered_map of whole names; and filling an array by index,
+// which stays linear in its length. Targets, each the median of alternating
+// rounds' ratios, each missed by a side twice as slow as measured:
+// - read_beside_map: a read at most 10 times the map's (8 to 9 measured);
+// - expand_beside_map: an expansion at most 3 times the map's (1.8 to 2
+//   measured; the 10 it shared with the read let a doubling pass);
+// - fill_array_linearity: an element of one array of 64k at most 1.3 times
+//   one of 64 arrays of 1k, the short arrays kept until the round ends so
+//   that both sides hold as much memory (0.97 to 1.0 measured; with each
+//   short array freed before the next, the long one alone outgrew the caches
+//   a loaded machine shares, 1.25 to 1.39, and the load decided the target).
 
 #include "base/config.hpp"
 #include "scenario/variable.hpp"
@@ -12,9 +18,10 @@
 #include "serialization/parser.hpp"
 #include "sides/game_state.hpp"
 
-#include <benchmark/benchmark.h>
+#include "gated_benchmark.hpp"
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -108,14 +115,79 @@ void expand_text_unordered_map(benchmark::State& st)
 }
 BENCHMARK(expand_text_unordered_map);
 
+constexpr int lookups = 20000;
+
+void read_beside_map(benchmark::State& st)
+{
+	game_state state;
+	state.variables = army_tree();
+	variable_manager manager(state);
+	std::unordered_map<std::string, translatable_string> values;
+	flatten(army_tree(), "", values);
+	const std::string name = "army[2].leader.hitpoints";
+	bench::comparison c;
+	for(auto _ : st) {
+		c = bench::alternate(
+			15,
+			[&] {
+				for(int i = 0; i < lookups; ++i) {
+					benchmark::DoNotOptimize(&state.get_variable_const(name));
+				}
+			},
+			[&] {
+				for(int i = 0; i < lookups; ++i) {
+					benchmark::DoNotOptimize(&values.find(name)->second);
+				}
+			});
+	}
+	st.counters["variable_ns"] = 1e9 * c.best_a() / lookups;
+	st.counters["map_ns"] = 1e9 * c.best_b() / lookups;
+	st.counters["ratio"] = c.ratio();
+	bench::gate().check(c.ratio() <= 10.0, "read at most 10x the map");
+}
+BENCHMARK(read_beside_map)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void expand_beside_map(benchmark::State& st)
+{
+	game_state state;
+	state.variables = army_tree();
+	variable_manager manager(state);
+	config node;
+	node["message"] = text;
+	const variable_config view(&node);
+	std::unordered_map<std::string, translatable_string> values;
+	flatten(army_tree(), "", values);
+	const map_variable_set set(values);
+	const std::string message = text;
+	bench::comparison c;
+	for(auto _ : st) {
+		c = bench::alternate(
+			15,
+			[&] {
+				for(int i = 0; i < lookups / 10; ++i) {
+					benchmark::DoNotOptimize(view["message"]);
+				}
+			},
+			[&] {
+				for(int i = 0; i < lookups / 10; ++i) {
+					benchmark::DoNotOptimize(utils::expand_variables(message, set));
+				}
+			});
+	}
+	st.counters["variable_ns"] = 1e9 * c.best_a() / (lookups / 10);
+	st.counters["map_ns"] = 1e9 * c.best_b() / (lookups / 10);
+	st.counters["ratio"] = c.ratio();
+	bench::gate().check(c.ratio() <= 3.0, "expansion at most 3x the map's");
+}
+BENCHMARK(expand_beside_map)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 /**
  * Fills a fresh array of @a n elements by index. The names are written into
  * one buffer: from 10000 on, "list[i].value" outgrows a string's own storage,
  * and a heap copy of each name would be the bench's cost, not the array's.
  */
-void fill_array(int n)
+void fill_array(game_state& state, int n)
 {
-	game_state state;
 	variable_manager manager(state);
 	std::string name;
 	name.reserve(32);
@@ -132,7 +204,8 @@ void fill_array_by_index(benchmark::State& st)
 {
 	const int n = static_cast<int>(st.range(0));
 	for(auto _ : st) {
-		fill_array(n);
+		game_state state;
+		fill_array(state, n);
 	}
 	st.SetComplexityN(n);
 }
@@ -145,26 +218,34 @@ BENCHMARK(fill_array_by_index)
 	->Complexity();
 
 // One array of 64k elements beside 64 arrays of 1k, in alternating rounds, so
-// that both sides fill as many elements under the same load: "ratio" is the
-// cost of an element of the long array over one of the short (target: 1.3).
+// that both sides fill as many elements under the same load and hold as much
+// memory: "ratio" is the cost of an element of the long array over one of the
+// short (target: 1.3).
 void fill_array_linearity(benchmark::State& st)
 {
 	bench::comparison c;
 	for(auto _ : st) {
 		c = bench::alternate(
-			15, [] { fill_array(64000); },
+			15,
 			[] {
+				game_state state;
+				fill_array(state, 64000);
+			},
+			[] {
+				std::vector<std::unique_ptr<game_state>> states;
 				for(int i = 0; i < 64; ++i) {
-					fill_array(1000);
+					states.push_back(std::make_unique<game_state>());
+					fill_array(*states.back(), 1000);
 				}
 			});
 	}
 	st.counters["ns_per_element_1k"] = 1e9 * c.best_b() / 64000;
 	st.counters["ns_per_element_64k"] = 1e9 * c.best_a() / 64000;
 	st.counters["ratio"] = c.ratio();
+	bench::gate().check(c.ratio() <= 1.3, "an element of 64k at most 1.3x one of 1k");
 }
 BENCHMARK(fill_array_linearity)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+GATED_BENCHMARK_MAIN();
