@@ -80,9 +80,8 @@ double time_map(const config& gen, std::size_t size, std::string& text)
 	const std::size_t ref = static_cast<std::size_t>(key(gen, "map_width")) * key(gen, "map_height");
 	const std::size_t iterations = static_cast<std::size_t>(key(gen, "iterations")) * size * size / ref;
 	const auto t = std::chrono::steady_clock::now();
-	text =
-		default_generate_map(size, size, 0, 0, iterations, key(gen, "hill_size"), key(gen, "max_lakes"),
-			size * size * key(gen, "villages") / 1000, key(gen, "castle_size"), 2, true, nullptr, gen);
+	text = default_generate_map(size, size, 0, 0, iterations, key(gen, "hill_size"), key(gen, "max_lakes"),
+		size * size * key(gen, "villages") / 1000, key(gen, "castle_size"), 2, true, nullptr, gen);
 	const double s = bench::seconds_since(t);
 	if(text.empty()) {
 		std::fprintf(stderr, "no map at %zux%zu\n", size, size);
@@ -187,8 +186,8 @@ int main()
 		}
 		caves.b.push_back(time_reading(game, scenario["map_data"].str()));
 	}
-	std::printf("cave 2p_cave_warrens: median %.2f ms, slowest %.2f ms, reading its map %.3f ms\n", median(caves.a) * 1e3,
-		*std::max_element(caves.a.begin(), caves.a.end()) * 1e3, median(caves.b) * 1e3);
+	std::printf("cave 2p_cave_warrens: median %.2f ms, slowest %.2f ms, reading its map %.3f ms\n",
+		median(caves.a) * 1e3, *std::max_element(caves.a.begin(), caves.a.end()) * 1e3, median(caves.b) * 1e3);
 	std::printf("ratio cave / reading it: %.2f (median of rounds; target: at most 1.4)\n", caves.ratio());
 	gate.check(caves.ratio() <= 1.4, "the cave at most 1.4x reading its map");
 	return gate.status();

@@ -49,8 +49,8 @@ replay stream(bool with_messages)
 bool play(display_interface& disp, korvane::test::replay_board& board, replay& source)
 {
 	source.rewind();
-	benchmark::DoNotOptimize(do_replay(
-		&disp, *board.map, board.data(), board.units, board.teams, 1, *board.status, board.state, &source));
+	benchmark::DoNotOptimize(
+		do_replay(&disp, *board.map, board.data(), board.units, board.teams, 1, *board.status, board.state, &source));
 	return source.at_end();
 }
 
@@ -92,7 +92,8 @@ void messages_beside_plain(benchmark::State& st)
 	bench::comparison c;
 	for(auto _ : st) {
 		c = bench::alternate(
-			21, [&] { ended = play(disp, board, with) && ended; }, [&] { ended = play(disp, board, without) && ended; });
+			21, [&] { ended = play(disp, board, with) && ended; },
+			[&] { ended = play(disp, board, without) && ended; });
 	}
 	if(!ended) {
 		st.SkipWithError("a stream was not played to its end");

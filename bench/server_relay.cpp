@@ -219,7 +219,8 @@ BENCHMARK(BM_relay_unchanged_turn)->Iterations(100000)->Unit(benchmark::kMicrose
 void BM_relay_observer_chat(benchmark::State& state)
 {
 	run_relay(state, &relay_game::observer,
-		"[turn]\n[command]\n[speak]\nmessage=\"nice move\"\nside=\"1\"\nteam_name=\"\"\n[/speak]\n[/command]\n[/turn]\n",
+		"[turn]\n[command]\n[speak]\nmessage=\"nice move\"\nside=\"1\"\nteam_name=\"\"\n"
+		"[/speak]\n[/command]\n[/turn]\n",
 		1, "one gzip image for all receivers of a chat");
 }
 BENCHMARK(BM_relay_observer_chat)->Iterations(100000)->Unit(benchmark::kMicrosecond);
