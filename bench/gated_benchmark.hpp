@@ -18,6 +18,35 @@ inline targets& gate()
 	return t;
 }
 
+/** bench::alternate of @a rounds rounds, a side's pass calling it @a calls times. */
+template<typename A, typename B>
+comparison alternate_calls(int rounds, int calls, const A& a, const B& b)
+{
+	return alternate(
+		rounds,
+		[&] {
+			for(int i = 0; i < calls; ++i) {
+				a();
+			}
+		},
+		[&] {
+			for(int i = 0; i < calls; ++i) {
+				b();
+			}
+		});
+}
+
+/**
+ * The best times of @a c's sides (seconds times @a scale) as the counters
+ * @a a and @a b of @a state, and its ratio as "ratio".
+ */
+inline void count_comparison(benchmark::State& state, const comparison& c, const char* a, const char* b, double scale)
+{
+	state.counters[a] = scale * c.best_a();
+	state.counters[b] = scale * c.best_b();
+	state.counters["ratio"] = c.ratio();
+}
+
 } // namespace bench
 
 #define GATED_BENCHMARK_MAIN()                                                                                         \

@@ -98,9 +98,7 @@ void messages_beside_plain(benchmark::State& st)
 	if(!ended) {
 		st.SkipWithError("a stream was not played to its end");
 	}
-	st.counters["with_ms"] = 1e3 * c.best_a();
-	st.counters["without_ms"] = 1e3 * c.best_b();
-	st.counters["ratio"] = c.ratio();
+	bench::count_comparison(st, c, "with_ms", "without_ms", 1e3);
 	bench::gate().check(ended && c.ratio() <= 2.0, "with messages at most 2x without");
 }
 BENCHMARK(messages_beside_plain)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

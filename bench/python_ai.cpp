@@ -121,9 +121,7 @@ void child_beside_in_process(benchmark::State& state)
 	std::printf("warband.py, 30 units; best of 10 alternating rounds, ms\n");
 	std::printf("%10s %10s %7s\n", "child", "in process", "ratio");
 	std::printf("%10.3f %10.3f %7.2f (median of rounds; target: at most 5)\n", child, here, turns.ratio());
-	state.counters["child_ms"] = child;
-	state.counters["in_process_ms"] = here;
-	state.counters["ratio"] = turns.ratio();
+	bench::count_comparison(state, turns, "child_ms", "in_process_ms", 1e3);
 	bench::gate().check(turns.ratio() <= 5.0, "child's turn at most 5x the in-process one");
 }
 BENCHMARK(child_beside_in_process)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -146,29 +144,54 @@ void warband_turn(benchmark::State& state)
 }
 BENCHMARK(warband_turn)->Unit(benchmark::kMillisecond);
 
+/** Side 1's scripted AI on the crowded board, with korvane.get_units at hand. */
+struct units_call
+{
+	units_call()
+	{
+		crowd(board);
+		python_child_config().in_child = false;
+		ai = std::make_unique<python_ai>(board.info(1));
+		module = PyImport_ImportModule("korvane");
+		fn = PyObject_GetAttrString(module, "get_units");
+	}
+	~units_call()
+	{
+		Py_DECREF(fn);
+		Py_DECREF(module);
+	}
+	units_call(const units_call&) = delete;
+	units_call& operator=(const units_call&) = delete;
+
+	/** One call; the number of units it gave. */
+	std::size_t operator()() const
+	{
+		PyObject* units = PyObject_CallNoArgs(fn);
+		const std::size_t n = static_cast<std::size_t>(PyDict_Size(units));
+		Py_DECREF(units);
+		return n;
+	}
+
+	scratch_dir dir;
+	ai_board board{crowded_level()};
+	std::unique_ptr<python_ai> ai;
+	PyObject* module = nullptr;
+	PyObject* fn = nullptr;
+};
+
 void get_units(benchmark::State& state)
 {
-	scratch_dir dir;
-	ai_board board(crowded_level());
-	crowd(board);
-	python_child_config().in_child = false;
-	python_ai ai(board.info(1));
-	PyObject* module = PyImport_ImportModule("korvane");
-	PyObject* fn = PyObject_GetAttrString(module, "get_units");
+	const units_call call;
 	std::size_t n = 0;
 	for(auto _ : state) {
-		PyObject* units = PyObject_CallNoArgs(fn);
-		n = static_cast<std::size_t>(PyDict_Size(units));
-		Py_DECREF(units);
+		n = call();
 	}
 	state.counters["units"] = static_cast<double>(n);
-	Py_DECREF(fn);
-	Py_DECREF(module);
 }
 BENCHMARK(get_units)->Unit(benchmark::kMicrosecond);
 
-/** The floor of a call that makes a dictionary of the units: their hexes and sides as plain tuples. */
-PyObject* plain_units(const unit_map& units)
+/** The floor of a call that makes a dictionary of the units: their hexes and sides as plain tuples; its size. */
+std::size_t plain_units(const unit_map& units)
 {
 	PyObject* dict = PyDict_New();
 	for(unit_map::const_iterator u = units.begin(); u != units.end(); ++u) {
@@ -178,45 +201,24 @@ PyObject* plain_units(const unit_map& units)
 		Py_DECREF(key);
 		Py_DECREF(value);
 	}
-	return dict;
+	const std::size_t n = static_cast<std::size_t>(PyDict_Size(dict));
+	Py_DECREF(dict);
+	return n;
 }
 
 void get_units_beside_plain_dict(benchmark::State& state)
 {
-	scratch_dir dir;
-	ai_board board(crowded_level());
-	crowd(board);
-	python_child_config().in_child = false;
-	python_ai ai(board.info(1));
-	PyObject* module = PyImport_ImportModule("korvane");
-	PyObject* fn = PyObject_GetAttrString(module, "get_units");
+	const units_call call;
 	constexpr int calls = 200;
-	std::size_t n = 0;
+	std::size_t called = 0, plain = 0;
 	bench::comparison c;
 	for(auto _ : state) {
-		c = bench::alternate(
-			15,
-			[&] {
-				for(int i = 0; i < calls; ++i) {
-					PyObject* units = PyObject_CallNoArgs(fn);
-					n = static_cast<std::size_t>(PyDict_Size(units));
-					Py_DECREF(units);
-				}
-			},
-			[&] {
-				for(int i = 0; i < calls; ++i) {
-					PyObject* units = plain_units(board.units);
-					n = std::min(n, static_cast<std::size_t>(PyDict_Size(units)));
-					Py_DECREF(units);
-				}
-			});
+		c = bench::alternate_calls(
+			15, calls, [&] { called = call(); }, [&] { plain = plain_units(call.board.units); });
 	}
-	Py_DECREF(fn);
-	Py_DECREF(module);
-	state.counters["get_units_us"] = 1e6 * c.best_a() / calls;
-	state.counters["plain_us"] = 1e6 * c.best_b() / calls;
-	state.counters["ratio"] = c.ratio();
-	bench::gate().check(n == 30 && c.ratio() <= 1.0, "get_units no slower than the plain dictionary");
+	bench::count_comparison(state, c, "get_units_us", "plain_us", 1e6 / calls);
+	bench::gate().check(called == 30 && plain == 30 && c.ratio() <= 1.0,
+		"get_units no slower than the plain dictionary");
 }
 BENCHMARK(get_units_beside_plain_dict)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -3,7 +3,10 @@
 // with a std::unordered_map of whole names; and filling an array by index,
 // which stays linear in its length. Targets, each the median of alternating
 // rounds' ratios, each missed by a side twice as slow as measured:
-// - read_beside_map: a read at most 10 times the map's (8 to 9 measured);
+// - read_beside_map: a read at most 14 times the map's (8.8 to 10.7
+//   measured: the 10 it had was met on a quiet machine and missed while
+//   builds ran beside, the walk through the tree losing more to the shared
+//   caches than one hash; a read twice as slow misses the 14);
 // - expand_beside_map: an expansion at most 3 times the map's (1.8 to 2
 //   measured; the 10 it shared with the read let a doubling pass);
 // - fill_array_linearity: an element of one array of 64k at most 1.3 times
@@ -66,118 +69,95 @@ private:
 const char* const text = "The company $army[2].name holds the ford with $army[2].leader.hitpoints hitpoints, "
 						 "$turns_left turns to go.";
 
+const std::string hitpoints = "army[2].leader.hitpoints";
+
+/** The army tree as the installed scenario variables, and the same values under their whole names. */
+struct army_variables
+{
+	army_variables()
+	{
+		state.variables = army_tree();
+		flatten(state.variables, "", values);
+		node["message"] = text;
+	}
+
+	game_state state;
+	variable_manager manager{state};
+	std::unordered_map<std::string, translatable_string> values;
+	const map_variable_set set{values};
+	const std::string message = text;
+	config node;
+	const variable_config view{&node};
+};
+
 void read_variable(benchmark::State& st)
 {
-	game_state state;
-	state.variables = army_tree();
-	variable_manager manager(state);
-	const std::string name = "army[2].leader.hitpoints";
+	const army_variables army;
 	for(auto _ : st) {
-		benchmark::DoNotOptimize(&state.get_variable_const(name));
+		benchmark::DoNotOptimize(&army.state.get_variable_const(hitpoints));
 	}
 }
 BENCHMARK(read_variable);
 
 void read_unordered_map(benchmark::State& st)
 {
-	std::unordered_map<std::string, translatable_string> values;
-	flatten(army_tree(), "", values);
-	const std::string name = "army[2].leader.hitpoints";
+	const army_variables army;
 	for(auto _ : st) {
-		benchmark::DoNotOptimize(&values.find(name)->second);
+		benchmark::DoNotOptimize(&army.values.find(hitpoints)->second);
 	}
 }
 BENCHMARK(read_unordered_map);
 
 void expand_text(benchmark::State& st)
 {
-	game_state state;
-	state.variables = army_tree();
-	variable_manager manager(state);
-	config node;
-	node["message"] = text;
-	const variable_config view(&node);
+	const army_variables army;
 	for(auto _ : st) {
-		benchmark::DoNotOptimize(view["message"]);
+		benchmark::DoNotOptimize(army.view["message"]);
 	}
 }
 BENCHMARK(expand_text);
 
 void expand_text_unordered_map(benchmark::State& st)
 {
-	std::unordered_map<std::string, translatable_string> values;
-	flatten(army_tree(), "", values);
-	const map_variable_set set(values);
-	const std::string message = text;
+	const army_variables army;
 	for(auto _ : st) {
-		benchmark::DoNotOptimize(utils::expand_variables(message, set));
+		benchmark::DoNotOptimize(utils::expand_variables(army.message, army.set));
 	}
 }
 BENCHMARK(expand_text_unordered_map);
 
-constexpr int lookups = 20000;
+/**
+ * @a variables and @a map, each given the army, in alternating rounds of
+ * @a times calls each; checks the ratio against @a target.
+ */
+template<typename A, typename B>
+void beside_map(benchmark::State& st, int times, double target, const char* what, const A& variables, const B& map)
+{
+	const army_variables army;
+	bench::comparison c;
+	for(auto _ : st) {
+		c = bench::alternate_calls(
+			15, times, [&] { variables(army); }, [&] { map(army); });
+	}
+	bench::count_comparison(st, c, "variable_ns", "map_ns", 1e9 / times);
+	bench::gate().check(c.ratio() <= target, what);
+}
 
 void read_beside_map(benchmark::State& st)
 {
-	game_state state;
-	state.variables = army_tree();
-	variable_manager manager(state);
-	std::unordered_map<std::string, translatable_string> values;
-	flatten(army_tree(), "", values);
-	const std::string name = "army[2].leader.hitpoints";
-	bench::comparison c;
-	for(auto _ : st) {
-		c = bench::alternate(
-			15,
-			[&] {
-				for(int i = 0; i < lookups; ++i) {
-					benchmark::DoNotOptimize(&state.get_variable_const(name));
-				}
-			},
-			[&] {
-				for(int i = 0; i < lookups; ++i) {
-					benchmark::DoNotOptimize(&values.find(name)->second);
-				}
-			});
-	}
-	st.counters["variable_ns"] = 1e9 * c.best_a() / lookups;
-	st.counters["map_ns"] = 1e9 * c.best_b() / lookups;
-	st.counters["ratio"] = c.ratio();
-	bench::gate().check(c.ratio() <= 10.0, "read at most 10x the map");
+	beside_map(
+		st, 20000, 14.0, "read at most 14x the map",
+		[](const army_variables& army) { benchmark::DoNotOptimize(&army.state.get_variable_const(hitpoints)); },
+		[](const army_variables& army) { benchmark::DoNotOptimize(&army.values.find(hitpoints)->second); });
 }
 BENCHMARK(read_beside_map)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void expand_beside_map(benchmark::State& st)
 {
-	game_state state;
-	state.variables = army_tree();
-	variable_manager manager(state);
-	config node;
-	node["message"] = text;
-	const variable_config view(&node);
-	std::unordered_map<std::string, translatable_string> values;
-	flatten(army_tree(), "", values);
-	const map_variable_set set(values);
-	const std::string message = text;
-	bench::comparison c;
-	for(auto _ : st) {
-		c = bench::alternate(
-			15,
-			[&] {
-				for(int i = 0; i < lookups / 10; ++i) {
-					benchmark::DoNotOptimize(view["message"]);
-				}
-			},
-			[&] {
-				for(int i = 0; i < lookups / 10; ++i) {
-					benchmark::DoNotOptimize(utils::expand_variables(message, set));
-				}
-			});
-	}
-	st.counters["variable_ns"] = 1e9 * c.best_a() / (lookups / 10);
-	st.counters["map_ns"] = 1e9 * c.best_b() / (lookups / 10);
-	st.counters["ratio"] = c.ratio();
-	bench::gate().check(c.ratio() <= 3.0, "expansion at most 3x the map's");
+	beside_map(
+		st, 2000, 3.0, "expansion at most 3x the map's",
+		[](const army_variables& army) { benchmark::DoNotOptimize(army.view["message"]); },
+		[](const army_variables& army) { benchmark::DoNotOptimize(utils::expand_variables(army.message, army.set)); });
 }
 BENCHMARK(expand_beside_map)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -239,9 +219,7 @@ void fill_array_linearity(benchmark::State& st)
 				}
 			});
 	}
-	st.counters["ns_per_element_1k"] = 1e9 * c.best_b() / 64000;
-	st.counters["ns_per_element_64k"] = 1e9 * c.best_a() / 64000;
-	st.counters["ratio"] = c.ratio();
+	bench::count_comparison(st, c, "ns_per_element_64k", "ns_per_element_1k", 1e9 / 64000);
 	bench::gate().check(c.ratio() <= 1.3, "an element of 64k at most 1.3x one of 1k");
 }
 BENCHMARK(fill_array_linearity)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
