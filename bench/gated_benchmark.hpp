@@ -1,9 +1,9 @@
 #pragma once
 
-// Google Benchmark programs with targets: a case that compares two sides
-// (one iteration, bench::alternate inside) checks its target on gate(), and
-// the main of GATED_BENCHMARK_MAIN returns the targets' status once every
-// case has run.
+// Google Benchmark programs with targets: their cases check the targets on
+// gate() (a comparison of two sides is a case of one iteration with
+// bench::alternate inside), and the main of GATED_BENCHMARK_MAIN returns the
+// targets' status once every case has run.
 
 #include "bench_support.hpp"
 

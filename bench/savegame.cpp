@@ -4,11 +4,12 @@
 // with 300 units, a recall list of 60 units and a variable tree. Saves go to
 // a user data tree in the working directory, each to a temporary that is
 // synced and renamed into place, as the game saves. Target: the plain save
-// at 80 % of the speed of write_kvl of the same tree into a file of the same
-// folder, synced and renamed the same way, the median of alternating rounds'
-// ratios (plain_save_share; a save twice as slow misses it). Against
-// write_kvl in memory, as it was, the disk's sync decided it: builds writing
-// to the same disk held it at 56 to 66 %.
+// at 80 % of the speed of writing the same files plainly, the median of
+// alternating rounds' ratios (plain_save_share): write_kvl of the same tree
+// into a file of the same folder and the save index, each synced and renamed
+// as the save does (89 to 100 % measured, so a save twice as slow misses
+// it). Against write_kvl in memory, as it was, the disk's syncs decided it:
+// builds writing to the same disk held it at 56 to 66 %.
 
 #include "sides/savegame.hpp"
 
@@ -164,8 +165,9 @@ void write_kvl_gzip(benchmark::State& st)
 	st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * f.text.size()));
 }
 
-// The plain save beside write_kvl of the same tree into a file, in alternating
-// rounds: "percent" is the save's speed as a share of write_kvl's (target: 80).
+// The plain save beside write_kvl of the same tree into a file and the save
+// index written, in alternating rounds: "percent" is the save's speed as a
+// share of theirs (target: 80).
 void plain_save_share(benchmark::State& st)
 {
 	fixture& f = the_fixture();
@@ -180,6 +182,7 @@ void plain_save_share(benchmark::State& st)
 				atomic_ostream out(baseline);
 				write_kvl(out, f.tree);
 				out.commit();
+				write_save_index();
 			},
 			[&] { save_game(f.state); });
 	}

@@ -2,8 +2,8 @@
 // identifier drawn, modifications applied), and a copy of a unit beside a
 // deep copy of the [unit] node it writes, which holds the same data, in
 // alternating rounds. Target: a unit copy at most twice the node's, the
-// median of the rounds' ratios (1.2 to 1.3 measured, so a copy twice as slow
-// misses it).
+// median of the rounds' ratios (1.25 to 1.6 measured, so a copy twice as
+// slow misses it).
 
 #include "bench_support.hpp"
 
@@ -15,9 +15,7 @@
 #include "units/game_data.hpp"
 #include "units/unit.hpp"
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <istream>
 #include <memory>
