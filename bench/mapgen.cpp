@@ -2,14 +2,15 @@
 // the median of the rounds' ratios of two sides timed in the same round, each
 // missed by a generator twice as slow as measured:
 // - The default algorithm, 2 players: 60x60 beside 30x30, taken in turns.
-//   At most 6 times 30x30 (the area is 4 times; 4.1 to 4.2 measured), and at
-//   most 35 times the game's reading of the 60x60 map's text (21.6 to 23
+//   At most 6 times 30x30 (the area is 4 times; 4.05 to 4.2 measured), and at
+//   most 35 times the game's reading of the 60x60 map's text (20.6 to 27
 //   measured). The second replaces "median under 200 ms", which the 14 to
 //   22 ms measured met at ten times as slow.
 // - The default generator at 60x60: create_scenario (place names and labels)
-//   beside create_map, in alternating rounds. At most 1.3 times (1.0 to 1.1).
+//   beside create_map, in alternating rounds. At most 1.3 times (0.99 to
+//   1.13).
 // - The cave generator on "2p_cave_warrens": one scenario beside the game's
-//   reading of its map's text. At most 1.4 times (0.8 to 0.9 measured); it
+//   reading of its map's text. At most 1.4 times (0.75 to 0.93 measured); it
 //   replaces "median under 50 ms", which the 0.15 to 0.27 ms measured met at
 //   two hundred times as slow.
 

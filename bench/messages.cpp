@@ -2,7 +2,7 @@
 // [message] with two options, each answered by the [choose] command after it,
 // beside the same replay of handlers that do the same work without the
 // messages. Target: within 2 times of it, the median of alternating rounds'
-// ratios (messages_beside_plain; 1.6 to 1.8 measured, so a replay with
+// ratios (messages_beside_plain; 1.57 to 1.82 measured, so a replay with
 // messages twice as slow misses it).
 
 #include "base/config.hpp"

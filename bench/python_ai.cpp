@@ -10,7 +10,7 @@
 //   "at most 3 times, or under 100 ms": a loaded machine missed the 3, and
 //   the 100 ms (65 to 91 ms measured) was the load's to decide. A child's
 //   turn twice as slow misses the 5;
-// - get_units no slower than the plain dictionary (0.65 to 0.67 measured, so
+// - get_units no slower than the plain dictionary (0.64 to 0.68 measured, so
 //   a call twice as slow misses it). It was under 1 ms, which a call of 5 to
 //   18 us met at fifty times as slow.
 

@@ -3,8 +3,14 @@
 // whose [turn] documents are encoded as the transport queues them (gzip KVL
 // text); the receiving peer decodes each and replays it as a peer's turn.
 // Prints, per side turn: the time of the game alone, the time the exchange
-// adds (sending, encoding and decoding; target under 5 ms), the receiving
-// peer's replay, and the bytes on the wire.
+// adds (sending, encoding and decoding), the receiving peer's replay, and the
+// bytes on the wire. Target: the exchange at most 12 % of the game alone,
+// the median of alternating rounds' ratios, the exchange timed where it runs
+// (6.7 to 7.7 % measured, so an exchange twice as slow misses it). It was
+// under 5 ms a side turn, the difference of two games timed one after the
+// other: an exchange of 0.07 ms met it at seventy times as slow, and a load
+// that changed between the two games moved the difference more than the
+// exchange.
 
 #include "bench_support.hpp"
 #include "turn_moves.hpp"

@@ -7,7 +7,7 @@
 // at 80 % of the speed of writing the same files plainly, the median of
 // alternating rounds' ratios (plain_save_share): write_kvl of the same tree
 // into a file of the same folder and the save index, each synced and renamed
-// as the save does (89 to 100 % measured, so a save twice as slow misses
+// as the save does (89 to 106 % measured, so a save twice as slow misses
 // it). Against write_kvl in memory, as it was, the disk's syncs decided it:
 // builds writing to the same disk held it at 56 to 66 %.
 

@@ -3,15 +3,15 @@
 // with a std::unordered_map of whole names; and filling an array by index,
 // which stays linear in its length. Targets, each the median of alternating
 // rounds' ratios, each missed by a side twice as slow as measured:
-// - read_beside_map: a read at most 14 times the map's (8.8 to 10.7
+// - read_beside_map: a read at most 14 times the map's (7.8 to 10.7
 //   measured: the 10 it had was met on a quiet machine and missed while
 //   builds ran beside, the walk through the tree losing more to the shared
 //   caches than one hash; a read twice as slow misses the 14);
-// - expand_beside_map: an expansion at most 3 times the map's (1.8 to 2
-//   measured; the 10 it shared with the read let a doubling pass);
+// - expand_beside_map: an expansion at most 2.8 times the map's (1.5 to
+//   1.85 measured; the 10 it shared with the read let a doubling pass);
 // - fill_array_linearity: an element of one array of 64k at most 1.3 times
 //   one of 64 arrays of 1k, the short arrays kept until the round ends so
-//   that both sides hold as much memory (0.97 to 1.0 measured; with each
+//   that both sides hold as much memory (0.94 to 1.03 measured; with each
 //   short array freed before the next, the long one alone outgrew the caches
 //   a loaded machine shares, 1.25 to 1.39, and the load decided the target).
 
@@ -155,7 +155,7 @@ BENCHMARK(read_beside_map)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRea
 void expand_beside_map(benchmark::State& st)
 {
 	beside_map(
-		st, 2000, 3.0, "expansion at most 3x the map's",
+		st, 2000, 2.8, "expansion at most 2.8x the map's",
 		[](const army_variables& army) { benchmark::DoNotOptimize(army.view["message"]); },
 		[](const army_variables& army) { benchmark::DoNotOptimize(utils::expand_variables(army.message, army.set)); });
 }
