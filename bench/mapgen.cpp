@@ -1,14 +1,22 @@
-// The random map generators on the shipped data, fixed seeds.
-// - The default algorithm, 2 players: 60x60 beside 30x30 in one run, taken
-//   in turns so that both see the same machine. Target: 60x60 median under
-//   200 ms, at most 6 times 30x30 (the area is 4 times).
+// The random map generators on the shipped data, fixed seeds. Targets, each
+// the median of the rounds' ratios of two sides timed in the same round, each
+// missed by a generator twice as slow as measured:
+// - The default algorithm, 2 players: 60x60 beside 30x30, taken in turns.
+//   At most 6 times 30x30 (the area is 4 times; 4.05 to 4.2 measured), and at
+//   most 35 times the game's reading of the 60x60 map's text (20.6 to 27
+//   measured). The second replaces "median under 200 ms", which the 14 to
+//   22 ms measured met at ten times as slow.
 // - The default generator at 60x60: create_scenario (place names and labels)
-//   beside create_map, in alternating rounds. Target: at most 1.3 times.
-// - The cave generator on "2p_cave_warrens": one scenario. Target: median
-//   under 50 ms.
+//   beside create_map, in alternating rounds. At most 1.3 times (0.99 to
+//   1.13).
+// - The cave generator on "2p_cave_warrens": one scenario beside the game's
+//   reading of its map's text. At most 1.4 times (0.75 to 0.93 measured); it
+//   replaces "median under 50 ms", which the 0.15 to 0.27 ms measured met at
+//   two hundred times as slow.
 
 #include "base/language.hpp"
 #include "bench_support.hpp"
+#include "map/map.hpp"
 #include "mapgen/cavegen.hpp"
 #include "mapgen/mapgen.hpp"
 
@@ -63,8 +71,8 @@ config generator_at_60(const config& gen)
 	return c;
 }
 
-/** One map of @a size x @a size with the default generator's inland settings. */
-double time_map(const config& gen, std::size_t size)
+/** One map of @a size x @a size with the default generator's inland settings, its text in @a text. */
+double time_map(const config& gen, std::size_t size, std::string& text)
 {
 	map_random generator(20261227);
 	map_random_scope scope(generator);
@@ -73,9 +81,8 @@ double time_map(const config& gen, std::size_t size)
 	const std::size_t ref = static_cast<std::size_t>(key(gen, "map_width")) * key(gen, "map_height");
 	const std::size_t iterations = static_cast<std::size_t>(key(gen, "iterations")) * size * size / ref;
 	const auto t = std::chrono::steady_clock::now();
-	const std::string text =
-		default_generate_map(size, size, 0, 0, iterations, key(gen, "hill_size"), key(gen, "max_lakes"),
-			size * size * key(gen, "villages") / 1000, key(gen, "castle_size"), 2, true, nullptr, gen);
+	text = default_generate_map(size, size, 0, 0, iterations, key(gen, "hill_size"), key(gen, "max_lakes"),
+		size * size * key(gen, "villages") / 1000, key(gen, "castle_size"), 2, true, nullptr, gen);
 	const double s = bench::seconds_since(t);
 	if(text.empty()) {
 		std::fprintf(stderr, "no map at %zux%zu\n", size, size);
@@ -88,6 +95,19 @@ double median(std::vector<double> v)
 {
 	std::sort(v.begin(), v.end());
 	return v[v.size() / 2];
+}
+
+/** Seconds to read @a text as the game reads a generated map. */
+double time_reading(const config& game, const std::string& text)
+{
+	const auto t = std::chrono::steady_clock::now();
+	const gamemap map(game, text);
+	const double s = bench::seconds_since(t);
+	if(map.width() <= 0) {
+		std::fprintf(stderr, "a generated map read empty\n");
+		std::exit(1);
+	}
+	return s;
 }
 
 } // namespace
@@ -103,13 +123,22 @@ int main()
 	}
 	install_name_templates();
 
-	std::vector<double> small, large;
+	// Each round: a 30x30 map, a 60x60 map, and the 60x60 map's text read.
+	bench::comparison sizes, reading;
 	for(int round = 0; round != 15; ++round) {
-		small.push_back(time_map(*gen, 30));
-		large.push_back(time_map(*gen, 60));
+		std::string text;
+		sizes.b.push_back(time_map(*gen, 30, text));
+		sizes.a.push_back(time_map(*gen, 60, text));
+		reading.a.push_back(sizes.a.back());
+		reading.b.push_back(time_reading(game, text));
 	}
-	const double s = median(small), l = median(large);
-	std::printf("30x30: median %.1f ms\n60x60: median %.1f ms\nratio 60x60 / 30x30: %.2f\n", s * 1e3, l * 1e3, l / s);
+	bench::targets gate;
+	std::printf("30x30: median %.1f ms\n60x60: median %.1f ms, reading its map %.2f ms\n", median(sizes.b) * 1e3,
+		median(sizes.a) * 1e3, median(reading.b) * 1e3);
+	std::printf("ratio 60x60 / 30x30: %.2f (median of rounds; target: at most 6)\n", sizes.ratio());
+	std::printf("ratio 60x60 / reading it: %.1f (median of rounds; target: at most 35)\n", reading.ratio());
+	gate.check(sizes.ratio() <= 6.0, "60x60 at most 6x 30x30");
+	gate.check(reading.ratio() <= 35.0, "60x60 at most 35x reading its map");
 
 	// The same seed for both sides of a round: the same map, once with its names.
 	const config at_60 = generator_at_60(*gen);
@@ -138,24 +167,29 @@ int main()
 				std::exit(1);
 			}
 		});
-	std::printf("default generator 60x60: create_scenario median %.1f ms, create_map median %.1f ms, ratio %.2f\n",
+	std::printf("default generator 60x60: create_scenario median %.1f ms, create_map median %.1f ms, ratio %.2f "
+				"(median of rounds; target: at most 1.3)\n",
 		median(wrapped.a) * 1e3, median(wrapped.b) * 1e3, wrapped.ratio());
+	gate.check(wrapped.ratio() <= 1.3, "create_scenario at most 1.3x create_map");
 
-	std::vector<double> caves;
+	// Each round: a cave scenario, and its map's text read.
+	bench::comparison caves;
 	for(std::uint32_t round = 0; round != 31; ++round) {
 		map_random generator(round);
 		map_random_scope scope(generator);
 		const auto t = std::chrono::steady_clock::now();
 		cave_map_generator g(cave);
 		const config scenario = g.create_scenario({});
-		caves.push_back(bench::seconds_since(t));
+		caves.a.push_back(bench::seconds_since(t));
 		if(scenario["map_data"].empty()) {
 			std::fprintf(stderr, "no cave\n");
 			return 1;
 		}
+		caves.b.push_back(time_reading(game, scenario["map_data"].str()));
 	}
-	const double c = median(caves);
-	std::printf("cave 2p_cave_warrens: median %.2f ms, slowest %.2f ms\n", c * 1e3,
-		*std::max_element(caves.begin(), caves.end()) * 1e3);
-	return l < 0.2 && l <= 6 * s && wrapped.ratio() <= 1.3 && c < 0.05 ? 0 : 2;
+	std::printf("cave 2p_cave_warrens: median %.2f ms, slowest %.2f ms, reading its map %.3f ms\n",
+		median(caves.a) * 1e3, *std::max_element(caves.a.begin(), caves.a.end()) * 1e3, median(caves.b) * 1e3);
+	std::printf("ratio cave / reading it: %.2f (median of rounds; target: at most 1.4)\n", caves.ratio());
+	gate.check(caves.ratio() <= 1.4, "the cave at most 1.4x reading its map");
+	return gate.status();
 }

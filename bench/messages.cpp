@@ -1,7 +1,9 @@
 // A skipping replay of 1,000 [fire_event] commands whose handler shows a
 // [message] with two options, each answered by the [choose] command after it,
 // beside the same replay of handlers that do the same work without the
-// messages (target: within 2 times of it).
+// messages. Target: within 2 times of it, the median of alternating rounds'
+// ratios (messages_beside_plain; 1.57 to 1.82 measured, so a replay with
+// messages twice as slow misses it).
 
 #include "base/config.hpp"
 #include "base/log.hpp"
@@ -11,7 +13,7 @@
 #include "serialization/parser.hpp"
 #include "support/replay_board.hpp"
 
-#include <benchmark/benchmark.h>
+#include "gated_benchmark.hpp"
 
 #include <string>
 
@@ -43,18 +45,26 @@ replay stream(bool with_messages)
 	return r;
 }
 
+/** Plays @a source from its start; false when it was not played to its end. */
+bool play(display_interface& disp, korvane::test::replay_board& board, replay& source)
+{
+	source.rewind();
+	benchmark::DoNotOptimize(
+		do_replay(&disp, *board.map, board.data(), board.units, board.teams, 1, *board.status, board.state, &source));
+	return source.at_end();
+}
+
 void skipping_replay(benchmark::State& st, bool with_messages)
 {
 	lg::set_log_domain_severity("replay", -1);
 	display_interface disp;
 	korvane::test::replay_board board(&disp, events);
 	replay source = stream(with_messages);
+	bool ended = true;
 	for(auto _ : st) {
-		source.rewind();
-		benchmark::DoNotOptimize(do_replay(&disp, *board.map, board.data(), board.units, board.teams, 1, *board.status,
-			board.state, &source));
+		ended = play(disp, board, source);
 	}
-	if(!source.at_end()) {
+	if(!ended) {
 		st.SkipWithError("the stream was not played to its end");
 	}
 	st.SetItemsProcessed(st.iterations() * 1000);
@@ -72,6 +82,27 @@ void replay_without_messages(benchmark::State& st)
 }
 BENCHMARK(replay_without_messages)->Unit(benchmark::kMillisecond);
 
+void messages_beside_plain(benchmark::State& st)
+{
+	lg::set_log_domain_severity("replay", -1);
+	display_interface disp;
+	korvane::test::replay_board board(&disp, events);
+	replay with = stream(true), without = stream(false);
+	bool ended = true;
+	bench::comparison c;
+	for(auto _ : st) {
+		c = bench::alternate(
+			21, [&] { ended = play(disp, board, with) && ended; },
+			[&] { ended = play(disp, board, without) && ended; });
+	}
+	if(!ended) {
+		st.SkipWithError("a stream was not played to its end");
+	}
+	bench::count_comparison(st, c, "with_ms", "without_ms", 1e3);
+	bench::gate().check(ended && c.ratio() <= 2.0, "with messages at most 2x without");
+}
+BENCHMARK(messages_beside_plain)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
-BENCHMARK_MAIN();
+GATED_BENCHMARK_MAIN();

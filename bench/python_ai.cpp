@@ -1,8 +1,18 @@
 // The scripted AI: one turn of data/ais/warband.py for a side of 15 units
 // against 15 enemies on the river ford, in a child process (start, snapshot,
 // play, replay) beside the same turn in this process's interpreter, and
-// korvane.get_units() over those 30 units. Targets: the child's turn at most
-// 3 times the in-process one, or under 100 ms; get_units under 1 ms.
+// korvane.get_units() over those 30 units beside a dictionary of 30 plain
+// tuples built here. Targets, each the median of alternating rounds' ratios:
+// - the child's turn at most 5 times the in-process one (2.7 to 4.1
+//   measured, the top while builds ran twice as many jobs as the machine has
+//   cores: a process start, a snapshot and a replay on top of the turn, and
+//   the child waits for the machine more than the turn here does). It was
+//   "at most 3 times, or under 100 ms": a loaded machine missed the 3, and
+//   the 100 ms (65 to 91 ms measured) was the load's to decide. A child's
+//   turn twice as slow misses the 5;
+// - get_units no slower than the plain dictionary (0.64 to 0.68 measured, so
+//   a call twice as slow misses it). It was under 1 ms, which a call of 5 to
+//   18 us met at fifty times as slow.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -14,13 +24,11 @@
 #include "support/ai_turn.hpp"
 #include "support/scopes.hpp"
 
-#include "bench_support.hpp"
+#include "gated_benchmark.hpp"
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -103,18 +111,18 @@ void child_beside_in_process(benchmark::State& state)
 		// Alternating rounds; each side keeps only its turn's own time.
 		bench::alternate(
 			10, [&] { turns.a.push_back(one_turn(level, true)); }, [&] { turns.b.push_back(one_turn(level, false)); });
+		// Not the warm-up.
+		turns.a.erase(turns.a.begin());
+		turns.b.erase(turns.b.begin());
 	}
 	python_child_config().in_child = true;
 	const double child = turns.best_a() * 1e3;
 	const double here = turns.best_b() * 1e3;
-	const bool met = turns.ratio() <= 3.0 || child < 100.0;
 	std::printf("warband.py, 30 units; best of 10 alternating rounds, ms\n");
 	std::printf("%10s %10s %7s\n", "child", "in process", "ratio");
-	std::printf("%10.3f %10.3f %7.2f%s\n", child, here, turns.ratio(),
-		met ? "" : " MISSED (at most 3x or under 100 ms)");
-	state.counters["child_ms"] = child;
-	state.counters["in_process_ms"] = here;
-	state.counters["ratio"] = turns.ratio();
+	std::printf("%10.3f %10.3f %7.2f (median of rounds; target: at most 5)\n", child, here, turns.ratio());
+	bench::count_comparison(state, turns, "child_ms", "in_process_ms", 1e3);
+	bench::gate().check(turns.ratio() <= 5.0, "child's turn at most 5x the in-process one");
 }
 BENCHMARK(child_beside_in_process)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -136,27 +144,84 @@ void warband_turn(benchmark::State& state)
 }
 BENCHMARK(warband_turn)->Unit(benchmark::kMillisecond);
 
+/** Side 1's scripted AI on the crowded board, with korvane.get_units at hand. */
+struct units_call
+{
+	units_call()
+	{
+		crowd(board);
+		python_child_config().in_child = false;
+		ai = std::make_unique<python_ai>(board.info(1));
+		module = PyImport_ImportModule("korvane");
+		fn = PyObject_GetAttrString(module, "get_units");
+	}
+	~units_call()
+	{
+		Py_DECREF(fn);
+		Py_DECREF(module);
+	}
+	units_call(const units_call&) = delete;
+	units_call& operator=(const units_call&) = delete;
+
+	/** One call; the number of units it gave. */
+	std::size_t operator()() const
+	{
+		PyObject* units = PyObject_CallNoArgs(fn);
+		const std::size_t n = static_cast<std::size_t>(PyDict_Size(units));
+		Py_DECREF(units);
+		return n;
+	}
+
+	scratch_dir dir;
+	ai_board board{crowded_level()};
+	std::unique_ptr<python_ai> ai;
+	PyObject* module = nullptr;
+	PyObject* fn = nullptr;
+};
+
 void get_units(benchmark::State& state)
 {
-	scratch_dir dir;
-	ai_board board(crowded_level());
-	crowd(board);
-	python_child_config().in_child = false;
-	python_ai ai(board.info(1));
-	PyObject* module = PyImport_ImportModule("korvane");
-	PyObject* fn = PyObject_GetAttrString(module, "get_units");
+	const units_call call;
 	std::size_t n = 0;
 	for(auto _ : state) {
-		PyObject* units = PyObject_CallNoArgs(fn);
-		n = static_cast<std::size_t>(PyDict_Size(units));
-		Py_DECREF(units);
+		n = call();
 	}
 	state.counters["units"] = static_cast<double>(n);
-	Py_DECREF(fn);
-	Py_DECREF(module);
 }
 BENCHMARK(get_units)->Unit(benchmark::kMicrosecond);
 
+/** The floor of a call that makes a dictionary of the units: their hexes and sides as plain tuples; its size. */
+std::size_t plain_units(const unit_map& units)
+{
+	PyObject* dict = PyDict_New();
+	for(unit_map::const_iterator u = units.begin(); u != units.end(); ++u) {
+		PyObject* key = Py_BuildValue("(ii)", u->first.x, u->first.y);
+		PyObject* value = Py_BuildValue("(ii)", u->second.side(), u->second.hitpoints());
+		PyDict_SetItem(dict, key, value);
+		Py_DECREF(key);
+		Py_DECREF(value);
+	}
+	const std::size_t n = static_cast<std::size_t>(PyDict_Size(dict));
+	Py_DECREF(dict);
+	return n;
+}
+
+void get_units_beside_plain_dict(benchmark::State& state)
+{
+	const units_call call;
+	constexpr int calls = 200;
+	std::size_t called = 0, plain = 0;
+	bench::comparison c;
+	for(auto _ : state) {
+		c = bench::alternate_calls(
+			15, calls, [&] { called = call(); }, [&] { plain = plain_units(call.board.units); });
+	}
+	bench::count_comparison(state, c, "get_units_us", "plain_us", 1e6 / calls);
+	bench::gate().check(called == 30 && plain == 30 && c.ratio() <= 1.0,
+		"get_units no slower than the plain dictionary");
+}
+BENCHMARK(get_units_beside_plain_dict)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
-BENCHMARK_MAIN();
+GATED_BENCHMARK_MAIN();

@@ -94,8 +94,10 @@ int main()
 
 	std::printf("\nworst cost per byte: %.2f of text (bound %zu), %.2f of binary KVL (bound %zu)\n", worst_text,
 		worker_pool::received_text_cost_per_byte, worst_binary, worker_pool::received_binary_cost_per_byte);
-	return worst_text < static_cast<double>(worker_pool::received_text_cost_per_byte)
-				   && worst_binary < static_cast<double>(worker_pool::received_binary_cost_per_byte)
-			   ? 0
-			   : 1;
+	bench::targets gate;
+	gate.check(worst_text < static_cast<double>(worker_pool::received_text_cost_per_byte),
+		"the text bound above every row");
+	gate.check(worst_binary < static_cast<double>(worker_pool::received_binary_cost_per_byte),
+		"the binary bound above every row");
+	return gate.status();
 }

@@ -3,8 +3,14 @@
 // whose [turn] documents are encoded as the transport queues them (gzip KVL
 // text); the receiving peer decodes each and replays it as a peer's turn.
 // Prints, per side turn: the time of the game alone, the time the exchange
-// adds (sending, encoding and decoding; target under 5 ms), the receiving
-// peer's replay, and the bytes on the wire.
+// adds (sending, encoding and decoding), the receiving peer's replay, and the
+// bytes on the wire. Target: the exchange at most 12 % of the game alone,
+// the median of alternating rounds' ratios, the exchange timed where it runs
+// (6.7 to 7.7 % measured, so an exchange twice as slow misses it). It was
+// under 5 ms a side turn, the difference of two games timed one after the
+// other: an exchange of 0.07 ms met it at seventy times as slow, and a load
+// that changed between the two games moved the difference more than the
+// exchange.
 
 #include "bench_support.hpp"
 #include "turn_moves.hpp"
@@ -16,7 +22,9 @@
 #include "sides/network_hooks.hpp"
 #include "support/crossing_game.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -70,6 +78,17 @@ config long_scenario()
 
 std::vector<std::shared_ptr<std::string>> payloads;
 
+/** The seconds the sending peer spent in its replay sender, encoding included. */
+double sending_seconds = 0;
+
+template<typename F>
+void sending(const F& pass)
+{
+	const auto t = std::chrono::steady_clock::now();
+	pass();
+	sending_seconds += bench::seconds_since(t);
+}
+
 int one_connection()
 {
 	return 1;
@@ -93,18 +112,18 @@ std::string play(const config& scenario, bool send)
 	if(send) {
 		sender = std::make_unique<replay_sender>(recorder);
 		driver.received = [&](int, int) -> replay* {
-			sender->send_all();
+			sending([&] { sender->send_all(); });
 			return nullptr;
 		};
 	}
 	driver.script = [&](korvane::test::turn_driver& d, int turn, int side) {
 		generated_turn(d, turn, side);
 		if(sender) {
-			sender->send_non_undoable();
+			sending([&] { sender->send_non_undoable(); });
 		}
 	};
 	driver.play(turns);
-	sender.reset();
+	sending([&] { sender.reset(); });
 	return korvane::test::crossing_state(board);
 }
 
@@ -116,35 +135,51 @@ int main()
 	game_config::checksum_debug = true;
 	const int side_turns = 2 * turns;
 
-	std::string local_state;
-	const double local = bench::best_of(3, [&] { local_state = play(scenario, false); });
-	const std::size_t commands = recorder.command_count();
-
-	std::string sent_state;
-	double sending = 0;
-	{
-		sides::connection_count_scope count(&one_connection);
-		sides::send_data_scope send(&encode);
-		sending = bench::best_of(3, [&] {
-			payloads.clear();
-			sent_state = play(scenario, true);
-		});
-	}
-	std::size_t bytes = 0;
-	for(const auto& p : payloads) {
-		bytes += p->size();
-	}
-
-	// The receiving peer: decode every payload, then replay each side turn as it came.
+	// The receiving peer's side of the exchange: every payload decoded.
 	std::vector<config> docs;
-	const double decoding = bench::best_of(3, [&] {
+	const auto decode = [&] {
 		docs.clear();
 		for(const auto& p : payloads) {
 			worker_pool::buffer buf(nullptr);
 			worker_pool::decode_payload(nullptr, std::vector<char>(p->begin(), p->end()), buf);
 			docs.push_back(std::move(buf.message));
 		}
-	});
+	};
+
+	// Alternating rounds: the game alone, and the game with its exchange, of
+	// which each round keeps the exchange's own time.
+	std::string local_state, sent_state;
+	std::size_t commands = 0;
+	bench::comparison exchange;
+	double sent = HUGE_VAL, decoding = HUGE_VAL;
+	bench::alternate(
+		5,
+		[&] {
+			const sides::connection_count_scope count(&one_connection);
+			const sides::send_data_scope send(&encode);
+			payloads.clear();
+			sending_seconds = 0;
+			sent_state = play(scenario, true);
+			const double decoded = bench::best_of(1, decode);
+			sent = std::min(sent, sending_seconds);
+			decoding = std::min(decoding, decoded);
+			exchange.a.push_back(sending_seconds + decoded);
+		},
+		[&] {
+			const auto t = std::chrono::steady_clock::now();
+			local_state = play(scenario, false);
+			exchange.b.push_back(bench::seconds_since(t));
+			commands = recorder.command_count();
+		});
+	// Not the warm-up.
+	exchange.a.erase(exchange.a.begin());
+	exchange.b.erase(exchange.b.begin());
+	const double local = exchange.best_b();
+	std::size_t bytes = 0;
+	for(const auto& p : payloads) {
+		bytes += p->size();
+	}
+
 	std::string peer_state;
 	const double replaying = bench::best_of(3, [&] {
 		recorder.reset();
@@ -170,15 +205,19 @@ int main()
 	});
 	recorder.reset();
 
-	const double added = (sending - local + decoding) / side_turns;
 	std::printf("%d turns, %zu commands, %zu [turn] documents\n", turns, commands, payloads.size());
 	std::printf("one process:      %.3f ms per side turn\n", local * 1000 / side_turns);
-	std::printf("exchange adds:    %.3f ms per side turn (sending %.3f, decoding %.3f; target under 5)\n", added * 1000,
-		(sending - local) * 1000 / side_turns, decoding * 1000 / side_turns);
+	std::printf("exchange adds:    %.3f ms per side turn (sending %.3f, decoding %.3f), %.1f %% of the game "
+				"(median of rounds; target: at most 12)\n",
+		(sent + decoding) * 1000 / side_turns, sent * 1000 / side_turns, decoding * 1000 / side_turns,
+		100 * exchange.ratio());
 	std::printf("peer replay:      %.3f ms per side turn\n", replaying * 1000 / side_turns);
 	std::printf("on the wire:      %.0f bytes per side turn (gzip KVL text)\n",
 		static_cast<double>(bytes) / side_turns);
 	const bool same = sent_state == local_state && peer_state == local_state;
 	std::printf("states %s\n", same ? "agree" : "DIFFER");
-	return same && added < 0.005 ? 0 : 1;
+	bench::targets gate;
+	gate.check(same, "the peers' states agree");
+	gate.check(exchange.ratio() <= 0.12, "the exchange at most 12% of the game");
+	return gate.status();
 }

@@ -1,6 +1,7 @@
 // One hosted game with two players and 50 observers: how many [turn]
 // documents per second the server relays to every other member, and how many
-// gzip images it makes for them (none for unchanged turns).
+// gzip images it makes for them. Targets (counts, not times): none for an
+// unchanged turn, one for all receivers of an observer's chat.
 
 #include "base/log.hpp"
 #include "server/input_stream.hpp"
@@ -8,7 +9,7 @@
 #include "server/simple_kvl.hpp"
 #include "server/transport.hpp"
 
-#include <benchmark/benchmark.h>
+#include "gated_benchmark.hpp"
 
 #include <unistd.h>
 
@@ -172,7 +173,8 @@ struct relay_game
 	server_net::connection observer = 0;
 };
 
-void run_relay(benchmark::State& state, server_net::connection relay_game::*sender, const std::string& text)
+void run_relay(benchmark::State& state, server_net::connection relay_game::*sender, const std::string& text,
+	double gzips_per_relay, const char* target)
 {
 	relay_game g;
 	const std::vector<char> image = gzip(text);
@@ -198,6 +200,7 @@ void run_relay(benchmark::State& state, server_net::connection relay_game::*send
 	state.counters["sends_per_s"] = benchmark::Counter(sends, benchmark::Counter::kIsRate);
 	state.counters["gzips_per_relay"] = static_cast<double>(gzips) / relays;
 	state.counters["gzips"] = static_cast<double>(gzips);
+	bench::gate().check(static_cast<double>(gzips) <= gzips_per_relay * relays, target);
 }
 
 // The current player's moves: relayed and recorded with the image they came in.
@@ -207,7 +210,8 @@ void BM_relay_unchanged_turn(benchmark::State& state)
 		"[turn]\n[command]\n[move]\nx=\"10,11,12,13\"\ny=\"4,4,5,5\"\n[/move]\n[/command]\n"
 		"[command]\n[attack]\nweapon=\"1\"\n[attack_source]\nx=\"13\"\ny=\"5\"\n[/attack_source]\n"
 		"[attack_target]\nx=\"14\"\ny=\"5\"\n[/attack_target]\n[random]\nvalue=\"42\"\n[/random]\n"
-		"[/attack]\n[/command]\n[/turn]\n");
+		"[/attack]\n[/command]\n[/turn]\n",
+		0, "no gzip image for an unchanged turn");
 }
 BENCHMARK(BM_relay_unchanged_turn)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
@@ -215,10 +219,12 @@ BENCHMARK(BM_relay_unchanged_turn)->Iterations(100000)->Unit(benchmark::kMicrose
 void BM_relay_observer_chat(benchmark::State& state)
 {
 	run_relay(state, &relay_game::observer,
-		"[turn]\n[command]\n[speak]\nmessage=\"nice move\"\nside=\"1\"\nteam_name=\"\"\n[/speak]\n[/command]\n[/turn]\n");
+		"[turn]\n[command]\n[speak]\nmessage=\"nice move\"\nside=\"1\"\nteam_name=\"\"\n"
+		"[/speak]\n[/command]\n[/turn]\n",
+		1, "one gzip image for all receivers of a chat");
 }
 BENCHMARK(BM_relay_observer_chat)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+GATED_BENCHMARK_MAIN();

@@ -1,6 +1,9 @@
 // Making units: a recruit created from its type (gender, name, traits and
 // identifier drawn, modifications applied), and a copy of a unit beside a
-// deep copy of the [unit] node it writes, which holds the same data.
+// deep copy of the [unit] node it writes, which holds the same data, in
+// alternating rounds. Target: a unit copy at most twice the node's, the
+// median of the rounds' ratios (1.25 to 1.6 measured, so a copy twice as
+// slow misses it).
 
 #include "bench_support.hpp"
 
@@ -12,9 +15,7 @@
 #include "units/game_data.hpp"
 #include "units/unit.hpp"
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <istream>
 #include <memory>
@@ -55,21 +56,21 @@ int main()
 	copies.reserve(count);
 	std::vector<config> nodes;
 	nodes.reserve(count);
-	double copy_unit = HUGE_VAL, copy_node = HUGE_VAL;
-	for(int r = 0; r < 3 * reps; ++r) {
-		copy_unit = std::min(copy_unit, bench::best_of(1, [&] {
+	const bench::comparison copying = bench::alternate(
+		3 * reps,
+		[&] {
 			copies.clear();
 			for(int i = 0; i < count; ++i) {
 				copies.push_back(u);
 			}
-		}));
-		copy_node = std::min(copy_node, bench::best_of(1, [&] {
+		},
+		[&] {
 			nodes.clear();
 			for(int i = 0; i < count; ++i) {
 				nodes.push_back(node);
 			}
-		}));
-	}
+		});
+	const double copy_unit = copying.best_a(), copy_node = copying.best_b();
 
 	std::printf("unit type %s, %d units per run, best of %d runs (%d for the copies)\n", type.id().c_str(), count, reps,
 		3 * reps);
@@ -77,6 +78,8 @@ int main()
 	std::printf("copy a unit             %8.2f us per unit\n", copy_unit * 1e6 / count);
 	std::printf("deep-copy its [unit]    %8.2f us per node (%zu attributes, %zu children)\n", copy_node * 1e6 / count,
 		node.values().size(), node.child_count());
-	std::printf("ratio unit/node copy    %8.2f (target: at most 2)\n", copy_unit / copy_node);
-	return copy_unit / copy_node <= 2.0 ? 0 : 1;
+	std::printf("ratio unit/node copy    %8.2f (median of rounds; target: at most 2)\n", copying.ratio());
+	bench::targets gate;
+	gate.check(copying.ratio() <= 2.0, "unit copy at most 2x the node copy");
+	return gate.status();
 }

@@ -1,10 +1,19 @@
 // Scenario variables: reading army[2].leader.hitpoints and expanding a
 // 100-character text with three references, each beside the same work done
-// with a std::unordered_map of whole names (the target is within 10 times of
-// it); and filling an array by index, which stays linear in its length
-// (fill_array_linearity compares the ends in alternating rounds).
-
-#include "bench_support.hpp"
+// with a std::unordered_map of whole names; and filling an array by index,
+// which stays linear in its length. Targets, each the median of alternating
+// rounds' ratios, each missed by a side twice as slow as measured:
+// - read_beside_map: a read at most 14 times the map's (7.8 to 10.7
+//   measured: the 10 it had was met on a quiet machine and missed while
+//   builds ran beside, the walk through the tree losing more to the shared
+//   caches than one hash; a read twice as slow misses the 14);
+// - expand_beside_map: an expansion at most 2.8 times the map's (1.5 to
+//   1.85 measured; the 10 it shared with the read let a doubling pass);
+// - fill_array_linearity: an element of one array of 64k at most 1.3 times
+//   one of 64 arrays of 1k, the short arrays kept until the round ends so
+//   that both sides hold as much memory (0.94 to 1.03 measured; with each
+//   short array freed before the next, the long one alone outgrew the caches
+//   a loaded machine shares, 1.25 to 1.39, and the load decided the target).
 
 #include "base/config.hpp"
 #include "scenario/variable.hpp"
@@ -12,9 +21,10 @@
 #include "serialization/parser.hpp"
 #include "sides/game_state.hpp"
 
-#include <benchmark/benchmark.h>
+#include "gated_benchmark.hpp"
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -59,63 +69,105 @@ private:
 const char* const text = "The company $army[2].name holds the ford with $army[2].leader.hitpoints hitpoints, "
 						 "$turns_left turns to go.";
 
+const std::string hitpoints = "army[2].leader.hitpoints";
+
+/** The army tree as the installed scenario variables, and the same values under their whole names. */
+struct army_variables
+{
+	army_variables()
+	{
+		state.variables = army_tree();
+		flatten(state.variables, "", values);
+		node["message"] = text;
+	}
+
+	game_state state;
+	variable_manager manager{state};
+	std::unordered_map<std::string, translatable_string> values;
+	const map_variable_set set{values};
+	const std::string message = text;
+	config node;
+	const variable_config view{&node};
+};
+
 void read_variable(benchmark::State& st)
 {
-	game_state state;
-	state.variables = army_tree();
-	variable_manager manager(state);
-	const std::string name = "army[2].leader.hitpoints";
+	const army_variables army;
 	for(auto _ : st) {
-		benchmark::DoNotOptimize(&state.get_variable_const(name));
+		benchmark::DoNotOptimize(&army.state.get_variable_const(hitpoints));
 	}
 }
 BENCHMARK(read_variable);
 
 void read_unordered_map(benchmark::State& st)
 {
-	std::unordered_map<std::string, translatable_string> values;
-	flatten(army_tree(), "", values);
-	const std::string name = "army[2].leader.hitpoints";
+	const army_variables army;
 	for(auto _ : st) {
-		benchmark::DoNotOptimize(&values.find(name)->second);
+		benchmark::DoNotOptimize(&army.values.find(hitpoints)->second);
 	}
 }
 BENCHMARK(read_unordered_map);
 
 void expand_text(benchmark::State& st)
 {
-	game_state state;
-	state.variables = army_tree();
-	variable_manager manager(state);
-	config node;
-	node["message"] = text;
-	const variable_config view(&node);
+	const army_variables army;
 	for(auto _ : st) {
-		benchmark::DoNotOptimize(view["message"]);
+		benchmark::DoNotOptimize(army.view["message"]);
 	}
 }
 BENCHMARK(expand_text);
 
 void expand_text_unordered_map(benchmark::State& st)
 {
-	std::unordered_map<std::string, translatable_string> values;
-	flatten(army_tree(), "", values);
-	const map_variable_set set(values);
-	const std::string message = text;
+	const army_variables army;
 	for(auto _ : st) {
-		benchmark::DoNotOptimize(utils::expand_variables(message, set));
+		benchmark::DoNotOptimize(utils::expand_variables(army.message, army.set));
 	}
 }
 BENCHMARK(expand_text_unordered_map);
+
+/**
+ * @a variables and @a map, each given the army, in alternating rounds of
+ * @a times calls each; checks the ratio against @a target.
+ */
+template<typename A, typename B>
+void beside_map(benchmark::State& st, int times, double target, const char* what, const A& variables, const B& map)
+{
+	const army_variables army;
+	bench::comparison c;
+	for(auto _ : st) {
+		c = bench::alternate_calls(
+			15, times, [&] { variables(army); }, [&] { map(army); });
+	}
+	bench::count_comparison(st, c, "variable_ns", "map_ns", 1e9 / times);
+	bench::gate().check(c.ratio() <= target, what);
+}
+
+void read_beside_map(benchmark::State& st)
+{
+	beside_map(
+		st, 20000, 14.0, "read at most 14x the map",
+		[](const army_variables& army) { benchmark::DoNotOptimize(&army.state.get_variable_const(hitpoints)); },
+		[](const army_variables& army) { benchmark::DoNotOptimize(&army.values.find(hitpoints)->second); });
+}
+BENCHMARK(read_beside_map)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void expand_beside_map(benchmark::State& st)
+{
+	beside_map(
+		st, 2000, 2.8, "expansion at most 2.8x the map's",
+		[](const army_variables& army) { benchmark::DoNotOptimize(army.view["message"]); },
+		[](const army_variables& army) { benchmark::DoNotOptimize(utils::expand_variables(army.message, army.set)); });
+}
+BENCHMARK(expand_beside_map)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /**
  * Fills a fresh array of @a n elements by index. The names are written into
  * one buffer: from 10000 on, "list[i].value" outgrows a string's own storage,
  * and a heap copy of each name would be the bench's cost, not the array's.
  */
-void fill_array(int n)
+void fill_array(game_state& state, int n)
 {
-	game_state state;
 	variable_manager manager(state);
 	std::string name;
 	name.reserve(32);
@@ -132,7 +184,8 @@ void fill_array_by_index(benchmark::State& st)
 {
 	const int n = static_cast<int>(st.range(0));
 	for(auto _ : st) {
-		fill_array(n);
+		game_state state;
+		fill_array(state, n);
 	}
 	st.SetComplexityN(n);
 }
@@ -145,26 +198,32 @@ BENCHMARK(fill_array_by_index)
 	->Complexity();
 
 // One array of 64k elements beside 64 arrays of 1k, in alternating rounds, so
-// that both sides fill as many elements under the same load: "ratio" is the
-// cost of an element of the long array over one of the short (target: 1.3).
+// that both sides fill as many elements under the same load and hold as much
+// memory: "ratio" is the cost of an element of the long array over one of the
+// short (target: 1.3).
 void fill_array_linearity(benchmark::State& st)
 {
 	bench::comparison c;
 	for(auto _ : st) {
 		c = bench::alternate(
-			15, [] { fill_array(64000); },
+			15,
 			[] {
+				game_state state;
+				fill_array(state, 64000);
+			},
+			[] {
+				std::vector<std::unique_ptr<game_state>> states;
 				for(int i = 0; i < 64; ++i) {
-					fill_array(1000);
+					states.push_back(std::make_unique<game_state>());
+					fill_array(*states.back(), 1000);
 				}
 			});
 	}
-	st.counters["ns_per_element_1k"] = 1e9 * c.best_b() / 64000;
-	st.counters["ns_per_element_64k"] = 1e9 * c.best_a() / 64000;
-	st.counters["ratio"] = c.ratio();
+	bench::count_comparison(st, c, "ns_per_element_64k", "ns_per_element_1k", 1e9 / 64000);
+	bench::gate().check(c.ratio() <= 1.3, "an element of 64k at most 1.3x one of 1k");
 }
 BENCHMARK(fill_array_linearity)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+GATED_BENCHMARK_MAIN();
