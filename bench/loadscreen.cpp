@@ -2,7 +2,15 @@
 // driver at 1024x768 with the data folder's fonts and logo: the counter (which
 // draws only when the bar gains a point) beside calling set_progress on every
 // step, in alternating rounds; then the same steps with no screen, where the
-// hook is not installed at all.
+// hook is not installed at all, beside a plain loop of as many steps.
+// Targets, each a ratio of the same run that twice the work misses:
+// - the counter at least 500 times cheaper than set_progress on every step
+//   (930 to 970 measured). It was 50 times, and under 10 ms for the counter:
+//   both let a counter ten times slower pass (0.4 ms measured), and the time
+//   is the machine's load as much as the counter's;
+// - a step without a screen at most 3 steps of the plain loop (2.0 measured:
+//   two cycles against one). It was under 2 ns, which a loaded machine missed
+//   at 2.17 ns after 0.71 ns in the run before.
 
 #include "bench_support.hpp"
 
@@ -14,7 +22,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -53,32 +60,36 @@ int main()
 			});
 	}
 
-	// No screen: the hook is empty, each step one relaxed load and a branch.
-	constexpr int rounds = 200;
-	double best = 1e9;
-	for(int r = 0; r < 5; ++r) {
-		const auto t = std::chrono::steady_clock::now();
-		for(int n = 0; n < rounds; ++n) {
-			for(int i = 0; i < parser_steps; ++i) {
-				increment_parser_progress();
-				benchmark::ClobberMemory();
+	// No screen: the hook is empty, each step one relaxed load and a branch,
+	// beside a plain loop of the same steps that does neither.
+	constexpr int passes = 20;
+	const bench::comparison bare = bench::alternate(
+		20,
+		[] {
+			for(int n = 0; n < passes; ++n) {
+				for(int i = 0; i < parser_steps; ++i) {
+					increment_parser_progress();
+					benchmark::ClobberMemory();
+				}
 			}
-		}
-		best = std::min(best, bench::seconds_since(t));
-	}
-	const double per_step_ns = best * 1e9 / (static_cast<double>(rounds) * parser_steps);
+		},
+		[] {
+			for(int n = 0; n < passes; ++n) {
+				for(int i = 0; i < parser_steps; ++i) {
+					benchmark::ClobberMemory();
+				}
+			}
+		});
+	const double steps = static_cast<double>(passes) * parser_steps;
 
 	const double speedup = 1.0 / c.ratio();
 	std::printf("%d parser steps on a 1024x768 dummy screen; best of 10 alternating rounds\n", parser_steps);
 	std::printf("%14s %14s %9s\n", "counter ms", "per step ms", "cheaper");
 	std::printf("%14.3f %14.3f %8.1fx\n", c.best_a() * 1e3, c.best_b() * 1e3, speedup);
-	std::printf("targets: at least 50x cheaper %s, under 10 ms %s\n", speedup >= 50 ? "met" : "MISSED",
-		c.best_a() < 0.010 ? "met" : "MISSED");
-	std::printf("without a screen: %.3f ns a step (target under 2 ns: %s)\n", per_step_ns,
-		per_step_ns < 2.0 ? "met" : "MISSED");
+	std::printf("without a screen: %.3f ns a step, a plain loop %.3f ns; ratio %.2f\n", bare.best_a() * 1e9 / steps,
+		bare.best_b() * 1e9 / steps, bare.ratio());
 	bench::targets gate;
-	gate.check(speedup >= 50, "at least 50x cheaper");
-	gate.check(c.best_a() < 0.010, "under 10 ms");
-	gate.check(per_step_ns < 2.0, "under 2 ns a step without a screen");
+	gate.check(speedup >= 500, "at least 500x cheaper");
+	gate.check(bare.ratio() <= 3, "at most 3 plain steps a step without a screen");
 	return gate.status();
 }
