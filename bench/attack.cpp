@@ -20,7 +20,6 @@
 
 #include <cstdio>
 #include <random>
-#include <string>
 
 namespace {
 
@@ -84,7 +83,9 @@ int main()
 		const double ratio = cmp.ratio() * loops / fights;
 		std::printf("%-22s %14.0f %18.0f %7.0fx %7.0fx\n", c.name, fights / cmp.best_a(), loops / cmp.best_b(), ratio,
 			c.target);
-		gate.check(ratio <= c.target, (std::string(c.name) + ": at most the target's strike loops a fight").c_str());
+		char what[80];
+		std::snprintf(what, sizeof what, "%s: at most %.0f strike loops a fight", c.name, c.target);
+		gate.check(ratio <= c.target, what);
 	}
 	statistics_clear();
 	return gate.status();
