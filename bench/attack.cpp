@@ -45,8 +45,10 @@ int main()
 		{"4 against 3, drain", "Orrin Swarmling", "Orrin Nightblade", 0, 0, 1080},
 		{"3 against 2, slow", "Orrin Champion", "Orrin Warden", 2, 0, 1160},
 	};
-	// A round: 100 attacks (a few ms) beside 10,000 strike loops (about one ms).
-	constexpr int fights = 100, loops = 10000, rounds = 30;
+	// A round: 10 attacks beside 4,000 strike loops, both a few tenths of a ms:
+	// on a machine with more work than cores, the longer of two passes is the
+	// one a preemption falls into more often.
+	constexpr int fights = 10, loops = 4000, rounds = 300;
 	std::mt19937 gen(5);
 	fresh_random_scope fresh([&gen] { return static_cast<int>(gen() & 0x7fffffff); });
 	statistics_scenario_scope scenario("bench");

@@ -2,8 +2,10 @@
 // file) and warm (a valid cache: the data-tree walk and one binary read), on
 // the game's data/ and on a generated tree of about 20 MB, in alternating
 // rounds. Prints both times and their ratio (the median of the rounds) for each.
-// Targets: the cache at least 5 times faster on data/ (5.2 to 5.4 measured)
-// and at least 6 times on the generated tree (10.0 to 11.0 measured), so that
+// Targets: the cache at least 5 times faster on data/ (5.2 to 6.7 measured,
+// more while the disk is busy: the cold read writes the cache; about half the
+// warm read there is the walk of the data tree, which the cold one makes too)
+// and at least 6 times on the generated tree (8.8 to 11.9 measured), so that
 // a warm read twice as slow misses; 5 there let one pass.
 //
 //   bench_data_cache [megabytes]      (default 20)
@@ -51,8 +53,13 @@ void generate_tree(const fs::path& data, int megabytes)
 	}
 }
 
-/** Cold reads beside warm ones of the data under @a root, in @a rounds alternating rounds; cold time / warm time. */
-double run(const std::string& label, const fs::path& root, int rounds)
+/**
+ * One cold read beside @a warm_reads warm ones of the data under @a root, in
+ * @a rounds alternating rounds; the median of a cold read's time / a warm
+ * one's. Give both passes about the same time: on a machine with more work
+ * than cores, the longer one is the one a preemption falls into more often.
+ */
+double run(const std::string& label, const fs::path& root, int rounds, int warm_reads)
 {
 	const fs::path old = fs::current_path();
 	fs::current_path(root);
@@ -74,13 +81,15 @@ double run(const std::string& label, const fs::path& root, int rounds)
 				::utimensat(AT_FDCWD, cache.c_str(), later, 0);
 			},
 			[&] {
-				data_tree_checksum_scope run;
-				config cfg;
-				gc->read_game_cfg(defines, cfg, true);
+				for(int i = 0; i < warm_reads; ++i) {
+					data_tree_checksum_scope run;
+					config cfg;
+					gc->read_game_cfg(defines, cfg, true);
+				}
 			});
-		ratio = c.ratio();
+		ratio = c.ratio() * warm_reads;
 		std::printf("%-22s cache %6.1f MB   cold %8.1f ms   warm %7.1f ms   cold/warm %5.1fx\n", label.c_str(),
-			file_size(cache) / 1048576.0, c.best_a() * 1000, c.best_b() * 1000, ratio);
+			file_size(cache) / 1048576.0, c.best_a() * 1000, c.best_b() * 1000 / warm_reads, ratio);
 	}
 	fs::current_path(old);
 	return ratio;
@@ -98,9 +107,9 @@ int main(int argc, char** argv)
 	const fs::path base = fs::temp_directory_path() / ("korvane-bench-data-cache-" + std::to_string(::getpid()));
 	fs::create_directories(base / "game");
 	fs::create_directory_symlink(KORVANE_SOURCE_DIR "/data", base / "game" / "data");
-	const double game = run("data/", base / "game", 20);
+	const double game = run("data/", base / "game", 20, 5);
 	generate_tree(base / "generated" / "data", megabytes);
-	const double generated = run("generated (" + std::to_string(megabytes) + " MB)", base / "generated", 12);
+	const double generated = run("generated (" + std::to_string(megabytes) + " MB)", base / "generated", 10, 10);
 	fs::remove_all(base);
 	bench::targets gate;
 	gate.check(game >= 5, "data/: the cache at least 5 times faster");

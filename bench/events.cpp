@@ -9,7 +9,7 @@
 // - the action tag dispatch beside a chain of 59 comparisons.
 // Targets, ratios of the same run (medians of the rounds) that twice the work
 // misses:
-// - the unanswered event at most 8.5 lookups of its name (4.45 to 5.1
+// - the unanswered event at most 7.5 lookups of its name (3.86 to 3.93
 //   measured). It was a million a second, a wall-clock figure that the
 //   machine's load decides and that fires of 155 to 300 ns met three times
 //   slower;
@@ -128,17 +128,25 @@ int dispatch_chain_of(const std::string& tag)
 	return -1;
 }
 
-void print(const char* what, const bench::comparison& c, int a_ops, int b_ops, const char* baseline)
+/**
+ * Prints a comparison of @a a_ops operations a pass beside @a b_ops of the
+ * baseline; returns the median ratio of one operation to one of the baseline.
+ * The counts make both passes about as long: on a machine with more work than
+ * cores, the longer pass is the one a preemption falls into more often.
+ */
+double print(const char* what, const bench::comparison& c, int a_ops, int b_ops, const char* baseline)
 {
+	const double ratio = c.ratio() * b_ops / a_ops;
 	std::printf("%-34s %9.1f ns %9.1f ns %-26s %6.2fx\n", what, c.best_a() * 1e9 / a_ops, c.best_b() * 1e9 / b_ops,
-		baseline, c.ratio() * b_ops / a_ops);
+		baseline, ratio);
+	return ratio;
 }
 
 } // namespace
 
 int main()
 {
-	constexpr int rounds = 100;
+	constexpr int rounds = 300;
 	std::printf("%-34s %12s %12s %-26s %7s\n", "", "one", "baseline", "", "ratio");
 	bench::targets gate;
 	const std::string nobody = "no such event";
@@ -149,9 +157,8 @@ int main()
 		const config scenario = scenario_with(10, 1);
 		engine_fixture f(scenario);
 		const bench::comparison c = bench::alternate(
-			rounds, [&] { f.fire(go, 1000); }, [&] { f.set_variable_directly(1000); });
-		print("handler, among 10 names", c, 1000, 1000, "direct [set_variable]");
-		among_10 = c.ratio();
+			rounds, [&] { f.fire(go, 200); }, [&] { f.set_variable_directly(400); });
+		among_10 = print("handler, among 10 names", c, 200, 400, "direct [set_variable]");
 		gate.check(among_10 <= 3.8, "a handler among 10 names at most 3.8 direct operations");
 	}
 	{
@@ -164,33 +171,34 @@ int main()
 		const auto& table = game_events::state().event_handlers;
 		std::size_t found = 0;
 		const bench::comparison unanswered = bench::alternate(
-			rounds, [&] { f.fire(nobody, 2000); },
+			rounds, [&] { f.fire(nobody, 1000); },
 			[&] {
-				for(int i = 0; i < 2000; ++i) {
+				for(int i = 0; i < 5000; ++i) {
 					const auto range = table.equal_range(nobody);
 					found += static_cast<std::size_t>(std::distance(range.first, range.second));
 				}
 			});
-		print("unanswered event, 1,000 names", unanswered, 2000, 2000, "finding its handlers");
-		gate.check(unanswered.ratio() <= 8.5, "an unanswered event at most 8.5 lookups of its name");
+		const double unanswered_ratio =
+			print("unanswered event, 1,000 names", unanswered, 1000, 5000, "finding its handlers");
+		gate.check(unanswered_ratio <= 7.5, "an unanswered event at most 7.5 lookups of its name");
 		if(found != 0 || f.sink != 0) {
 			std::fprintf(stderr, "a handler answered\n");
 			return 1;
 		}
 
 		const bench::comparison c = bench::alternate(
-			rounds, [&] { f.fire(go, 1000); }, [&] { f.set_variable_directly(1000); });
-		print("handler, among 1,000 names", c, 1000, 1000, "direct [set_variable]");
-		std::printf("among 1,000 names / among 10: %.2fx\n", c.ratio() / among_10);
-		gate.check(c.ratio() <= 1.5 * among_10, "a handler among 1,000 names at most 1.5x among 10");
+			rounds, [&] { f.fire(go, 200); }, [&] { f.set_variable_directly(400); });
+		const double among_1000 = print("handler, among 1,000 names", c, 200, 400, "direct [set_variable]");
+		std::printf("among 1,000 names / among 10: %.2fx\n", among_1000 / among_10);
+		gate.check(among_1000 <= 1.5 * among_10, "a handler among 1,000 names at most 1.5x among 10");
 	}
 	{
 		const config scenario = scenario_with(0, 1000);
 		engine_fixture f(scenario);
 		const bench::comparison c = bench::alternate(
-			rounds, [&] { f.fire(go, 1); }, [&] { f.set_variable_directly(1000); });
-		print("pump of 1,000 handlers, a handler", c, 1000, 1000, "direct [set_variable]");
-		gate.check(c.ratio() <= 2.9, "the pump at most 2.9 direct operations a handler");
+			rounds, [&] { f.fire(go, 1); }, [&] { f.set_variable_directly(1500); });
+		gate.check(print("pump of 1,000 handlers, a handler", c, 1000, 1500, "direct [set_variable]") <= 2.9,
+			"the pump at most 2.9 direct operations a handler");
 		if(f.state.get_variable("counter").empty()) {
 			std::fprintf(stderr, "no handler ran\n");
 			return 1;
@@ -198,7 +206,7 @@ int main()
 	}
 	{
 		const std::vector<std::string> tags = all_tags();
-		constexpr int lookups = 10000;
+		constexpr int lookups = 10000, chained = 500;
 		int sink = 0;
 		const bench::comparison c = bench::alternate(
 			rounds,
@@ -209,12 +217,12 @@ int main()
 				}
 			},
 			[&] {
-				for(int i = 0; i < lookups; ++i) {
+				for(int i = 0; i < chained; ++i) {
 					sink += dispatch_chain_of(tags[static_cast<std::size_t>(i) % tags.size()]);
 				}
 			});
 		keep = sink;
-		print("action tag dispatch", c, lookups, lookups, "chain of comparisons");
+		print("action tag dispatch", c, lookups, chained, "chain of comparisons");
 	}
 	return gate.status();
 }
