@@ -2,11 +2,12 @@
 // blows a side) beside the tests' bare strike loop on the same numbers, in
 // alternating rounds, with the ratio of their times a fight.
 // Targets: each fight at most its number of strike loops below (the median of
-// the rounds), just under twice the lowest measured (510, 440, 545 and 585
-// for the four fights, on a loaded machine too), so that twice the work
-// misses. They replace 5,000 fights a second, a wall-clock figure that the
-// machine's load decides and that fights at 16,000 to 30,000 a second met
-// even three times slower.
+// the rounds), just under twice the lowest measured (505, 450, 545 and 580
+// for the four fights; up to 1.3 times that while other programs fill the
+// memory bus, which slows the attack's many small objects more than the
+// loop's few numbers), so that twice the work misses. They replace 5,000
+// fights a second, a wall-clock figure that the machine's load decides and
+// that fights at 16,000 to 30,000 a second met even three times slower.
 
 #include "bench_support.hpp"
 
