@@ -9,13 +9,13 @@
 // - the action tag dispatch beside a chain of 59 comparisons.
 // Targets, ratios of the same run (medians of the rounds) that twice the work
 // misses:
-// - the unanswered event at most 7.5 lookups of its name (3.86 to 3.93
+// - the unanswered event at most 6.5 lookups of its name (3.3 to 3.9
 //   measured). It was a million a second, a wall-clock figure that the
 //   machine's load decides and that fires of 155 to 300 ns met three times
 //   slower;
-// - the handler at most 3.8 direct operations among 10 names (1.9 to 2.4
+// - the handler at most 3.7 direct operations among 10 names (1.9 to 2.6
 //   measured; it was 5, which let a doubling pass), and among 1,000 names at
-//   most 1.5 times its ratio among 10 (1.00 to 1.08 measured);
+//   most 1.5 times its ratio among 10 (0.95 to 1.08 measured);
 // - the pump at most 2.9 direct operations a handler (1.46 to 1.76
 //   measured). It was within 5 % of the pump without the budget, which no run
 //   can time beside it: every pump counts its steps. A budget that cost as
@@ -33,6 +33,7 @@
 #include "bench_support.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ struct engine_fixture
 	void fire(const std::string& name, int n)
 	{
 		for(int i = 0; i < n; ++i) {
-			sink += game_events::fire(name) ? 1 : 0;
+			answered += game_events::fire(name) ? 1 : 0;
 		}
 	}
 
@@ -88,13 +89,17 @@ struct engine_fixture
 	game_events::manager events;
 	config action;
 	int sink = 0;
+	/** The fired events a handler answered. */
+	int answered = 0;
 };
 
-/** The handlers of @a name and those of "go": the engine must answer one and not the other. */
-bool handlers_as_built(const std::string& name, std::size_t go)
+/** Ends the program unless the events of @a f were @a answered (or not). */
+void check_answered(const engine_fixture& f, bool answered)
 {
-	const auto& table = game_events::state().event_handlers;
-	return table.count(name) == 0 && table.count("go") == go;
+	if((f.answered != 0) != answered) {
+		std::fprintf(stderr, answered ? "no handler ran\n" : "a handler answered\n");
+		std::exit(1);
+	}
 }
 
 std::vector<std::string> all_tags()
@@ -159,15 +164,12 @@ int main()
 		const bench::comparison c = bench::alternate(
 			rounds, [&] { f.fire(go, 200); }, [&] { f.set_variable_directly(400); });
 		among_10 = print("handler, among 10 names", c, 200, 400, "direct [set_variable]");
-		gate.check(among_10 <= 3.8, "a handler among 10 names at most 3.8 direct operations");
+		check_answered(f, true);
+		gate.check(among_10 <= 3.7, "a handler among 10 names at most 3.7 direct operations");
 	}
 	{
 		const config scenario = scenario_with(1000, 1);
 		engine_fixture f(scenario);
-		if(!handlers_as_built(nobody, 1)) {
-			std::fprintf(stderr, "the handler table is not as built\n");
-			return 1;
-		}
 		const auto& table = game_events::state().event_handlers;
 		std::size_t found = 0;
 		const bench::comparison unanswered = bench::alternate(
@@ -180,15 +182,17 @@ int main()
 			});
 		const double unanswered_ratio =
 			print("unanswered event, 1,000 names", unanswered, 1000, 5000, "finding its handlers");
-		gate.check(unanswered_ratio <= 7.5, "an unanswered event at most 7.5 lookups of its name");
-		if(found != 0 || f.sink != 0) {
-			std::fprintf(stderr, "a handler answered\n");
+		gate.check(unanswered_ratio <= 6.5, "an unanswered event at most 6.5 lookups of its name");
+		check_answered(f, false);
+		if(found != 0) {
+			std::fprintf(stderr, "the table has handlers of no such event\n");
 			return 1;
 		}
 
 		const bench::comparison c = bench::alternate(
 			rounds, [&] { f.fire(go, 200); }, [&] { f.set_variable_directly(400); });
 		const double among_1000 = print("handler, among 1,000 names", c, 200, 400, "direct [set_variable]");
+		check_answered(f, true);
 		std::printf("among 1,000 names / among 10: %.2fx\n", among_1000 / among_10);
 		gate.check(among_1000 <= 1.5 * among_10, "a handler among 1,000 names at most 1.5x among 10");
 	}
@@ -199,10 +203,7 @@ int main()
 			rounds, [&] { f.fire(go, 1); }, [&] { f.set_variable_directly(1500); });
 		gate.check(print("pump of 1,000 handlers, a handler", c, 1000, 1500, "direct [set_variable]") <= 2.9,
 			"the pump at most 2.9 direct operations a handler");
-		if(f.state.get_variable("counter").empty()) {
-			std::fprintf(stderr, "no handler ran\n");
-			return 1;
-		}
+		check_answered(f, true);
 	}
 	{
 		const std::vector<std::string> tags = all_tags();
