@@ -5,7 +5,7 @@
 // within its hex beside finding the hex under the same pixels, each in
 // alternating rounds of one run.
 // Targets, ratios of the same run (medians of the rounds) that twice the work
-// misses: the new hex at most 2x the bare search (1.17 to 1.19 measured); the
+// misses: the new hex at most 2x the bare search (1.14 to 1.19 measured); the
 // same hex at most 2x finding the hex (1.21 to 1.27). They replace under 2 ms
 // and under 50 us, wall-clock figures met a hundred and a thousand times over
 // (15 to 26 us and 24 to 38 ns measured), which no slowdown short of that
