@@ -6,7 +6,7 @@
 // plain loop of steps that do nothing.
 // Targets, each a ratio of the same run that twice the work misses:
 // - the counter at least 450 times cheaper than set_progress on every step
-//   (730 to 970 measured). It was 50 times, and under 10 ms for the counter:
+//   (730 to 980 measured). It was 50 times, and under 10 ms for the counter:
 //   both let a counter ten times slower pass (0.4 to 0.6 ms measured), and
 //   the time is the machine's load as much as the counter's;
 // - a step without a screen at most 3 steps of the plain loop (1.82 to 2.03
