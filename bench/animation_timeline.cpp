@@ -3,7 +3,8 @@
 // an update? advance, and take the frame of those redrawn) beside the same answers read from a
 // precomputed frame table; and progressive<double>::value_at on five
 // segments beside a table of its value for every millisecond. Allocations in
-// the timed passes are counted: there must be none.
+// the timed passes are counted: there must be none (the target, which decides
+// the exit status).
 //
 //   bench_animation_timeline --benchmark_counters_tabular=true
 
@@ -15,6 +16,7 @@
 #include "media/image.hpp"
 
 #include "allocation_count.hpp"
+#include "bench_support.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +33,19 @@
 using bench::allocations;
 
 namespace {
+
+/** The timed passes that allocated, over all the cases run. */
+int allocating_passes = 0;
+
+/** Shows @a allocated, made in the timed passes of @a state, and counts a case that allocated. */
+void count_allocations(benchmark::State& state, std::size_t allocated)
+{
+	state.counters["allocations"] = static_cast<double>(allocated);
+	if(allocated != 0) {
+		++allocating_passes;
+		state.SkipWithError("a pass allocated");
+	}
+}
 
 // One redraw every 16 ms, as at 60 frames a second.
 constexpr Uint32 frame_ms = 16;
@@ -105,11 +120,8 @@ void BM_image_timelines(benchmark::State& state)
 	// Read before the counters are filled in: their map allocates.
 	const std::size_t allocated = allocations - before;
 	benchmark::DoNotOptimize(sink);
-	state.counters["allocations"] = static_cast<double>(allocated);
+	count_allocations(state, allocated);
 	state.counters["redraws_per_pass"] = static_cast<double>(redraws) / static_cast<double>(state.iterations());
-	if(allocated != 0) {
-		state.SkipWithError("a pass allocated");
-	}
 }
 // 10,000 is the target; 1,000 fit in the cache and show the work alone.
 BENCHMARK(BM_image_timelines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -160,7 +172,7 @@ void BM_image_frame_table(benchmark::State& state)
 	}
 	const std::size_t allocated = allocations - before;
 	benchmark::DoNotOptimize(sink);
-	state.counters["allocations"] = static_cast<double>(allocated);
+	count_allocations(state, allocated);
 	state.counters["redraws_per_pass"] = static_cast<double>(redraws) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_image_frame_table)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -181,7 +193,7 @@ void BM_progressive_value_at(benchmark::State& state)
 	}
 	const std::size_t allocated = allocations - before;
 	benchmark::DoNotOptimize(sum);
-	state.counters["allocations"] = static_cast<double>(allocated);
+	count_allocations(state, allocated);
 }
 BENCHMARK(BM_progressive_value_at);
 
@@ -206,4 +218,15 @@ BENCHMARK(BM_progressive_table);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	if(benchmark::ReportUnrecognizedArguments(argc, argv)) {
+		return 1;
+	}
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	bench::targets gate;
+	gate.check(allocating_passes == 0, "no allocation in a timed pass");
+	return gate.status();
+}

@@ -1,7 +1,12 @@
 // Reading the game data at start-up, cold (preprocessing and parsing every
 // file) and warm (a valid cache: the data-tree walk and one binary read), on
-// the game's data/ and on a generated tree of about 20 MB. Prints both times
-// and their ratio for each; the cache is meant to be at least 5 times faster.
+// the game's data/ and on a generated tree of about 20 MB, in alternating
+// rounds. Prints both times and their ratio (the median of the rounds) for each.
+// Targets: the cache at least 5 times faster on data/ (5.2 to 6.7 measured,
+// more while the disk is busy: the cold read writes the cache; about half the
+// warm read there is the walk of the data tree, which the cold one makes too)
+// and at least 6 times on the generated tree (8.8 to 11.9 measured), so that
+// a warm read twice as slow misses; 5 there let one pass.
 //
 //   bench_data_cache [megabytes]      (default 20)
 
@@ -48,33 +53,46 @@ void generate_tree(const fs::path& data, int megabytes)
 	}
 }
 
-void run(const std::string& label, const fs::path& root)
+/**
+ * One cold read beside @a warm_reads warm ones of the data under @a root, in
+ * @a rounds alternating rounds; the median of a cold read's time / a warm
+ * one's. Give both passes about the same time: on a machine with more work
+ * than cores, the longer one is the one a preemption falls into more often.
+ */
+double run(const std::string& label, const fs::path& root, int rounds, int warm_reads)
 {
 	const fs::path old = fs::current_path();
 	fs::current_path(root);
 	fs::create_directories("userdata/data/campaigns");
+	double ratio = 0;
 	{
 		korvane::test::controller_with_args gc({});
 		const preproc_map defines = {{"MEDIUM", preproc_define()}, {"NORMAL", preproc_define()},
 			{"PYTHON", preproc_define()}};
-		const double cold = bench::best_of(3, [&] {
-			data_tree_checksum_scope run;
-			config cfg;
-			gc->read_game_cfg(defines, cfg, false);
-		});
-		// The cache was written by the cold runs; date it after the data.
 		const std::string cache = get_cache_dir() + "/cache-v1.4.1-8aeb2c18b52f1da12a7548eee0667b3190199086";
-		const struct timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
-		::utimensat(AT_FDCWD, cache.c_str(), later, 0);
-		const double warm = bench::best_of(5, [&] {
-			data_tree_checksum_scope run;
-			config cfg;
-			gc->read_game_cfg(defines, cfg, true);
-		});
+		const bench::comparison c = bench::alternate(
+			rounds,
+			[&] {
+				data_tree_checksum_scope run;
+				config cfg;
+				gc->read_game_cfg(defines, cfg, false);
+				// The cold read wrote the cache; date it after the data.
+				const struct timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
+				::utimensat(AT_FDCWD, cache.c_str(), later, 0);
+			},
+			[&] {
+				for(int i = 0; i < warm_reads; ++i) {
+					data_tree_checksum_scope run;
+					config cfg;
+					gc->read_game_cfg(defines, cfg, true);
+				}
+			});
+		ratio = c.ratio() * warm_reads;
 		std::printf("%-22s cache %6.1f MB   cold %8.1f ms   warm %7.1f ms   cold/warm %5.1fx\n", label.c_str(),
-			file_size(cache) / 1048576.0, cold * 1000, warm * 1000, cold / warm);
+			file_size(cache) / 1048576.0, c.best_a() * 1000, c.best_b() * 1000 / warm_reads, ratio);
 	}
 	fs::current_path(old);
+	return ratio;
 }
 
 } // namespace
@@ -89,9 +107,12 @@ int main(int argc, char** argv)
 	const fs::path base = fs::temp_directory_path() / ("korvane-bench-data-cache-" + std::to_string(::getpid()));
 	fs::create_directories(base / "game");
 	fs::create_directory_symlink(KORVANE_SOURCE_DIR "/data", base / "game" / "data");
-	run("data/", base / "game");
+	const double game = run("data/", base / "game", 20, 5);
 	generate_tree(base / "generated" / "data", megabytes);
-	run("generated (" + std::to_string(megabytes) + " MB)", base / "generated");
+	const double generated = run("generated (" + std::to_string(megabytes) + " MB)", base / "generated", 10, 10);
 	fs::remove_all(base);
-	return 0;
+	bench::targets gate;
+	gate.check(game >= 5, "data/: the cache at least 5 times faster");
+	gate.check(generated >= 6, "generated: the cache at least 6 times faster");
+	return gate.status();
 }

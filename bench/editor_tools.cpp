@@ -1,6 +1,10 @@
 // The editor's flood fill of a 200x200 map of one terrain (every hex and the
 // border ring change), beside a plain breadth-first fill of the same map that
 // keeps no log and no order, in alternating rounds.
+// Target: at most 2x the plain fill (the median of the rounds; 1.06 to 1.20
+// measured), so that twice the work misses. It replaces the fill under 50 ms,
+// a wall-clock figure that fills of 3.7 to 6.5 ms met seven times slower and
+// that the machine's load decides.
 
 #include "editor/map_manip.hpp"
 
@@ -86,12 +90,11 @@ int main()
 			plain_sand = !plain_sand;
 			plain_fill(plain_map, centre, plain_sand ? sand : grass);
 		});
-	const bool fast = c.best_a() < 0.050;
-	const bool close = c.ratio() <= 2.0;
 	std::printf("flood fill of %dx%d hexes of one terrain (%zu logged); best of 30 alternating rounds, ms\n", size,
 		size, logged);
 	std::printf("%12s %12s %7s\n", "flood_fill", "plain BFS", "ratio");
-	std::printf("%12.3f %12.3f %7.2f%s%s\n", c.best_a() * 1e3, c.best_b() * 1e3, c.ratio(),
-		fast ? "" : " MISSED (under 50 ms)", close ? "" : " MISSED (within 2x)");
-	return fast && close ? 0 : 1;
+	std::printf("%12.3f %12.3f %7.2f\n", c.best_a() * 1e3, c.best_b() * 1e3, c.ratio());
+	bench::targets gate;
+	gate.check(c.ratio() <= 2.0, "at most 2x the plain fill");
+	return gate.status();
 }

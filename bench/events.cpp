@@ -1,13 +1,25 @@
-// The event engine's hot paths:
-// - firing an event that no handler answers, among 1,000 handler names
-//   (target: a million a second);
+// The event engine's hot paths, each beside a baseline in alternating rounds:
+// - firing an event that no handler answers, among 1,000 handler names,
+//   beside finding that name's handlers in the engine's own table;
 // - one handler with one [set_variable], beside the same variable operation
-//   called directly (target: within 5 times of it), among 10 and among 1,000
-//   other handler names (the 1,000 within 1.5 times of the 10);
-// - the action tag dispatch beside a chain of 59 comparisons;
-// - a pump that runs 1,000 handlers of one event, one action each: what the
-//   budget of actions and loop passes per pump costs (within 5 % of the pump
-//   without it).
+//   called directly, among 10 and among 1,000 other handler names;
+// - a pump that runs 1,000 handlers of one event, one action each (what the
+//   budget of actions and loop passes per pump costs), beside as many direct
+//   operations;
+// - the action tag dispatch beside a chain of 59 comparisons.
+// Targets, ratios of the same run (medians of the rounds) that twice the work
+// misses:
+// - the unanswered event at most 6.5 lookups of its name (3.3 to 3.9
+//   measured). It was a million a second, a wall-clock figure that the
+//   machine's load decides and that fires of 155 to 300 ns met three times
+//   slower;
+// - the handler at most 3.7 direct operations among 10 names (1.9 to 2.6
+//   measured; it was 5, which let a doubling pass), and among 1,000 names at
+//   most 1.5 times its ratio among 10 (0.95 to 1.08 measured);
+// - the pump at most 2.9 direct operations a handler (1.46 to 1.76
+//   measured). It was within 5 % of the pump without the budget, which no run
+//   can time beside it: every pump counts its steps. A budget that cost as
+//   much as the rest of the pump misses.
 
 #include "base/config.hpp"
 #include "rules/display_interface.hpp"
@@ -18,23 +30,28 @@
 #include "serialization/parser.hpp"
 #include "sides/game_state.hpp"
 
-#include <benchmark/benchmark.h>
+#include "bench_support.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
+volatile int keep;
+
 const std::string set_variable_kvl = "[set_variable]\nname=counter\nadd=1\n[/set_variable]\n";
 
-/** A scenario with @a others handlers of other names (each with one action) and, when asked, one "go" handler. */
-config scenario_with(int others, bool with_go)
+/** A scenario with @a others handlers of other names (each with one action) and @a go handlers of "go". */
+config scenario_with(int others, int go)
 {
 	std::string text;
 	for(int i = 0; i < others; ++i) {
 		text += "[event]\nname=other " + std::to_string(i) + "\nfirst_time_only=no\n" + set_variable_kvl + "[/event]\n";
 	}
-	if(with_go) {
+	for(int i = 0; i < go; ++i) {
 		text += "[event]\nname=go\nfirst_time_only=no\n" + set_variable_kvl + "[/event]\n";
 	}
 	config cfg;
@@ -47,66 +64,43 @@ struct engine_fixture
 	explicit engine_fixture(const config& scenario)
 		: events(scenario, &display, nullptr, nullptr, nullptr, &state, nullptr, nullptr)
 	{
+		read_kvl_string(action, set_variable_kvl);
 	}
+
+	/** The handlers' [set_variable] called directly, @a n times. */
+	void set_variable_directly(int n)
+	{
+		const variable_config view(action.child("set_variable"));
+		for(int i = 0; i < n; ++i) {
+			sink += handle_set_variable(view) ? 1 : 0;
+		}
+	}
+
+	/** Fires @a name @a n times. */
+	void fire(const std::string& name, int n)
+	{
+		for(int i = 0; i < n; ++i) {
+			answered += game_events::fire(name) ? 1 : 0;
+		}
+	}
+
 	game_state state;
 	display_interface display;
 	game_events::manager events;
+	config action;
+	int sink = 0;
+	/** The fired events a handler answered. */
+	int answered = 0;
 };
 
-void fire_without_handlers(benchmark::State& st)
+/** Ends the program unless the events of @a f were @a answered (or not). */
+void check_answered(const engine_fixture& f, bool answered)
 {
-	const config scenario = scenario_with(1000, false);
-	engine_fixture f(scenario);
-	const std::string name = "no such event";
-	for(auto _ : st) {
-		benchmark::DoNotOptimize(game_events::fire(name));
+	if((f.answered != 0) != answered) {
+		std::fprintf(stderr, answered ? "no handler ran\n" : "a handler answered\n");
+		std::exit(1);
 	}
-	st.SetItemsProcessed(st.iterations());
 }
-BENCHMARK(fire_without_handlers);
-
-void handler_with_set_variable(benchmark::State& st)
-{
-	const config scenario = scenario_with(static_cast<int>(st.range(0)), true);
-	engine_fixture f(scenario);
-	const std::string name = "go";
-	for(auto _ : st) {
-		benchmark::DoNotOptimize(game_events::fire(name));
-	}
-	st.SetItemsProcessed(st.iterations());
-}
-BENCHMARK(handler_with_set_variable)->Arg(10)->Arg(1000);
-
-void set_variable_directly(benchmark::State& st)
-{
-	const config scenario;
-	engine_fixture f(scenario);
-	config action;
-	read_kvl_string(action, set_variable_kvl);
-	const variable_config view(action.child("set_variable"));
-	for(auto _ : st) {
-		benchmark::DoNotOptimize(handle_set_variable(view));
-	}
-	st.SetItemsProcessed(st.iterations());
-}
-BENCHMARK(set_variable_directly);
-
-void pump_of_1000_handlers(benchmark::State& st)
-{
-	std::string text;
-	for(int i = 0; i < 1000; ++i) {
-		text += "[event]\nname=go\nfirst_time_only=no\n" + set_variable_kvl + "[/event]\n";
-	}
-	config scenario;
-	read_kvl_string(scenario, text);
-	engine_fixture f(scenario);
-	const std::string name = "go";
-	for(auto _ : st) {
-		benchmark::DoNotOptimize(game_events::fire(name));
-	}
-	st.SetItemsProcessed(st.iterations() * 1000);
-}
-BENCHMARK(pump_of_1000_handlers);
 
 std::vector<std::string> all_tags()
 {
@@ -117,18 +111,6 @@ std::vector<std::string> all_tags()
 	tags.emplace_back("not_an_action");
 	return tags;
 }
-
-void dispatch_table(benchmark::State& st)
-{
-	const std::vector<std::string> tags = all_tags();
-	std::size_t i = 0;
-	for(auto _ : st) {
-		benchmark::DoNotOptimize(game_events::action_for_tag(tags[i]));
-		i = i + 1 == tags.size() ? 0 : i + 1;
-	}
-	st.SetItemsProcessed(st.iterations());
-}
-BENCHMARK(dispatch_table);
 
 int dispatch_chain_of(const std::string& tag)
 {
@@ -151,18 +133,97 @@ int dispatch_chain_of(const std::string& tag)
 	return -1;
 }
 
-void dispatch_chain(benchmark::State& st)
+/**
+ * Prints a comparison of @a a_ops operations a pass beside @a b_ops of the
+ * baseline; returns the median ratio of one operation to one of the baseline.
+ * The counts make both passes about as long: on a machine with more work than
+ * cores, the longer pass is the one a preemption falls into more often.
+ */
+double print(const char* what, const bench::comparison& c, int a_ops, int b_ops, const char* baseline)
 {
-	const std::vector<std::string> tags = all_tags();
-	std::size_t i = 0;
-	for(auto _ : st) {
-		benchmark::DoNotOptimize(dispatch_chain_of(tags[i]));
-		i = i + 1 == tags.size() ? 0 : i + 1;
-	}
-	st.SetItemsProcessed(st.iterations());
+	const double ratio = c.ratio() * b_ops / a_ops;
+	std::printf("%-34s %9.1f ns %9.1f ns %-26s %6.2fx\n", what, c.best_a() * 1e9 / a_ops, c.best_b() * 1e9 / b_ops,
+		baseline, ratio);
+	return ratio;
 }
-BENCHMARK(dispatch_chain);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main()
+{
+	constexpr int rounds = 300;
+	std::printf("%-34s %12s %12s %-26s %7s\n", "", "one", "baseline", "", "ratio");
+	bench::targets gate;
+	const std::string nobody = "no such event";
+	const std::string go = "go";
+
+	double among_10 = 0;
+	{
+		const config scenario = scenario_with(10, 1);
+		engine_fixture f(scenario);
+		const bench::comparison c = bench::alternate(
+			rounds, [&] { f.fire(go, 200); }, [&] { f.set_variable_directly(400); });
+		among_10 = print("handler, among 10 names", c, 200, 400, "direct [set_variable]");
+		check_answered(f, true);
+		gate.check(among_10 <= 3.7, "a handler among 10 names at most 3.7 direct operations");
+	}
+	{
+		const config scenario = scenario_with(1000, 1);
+		engine_fixture f(scenario);
+		const auto& table = game_events::state().event_handlers;
+		std::size_t found = 0;
+		const bench::comparison unanswered = bench::alternate(
+			rounds, [&] { f.fire(nobody, 1000); },
+			[&] {
+				for(int i = 0; i < 5000; ++i) {
+					const auto range = table.equal_range(nobody);
+					found += static_cast<std::size_t>(std::distance(range.first, range.second));
+				}
+			});
+		const double unanswered_ratio =
+			print("unanswered event, 1,000 names", unanswered, 1000, 5000, "finding its handlers");
+		gate.check(unanswered_ratio <= 6.5, "an unanswered event at most 6.5 lookups of its name");
+		check_answered(f, false);
+		if(found != 0) {
+			std::fprintf(stderr, "the table has handlers of no such event\n");
+			return 1;
+		}
+
+		const bench::comparison c = bench::alternate(
+			rounds, [&] { f.fire(go, 200); }, [&] { f.set_variable_directly(400); });
+		const double among_1000 = print("handler, among 1,000 names", c, 200, 400, "direct [set_variable]");
+		check_answered(f, true);
+		std::printf("among 1,000 names / among 10: %.2fx\n", among_1000 / among_10);
+		gate.check(among_1000 <= 1.5 * among_10, "a handler among 1,000 names at most 1.5x among 10");
+	}
+	{
+		const config scenario = scenario_with(0, 1000);
+		engine_fixture f(scenario);
+		const bench::comparison c = bench::alternate(
+			rounds, [&] { f.fire(go, 1); }, [&] { f.set_variable_directly(1500); });
+		gate.check(print("pump of 1,000 handlers, a handler", c, 1000, 1500, "direct [set_variable]") <= 2.9,
+			"the pump at most 2.9 direct operations a handler");
+		check_answered(f, true);
+	}
+	{
+		const std::vector<std::string> tags = all_tags();
+		constexpr int lookups = 10000, chained = 500;
+		int sink = 0;
+		const bench::comparison c = bench::alternate(
+			rounds,
+			[&] {
+				for(int i = 0; i < lookups; ++i) {
+					sink +=
+						static_cast<int>(game_events::action_for_tag(tags[static_cast<std::size_t>(i) % tags.size()]));
+				}
+			},
+			[&] {
+				for(int i = 0; i < chained; ++i) {
+					sink += dispatch_chain_of(tags[static_cast<std::size_t>(i) % tags.size()]);
+				}
+			});
+		keep = sink;
+		print("action tag dispatch", c, lookups, chained, "chain of comparisons");
+	}
+	return gate.status();
+}

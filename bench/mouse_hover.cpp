@@ -1,9 +1,15 @@
 // The pointer over the play screen with a unit selected: a 40x40 grass map
 // with 60 units of two sides, the selected unit in the middle of the view.
 // A motion into a new hex (hover handling with the route preview to it) is
-// timed beside the bare route search to the same hex, in alternating rounds
-// of one run; a motion that stays within its hex is timed alone. Targets: the
-// new hex under 2 ms and within 2x the bare search, the same hex under 50 us.
+// timed beside the bare route search to the same hex, and a motion that stays
+// within its hex beside finding the hex under the same pixels, each in
+// alternating rounds of one run.
+// Targets, ratios of the same run (medians of the rounds) that twice the work
+// misses: the new hex at most 2x the bare search (1.14 to 1.19 measured); the
+// same hex at most 2x finding the hex (1.21 to 1.27). They replace under 2 ms
+// and under 50 us, wall-clock figures met a hundred and a thousand times over
+// (15 to 26 us and 24 to 38 ns measured), which no slowdown short of that
+// would miss and the machine's load decides.
 
 #include "bench_support.hpp"
 #include "idle_play.hpp"
@@ -101,23 +107,38 @@ int main()
 			return 1;
 		}
 
-		// Within one hex: the pointer moves by a pixel back and forth.
+		// Within one hex: the pointer moves by a pixel back and forth, beside
+		// finding the hex under the same pixels, which each motion must do.
 		const auto [x0, y0] = point(a);
 		mouse.mouse_motion(x0, y0, false, false);
-		int dx = 0;
-		const double same_hex = bench::best_of(2000, [&] {
-			dx = 1 - dx;
-			mouse.mouse_motion(x0 + dx, y0, false, false);
-		});
+		constexpr int motions = 2000;
+		map_location under;
+		const bench::comparison same_hex = bench::alternate(
+			100,
+			[&] {
+				for(int i = 0; i < motions; ++i) {
+					mouse.mouse_motion(x0 + (i & 1), y0, false, false);
+				}
+			},
+			[&] {
+				for(int i = 0; i < motions; ++i) {
+					under = c.gui().hex_clicked_on(x0 + (i & 1), y0);
+				}
+			});
+		if(under != a) {
+			std::fprintf(stderr, "the pointer left the hex\n");
+			return 1;
+		}
 
 		std::printf("pointer over a 40x40 map with 60 units, a unit selected\n");
-		std::printf("into a new hex    %8.3f ms (best), target under 2 ms\n", hover.best_a() * 1e3);
+		std::printf("into a new hex    %8.3f ms (best)\n", hover.best_a() * 1e3);
 		std::printf("bare route search %8.3f ms (best)\n", hover.best_b() * 1e3);
 		std::printf("ratio             %8.2f x (median of rounds), target at most 2x\n", hover.ratio());
-		std::printf("within the hex    %8.3f us (best), target under 50 us\n", same_hex * 1e6);
-		gate.check(hover.best_a() < 0.002, "into a new hex under 2 ms");
-		gate.check(hover.ratio() <= 2.0, "at most 2x the bare route search");
-		gate.check(same_hex < 50e-6, "within the hex under 50 us");
+		std::printf("within the hex    %8.1f ns (best)\n", same_hex.best_a() * 1e9 / motions);
+		std::printf("hex under a pixel %8.1f ns (best)\n", same_hex.best_b() * 1e9 / motions);
+		std::printf("ratio             %8.2f x (median of rounds), target at most 2x\n", same_hex.ratio());
+		gate.check(hover.ratio() <= 2.0, "into a new hex at most 2x the bare route search");
+		gate.check(same_hex.ratio() <= 2.0, "within the hex at most 2x finding the hex");
 	}
 	return gate.status();
 }

@@ -2,8 +2,11 @@
 // units: a text that only the last label holds makes every search scan the
 // whole map once (a single match is found again). Timed beside a bare loop
 // over the same hexes that looks up each label and unit and compares its text,
-// in alternating rounds of one run. Targets: under 10 ms a search, within 3x
-// the bare loop.
+// in alternating rounds of one run.
+// Target: at most 2x the bare loop (the median of the rounds; 1.2 measured),
+// so that twice the work misses. It was within 3x, which let a doubling pass,
+// and under 10 ms a search, a wall-clock figure that a search at 1.4 ms met
+// seven times slower and that the machine's load decides.
 
 #include "bench_support.hpp"
 #include "idle_play.hpp"
@@ -106,11 +109,10 @@ int main()
 		}
 
 		std::printf("search on a %dx%d map with 500 labels and 60 units, one match\n", size, size);
-		std::printf("search            %8.3f ms (best), target under 10 ms\n", search.best_a() * 1e3);
+		std::printf("search            %8.3f ms (best)\n", search.best_a() * 1e3);
 		std::printf("bare loop         %8.3f ms (best)\n", search.best_b() * 1e3);
-		std::printf("ratio             %8.2f x (median of rounds), target at most 3x\n", search.ratio());
-		gate.check(search.best_a() < 0.010, "search under 10 ms");
-		gate.check(search.ratio() <= 3.0, "at most 3x the bare loop");
+		std::printf("ratio             %8.2f x (median of rounds), target at most 2x\n", search.ratio());
+		gate.check(search.ratio() <= 2.0, "at most 2x the bare loop");
 	}
 	return gate.status();
 }
