@@ -16,7 +16,7 @@
 #include "media/image.hpp"
 
 #include "allocation_count.hpp"
-#include "bench_support.hpp"
+#include "gated_benchmark.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -34,15 +34,11 @@ using bench::allocations;
 
 namespace {
 
-/** The timed passes that allocated, over all the cases run. */
-int allocating_passes = 0;
-
-/** Shows @a allocated, made in the timed passes of @a state, and counts a case that allocated. */
+/** Shows @a allocated, made in the timed passes of @a state, against the target of none. */
 void count_allocations(benchmark::State& state, std::size_t allocated)
 {
 	state.counters["allocations"] = static_cast<double>(allocated);
-	if(allocated != 0) {
-		++allocating_passes;
+	if(!bench::gate().check(allocated == 0, "no allocation in a timed pass")) {
 		state.SkipWithError("a pass allocated");
 	}
 }
@@ -218,15 +214,4 @@ BENCHMARK(BM_progressive_table);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-	benchmark::Initialize(&argc, argv);
-	if(benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	bench::targets gate;
-	gate.check(allocating_passes == 0, "no allocation in a timed pass");
-	return gate.status();
-}
+GATED_BENCHMARK_MAIN();
