@@ -1369,10 +1369,10 @@ TEST_F(lobby_screen, a_large_document_handled_gives_its_memory_back)
 		std::string payload;
 	} cases[] = {
 		{"100,000 observers", binary.str()},
-		{"a line of chat of 16 MB", korvane::test::gzip_of("[message]\nsender=\"server\"\nmessage=\"" + words
-																+ "\"\n[/message]\n")},
-		{"a line of 16 MB that is not UTF-8", korvane::test::gzip_of("[message]\nsender=\"server\"\nmessage=\"\xff"
-																		  + words + "\"\n[/message]\n")},
+		{"a line of chat of 16 MB",
+			korvane::test::gzip_of("[message]\nsender=\"server\"\nmessage=\"" + words + "\"\n[/message]\n")},
+		{"a line of 16 MB that is not UTF-8",
+			korvane::test::gzip_of("[message]\nsender=\"server\"\nmessage=\"\xff" + words + "\"\n[/message]\n")},
 	};
 	for(const auto& c : cases) {
 		SCOPED_TRACE(c.what);

@@ -853,8 +853,9 @@ int run(const options& o)
 		// What the game's guard gives back as the game is left for the lobby.
 		node_pool_give_back();
 		const long left_kib = lobby_kib < 0 ? -1 : korvane::test::resident_kib();
-		write_file(o.out_dir + "/memory", std::to_string(lobby_kib) + " " + std::to_string(korvane::test::peak_resident_kib())
-											 + " " + std::to_string(left_kib) + "\n");
+		write_file(o.out_dir + "/memory", std::to_string(lobby_kib) + " "
+											  + std::to_string(korvane::test::peak_resident_kib()) + " "
+											  + std::to_string(left_kib) + "\n");
 	}
 	return 0;
 }
