@@ -335,7 +335,8 @@ TEST_F(playmp_korvaned, an_observer_of_a_hosted_save_with_a_long_history_sees_it
 	EXPECT_EQ(korvane::test::wait_peer(observer.pid, peer_patience_ms), 0) << observer.log();
 	EXPECT_EQ(observer.file("result"), "game over observed") << observer.log();
 	// Once the game is left, its memory is given back: some 560 MB while it ran, and without giving back
-	// 420 MB stay; now 9 MB do (6.5 MB of heap that playing keeps, the program's code paged in).
+	// 420 MB stay; now 9 MB do: the fonts the game opened (3 MB, open in a lobby already), node pool
+	// chunks that blocks in use or in the threads' caches hold (2.7 MB), the program's code paged in.
 	long lobby_kib = -1, peak_kib = 0, left_kib = 0;
 	std::istringstream(observer.file("memory")) >> lobby_kib >> peak_kib >> left_kib;
 	if(lobby_kib >= 0) {
