@@ -1,6 +1,15 @@
 // Loopback throughput of the worker pool: many 1 KB documents sent as gzip
 // KVL text, and one 50 MB frame. Prints messages/s, MB/s and peak memory.
+// Then [turn]s just short of and just past 1 MB of text, the size from which
+// a received document gives its memory back, while as many elements are held
+// as a client holds: the time a MB to receive and free them, and what the
+// lobby's give-back after each larger one adds. Measured: the worker's
+// give-back +1 to +5 %, the lobby's within the noise (-11 to -2 %); a
+// give-back that cost more than a few percent would have to run less often.
 
+#include "bench_support.hpp"
+
+#include "base/node_pool.hpp"
 #include "network/network_worker.hpp"
 #include "network/socket_io.hpp"
 #include "serialization/writer.hpp"
@@ -19,6 +28,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,6 +195,94 @@ void big_frame(socket_pair link, std::size_t size)
 		size >> 20, secs, size / secs / 1e6, peak_rss_kb(), before);
 }
 
+std::size_t elements(const config& cfg)
+{
+	std::size_t n = 1;
+	for(const auto child : cfg.all_children()) {
+		n += elements(child.cfg);
+	}
+	return n;
+}
+
+/** A [turn] of 1 KB commands and its gzip frame, its text @a bytes long or just past. */
+std::pair<std::size_t, std::string> turn_frame(std::size_t bytes)
+{
+	config doc;
+	config& turn = doc.add_child("turn");
+	std::size_t text_size = 0;
+	for(int i = 0; text_size < bytes; ++i) {
+		const config one = one_kb_document(i);
+		turn.add_child("command", *one.child("command"));
+		if(i % 50 == 49) {
+			std::ostringstream text;
+			config_writer(text, false, "").write(doc);
+			text_size = text.str().size();
+		}
+	}
+	std::ostringstream gzip;
+	{
+		config_writer writer(gzip, true, "");
+		writer.write(doc);
+	}
+	return {text_size, gzip.str()};
+}
+
+/** Receives @a frame on @a link and frees it; the seconds it took. */
+double receive_and_free(socket_pair link, const std::string& frame)
+{
+	const auto start = clock_type::now();
+	worker_pool::queue_raw_data(link.sender, frame.data(), frame.size());
+	worker_pool::request_receive(link.receiver);
+	config got;
+	while(worker_pool::take_received(got, link.receiver) == nullptr) {
+		if(worker_pool::take_failed_socket() != nullptr) {
+			std::fprintf(stderr, "transfer failed\n");
+			std::exit(1);
+		}
+		sched_yield();
+	}
+	got.clear();
+	return seconds_since(start);
+}
+
+void large_documents(socket_pair link, int count)
+{
+	config game_cfg = bench::read_game_data();
+	// As many elements as a game's data and state hold.
+	config& held = game_cfg.add_child("held");
+	for(int i = 0; i < 150000; ++i) {
+		config& unit = held.add_child("unit");
+		unit["id"] = "unit-" + std::to_string(i);
+		unit["x"] = std::to_string(i % 97);
+		unit["y"] = std::to_string(i % 89);
+		unit.add_child("modifications").add_child("trait")["id"] = "strong";
+	}
+	// Just past and just short of the size from which the worker gives the memory back; alternate rounds.
+	const auto below = turn_frame((std::size_t(1) << 20) - (std::size_t(40) << 10));
+	const auto above = turn_frame((std::size_t(1) << 20) + (std::size_t(8) << 10));
+	double below_secs = 0, above_secs = 0;
+	for(int i = 0; i < count; ++i) {
+		below_secs += receive_and_free(link, below.second);
+		above_secs += receive_and_free(link, above.second);
+	}
+	const double below_rate = below_secs / below.first * 1e9, above_rate = above_secs / above.first * 1e9;
+	std::printf("[turn]s of %zu and %zu bytes of text (%zu elements held), received and freed: %.2f and %.2f"
+				" ms a MB, the memory given back with the larger %+.1f %%\n",
+		below.first, above.first, elements(game_cfg), below_rate / count, above_rate / count,
+		(above_rate / below_rate - 1) * 100);
+	// The lobby gives back once more after handling one.
+	double once_secs = 0, twice_secs = 0;
+	for(int i = 0; i < count; ++i) {
+		once_secs += receive_and_free(link, above.second);
+		const auto start = clock_type::now();
+		receive_and_free(link, above.second);
+		node_pool_give_back();
+		twice_secs += seconds_since(start);
+	}
+	std::printf("the larger with the lobby's give-back after it: %+.1f %%, peak memory %ld KB\n",
+		(twice_secs / once_secs - 1) * 100, peak_rss_kb());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -201,6 +299,7 @@ int main(int argc, char** argv)
 		documents(small, count);
 		const socket_pair large = connect_pair(static_cast<Uint16>(port + 1));
 		big_frame(large, std::size_t(50) << 20);
+		large_documents(small, 30);
 		for(TCPsocket s : {small.sender, small.receiver, large.sender, large.receiver}) {
 			worker_pool::release_socket(s);
 			SDLNet_TCP_Close(s);

@@ -5,8 +5,9 @@
 //   the turn processor beside replaying the same commands and appending them
 //   to the recorder alone: the processing should add at most 50 %. It also
 //   checks each command against the side in turn and keeps the backlog: it
-//   measured +26 to +29 %, not the +10 % once asked; +50 % misses processing
-//   twice today's cost;
+//   measured +34 to +37 % while it copied each turn into a document of its
+//   own and the record copied the replayed commands, +5 to +15 % since it
+//   moves them; +50 % misses processing twice the cost;
 // - a hostile [turn] of 20,000 and of 200,000 empty recruits in the turn of
 //   the side played here, every one of them refused: under a second for the
 //   larger (a turn's wait), at most 25 times the smaller's time for ten times

@@ -239,10 +239,12 @@ std::string get_color_string(int side)
 
 namespace {
 
-/** @a text cut to @a chars characters, marked as cut. */
+/** @a text cut to @a chars characters, marked as cut; text that is no UTF-8 to the bytes they could take. */
 std::string shortened(const std::string& text, std::size_t chars)
 {
-	std::string cut = text;
+	// Only the bytes of the kept characters and the next are copied (six at most each): a cut
+	// copy of the whole text would keep its room as long as the history keeps the line.
+	std::string cut = text.substr(0, (chars + 1) * 6);
 	utils::truncate_to_chars(cut, chars);
 	if(cut.size() < text.size()) {
 		cut += "...";

@@ -94,13 +94,16 @@ void give_back_memory()
 
 /**
  * Blocks as large as a message's text are taken from the system and handed
- * back when freed: by default the C library raises that threshold past the
- * size of the first large block freed, and keeps every later one.
+ * back when freed, and a heap's free top past 1 MB goes back as it is freed:
+ * by default the C library raises both thresholds past the size of the first
+ * large block freed, and keeps every later one. A worker's heap gives its top
+ * back only so: trimming the heaps frees the pages of their free blocks, not
+ * the top of any heap but the main thread's.
  */
 void large_blocks_from_the_system()
 {
 #if defined(__GLIBC__)
-	static const bool set = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+	static const bool set = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0 && mallopt(M_TRIM_THRESHOLD, 1 << 20) != 0;
 	(void)set;
 #endif
 }
@@ -168,8 +171,8 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 		buf.decode_error = "empty frame";
 		return true;
 	}
+	large_blocks_from_the_system();
 	if(static_cast<unsigned char>(bytes[0]) == gzip_first_byte) {
-		large_blocks_from_the_system();
 		std::string text;
 		std::string error;
 		if(!network::inflate_gzip_member(bytes.data(), bytes.size(), live().max_inflated.load(), text, error)) {

@@ -200,18 +200,19 @@ turn_processor::data_result turn_processor::process_turns(const config& cfg, net
 {
 	// A [turn] is a player's, whoever relayed it: the server's notices come in
 	// documents of their own, so nothing beside it is taken.
-	config only_turns;
 	bool beside = !cfg.values().empty();
 	for(const auto child : cfg.all_children()) {
-		if(child.key == "turn") {
-			only_turns.add_child("turn", child.cfg);
-		} else {
-			beside = true;
-		}
+		beside = beside || child.key != "turn";
 	}
+	// Only a document with more than its [turn]s is copied, into one without the rest.
+	config stripped;
 	if(beside) {
 		ERR_NW << "a received [turn] came with more beside it: only the [turn] is taken\n";
+		for(const config* t : cfg.get_children("turn")) {
+			stripped.add_child("turn", *t);
+		}
 	}
+	const config& only_turns = beside ? stripped : cfg;
 	if(from != 0) {
 		// The host passes a player's turn on to the others; a single
 		// connection has nobody to pass it to.
@@ -244,10 +245,10 @@ turn_processor::data_result turn_processor::process_turns(const config& cfg, net
 			replay_error_event_.notify_observers();
 		} catch(const end_level_exception&) {
 			// The turn that decided the game belongs to this player's record as it does to the sender's.
-			recorder.append_commands(replay_obj.get_commands(), replay::append_sent);
+			recorder.append_commands(replay_obj.take_commands(), replay::append_sent);
 			throw;
 		}
-		recorder.append_commands(replay_obj.get_commands(), replay::append_sent);
+		recorder.append_commands(replay_obj.take_commands(), replay::append_sent);
 	}
 	return turn_ended ? data_end_turn : data_continue;
 }

@@ -432,13 +432,15 @@ config& replay::add_location_pair(const std::string& tag, const map_location& fr
 
 void replay::append_commands(const config& cfg, append_mode mode)
 {
-	if(&cfg == &commands) {
-		// Appending to the list being read would move it under the loop.
-		append_commands(config(cfg), mode);
-		return;
-	}
-	for(const config* received : cfg.get_children("command")) {
-		config& cmd = commands.add_child("command", *received);
+	// A copy also keeps the list being read from moving under the loop when it is this stream's own.
+	append_commands(config(cfg), mode);
+}
+
+void replay::append_commands(config&& cfg, append_mode mode)
+{
+	for(config* received : cfg.get_children("command")) {
+		config& cmd = commands.add_child("command");
+		cmd.swap(*received);
 		if(cmd.child("speak") != nullptr) {
 			position = static_cast<unsigned>(command_count());
 			message_locations.push_back(static_cast<int>(command_count()) - 1);
@@ -447,6 +449,17 @@ void replay::append_commands(const config& cfg, append_mode mode)
 			cmd["sent"] = "yes";
 		}
 	}
+}
+
+config replay::take_commands()
+{
+	config taken;
+	taken.swap(commands);
+	position = 0;
+	current = nullptr;
+	set_command(nullptr);
+	message_locations.clear();
+	return taken;
 }
 
 config replay::get_unsent_commands(int first, int end, unsent_mode mode)

@@ -77,6 +77,8 @@ public:
 	bool is_empty() const { return command_count() == 0; }
 	/** The node holding the commands (written into saves and [turn] documents). */
 	const config& get_commands() const { return commands; }
+	/** The commands, moved out: the stream is left empty, at position 0 and unbound. */
+	config take_commands();
 
 	unsigned get_position() const { return position; }
 	/** The command most recently recorded or handed out, or null. */
@@ -181,6 +183,8 @@ public:
 
 	/** Appends copies of the [command] children of @a cfg; the position moves just past each [speak]. */
 	void append_commands(const config& cfg, append_mode mode);
+	/** Appends the [command] children of @a cfg, moved out of it, as the copying form does. */
+	void append_commands(config&& cfg, append_mode mode);
 	/**
 	 * Copies of the commands from @a first up to before @a end (clamped to the
 	 * list) not sent yet; with unsent_non_undoable only those that cannot be

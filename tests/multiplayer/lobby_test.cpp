@@ -15,10 +15,12 @@
 #include "media/font.hpp"
 #include "media/key.hpp"
 #include "media/sound.hpp"
+#include "network/network.hpp"
 #include "play/playmp_controller.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
+#include "serialization/binary_kvl.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/string_utils.hpp"
 #include "server/korvaned_process.hpp"
@@ -47,6 +49,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -1335,14 +1338,15 @@ TEST_F(lobby_screen, a_real_server_lists_its_games_and_answers_a_join)
 	EXPECT_TRUE(level);
 }
 
-// A server's large document over a connection: handled, then its memory given back. The server runs in a
+// A server's large documents over a connection: each handled, then its memory given back. The server runs in a
 // process of its own, so that what it takes is not counted here.
 TEST_F(lobby_screen, a_large_document_handled_gives_its_memory_back)
 {
 	if(korvane::test::resident_kib_trimmed() < 0) {
 		GTEST_SKIP() << "a sanitizer's heap keeps what is freed aside";
 	}
-	// 100,000 observer names, 4.4 MB as text, beside a line of chat that shows the lobby took it.
+	// 100,000 observer names, 4.4 MB as text, beside a line of chat that shows the lobby took it; sent as
+	// binary KVL, the first on the connection.
 	config observers_doc;
 	config& listed = observers_doc.add_child("message");
 	listed["sender"] = "server";
@@ -1350,44 +1354,75 @@ TEST_F(lobby_screen, a_large_document_handled_gives_its_memory_back)
 	for(int i = 0; i < 100000; ++i) {
 		listed.add_child("observer")["name"] = "observer_number_" + std::to_string(i);
 	}
-	int port_pipe[2];
-	ASSERT_EQ(::pipe(port_pipe), 0);
-	// Forked before this process starts its network threads.
-	const pid_t server_pid = ::fork();
-	if(server_pid == 0) {
-		::close(port_pipe[0]);
-		korvane::test::scripted_server server([](const config&) { return korvane::test::scripted_server::reply{}; },
-			[&observers_doc](std::size_t) -> std::optional<config> { return observers_doc; });
-		const int port = server.port();
-		if(::write(port_pipe[1], &port, sizeof port) == static_cast<ssize_t>(sizeof port)) {
-			::pause();
-		}
-		::_exit(0);
+	std::ostringstream binary;
+	compression_schema schema;
+	write_compressed_with_schema(binary, observers_doc, schema);
+	// A line of chat as long as a message may be, in words that compress as a person's would.
+	std::string words;
+	std::mt19937 random(7);
+	while(words.size() < network::max_server_message_text - 256) {
+		words += std::string(1 + random() % 9, static_cast<char>('a' + random() % 26)) + ' ';
 	}
-	::close(port_pipe[1]);
-	int port = 0;
-	const bool told = ::read(port_pipe[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
-	::close(port_pipe[0]);
+	const struct
 	{
-		const korvane::test::client_network net;
-		if(told) {
-			korvane::test::test_client connected(port);
-			auto lobby = make_lobby();
-			const std::size_t heard = chat.messages().size();
-			const long before = korvane::test::resident_kib_trimmed();
-			for(int pass = 0; pass < 2000 && chat.messages().size() == heard; ++pass) {
-				lobby->process_network();
-				SDL_Delay(5);
+		const char* what;
+		std::string payload;
+	} cases[] = {
+		{"100,000 observers", binary.str()},
+		{"a line of chat of 16 MB",
+			korvane::test::gzip_of("[message]\nsender=\"server\"\nmessage=\"" + words + "\"\n[/message]\n")},
+		{"a line of 16 MB that is not UTF-8",
+			korvane::test::gzip_of("[message]\nsender=\"server\"\nmessage=\"\xff" + words + "\"\n[/message]\n")},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		int port_pipe[2];
+		ASSERT_EQ(::pipe(port_pipe), 0);
+		// Forked before this process starts its network threads; it answers the client's request with the document.
+		const pid_t server_pid = ::fork();
+		if(server_pid == 0) {
+			::close(port_pipe[0]);
+			korvane::test::scripted_server server([&c](const config&) {
+				return korvane::test::scripted_server::reply{std::nullopt, false, c.payload};
+			});
+			const int port = server.port();
+			if(::write(port_pipe[1], &port, sizeof port) == static_cast<ssize_t>(sizeof port)) {
+				::pause();
 			}
-			EXPECT_EQ(chat.messages().size(), heard + 1) << "the document did not come";
-			// Without giving back, 29 MB stay; what stays now is some 4 MB, more after other tests in this process.
-			const long kept = korvane::test::resident_kib() - before;
-			EXPECT_LT(kept, 10l << 10) << "KiB kept after handling";
+			::_exit(0);
 		}
+		::close(port_pipe[1]);
+		int port = 0;
+		const bool told = ::read(port_pipe[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
+		::close(port_pipe[0]);
+		{
+			const korvane::test::client_network net;
+			if(told) {
+				korvane::test::test_client connected(port);
+				auto lobby = make_lobby();
+				const std::size_t heard = chat.messages().size();
+				const long before = korvane::test::resident_kib_trimmed();
+				connected.send("[refresh_lobby]\n[/refresh_lobby]\n");
+				for(int pass = 0; pass < 4000 && chat.messages().size() == heard; ++pass) {
+					lobby->process_network();
+					SDL_Delay(5);
+				}
+				EXPECT_EQ(chat.messages().size(), heard + 1) << "the document did not come";
+				// A line is kept cut to its first 512 characters, whether the text is UTF-8 or not.
+				if(!chat.messages().empty()) {
+					EXPECT_LE(chat.messages().back().text.size(), 4096u);
+				}
+				// Without giving back, 29 MB stay of the observers, 12 MB while a worker's heap keeps its top;
+				// 16 MB of a line whose copy cut to 512 characters keeps its room, 17 MB of one not cut at
+				// all. What stays now is up to 3 MB, more after other tests in this process.
+				const long kept = korvane::test::resident_kib() - before;
+				EXPECT_LT(kept, 10l << 10) << "KiB kept after handling";
+			}
+		}
+		::kill(server_pid, SIGTERM);
+		::waitpid(server_pid, nullptr, 0);
+		ASSERT_TRUE(told) << "the server did not start";
 	}
-	::kill(server_pid, SIGTERM);
-	::waitpid(server_pid, nullptr, 0);
-	ASSERT_TRUE(told) << "the server did not start";
 }
 
 // The lobby on a real X server (label screen_tests), saved for a person to look at.

@@ -1,8 +1,9 @@
 // Network games of the shallow crossing through the built korvaned, one
 // headless peer process per player: six turns to the limit with the turn
 // timer on and an observer who comes at turn 3; an observer of a long game's
-// hosted save; a player killed mid-game; a player that ends the program at
-// the end of the scenario; a game of three players, one of them meddling.
+// hosted save, and what it keeps once it leaves; a player killed mid-game; a
+// player that ends the program at the end of the scenario; a game of three
+// players, one of them meddling.
 
 #include "network/network.hpp"
 #include "replay/random.hpp"
@@ -330,9 +331,18 @@ TEST_F(playmp_korvaned, an_observer_of_a_hosted_save_with_a_long_history_sees_it
 	// The server answers in order: once the answer is here, the game and its history are there.
 	host.send("[query]\ntype=\"motd\"\n[/query]\n");
 	ASSERT_FALSE(korvane::test::next_with(host, "message", 60000).empty());
-	peer observer = start("observe", "Zed");
+	peer observer = start("observe", "Zed", {"--memory"});
 	EXPECT_EQ(korvane::test::wait_peer(observer.pid, peer_patience_ms), 0) << observer.log();
 	EXPECT_EQ(observer.file("result"), "game over observed") << observer.log();
+	// Once the game is left, its memory is given back: some 560 MB while it ran, and without giving back
+	// 420 MB stay; now 9 MB do: the fonts the game opened (3 MB, open in a lobby already), node pool
+	// chunks that blocks in use or in the threads' caches hold (2.7 MB), the program's code paged in.
+	long lobby_kib = -1, peak_kib = 0, left_kib = 0;
+	std::istringstream(observer.file("memory")) >> lobby_kib >> peak_kib >> left_kib;
+	if(lobby_kib >= 0) {
+		EXPECT_GT(peak_kib - lobby_kib, 200l << 10) << "KiB while the game ran";
+		EXPECT_LT(left_kib - lobby_kib, 16l << 10) << "KiB kept once the game is left, of " << peak_kib - lobby_kib;
+	}
 	// Every recorded move came with the save, and both turns' ends after it.
 	EXPECT_EQ(count_of(observer.file("stream"), "[move]"), moves);
 	const std::string seen = observer.log();

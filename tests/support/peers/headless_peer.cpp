@@ -45,6 +45,9 @@
 //                          in turn 2 Pell first scouts from the ford towards a husk in the
 //                          far corner of the east
 //     --faction <n>        setup-join: the faction chosen, 0-based (default 0)
+//     --memory             writes "memory": the resident KiB when connected, as in the lobby, at
+//                          the peak, and once the game is left as the game leaves it for the lobby
+//                          (its documents gone, their memory given back); "-1" under a sanitizer
 //     --observer <name>    setup-host: an observer to wait for before the start
 //     --third <player>     host: a third side, "south" in the north-east corner with a veteran
 //                          Brenn ready to advance, for that player, waited for too; its turns end
@@ -87,6 +90,7 @@
 #include "base/game_config.hpp"
 #include "base/kvl_exception.hpp"
 #include "base/log.hpp"
+#include "base/node_pool.hpp"
 #include "commands/network_dialogs.hpp"
 #include "commands/save_name_dialog.hpp"
 #include "display/game_display.hpp"
@@ -173,6 +177,7 @@ struct options
 	std::string third;
 	int side = 2;
 	bool meddle = false;
+	bool memory = false;
 };
 
 std::ofstream* sent_log = nullptr;
@@ -754,6 +759,7 @@ int run(const options& o)
 	const sides::send_data_except_scope relay(&relay_and_log);
 
 	korvane::test::test_client c(o.port);
+	const long lobby_kib = o.memory ? korvane::test::resident_kib_trimmed() : -1;
 	game_entry entry;
 	entry.player = o.player;
 	entry.as = o.mode;
@@ -838,6 +844,19 @@ int run(const options& o)
 	sent_log = nullptr;
 	received_log = nullptr;
 	recorder.reset();
+	if(o.memory) {
+		// The game's documents gone, as they are once the game is left.
+		level = config();
+		game.level = config();
+		state = game_state();
+		final_state = board = labels = fog = std::string();
+		// What the game's guard gives back as the game is left for the lobby.
+		node_pool_give_back();
+		const long left_kib = lobby_kib < 0 ? -1 : korvane::test::resident_kib();
+		write_file(o.out_dir + "/memory", std::to_string(lobby_kib) + " "
+											  + std::to_string(korvane::test::peak_resident_kib()) + " "
+											  + std::to_string(left_kib) + "\n");
+	}
 	return 0;
 }
 
@@ -1047,7 +1066,7 @@ int usage()
 	std::cerr << "usage: headless_peer replay <save file> <output directory>\n"
 				 "       headless_peer host|join|observe|setup-host|setup-join <port> <player> <output directory> "
 				 "[--wait <player>] [--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end] [--chain] "
-				 "[--next-name <name>] [--cancel-next] [--faction <n>] [--observer <name>] [--hostile]\n"
+				 "[--next-name <name>] [--cancel-next] [--faction <n>] [--observer <name>] [--hostile] [--memory]\n"
 				 "       [--third <player>] [--side <n>] [--meddle]\n";
 	return 2;
 }
@@ -1125,6 +1144,8 @@ int main(int argc, char** argv)
 			o.side = std::atoi(argv[++i]);
 		} else if(arg == "--meddle") {
 			o.meddle = true;
+		} else if(arg == "--memory") {
+			o.memory = true;
 		} else {
 			return usage();
 		}
