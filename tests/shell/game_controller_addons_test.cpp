@@ -259,12 +259,26 @@ TEST_F(addons_visit_test, a_cache_check_after_an_install_or_a_removal_sees_the_c
 		gc->load_game_cfg();
 		return holds;
 	};
+	// Every file dated long ago and summarised afresh: a cache written now is newer than each of them, and
+	// only the summary can tell that it is stale.
+	const auto dated_long_ago = [this] {
+		for(const auto& e : std::filesystem::recursive_directory_iterator(box.path("userdata/data"))) {
+			if(e.is_regular_file()) {
+				data_cache_sandbox::set_time(e.path().string(), data_cache_sandbox::t0);
+			}
+		}
+		return std::make_unique<data_tree_checksum_scope>();
+	};
+	auto next_run = dated_long_ago();
 	ASSERT_FALSE(tutorial_holds("hill_tribes_marker"));
 	// Choose Hill_Tribes, close "Add-on Installed".
 	visit({SDLK_RETURN, SDLK_RETURN});
 	ASSERT_TRUE(std::filesystem::exists(addons() + "/Hill_Tribes/_main.cfg"));
 	EXPECT_TRUE(tutorial_holds("hill_tribes_marker"));
 
+	next_run.reset();
+	next_run = dated_long_ago();
+	ASSERT_TRUE(tutorial_holds("hill_tribes_marker"));
 	// Listed: "Beside", "Ign_Beside", "c", "Hill_Tribes", "Main_Cfg". Choose, Yes, close "Add-on deleted".
 	answers->answer_with_steps({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN});
 	access::remove_addons(*gc);
