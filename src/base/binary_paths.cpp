@@ -205,8 +205,9 @@ void get_file_tree_checksum_internal(const std::string& path, file_tree_checksum
 
 namespace {
 
-// Kept from the first use of the run: the cache is checked against the data as
-// it was then, or since the game last changed it itself. The flag, not the count, says so (an empty tree counts 0 files).
+// Kept from the first use of the run, or since the game itself last changed the
+// trees: the cache is checked against the data as it was then. The flag, not
+// the count, says so (an empty tree counts 0 files).
 file_tree_checksum the_data_tree_checksum;
 bool data_tree_checksum_computed = false;
 

@@ -78,7 +78,7 @@ TEST(addon_info, the_removal_list_names_each_real_file_or_folder_once)
 		strings listed;
 	};
 	const layout table[] = {
-		{"the spec's example", {"a.cfg", "a/_main.cfg", "b_c/_main.cfg", "d/readme.txt", "notes.txt", "x.cfg.bak"},
+		{"main files beside and inside, and what is no add-on", {"a.cfg", "a/_main.cfg", "b_c/_main.cfg", "d/readme.txt", "notes.txt", "x.cfg.bak"},
 			{}, {"a", "x", "b_c"}},
 		{"a link to another add-on's folder", {"a/_main.cfg"}, {{"b", "a"}}, {"a"}},
 		{"a link to the folder of an add-on with its main file beside", {"a.cfg", "a/_main.cfg"}, {{"c", "a"}},
