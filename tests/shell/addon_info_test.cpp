@@ -73,16 +73,15 @@ TEST(addon_info, the_removal_list_names_each_real_file_or_folder_once)
 	struct layout
 	{
 		const char* what;
-		strings files;                                  ///< written, folders made on the way
+		strings files;                                          ///< written, folders made on the way
 		std::vector<std::pair<const char*, const char*>> links; ///< name, target
 		strings listed;
 	};
 	const layout table[] = {
-		{"main files beside and inside, and what is no add-on", {"a.cfg", "a/_main.cfg", "b_c/_main.cfg", "d/readme.txt", "notes.txt", "x.cfg.bak"},
-			{}, {"a", "x", "b_c"}},
+		{"main files beside and inside, and what is no add-on",
+			{"a.cfg", "a/_main.cfg", "b_c/_main.cfg", "d/readme.txt", "notes.txt", "x.cfg.bak"}, {}, {"a", "x", "b_c"}},
 		{"a link to another add-on's folder", {"a/_main.cfg"}, {{"b", "a"}}, {"a"}},
-		{"a link to the folder of an add-on with its main file beside", {"a.cfg", "a/_main.cfg"}, {{"c", "a"}},
-			{"a"}},
+		{"a link to the folder of an add-on with its main file beside", {"a.cfg", "a/_main.cfg"}, {{"c", "a"}}, {"a"}},
 		{"a link to another add-on's main file", {"a.cfg", "a/units.cfg"}, {{"x.cfg", "a.cfg"}}, {"a"}},
 		// Its folder is the add-ons directory, which is met first.
 		{"a link to the add-ons directory itself", {"self.cfg", "a/_main.cfg"}, {{"self", "."}}, {"a"}},

@@ -744,7 +744,8 @@ TEST_F(addons_removal_test, listing_confirming_and_removing_b_c)
 	ASSERT_NE(access::game_config(*gc).child("b_c_marker"), nullptr);
 
 	// Listed: "a", "x", "b_c". "No" shows the list again; then "b_c" and Yes.
-	remove({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN});
+	remove(
+		{SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN});
 	EXPECT_FALSE(there("b_c"));
 	EXPECT_TRUE(there("a") && there("a.cfg") && there("d") && there("x.cfg.bak"));
 	EXPECT_EQ(access::game_config(*gc).child("b_c_marker"), nullptr) << "the data was read again";
