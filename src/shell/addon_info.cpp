@@ -3,6 +3,7 @@
 #include "base/filesystem.hpp"
 #include "base/log.hpp"
 #include "serialization/parser.hpp"
+#include "serialization/string_utils.hpp"
 #include "serialization/writer.hpp"
 
 #include <algorithm>
@@ -231,21 +232,22 @@ void write_addon_publish_info(const std::string& addon_name, const config& descr
 std::string addon_shown_name(const std::string& name)
 {
 	static const char hex[] = "0123456789ABCDEF";
-	std::string res = "\"";
+	std::string seen = "\"";
 	for(const char c : name) {
 		const auto u = static_cast<unsigned char>(c);
-		// '=' and '|' split a list row into columns and help text: a backslash keeps '=' in its
-		// column, and nothing keeps '|', so it is shown as its code.
-		if(c == '"' || c == '\\' || c == '=') {
-			res += '\\';
-			res += c;
+		if(c == '"' || c == '\\') {
+			seen += '\\';
+			seen += c;
 		} else if(u < 0x20 || u == 0x7f || c == '|') {
-			res += "\\x";
-			res += hex[u >> 4];
-			res += hex[u & 0xF];
+			// Nothing keeps '|' in a list row's text: it would begin the row's help text.
+			seen += "\\x";
+			seen += hex[u >> 4];
+			seen += hex[u & 0xF];
 		} else {
-			res += c;
+			seen += c;
 		}
 	}
-	return res + "\"";
+	seen += '"';
+	// Drawing takes one backslash off each pair, and a list row is split at each "=" without one.
+	return utils::escape(seen, "\\=");
 }

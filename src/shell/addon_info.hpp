@@ -48,10 +48,12 @@ std::vector<std::string> get_removable_addons();
 std::string addon_install_clash(const std::string& addon_name);
 
 /**
- * @a name as the player is shown it, so that no two names look the same and
- * a list row shows it whole as one column: in double quotes, blanks at its
- * ends inside them, a quote, backslash or "=" after a backslash, and a
- * control character or "|" as \xNN.
+ * @a name as the player is shown it, so that no two names look the same: in
+ * double quotes, blanks at its ends inside them, a quote or backslash after a
+ * backslash, and a control character or "|" as \xNN. Returned as marked-up
+ * text for a dialog's message or a list row, whose drawing removes one level
+ * of backslashes: each backslash doubled and each "=" after one, so that a
+ * list row keeps the name whole in one column.
  */
 std::string addon_shown_name(const std::string& name);
 

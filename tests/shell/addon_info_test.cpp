@@ -4,6 +4,7 @@
 
 #include "addons_sandbox.hpp"
 #include "base/filesystem.hpp"
+#include "serialization/string_utils.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(addon_info, names_that_look_alike_are_shown_apart)
 {
 	const struct
 	{
-		std::string name, shown;
+		std::string name, shown; ///< as drawn, one level of backslashes taken off the marked-up text
 	} rows[] = {
 		{"Foo_Bar", "\"Foo_Bar\""},
 		{"Foo_Bar ", "\"Foo_Bar \""},
@@ -52,16 +53,18 @@ TEST(addon_info, names_that_look_alike_are_shown_apart)
 		// A name that spells another's shown form is shown otherwise.
 		{"Foo\\x09Bar", "\"Foo\\\\x09Bar\""},
 		{"\"Foo_Bar\"", "\"\\\"Foo_Bar\\\"\""},
-		// The list's column and help separators: a backslash keeps "=" in its column, "|" is shown as its code.
-		{"a=b", "\"a\\=b\""},
-		{"a\\=b", "\"a\\\\\\=b\""},
+		// The list's column and help separators: "=" is shown as it is, "|" as its code.
+		{"a=b", "\"a=b\""},
+		{"a\\=b", "\"a\\\\=b\""},
 		{"a|b", "\"a\\x7Cb\""},
 		{"a\\x7Cb", "\"a\\\\x7Cb\""},
 	};
 	std::vector<std::string> seen;
 	for(const auto& r : rows) {
-		EXPECT_EQ(addon_shown_name(r.name), r.shown) << r.name;
-		seen.push_back(addon_shown_name(r.name));
+		std::string drawn = addon_shown_name(r.name);
+		utils::unescape(drawn);
+		EXPECT_EQ(drawn, r.shown) << r.name;
+		seen.push_back(drawn);
 	}
 	std::sort(seen.begin(), seen.end());
 	EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
