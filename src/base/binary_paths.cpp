@@ -138,23 +138,21 @@ const std::size_t max_tree_entries = 200000;
 struct tree_walk
 {
 	file_tree_checksum& res;
-	std::set<std::pair<dev_t, ino_t>> seen; ///< each real file or folder counts once
-	std::size_t entries = 0;
-	bool stopped = false;
+	visited_files visits{max_tree_entries}; ///< each real file or folder counts once
+	bool stop_logged = false;
 
 	/** Whether @a st is seen for the first time; false once the bound of entries is reached. */
 	bool first_visit(const struct stat& st, const std::string& path)
 	{
-		if(stopped) {
-			return false;
+		if(visits.first_visit(st.st_dev, st.st_ino)) {
+			return true;
 		}
-		if(++entries > max_tree_entries) {
+		if(visits.stopped() && !stop_logged) {
 			ERR_LOG(lg::log_domain_filesystem)
 				<< "data tree has more than " << max_tree_entries << " entries, stopped at " << path << "\n";
-			stopped = true;
-			return false;
+			stop_logged = true;
 		}
-		return seen.emplace(st.st_dev, st.st_ino).second;
+		return false;
 	}
 
 	void add(const std::string& path, int depth)
@@ -170,7 +168,7 @@ struct tree_walk
 		for(const std::string& f : files) {
 			struct stat st;
 			if(::stat(f.c_str(), &st) == -1) {
-				if(!stopped) {
+				if(!visits.stopped()) {
 					++res.nfiles;
 				}
 				continue;
@@ -199,18 +197,17 @@ struct tree_walk
 
 void get_file_tree_checksum_internal(const std::string& path, file_tree_checksum& res)
 {
-	tree_walk walk{res, {}, 0, false};
-	struct stat st;
-	if(::stat(path.c_str(), &st) == 0) {
-		walk.seen.emplace(st.st_dev, st.st_ino);
-	}
+	tree_walk walk{res};
+	// The tree's own folder: a link back to it is not walked again.
+	walk.visits.first_visit(path);
 	walk.add(path, 0);
 }
 
 namespace {
 
-// Kept from the first use of the run: the cache is checked against the data as
-// it was then. The flag, not the count, says so (an empty tree counts 0 files).
+// Kept from the first use of the run, or since the game itself last changed the
+// trees: the cache is checked against the data as it was then. The flag, not
+// the count, says so (an empty tree counts 0 files).
 file_tree_checksum the_data_tree_checksum;
 bool data_tree_checksum_computed = false;
 
@@ -230,11 +227,16 @@ const file_tree_checksum& data_tree_checksum()
 	return the_data_tree_checksum;
 }
 
-data_tree_checksum_scope::data_tree_checksum_scope()
-	: saved_(the_data_tree_checksum), was_computed_(data_tree_checksum_computed)
+void clear_data_tree_checksum()
 {
 	the_data_tree_checksum = file_tree_checksum();
 	data_tree_checksum_computed = false;
+}
+
+data_tree_checksum_scope::data_tree_checksum_scope()
+	: saved_(the_data_tree_checksum), was_computed_(data_tree_checksum_computed)
+{
+	clear_data_tree_checksum();
 }
 
 data_tree_checksum_scope::~data_tree_checksum_scope()

@@ -74,6 +74,12 @@ void get_file_tree_checksum_internal(const std::string& path, file_tree_checksum
 const file_tree_checksum& data_tree_checksum();
 
 /**
+ * Drops the kept summary, so that the next data_tree_checksum() walks the trees
+ * again: the game itself changed them (an add-on installed or removed).
+ */
+void clear_data_tree_checksum();
+
+/**
  * Makes data_tree_checksum() walk the trees again at its next call, as a new
  * run would, and restores the summary it found (tests, a second data tree).
  */

@@ -760,6 +760,30 @@ void get_files_in_dir(const std::string& directory, std::vector<std::string>* fi
 	}
 }
 
+bool visited_files::count()
+{
+	if(stopped_ || ++entries_ > max_entries_) {
+		stopped_ = true;
+		return false;
+	}
+	return true;
+}
+
+bool visited_files::first_visit(dev_t device, ino_t inode)
+{
+	return count() && seen_.emplace(device, inode).second;
+}
+
+bool visited_files::first_visit(const std::string& path)
+{
+	struct stat st;
+	if(::stat(path.c_str(), &st) == -1) {
+		// A broken link is no second name of anything met; counted, so a folder of them stops too.
+		return count();
+	}
+	return first_visit(st.st_dev, st.st_ino);
+}
+
 bool delete_directory(const std::string& path)
 {
 	bool ret = true;

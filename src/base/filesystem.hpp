@@ -16,8 +16,12 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace game_config {
 /** The game data directory (absolute), or empty for the working directory. */
@@ -222,6 +226,38 @@ void write_file(const std::string& name, const std::string& data);
  */
 void get_files_in_dir(const std::string& dir, std::vector<std::string>* files, std::vector<std::string>* dirs = nullptr,
 	listing_form form = bare_names, listing_filter filter = keep_all_dirs, listing_order order = sorted_only);
+
+/**
+ * What a walk of the player's folders has met, for walks that follow links:
+ * each real file or folder (device and inode) is visited once, so a folder
+ * reached by two names or a link to itself is not walked again, and the walk
+ * stops after a bound of entries, so a folder of millions ends it.
+ */
+class visited_files
+{
+public:
+	explicit visited_files(std::size_t max_entries) : max_entries_(max_entries) {}
+
+	/**
+	 * Counts one entry: whether the file or folder of @a device and @a inode is
+	 * met for the first time. False for every entry once more than the bound
+	 * were counted.
+	 */
+	bool first_visit(dev_t device, ino_t inode);
+	/** The same for what @a path names, links followed; one whose status cannot be read is new. */
+	bool first_visit(const std::string& path);
+	/** Whether the bound was passed: the walk is to stop. */
+	bool stopped() const { return stopped_; }
+
+private:
+	/** Counts one entry; false once the bound is passed. */
+	bool count();
+
+	std::size_t max_entries_;
+	std::size_t entries_ = 0;
+	bool stopped_ = false;
+	std::set<std::pair<dev_t, ino_t>> seen_;
+};
 
 /**
  * Deletes a directory tree or a single file; true when everything was removed.

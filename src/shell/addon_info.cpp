@@ -3,6 +3,7 @@
 #include "base/filesystem.hpp"
 #include "base/log.hpp"
 #include "serialization/parser.hpp"
+#include "serialization/string_utils.hpp"
 #include "serialization/writer.hpp"
 
 #include <algorithm>
@@ -40,6 +41,65 @@ std::vector<std::pair<std::string, bool>> list_addons()
 }
 
 } // namespace
+
+std::vector<std::string> get_removable_addons()
+{
+	const std::string addons = get_addon_dir() + "/";
+	std::vector<std::string> files, dirs;
+	get_files_in_dir(addons, &files, &dirs);
+
+	// Listings follow links: a link to another add-on's folder or main file is that add-on again.
+	visited_files met(max_addon_folders);
+	met.first_visit(addons);
+	const auto first = [&met, &addons](const std::string& entry) {
+		if(met.first_visit(addons + entry)) {
+			return true;
+		}
+		if(!met.stopped()) {
+			ERR_FS << "add-on entry '" << addons << entry << "' is another name of one listed already\n";
+		}
+		return false;
+	};
+
+	std::vector<std::string> listed;
+	for(const std::string& f : files) {
+		if(met.stopped()) {
+			break;
+		}
+		const std::size_t cfg = f.rfind(".cfg");
+		if(cfg == std::string::npos) {
+			continue;
+		}
+		const std::string name = f.substr(0, cfg);
+		const auto dir = std::find(dirs.begin(), dirs.end(), name);
+		const bool has_dir = dir != dirs.end();
+		if(has_dir) {
+			dirs.erase(dir);
+		}
+		// Each add-on once, under the name of its files: "Foo Bar" and "Foo_Bar" are two.
+		if(std::find(listed.begin(), listed.end(), name) != listed.end()) {
+			continue;
+		}
+		// Both are met, whatever the first gives: each is then known for the entries after.
+		const bool new_file = first(f);
+		const bool new_dir = !has_dir || first(name);
+		if(new_file && new_dir) {
+			listed.push_back(name);
+		}
+	}
+	for(const std::string& d : dirs) {
+		if(met.stopped()) {
+			break;
+		}
+		if(first(d) && file_exists(addons + d + "/_main.cfg")) {
+			listed.push_back(d);
+		}
+	}
+	if(met.stopped()) {
+		ERR_FS << "more than " << max_addon_folders << " add-on entries, the others are not listed\n";
+	}
+	return listed;
+}
 
 std::vector<std::string> get_installed_addons()
 {
@@ -172,19 +232,22 @@ void write_addon_publish_info(const std::string& addon_name, const config& descr
 std::string addon_shown_name(const std::string& name)
 {
 	static const char hex[] = "0123456789ABCDEF";
-	std::string res = "\"";
+	std::string seen = "\"";
 	for(const char c : name) {
 		const auto u = static_cast<unsigned char>(c);
 		if(c == '"' || c == '\\') {
-			res += '\\';
-			res += c;
-		} else if(u < 0x20 || u == 0x7f) {
-			res += "\\x";
-			res += hex[u >> 4];
-			res += hex[u & 0xF];
+			seen += '\\';
+			seen += c;
+		} else if(u < 0x20 || u == 0x7f || c == '|') {
+			// Nothing keeps '|' in a list row's text: it would begin the row's help text.
+			seen += "\\x";
+			seen += hex[u >> 4];
+			seen += hex[u & 0xF];
 		} else {
-			res += c;
+			seen += c;
 		}
 	}
-	return res + "\"";
+	seen += '"';
+	// Drawing takes one backslash off each pair, and a list row is split at each "=" without one.
+	return utils::escape(seen, "\\=");
 }

@@ -11,17 +11,31 @@
 
 #include "base/config.hpp"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 /** The user data directory followed by "/data/campaigns"; not created here. */
 std::string get_addon_dir();
 
+/** More entries of the add-ons directory than a player installs; a walk of it stops there. */
+constexpr std::size_t max_addon_folders = 10000;
+
 /** Directories of the add-ons directory with a main file beside them or a _main.cfg inside, in byte order. */
 std::vector<std::string> get_installed_addons();
 
 /** The installed add-ons that carry a publish file, in the same order. */
 std::vector<std::string> get_publishable_addons();
+
+/**
+ * The add-ons the Remove Add-ons list offers, under the names of their files:
+ * NAME for each main file NAME.cfg (or a name such as NAME.cfg.bak), once per
+ * name, then each other folder with a _main.cfg, each in byte order. Each real
+ * file or folder is met once: an add-on whose main file or folder is a second
+ * name of one met before (a link) is left out, and so is a link to the
+ * directory itself. Stops after max_addon_folders entries.
+ */
+std::vector<std::string> get_removable_addons();
 
 /**
  * The other add-on whose folder or main file installing @a addon_name would
@@ -36,7 +50,10 @@ std::string addon_install_clash(const std::string& addon_name);
 /**
  * @a name as the player is shown it, so that no two names look the same: in
  * double quotes, blanks at its ends inside them, a quote or backslash after a
- * backslash, and a control character as \xNN.
+ * backslash, and a control character or "|" as \xNN. Returned as marked-up
+ * text for a dialog's message or a list row, whose drawing removes one level
+ * of backslashes: each backslash doubled and each "=" after one, so that a
+ * list row keeps the name whole in one column.
  */
 std::string addon_shown_name(const std::string& name);
 

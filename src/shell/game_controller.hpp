@@ -277,6 +277,8 @@ public:
 private:
 	/** Shows @a message in the error box on the title display. */
 	void show_error(const std::string& message);
+	/** Shows that the save the player chose was refused, and @a reason (no error type's name). */
+	void show_refused_save(const std::string& reason);
 	/** The translated title and version in the window's caption, unless no_gui_. */
 	void set_caption() const;
 

@@ -7,6 +7,7 @@
 
 #include "shell/game_controller.hpp"
 
+#include "base/binary_paths.hpp"
 #include "base/filesystem.hpp"
 #include "base/gettext.hpp"
 #include "base/language.hpp"
@@ -112,11 +113,35 @@ public:
 protected:
 	void action(gui::dialog_process_info& dp_info) override
 	{
-		if(result() == 0 && (dp_info.key[SDLK_RETURN] || dp_info.key[SDLK_KP_ENTER])) {
-			set_result(1);
+		const auto held = [&dp_info] { return dp_info.key[SDLK_RETURN] || dp_info.key[SDLK_KP_ENTER]; };
+		keeping_ = keeping_ || (result() == 0 && held());
+		if(keeping_) {
+			// The No is given once the key is let go: a keypad Enter still held confirms
+			// the next dialog at once, the list shown again among them.
+			if(held() && result() != -2) {
+				// This pass did not wait: keypad Enter confirms for as long as it is held.
+				get_display().delay(10);
+			}
+			set_result(held() ? -2 : 1);
 		}
 		gui::dialog::action(dp_info);
 	}
+
+private:
+	bool keeping_ = false;
+};
+
+/**
+ * Changes to the data tree, however they end: the kept summary of the tree is
+ * dropped, so that the next check of the data cache sees them.
+ */
+class data_tree_change
+{
+public:
+	data_tree_change() = default;
+	~data_tree_change() { clear_data_tree_checksum(); }
+	data_tree_change(const data_tree_change&) = delete;
+	data_tree_change& operator=(const data_tree_change&) = delete;
 };
 
 std::string server_error_text(const config& error)
@@ -329,18 +354,20 @@ void game_controller::install_addon(const std::string& name, const std::string& 
 		}
 	}
 
-	const std::string addons = get_addon_dir();
-	delete_directory(addons + "/" + name);
-	if(file_exists(addons + "/" + name + ".cfg")) {
-		delete_directory(addons + "/" + name + ".cfg");
-	}
-
 	if(config* dir = archive.find_child("dir", "name", name)) {
 		config& info = dir->add_child("file");
 		info["name"] = "info.cfg";
 		info["contents"] = encode_binary(info_cfg(version, uploads, server));
 	}
-	unarchive_addon(archive);
+	{
+		const data_tree_change change;
+		const std::string addons = get_addon_dir();
+		delete_directory(addons + "/" + name);
+		if(file_exists(addons + "/" + name + ".cfg")) {
+			delete_directory(addons + "/" + name + ".cfg");
+		}
+		unarchive_addon(archive);
+	}
 
 	reload_after_addon_change();
 
@@ -466,27 +493,7 @@ void game_controller::manage_addons()
 void game_controller::remove_addons()
 {
 	const std::string addons = get_addon_dir() + "/";
-	std::vector<std::string> files, dirs;
-	get_files_in_dir(addons, &files, &dirs);
-
-	std::vector<std::string> listed;
-	for(const std::string& f : files) {
-		const std::size_t cfg = f.rfind(".cfg");
-		if(cfg == std::string::npos) {
-			continue;
-		}
-		const std::string name = f.substr(0, cfg);
-		dirs.erase(std::remove(dirs.begin(), dirs.end(), name), dirs.end());
-		// Each add-on once, under the name of its files: "Foo Bar" and "Foo_Bar" are two.
-		if(std::find(listed.begin(), listed.end(), name) == listed.end()) {
-			listed.push_back(name);
-		}
-	}
-	for(const std::string& d : dirs) {
-		if(file_exists(addons + d + "/_main.cfg")) {
-			listed.push_back(d);
-		}
-	}
+	const std::vector<std::string> listed = get_removable_addons();
 	if(listed.empty()) {
 		show_error(_("You have no Add-ons installed."));
 		return;
@@ -508,21 +515,27 @@ void game_controller::remove_addons()
 		symbols["addon"] = addon_shown_name(chosen);
 		const std::string question =
 			utils::expand_variables_from_map(_("Are you sure you want to remove the add-on '$addon|'?"), symbols);
-		if(gui::dialog(disp(), _("Confirm"), question, gui::dialog::YES_NO).show() == 0) {
+		if(keep_by_default_question(disp(), question).show() == 0) {
 			break;
 		}
 	}
 
 	const std::string& file_name = chosen;
-	// delete_directory removes a link and never follows it.
-	if(!delete_directory(addons + file_name)) {
+	bool deleted = false;
+	{
+		// Also when the folder is only partly deleted.
+		const data_tree_change change;
+		// delete_directory removes a link and never follows it.
+		deleted = delete_directory(addons + file_name);
+		// The main file beside the folder, when it is one: a folder of that name is another add-on.
+		if(deleted && !is_directory(addons + file_name + ".cfg")) {
+			delete_directory(addons + file_name + ".cfg");
+		}
+	}
+	if(!deleted) {
 		gui::dialog(disp(), _("Error"), _("Add-on could not be deleted -- a file was not found."), gui::dialog::OK_ONLY)
 			.show();
 		return;
-	}
-	// The main file beside the folder, when it is one: a folder of that name is another add-on.
-	if(!is_directory(addons + file_name + ".cfg")) {
-		delete_directory(addons + file_name + ".cfg");
 	}
 
 	reload_after_addon_change();

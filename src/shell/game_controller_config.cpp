@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -98,9 +97,6 @@ void write_cache(const std::string& cache_file, const std::string& checksum_file
 	write_kvl(text, checksum_cfg);
 	write_file(checksum_file, text.str());
 }
-
-/** More add-on folders than a player installs; the listing stops there. */
-const std::size_t max_addon_folders = 10000;
 
 /** The cache's record of the add-ons left out, and why; never part of the game data. */
 const char* const addon_failures_tag = "addon_failures";
@@ -258,14 +254,13 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 	std::vector<std::string> failed_addons;
 	std::string addon_errors;
 	// A link to another add-on's folder would read it twice; a folder of millions never ends.
-	std::set<std::pair<dev_t, ino_t>> read_folders;
-	if(addon_dirs.size() > max_addon_folders) {
-		ERR_CONFIG << "more than " << max_addon_folders << " add-on folders, the others are left out\n";
-		addon_dirs.resize(max_addon_folders);
-	}
+	visited_files read_folders(max_addon_folders);
 	for(const std::string& dir : addon_dirs) {
-		struct stat st;
-		if(::stat(dir.c_str(), &st) == 0 && !read_folders.emplace(st.st_dev, st.st_ino).second) {
+		if(!read_folders.first_visit(dir)) {
+			if(read_folders.stopped()) {
+				ERR_CONFIG << "more than " << max_addon_folders << " add-on folders, the others are left out\n";
+				break;
+			}
 			ERR_CONFIG << "add-on folder '" << dir << "' is another name of one read already\n";
 			continue;
 		}

@@ -152,16 +152,21 @@ bool game_controller::load_game()
 		show_error(_("File I/O Error while reading the game"));
 		return false;
 	} catch(const config::error& e) {
-		show_error(std::string(_("The file you have tried to load is corrupt: '")) + e.message + "'");
+		show_refused_save(e.message);
 		return false;
 	} catch(const game::load_game_failed& e) {
-		show_error(std::string(_("The file you have tried to load is corrupt: '")) + e.reason + "'");
+		show_refused_save(e.reason);
 		return false;
 	} catch(const game::error& e) {
-		show_error(std::string(_("The file you have tried to load is corrupt: '")) + e.message + "'");
+		show_refused_save(e.message);
 		return false;
 	}
 	return true;
+}
+
+void game_controller::show_refused_save(const std::string& reason)
+{
+	show_error(std::string(_("The file you have tried to load is corrupt: '")) + reason + "'");
 }
 
 void game_controller::play_replay()

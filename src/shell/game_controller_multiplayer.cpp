@@ -126,7 +126,8 @@ bool game_controller::play_multiplayer()
 			entries.start_client(disp(), game_config_, units_data_, "");
 		}
 	} catch(const game::load_game_failed& e) {
-		show_error(_("The game could not be loaded: ") + e.message);
+		// As the title screen shows a refused save: the reason, not the error type's name.
+		show_refused_save(e.reason);
 	} catch(const game::game_error& e) {
 		show_error(_("Error while playing the game: ") + e.message);
 	} catch(network::error& e) {

@@ -4,6 +4,7 @@
 
 #include "addons_sandbox.hpp"
 #include "base/filesystem.hpp"
+#include "serialization/string_utils.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(addon_info, names_that_look_alike_are_shown_apart)
 {
 	const struct
 	{
-		std::string name, shown;
+		std::string name, shown; ///< as drawn, one level of backslashes taken off the marked-up text
 	} rows[] = {
 		{"Foo_Bar", "\"Foo_Bar\""},
 		{"Foo_Bar ", "\"Foo_Bar \""},
@@ -52,14 +53,73 @@ TEST(addon_info, names_that_look_alike_are_shown_apart)
 		// A name that spells another's shown form is shown otherwise.
 		{"Foo\\x09Bar", "\"Foo\\\\x09Bar\""},
 		{"\"Foo_Bar\"", "\"\\\"Foo_Bar\\\"\""},
+		// The list's column and help separators: "=" is shown as it is, "|" as its code.
+		{"a=b", "\"a=b\""},
+		{"a\\=b", "\"a\\\\=b\""},
+		{"a|b", "\"a\\x7Cb\""},
+		{"a\\x7Cb", "\"a\\\\x7Cb\""},
 	};
 	std::vector<std::string> seen;
 	for(const auto& r : rows) {
-		EXPECT_EQ(addon_shown_name(r.name), r.shown) << r.name;
-		seen.push_back(addon_shown_name(r.name));
+		std::string drawn = addon_shown_name(r.name);
+		utils::unescape(drawn);
+		EXPECT_EQ(drawn, r.shown) << r.name;
+		seen.push_back(drawn);
 	}
 	std::sort(seen.begin(), seen.end());
 	EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+}
+
+TEST(addon_info, the_removal_list_names_each_real_file_or_folder_once)
+{
+	namespace fs = std::filesystem;
+	struct layout
+	{
+		const char* what;
+		strings files;                                          ///< written, folders made on the way
+		std::vector<std::pair<const char*, const char*>> links; ///< name, target
+		strings listed;
+	};
+	const layout table[] = {
+		{"main files beside and inside, and what is no add-on",
+			{"a.cfg", "a/_main.cfg", "b_c/_main.cfg", "d/readme.txt", "notes.txt", "x.cfg.bak"}, {}, {"a", "x", "b_c"}},
+		{"a link to another add-on's folder", {"a/_main.cfg"}, {{"b", "a"}}, {"a"}},
+		{"a link to the folder of an add-on with its main file beside", {"a.cfg", "a/_main.cfg"}, {{"c", "a"}}, {"a"}},
+		{"a link to another add-on's main file", {"a.cfg", "a/units.cfg"}, {{"x.cfg", "a.cfg"}}, {"a"}},
+		// Its folder is the add-ons directory, which is met first.
+		{"a link to the add-ons directory itself", {"self.cfg", "a/_main.cfg"}, {{"self", "."}}, {"a"}},
+		// The listing does not go into the folders: links inside them are never followed.
+		{"links to itself inside a folder", {"a/_main.cfg"}, {{"a/x", "."}, {"a/y", "."}}, {"a"}},
+		// A main file that leads nowhere is no second name of anything: its folder is still listed. A link to
+		// itself leads nowhere either.
+		{"a broken link as a main file", {"x/_main.cfg"}, {{"x.cfg", "missing.cfg"}, {"y.cfg", "y.cfg"}}, {"x"}},
+	};
+	for(const layout& l : table) {
+		addons_sandbox box(false);
+		for(const std::string& f : l.files) {
+			fs::create_directories(fs::path(box.addon_path(f)).parent_path());
+			std::FILE* out = std::fopen(box.addon_path(f).c_str(), "wb");
+			ASSERT_NE(out, nullptr) << f;
+			std::fputs("#\n", out);
+			std::fclose(out);
+		}
+		for(const auto& link : l.links) {
+			fs::create_symlink(link.second, box.addon_path(link.first));
+		}
+		EXPECT_EQ(get_removable_addons(), l.listed) << l.what;
+	}
+
+	// A directory of more entries than the bound: the listing stops there.
+	// The directory itself is the first entry met.
+	addons_sandbox box(false);
+	for(std::size_t i = 0; i + 1 < max_addon_folders; ++i) {
+		fs::create_directory(box.addon_path("d" + std::to_string(100000 + i)));
+	}
+	fs::create_directories(box.addon_path("zz"));
+	std::fclose(std::fopen(box.addon_path("zz/_main.cfg").c_str(), "wb"));
+	EXPECT_TRUE(get_removable_addons().empty());
+	fs::remove_all(box.addon_path("d100000"));
+	EXPECT_EQ(get_removable_addons(), (strings{"zz"}));
 }
 
 TEST(addon_info, no_add_ons_directory_lists_nothing)

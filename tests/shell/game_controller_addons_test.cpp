@@ -12,6 +12,7 @@
 #include "preferences/general.hpp"
 #include "serialization/parser.hpp"
 #include "shell/addon_archive.hpp"
+#include "shell/addon_info.hpp"
 #include "shell_controller.hpp"
 #include "support/dialog_answers.hpp"
 #include "support/game_controller_access.hpp"
@@ -20,6 +21,7 @@
 #include "support/recording_map_screen.hpp"
 #include "support/scripted_server.hpp"
 #include "support/test_support.hpp"
+#include "widgets/menu.hpp"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,16 @@ protected:
 		};
 	}
 
+	using step = korvane::test::dialog_answers::step;
+	/** A click on Yes, the leftmost of a question's two buttons. */
+	step click_yes()
+	{
+		return step{[this] {
+			const korvane::test::button_row row = korvane::test::find_button_row(access::video(*gc).get_surface());
+			korvane::test::push_click(row.left + 8, row.y);
+		}};
+	}
+
 	/** Runs one visit answered by @a keys; every key must have been used. */
 	void visit(const std::vector<SDLKey>& keys)
 	{
@@ -232,6 +244,48 @@ TEST_F(addons_visit_test, installing_writes_info_reloads_and_lists_unchecked_scr
 	EXPECT_EQ((*info.child("info"))["uploads"].str(), "3");
 	// The reload read the new add-on.
 	EXPECT_NE(access::game_config(*gc).child("hill_tribes_marker"), nullptr);
+}
+
+TEST_F(addons_visit_test, a_cache_check_after_an_install_or_a_removal_sees_the_change)
+{
+	// Reads the tutorial's data, from the cache that was written for it before the change when that is still
+	// taken for fresh, then the title screen's again.
+	const auto tutorial_holds = [this](const char* tag) {
+		gc->clear_defines();
+		access::defines(*gc)["TUTORIAL"] = preproc_define();
+		gc->load_game_cfg();
+		const bool holds = access::game_config(*gc).child(tag) != nullptr;
+		gc->reset_defines_map();
+		gc->load_game_cfg();
+		return holds;
+	};
+	// Every file dated long ago and summarised afresh: a cache written now is newer than each of them, and
+	// only the summary can tell that it is stale.
+	const auto dated_long_ago = [this] {
+		for(const auto& e : std::filesystem::recursive_directory_iterator(box.path("userdata/data"))) {
+			if(e.is_regular_file()) {
+				data_cache_sandbox::set_time(e.path().string(), data_cache_sandbox::t0);
+			}
+		}
+		return std::make_unique<data_tree_checksum_scope>();
+	};
+	auto next_run = dated_long_ago();
+	ASSERT_FALSE(tutorial_holds("hill_tribes_marker"));
+	// Choose Hill_Tribes, close "Add-on Installed".
+	visit({SDLK_RETURN, SDLK_RETURN});
+	ASSERT_TRUE(std::filesystem::exists(addons() + "/Hill_Tribes/_main.cfg"));
+	EXPECT_TRUE(tutorial_holds("hill_tribes_marker"));
+
+	next_run.reset();
+	next_run = dated_long_ago();
+	ASSERT_TRUE(tutorial_holds("hill_tribes_marker"));
+	// Listed: "Beside", "Ign_Beside", "c", "Hill_Tribes", "Main_Cfg". Choose, Yes, close "Add-on deleted".
+	answers->answer_with_steps({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN});
+	access::remove_addons(*gc);
+	EXPECT_TRUE(answers->done());
+	ASSERT_FALSE(std::filesystem::exists(addons() + "/Hill_Tribes"));
+	EXPECT_FALSE(tutorial_holds("hill_tribes_marker"));
+	EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
 }
 
 TEST_F(addons_visit_test, missing_dependencies_are_asked_about)
@@ -418,7 +472,6 @@ TEST_F(addons_visit_test, a_folder_that_did_not_come_from_the_server_is_replaced
 	scripted_server first(offering(list));
 	scripted_server other(offering(list));
 	const std::string from = "127.0.0.1:" + std::to_string(first.port());
-	using step = korvane::test::dialog_answers::step;
 	const auto install = [&](const std::string& address, const std::vector<step>& steps) {
 		box.boxes().clear();
 		answers->answer_with_steps(steps);
@@ -426,12 +479,6 @@ TEST_F(addons_visit_test, a_folder_that_did_not_come_from_the_server_is_replaced
 		EXPECT_TRUE(answers->done()) << address << ", steps taken: " << answers->steps_taken();
 		EXPECT_TRUE(box.boxes().empty()) << box.boxes().front();
 	};
-
-	// Yes is the leftmost of the question's two buttons.
-	const step click_yes{[this] {
-		const korvane::test::button_row row = korvane::test::find_button_row(access::video(*gc).get_surface());
-		korvane::test::push_click(row.left + 8, row.y);
-	}};
 
 	// Choose, answer No, or Return, which keeps the folder too: nothing is touched.
 	const auto before = tree();
@@ -442,7 +489,7 @@ TEST_F(addons_visit_test, a_folder_that_did_not_come_from_the_server_is_replaced
 	install(from, {SDLK_RETURN, SDLK_KP_ENTER});
 	EXPECT_EQ(tree(), before);
 	// Choose, click Yes, close "Add-on Installed".
-	install(from, {SDLK_RETURN, click_yes, SDLK_RETURN});
+	install(from, {SDLK_RETURN, click_yes(), SDLK_RETURN});
 	EXPECT_FALSE(std::filesystem::exists(addons() + "/Foo_Bar/notes.txt"));
 	EXPECT_NE(access::game_config(*gc).child("downloaded"), nullptr);
 	config info;
@@ -648,9 +695,9 @@ protected:
 	{
 		box.write("userdata/data/campaigns/" + rel, content);
 	}
-	void remove(const std::vector<SDLKey>& keys)
+	void remove(const std::vector<step>& steps)
 	{
-		answers->answer_with(keys);
+		answers->answer_with_steps(steps);
 		access::remove_addons(*gc);
 		EXPECT_TRUE(answers->done()) << "steps taken: " << answers->steps_taken();
 	}
@@ -698,7 +745,7 @@ TEST_F(addons_removal_test, listing_confirming_and_removing_b_c)
 
 	// Listed: "a", "x", "b_c". "No" shows the list again; then "b_c" and Yes.
 	remove(
-		{SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+		{SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN});
 	EXPECT_FALSE(there("b_c"));
 	EXPECT_TRUE(there("a") && there("a.cfg") && there("d") && there("x.cfg.bak"));
 	EXPECT_EQ(access::game_config(*gc).child("b_c_marker"), nullptr) << "the data was read again";
@@ -709,24 +756,40 @@ TEST_F(addons_removal_test, listing_confirming_and_removing_b_c)
 	EXPECT_EQ(tree(), before);
 }
 
+TEST_F(addons_removal_test, return_or_enter_on_the_question_keeps_the_add_on)
+{
+	put("b_c/_main.cfg");
+	const auto before = tree();
+	for(const SDLKey key : {SDLK_RETURN, SDLK_KP_ENTER}) {
+		// Choose, answer with the key: the list again, which Escape closes.
+		remove({SDLK_RETURN, key, SDLK_ESCAPE});
+		EXPECT_EQ(tree(), before) << key;
+	}
+	remove({SDLK_RETURN, click_yes(), SDLK_RETURN});
+	EXPECT_FALSE(there("b_c"));
+}
+
 TEST_F(addons_removal_test, an_add_on_is_listed_under_its_own_name_and_removing_it_removes_only_its_files)
 {
 	struct removal_case
 	{
 		strings installed;
-		std::vector<SDLKey> keys; ///< choose, confirm, close the "Add-on deleted" box
+		std::vector<step> keys; ///< choose, confirm, close the "Add-on deleted" box
 		std::string removed;
 	};
 	const removal_case cases[] = {
-		{{"Foo Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo Bar"},
-		{{"Foo_Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},
+		{{"Foo Bar"}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo Bar"},
+		{{"Foo_Bar"}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo_Bar"},
 		// A folder made by hand with a blank at its end, beside the one without: each removes only itself.
 		// "Foo_Bar .cfg" sorts first.
-		{{"Foo_Bar", "Foo_Bar "}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar "},
-		{{"Foo_Bar", "Foo_Bar "}, {SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},
+		{{"Foo_Bar", "Foo_Bar "}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo_Bar "},
+		{{"Foo_Bar", "Foo_Bar "}, {SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo_Bar"},
 		// Both: listed once each, "Foo Bar" first.
-		{{"Foo Bar", "Foo_Bar"}, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo Bar"},
-		{{"Foo Bar", "Foo_Bar"}, {SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}, "Foo_Bar"},
+		{{"Foo Bar", "Foo_Bar"}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo Bar"},
+		{{"Foo Bar", "Foo_Bar"}, {SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo_Bar"},
+		// The list's column and help separators in a name: each row still removes its own folder.
+		{{"a=b", "a==b", "zz"}, {SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN}, "a=b"},
+		{{"a|b", "zz"}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "a|b"},
 	};
 	for(const removal_case& c : cases) {
 		std::filesystem::remove_all(addons());
@@ -734,6 +797,13 @@ TEST_F(addons_removal_test, an_add_on_is_listed_under_its_own_name_and_removing_
 		for(const std::string& name : c.installed) {
 			put(name + ".cfg", "[marker]\n[/marker]\n");
 			put(name + "/units.cfg");
+		}
+		// Each name is one column of its row, shown whole, with no help text cut off it.
+		for(const std::string& name : c.installed) {
+			const std::string shown = addon_shown_name(name);
+			const gui::menu list(access::video(*gc), {shown}, false, -1, -1, nullptr, nullptr, false);
+			EXPECT_EQ(list.item_at_position(0).fields, strings{shown}) << name;
+			EXPECT_EQ(list.item_at_position(0).help, strings{""}) << name;
 		}
 		remove(c.keys);
 		for(const std::string& name : c.installed) {
@@ -754,8 +824,8 @@ TEST_F(addons_removal_test, removing_an_add_on_leaves_the_one_named_after_its_ma
 		put("Foo.cfg/_main.cfg", "[foo_cfg]\n[/foo_cfg]\n");
 		put("Foo.cfg/units.cfg");
 		// Choose, confirm, close the "Add-on deleted" box.
-		remove(first ? std::vector<SDLKey>{SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}
-					 : std::vector<SDLKey>{SDLK_DOWN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+		remove(first ? std::vector<step>{SDLK_RETURN, click_yes(), SDLK_RETURN}
+					 : std::vector<step>{SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN});
 		EXPECT_EQ(there("Foo"), !first);
 		EXPECT_EQ(there("Foo.cfg/_main.cfg") && there("Foo.cfg/units.cfg"), first);
 		EXPECT_EQ(there("Foo/_main.cfg"), !first);
@@ -766,7 +836,7 @@ TEST_F(addons_removal_test, an_add_on_of_only_its_main_file_cannot_be_removed)
 {
 	put("solo.cfg");
 	// Choose, confirm, close the "Error" dialog.
-	remove({SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	remove({SDLK_RETURN, click_yes(), SDLK_RETURN});
 	EXPECT_TRUE(there("solo.cfg"));
 }
 
@@ -777,7 +847,7 @@ TEST_F(addons_removal_test, a_link_inside_an_add_on_goes_but_its_target_stays)
 	put("linked/_main.cfg");
 	ASSERT_EQ(::symlink((outside.path() + "/keep").c_str(), (addons() + "/linked/keep").c_str()), 0);
 	ASSERT_EQ(::symlink(secret.c_str(), (addons() + "/linked/secret.txt").c_str()), 0);
-	remove({SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+	remove({SDLK_RETURN, click_yes(), SDLK_RETURN});
 	EXPECT_FALSE(there("linked"));
 	EXPECT_EQ(korvane::test::slurp(secret), "private");
 }

@@ -143,8 +143,9 @@ TEST_F(multiplayer_menu_test, every_failure_of_the_visit_becomes_a_message)
 		std::string box;
 		std::string log;
 	} cases[] = {
-		{[] { throw game::load_game_failed("bad save"); }, {},
-			"The game could not be loaded: load_game_failed: bad save", ""},
+		// Shown as the title screen's load shows a refused save.
+		{[] { throw game::load_game_failed("bad save"); }, {}, "The file you have tried to load is corrupt: 'bad save'",
+			""},
 		{[] { throw game::game_error("side 9"); }, {}, "Error while playing the game: game_error: side 9", ""},
 		{[] { throw gamemap::incorrect_format_exception("no map"); }, {}, "The game map could not be loaded: no map",
 			""},
