@@ -90,7 +90,7 @@ bool guarded(map_screen& disp, Step step, bool kvl_errors = true)
 		step();
 		return true;
 	} catch(const game::load_game_failed& e) {
-		show_error_box(disp, _("The game could not be loaded: ") + e.message);
+		show_error_box(disp, _("The game could not be loaded: ") + e.reason);
 	} catch(const game::game_error& e) {
 		show_error_box(disp, _("Error while playing the game: ") + e.message);
 	} catch(const gamemap::incorrect_format_exception& e) {

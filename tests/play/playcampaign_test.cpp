@@ -633,6 +633,8 @@ TEST_F(playcampaign, guarded_errors_show_their_box_and_quit)
 		EXPECT_EQ(played, std::vector<std::string>{});
 		ASSERT_EQ(error_boxes.size(), 1u);
 		EXPECT_EQ(error_boxes[0].substr(0, box.size()), box);
+		// The player reads the reason, not the name of the error's type.
+		EXPECT_EQ(error_boxes[0].find("load_game_failed"), std::string::npos) << error_boxes[0];
 	}
 }
 
