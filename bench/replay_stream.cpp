@@ -1,8 +1,12 @@
-// The command stream: recording 50,000 mixed commands with 4 draws each beside
-// building the same nodes with plain config calls (target: within 1.5x);
-// reading every number back beside a std::vector<int> (target: 5 million
-// numbers a second); and one undo at the end of a 50,000-command stream
-// (target: under 0.1 ms).
+// The command stream, each pair timed in alternating rounds of one run:
+// - recording 50,000 mixed commands with 4 draws each beside building the
+//   same nodes with plain config calls: within 1.5x;
+// - reading every number back beside reading the same numbers out of the
+//   plain tree with config calls: at most 1.5 times (0.89 to 0.92
+//   measured: reading twice as dear misses);
+// - one undo at the end of a 50,000-command stream beside recording the move,
+//   rename and chat line it undoes: at most 1.8 times (1.13 to 1.20 measured),
+//   where the former 0.1 ms mean let a hundredfold slowdown pass.
 
 #include "bench_support.hpp"
 
@@ -130,23 +134,33 @@ void build_plain(config& root, int i, config*& bound)
 	}
 }
 
-/** Every stored number of the stream read back in order; the count, and the best time. */
-double read_back(replay& stream, int reps, long long& numbers_read)
+/** Every stored number of the stream read back in order; their count. */
+long long read_back(replay& stream)
 {
-	return bench::best_of(reps, [&] {
-		stream.rewind();
-		random_source_scope installed(&stream);
-		long long sum = 0, n = 0;
-		while(config* cmd = stream.next_command()) {
-			const std::size_t stored = cmd->get_children("random").size();
-			for(std::size_t d = 0; d < stored; ++d) {
-				sum += get_random();
-				++n;
-			}
+	stream.rewind();
+	random_source_scope installed(&stream);
+	long long sum = 0, n = 0;
+	while(config* cmd = stream.next_command()) {
+		const std::size_t stored = cmd->get_children("random").size();
+		for(std::size_t d = 0; d < stored; ++d) {
+			sum += get_random();
+			++n;
 		}
-		sink = sum;
-		numbers_read = n;
-	});
+	}
+	sink = sum;
+	return n;
+}
+
+/** The same numbers read out of build_plain's tree @a root with config calls. */
+void read_plain(const config& root)
+{
+	long long sum = 0;
+	for(const config* cmd : root.get_children("command")) {
+		for(const config* r : cmd->get_children("random")) {
+			sum += std::atoi(r->get_attribute("value").str().c_str());
+		}
+	}
+	sink = sum;
 }
 
 } // namespace
@@ -155,7 +169,7 @@ int main()
 {
 	bench::targets gate;
 	fresh_random_scope numbers(fresh);
-	const int reps = 5;
+	const int reps = 7;
 	// The stream to read back is recorded first, into memory no other tree has
 	// used yet, and read again after the recording runs below have freed their
 	// trees, when its nodes lie among reused blocks all over the heap.
@@ -170,44 +184,50 @@ int main()
 			}
 		}
 	}
+	config plain;
+	{
+		config* bound = &plain.add_child("command");
+		for(int i = 0; i < command_count; ++i) {
+			build_plain(plain, i, bound);
+		}
+	}
 	long long numbers_read = 0;
-	const double t_read = read_back(stream, reps, numbers_read);
-	std::vector<int> plain_numbers(static_cast<std::size_t>(numbers_read));
-	std::iota(plain_numbers.begin(), plain_numbers.end(), 0);
-	const double t_vector = bench::best_of(reps, [&] {
-		long long sum = 0;
-		for(std::size_t i = 0; i < plain_numbers.size(); ++i) {
-			sum += plain_numbers[i];
-			sink = sum;
-		}
-	});
-	std::printf("read back %lld numbers: %.2f million/s (target >= 5); std::vector<int>: %.1f million/s\n",
-		numbers_read, numbers_read / t_read / 1e6, numbers_read / t_vector / 1e6);
-	gate.check(numbers_read / t_read >= 5e6, "read back at least 5 million a second");
+	const bench::comparison reading =
+		bench::alternate(15, [&] { numbers_read = read_back(stream); }, [&] { read_plain(plain); });
+	// 0.89 to 0.92 measured: reading twice as dear misses.
+	const double max_read_ratio = 1.5;
+	std::printf("read back %lld numbers: %.2f million/s; from the plain tree: %.2f million/s; ratio %.2f (median, "
+				"target <= %.1f)\n",
+		numbers_read, numbers_read / reading.best_a() / 1e6, numbers_read / reading.best_b() / 1e6, reading.ratio(),
+		max_read_ratio);
+	gate.check(reading.ratio() <= max_read_ratio, "reading back against the plain tree");
 
-	const double t_record = bench::best_of(reps, [] {
-		replay r;
-		random_source_scope installed(&r);
-		r.add_start();
-		for(int i = 0; i < command_count; ++i) {
-			record(r, i);
-			for(int d = 0; d < draws; ++d) {
-				get_random();
+	const bench::comparison recording = bench::alternate(
+		reps,
+		[] {
+			replay r;
+			random_source_scope installed(&r);
+			r.add_start();
+			for(int i = 0; i < command_count; ++i) {
+				record(r, i);
+				for(int d = 0; d < draws; ++d) {
+					get_random();
+				}
 			}
-		}
-		sink = static_cast<long long>(r.command_count());
-	});
-	const double t_plain = bench::best_of(reps, [] {
-		config root;
-		config* bound = &root.add_child("command");
-		for(int i = 0; i < command_count; ++i) {
-			build_plain(root, i, bound);
-		}
-		sink = static_cast<long long>(root.child_count());
-	});
-	std::printf("record %d commands, %d draws each: %.2f ms; plain config calls: %.2f ms; ratio %.2f (target <= 1.5)\n",
-		command_count, draws, t_record * 1e3, t_plain * 1e3, t_record / t_plain);
-	gate.check(t_record / t_plain <= 1.5, "recording at most 1.5x plain config calls");
+			sink = static_cast<long long>(r.command_count());
+		},
+		[] {
+			config root;
+			config* bound = &root.add_child("command");
+			for(int i = 0; i < command_count; ++i) {
+				build_plain(root, i, bound);
+			}
+			sink = static_cast<long long>(root.child_count());
+		});
+	std::printf("record %d commands, %d draws each: %.2f ms; plain config calls: %.2f ms; ratio %.2f (median, target "
+				"<= 1.5)\n",
+		command_count, draws, recording.best_a() * 1e3, recording.best_b() * 1e3, recording.ratio());
+	gate.check(recording.ratio() <= 1.5, "recording at most 1.5x plain config calls");
 
 	{
 		replay churned;
@@ -220,25 +240,28 @@ int main()
 			}
 		}
 		long long n = 0;
-		const double t = read_back(churned, reps, n);
+		const double t = bench::best_of(reps, [&] { n = read_back(churned); });
 		std::printf("read back %lld numbers of a stream recorded among freed trees: %.2f million/s\n", n, n / t / 1e6);
 	}
 
 	// One undo of a move with a rename and a chat message after it, as a player
-	// does it at the end of a long game; the move is recorded again between undos.
+	// does it at the end of a long game, beside recording the three again.
 	stream.seek_end();
 	const int undos = 1000;
-	double worst = 0, total = 0;
+	bench::comparison undoing;
 	for(int i = 0; i < undos; ++i) {
-		stream.add_movement(hex(i), hex(i + 1));
-		stream.add_rename("Tamsin", hex(i + 1));
-		stream.speak(config());
-		const double t = bench::best_of(1, [&] { stream.undo(); });
-		total += t;
-		worst = std::max(worst, t);
+		undoing.b.push_back(bench::best_of(1, [&] {
+			stream.add_movement(hex(i), hex(i + 1));
+			stream.add_rename("Tamsin", hex(i + 1));
+			stream.speak(config());
+		}));
+		undoing.a.push_back(bench::best_of(1, [&] { stream.undo(); }));
 	}
-	std::printf("undo at the end of %zu commands: %.4f ms mean, %.4f ms worst (target < 0.1 ms)\n",
-		stream.command_count(), total / undos * 1e3, worst * 1e3);
-	gate.check(total / undos < 1e-4, "undo under 0.1 ms (mean)");
+	// 1.13 to 1.20 measured: an undo twice as dear misses.
+	const double max_undo_ratio = 1.8;
+	std::printf("undo at the end of %zu commands: %.4f ms (best); recording what it undoes: %.4f ms; ratio %.2f "
+				"(median, target <= %.1f)\n",
+		stream.command_count(), undoing.best_a() * 1e3, undoing.best_b() * 1e3, undoing.ratio(), max_undo_ratio);
+	gate.check(undoing.ratio() <= max_undo_ratio, "undo against recording what it undoes");
 	return gate.status();
 }
