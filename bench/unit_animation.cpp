@@ -7,9 +7,13 @@
 //   nothing, a floor no evaluation comes near: the evaluation measured 16 to
 //   19 times it, so twice its work misses the 28, where the frame's budget
 //   alone (6 to 11 us measured) would let a fifteen-fold slowdown pass;
-// - unit::choose_animation for "attack" on a unit of the data: under 5 us;
-// - unit_animation::initialize_anims of the data type with the most markup:
-//   under 2 ms.
+// - unit::choose_animation for "attack" on a unit of the data beside a walk
+//   of the same animations comparing their event names with "attack", the
+//   least a choice reads: at most 3.5 times (2.1 to 2.3 measured; the former
+//   5 us let a sixfold slowdown pass);
+// - unit_animation::initialize_anims of the data type with the most markup
+//   beside a copy of that markup: at most 75 times (48 to 51 measured; the
+//   former 2 ms let an elevenfold slowdown pass).
 //
 //   bench_unit_animation
 
@@ -26,6 +30,7 @@
 #include "allocation_count.hpp"
 #include "bench_support.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -146,22 +151,43 @@ int main()
 			}
 		});
 
-	const int picks = 20000;
+	// Both sides of each pair are sized to about 0.3 ms a pass; their ratios are per call.
+	const int picks = 400, walks = 900, builds = 2, copies = 80;
 	std::srand(1);
-	const double choose = bench::best_of(20, [&] {
-		for(int i = 0; i < picks; ++i) {
-			sink += u.choose_animation(loc, "attack", 0, animation_body::HIT, &spear) != nullptr ? 1 : 0;
-		}
-	});
-
-	const int builds = 50;
-	const double build = bench::best_of(10, [&] {
-		for(int i = 0; i < builds; ++i) {
-			std::vector<unit_animation> list;
-			unit_animation::initialize_anims(list, largest->get_cfg());
-			sink += static_cast<double>(list.size());
-		}
-	});
+	const bench::comparison choose = bench::alternate(
+		41,
+		[&] {
+			for(int i = 0; i < picks; ++i) {
+				sink += u.choose_animation(loc, "attack", 0, animation_body::HIT, &spear) != nullptr ? 1 : 0;
+			}
+		},
+		[&] {
+			for(int i = 0; i < walks; ++i) {
+				for(const auto& a : u.animations()) {
+					const auto* body = dynamic_cast<const unit_animation*>(a.get());
+					if(body != nullptr) {
+						sink += static_cast<double>(
+							std::count(body->event_names.begin(), body->event_names.end(), "attack"));
+					}
+				}
+			}
+		});
+	const bench::comparison build = bench::alternate(
+		41,
+		[&] {
+			for(int i = 0; i < builds; ++i) {
+				std::vector<unit_animation> list;
+				unit_animation::initialize_anims(list, largest->get_cfg());
+				sink += static_cast<double>(list.size());
+			}
+		},
+		[&] {
+			for(int i = 0; i < copies; ++i) {
+				const config copy = largest->get_cfg();
+				sink += static_cast<double>(copy.child_count());
+			}
+		});
+	const double choose_ratio = choose.ratio() * walks / picks, build_ratio = build.ratio() * copies / builds;
 	std::vector<unit_animation> sample;
 	unit_animation::initialize_anims(sample, largest->get_cfg());
 
@@ -170,20 +196,25 @@ int main()
 	// 16 to 19 measured: twice the evaluation's work passes it.
 	const double max_table_ratio = 28;
 	const double per_frame = frames.best_a() * 1e6 / passes, per_table = frames.best_b() * 1e6 / passes;
-	const double choose_us = choose * 1e6 / picks, build_ms = build * 1e3 / builds;
+	// 2.1 to 2.3 and 48 to 51 measured: twice the work misses.
+	const double max_choose_ratio = 3.5, max_build_ratio = 75;
 	std::printf("%d units playing \"attack\", %d passes of 10 ms per round (sink %g)\n", count, passes, sink);
 	std::printf("frame evaluation        %8.2f us per pass, %zu allocations (target: under %.0f, none)\n", per_frame,
 		allocated, frame_budget_us);
 	std::printf("per-millisecond table   %8.2f us per pass\n", per_table);
 	std::printf("ratio (median of rounds)%8.2f (target: at most %.0f)\n", frames.ratio(), max_table_ratio);
-	std::printf("choose_animation        %8.3f us per call, %zu animations (target: under 5)\n", choose_us,
+	std::printf("choose_animation        %8.3f us per call, %zu animations\n", choose.best_a() * 1e6 / picks,
 		u.animations().size());
-	std::printf("initialize_anims        %8.3f ms for %s, %zu animations (target: under 2)\n", build_ms,
+	std::printf("event names walked      %8.3f us per call\n", choose.best_b() * 1e6 / walks);
+	std::printf("ratio (median of rounds)%8.2f (target: at most %.1f)\n", choose_ratio, max_choose_ratio);
+	std::printf("initialize_anims        %8.3f ms for %s, %zu animations\n", build.best_a() * 1e3 / builds,
 		largest->id().c_str(), sample.size());
+	std::printf("markup copied           %8.3f ms\n", build.best_b() * 1e3 / copies);
+	std::printf("ratio (median of rounds)%8.2f (target: at most %.1f)\n", build_ratio, max_build_ratio);
 	bench::targets gate;
 	gate.check(per_frame < frame_budget_us && allocated == 0, "frame evaluation within 1% of a frame, no allocation");
 	gate.check(frames.ratio() <= max_table_ratio, "frame evaluation against the table");
-	gate.check(choose_us < 5.0, "choose_animation under 5 us");
-	gate.check(build_ms < 2.0, "initialize_anims under 2 ms");
+	gate.check(choose_ratio <= max_choose_ratio, "choose_animation against the event names");
+	gate.check(build_ratio <= max_build_ratio, "initialize_anims against a copy of the markup");
 	return gate.status();
 }
