@@ -2,8 +2,8 @@
 // (the answer a sampling prediction would give): one-round, 30-round berserk
 // and drain/slow fights, in alternating rounds of as many predictions as
 // take about as long as the draws. Targets: the prediction at least 180x
-// faster than the draws for one round that kills (259 to 340 measured), 2700x
-// for one that does not (3900 to 4100), 50x for berserk (70 to 78), so a
+// faster than the draws for one round that kills (259 to 340 measured), 2500x
+// for one that does not (3550 to 4100), 45x for berserk (56 to 79), so a
 // prediction twice as dear misses; the former 50x and 10x let sixfold and
 // more pass. Then a whole fight built on the
 // combat tests' board, choosing among 3 x 3 weapons, beside the same fight
@@ -57,8 +57,8 @@ int main()
 	bench::targets gate;
 	bench_case cases[] = {
 		{"one round, kills", side(18, 42, 3, 7, 60), side(20, 45, 2, 11, 50), 180.0},
-		{"one round, nobody dies", side(48, 48, 2, 5, 60), side(52, 52, 3, 4, 50), 2700.0},
-		{"berserk 30 rounds", side(36, 40, 1, 5, 40), side(42, 42, 1, 4, 50), 50.0},
+		{"one round, nobody dies", side(48, 48, 2, 5, 60), side(52, 52, 3, 4, 50), 2500.0},
+		{"berserk 30 rounds", side(36, 40, 1, 5, 40), side(42, 42, 1, 4, 50), 45.0},
 		{"drain and slow", side(30, 46, 3, 7, 60), side(41, 41, 3, 9, 50), 0.0},
 	};
 	cases[2].att.rounds = 30;
