@@ -1,10 +1,15 @@
 // The default AI's power projection on every hex of a 40 x 40 map with 30
-// enemies in reach (target: under 5 microseconds a call), and one whole turn
+// enemies in reach beside the lookups it makes there (the units of the move
+// map on the six neighbours found on the board), in alternating rounds of a
+// band of eight rows each: at most 4 times (2.6 to 2.7 measured, so a
+// projection twice as dear misses; the former 5 us a call let a fourfold
+// slowdown pass), and one whole turn
 // of the default AI with 20 units and its leader against them beside both
 // sides' move maps on a board of their own. The turn's need is 50 ms, met
 // alone and missed under load (63 ms beside seven builds): the target is a
-// ratio instead, at most 32 times the move maps (20 to 22 measured), which
-// misses a turn twice today's cost whatever the load. The board is the AI
+// ratio instead, at most 32 times the move maps (24 measured with the move
+// maps made 16 times a round, as long as the turn), which misses a turn
+// twice today's cost whatever the load. The board is the AI
 // tests' with a bigger map.
 
 #include "bench_support.hpp"
@@ -90,38 +95,72 @@ int main()
 		ai::move_map srcdst, dstsrc;
 		player->calculate_possible_moves(moves, srcdst, dstsrc, true);
 		double sum = 0.0;
-		const int rounds = 20;
-		const double t = bench::best_of(3, [&] {
-			for(int i = 0; i < rounds; ++i) {
-				for(int x = 0; x < 40; ++x) {
-					for(int y = 0; y < 40; ++y) {
+		// A band of eight rows a pass (320 hexes, about 0.3 ms), the next band each round;
+		// the lookups walk it 3 times to last about as long.
+		const int band = 8, walks = 3;
+		int projected_band = 0, walked_band = 0;
+		const bench::comparison c = bench::alternate(
+			41,
+			[&] {
+				const int y0 = band * (projected_band++ % (40 / band));
+				for(int y = y0; y < y0 + band; ++y) {
+					for(int x = 0; x < 40; ++x) {
 						sum += player->power_projection(map_location(x, y), dstsrc);
 					}
 				}
-			}
-		});
+			},
+			[&] {
+				const int y0 = band * (walked_band++ % (40 / band));
+				for(int w = 0; w < walks; ++w) {
+					for(int y = y0; y < y0 + band; ++y) {
+						for(int x = 0; x < 40; ++x) {
+							map_location adjacent[6];
+							hex_neighbours(map_location(x, y), adjacent);
+							for(const map_location& hex : adjacent) {
+								if(!board.map->on_board(hex)) {
+									continue;
+								}
+								const auto range = dstsrc.equal_range(hex);
+								for(auto it = range.first; it != range.second; ++it) {
+									const auto u = board.units.find(it->second);
+									sum += u != board.units.end() ? u->second.hitpoints() : 0;
+								}
+							}
+						}
+					}
+				}
+			});
 		keep_result = sum;
-		const double per_call = t / (rounds * 1600) * 1e6;
-		std::printf("%-40s %9.2f us %7d us%s\n", "power_projection, 30 enemies, per hex", per_call, 5,
-			per_call > 5.0 ? " MISSED" : "");
-		gate.check(per_call <= 5.0, "power_projection under 5 us a call");
+		const double per_call = c.best_a() / (band * 40) * 1e6, per_walk = c.best_b() / (walks * band * 40) * 1e6;
+		const double ratio = c.ratio() * walks;
+		// 2.6 to 2.7 measured: a projection twice as dear misses.
+		const double max_ratio = 4;
+		std::printf("%-40s %9.2f us %10s\n", "power_projection, 30 enemies, per hex", per_call, "-");
+		std::printf("%-40s %9.2f us %10s\n", "its lookups, per hex", per_walk, "-");
+		std::printf("%-40s %9.2f x %8.1f x\n", "projection / lookups (median)", ratio, max_ratio);
+		gate.check(ratio <= max_ratio, "power_projection against its lookups");
+
 	}
 	{
 		// Each round: both sides' move maps on a board of their own, then the turn on another.
-		// 20 to 22 measured: a turn twice today's cost misses the 32.
+		// 24 measured: a turn twice today's cost misses the 32.
 		const double max_turn_ratio = 32;
 		bench::comparison c;
+		const int maps = 16;
 		std::size_t outcome = 0;
 		for(int rep = 0; rep < 7; ++rep) {
 			korvane::test::default_ai_board mapped(korvane::test::default_ai_board::dusk, {}, map_text);
 			populate(mapped, 20);
 			auto mapper = mapped.make_ai(1);
+			// The move maps 16 times, about as long as the turn; the ratio is per time.
 			c.b.push_back(bench::best_of(1, [&] {
-				ai::possible_move_map moves, enemy_moves;
-				ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
-				mapper->calculate_possible_moves(moves, srcdst, dstsrc, false);
-				mapper->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
-			}));
+				for(int m = 0; m < maps; ++m) {
+					ai::possible_move_map moves, enemy_moves;
+					ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
+					mapper->calculate_possible_moves(moves, srcdst, dstsrc, false);
+					mapper->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
+				}
+			}) / maps);
 			korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, {}, map_text);
 			populate(board, 20);
 			auto player = board.make_ai(1);
