@@ -12,7 +12,10 @@
 //   the side played here, every one of them refused: under a second for the
 //   larger (a turn's wait), at most 25 times the smaller's time for ten times
 //   the commands (linear, the larger tree past the caches: 15.5 measured; a
-//   quadratic cost would be 100), one log line each;
+//   quadratic cost would be 100), one log line each; and the larger at most
+//   3.5 times ten copies of its turn timed beside it (2.35 to 2.51 measured:
+//   refusing twice as dear misses, where the second's wait lets a sevenfold
+//   slowdown pass);
 // - one idle pass of a human turn of a network game (no message waiting, the
 //   timer on) beside the frame step alone: at most 20 %.
 // Nothing waits: no frame delay, and the clock's waits return at once.
@@ -137,7 +140,9 @@ int main()
 		c.set_player_number(1);
 		{
 			std::printf("\nhostile [turn] of empty recruits in the turn of the side played here, all refused\n");
-			double seconds[2] = {0, 0};
+			double seconds[2] = {0, 0}, copy_ratio[2] = {0, 0};
+			const int copies = 10;
+			volatile std::size_t copied = 0;
 			const int sizes[2] = {20000, 200000};
 			for(int k = 0; k < 2; ++k) {
 				config hostile;
@@ -146,15 +151,23 @@ int main()
 					hostile_turn.add_child("command").add_child("recruit");
 				}
 				const auto processor = c.make_processor();
-				seconds[k] = 1e9;
-				for(int round = 0; round < 3; ++round) {
-					std::deque<config> backlog;
-					const auto started = std::chrono::steady_clock::now();
-					processor->process_network_data(hostile, 0, backlog, false);
-					const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-					seconds[k] = std::min(seconds[k], took.count());
-				}
-				std::printf("%7d commands  %8.3f ms (best of 3)\n", sizes[k], seconds[k] * 1e3);
+				// Beside copies of the turn, as many as take about as long.
+				const bench::comparison refused = bench::alternate(
+					5,
+					[&] {
+						std::deque<config> backlog;
+						processor->process_network_data(hostile, 0, backlog, false);
+					},
+					[&] {
+						for(int i = 0; i < copies; ++i) {
+							const config copy = hostile;
+							copied = copy.child_count();
+						}
+					});
+				seconds[k] = refused.best_a();
+				copy_ratio[k] = refused.ratio() * copies;
+				std::printf("%7d commands  %8.3f ms (best), %.2f times a copy of the turn\n", sizes[k],
+					seconds[k] * 1e3, copy_ratio[k]);
 				processor->replay_error_event().detach_handler(&c);
 				processor->host_transfer_event().detach_handler(&c);
 			}
@@ -162,6 +175,10 @@ int main()
 				seconds[1] / seconds[0]);
 			gate.check(seconds[1] / seconds[0] <= 25.0, "ten times the commands at most 25 times the time");
 			gate.check(seconds[1] < 1.0, "the larger under 1 s");
+			// 2.35 to 2.51 measured: refusing twice as dear misses.
+			const double max_copy_ratio = 3.5;
+			std::printf("the larger at most %.1f times a copy of it\n", max_copy_ratio);
+			gate.check(copy_ratio[1] <= max_copy_ratio, "the larger against a copy of it");
 		}
 		recorder.reset();
 
