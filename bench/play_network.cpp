@@ -13,7 +13,7 @@
 //   larger (a turn's wait), at most 25 times the smaller's time for ten times
 //   the commands (linear, the larger tree past the caches: 15.5 measured; a
 //   quadratic cost would be 100), one log line each; and the larger at most
-//   3.5 times ten copies of its turn timed beside it (2.35 to 2.51 measured:
+//   3.5 times a copy of its turn, ten copies timed beside it (2.35 to 2.51 measured:
 //   refusing twice as dear misses, where the second's wait lets a sevenfold
 //   slowdown pass);
 // - one idle pass of a human turn of a network game (no message waiting, the
