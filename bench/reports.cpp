@@ -1,9 +1,14 @@
 // The sidebar reports on a 1024x768 dummy screen in the Default theme, on the
 // sidebar tests' scenario (tests/fixtures/display/sidebar.cfg) with 40 more
-// enemy units in sight: an unchanged 32-report sidebar refreshed per frame
-// beside redrawing it (every report changed each pass), in alternating rounds
-// of one run; and all 32 kinds generated for the pikewarden, whose weapons
-// report looks at every enemy.
+// enemy units in sight, each pair in alternating rounds of one run:
+// - an unchanged 32-report sidebar refreshed per frame beside redrawing it
+//   (every report changed each pass): at least 55x cheaper (84 to 85
+//   measured, so an unchanged frame twice as dear misses, where the former
+//   20x let a fourfold slowdown pass);
+// - all 32 kinds generated for the pikewarden, whose weapons report looks at
+//   every enemy, beside a redrawn sidebar: at most 1.8 times (1.19 to 1.33
+//   measured, so generating twice as dear misses; the former 1000 us let a
+//   threefold slowdown pass).
 
 #include "bench_support.hpp"
 
@@ -96,36 +101,50 @@ int main()
 				disp.refresh_report(static_cast<reports::TYPE>(k), flip ? second[k] : first[k]);
 			}
 		};
-		// Each side is timed over 20 frames a round.
+		// A round times 150 unchanged frames and two redrawn (the second content,
+		// then the first again), each side about 0.45 ms.
+		const int unchanged_frames = 150, redrawn_frames = 2;
 		const bench::comparison sidebar = bench::alternate(
 			30,
 			[&] {
-				for(int i = 0; i < 20; ++i) {
+				for(int i = 0; i < unchanged_frames; ++i) {
 					unchanged();
 				}
 			},
 			[&] {
-				for(int i = 0; i < 20; ++i) {
+				flip = false;
+				for(int i = 0; i < redrawn_frames; ++i) {
 					redrawn();
 				}
 			});
 		unchanged();
+		const double cheaper = static_cast<double>(unchanged_frames) / redrawn_frames / sidebar.ratio();
+		// 84 to 85 measured: an unchanged frame twice as dear misses.
+		const double min_cheaper = 55;
 		std::printf("sidebar of 32 reports at 1024x768, %zu units, 40 of them added enemies in sight\n",
 			b.units.size());
-		std::printf("redrawn sidebar      %8.1f us a frame (best)\n", sidebar.best_b() / 20 * 1e6);
-		std::printf("unchanged sidebar    %8.1f us a frame (best)   %.0fx cheaper (median of rounds), target 20x\n",
-			sidebar.best_a() / 20 * 1e6, 1.0 / sidebar.ratio());
+		std::printf("redrawn sidebar      %8.1f us a frame (best)\n", sidebar.best_b() / redrawn_frames * 1e6);
+		std::printf("unchanged sidebar    %8.1f us a frame (best)   %.0fx cheaper (median of rounds), target %.0fx\n",
+			sidebar.best_a() / unchanged_frames * 1e6, cheaper, min_cheaper);
 
+		// One generation of all kinds against one redrawn sidebar, both about 0.3 ms.
 		std::size_t elements = 0;
-		const double generate = bench::best_of(50, [&] {
-			for(int k = 0; k < reports::NUM_REPORTS; ++k) {
-				elements += b.report(static_cast<reports::TYPE>(k)).size();
-			}
-		});
-		std::printf("all 32 kinds generated %8.1f us (best), target under 1000 us\n", generate * 1e6);
+		const bench::comparison generation = bench::alternate(
+			41,
+			[&] {
+				for(int k = 0; k < reports::NUM_REPORTS; ++k) {
+					elements += b.report(static_cast<reports::TYPE>(k)).size();
+				}
+			},
+			redrawn);
+		// 1.19 to 1.33 measured: generating twice as dear misses.
+		const double max_generation_ratio = 1.8;
+		std::printf("all 32 kinds generated %8.1f us (best), %.2f times a redrawn sidebar (median of rounds), "
+					"target %.1f\n",
+			generation.best_a() * 1e6, generation.ratio(), max_generation_ratio);
 		std::printf("(check: %zu)\n", elements);
-		gate.check(1.0 / sidebar.ratio() >= 20.0, "unchanged sidebar 20x cheaper");
-		gate.check(generate < 0.001, "all kinds under 1000 us");
+		gate.check(cheaper >= min_cheaper, "unchanged sidebar cheaper than redrawn");
+		gate.check(generation.ratio() <= max_generation_ratio, "all kinds against a redrawn sidebar");
 	}
 	return gate.status();
 }
