@@ -11,7 +11,7 @@
 // (every arrangement tried: four units share three villages) beside the same
 // call on eight units that reach a village each: at most 6500 times (4390 to
 // 4490 measured). The former 50 ms for both let a hundredfold and a
-// fifteenfold slowdown pass.
+// sixteenfold slowdown pass.
 
 #include "bench_support.hpp"
 

@@ -139,7 +139,6 @@ int main()
 		std::printf("%-40s %9.2f us %10s\n", "its lookups, per hex", per_walk, "-");
 		std::printf("%-40s %9.2f x %8.1f x\n", "projection / lookups (median)", ratio, max_ratio);
 		gate.check(ratio <= max_ratio, "power_projection against its lookups");
-
 	}
 	{
 		// Each round: both sides' move maps on a board of their own, then the turn on another.

@@ -192,8 +192,8 @@ int main()
 		}
 	}
 	long long numbers_read = 0;
-	const bench::comparison reading =
-		bench::alternate(15, [&] { numbers_read = read_back(stream); }, [&] { read_plain(plain); });
+	const bench::comparison reading = bench::alternate(
+		15, [&] { numbers_read = read_back(stream); }, [&] { read_plain(plain); });
 	// 0.89 to 0.92 measured: reading twice as dear misses.
 	const double max_read_ratio = 1.5;
 	std::printf("read back %lld numbers: %.2f million/s; from the plain tree: %.2f million/s; ratio %.2f (median, "
