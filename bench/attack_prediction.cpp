@@ -5,11 +5,10 @@
 // faster than the draws for one round that kills (259 to 340 measured), 2500x
 // for one that does not (3550 to 4100), 45x for berserk (56 to 79), so a
 // prediction twice as dear misses; the former 50x and 10x let sixfold and
-// more pass. Then a whole fight built on the
-// combat tests' board, choosing among 3 x 3 weapons, beside the same fight
-// with both weapons given, each predicted, in alternating rounds: at most 9.5 times
-// (6.3 measured, so a choice twice as dear misses; the former 200 us
-// let a doubling pass).
+// more pass. Then a whole fight built on the combat tests' board, choosing
+// among 3 x 3 weapons, beside the same fight with both weapons given, each
+// predicted, in alternating rounds: at most 9.5 times (6.3 measured, so a
+// choice twice as dear misses; the former 200 us let a doubling pass).
 
 #include "bench_support.hpp"
 
