@@ -134,6 +134,28 @@ void build_plain(config& root, int i, config*& bound)
 	}
 }
 
+/** The whole stream of record() into @a r, each command with its draws. */
+void record_all(replay& r)
+{
+	random_source_scope installed(&r);
+	r.add_start();
+	for(int i = 0; i < command_count; ++i) {
+		record(r, i);
+		for(int d = 0; d < draws; ++d) {
+			get_random();
+		}
+	}
+}
+
+/** The same nodes into @a root with plain config calls. */
+void build_plain_all(config& root)
+{
+	config* bound = &root.add_child("command");
+	for(int i = 0; i < command_count; ++i) {
+		build_plain(root, i, bound);
+	}
+}
+
 /** Every stored number of the stream read back in order; their count. */
 long long read_back(replay& stream)
 {
@@ -174,23 +196,9 @@ int main()
 	// used yet, and read again after the recording runs below have freed their
 	// trees, when its nodes lie among reused blocks all over the heap.
 	replay stream;
-	{
-		random_source_scope installed(&stream);
-		stream.add_start();
-		for(int i = 0; i < command_count; ++i) {
-			record(stream, i);
-			for(int d = 0; d < draws; ++d) {
-				get_random();
-			}
-		}
-	}
+	record_all(stream);
 	config plain;
-	{
-		config* bound = &plain.add_child("command");
-		for(int i = 0; i < command_count; ++i) {
-			build_plain(plain, i, bound);
-		}
-	}
+	build_plain_all(plain);
 	long long numbers_read = 0;
 	const bench::comparison reading = bench::alternate(
 		15, [&] { numbers_read = read_back(stream); }, [&] { read_plain(plain); });
@@ -206,22 +214,12 @@ int main()
 		reps,
 		[] {
 			replay r;
-			random_source_scope installed(&r);
-			r.add_start();
-			for(int i = 0; i < command_count; ++i) {
-				record(r, i);
-				for(int d = 0; d < draws; ++d) {
-					get_random();
-				}
-			}
+			record_all(r);
 			sink = static_cast<long long>(r.command_count());
 		},
 		[] {
 			config root;
-			config* bound = &root.add_child("command");
-			for(int i = 0; i < command_count; ++i) {
-				build_plain(root, i, bound);
-			}
+			build_plain_all(root);
 			sink = static_cast<long long>(root.child_count());
 		});
 	std::printf("record %d commands, %d draws each: %.2f ms; plain config calls: %.2f ms; ratio %.2f (median, target "
@@ -231,14 +229,7 @@ int main()
 
 	{
 		replay churned;
-		random_source_scope installed(&churned);
-		churned.add_start();
-		for(int i = 0; i < command_count; ++i) {
-			record(churned, i);
-			for(int d = 0; d < draws; ++d) {
-				get_random();
-			}
-		}
+		record_all(churned);
 		long long n = 0;
 		const double t = bench::best_of(reps, [&] { n = read_back(churned); });
 		std::printf("read back %lld numbers of a stream recorded among freed trees: %.2f million/s\n", n, n / t / 1e6);
