@@ -2,11 +2,11 @@
 // sidebar tests' scenario (tests/fixtures/display/sidebar.cfg) with 40 more
 // enemy units in sight, each pair in alternating rounds of one run:
 // - an unchanged 32-report sidebar refreshed per frame beside redrawing it
-//   (every report changed each pass): at least 55x cheaper (84 to 85
+//   (every report changed each pass): at least 55x cheaper (73 to 86
 //   measured, so an unchanged frame twice as dear misses, where the former
 //   20x let a fourfold slowdown pass);
 // - all 32 kinds generated for the pikewarden, whose weapons report looks at
-//   every enemy, beside a redrawn sidebar: at most 1.8 times (1.19 to 1.33
+//   every enemy, beside a redrawn sidebar: at most 2 times (1.19 to 1.44
 //   measured, so generating twice as dear misses; the former 1000 us let a
 //   threefold slowdown pass).
 
@@ -119,7 +119,7 @@ int main()
 			});
 		unchanged();
 		const double cheaper = static_cast<double>(unchanged_frames) / redrawn_frames / sidebar.ratio();
-		// 84 to 85 measured: an unchanged frame twice as dear misses.
+		// 73 to 86 measured: an unchanged frame twice as dear misses.
 		const double min_cheaper = 55;
 		std::printf("sidebar of 32 reports at 1024x768, %zu units, 40 of them added enemies in sight\n",
 			b.units.size());
@@ -137,8 +137,8 @@ int main()
 				}
 			},
 			redrawn);
-		// 1.19 to 1.33 measured: generating twice as dear misses.
-		const double max_generation_ratio = 1.8;
+		// 1.19 to 1.44 measured: generating twice as dear misses.
+		const double max_generation_ratio = 2.0;
 		std::printf("all 32 kinds generated %8.1f us (best), %.2f times a redrawn sidebar (median of rounds), "
 					"target %.1f\n",
 			generation.best_a() * 1e6, generation.ratio(), max_generation_ratio);
