@@ -1,13 +1,13 @@
 // The default AI's power projection on every hex of a 40 x 40 map with 30
 // enemies in reach beside the lookups it makes there (the units of the move
 // map on the six neighbours found on the board), in alternating rounds of a
-// band of eight rows each: at most 4 times (2.6 to 2.7 measured, so a
+// band of eight rows each: at most 4 times (2.6 to 2.9 measured, so a
 // projection twice as dear misses; the former 5 us a call let a fourfold
 // slowdown pass), and one whole turn
 // of the default AI with 20 units and its leader against them beside both
 // sides' move maps on a board of their own. The turn's need is 50 ms, met
 // alone and missed under load (63 ms beside seven builds): the target is a
-// ratio instead, at most 32 times the move maps (24 measured with the move
+// ratio instead, at most 32 times the move maps (23 to 26 measured with the move
 // maps made 16 times a round, as long as the turn), which misses a turn
 // twice today's cost whatever the load. The board is the AI
 // tests' with a bigger map.
@@ -133,7 +133,7 @@ int main()
 		keep_result = sum;
 		const double per_call = c.best_a() / (band * 40) * 1e6, per_walk = c.best_b() / (walks * band * 40) * 1e6;
 		const double ratio = c.ratio() * walks;
-		// 2.6 to 2.7 measured: a projection twice as dear misses.
+		// 2.6 to 2.9 measured: a projection twice as dear misses.
 		const double max_ratio = 4;
 		std::printf("%-40s %9.2f us %10s\n", "power_projection, 30 enemies, per hex", per_call, "-");
 		std::printf("%-40s %9.2f us %10s\n", "its lookups, per hex", per_walk, "-");
@@ -142,7 +142,7 @@ int main()
 	}
 	{
 		// Each round: both sides' move maps on a board of their own, then the turn on another.
-		// 24 measured: a turn twice today's cost misses the 32.
+		// 23 to 26 measured: a turn twice today's cost misses the 32.
 		const double max_turn_ratio = 32;
 		bench::comparison c;
 		const int maps = 16;

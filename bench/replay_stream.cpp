@@ -2,7 +2,7 @@
 // - recording 50,000 mixed commands with 4 draws each beside building the
 //   same nodes with plain config calls: within 1.5x;
 // - reading every number back beside reading the same numbers out of the
-//   plain tree with config calls: at most 1.5 times (0.89 to 0.92
+//   plain tree with config calls: at most 1.5 times (0.89 to 1.02
 //   measured: reading twice as dear misses);
 // - one undo at the end of a 50,000-command stream beside recording the move,
 //   rename and chat line it undoes: at most 1.8 times (1.13 to 1.20 measured),
@@ -202,7 +202,7 @@ int main()
 	long long numbers_read = 0;
 	const bench::comparison reading = bench::alternate(
 		15, [&] { numbers_read = read_back(stream); }, [&] { read_plain(plain); });
-	// 0.89 to 0.92 measured: reading twice as dear misses.
+	// 0.89 to 1.02 measured: reading twice as dear misses.
 	const double max_read_ratio = 1.5;
 	std::printf("read back %lld numbers: %.2f million/s; from the plain tree: %.2f million/s; ratio %.2f (median, "
 				"target <= %.1f)\n",
