@@ -5,7 +5,7 @@
 //   plain tree with config calls: at most 1.5 times (0.89 to 1.02
 //   measured: reading twice as dear misses);
 // - one undo at the end of a 50,000-command stream beside recording the move,
-//   rename and chat line it undoes: at most 1.8 times (1.13 to 1.20 measured),
+//   rename and chat line it undoes: at most 1.8 times (1.08 to 1.21 measured),
 //   where the former 0.1 ms mean let a hundredfold slowdown pass.
 
 #include "bench_support.hpp"
@@ -248,7 +248,7 @@ int main()
 		}));
 		undoing.a.push_back(bench::best_of(1, [&] { stream.undo(); }));
 	}
-	// 1.13 to 1.20 measured: an undo twice as dear misses.
+	// 1.08 to 1.21 measured: an undo twice as dear misses.
 	const double max_undo_ratio = 1.8;
 	std::printf("undo at the end of %zu commands: %.4f ms (best); recording what it undoes: %.4f ms; ratio %.2f "
 				"(median, target <= %.1f)\n",
