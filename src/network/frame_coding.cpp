@@ -95,12 +95,14 @@ void give_back_memory()
 /**
  * Blocks as large as a message's text are taken from the system and handed
  * back when freed: by default the C library raises that threshold past the
- * size of the first large block freed, and keeps every later one.
+ * size of the first large block freed, and keeps every later one. With it
+ * it raises the free space a worker's heap keeps at its end, which trimming
+ * does not reach: fixed too, so what a decoded document took goes back.
  */
 void large_blocks_from_the_system()
 {
 #if defined(__GLIBC__)
-	static const bool set = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+	static const bool set = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0 && mallopt(M_TRIM_THRESHOLD, 2 << 20) != 0;
 	(void)set;
 #endif
 }
@@ -168,8 +170,8 @@ bool decode_payload(TCPsocket sock, const std::vector<char>& bytes, buffer& buf)
 		buf.decode_error = "empty frame";
 		return true;
 	}
+	large_blocks_from_the_system();
 	if(static_cast<unsigned char>(bytes[0]) == gzip_first_byte) {
-		large_blocks_from_the_system();
 		std::string text;
 		std::string error;
 		if(!network::inflate_gzip_member(bytes.data(), bytes.size(), live().max_inflated.load(), text, error)) {
