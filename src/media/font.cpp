@@ -731,7 +731,11 @@ std::vector<std::string> text_cache::texts()
 
 void text_cache::clear()
 {
-	cache().lines.clear();
+	// The statistics are of the lines held: they start afresh with the cache.
+	text_cache_state& c = cache();
+	c.lines.clear();
+	c.lookups = 0;
+	c.hits = 0;
 }
 
 void set_text_cache_mode(bool normal)

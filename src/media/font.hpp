@@ -170,6 +170,7 @@ public:
 	static bool contains(const cached_text& key);
 	/** The cached texts, most recently used first. */
 	static std::vector<std::string> texts();
+	/** Empties the cache and starts its statistics (a debug line every 1000 lookups) afresh. */
 	static void clear();
 };
 

@@ -3,6 +3,7 @@
 #include "base/config.hpp"
 #include "base/kvl_exception.hpp"
 #include "serialization/parser.hpp"
+#include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,8 @@ TEST(gamemap, body_errors)
 	EXPECT_EQ(format_message(map_header + "Gg, Gg, Gg\n"), "Map is smaller than its border.");
 	// A code of more than four bytes reads as the void terrain, which this set declares.
 	EXPECT_EQ(make(map_header + "Gg, Ggggg\nGg, Gg\n").get_terrain(loc(0, -1)), t::VOID_CODE);
+	// With a notice for the event engine to show.
+	EXPECT_NE(korvane::test::take_data_problems().find("Ggggg"), std::string::npos);
 }
 
 TEST(gamemap, failed_read_leaves_the_map_as_it_was)

@@ -2,6 +2,7 @@
 
 #include "base/kvl_exception.hpp"
 #include "base/log.hpp"
+#include "support/scopes.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,7 @@ namespace t = t_translation;
 
 namespace {
 
-/** Takes what the readers complain about, and leaves the stream empty for the next test. */
-std::string take_data_problems()
-{
-	std::stringstream& s = lg::data_problem_stream();
-	std::string text = s.str();
-	s.str("");
-	s.clear();
-	return text;
-}
+using korvane::test::take_data_problems;
 
 TEST(terrain_translation, layers_pack_first_byte_highest)
 {

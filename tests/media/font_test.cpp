@@ -359,6 +359,23 @@ TEST_F(TextTest, the_cache_keeps_the_fifty_most_recent_lines)
 	EXPECT_EQ(font::text_cache::capacity(), 50u);
 }
 
+TEST_F(TextTest, the_cache_statistics_line_comes_every_thousand_lookups_counted_from_a_clear)
+{
+	const severity_scope debug("display", 3);
+	const font::cached_text line("counted", 12, font::colour_text, 0);
+	for(int i = 0; i < 500; ++i) {
+		font::text_cache::find(line);
+	}
+	font::text_cache::clear();
+	const captured_log log;
+	for(int i = 0; i < 999; ++i) {
+		font::text_cache::find(line);
+	}
+	EXPECT_EQ(log.str(), "");
+	font::text_cache::find(line);
+	EXPECT_EQ(log.str(), "debug display: Text cache: 1000 lookups, 99% hits\n");
+}
+
 TEST_F(TextTest, the_lobby_cache_keeps_a_thousand_short_lines_and_a_bounded_picture_of_long_ones)
 {
 	font::set_text_cache_mode(false);

@@ -477,6 +477,9 @@ TEST_F(lobby_screen, a_debug_log_of_typing_in_the_chat_line_holds_none_of_it)
 	}
 	auto lobby = make_lobby();
 	lobby->draw();
+	// The text cache's count of lookups is process-wide: its line every thousand must not fall here by the
+	// earlier tests' count.
+	font::text_cache::clear();
 	const korvane::test::captured_log log;
 	const std::string typed = "/query Sesame7 hush";
 	for(const char c : typed) {

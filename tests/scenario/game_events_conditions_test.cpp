@@ -6,6 +6,7 @@
 #include "sides/game_state.hpp"
 #include "support/event_fixture.hpp"
 #include "support/filter_fixture.hpp"
+#include "support/scopes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,7 @@ bool passes(const std::string& kvl, const unit_map* units = nullptr, bool compat
 	return game_events::conditional_passed(units, variable_config(&cond), compat);
 }
 
-std::string take_warnings()
-{
-	std::string text = lg::kvl_warning_stream().str();
-	lg::kvl_warning_stream().str("");
-	lg::kvl_warning_stream().clear();
-	return text;
-}
+using korvane::test::take_data_problems;
 
 struct variable_case
 {
@@ -171,9 +166,9 @@ TEST(conditions, combinations_short_cuts_and_the_two_or_rule)
 		SCOPED_TRACE(c.what);
 		event_scenario s("");
 		s.state->set_variable("t", translatable_string("1"));
-		take_warnings();
+		take_data_problems();
 		EXPECT_EQ(passes(c.cond), c.holds);
-		const std::string warned = take_warnings();
+		const std::string warned = take_data_problems();
 		EXPECT_EQ(!warned.empty(), c.warns) << warned;
 		if(c.warns) {
 			EXPECT_EQ(warned.substr(0, warned.find('\n') + 1),

@@ -8,6 +8,7 @@
 #include "preferences/general.hpp"
 #include "serialization/parser.hpp"
 #include "support/preferences_sandbox.hpp"
+#include "support/scopes.hpp"
 #include "support/terrain_cfg.hpp"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,8 @@ TEST_F(game_prefs_test, an_unreadable_terrain_entry_is_skipped_and_logged)
 			"Gg^Vh, Gg, Ww, _s");
 	}
 	EXPECT_NE(log.str().find("ThisIsNoTerrain"), std::string::npos) << log.str();
+	// The terrain reader's own notice, for the event engine to show.
+	EXPECT_NE(korvane::test::take_data_problems().find("ThisIsNoTerrain"), std::string::npos);
 	EXPECT_EQ(attribute(box.read_file(), "encountered_terrain_list"), "Gg^Vh, Gg, Ww, _s");
 }
 

@@ -49,7 +49,9 @@ struct run_options
 inline run_result run_program(const std::string& binary, const std::string& dir, const std::vector<std::string>& args,
 	const run_options& opts)
 {
-	const std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";
+	// Not in @a dir: two test programs may run one from the same directory at once.
+	const temp_dir captured;
+	const std::string out_file = captured.path() + "/stdout", err_file = captured.path() + "/stderr";
 	const pid_t pid = ::fork();
 	if(pid == 0) {
 		if(::chdir(dir.c_str()) != 0) {
@@ -106,8 +108,6 @@ inline run_result run_program(const std::string& binary, const std::string& dir,
 	r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 	r.out = slurp(out_file);
 	r.err = slurp(err_file);
-	std::filesystem::remove(out_file);
-	std::filesystem::remove(err_file);
 	return r;
 }
 

@@ -121,6 +121,20 @@ private:
 	std::streambuf* old_;
 };
 
+/**
+ * Takes the lines collected in the data problem stream (the scenario code's
+ * notices), leaving it empty: the stream is process-wide, and a line left
+ * there turns up in a later test's chat.
+ */
+inline std::string take_data_problems()
+{
+	std::stringstream& s = lg::data_problem_stream();
+	std::string text = s.str();
+	s.str("");
+	s.clear();
+	return text;
+}
+
 /** Captures the log output, without timestamps, for its lifetime. */
 class captured_log
 {
