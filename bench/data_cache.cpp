@@ -2,11 +2,12 @@
 // file) and warm (a valid cache: the data-tree walk and one binary read), on
 // the game's data/ and on a generated tree of about 20 MB, in alternating
 // rounds. Prints both times and their ratio (the median of the rounds) for each.
-// Targets: the cache at least 5 times faster on data/ (5.2 to 6.7 measured,
+// Targets: the cache at least 4 times faster on data/ (4.9 to 6.7 measured,
 // more while the disk is busy: the cold read writes the cache; about half the
-// warm read there is the walk of the data tree, which the cold one makes too)
-// and at least 6 times on the generated tree (8.8 to 11.9 measured), so that
-// a warm read twice as slow misses; 5 there let one pass.
+// warm read there is the walk of the data tree, which the cold one makes too;
+// 5 was missed under load at 4.9) and at least 6 times on the generated tree
+// (8.8 to 11.9 measured), so that a warm read twice as slow misses both
+// (2.5 to 3.4 on data/); 5 on the generated tree let one pass.
 //
 //   bench_data_cache [megabytes]      (default 20)
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
 	const double generated = run("generated (" + std::to_string(megabytes) + " MB)", base / "generated", 10, 10);
 	fs::remove_all(base);
 	bench::targets gate;
-	gate.check(game >= 5, "data/: the cache at least 5 times faster");
+	gate.check(game >= 4, "data/: the cache at least 4 times faster");
 	gate.check(generated >= 6, "generated: the cache at least 6 times faster");
 	return gate.status();
 }
