@@ -128,25 +128,41 @@ BENCHMARK(expand_text_unordered_map);
 
 /**
  * @a variables and @a map, each given the army, in alternating rounds of
- * @a times calls each; checks the ratio against @a target.
+ * @a times and @a map_times calls, so that both sides' passes last about as
+ * long (on a loaded machine a longer pass takes more of the preemptions);
+ * checks the ratio of a call's time against @a target.
  */
 template<typename A, typename B>
-void beside_map(benchmark::State& st, int times, double target, const char* what, const A& variables, const B& map)
+void beside_map(benchmark::State& st, int times, int map_times, double target, const char* what, const A& variables,
+	const B& map)
 {
 	const army_variables army;
 	bench::comparison c;
 	for(auto _ : st) {
-		c = bench::alternate_calls(
-			15, times, [&] { variables(army); }, [&] { map(army); });
+		c = bench::alternate(
+			31,
+			[&] {
+				for(int i = 0; i < times; ++i) {
+					variables(army);
+				}
+			},
+			[&] {
+				for(int i = 0; i < map_times; ++i) {
+					map(army);
+				}
+			});
 	}
-	bench::count_comparison(st, c, "variable_ns", "map_ns", 1e9 / times);
-	bench::gate().check(c.ratio() <= target, what);
+	const double ratio = c.ratio() * map_times / times;
+	st.counters["variable_ns"] = 1e9 * c.best_a() / times;
+	st.counters["map_ns"] = 1e9 * c.best_b() / map_times;
+	st.counters["ratio"] = ratio;
+	bench::gate().check(ratio <= target, what);
 }
 
 void read_beside_map(benchmark::State& st)
 {
 	beside_map(
-		st, 20000, 14.0, "read at most 14x the map",
+		st, 3000, 30000, 14.0, "read at most 14x the map",
 		[](const army_variables& army) { benchmark::DoNotOptimize(&army.state.get_variable_const(hitpoints)); },
 		[](const army_variables& army) { benchmark::DoNotOptimize(&army.values.find(hitpoints)->second); });
 }
@@ -155,7 +171,7 @@ BENCHMARK(read_beside_map)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRea
 void expand_beside_map(benchmark::State& st)
 {
 	beside_map(
-		st, 2000, 2.8, "expansion at most 2.8x the map's",
+		st, 400, 800, 2.8, "expansion at most 2.8x the map's",
 		[](const army_variables& army) { benchmark::DoNotOptimize(army.view["message"]); },
 		[](const army_variables& army) { benchmark::DoNotOptimize(utils::expand_variables(army.message, army.set)); });
 }
