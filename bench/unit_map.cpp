@@ -146,9 +146,11 @@ int main()
 	std::ostringstream text_out;
 	write_kvl(text_out, wrapped);
 	const std::string text = text_out.str();
-	const int nreads = 200;
+	// Twice as many parses as reads, so that both sides' passes last about as
+	// long: on a loaded machine a longer pass takes more of the preemptions.
+	const int nreads = 25, nparses = 2 * nreads;
 	const bench::comparison reading = bench::alternate(
-		41,
+		101,
 		[&] {
 			for(int i = 0; i < nreads; ++i) {
 				const unit u(&registry, written, true);
@@ -156,13 +158,14 @@ int main()
 			}
 		},
 		[&] {
-			for(int i = 0; i < nreads; ++i) {
+			for(int i = 0; i < nparses; ++i) {
 				config c;
 				read_kvl_string(c, text);
 				sink = static_cast<long long>(c.child_count());
 			}
 		});
-	const double read_unit = reading.best_a(), parse_text = reading.best_b();
+	const double read_unit = reading.best_a() / nreads, parse_text = reading.best_b() / nparses;
+	const double read_ratio = reading.ratio() * nparses / nreads;
 	// Reading a unit does all that parsing its text does not: it rebuilds the
 	// unit from its type, applies each trait's effects and makes its attacks.
 	// At most three parses of its text keeps a save's units within four times
@@ -179,9 +182,9 @@ int main()
 	std::printf("find ratio unit_map/std::map %.2f (target: at most 1.5)\n", find_u / find_o);
 	std::printf("read a unit from its node  %8.2f us; parse its KVL text (%zu bytes) %8.2f us; ratio (median of "
 				"rounds) %.2f (target: at most %.0f)\n",
-		read_unit * 1e6 / nreads, text.size(), parse_text * 1e6 / nreads, reading.ratio(), read_target);
+		read_unit * 1e6, text.size(), parse_text * 1e6, read_ratio, read_target);
 	bench::targets gate;
 	gate.check(find_u / find_o <= 1.5, "find at most 1.5x std::map");
-	gate.check(reading.ratio() <= read_target, "read at most 3 parses");
+	gate.check(read_ratio <= read_target, "read at most 3 parses");
 	return gate.status();
 }
