@@ -3,6 +3,7 @@
 #include "base/log.hpp"
 #include "serialization/preprocessor.hpp"
 #include "serialization/string_utils.hpp"
+#include "serialization/writer.hpp"
 #include "server/input_stream.hpp"
 #include "server/lobby.hpp"
 #include "server/log_escape.hpp"
@@ -337,6 +338,7 @@ void server::receive_round()
 			if(const std::optional<std::string> more = note_bad_message(conn)) {
 				WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
 						   << "): " << e.message << *more << "\n";
+				tell_refused(conn, e.message);
 			}
 		} catch(const std::exception& e) {
 			if(const std::optional<std::string> more = note_bad_message(conn)) {
@@ -415,6 +417,18 @@ void server::handle_message(server_net::connection conn, std::vector<char>& buf)
 	if(sample) {
 		metrics_.record_sample(data.root().first_child(), 0, 0);
 	}
+}
+
+void server::tell_refused(server_net::connection conn, const std::string& reason)
+{
+	// Only a logged-in user reads a notice; one logging in is answered by its log-in.
+	if(players_.count(conn) == 0) {
+		return;
+	}
+	simple_kvl::document doc;
+	const std::string text = escape_quotes("The server refused your message: " + reason);
+	doc.root().add_child("message").set_attr("sender", "server").set_attr_dup("message", text.c_str());
+	send_document(doc, conn);
 }
 
 std::optional<std::string> server::note_bad_message(server_net::connection conn)

@@ -140,6 +140,8 @@ private:
 	 * number not logged since), or nothing when a line was written this second.
 	 */
 	std::optional<std::string> note_bad_message(server_net::connection conn);
+	/** Tells a logged-in sender that its message was refused, and why. */
+	void tell_refused(server_net::connection conn, const std::string& reason);
 	void handle_network_error(const server_net::error& e);
 	void handle_disconnect(server_net::connection conn, const std::string& ip);
 	void close_connection(server_net::connection conn);

@@ -2,6 +2,7 @@
 
 #include "base/lexical_cast.hpp"
 #include "serialization/gunzip.hpp"
+#include "serialization/writer.hpp"
 #include "server/log_escape.hpp"
 
 #include <boost/iostreams/device/array.hpp>
@@ -46,18 +47,6 @@ const child_nodes& empty_child_list()
 string_span span_of(const char* begin, const char* end)
 {
 	return string_span(begin, static_cast<int32_t>(end - begin));
-}
-
-// The first double quote at or after p that is not part of a doubled pair.
-const char* find_closing_quote(const char* p)
-{
-	for(;;) {
-		p = std::strchr(p, '"');
-		if(p == nullptr || p[1] != '"') {
-			return p;
-		}
-		p += 2;
-	}
 }
 
 // A parse error with a short escaped piece of the text where it was found:
@@ -140,14 +129,14 @@ std::ostream& operator<<(std::ostream& o, const string_span& s)
 
 node::node(document& doc, node* parent) : doc_(&doc), parent_(parent), cached_text_(nullptr, 0) {}
 
-node::node(document& doc, node* parent, const char** str, int depth)
-    : doc_(&doc), parent_(parent), cached_text_(nullptr, 0)
+node::node(document& doc, node* parent, const char** str, int depth, const string_span& tag)
+	: doc_(&doc), parent_(parent), cached_text_(nullptr, 0)
 {
 	if(depth < 0 || depth >= 30) {
 		throw error("elements nested too deep");
 	}
 	try {
-		parse(*str, depth);
+		parse(*str, depth, tag);
 	} catch(...) {
 		destroy_children();
 		throw;
@@ -177,7 +166,85 @@ thread_local std::vector<attribute_entry> attribute_scratch[30];
 
 } // namespace
 
-void node::parse(const char*& s, int depth)
+namespace {
+
+bool is_blank(char c)
+{
+	return c == ' ' || c == '\t';
+}
+
+const char* skip_blanks(const char* p)
+{
+	while(is_blank(*p)) {
+		++p;
+	}
+	return p;
+}
+
+// A '#' line, which the game takes for a position directive when it is one.
+const char* skip_comment(const char* s)
+{
+	if(std::strncmp(s, "#line", 5) == 0 && is_blank(s[5])) {
+		throw error_near("a position line, which the game would read", s);
+	}
+	s = std::strchr(s, '\n');
+	if(s == nullptr) {
+		throw error("could not find newline after #");
+	}
+	return s;
+}
+
+// The closing quote of a quoted text whose opening quote is at open. Inside,
+// only what the game reads as the same bytes (a doubled quote and a doubled
+// marker byte 0xFE aside) is taken: a lone marker byte would start a position
+// line in the game's reading, and the game drops carriage returns before a
+// line feed.
+const char* closing_quote(const char* open, const char* key)
+{
+	const char* p = open + 1;
+	for(;;) {
+		p += std::strcspn(p, "\"\r\xfe");
+		switch(*p) {
+		case '\0':
+			throw error_near("did not find end of attribute", key);
+		case '"':
+			if(p[1] != '"') {
+				return p;
+			}
+			p += 2;
+			break;
+		case '\r':
+			throw error_near("a carriage return in a value", key);
+		default:
+			if(static_cast<unsigned char>(p[1]) != 0xfe) {
+				throw error_near("a lone byte 0xFE in a value", key);
+			}
+			p += 2;
+			break;
+		}
+	}
+}
+
+// At the opening quote of a value's part: '"', or '_' and blanks before it.
+const char* opening_quote(const char* s, const char* key)
+{
+	if(*s == '_') {
+		s = skip_blanks(s + 1);
+	}
+	if(*s != '"') {
+		throw error_near("did not find quotes around attribute", key);
+	}
+	return s;
+}
+
+} // namespace
+
+// Only the forms that the game's reader reads as the same tree are taken; any
+// other text is refused, so that what the server judges is what every game
+// plays: keys and tags the game's writer can write (one blank between the
+// words of a key, none around '='), every value quoted and followed by its line
+// end or a '+', no key twice, and each closing tag the one of its element.
+void node::parse(const char*& s, int depth, const string_span& tag)
 {
 	const char* const begin = s;
 	std::vector<attribute_entry>& attrs = attribute_scratch[depth];
@@ -185,14 +252,14 @@ void node::parse(const char*& s, int depth)
 	for(;;) {
 		switch(*s) {
 		case '\0':
+			if(depth > 0) {
+				throw error_near("missing closing tag for", tag.begin() - 1);
+			}
 			cached_text_ = span_of(begin, s);
 			attributes_.assign(attrs.begin(), attrs.end());
 			return;
 		case '#':
-			s = std::strchr(s, '\n');
-			if(s == nullptr) {
-				throw error("could not find newline after #");
-			}
+			s = skip_comment(s);
 			break;
 		case ' ':
 		case '\t':
@@ -201,10 +268,14 @@ void node::parse(const char*& s, int depth)
 			break;
 		case '[': {
 			if(s[1] == '/') {
+				const char* const at = s;
 				cached_text_ = span_of(begin, s);
 				s = std::strchr(s, ']');
 				if(s == nullptr) {
 					throw error("end element unterminated");
+				}
+				if(depth == 0 || span_of(at + 2, s) != tag) {
+					throw error_near("closing tag of no open element", at);
 				}
 				++s;
 				attributes_.assign(attrs.begin(), attrs.end());
@@ -215,8 +286,11 @@ void node::parse(const char*& s, int depth)
 				throw error("unterminated element");
 			}
 			const string_span name = span_of(s + 1, end);
+			if(!kvl_tag_readable(std::string_view(name.begin(), static_cast<std::size_t>(name.size())))) {
+				throw error_near("a tag the game would read otherwise", s);
+			}
 			s = end + 1;
-			std::unique_ptr<node> c(new node(*doc_, this, &s, depth + 1));
+			std::unique_ptr<node> c(new node(*doc_, this, &s, depth + 1, name));
 			child_nodes* list = find_list(name);
 			if(list == nullptr) {
 				child_lists_.emplace_back(name, child_nodes());
@@ -232,41 +306,39 @@ void node::parse(const char*& s, int depth)
 				throw error_near("could not find '=' after attribute", s);
 			}
 			const string_span key = span_of(s, eq);
-			s = eq + 1;
-			if(*s == '_') {
-				s = std::strchr(s, '"');
-				if(s == nullptr) {
-					throw error("could not find '\"' after _");
-				}
+			if(!kvl_key_readable(std::string_view(s, static_cast<std::size_t>(eq - s)))) {
+				throw error_near("a key the game would read otherwise", s);
 			}
-			if(*s != '"') {
-				throw error_near("did not find quotes around attribute", key.begin());
-			}
-			const char* const value_begin = s + 1;
-			const char* open = s;
-			const char* close = find_closing_quote(open + 1);
+			const char* const value_begin = opening_quote(eq + 1, key.begin()) + 1;
+			const char* close = closing_quote(value_begin - 1, key.begin());
 			for(;;) {
-				if(close == nullptr) {
-					throw error_near("did not find end of attribute", key.begin());
-				}
-				// A '+' later on the closing quote's line continues the value at the next quote.
-				const char* p = close + 1;
-				while(*p != '\0' && *p != '\n' && *p != '+') {
-					++p;
-				}
+				// A '+' after the closing quote continues the value at the next
+				// quote, past line ends and '#' lines.
+				const char* p = skip_blanks(close + 1);
 				if(*p != '+') {
+					if(*p != '\n' && *p != '\0') {
+						throw error_near("text after a value", key.begin());
+					}
 					break;
 				}
-				open = std::strchr(p, '"');
-				if(open == nullptr) {
+				for(p = p + 1;; ++p) {
+					p = skip_blanks(p);
+					if(*p == '#') {
+						p = skip_comment(p);
+					} else if(*p != '\n') {
+						break;
+					}
+				}
+				if(*p == '\0') {
 					throw error("did not find quotes after +");
 				}
-				close = find_closing_quote(open + 1);
+				close = closing_quote(opening_quote(p, key.begin()), key.begin());
 			}
 			const string_span value = span_of(value_begin, close);
 			s = close + 1;
 			if(!attrs.empty() && !(attrs.back().key < key)) {
-				throw error_near("attributes not in order", key.begin());
+				throw error_near(attrs.back().key == key ? "a key given twice" : "attributes not in order",
+					key.begin());
 			}
 			attrs.push_back(attribute_entry{key, value});
 			break;
@@ -1007,6 +1079,10 @@ std::unique_ptr<char[]> gunzip_text(const string_span& input, string_span& outpu
 	}
 	if(result != gunzip_result::ok) {
 		throw error("failed to uncompress");
+	}
+	// The text is read up to its first NUL here and whole in the game.
+	if(text.find('\0') != std::string::npos) {
+		throw error("a NUL byte in the text");
 	}
 	std::unique_ptr<char[]> out(new char[text.size() + 1]);
 	if(!text.empty()) {

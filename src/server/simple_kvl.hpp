@@ -82,8 +82,11 @@ class node
 public:
 	/** A new empty (dirty) node. */
 	node(document& doc, node* parent);
-	/** Parses one element's content at str and leaves str after its closing tag or at the end of the text. */
-	node(document& doc, node* parent, const char** str, int depth = 0);
+	/**
+	 * Parses one element's content at str and leaves str after its closing tag
+	 * (that of @a tag) or, for the root (depth 0), at the end of the text.
+	 */
+	node(document& doc, node* parent, const char** str, int depth = 0, const string_span& tag = string_span());
 	~node();
 	node(const node&) = delete;
 	node& operator=(const node&) = delete;
@@ -94,6 +97,8 @@ public:
 	bool has_attr(const char* key) const;
 	/** Whether the node holds any attribute. */
 	bool has_attrs() const { return !attributes_.empty(); }
+	/** Every attribute, in key order. */
+	const std::vector<attribute_entry>& attributes() const { return attributes_; }
 
 	/** Key and value are kept by pointer: they must outlive the next rebuild of the document's text. */
 	node& set_attr(const char* key, const char* value);
@@ -110,6 +115,10 @@ public:
 	const child_nodes& children(const char* name) const;
 	/** Name of the first child list (the name that appeared first), or a shared empty span. */
 	const string_span& first_child() const;
+
+	typedef std::vector<std::pair<string_span, child_nodes>> child_list;
+	/** The children, by name in the order each name first appeared. */
+	const child_list& child_lists() const { return child_lists_; }
 
 	/** Appends a new empty child; the name is kept by pointer. */
 	node& add_child(const char* name);
@@ -140,9 +149,7 @@ public:
 	void shift_spans(const char* old_base, const char* new_base);
 
 private:
-	typedef std::vector<std::pair<string_span, child_nodes>> child_list;
-
-	void parse(const char*& s, int depth);
+	void parse(const char*& s, int depth, const string_span& tag);
 	void destroy_children();
 	child_nodes* find_list(const string_span& name);
 	const child_nodes* find_list(const string_span& name) const;

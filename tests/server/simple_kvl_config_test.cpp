@@ -333,4 +333,149 @@ TEST(SimpleKvlAndConfig, CompressedDocumentsOfTheGame)
 	}
 }
 
+// The game's reading of a value the server holds as written: doubled quotes
+// and marker bytes stand for one, and the parts of a continued value join.
+std::string game_text_of(const simple_kvl::string_span& raw)
+{
+	std::string text;
+	for(const char* p = raw.begin(); p < raw.end(); ++p) {
+		if((*p == '"' || static_cast<unsigned char>(*p) == 0xfe) && p + 1 < raw.end() && p[1] == *p) {
+			text.push_back(*p++);
+		} else if(*p == '"') {
+			// A part ends: on to the next part's opening quote, past '+', blanks, lines and '#' lines.
+			while(p + 1 < raw.end() && p[1] != '"') {
+				++p;
+				if(*p == '#') {
+					while(p[1] != '\n') {
+						++p;
+					}
+				}
+			}
+			++p;
+		} else {
+			text.push_back(*p);
+		}
+	}
+	return text;
+}
+
+// The server's tree is the game's: the same keys with the same values, and
+// each tag's children in order.
+void expect_read_alike(const node& n, const config& c, const std::string& where)
+{
+	EXPECT_EQ(n.attributes().size(), c.values().size()) << where;
+	for(const simple_kvl::attribute_entry& a : n.attributes()) {
+		const std::string key = a.key.to_string();
+		ASSERT_EQ(c.values().count(key), 1u) << where << " " << key;
+		EXPECT_EQ(game_text_of(a.value), c[key].str()) << where << " " << key;
+	}
+	EXPECT_EQ(n.count_descendants(), descendants(c)) << where;
+	for(const auto& list : n.child_lists()) {
+		const std::string tag = list.first.to_string();
+		const config::child_list& theirs = c.get_children(tag);
+		ASSERT_EQ(list.second.size(), theirs.size()) << where << " [" << tag << "]";
+		for(std::size_t i = 0; i < theirs.size(); ++i) {
+			expect_read_alike(*list.second[i], *theirs[i], where + "/" + tag);
+		}
+	}
+}
+
+// Every document the server takes, the game reads as the same tree; what the
+// two would read apart the server refuses. The forms the game writes are taken.
+TEST(SimpleKvlAndConfig, BothReadersReadEveryDocumentAlike)
+{
+	const struct
+	{
+		std::string text;
+		bool taken;
+	} cases[] = {
+		// Blanks around '=' and in keys.
+		{"[command]\nsender_sides=\"1\"\nsender_sides =\"3\"\n[/command]\n", false},
+		{"sender_sides =\"3\"\n", false},
+		{"sender_sides= \"3\"\n", false},
+		{"sender_sides\t=\"3\"\n", false},
+		{"[speak]\ndescription =\"bob\"\ndescription=\"alice\"\nmessage=\"hi\"\n[/speak]\n", false},
+		{"sender_sides=\"\"\n", true},
+		{" \t key=\"1\"  \t\n", true},
+		{"a b=\"1\"\n", true},
+		{"a  b=\"1\"\n", false},
+		{"a,b=\"1\",\"2\"\n", false},
+		{"=\"1\"\n", false},
+		{"_=\"1\"\n", false},
+		// Repeated keys and order.
+		{"a=\"1\"\na=\"2\"\n", false},
+		{"a=\"1\"\n[c]\n[/c]\na=\"2\"\n", false},
+		{"b=\"1\"\na=\"2\"\n", false},
+		{"[c]\nx=\"1\"\n[/c]\na=\"1\"\n", true},
+		{"a=\"1\"\n[c]\n[/c]\nb=\"2\"\n[d]\n[/d]\n", true},
+		// Bytes 0x80 to 0xFF.
+		{"a=\"\x80\xff\xc3\xa9\"\n", true},
+		{"a=\"x\xfe\xfey\"\n", true},
+		{"a=\"x\xfeline 3 f\ny\"\nb=\"2\"\n", false},
+		{"\xfeline 1 x\na=\"1\"\n", false},
+		{"\xc3\xa9=\"1\"\n", false},
+		{"a=\"1\"\n\x80\n", false},
+		{"[\xc3\xa9]\n[/\xc3\xa9]\n", false},
+		// Quotes.
+		{"a=\"say \"\"hi\"\"\"\n", true},
+		{"a=\"\"\"\"\n", true},
+		{"a=\"x\" + \"y\"\n", true},
+		{"a=\"x\"+\"y\"\n", true},
+		{"a=\"x\" +\n\n\t\"y\"\n", true},
+		{"a=\"x\" + \n#textdomain other\n_ \"y\"\n", true},
+		{"a=_ \"x\"\n", true},
+		{"a=_\"x\"\n", true},
+		{"a=\"x\" y\n", false},
+		{"a=\"x\"y=\"z\"\n", false},
+		{"a=\"x\"\n+\"y\"\n", false},
+		{"a=\"x\" + y\n", false},
+		{"a=\"x\" + + \"y\"\n", false},
+		{"a=\"unterminated\n", false},
+		{"a=1\n", false},
+		{"a=\"1\" # c\n", false},
+		// Line ends.
+		{"a=\"multi\nline\"\n", true},
+		{"a=\"1\"", true},
+		{"\n\n[a]\n\n[/a]\n\n", true},
+		{"a=\"1\"\r\n", false},
+		{"a=\"1\r\n2\"\n", false},
+		{"a=\"1\r2\"\n", false},
+		{"[a]\r\n[/a]\r\n", false},
+		{"\ra=\"1\"\n", false},
+		// Tags.
+		{"[a][/a][b][/b][a]x=\"1\"\n[/a]\n", true},
+		{"[ a ]\n[/a]\n", false},
+		{"[a]\n[/ a]\n", false},
+		{"[+a]\n[/a]\n", false},
+		{"[a]\n[/b]\n", false},
+		{"[/a]\n", false},
+		{"[a]\n", false},
+		{"[a]\n[/a]\n[/a]\n", false},
+		// '#' lines.
+		{"# note\na=\"1\"\n", true},
+		{"#textdomain d\na=_ \"x\"\n", true},
+		{"#line 3 f\na=\"1\"\n", false},
+		{"#line x\na=\"1\"\n", false},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.text);
+		config game;
+		bool game_reads = true;
+		try {
+			read_kvl_string(game, c.text);
+		} catch(const config::error&) {
+			game_reads = false;
+		}
+		try {
+			document d(c.text.c_str());
+			EXPECT_TRUE(c.taken);
+			ASSERT_TRUE(game_reads) << "the server took what the game refuses";
+			expect_read_alike(d.root(), game, "");
+			EXPECT_EQ(std::string(d.output()), c.text);
+		} catch(const simple_kvl::error& e) {
+			EXPECT_FALSE(c.taken) << e.message;
+		}
+	}
+}
+
 } // namespace

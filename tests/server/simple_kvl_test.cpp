@@ -125,11 +125,9 @@ TEST_F(SimpleKvl, UntouchedDocumentsWriteBackIdentically)
 	    "",
 	    "\n\n",
 	    "[a]\nx=\"1\"\n[/a]\n",
-	    "# a comment\n[a]\n\tx=\"1\"  y=\"2\"\n\t[b][/b]\n[/a]\n",
+	    "# a comment\n[a]\n\tx=\"1\"  \n y=\"2\"\n\t[b][/b]\n[/a]\n",
 	    "name=_ \"Hello\"\nq=\"say \"\"hi\"\"\"\n",
 	    "a=\"x\" +\n\t\"y\"\nb=\"2\"\n",
-	    "[a]\n[b]\n",
-	    "[a]\n[/a]\n[/]\ntrailing text that is never parsed",
 	    "\t[side]\n\t\tside=\"1\"\n\t[/side]\n[era]\n[/era]\n[side]\n[/side]\n",
 	    "#textdomain korvane\nk=\"plain\" + \n#textdomain other\n_ \"translated\"\n",
 	};
@@ -149,14 +147,15 @@ TEST_F(SimpleKvl, ParsedValuesAreRawSpans)
 		const char* value;
 	} cases[] = {
 	    {"a=\"1\"\n", "a", "1"},
-	    {"a =\"1\"\n", "a ", "1"},
 	    {"say=\"\"\"hi\"\"\"\n", "say", "\"\"hi\"\""},
 	    {"a=\"x\" +\n\"y\"\n", "a", "x\" +\n\"y"},
-	    {"a=\"1\" # c+d\nb=\"2\"\n", "a", "1\" # c+d\nb=\"2"},
 	    {"a=_ \"Hello\"\n", "a", "Hello"},
 	    {"a=_\"Hello\"\n", "a", "Hello"},
 	    {"a=\"\"\n", "a", ""},
-	    {"x=\"1\"y=\"2\"\n", "y", "2"},
+	    {"a=\"x\" + \n#textdomain other\n\n\t_ \"y\"\n", "a", "x\" + \n#textdomain other\n\n\t_ \"y"},
+	    {"a b=\"1\"\n", "a b", "1"},
+	    {"[a]\nx=\"1\"\n[/a]\na=\"2\"\n", "a", "2"},
+	    {"a=\"\xfe\xfe\x80\xff\"\n", "a", "\xfe\xfe\x80\xff"},
 	    {"a=\"multi\nline\"\n", "a", "multi\nline"},
 	};
 	for(const auto& c : cases) {
@@ -164,15 +163,9 @@ TEST_F(SimpleKvl, ParsedValuesAreRawSpans)
 		EXPECT_EQ(d.root().attr(c.key), c.value) << c.text;
 		EXPECT_TRUE(d.root().has_attr(c.key));
 	}
-	document d("a=\"1\" # c+d\nb=\"2\"\n");
-	EXPECT_FALSE(d.root().has_attr("b")) << "the plus in the comment swallowed b";
+	document d("a=\"1\"\nb=\"2\"\n");
 	EXPECT_EQ(d.root().attr("missing"), "");
-	EXPECT_EQ(d.root()["a"], "1\" # c+d\nb=\"2");
-
-	document open("[a]\n[b]\nx=\"1\"\n");
-	ASSERT_NE(open.root().child("a"), nullptr);
-	ASSERT_NE(open.root().child("a")->child("b"), nullptr);
-	EXPECT_EQ(open.root().child("a")->child("b")->attr("x"), "1");
+	EXPECT_EQ(d.root()["b"], "2");
 }
 
 struct edit_case
@@ -191,9 +184,9 @@ TEST_F(SimpleKvl, EditsKeepUntouchedTextByteForByte)
 	     "[a]\nx=\"1\"\ny=\"2\"\n[/a]\n"},
 	    {"attribute on the root keeps the child's source", "[a]\nx=\"1\"\n[/a]\n",
 	     [](document& d) { d.root().set_attr("z", "9"); }, "z=\"9\"\n[a]\n\nx=\"1\"\n[/a]\n"},
-	    {"indented untouched sibling", "[a]\n\tx=\"1\" # keep\n[/a]\n[b]\n\ty=\"2\"\n[/b]\n",
+	    {"indented untouched sibling", "[a]\n\tx=\"1\"\n\t# keep\n[/a]\n[b]\n\ty=\"2\"\n[/b]\n",
 	     [](document& d) { d.root().child("b")->set_attr("y", "3"); },
-	     "[a]\n\n\tx=\"1\" # keep\n[/a]\n[b]\ny=\"3\"\n[/b]\n"},
+	     "[a]\n\n\tx=\"1\"\n\t# keep\n[/a]\n[b]\ny=\"3\"\n[/b]\n"},
 	    {"replace keeps the count", "a=\"1\"\nb=\"2\"\n", [](document& d) { d.root().set_attr("a", "7"); },
 	     "a=\"7\"\nb=\"2\"\n"},
 	    {"insert sorts", "a=\"1\"\nc=\"3\"\n", [](document& d) { d.root().set_attr("b", "2"); },
@@ -250,22 +243,35 @@ TEST_F(SimpleKvl, ParserErrors)
 		std::string message;
 	} cases[] = {
 		{"b=\"1\"\na=\"2\"\n", "attributes not in order near 'a=\"2\"\\n'"},
-		{"a=\"1\"\na=\"2\"\n", "attributes not in order near 'a=\"2\"\\n'"},
+		{"a=\"1\"\na=\"2\"\n", "a key given twice near 'a=\"2\"\\n'"},
 		{"a=1\n", "did not find quotes around attribute near 'a=1\\n'"},
-		{"a = \"1\"\n", "did not find quotes around attribute near 'a = \"1\"\\n'"},
+		{"a = \"1\"\n", "a key the game would read otherwise near 'a = \"1\"\\n'"},
+		{"a= \"1\"\n", "did not find quotes around attribute near 'a= \"1\"\\n'"},
+		{"a  b=\"1\"\n", "a key the game would read otherwise near 'a  b=\"1\"\\n'"},
+		{"a,b=\"1\"\n", "a key the game would read otherwise near 'a,b=\"1\"\\n'"},
+		{"x=\"1\"y=\"2\"\n", "text after a value near 'x=\"1\"y=\"2\"\\n'"},
+		{"a=\"1\" # c\n", "text after a value near 'a=\"1\" # c\\n'"},
+		{"a=\"1\xfe\"\n", "a lone byte 0xFE in a value near 'a=\"1\xfe\"\\n'"},
+		{"a=\"1\r\"\n", "a carriage return in a value near 'a=\"1\\r\"\\n'"},
+		{"#line 5 x\n", "a position line, which the game would read near '#line 5 x\\n'"},
+		{"[a b]\n[/a b]\n", "a tag the game would read otherwise near '[a b]\\n[/a b]\\n'"},
+		{"[+a]\n[/+a]\n", "a tag the game would read otherwise near '[+a]\\n[/+a]\\n'"},
+		{"[a]\n[b]\n", "missing closing tag for near '[b]\\n'"},
+		{"[a]\n[/b]\n", "closing tag of no open element near '[/b]\\n'"},
+		{"[a]\n[/a]\n[/]\ntrailing text", "closing tag of no open element near '[/]\\ntrailing text'"},
 		{"a=\"1\"\"\n", "did not find end of attribute near 'a=\"1\"\"\\n'"},
-		{"a=\"1\nb=\"2\n", "could not find '=' after attribute near '2\\n'"},
+		{"a=\"1\nb=\"2\n", "text after a value near 'a=\"1\\nb=\"2\\n'"},
 		{"a=\"1\n", "did not find end of attribute near 'a=\"1\\n'"},
 		{"a=\"1\" +\n", "did not find quotes after +"},
 		{"a=\"1\" +\n\"2\n", "did not find end of attribute near 'a=\"1\" +\\n\"2\\n'"},
-		{"a=_ 1\n", "could not find '\"' after _"},
+		{"a=_ 1\n", "did not find quotes around attribute near 'a=_ 1\\n'"},
 		{"[a]\nxyz\n[/a]\n", "could not find '=' after attribute near 'xyz\\n[/a]\\n'"},
 		{"[a\n", "unterminated element"},
 		{"[a]\n[/a\n", "end element unterminated"},
 		{"# comment without newline", "could not find newline after #"},
 		{"[a]\n# last", "could not find newline after #"},
 		// Carriage returns are not white space: they start a key.
-		{"a=\"1\"\r\nb=\"2\"\r\n", "attributes not in order near '\\r\\nb=\"2\"\\r\\n'"},
+		{"a=\"1\"\r\nb=\"2\"\r\n", "text after a value near 'a=\"1\"\\r\\nb=\"2\"\\r\\n'"},
 		{"[a]\r\n[/a]\r\n", "could not find '=' after attribute near '\\r\\n[/a]\\r\\n'"},
 		// A megabyte of hostile text, a forged log line and a terminal escape among it.
 		{"x\n20261226 12:00:00 error server: forged\x1b[2J" + std::string(1 << 20, 'x'),
