@@ -199,20 +199,17 @@ turn_processor::data_result turn_processor::process_turns(const config& cfg, net
 	std::deque<config>& backlog, bool skip)
 {
 	// A [turn] is a player's, whoever relayed it: the server's notices come in
-	// documents of their own, so nothing beside it is taken.
+	// documents of their own, and the server relays a [turn] alone. One with
+	// more beside it came round the server's turn checks: none of it is taken.
 	bool beside = !cfg.values().empty();
 	for(const auto child : cfg.all_children()) {
 		beside = beside || child.key != "turn";
 	}
-	// Only a document with more than its [turn]s is copied, into one without the rest.
-	config stripped;
 	if(beside) {
-		ERR_NW << "a received [turn] came with more beside it: only the [turn] is taken\n";
-		for(const config* t : cfg.get_children("turn")) {
-			stripped.add_child("turn", *t);
-		}
+		ERR_NW << "a received [turn] came with more beside it: refused\n";
+		return data_continue;
 	}
-	const config& only_turns = beside ? stripped : cfg;
+	const config& only_turns = cfg;
 	if(from != 0) {
 		// The host passes a player's turn on to the others; a single
 		// connection has nobody to pass it to.

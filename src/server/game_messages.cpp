@@ -46,6 +46,12 @@ void copy_description(simple_kvl::node& desc, simple_kvl::node& level, bool firs
 	}
 }
 
+/** Whether @a child is all the document holds: what is relayed whole must be only what was checked. */
+bool alone(const simple_kvl::node& root, const simple_kvl::node& child)
+{
+	return !root.has_attrs() && root.count_descendants() == child.count_descendants() + 1;
+}
+
 } // namespace
 
 void server::process_data_game(server_net::connection conn, simple_kvl::document& data)
@@ -133,8 +139,21 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 		return;
 	}
 
-	if(root.child("start_game") != nullptr) {
+	// The documents relayed whole carry nothing but what their branch checks:
+	// a [turn] beside one would reach the others past the turn checks.
+	const auto refuse_beside = [&](const char* tag) {
+		const std::string text = std::string("Refused [") + tag + "] with more beside it from: " + pl->second.name()
+			+ ".";
+		WRN_SERVER << log_escape(text) << " (socket: " << conn << ")\n";
+		g.send_server_message(text, conn);
+	};
+
+	if(const simple_kvl::node* start = root.child("start_game")) {
 		if(!is_host) {
+			return;
+		}
+		if(!alone(root, *start)) {
+			refuse_beside("start_game");
 			return;
 		}
 		g.send_data(data, conn);
@@ -152,6 +171,10 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 		if(!is_host) {
 			return;
 		}
+		if(!alone(root, *diff)) {
+			refuse_beside("scenario_diff");
+			return;
+		}
 		g.level().root().apply_diff(*diff);
 		const simple_kvl::node* change = diff->child("change_child");
 		if(change != nullptr && change->child("side") != nullptr) {
@@ -165,6 +188,17 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 	}
 
 	if(simple_kvl::node* faction = root.child("change_faction")) {
+		// A choice of faction belongs to the set-up: once the game is on, it is nobody's.
+		if(g.started()) {
+			WRN_SERVER << "Refused [change_faction] in a started game from: " << user << " (socket: " << conn
+					   << ")\n";
+			g.send_server_message("Refused [change_faction]: the game has started.", conn);
+			return;
+		}
+		if(!alone(root, *faction)) {
+			refuse_beside("change_faction");
+			return;
+		}
 		// The host acts on the name: it is the sender's, whatever was written there.
 		faction->set_attr_dup("name", pl->second.name().c_str());
 		g.send_data(data, conn);
@@ -239,7 +273,11 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 		return;
 	}
 
-	if(root.child("stop_updates") != nullptr) {
+	if(const simple_kvl::node* stop = root.child("stop_updates")) {
+		if(!alone(root, *stop)) {
+			refuse_beside("stop_updates");
+			return;
+		}
 		g.send_data(data, conn);
 		return;
 	}

@@ -336,7 +336,8 @@ void server::receive_round()
 		} catch(const message_error& e) {
 			// Parse errors quote at most a short escaped piece of the text.
 			if(const std::optional<std::string> more = note_bad_message(conn)) {
-				WRN_CONFIG << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
+				// In the server's own domain: an operator sees every refused document.
+				WRN_SERVER << "Warning: error in received data from " << address_of(conn) << " (socket: " << conn
 						   << "): " << e.message << *more << "\n";
 				tell_refused(conn, e.message);
 			}

@@ -264,20 +264,28 @@ TEST_F(playmp, received_documents_have_their_effects_sends_and_results)
 			}},
 		{"a side played here never drops", "side_drop=1\ncontroller=ai", 0, turn_processor::data_continue, {},
 			[side](mp_controller& c, std::deque<config>&) { EXPECT_TRUE(side(c, 1).is_human()); }},
-		// Beside a [turn] nothing is a server's notice, and only the [turn] is relayed.
+		// Beside a [turn] nothing is a server's notice, and the [turn] came round the server's checks:
+		// none of it is taken or relayed.
 		{"the keys beside a turn",
 			"side_drop=2\ncontroller=ai\n" + end_turn_doc
 				+ "[change_controller]\nside=2\ncontroller=ai\nplayer=cpu\n[/change_controller]\n"
 				  "[host_transfer]\nvalue=1\n[/host_transfer]\n[leave_game]\n[/leave_game]\n"
 				  "[notify_next_scenario]\n[/notify_next_scenario]\n[message]\nsender=server\nmessage=x\n[/message]",
-			3, turn_processor::data_end_turn, {"relay 3 turn"},
+			3, turn_processor::data_continue, {},
 			[side](mp_controller& c, std::deque<config>&) {
 				EXPECT_TRUE(side(c, 2).is_network());
 				EXPECT_EQ(side(c, 2).current_player(), "bob");
 				EXPECT_TRUE(c.events.empty());
 				EXPECT_TRUE(c.gui().chat_lines().empty());
-				EXPECT_EQ(sent.at(0).kvl, kvl_string(parse(end_turn_doc)));
+				EXPECT_EQ(recorded("end_turn"), 0);
+			}},
+		{"a turn beside a choice of faction", "[change_faction]\nname=alice\n[/change_faction]\n" + end_turn_doc, 3,
+			turn_processor::data_continue, {},
+			[](mp_controller&, std::deque<config>&) { EXPECT_EQ(recorded("end_turn"), 0); }},
+		{"two turns alone", end_turn_doc + end_turn_doc, 3, turn_processor::data_end_turn, {"relay 3 turn"},
+			[](mp_controller&, std::deque<config>& backlog) {
 				EXPECT_EQ(recorded("end_turn"), 1);
+				EXPECT_EQ(backlog.size(), 1u);
 			}},
 		{"the next scenario", "[notify_next_scenario]\n[/notify_next_scenario]", 0, turn_processor::data_next_scenario,
 			{}, nullptr},
@@ -1111,7 +1119,7 @@ TEST_F(playmp_hostile_server, nothing_it_sends_acts_for_the_side_played_here)
 		// The server names the side played here as the sender of a rename out of turn: a forgery.
 		turn_of("[command]\nsender_sides=1\n[rename]\n" + xy(keep) + "name=Hostile\n[/rename]\n[/command]\n"),
 	};
-	// Notices beside a [turn] (the chat is taken), and notices about the side played here.
+	// Notices beside a [turn] (refused whole, the chat too), and notices about the side played here.
 	const std::vector<std::string> notices = {
 		"side_drop=1\ncontroller=ai\n" + chat_turn,
 		"[host_transfer]\nvalue=1\n[/host_transfer]\n" + chat_turn,
@@ -1187,13 +1195,13 @@ TEST_F(playmp_hostile_server, nothing_it_sends_acts_for_the_side_played_here)
 	EXPECT_EQ(find_leader(c.units(), 1)->first, keep);
 	EXPECT_NE(find_leader(c.units(), 1)->second.user_description(), "Hostile");
 	EXPECT_EQ(c.gui().labels().get_label(ford), nullptr);
-	// Three chat lines came beside the notices.
-	EXPECT_EQ(c.gui().chat_lines().size(), 3u);
+	// The chat lines beside the notices were refused with them.
+	EXPECT_EQ(c.gui().chat_lines().size(), 0u);
 
 	// One error line each in the network domain.
 	const std::string lines = errors.str();
 	EXPECT_EQ(count_of(lines, "of a received turn"), refused.size()) << lines;
-	EXPECT_EQ(count_of(lines, "only the [turn] is taken"), 3u) << lines;
+	EXPECT_EQ(count_of(lines, "came with more beside it: refused"), 3u) << lines;
 	EXPECT_EQ(count_of(lines, "played here"), refused.size() + 2) << lines;
 
 	// A peer's own unit and clock, and a label for everybody, it may change out of turn.

@@ -576,7 +576,7 @@ TEST_F(playmp_korvaned, three_players_judge_what_one_sends_for_another_alike_and
 	// each message alike with one line, and the three games go on as one.
 	peer victim = start("join", "Morwe");
 	EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", 1, 60000)) << server.log();
-	peer bob = start("join", "Bram", {"--side", "3"});
+	peer bob = start("join", "Bram", {"--side", "3", "--memory"});
 	EXPECT_TRUE(server.wait_for_log("Bram\thas logged on.", 1, 60000)) << server.log();
 	peer alice = start("host", "Aldric", {"--wait", "Morwe", "--third", "Bram", "--meddle"});
 	const peer* const all[] = {&alice, &victim, &bob};
@@ -610,6 +610,72 @@ TEST_F(playmp_korvaned, three_players_judge_what_one_sends_for_another_alike_and
 		EXPECT_EQ(final_state.find(meddled), std::string::npos) << meddled;
 		EXPECT_EQ(commands.find(meddled), std::string::npos) << meddled;
 		EXPECT_EQ(alice.file("labels").find(meddled), std::string::npos) << meddled;
+	}
+	EXPECT_NE(final_state.find("Brenn"), std::string::npos);
+	EXPECT_EQ(count_of(commands, "[end_turn]"), 18u);
+
+	// Every player's record, played from the start, ends where the game did.
+	const config lvl = parse(alice.file("level"));
+	for(const peer* p : all) {
+		const std::string local = comparable_state(replayed(parse(p->file("stream")), lvl));
+		EXPECT_TRUE(local == final_state) << p->dir << ": " << first_difference(local, final_state);
+	}
+
+	// The refused renames leave Bram's game within a few MB of where Morwe's turn began.
+	long lobby_kib = -1, peak_kib = 0, left_kib = 0, before_kib = 0, after_kib = 0;
+	std::istringstream(bob.file("memory")) >> lobby_kib >> peak_kib >> left_kib >> before_kib >> after_kib;
+	if(lobby_kib >= 0) {
+		EXPECT_GT(before_kib, 0) << bob.file("memory");
+		EXPECT_LT(after_kib - before_kib, 8l << 10) << "KiB kept after the refused renames: " << bob.file("memory");
+	}
+}
+
+TEST_F(playmp_korvaned, three_players_read_every_document_korvaned_relays_as_korvaned_reads_it)
+{
+	// Aldric (side 1) sends out of turn, in Morwe's turn 1, documents whose keys korvaned and the
+	// game would read apart (a blank before '=' on the sides or the sender korvaned marks, a key
+	// given twice), a [change_faction] beside a move of Morwe's leader, and a rename of Bram's
+	// veteran that names no side. korvaned refuses the first five with a line each (and tells
+	// Aldric); it marks the last as Aldric's, which Morwe and Bram refuse alike.
+	peer victim = start("join", "Morwe");
+	EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", 1, 60000)) << server.log();
+	peer bob = start("join", "Bram", {"--side", "3"});
+	EXPECT_TRUE(server.wait_for_log("Bram\thas logged on.", 1, 60000)) << server.log();
+	peer alice = start("host", "Aldric", {"--wait", "Morwe", "--third", "Bram", "--forge"});
+	const peer* const all[] = {&alice, &victim, &bob};
+	for(const peer* p : all) {
+		EXPECT_EQ(korvane::test::wait_peer(p->pid, peer_patience_ms), 0) << p->log();
+	}
+	for(const peer* p : all) {
+		SCOPED_TRACE(p->dir);
+		const std::string result = p->file("result");
+		EXPECT_TRUE(result == "defeat" || result == "victory") << p->log();
+		EXPECT_EQ(p->file("sent").find("out of sync"), std::string::npos);
+	}
+
+	const std::string server_log = server.log();
+	EXPECT_EQ(count_of(server_log, "a key the game would read otherwise"), 3u) << server_log;
+	EXPECT_EQ(count_of(server_log, "a key given twice"), 1u) << server_log;
+	EXPECT_EQ(count_of(server_log, "Refused [change_faction] in a started game from: Aldric"), 1u) << server_log;
+
+	// One board and one record for all three, with none of what Aldric forged.
+	const std::string final_state = comparable_state(alice.file("state"));
+	ASSERT_FALSE(final_state.empty());
+	const std::string commands = commands_but_chat(parse(alice.file("stream")));
+	for(const peer* p : {&victim, &bob}) {
+		SCOPED_TRACE(p->dir);
+		EXPECT_TRUE(comparable_state(p->file("state")) == final_state)
+			<< first_difference(comparable_state(p->file("state")), final_state);
+		EXPECT_EQ(commands_but_chat(parse(p->file("stream"))), commands);
+		EXPECT_EQ(p->file("chat").find("forged chat"), std::string::npos) << p->file("chat");
+		// Only the rename korvaned marked as Aldric's reached them: a line each.
+		EXPECT_EQ(count_of(p->log(), "of a received turn"), 1u) << p->log();
+		EXPECT_EQ(count_of(p->log(), "rename for side 3"), 1u) << p->log();
+		EXPECT_EQ(count_of(p->log(), "came with more beside it"), 0u) << p->log();
+	}
+	for(const char* meddled : {"Forged", "Twice"}) {
+		EXPECT_EQ(final_state.find(meddled), std::string::npos) << meddled;
+		EXPECT_EQ(commands.find(meddled), std::string::npos) << meddled;
 	}
 	EXPECT_NE(final_state.find("Brenn"), std::string::npos);
 	EXPECT_EQ(count_of(commands, "[end_turn]"), 18u);

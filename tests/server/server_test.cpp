@@ -2,6 +2,9 @@
 
 #include "server_fixture.hpp"
 
+#include "base/config.hpp"
+#include "serialization/parser.hpp"
+
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -258,7 +261,8 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 	const std::string tail = "\"\n[/message]\n";
 	const std::string fits = head + std::string(100000 - head.size() - tail.size(), 'a') + tail;
 	const std::string over = head + std::string(100001 - head.size() - tail.size(), 'b') + tail;
-	severity_scope warn("config", 1);
+	severity_scope warn("server", 1);
+	severity_scope warn_config("config", 1);
 	std::ostringstream log;
 	lg::output_scope to(log);
 	net.deliver(d, fits);
@@ -281,6 +285,14 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 		log.str().find("(socket: " + std::to_string(d) + "): attributes not in order near 'a=\"2\"\\n[/message]\\n'\n"),
 		std::string::npos)
 		<< log.str();
+	// The sender is told why, in a notice that reads as what it says.
+	const strings told = net.take_sent(d);
+	ASSERT_FALSE(told.empty());
+	config notice;
+	read_kvl_string(notice, told.back());
+	ASSERT_NE(notice.child("message"), nullptr) << told.back();
+	EXPECT_EQ((*notice.child("message"))["message"].str(),
+		"The server refused your message: attributes not in order near 'a=\"2\"\\n[/message]\\n'");
 	// The connection stays and is served.
 	EXPECT_EQ(send(d, "[refresh_lobby]\n[/refresh_lobby]\n").size(), 1u);
 
@@ -300,6 +312,8 @@ TEST_F(server_test, message_size_limits_and_their_log_lines)
 		<< log.str();
 	// The next bad message in the same second is counted, not logged.
 	EXPECT_EQ(log.str().find("spent for now"), std::string::npos) << log.str();
+	// Told once, with the line.
+	EXPECT_EQ(net.take_sent(d).size(), 1u);
 	++now;
 	EXPECT_EQ(send(d, "[message]\nmessage=\"small\"\n[/message]\n").size(), 0u) << "the chat is relayed, not answered";
 	EXPECT_EQ(net.take_sent(c).size(), 1u) << "a second later there is room for small messages";

@@ -47,7 +47,9 @@
 //     --faction <n>        setup-join: the faction chosen, 0-based (default 0)
 //     --memory             writes "memory": the resident KiB when connected, as in the lobby, at
 //                          the peak, and once the game is left as the game leaves it for the lobby
-//                          (its documents gone, their memory given back); "-1" under a sanitizer
+//                          (its documents gone, their memory given back), then as side 2's turn 1
+//                          began and as it ended here (received: --meddle's renames are refused
+//                          in it); "-1" under a sanitizer
 //     --observer <name>    setup-host: an observer to wait for before the start
 //     --third <player>     host: a third side, "south" in the north-east corner with a veteran
 //                          Brenn ready to advance, for that player, waited for too; its turns end
@@ -58,6 +60,14 @@
 //                          for its team and the clearing of its team's labels, each in a [turn] of
 //                          its own) and one message of 100,000 renames of side 2's leader; in its
 //                          own turn 2 a move of side 2's leader
+//     --forge              host, --third: in side 2's turn 1 sends out of turn documents that
+//                          korvaned and the game would read apart, each as bytes of its own a
+//                          second after the last: an advancement of Brenn and a rename of him
+//                          with the blank of "sender_sides =" (naming side 3, and no side), a
+//                          chat line with "description =" naming Bram, a rename of Brenn
+//                          naming the same key twice, and a [change_faction] beside a move of
+//                          side 2's leader; and a rename of Brenn naming no sender side, which
+//                          korvaned marks as side 1's
 //     --hostile            host: besides playing, sends what a peer may not do for side 2 (each
 //                          command for it in its own turn 2 and out of turn in side 2's turn 1,
 //                          and server notices beside a [turn]), and does in side 2's turn 1 what a
@@ -177,6 +187,7 @@ struct options
 	std::string third;
 	int side = 2;
 	bool meddle = false;
+	bool forge = false;
 	bool memory = false;
 };
 
@@ -505,6 +516,60 @@ void send_meddling(const map_location& veteran, const map_location& victim)
 	send_unrecorded(renames + "[/turn]\n");
 }
 
+/** Sends the bytes of @a text, gzipped, as they stand: a text the game's writer would not write. */
+void send_bytes(const std::string& text)
+{
+	const std::string image = korvane::test::gzip_of(text);
+	network::send_raw_data(image.data(), static_cast<int>(image.size()), 0);
+}
+
+/** @a text as the game writes it, with @a written replaced by @a forged. */
+std::string forged(const std::string& text, const std::string& written, const std::string& forged_text)
+{
+	std::string out = korvane::test::kvl_string(korvane::test::parse(text));
+	const std::size_t at = out.find(written);
+	if(at == std::string::npos) {
+		throw std::logic_error("no " + written + " in " + out);
+	}
+	return out.replace(at, written.size(), forged_text);
+}
+
+/**
+ * --forge: side 1, out of turn, forges the sides and the sender korvaned marks,
+ * for side 3's veteran Brenn at @a veteran, and plays round the turn checks with
+ * side 2's leader at @a victim.
+ */
+void send_forgeries(const map_location& veteran, const map_location& victim)
+{
+	const auto turn = [](const std::string& commands) { return "[turn]\n" + commands + "[/turn]\n"; };
+	const auto by = [](const std::string& sides, const std::string& one) {
+		return "[command]\nsender_sides=" + sides + "\n" + one.substr(10);
+	};
+	const std::string rename = command("rename", xy(veteran) + "name=Forged\n");
+	const std::vector<std::string> documents = {
+		forged(turn(by("3", command("advance_unit", xy(veteran))) + by("3", command("choose", "value=0\n"))),
+			"sender_sides=\"3\"", "sender_sides =\"3\""),
+		forged(turn(by("9", rename)), "sender_sides=\"9\"", "sender_sides =\"\""),
+		forged(turn(command("speak", "description=Bram\nmessage=\"forged chat\"\nside=3\n")),
+			"description=\"Bram\"", "description =\"Bram\""),
+		forged(turn(rename), "name=\"Forged\"", "name=\"Forged\"\nname=\"Twice\""),
+		forged("[change_faction]\nname=Aldric\n[/change_faction]\n"
+				+ turn(command("move", "[source]\n" + xy(victim) + "[/source]\n[destination]\n"
+											+ xy(map_location(victim.x, victim.y + 1)) + "[/destination]\n")),
+			"name=\"Aldric\"", "name=\"Aldric\""),
+	};
+	for(const std::string& d : documents) {
+		send_bytes(d);
+		// korvaned logs one line a second for a connection's refused documents.
+		SDL_Delay(1100);
+	}
+	send_bytes(forged(turn(by("9", rename)), "sender_sides=\"9\"", "sender_sides=\"\""));
+}
+
+/** --memory: the resident KiB as side 2's turn 1 began and as it ended here. */
+long turn_before_kib = -1;
+long turn_after_kib = -1;
+
 /** The controller of this player: human turns from the script, one action per frame step. */
 class peer_controller : public playmp_controller
 {
@@ -590,6 +655,18 @@ public:
 			send_hostile(find_leader(units_, 2)->first, false);
 			act_out_of_turn();
 		}
+		// --memory: side 2's turn 1 holds the meddling, whose renames are refused here.
+		const bool measured = options_.memory && status_.turn() == 1 && player_number_ == 2;
+		if(measured) {
+			turn_before_kib = korvane::test::resident_kib();
+		}
+		if(options_.forge && status_.turn() == 1 && player_number_ == 2) {
+			for(const auto& u : units_) {
+				if(u.second.description() == "Brenn") {
+					send_forgeries(u.first, find_leader(units_, 2)->first);
+				}
+			}
+		}
 		if(options_.meddle && status_.turn() == 1 && player_number_ == 2) {
 			for(const auto& u : units_) {
 				if(u.second.description() == "Brenn") {
@@ -598,6 +675,9 @@ public:
 			}
 		}
 		playmp_controller::play_network_turn();
+		if(measured) {
+			turn_after_kib = korvane::test::resident_kib();
+		}
 	}
 
 	/** The map labels, as a save writes them. */
@@ -855,7 +935,9 @@ int run(const options& o)
 		const long left_kib = lobby_kib < 0 ? -1 : korvane::test::resident_kib();
 		write_file(o.out_dir + "/memory", std::to_string(lobby_kib) + " "
 											  + std::to_string(korvane::test::peak_resident_kib()) + " "
-											  + std::to_string(left_kib) + "\n");
+											  + std::to_string(left_kib) + " "
+											  + std::to_string(lobby_kib < 0 ? -1 : turn_before_kib) + " "
+											  + std::to_string(lobby_kib < 0 ? -1 : turn_after_kib) + "\n");
 	}
 	return 0;
 }
@@ -1067,7 +1149,7 @@ int usage()
 				 "       headless_peer host|join|observe|setup-host|setup-join <port> <player> <output directory> "
 				 "[--wait <player>] [--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end] [--chain] "
 				 "[--next-name <name>] [--cancel-next] [--faction <n>] [--observer <name>] [--hostile] [--memory]\n"
-				 "       [--third <player>] [--side <n>] [--meddle]\n";
+				 "       [--third <player>] [--side <n>] [--meddle] [--forge]\n";
 	return 2;
 }
 
@@ -1144,6 +1226,8 @@ int main(int argc, char** argv)
 			o.side = std::atoi(argv[++i]);
 		} else if(arg == "--meddle") {
 			o.meddle = true;
+		} else if(arg == "--forge") {
+			o.forge = true;
 		} else if(arg == "--memory") {
 			o.memory = true;
 		} else {
