@@ -142,8 +142,8 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 	// The documents relayed whole carry nothing but what their branch checks:
 	// a [turn] beside one would reach the others past the turn checks.
 	const auto refuse_beside = [&](const char* tag) {
-		const std::string text = std::string("Refused [") + tag + "] with more beside it from: " + pl->second.name()
-			+ ".";
+		const std::string text =
+			std::string("Refused [") + tag + "] with more beside it from: " + pl->second.name() + ".";
 		WRN_SERVER << log_escape(text) << " (socket: " << conn << ")\n";
 		g.send_server_message(text, conn);
 	};
@@ -190,8 +190,7 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 	if(simple_kvl::node* faction = root.child("change_faction")) {
 		// A choice of faction belongs to the set-up: once the game is on, it is nobody's.
 		if(g.started()) {
-			WRN_SERVER << "Refused [change_faction] in a started game from: " << user << " (socket: " << conn
-					   << ")\n";
+			WRN_SERVER << "Refused [change_faction] in a started game from: " << user << " (socket: " << conn << ")\n";
 			g.send_server_message("Refused [change_faction]: the game has started.", conn);
 			return;
 		}

@@ -550,12 +550,12 @@ void send_forgeries(const map_location& veteran, const map_location& victim)
 		forged(turn(by("3", command("advance_unit", xy(veteran))) + by("3", command("choose", "value=0\n"))),
 			"sender_sides=\"3\"", "sender_sides =\"3\""),
 		forged(turn(by("9", rename)), "sender_sides=\"9\"", "sender_sides =\"\""),
-		forged(turn(command("speak", "description=Bram\nmessage=\"forged chat\"\nside=3\n")),
-			"description=\"Bram\"", "description =\"Bram\""),
+		forged(turn(command("speak", "description=Bram\nmessage=\"forged chat\"\nside=3\n")), "description=\"Bram\"",
+			"description =\"Bram\""),
 		forged(turn(rename), "name=\"Forged\"", "name=\"Forged\"\nname=\"Twice\""),
 		forged("[change_faction]\nname=Aldric\n[/change_faction]\n"
-				+ turn(command("move", "[source]\n" + xy(victim) + "[/source]\n[destination]\n"
-											+ xy(map_location(victim.x, victim.y + 1)) + "[/destination]\n")),
+				   + turn(command("move", "[source]\n" + xy(victim) + "[/source]\n[destination]\n"
+											  + xy(map_location(victim.x, victim.y + 1)) + "[/destination]\n")),
 			"name=\"Aldric\"", "name=\"Aldric\""),
 	};
 	for(const std::string& d : documents) {
@@ -933,11 +933,10 @@ int run(const options& o)
 		// What the game's guard gives back as the game is left for the lobby.
 		node_pool_give_back();
 		const long left_kib = lobby_kib < 0 ? -1 : korvane::test::resident_kib();
-		write_file(o.out_dir + "/memory", std::to_string(lobby_kib) + " "
-											  + std::to_string(korvane::test::peak_resident_kib()) + " "
-											  + std::to_string(left_kib) + " "
-											  + std::to_string(lobby_kib < 0 ? -1 : turn_before_kib) + " "
-											  + std::to_string(lobby_kib < 0 ? -1 : turn_after_kib) + "\n");
+		write_file(o.out_dir + "/memory",
+			std::to_string(lobby_kib) + " " + std::to_string(korvane::test::peak_resident_kib()) + " "
+				+ std::to_string(left_kib) + " " + std::to_string(lobby_kib < 0 ? -1 : turn_before_kib) + " "
+				+ std::to_string(lobby_kib < 0 ? -1 : turn_after_kib) + "\n");
 	}
 	return 0;
 }
