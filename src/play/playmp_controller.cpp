@@ -180,8 +180,10 @@ void playmp_controller::play_human_turn()
 void playmp_controller::human_turn_pass(int& start)
 {
 	try {
+		received_memory received;
 		config cfg;
 		const network::connection from = network::receive_data(cfg);
+		received.note(cfg);
 		if(from != 0) {
 			std::deque<config> backlog;
 			if(process_data(*turn_processor_, cfg, from, backlog) == turn_processor::data_restart_turn) {
@@ -332,6 +334,7 @@ void playmp_controller::play_network_turn()
 	};
 
 	for(;;) {
+		received_memory received;
 		config cfg;
 		network::connection from = 0;
 		bool have = false;
@@ -344,6 +347,7 @@ void playmp_controller::play_network_turn()
 			have = from != 0;
 		}
 		if(have) {
+			received.note(cfg);
 			if(skip_replay_ && status_.turn() >= last_replay_turn_) {
 				skip_replay_ = false;
 			}

@@ -5,6 +5,7 @@
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "base/node_pool.hpp"
 #include "display/game_display.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
@@ -65,16 +66,49 @@ void turn_processor::send_pending()
 	}
 }
 
+namespace {
+
+// Commands in one document past which its memory is handed back: a player's
+// turn holds a few dozen.
+constexpr std::size_t large_received_commands = 1000;
+
+} // namespace
+
+received_memory::~received_memory()
+{
+	give_back();
+}
+
+void received_memory::note(const config& cfg)
+{
+	std::size_t commands = 0;
+	for(const config* t : cfg.get_children("turn")) {
+		commands += t->child_count();
+	}
+	large_ = large_ || commands >= large_received_commands;
+}
+
+void received_memory::give_back()
+{
+	if(large_) {
+		large_ = false;
+		node_pool_give_back();
+	}
+}
+
 void turn_processor::sync_network()
 {
 	if(sides::connection_count() == 0) {
 		return;
 	}
+	received_memory received;
 	config cfg;
 	while(const network::connection from = network::receive_data(cfg)) {
+		received.note(cfg);
 		std::deque<config> backlog;
 		process_network_data(cfg, from, backlog, false);
 		cfg.clear();
+		received.give_back();
 	}
 	send_pending();
 }

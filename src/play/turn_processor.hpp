@@ -27,6 +27,29 @@ class team;
 class unit_map;
 struct game_data;
 
+/**
+ * Declared before a received document: once the document is gone, gives the
+ * memory a large one took back to the system. Refused or played, its tree and
+ * the copies made of it would otherwise stay with the game for the rest of
+ * the run.
+ */
+class received_memory
+{
+public:
+	received_memory() = default;
+	received_memory(const received_memory&) = delete;
+	received_memory& operator=(const received_memory&) = delete;
+	~received_memory();
+
+	/** Notes @a cfg, just received; a large one is given back at the end of this guard. */
+	void note(const config& cfg);
+	/** Gives back now what the documents noted took, if any was large; they must be gone. */
+	void give_back();
+
+private:
+	bool large_ = false;
+};
+
 class turn_processor
 {
 public:

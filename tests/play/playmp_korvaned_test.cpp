@@ -621,7 +621,8 @@ TEST_F(playmp_korvaned, three_players_judge_what_one_sends_for_another_alike_and
 		EXPECT_TRUE(local == final_state) << p->dir << ": " << first_difference(local, final_state);
 	}
 
-	// The refused renames leave Bram's game within a few MB of where Morwe's turn began.
+	// The refused renames leave Bram's game within a few MB of where Morwe's turn began: the 130 MB
+	// their reading took go back once they are gone, and a round of play adds some 4 MB.
 	long lobby_kib = -1, peak_kib = 0, left_kib = 0, before_kib = 0, after_kib = 0;
 	std::istringstream(bob.file("memory")) >> lobby_kib >> peak_kib >> left_kib >> before_kib >> after_kib;
 	if(lobby_kib >= 0) {

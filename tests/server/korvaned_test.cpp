@@ -324,6 +324,10 @@ TEST_F(korvaned_session, bad_gzip_is_survived)
 	c.receive(); // the list
 	c.send_raw(std::string("\x1f\x8b\x08\x00garbage that is no deflate stream", 38));
 	c.send("[refresh_lobby]\n[/refresh_lobby]\n");
+	// The sender is told, then served.
+	const config notice = c.receive();
+	ASSERT_NE(notice.child("message"), nullptr) << notice.debug();
+	EXPECT_EQ((*notice.child("message"))["message"].str(), "The server refused your message: failed to uncompress");
 	const config list = c.receive();
 	ASSERT_NE(list.child("gamelist"), nullptr) << list.debug() << server->log();
 	EXPECT_EQ(list.get_children("user").size(), 1u);

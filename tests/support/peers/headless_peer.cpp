@@ -48,8 +48,8 @@
 //     --memory             writes "memory": the resident KiB when connected, as in the lobby, at
 //                          the peak, and once the game is left as the game leaves it for the lobby
 //                          (its documents gone, their memory given back), then as side 2's turn 1
-//                          began and as it ended here (received: --meddle's renames are refused
-//                          in it); "-1" under a sanitizer
+//                          began (--meddle's renames come after it) and as side 3's turn 2 began
+//                          (they are refused before it); "-1" under a sanitizer
 //     --observer <name>    setup-host: an observer to wait for before the start
 //     --third <player>     host: a third side, "south" in the north-east corner with a veteran
 //                          Brenn ready to advance, for that player, waited for too; its turns end
@@ -566,7 +566,7 @@ void send_forgeries(const map_location& veteran, const map_location& victim)
 	send_bytes(forged(turn(by("9", rename)), "sender_sides=\"9\"", "sender_sides=\"\""));
 }
 
-/** --memory: the resident KiB as side 2's turn 1 began and as it ended here. */
+/** --memory: the resident KiB as side 2's turn 1 began here, and as side 3's turn 2 began. */
 long turn_before_kib = -1;
 long turn_after_kib = -1;
 
@@ -592,6 +592,10 @@ public:
 		const unsigned turn = status_.turn();
 		const unsigned side = player_number_;
 		std::cout << "turn " << turn << " side " << side << " played here\n";
+		// --memory: the renames (and a whole round since) are behind a third side's turn 2.
+		if(options_.memory && turn == 2 && side == 3) {
+			turn_after_kib = korvane::test::resident_kib();
+		}
 		if(!driver_) {
 			driver_ = std::make_unique<korvane::test::turn_driver>(&gui().engine_interface(), map(),
 				korvane::test::core_unit_data().data, units(), teams(), status(), gamestate_, 7 * side);
@@ -655,9 +659,8 @@ public:
 			send_hostile(find_leader(units_, 2)->first, false);
 			act_out_of_turn();
 		}
-		// --memory: side 2's turn 1 holds the meddling, whose renames are refused here.
-		const bool measured = options_.memory && status_.turn() == 1 && player_number_ == 2;
-		if(measured) {
+		// --memory: from here on come --meddle's renames, refused here.
+		if(options_.memory && status_.turn() == 1 && player_number_ == 2) {
 			turn_before_kib = korvane::test::resident_kib();
 		}
 		if(options_.forge && status_.turn() == 1 && player_number_ == 2) {
@@ -675,9 +678,6 @@ public:
 			}
 		}
 		playmp_controller::play_network_turn();
-		if(measured) {
-			turn_after_kib = korvane::test::resident_kib();
-		}
 	}
 
 	/** The map labels, as a save writes them. */
