@@ -529,6 +529,45 @@ TEST_F(hosted_game_test, relayed_set_up_messages_carry_the_senders_name)
 							 "Warning: you are sending too many messages too fast. Your message has not been relayed.")});
 }
 
+// A document relayed whole carries nothing beside what its branch checks: a
+// [turn] beside a set-up message would reach the others past the turn checks.
+TEST_F(hosted_game_test, set_up_messages_are_relayed_only_alone_and_a_choice_of_faction_only_before_the_start)
+{
+	const connection alice = login("alice");
+	const connection bob = login("bob");
+	const int id = host_game(alice, "duel");
+	send(bob, "[join]\nid=\"" + std::to_string(id) + "\"\n[/join]\n");
+	take_all();
+
+	const std::string turn = "[turn]\n[command]\n[end_turn]\n[/end_turn]\n[/command]\n[/turn]\n";
+	const struct
+	{
+		connection from;
+		std::string document;
+		const char* tag;
+	} beside[] = {
+		{bob, "[change_faction]\nname=\"bob\"\n[/change_faction]\n" + turn, "change_faction"},
+		{alice, "[scenario_diff]\n[/scenario_diff]\n" + turn, "scenario_diff"},
+		{alice, "side_drop=\"2\"\n[stop_updates]\n[/stop_updates]\n", "stop_updates"},
+		{alice, "[start_game]\n[/start_game]\n" + turn, "start_game"},
+	};
+	for(const auto& b : beside) {
+		SCOPED_TRACE(b.document);
+		send(b.from, b.document);
+		EXPECT_TRUE(take(b.from == alice ? bob : alice).empty());
+		EXPECT_EQ(take(b.from), strings{server_message(std::string("Refused [") + b.tag
+									+ "] with more beside it from: " + (b.from == alice ? "alice" : "bob") + ".")});
+	}
+	EXPECT_FALSE(game_with_id(id).started());
+
+	send(alice, "[start_game]\n[/start_game]\n");
+	EXPECT_EQ(take(bob), strings{"[start_game]\n[/start_game]\n"});
+	ASSERT_TRUE(game_with_id(id).started());
+	send(bob, "[change_faction]\nname=\"bob\"\n[/change_faction]\n");
+	EXPECT_TRUE(take(alice).empty());
+	EXPECT_EQ(take(bob), strings{server_message("Refused [change_faction]: the game has started.")});
+}
+
 TEST_F(hosted_game_test, kicked_and_banned_users_are_shown_back_in_the_lobby)
 {
 	const connection alice = login("alice", "10.0.0.1");

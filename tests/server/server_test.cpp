@@ -227,11 +227,11 @@ TEST_F(server_test, received_data_that_is_no_document)
 {
 	start();
 	const server_net::connection c = login("alice");
-	// Bad gzip is dropped; the server goes on and so does the connection.
+	// Bad gzip is dropped, and the sender told; the server goes on and so does the connection.
 	net.deliver_raw(c, {31, -117, 8, 0, 1, 2, 3, 4, 5});
 	net.deliver_raw(c, {});
 	passes(2);
-	EXPECT_TRUE(net.take_sent(c).empty());
+	EXPECT_EQ(net.take_sent(c), strings{server_message("The server refused your message: failed to uncompress")});
 	EXPECT_EQ(send(c, "[refresh_lobby]\n[/refresh_lobby]\n").size(), 1u);
 
 	// A client's ping is ignored, even before login.
