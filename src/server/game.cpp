@@ -957,9 +957,9 @@ bool game::process_turn(simple_kvl::document& data, server_net::connection sende
 			per_command = true;
 		}
 		if(speak->attr("message").size() > static_cast<int32_t>(max_message_length)) {
-			std::string text = speak->attr("message").to_string();
+			std::string text = simple_kvl::value_text(speak->attr("message"));
 			truncate_message(text);
-			speak->set_attr_dup("message", text.c_str());
+			speak->set_attr_dup("message", simple_kvl::escaped_value(text).c_str());
 		}
 		speak->set_attr_dup("description", sender_name.c_str());
 		if(sender_is_player) {
@@ -1063,9 +1063,9 @@ void game::process_message(simple_kvl::document& data, server_net::connection se
 	}
 	message->set_attr_dup("sender", p->name().c_str());
 	if(message->attr("message").size() > static_cast<int32_t>(max_message_length)) {
-		std::string text = message->attr("message").to_string();
+		std::string text = simple_kvl::value_text(message->attr("message"));
 		truncate_message(text);
-		message->set_attr_dup("message", text.c_str());
+		message->set_attr_dup("message", simple_kvl::escaped_value(text).c_str());
 	}
 	if(host_ == 0) {
 		const simple_kvl::string_span& text = message->attr("message");

@@ -125,6 +125,42 @@ std::ostream& operator<<(std::ostream& o, const string_span& s)
 	return o.write(s.begin(), s.size());
 }
 
+std::string value_text(const string_span& raw)
+{
+	std::string text;
+	for(const char* p = raw.begin(); p < raw.end(); ++p) {
+		if((*p == '"' || static_cast<unsigned char>(*p) == 0xfe) && p + 1 < raw.end() && p[1] == *p) {
+			text.push_back(*p++);
+		} else if(*p == '"') {
+			// The end of a part: the next begins after its opening quote, past the
+			// '+', blanks, line ends, '#' lines and the '_' of a translatable part.
+			for(++p; p < raw.end() && *p != '"'; ++p) {
+				if(*p == '#') {
+					while(p + 1 < raw.end() && p[1] != '\n') {
+						++p;
+					}
+				}
+			}
+		} else {
+			text.push_back(*p);
+		}
+	}
+	return text;
+}
+
+std::string escaped_value(const std::string& text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for(const char c : text) {
+		out.push_back(c);
+		if(c == '"' || static_cast<unsigned char>(c) == 0xfe) {
+			out.push_back(c);
+		}
+	}
+	return out;
+}
+
 // ---- node ----
 
 node::node(document& doc, node* parent) : doc_(&doc), parent_(parent), cached_text_(nullptr, 0) {}

@@ -64,6 +64,14 @@ private:
 
 std::ostream& operator<<(std::ostream& o, const string_span& s);
 
+/**
+ * The text of a parsed value as the game reads it: a doubled quote or marker
+ * byte 0xFE stands for one, and the parts of a value continued by '+' join.
+ */
+std::string value_text(const string_span& raw);
+/** @a text as a value is written between quotes: quotes and marker bytes doubled. */
+std::string escaped_value(const std::string& text);
+
 class document;
 class node;
 

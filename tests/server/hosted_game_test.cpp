@@ -555,8 +555,8 @@ TEST_F(hosted_game_test, set_up_messages_are_relayed_only_alone_and_a_choice_of_
 		SCOPED_TRACE(b.document);
 		send(b.from, b.document);
 		EXPECT_TRUE(take(b.from == alice ? bob : alice).empty());
-		EXPECT_EQ(take(b.from), strings{server_message(std::string("Refused [") + b.tag
-									+ "] with more beside it from: " + (b.from == alice ? "alice" : "bob") + ".")});
+		EXPECT_EQ(take(b.from), strings{server_message(std::string("Refused [") + b.tag + "] with more beside it from: "
+													   + (b.from == alice ? "alice" : "bob") + ".")});
 	}
 	EXPECT_FALSE(game_with_id(id).started());
 
@@ -566,6 +566,35 @@ TEST_F(hosted_game_test, set_up_messages_are_relayed_only_alone_and_a_choice_of_
 	send(bob, "[change_faction]\nname=\"bob\"\n[/change_faction]\n");
 	EXPECT_TRUE(take(alice).empty());
 	EXPECT_EQ(take(bob), strings{server_message("Refused [change_faction]: the game has started.")});
+}
+
+// A long chat line is cut as the game reads it: a cut through a doubled quote
+// would leave one quote that takes in the rest of the document.
+TEST_F(hosted_game_test, a_long_chat_line_is_cut_where_the_game_reads_it_whole)
+{
+	const connection alice = login("alice");
+	const connection bob = login("bob");
+	const int id = host_game(alice, "duel");
+	send(bob, "[join]\nid=\"" + std::to_string(id) + "\"\n[/join]\n");
+	take_all();
+	const std::string a(255, 'a');
+	// The text as written, and as the game reads it cut to 256 characters (a byte 0xFE, which
+	// leads no UTF-8 character, is cut with what follows it).
+	const std::pair<std::string, std::string> tails[] = {
+		{"\"\"bbbbbbbbbb", "\""},
+		{"\xfe\xfe\" + \"b\"\"b", std::string(1, '\xfe') + "b\"b"},
+	};
+	for(const auto& [tail, read] : tails) {
+		SCOPED_TRACE(tail);
+		send(bob, "[message]\nmessage=\"" + a + tail + "\"\n[/message]\n");
+		const strings got = take(alice);
+		ASSERT_EQ(got.size(), 1u);
+		config relayed;
+		read_kvl_string(relayed, got.front());
+		ASSERT_NE(relayed.child("message"), nullptr) << got.front();
+		EXPECT_EQ((*relayed.child("message"))["message"].str(), a + read) << got.front();
+		EXPECT_EQ((*relayed.child("message"))["sender"].str(), "bob") << got.front();
+	}
 }
 
 TEST_F(hosted_game_test, kicked_and_banned_users_are_shown_back_in_the_lobby)

@@ -333,32 +333,6 @@ TEST(SimpleKvlAndConfig, CompressedDocumentsOfTheGame)
 	}
 }
 
-// The game's reading of a value the server holds as written: doubled quotes
-// and marker bytes stand for one, and the parts of a continued value join.
-std::string game_text_of(const simple_kvl::string_span& raw)
-{
-	std::string text;
-	for(const char* p = raw.begin(); p < raw.end(); ++p) {
-		if((*p == '"' || static_cast<unsigned char>(*p) == 0xfe) && p + 1 < raw.end() && p[1] == *p) {
-			text.push_back(*p++);
-		} else if(*p == '"') {
-			// A part ends: on to the next part's opening quote, past '+', blanks, lines and '#' lines.
-			while(p + 1 < raw.end() && p[1] != '"') {
-				++p;
-				if(*p == '#') {
-					while(p[1] != '\n') {
-						++p;
-					}
-				}
-			}
-			++p;
-		} else {
-			text.push_back(*p);
-		}
-	}
-	return text;
-}
-
 // The server's tree is the game's: the same keys with the same values, and
 // each tag's children in order.
 void expect_read_alike(const node& n, const config& c, const std::string& where)
@@ -367,7 +341,11 @@ void expect_read_alike(const node& n, const config& c, const std::string& where)
 	for(const simple_kvl::attribute_entry& a : n.attributes()) {
 		const std::string key = a.key.to_string();
 		ASSERT_EQ(c.values().count(key), 1u) << where << " " << key;
-		EXPECT_EQ(game_text_of(a.value), c[key].str()) << where << " " << key;
+		EXPECT_EQ(simple_kvl::value_text(a.value), c[key].str()) << where << " " << key;
+		// Written back as the server writes a value, it reads as the same text.
+		config back;
+		read_kvl_string(back, "k=\"" + simple_kvl::escaped_value(c[key].str()) + "\"\n");
+		EXPECT_EQ(back["k"].str(), c[key].str()) << where << " " << key;
 	}
 	EXPECT_EQ(n.count_descendants(), descendants(c)) << where;
 	for(const auto& list : n.child_lists()) {
@@ -423,6 +401,7 @@ TEST(SimpleKvlAndConfig, BothReadersReadEveryDocumentAlike)
 		{"a=\"x\"+\"y\"\n", true},
 		{"a=\"x\" +\n\n\t\"y\"\n", true},
 		{"a=\"x\" + \n#textdomain other\n_ \"y\"\n", true},
+		{"a=\"x\" +\n# a \"quoted\" note\n\"y\"\n", true},
 		{"a=_ \"x\"\n", true},
 		{"a=_\"x\"\n", true},
 		{"a=\"x\" y\n", false},
