@@ -122,14 +122,14 @@ TEST_F(SimpleKvl, KeyOrderIsBytewiseUnsigned)
 TEST_F(SimpleKvl, UntouchedDocumentsWriteBackIdentically)
 {
 	const char* inputs[] = {
-	    "",
-	    "\n\n",
-	    "[a]\nx=\"1\"\n[/a]\n",
-	    "# a comment\n[a]\n\tx=\"1\"  \n y=\"2\"\n\t[b][/b]\n[/a]\n",
-	    "name=_ \"Hello\"\nq=\"say \"\"hi\"\"\"\n",
-	    "a=\"x\" +\n\t\"y\"\nb=\"2\"\n",
-	    "\t[side]\n\t\tside=\"1\"\n\t[/side]\n[era]\n[/era]\n[side]\n[/side]\n",
-	    "#textdomain korvane\nk=\"plain\" + \n#textdomain other\n_ \"translated\"\n",
+		"",
+		"\n\n",
+		"[a]\nx=\"1\"\n[/a]\n",
+		"# a comment\n[a]\n\tx=\"1\"  \n y=\"2\"\n\t[b][/b]\n[/a]\n",
+		"name=_ \"Hello\"\nq=\"say \"\"hi\"\"\"\n",
+		"a=\"x\" +\n\t\"y\"\nb=\"2\"\n",
+		"\t[side]\n\t\tside=\"1\"\n\t[/side]\n[era]\n[/era]\n[side]\n[/side]\n",
+		"#textdomain korvane\nk=\"plain\" + \n#textdomain other\n_ \"translated\"\n",
 	};
 	for(const char* text : inputs) {
 		document d(text);
@@ -146,17 +146,17 @@ TEST_F(SimpleKvl, ParsedValuesAreRawSpans)
 		const char* key;
 		const char* value;
 	} cases[] = {
-	    {"a=\"1\"\n", "a", "1"},
-	    {"say=\"\"\"hi\"\"\"\n", "say", "\"\"hi\"\""},
-	    {"a=\"x\" +\n\"y\"\n", "a", "x\" +\n\"y"},
-	    {"a=_ \"Hello\"\n", "a", "Hello"},
-	    {"a=_\"Hello\"\n", "a", "Hello"},
-	    {"a=\"\"\n", "a", ""},
-	    {"a=\"x\" + \n#textdomain other\n\n\t_ \"y\"\n", "a", "x\" + \n#textdomain other\n\n\t_ \"y"},
-	    {"a b=\"1\"\n", "a b", "1"},
-	    {"[a]\nx=\"1\"\n[/a]\na=\"2\"\n", "a", "2"},
-	    {"a=\"\xfe\xfe\x80\xff\"\n", "a", "\xfe\xfe\x80\xff"},
-	    {"a=\"multi\nline\"\n", "a", "multi\nline"},
+		{"a=\"1\"\n", "a", "1"},
+		{"say=\"\"\"hi\"\"\"\n", "say", "\"\"hi\"\""},
+		{"a=\"x\" +\n\"y\"\n", "a", "x\" +\n\"y"},
+		{"a=_ \"Hello\"\n", "a", "Hello"},
+		{"a=_\"Hello\"\n", "a", "Hello"},
+		{"a=\"\"\n", "a", ""},
+		{"a=\"x\" + \n#textdomain other\n\n\t_ \"y\"\n", "a", "x\" + \n#textdomain other\n\n\t_ \"y"},
+		{"a b=\"1\"\n", "a b", "1"},
+		{"[a]\nx=\"1\"\n[/a]\na=\"2\"\n", "a", "2"},
+		{"a=\"\xfe\xfe\x80\xff\"\n", "a", "\xfe\xfe\x80\xff"},
+		{"a=\"multi\nline\"\n", "a", "multi\nline"},
 	};
 	for(const auto& c : cases) {
 		document d(c.text);
@@ -180,42 +180,42 @@ struct edit_case
 TEST_F(SimpleKvl, EditsKeepUntouchedTextByteForByte)
 {
 	const edit_case cases[] = {
-	    {"attribute on the child", "[a]\nx=\"1\"\n[/a]\n", [](document& d) { d.root().child("a")->set_attr("y", "2"); },
-	     "[a]\nx=\"1\"\ny=\"2\"\n[/a]\n"},
-	    {"attribute on the root keeps the child's source", "[a]\nx=\"1\"\n[/a]\n",
-	     [](document& d) { d.root().set_attr("z", "9"); }, "z=\"9\"\n[a]\n\nx=\"1\"\n[/a]\n"},
-	    {"indented untouched sibling", "[a]\n\tx=\"1\"\n\t# keep\n[/a]\n[b]\n\ty=\"2\"\n[/b]\n",
-	     [](document& d) { d.root().child("b")->set_attr("y", "3"); },
-	     "[a]\n\n\tx=\"1\"\n\t# keep\n[/a]\n[b]\ny=\"3\"\n[/b]\n"},
-	    {"replace keeps the count", "a=\"1\"\nb=\"2\"\n", [](document& d) { d.root().set_attr("a", "7"); },
-	     "a=\"7\"\nb=\"2\"\n"},
-	    {"insert sorts", "a=\"1\"\nc=\"3\"\n", [](document& d) { d.root().set_attr("b", "2"); },
-	     "a=\"1\"\nb=\"2\"\nc=\"3\"\n"},
-	    {"values are written unescaped", "", [](document& d) { d.root().set_attr("q", "say \"\"hi\"\""); },
-	     "q=\"say \"\"hi\"\"\"\n"},
-	    {"children grouped by first appearance", "[side]\n[/side]\n[era]\n[/era]\n[side]\n[/side]\n",
-	     [](document& d) { d.root().set_attr("k", "v"); },
-	     "k=\"v\"\n[side]\n\n[/side]\n[side]\n\n[/side]\n[era]\n\n[/era]\n"},
-	    {"edit inside an empty element", "[a][/a]\n", [](document& d) { d.root().child("a")->set_attr("x", "1"); },
-	     "[a]\nx=\"1\"\n[/a]\n"},
-	    {"add_child after earlier names", "[era]\n[/era]\n", [](document& d) { d.root().add_child("side"); },
-	     "[era]\n\n[/era]\n[side]\n[/side]\n"},
-	    {"remove_child", "[a]\n[/a]\n[b]\n[/b]\n", [](document& d) { d.root().remove_child("a", 0); }, "[b]\n\n[/b]\n"},
-	    {"translatable mark and continuation are kept", "m=\"x\" +\n\t\"y\"\nn=_ \"Hi\"\n",
-	     [](document& d) { d.root().set_attr("o", "1"); }, "m=\"x\" +\n\t\"y\"\nn=\"Hi\"\no=\"1\"\n"},
-	    {"set_attr_int and dup", "",
-	     [](document& d) {
-		     std::string v = "copied";
-		     d.root().set_attr_int("n", -42).set_attr_dup("s", v.c_str());
-		     v = "changed";
-		     std::string k = "key";
-		     d.root().set_attr_dup_key_and_value(k.c_str(), "kv");
-		     k = "xxx";
-	     },
-	     "key=\"kv\"\nn=\"-42\"\ns=\"copied\"\n"},
-	    {"deep edit", "[a]\n[b]\n[c]\nx=\"1\"\n[/c]\n[/b]\n[d]\ny=\"2\"\n[/d]\n[/a]\n",
-	     [](document& d) { d.root().child("a")->child("b")->child("c")->set_attr("x", "5"); },
-	     "[a]\n[b]\n[c]\nx=\"5\"\n[/c]\n[/b]\n[d]\n\ny=\"2\"\n[/d]\n[/a]\n"},
+		{"attribute on the child", "[a]\nx=\"1\"\n[/a]\n", [](document& d) { d.root().child("a")->set_attr("y", "2"); },
+			"[a]\nx=\"1\"\ny=\"2\"\n[/a]\n"},
+		{"attribute on the root keeps the child's source", "[a]\nx=\"1\"\n[/a]\n",
+			[](document& d) { d.root().set_attr("z", "9"); }, "z=\"9\"\n[a]\n\nx=\"1\"\n[/a]\n"},
+		{"indented untouched sibling", "[a]\n\tx=\"1\"\n\t# keep\n[/a]\n[b]\n\ty=\"2\"\n[/b]\n",
+			[](document& d) { d.root().child("b")->set_attr("y", "3"); },
+			"[a]\n\n\tx=\"1\"\n\t# keep\n[/a]\n[b]\ny=\"3\"\n[/b]\n"},
+		{"replace keeps the count", "a=\"1\"\nb=\"2\"\n", [](document& d) { d.root().set_attr("a", "7"); },
+			"a=\"7\"\nb=\"2\"\n"},
+		{"insert sorts", "a=\"1\"\nc=\"3\"\n", [](document& d) { d.root().set_attr("b", "2"); },
+			"a=\"1\"\nb=\"2\"\nc=\"3\"\n"},
+		{"values are written unescaped", "", [](document& d) { d.root().set_attr("q", "say \"\"hi\"\""); },
+			"q=\"say \"\"hi\"\"\"\n"},
+		{"children grouped by first appearance", "[side]\n[/side]\n[era]\n[/era]\n[side]\n[/side]\n",
+			[](document& d) { d.root().set_attr("k", "v"); },
+			"k=\"v\"\n[side]\n\n[/side]\n[side]\n\n[/side]\n[era]\n\n[/era]\n"},
+		{"edit inside an empty element", "[a][/a]\n", [](document& d) { d.root().child("a")->set_attr("x", "1"); },
+			"[a]\nx=\"1\"\n[/a]\n"},
+		{"add_child after earlier names", "[era]\n[/era]\n", [](document& d) { d.root().add_child("side"); },
+			"[era]\n\n[/era]\n[side]\n[/side]\n"},
+		{"remove_child", "[a]\n[/a]\n[b]\n[/b]\n", [](document& d) { d.root().remove_child("a", 0); }, "[b]\n\n[/b]\n"},
+		{"translatable mark and continuation are kept", "m=\"x\" +\n\t\"y\"\nn=_ \"Hi\"\n",
+			[](document& d) { d.root().set_attr("o", "1"); }, "m=\"x\" +\n\t\"y\"\nn=\"Hi\"\no=\"1\"\n"},
+		{"set_attr_int and dup", "",
+			[](document& d) {
+				std::string v = "copied";
+				d.root().set_attr_int("n", -42).set_attr_dup("s", v.c_str());
+				v = "changed";
+				std::string k = "key";
+				d.root().set_attr_dup_key_and_value(k.c_str(), "kv");
+				k = "xxx";
+			},
+			"key=\"kv\"\nn=\"-42\"\ns=\"copied\"\n"},
+		{"deep edit", "[a]\n[b]\n[c]\nx=\"1\"\n[/c]\n[/b]\n[d]\ny=\"2\"\n[/d]\n[/a]\n",
+			[](document& d) { d.root().child("a")->child("b")->child("c")->set_attr("x", "5"); },
+			"[a]\n[b]\n[c]\nx=\"5\"\n[/c]\n[/b]\n[d]\n\ny=\"2\"\n[/d]\n[/a]\n"},
 	};
 	for(const edit_case& c : cases) {
 		document d(c.input);
