@@ -637,16 +637,20 @@ TEST_F(playmp_korvaned, three_players_read_every_document_korvaned_relays_as_kor
 	// game would read apart (a blank before '=' on the sides or the sender korvaned marks, a key
 	// given twice), a [change_faction] beside a move of Morwe's leader, and a rename of Bram's
 	// veteran that names no side. korvaned refuses the first five with a line each (and tells
-	// Aldric); it marks the last as Aldric's, which Morwe and Bram refuse alike.
+	// Aldric); it marks the last as Aldric's, which Morwe, Bram and Zed, watching, refuse alike.
 	peer victim = start("join", "Morwe");
 	EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", 1, 60000)) << server.log();
 	peer bob = start("join", "Bram", {"--side", "3"});
 	EXPECT_TRUE(server.wait_for_log("Bram\thas logged on.", 1, 60000)) << server.log();
+	// The observer waits in the lobby for the game, and joins it before its start.
+	peer observer = start("observe", "Zed");
+	EXPECT_TRUE(server.wait_for_log("Zed\thas logged on.", 1, 60000)) << server.log();
 	peer alice = start("host", "Aldric", {"--wait", "Morwe", "--third", "Bram", "--forge"});
 	const peer* const all[] = {&alice, &victim, &bob};
-	for(const peer* p : all) {
+	for(const peer* p : {&alice, &victim, &bob, &observer}) {
 		EXPECT_EQ(korvane::test::wait_peer(p->pid, peer_patience_ms), 0) << p->log();
 	}
+	EXPECT_EQ(observer.file("result"), "game over observed") << observer.log();
 	for(const peer* p : all) {
 		SCOPED_TRACE(p->dir);
 		const std::string result = p->file("result");
@@ -663,10 +667,15 @@ TEST_F(playmp_korvaned, three_players_read_every_document_korvaned_relays_as_kor
 	const std::string final_state = comparable_state(alice.file("state"));
 	ASSERT_FALSE(final_state.empty());
 	const std::string commands = commands_but_chat(parse(alice.file("stream")));
-	for(const peer* p : {&victim, &bob}) {
+	const std::string watched = comparable_state(observer.file("state"), true);
+	EXPECT_TRUE(watched == comparable_state(alice.file("state"), true))
+		<< first_difference(watched, comparable_state(alice.file("state"), true));
+	for(const peer* p : {&victim, &bob, &observer}) {
 		SCOPED_TRACE(p->dir);
-		EXPECT_TRUE(comparable_state(p->file("state")) == final_state)
-			<< first_difference(comparable_state(p->file("state")), final_state);
+		if(p != &observer) {
+			EXPECT_TRUE(comparable_state(p->file("state")) == final_state)
+				<< first_difference(comparable_state(p->file("state")), final_state);
+		}
 		EXPECT_EQ(commands_but_chat(parse(p->file("stream"))), commands);
 		EXPECT_EQ(p->file("chat").find("forged chat"), std::string::npos) << p->file("chat");
 		// Only the rename korvaned marked as Aldric's reached them: a line each.
@@ -683,7 +692,7 @@ TEST_F(playmp_korvaned, three_players_read_every_document_korvaned_relays_as_kor
 
 	// Every player's record, played from the start, ends where the game did.
 	const config lvl = parse(alice.file("level"));
-	for(const peer* p : all) {
+	for(const peer* p : {&alice, &victim, &bob, &observer}) {
 		const std::string local = comparable_state(replayed(parse(p->file("stream")), lvl));
 		EXPECT_TRUE(local == final_state) << p->dir << ": " << first_difference(local, final_state);
 	}
