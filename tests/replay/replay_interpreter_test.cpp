@@ -450,6 +450,13 @@ TEST_F(interpreter_test, broken_unit_commands)
 			"unfound defender for attack: 4,4 -> 4,5\n", as_is, unchanged},
 		{"attack defender weapon", attack_cmd(4, 4, 2, 1, "weapon=0\ndefender_weapon=9\n"), 1,
 			"illegal defender weapon type in attack\n", as_is, unchanged},
+		// -1 leaves the defender's answer to the fight; below it no index names a weapon.
+		{"attack defender weapon -2", attack_cmd(4, 4, 2, 1, "weapon=0\ndefender_weapon=-2\n"), 1,
+			"illegal defender weapon type in attack\n", as_is, unchanged},
+		{"attack defender weapon of the lowest int", attack_cmd(4, 4, 2, 1, "weapon=0\ndefender_weapon=-2147483648\n"),
+			1, "illegal defender weapon type in attack\n", as_is, unchanged},
+		{"attack weapon of the lowest int", attack_cmd(4, 4, 2, 1, "weapon=-2147483648\ndefender_weapon=0\n"), 1,
+			"illegal weapon type in attack\n", as_is, unchanged},
 		{"attack on its own hex", attack_cmd(4, 4, 4, 4, "weapon=0\ndefender_weapon=0\n"), 1,
 			"a unit cannot attack itself: 4,4\n", as_is, unchanged},
 	};
