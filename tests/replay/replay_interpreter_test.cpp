@@ -839,6 +839,26 @@ TEST_F(interpreter_test, the_attacker_advances_first)
 	EXPECT_EQ(board->at(5, 4)->type_id(), "Ysk Gravewright");
 }
 
+TEST_F(interpreter_test, an_advancement_choice_out_of_range_changes_nothing_and_is_told_once)
+{
+	// The attacker's choice is served, the defender's names no advancement: it stays as it is, the
+	// replay goes on to its end, and one line says so.
+	const std::string fight = attack_cmd(4, 4, 5, 4, "weapon=0\ndefender_weapon=0\n");
+	for(const char* value : {"99", "-2", "-2147483648"}) {
+		SCOPED_TRACE(value);
+		SetUp();
+		face_off(*board, 19, 44);
+		korvane::test::captured_log captured;
+		EXPECT_TRUE(play_recorded(stream(fight + cmd("[choose]\nvalue=0\n[/choose]\n")
+										 + cmd(std::string("[choose]\nvalue=") + value + "\n[/choose]\n")
+										 + cmd("[end_turn]\n[/end_turn]\n"))));
+		EXPECT_EQ(board->at(5, 4)->type_id(), "Ysk Hollow");
+		const std::string line = std::string("advancement choice ") + value + " refused for the unit at 5,4\n";
+		EXPECT_NE(captured.str().find(line), std::string::npos) << captured.str();
+		EXPECT_EQ(captured.str().find(line), captured.str().rfind(line)) << captured.str();
+	}
+}
+
 TEST_F(interpreter_test, a_fight_that_ends_the_scenario_throws_at_return)
 {
 	board.reset();
