@@ -102,7 +102,10 @@ bool menu_handler::clear_side_shroud(int side_num)
 	if(t == nullptr || !t->auto_shroud_updates()) {
 		return false;
 	}
-	return clear_shroud(engine_display(), map_, units_, teams_, side_num - 1);
+	// Without fogging the map again: that would cover what the side's walks
+	// uncovered this turn, live only (a replay never undoes, nor goes to the
+	// leader), and a later walk would sight there what no replay sights.
+	return clear_shroud(engine_display(), map_, units_, teams_, side_num - 1, false);
 }
 
 menu_handler::menu_handler(game_display* gui, unit_map& units, std::vector<team>& teams, const config& level,
@@ -470,6 +473,9 @@ void menu_handler::undo(int side_num)
 		gui_->invalidate_game_status();
 		gui_->draw(true, false);
 	}
+	if(action.variables_before) {
+		gamestate_.variables = *action.variables_before;
+	}
 	redo_stack_.push_back(action);
 	undo_stack_.pop_back();
 	recorder.undo();
@@ -688,6 +694,7 @@ std::string menu_handler::recruit_at(int side_num, int index, map_location& loc)
 	const game_board board{map_, units_, teams_, status_, data_, gamestate_};
 	bool handlers_ran = false;
 	bool shroud_cleared = false;
+	config variables_before = gamestate_.get_variables();
 	const std::string refused = recruit_command(engine_display(), board, side_num, index, loc, &recorder, true,
 		&handlers_ran, t->auto_shroud_updates(), &shroud_cleared);
 	if(!refused.empty()) {
@@ -700,6 +707,7 @@ std::string menu_handler::recruit_at(int side_num, int index, map_location& loc)
 	// What a handler did cannot be taken back: the recruit is final, as a move is.
 	if(!shroud_cleared && !handlers_ran && made != nullptr && made->genders().size() <= 1 && !random_traits) {
 		undo_stack_.push_back(undo_entry({}, 0, 0, loc, -2, placed->second, 1));
+		undo_stack_.back().variables_before = std::move(variables_before);
 	} else {
 		clear_undo_stack(side_num);
 	}
@@ -716,6 +724,7 @@ std::string menu_handler::recall_at(int side_num, int index, map_location& loc)
 	const team* t = side(side_num);
 	bool handlers_ran = false;
 	bool shroud_cleared = false;
+	config variables_before = gamestate_.get_variables();
 	const std::string refused = recall_command(engine_display(), board, side_num, index, loc, &recorder, &handlers_ran,
 		t == nullptr || t->auto_shroud_updates(), &shroud_cleared);
 	if(!refused.empty()) {
@@ -726,6 +735,7 @@ std::string menu_handler::recall_at(int side_num, int index, map_location& loc)
 		clear_undo_stack(side_num);
 	} else {
 		undo_stack_.push_back(undo_entry({}, 0, 0, loc, index, placed->second, 1));
+		undo_stack_.back().variables_before = std::move(variables_before);
 	}
 	if(gui_ != nullptr) {
 		gui_->invalidate_game_status();

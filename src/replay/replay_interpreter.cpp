@@ -446,9 +446,10 @@ void interpreter::serve_advancement(const config& command)
 	const int value = int_value(choice, "value");
 	const map_location loc = advancing_units.front();
 	advancing_units.pop_front();
-	// A choice the unit cannot take (gone, short of experience, out of range) changes nothing.
-	if(value >= 0) {
-		dialogs::animate_unit_advancement(gameinfo, units, loc, disp, static_cast<std::size_t>(value));
+	// A choice the unit cannot take (gone, short of experience, out of range) changes nothing, on
+	// every machine alike, and is told once.
+	if(value < 0 || !dialogs::animate_unit_advancement(gameinfo, units, loc, disp, static_cast<std::size_t>(value))) {
+		ERR_LOG(log_replay) << "advancement choice " << value << " refused for the unit at " << loc << "\n";
 	}
 	if(advancing_units.empty()) {
 		check_victory(units, teams, disp);

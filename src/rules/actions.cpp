@@ -106,3 +106,13 @@ int village_owner(const map_location& loc, const std::vector<team>& teams)
 	}
 	return -1;
 }
+
+std::vector<int> sides_gold(const std::vector<team>& teams)
+{
+	std::vector<int> gold;
+	gold.reserve(teams.size());
+	for(const team& t : teams) {
+		gold.push_back(t.gold());
+	}
+	return gold;
+}

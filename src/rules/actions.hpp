@@ -12,7 +12,10 @@
 #include "units/unit.hpp"
 #include "units/unit_map.hpp"
 
+#include "base/config.hpp"
+
 #include <deque>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +60,13 @@ bool backstab_check(const map_location& attacker_loc, const map_location& defend
 int village_owner(const map_location& loc, const std::vector<team>& teams);
 
 /**
+ * Every side's gold, in side order. Undo gives back what an action cost and
+ * nothing else: an action whose handlers changed it (even handlers that allow
+ * undo) is final, or undo would keep the change and redo make it again.
+ */
+std::vector<int> sides_gold(const std::vector<team>& teams);
+
+/**
  * Captures the village at @a loc for the side with 0-based @a team_index (at
  * or beyond the number of sides: nobody). A side without a leader only takes
  * it from its enemies, leaving it neutral. Sets @a time_bonus to 1 when the
@@ -86,10 +96,12 @@ bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_loca
  */
 void recalculate_fog(const gamemap& map, unit_map& units, std::vector<team>& teams, int team_index);
 
-/** Clears shroud and fog from every unit of the side, then the fog again and the labels. True when a unit cleared a
- * hex. */
+/**
+ * Clears shroud and fog from every unit of the side, then (with @a refog) the
+ * fog again, and the labels. True when a unit cleared a hex.
+ */
 bool clear_shroud(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
-	int team_index);
+	int team_index, bool refog = true);
 
 /** One undoable action of the human side. */
 struct undo_entry
@@ -121,6 +133,11 @@ struct undo_entry
 	int time_bonus;
 	/** Whether the walk cleared shroud and fog as it went; false while the side delayed its updates. */
 	bool cleared = true;
+	/**
+	 * The scenario's variables before the action: undo puts them back, as an
+	 * [allow_undo] handler and the events' location variables left them.
+	 */
+	std::optional<config> variables_before;
 
 	bool is_recall() const { return recall_index >= 0; }
 	bool is_recruit() const { return recall_index == -2; }
@@ -134,7 +151,10 @@ typedef std::deque<undo_entry> undo_stack;
  * owe nothing. The walks that delayed their updates go first and sight what
  * they uncover, as a walk that clears does: "sighted" is raised for each such
  * walk from its last hex. With @a record, a stack holding such a walk records
- * the update first, so that a replay applies the same walks at that point.
+ * the update first, so that a replay applies the same walks at that point;
+ * then the fog is spread again and cleared from where the units stand, as it
+ * is without @a record. With @a record and no such walk (nothing recorded,
+ * nothing a replay repeats) the fog is only cleared.
  */
 void apply_shroud_changes(undo_stack& undos, display_interface* disp, const gamemap& map, unit_map& units,
 	std::vector<team>& teams, int team_index, replay* record = nullptr);

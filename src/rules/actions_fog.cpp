@@ -215,7 +215,7 @@ void recalculate_fog(const gamemap& map, unit_map& units, std::vector<team>& tea
 }
 
 bool clear_shroud(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
-	int team_index)
+	int team_index, bool refog)
 {
 	if(team_index < 0 || static_cast<std::size_t>(team_index) >= teams.size()) {
 		return false;
@@ -226,7 +226,7 @@ bool clear_shroud(display_interface* disp, const gamemap& map, unit_map& units, 
 	}
 	const bool result = clear_from_side_units(map, units, teams, team_index);
 	game_events::pump();
-	if(t.uses_fog()) {
+	if(refog && t.uses_fog()) {
 		recalculate_fog(map, units, teams, team_index);
 	}
 	if(disp != nullptr) {
@@ -317,13 +317,16 @@ void apply_shroud_changes(undo_stack& undos, display_interface* disp, const game
 			}
 		}
 	}
+	// A live update that owes nothing is recorded nowhere: fogging the map
+	// again there would cover what the walks uncovered, live only.
+	const bool refog = record == nullptr || any_delayed;
 	if(disp != nullptr) {
 		disp->refresh_unit_reports();
 		disp->refresh_status_reports();
-		clear_shroud(disp, map, units, teams, team_index);
+		clear_shroud(disp, map, units, teams, team_index, refog);
 		disp->rebuild_minimap();
 		disp->invalidate_all();
-	} else {
+	} else if(refog) {
 		recalculate_fog(map, units, teams, team_index);
 	}
 }

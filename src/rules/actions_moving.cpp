@@ -12,6 +12,7 @@
 #include "rules/unit_display_hooks.hpp"
 #include "scenario/game_events.hpp"
 #include "serialization/interpolate.hpp"
+#include "sides/game_state.hpp"
 #include "sides/team.hpp"
 #include "units/unit_abilities.hpp"
 
@@ -324,6 +325,12 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	int village_owner_before = -1;
 	int time_bonus = 0;
 	bool event_mutated = false;
+	const std::vector<int> gold_before = sides_gold(teams);
+	const game_state* const scenario = undos != nullptr ? game_events::get_state_of_game() : nullptr;
+	std::optional<config> variables_before;
+	if(scenario != nullptr) {
+		variables_before = scenario->get_variables();
+	}
 	if(map.on_board(destination) && map.is_village(destination)) {
 		village_owner_before = village_owner(destination, teams);
 		if(village_owner_before != team_index) {
@@ -348,7 +355,7 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 		raise_sighted(sighted, plan.stoned_sighted, destination);
 	}
 	game_events::raise("moveto", at_destination, none, config());
-	const bool handlers_ran = game_events::pump();
+	const bool handlers_ran = game_events::pump() || sides_gold(teams) != gold_before;
 	// The sides of the sighted units still there are seen, whether the walk is shown or not.
 	for(const map_location& loc : sighted) {
 		const auto found = units.find(loc);
@@ -373,6 +380,7 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 		undos->push_back(undo_entry(steps, moves_at_start, village_owner_before, map_location::null_location, -1,
 			moved->second, time_bonus));
 		undos->back().cleared = should_clear_shroud || !uses_maps;
+		undos->back().variables_before = std::move(variables_before);
 	}
 
 	if(disp != nullptr) {

@@ -97,17 +97,12 @@ std::string placement(const game_board& board, int side, const map_location& loc
 std::string place_copy(const game_board& board, int side, const unit& u, map_location& loc, replay* record, bool show,
 	const char* what, bool* handlers_ran)
 {
-	std::vector<int> gold_before;
-	for(const team& t : board.teams) {
-		gold_before.push_back(t.gold());
-	}
+	const std::vector<int> gold_before = sides_gold(board.teams);
 	unit placed = u;
 	const std::string res =
 		recruit_unit(board.map, side, board.units, placed, loc, show, true, false, false, handlers_ran);
-	// Undo gives back the cost alone: gold a handler gave or took, even one
-	// that allows undo, would stay and come again with redo.
-	for(std::size_t i = 0; handlers_ran != nullptr && i < board.teams.size() && i < gold_before.size(); ++i) {
-		*handlers_ran = *handlers_ran || board.teams[i].gold() != gold_before[i];
+	if(handlers_ran != nullptr && sides_gold(board.teams) != gold_before) {
+		*handlers_ran = true;
 	}
 	if(res.empty()) {
 		return res;
@@ -367,7 +362,8 @@ std::string check_attack(const game_board& board, int side, const map_location& 
 	if(d == board.units.end()) {
 		return "unfound defender for attack: " + text_of(src) + " -> " + text_of(dst) + "\n";
 	}
-	if(defender_weapon >= static_cast<int>(d->second.attacks().size())) {
+	// -1 leaves the choice to the fight; any other index names one of the defender's weapons.
+	if(defender_weapon < -1 || defender_weapon >= static_cast<int>(d->second.attacks().size())) {
 		return "illegal defender weapon type in attack\n";
 	}
 	std::string why = not_owned(a->second, side, "an attack");

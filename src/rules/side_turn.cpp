@@ -69,7 +69,8 @@ void start_side_turn(display_interface* disp, const game_board& board, int side,
 	how.first_turn = first_turn;
 	how.refresh = board.status.turn() > 1;
 	how.show_healing = show;
-	how.clear_fog = show;
+	// Skipping or not: the game's replays start every side's turn from its cleared fog, as live play does.
+	how.clear_fog = true;
 	start_side_turn(disp, board, side, how);
 }
 

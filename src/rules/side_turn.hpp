@@ -43,8 +43,8 @@ void start_side_turn(display_interface* disp, const game_board& board, int side,
 
 /**
  * The same for a scenario played from its start: the first turn's events on
- * @a first_turn, refresh from the second turn on; with @a show healing is
- * animated and the fog is cleared.
+ * @a first_turn, refresh from the second turn on, the side's shroud and fog
+ * cleared; with @a show healing is animated.
  */
 void start_side_turn(display_interface* disp, const game_board& board, int side, bool first_turn, bool show);
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,7 +106,16 @@ struct move_row
 	bool update = false;
 	/** The mover's moves at the start, when not all of its movement. */
 	int moves = -1;
+	/** A handler added to the table's. */
+	const char* handler = "";
 };
+
+/**
+ * A "moveto" handler that allows undo and gives gold: undo would keep the
+ * gold and redo give it again, so the move is final.
+ */
+const char* const gold_on_arrival = "[event]\nname=moveto\nfirst_time_only=no\n[allow_undo]\n[/allow_undo]\n"
+									"[gold]\nside=1\namount=5\n[/gold]\n[/event]\n";
 
 const map_location nowhere = map_location::null_location;
 
@@ -151,6 +162,8 @@ const move_row rows[] = {
 	{"the moves running out on a village it was passing, sighting an enemy from it",
 		{{"Fixture Blade", 1, {5, 0}}, {"Fixture Target", 2, {5, 9}}}, {5, 0}, {5, 8}, village_hex, 0, nowhere, true,
 		false, "sighted 6,10 from 6,4 after ''", false, true, 1, false, 3},
+	{"a move whose handler allows undo and gives gold", {{"Fixture Blade", 1, {3, 4}}}, {3, 4}, {3, 2}, {3, 2}, 3,
+		nowhere, false, false, "", false, true, 1, false, -1, gold_on_arrival},
 };
 
 class one_move_test : public korvane::test::command_play
@@ -180,7 +193,7 @@ protected:
 			}
 		}
 		config events;
-		read_kvl_string(events, handlers);
+		read_kvl_string(events, std::string(handlers) + row.handler);
 		lvl.append(events);
 		return lvl;
 	}
@@ -413,6 +426,202 @@ TEST_F(one_move_test, a_recruit_whose_handlers_ran_is_final_and_undo_reverses_ex
 		EXPECT_EQ(state_text(), recruited) << "undone and redone";
 		EXPECT_EQ(replayed(lvl), thrice(recruited)) << "undone and redone, replayed";
 	}
+}
+
+/** One action of a sequence: a move by the menu's goto (hexes 0-based), undo, redo or "go to leader". */
+struct step
+{
+	enum kind_t
+	{
+		move,
+		undo,
+		redo,
+		leader,
+		update
+	} kind;
+	map_location from = nowhere;
+	map_location to = nowhere;
+};
+
+struct sequence_row
+{
+	const char* name;
+	std::vector<step> steps;
+	/** After the step of this index (0-based), the undo stack holds this many moves: what the sequence is about. */
+	std::size_t checked_step;
+	std::size_t undos_then;
+};
+
+// A tall board under fog. Side 1's leader sees the top corner, its blade at
+// 3,7 the rows around it, its blade at 3,14 down to the enemy at 3,20, six
+// hexes away. The first blade's step north uncovers nothing the others do
+// not see, and neither does the second's step south: both can be undone.
+// Fogging the map again from where the units then stand would hide the
+// enemy, which the walk south would sight once more, live only.
+const map_location north_blade(3, 7);
+const map_location south_blade(3, 14);
+const map_location lookout(3, 20);
+
+const sequence_row sequences[] = {
+	{"a walk, the undo of another, a walk back",
+		{{step::move, south_blade, {3, 13}}, {step::move, north_blade, {3, 8}}, {step::undo},
+			{step::move, {3, 13}, {3, 16}}},
+		1, 2},
+	{"a walk, go to leader, a walk back",
+		{{step::move, south_blade, {3, 13}}, {step::leader}, {step::move, {3, 13}, {3, 16}}}, 0, 1},
+	{"a walk, the undo and redo of another, a walk back",
+		{{step::move, south_blade, {3, 13}}, {step::move, north_blade, {3, 8}}, {step::undo}, {step::redo},
+			{step::move, {3, 13}, {3, 16}}},
+		1, 2},
+	{"two walks, both undone, go to leader, both redone",
+		{{step::move, south_blade, {3, 13}}, {step::move, north_blade, {3, 8}}, {step::undo}, {step::undo},
+			{step::leader}, {step::redo}, {step::redo}, {step::move, {3, 13}, {3, 16}}},
+		1, 2},
+};
+
+TEST_F(one_move_test, undo_redo_and_go_to_leader_replay_to_the_same_state_under_fog)
+{
+	initial_state_ = state;
+	config lvl = command_level(8, 24,
+		{{"Fixture Blade", 1, north_blade}, {"Fixture Blade", 1, south_blade}, {"Fixture Target", 2, lookout}});
+	(*lvl.child("side"))["fog"] = "yes";
+	config events;
+	read_kvl_string(events, handlers);
+	lvl.append(events);
+	for(const sequence_row& row : sequences) {
+		SCOPED_TRACE(row.name);
+		auto& c = begin(lvl);
+		ASSERT_FALSE(c.teams()[0].fogged(lookout));
+		for(std::size_t i = 0; i < row.steps.size(); ++i) {
+			const step& s = row.steps[i];
+			switch(s.kind) {
+			case step::move:
+				ASSERT_EQ(c.units().count(s.from), 1u) << "step " << i;
+				c.menu().move_unit_to_loc(c.units().find(s.from), s.to, false, 1, c.mouse());
+				break;
+			case step::undo:
+				c.menu().undo(1);
+				break;
+			case step::redo:
+				c.menu().redo(1);
+				break;
+			case step::leader:
+				c.menu().goto_leader(1);
+				break;
+			case step::update:
+				c.menu().update_shroud_now(1);
+				break;
+			}
+			if(i == row.checked_step) {
+				EXPECT_EQ(c.undos().size(), row.undos_then) << "the walks can be undone";
+			}
+		}
+		// What the live game cleared stays cleared: the enemy was seen from the start and is sighted by no walk.
+		EXPECT_EQ(state.get_variable_const("events").str(), "");
+		const std::string live = state_text();
+		EXPECT_EQ(replayed(lvl), thrice(live));
+	}
+}
+
+TEST_F(one_move_test, random_moves_undo_redo_and_go_to_leader_under_fog_replay_to_the_same_state)
+{
+	// Side 1 under fog, its shroud updates at once or delayed, with three
+	// blades among enemies that hide or not; a sighting gives gold. Each
+	// game is a random sequence of the menu's goto, undo, redo, "go to
+	// leader" and "update shroud now": the events and the state it ends in
+	// are those of its stream replayed shown, skipping and as a peer's turn.
+	initial_state_ = state;
+	std::mt19937 rng(20261229);
+	int moves = 0;
+	int undos = 0;
+	int sightings = 0;
+	for(int game = 0; game < 60; ++game) {
+		SCOPED_TRACE("game " + std::to_string(game));
+		std::vector<placed_unit> units;
+		std::vector<map_location> taken{{0, 0}, {7, 23}};
+		std::vector<map_location> hidden;
+		for(int i = 0; i < 9; ++i) {
+			const map_location at(static_cast<int>(rng() % 8), static_cast<int>(rng() % 24));
+			if(std::find(taken.begin(), taken.end(), at) != taken.end()) {
+				continue;
+			}
+			taken.push_back(at);
+			const bool own = i < 3;
+			units.push_back({own ? "Fixture Blade" : "Fixture Target", own ? 1 : 2, at});
+			if(!own && rng() % 3 == 0) {
+				hidden.push_back(at);
+			}
+		}
+		config lvl = command_level(8, 24, units);
+		// The scenario's own events speak where some walks end: only the table's handlers run.
+		lvl.clear_children("event");
+		(*lvl.child("side"))["fog"] = "yes";
+		for(config* u : lvl.get_children("side")[1]->get_children("unit")) {
+			if(std::find(hidden.begin(), hidden.end(), map_location::from_config(*u)) == hidden.end()) {
+				continue;
+			}
+			config more;
+			read_kvl_string(more, "[status]\nhides=yes\n[/status]\n[modifications]\n[object]\n[effect]\n"
+								  "apply_to=new_ability\n[abilities]\n[hides]\nid=lurk\n[/hides]\n[/abilities]\n"
+								  "[/effect]\n[/object]\n[/modifications]\n");
+			u->append(more);
+		}
+		config events;
+		read_kvl_string(events, handlers);
+		lvl.append(events);
+		const bool delayed = rng() % 4 == 0;
+		auto& c = begin(lvl, delayed);
+		// What was done, for a failure's message.
+		std::ostringstream done;
+		done << (delayed ? "delayed updates;" : "") << " units at";
+		for(const placed_unit& u : units) {
+			done << " " << u.loc << (u.side == 1 ? "" : " (enemy)");
+		}
+		done << ":";
+		for(int n = 0; n < 10; ++n) {
+			const unsigned action = rng() % 10;
+			if(action < 5) {
+				std::vector<map_location> own;
+				for(auto it = c.units().begin(); it != c.units().end(); ++it) {
+					if(it->second.side() == 1 && it->second.movement_left() > 0) {
+						own.push_back(it->first);
+					}
+				}
+				if(own.empty()) {
+					continue;
+				}
+				const map_location from = own[rng() % own.size()];
+				const map_location to(from.x + static_cast<int>(rng() % 9) - 4,
+					from.y + static_cast<int>(rng() % 9) - 4);
+				if(!c.map().on_board(to) || c.units().count(to) != 0) {
+					continue;
+				}
+				const map_location end = c.menu().move_unit_to_loc(c.units().find(from), to, false, 1, c.mouse());
+				done << " " << from << "->" << to << "(" << end << ")";
+				++moves;
+			} else if(action < 7) {
+				undos += c.undos().empty() ? 0 : 1;
+				done << (c.undos().empty() ? " (undo)" : " undo");
+				c.menu().undo(1);
+			} else if(action < 8) {
+				done << (c.redos().empty() ? " (redo)" : " redo");
+				c.menu().redo(1);
+			} else if(action < 9) {
+				done << " leader";
+				c.menu().goto_leader(1);
+			} else {
+				done << " update";
+				c.menu().update_shroud_now(1);
+			}
+		}
+		sightings += state.get_variable_const("events").str().empty() ? 0 : 1;
+		const std::string live = state_text();
+		EXPECT_EQ(replayed(lvl), thrice(live)) << done.str();
+	}
+	// The games did what they are for.
+	EXPECT_GT(moves, 150);
+	EXPECT_GT(undos, 20);
+	EXPECT_GT(sightings, 5);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/savegame.hpp"
+#include "support/board_state.hpp"
 #include "support/crossing_game.hpp"
 #include "support/peers/network_game.hpp"
 #include "support/preferences_sandbox.hpp"
@@ -152,6 +153,49 @@ TEST(replay_end_to_end, replayed_from_the_start_skipping_and_not)
 		EXPECT_EQ(replay_stream(g.stream, skip, &after), g.state);
 		// No fresh number was drawn and nothing was recorded.
 		EXPECT_EQ(korvane::test::kvl_string(after), korvane::test::kvl_string(g.stream));
+	}
+	recorder.reset();
+}
+
+TEST(replay_end_to_end, under_fog_a_replay_skipping_and_not_ends_in_the_live_fog)
+{
+	// Both sides under fog, a sighting giving gold: every side's turn starts
+	// from its cleared fog, live and in either replay, so the walks sight
+	// the same units and the fog, gold and variables end alike.
+	checks_on on;
+	config scenario = korvane::test::crossing_scenario();
+	for(config* side : scenario.get_children("side")) {
+		(*side)["fog"] = "yes";
+	}
+	scenario.add_child("event", korvane::test::parse("name=sighted\nfirst_time_only=no\n[gold]\nside=$side_number\n"
+													 "amount=1\n[/gold]\n[set_variable]\nname=sightings\nadd=1\n"
+													 "[/set_variable]\n"));
+	const auto state_of = [](const crossing_board& b) {
+		return korvane::test::board_state_text(b.units, b.teams, *b.map, b.state.get_variables());
+	};
+	recorder.reset();
+	std::string live_state;
+	config stream;
+	{
+		korvane::test::crossing_display display;
+		crossing_board board(&display, scenario);
+		turn_driver driver(board, &display, 7);
+		driver.script = korvane::test::crossing_script;
+		driver.play(turns);
+		live_state = state_of(board);
+		stream = recorder.get_commands();
+	}
+	ASSERT_NE(live_state.find("sightings="), std::string::npos) << live_state;
+	for(const bool skip : {true, false}) {
+		SCOPED_TRACE(skip ? "skipping" : "animating");
+		recorder = replay(stream);
+		recorder.set_skip(skip);
+		korvane::test::crossing_display display;
+		crossing_board board(&display, scenario);
+		turn_driver driver(board, &display, 99);
+		driver.play(turns);
+		EXPECT_TRUE(recorder.at_end());
+		EXPECT_EQ(state_of(board), live_state);
 	}
 	recorder.reset();
 }

@@ -450,6 +450,13 @@ TEST_F(interpreter_test, broken_unit_commands)
 			"unfound defender for attack: 4,4 -> 4,5\n", as_is, unchanged},
 		{"attack defender weapon", attack_cmd(4, 4, 2, 1, "weapon=0\ndefender_weapon=9\n"), 1,
 			"illegal defender weapon type in attack\n", as_is, unchanged},
+		// -1 leaves the defender's answer to the fight; below it no index names a weapon.
+		{"attack defender weapon -2", attack_cmd(4, 4, 2, 1, "weapon=0\ndefender_weapon=-2\n"), 1,
+			"illegal defender weapon type in attack\n", as_is, unchanged},
+		{"attack defender weapon of the lowest int", attack_cmd(4, 4, 2, 1, "weapon=0\ndefender_weapon=-2147483648\n"),
+			1, "illegal defender weapon type in attack\n", as_is, unchanged},
+		{"attack weapon of the lowest int", attack_cmd(4, 4, 2, 1, "weapon=-2147483648\ndefender_weapon=0\n"), 1,
+			"illegal weapon type in attack\n", as_is, unchanged},
 		{"attack on its own hex", attack_cmd(4, 4, 4, 4, "weapon=0\ndefender_weapon=0\n"), 1,
 			"a unit cannot attack itself: 4,4\n", as_is, unchanged},
 	};
@@ -830,6 +837,26 @@ TEST_F(interpreter_test, the_attacker_advances_first)
 		play_recorded(stream(fight + cmd("[choose]\nvalue=0\n[/choose]\n") + cmd("[choose]\nvalue=0\n[/choose]\n"))));
 	EXPECT_EQ(board->at(4, 4)->type_id(), "Vell Spearhand");
 	EXPECT_EQ(board->at(5, 4)->type_id(), "Ysk Gravewright");
+}
+
+TEST_F(interpreter_test, an_advancement_choice_out_of_range_changes_nothing_and_is_told_once)
+{
+	// The attacker's choice is served, the defender's names no advancement: it stays as it is, the
+	// replay goes on to its end, and one line says so.
+	const std::string fight = attack_cmd(4, 4, 5, 4, "weapon=0\ndefender_weapon=0\n");
+	for(const char* value : {"99", "-2", "-2147483648"}) {
+		SCOPED_TRACE(value);
+		SetUp();
+		face_off(*board, 19, 44);
+		korvane::test::captured_log captured;
+		EXPECT_TRUE(play_recorded(stream(fight + cmd("[choose]\nvalue=0\n[/choose]\n")
+										 + cmd(std::string("[choose]\nvalue=") + value + "\n[/choose]\n")
+										 + cmd("[end_turn]\n[/end_turn]\n"))));
+		EXPECT_EQ(board->at(5, 4)->type_id(), "Ysk Hollow");
+		const std::string line = std::string("advancement choice ") + value + " refused for the unit at 5,4\n";
+		EXPECT_NE(captured.str().find(line), std::string::npos) << captured.str();
+		EXPECT_EQ(captured.str().find(line), captured.str().rfind(line)) << captured.str();
+	}
 }
 
 TEST_F(interpreter_test, a_fight_that_ends_the_scenario_throws_at_return)

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <random>
@@ -61,10 +62,10 @@ std::string route_cmd(const map_location& src, const map_location& dst, const st
 			   + "[/destination]\n[/move]\n");
 }
 
-std::string attack_cmd(const map_location& src, const map_location& dst, int weapon)
+std::string attack_cmd(const map_location& src, const map_location& dst, int weapon, int defender_weapon = 0)
 {
-	return cmd("[attack]\nweapon=" + std::to_string(weapon) + "\ndefender_weapon=0\n[source]\n" + at(src)
-			   + "[/source]\n[destination]\n" + at(dst) + "[/destination]\n[/attack]\n");
+	return cmd("[attack]\nweapon=" + std::to_string(weapon) + "\ndefender_weapon=" + std::to_string(defender_weapon)
+			   + "\n[source]\n" + at(src) + "[/source]\n[destination]\n" + at(dst) + "[/destination]\n[/attack]\n");
 }
 
 std::string recruit_cmd(int index, const map_location& loc)
@@ -156,6 +157,13 @@ const std::vector<hostile_turn> hostile_turns = {
 			return attack_cmd(hex(5, 5), pell, static_cast<int>(b.units.find(hex(5, 5))->second.attacks().size()));
 		},
 		"illegal weapon type in attack\n"},
+	{"attack with a defender's weapon below the list", [](crossing_board& b) { relocate(b, east_keep, hex(5, 5)); },
+		[](crossing_board&) { return attack_cmd(hex(5, 5), pell, 0, -2); }, "illegal defender weapon type in attack\n"},
+	{"attack with a defender's weapon past the list", [](crossing_board& b) { relocate(b, east_keep, hex(5, 5)); },
+		[](crossing_board& b) {
+			return attack_cmd(hex(5, 5), pell, 0, static_cast<int>(b.units.find(pell)->second.attacks().size()));
+		},
+		"illegal defender weapon type in attack\n"},
 	{"attack with the other side's unit", [](crossing_board& b) { add_unit(b, "Ysk Husk", 2, hex(5, 5)); },
 		[](crossing_board&) { return attack_cmd(pell, hex(5, 5), 0); },
 		"an attack of a unit of side 1 during the turn of side 2\n"},
@@ -291,6 +299,13 @@ TEST(commands, live_play_checks_before_it_records)
 		0u);
 	EXPECT_EQ(move_command(&display, board, 1, hex(11, 5), hex(10, 5), &recorder, false).rfind("a move of a unit", 0),
 		0u);
+	// A script's weapon indices are checked as a peer's are, before the fight.
+	relocate(b, east_keep, hex(5, 5));
+	for(const auto& [weapon, defender_weapon] : {std::pair(0, -2), std::pair(0, INT_MIN), std::pair(-2, 0)}) {
+		EXPECT_NE(
+			attack_command(&display, board, 1, pell, hex(5, 5), weapon, defender_weapon, &recorder, false).refused, "");
+	}
+	relocate(b, hex(5, 5), east_keep);
 	EXPECT_EQ(recorder.command_count(), 0u);
 	EXPECT_EQ(b.units.size(), 3u);
 	EXPECT_EQ(b.teams[0].gold(), 3);
