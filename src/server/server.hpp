@@ -6,6 +6,7 @@
 #include "base/config.hpp"
 #include "server/admin_password.hpp"
 #include "server/game.hpp"
+#include "server/lobby.hpp"
 #include "server/metrics.hpp"
 #include "server/player.hpp"
 #include "server/proxy.hpp"
@@ -179,6 +180,8 @@ private:
 	// Hosted games and the lobby's view of them (lobby.cpp, game_messages.cpp).
 	/** Sends the lobby (but @a exclude) the change of a game's entry. */
 	void update_game_in_lobby(const game& g, server_net::connection exclude = 0);
+	/** Logs that @a g's lobby entry leaves out some of what its host sent, and tells the host. */
+	void report_cut_entry(game& g);
 	/** Ends the game at @a index: its members return to the lobby. */
 	void delete_game(std::size_t index);
 	/** Ends the games whose history reached its limit. */
@@ -223,6 +226,7 @@ private:
 	std::time_t admin_refusal_logged_;
 	int admin_refusals_unlogged_;
 	std::string motd_;
+	game_creations creations_;
 	int max_messages_;
 	int messages_time_period_;
 	int connections_allowed_;
