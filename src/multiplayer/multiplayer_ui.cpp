@@ -28,8 +28,11 @@
 #include "widgets/dialog.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <tuple>
+#include <type_traits>
+#include <vector>
 
 namespace mp {
 
@@ -91,6 +94,62 @@ bool attributes_within(const config* target, const config& diff)
 		}
 	}
 	return true;
+}
+
+/** Whether the lobby leaves out @a game, an entry of the list. */
+bool entry_too_large(const config& game)
+{
+	return !attributes_within(game) || kvl_read_cost(game) > max_entry_cost;
+}
+
+/** Puts the mark of an entry left out in place of each of @a games' entries that the lobby leaves out. */
+void leave_out_large_entries(config& games)
+{
+	for(config* game : games.get_children("game")) {
+		if(entry_too_large(*game)) {
+			game->clear();
+			(*game)[left_out_key] = "yes";
+		}
+	}
+}
+
+/**
+ * @a list (a whole list, or a [gamelist_diff] when @a diff) with every game entry it holds or inserts that the lobby
+ * leaves out emptied; null when there is none.
+ */
+std::unique_ptr<config> without_large_entries(const config& list, bool diff)
+{
+	std::unique_ptr<config> copy;
+	// The elements whose [game] children are the list's entries.
+	const auto games_of = [diff](auto& doc) {
+		std::vector<std::remove_reference_t<decltype(doc)>*> out;
+		if(!diff) {
+			if(auto* games = doc.child("gamelist")) {
+				out.push_back(games);
+			}
+			return out;
+		}
+		for(auto* rec : doc.get_children("change_child")) {
+			if(auto* games = rec->child("gamelist")) {
+				for(auto* ins : games->get_children("insert_child")) {
+					out.push_back(ins);
+				}
+			}
+		}
+		return out;
+	};
+	for(const config* games : games_of(list)) {
+		for(const config* game : games->get_children("game")) {
+			if(entry_too_large(*game)) {
+				copy = std::make_unique<config>(list);
+				for(config* g : games_of(*copy)) {
+					leave_out_large_entries(*g);
+				}
+				return copy;
+			}
+		}
+	}
+	return copy;
 }
 
 /** The games of a list, or those a diff of the list inserts. */
@@ -431,19 +490,23 @@ void ui::process_network()
 {
 	// Documents from this size on (text and read cost) give their memory back once handled.
 	constexpr std::size_t large_document = std::size_t(1) << 20;
+	// Every document waiting is taken, so that the lobby keeps up with what the server sends; a screen that is done
+	// leaves the rest to the next one.
 	try {
-		bool large = false;
-		{
-			config data;
-			const network::connection sock = network::receive_data(data);
-			if(sock != 0) {
-				large = text_bytes(data) + kvl_read_cost(data) >= large_document;
-				process_network_data(data, sock);
+		for(network::connection sock = 1; sock != 0 && get_result() == CONTINUE;) {
+			bool large = false;
+			{
+				config data;
+				sock = network::receive_data(data);
+				if(sock != 0) {
+					large = text_bytes(data) + kvl_read_cost(data) >= large_document;
+					process_network_data(data, sock);
+				}
 			}
-		}
-		// What a large document took, and what handling it took, goes back to the system once it is gone.
-		if(large) {
-			node_pool_give_back();
+			// What a large document took, and what handling it took, goes back to the system once it is gone.
+			if(large) {
+				node_pool_give_back();
+			}
 		}
 	} catch(network::error& e) {
 		process_network_error(e);
@@ -476,22 +539,35 @@ void ui::process_network_data(const config& data, const network::connection)
 	} else if(const config* whisper = data.child("whisper")) {
 		process_message(*whisper, true);
 	} else if(data.child("gamelist")) {
-		const std::string beyond = beyond_list_bounds(data, nullptr);
+		const std::unique_ptr<config> cut = without_large_entries(data, false);
+		if(cut != nullptr) {
+			ERR_LOG(lg::log_domain_network)
+				<< "Left out a game of the server's list: it is larger than the lobby takes.\n";
+		}
+		const config& list = cut != nullptr ? *cut : data;
+		const std::string beyond = beyond_list_bounds(list, nullptr);
 		if(!beyond.empty()) {
 			ERR_LOG(lg::log_domain_network) << "Refused the server's game list: " << beyond << ".\n";
 			return;
 		}
 		const cursor::setter busy(cursor::WAIT);
 		gamelist_received_ = true;
-		gamelist_ = data;
+		gamelist_ = list;
 		gamelist_received(gamelist_);
 		gamelist_updated(false);
 		gamelist_update_pending_ = false;
 		last_gamelist_update_ = events::get_ticks();
-	} else if(const config* diff = data.child("gamelist_diff")) {
+	} else if(const config* whole_diff = data.child("gamelist_diff")) {
 		if(!gamelist_received_) {
 			return;
 		}
+		const std::unique_ptr<config> cut = without_large_entries(*whole_diff, true);
+		if(cut != nullptr) {
+			ERR_LOG(lg::log_domain_network)
+				<< "Left out a game of a diff of the game list: it is larger than the lobby "
+				   "takes.\n";
+		}
+		const config* diff = cut != nullptr ? cut.get() : whole_diff;
 		const std::string beyond = beyond_list_bounds(gamelist_, diff);
 		if(!beyond.empty()) {
 			ERR_LOG(lg::log_domain_network)

@@ -38,6 +38,13 @@ constexpr std::size_t max_listed_games = 4096;
 constexpr std::size_t max_listed_attributes = 256;
 constexpr std::size_t max_listed_bytes = network::max_server_message_text;
 constexpr std::size_t max_listed_cost = network::max_server_message_text * worker_pool::received_text_cost_per_byte;
+/**
+ * A game entry past a sixteenth of the list's read cost, or with an element of more attributes than a listed game
+ * may have, is left out: the lobby keeps a [game] of only left_out_key in its place, so that the server's later
+ * diffs still find every other entry where they address it, and shows the rest.
+ */
+constexpr std::size_t max_entry_cost = max_listed_cost / 16;
+constexpr const char* left_out_key = "left_out";
 
 /** Throws network::error: "Connection timed out" for connection 0, the [error]'s message for a refusal. */
 void check_response(network::connection res, const config& data);

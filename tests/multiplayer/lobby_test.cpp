@@ -918,8 +918,6 @@ TEST_F(lobby_screen, the_lobby_keeps_a_bounded_copy_of_the_game_list)
 		inserted["b" + std::to_string(a)] = "x";
 	}
 	const bounded cases[] = {
-		{"a game of 257 attributes", added_game(-1, mp::max_listed_attributes + 1, 1),
-			"an element of more than 256 attributes", kept},
 		{"200 more attributes for a game of 100", more_attributes, "an element of more than 256 attributes", kept},
 		{"a game of 256 attributes", added_game(-2, mp::max_listed_attributes, 1), "", kept + 1},
 	};
@@ -948,6 +946,73 @@ TEST_F(lobby_screen, the_lobby_keeps_a_bounded_copy_of_the_game_list)
 	lobby->process_network_data(many, 1);
 	EXPECT_EQ(whole.str(), "error network: Refused the server's game list: 4097 games, more than 4096.\n");
 	EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), kept + 1);
+
+	// Games whose elements cost more than the list may, in a text far within its bytes: refused by their cost.
+	lobby->process_network_data(kvl("[gamelist]\n[/gamelist]\n"), 1);
+	config costly = added_game(-3, 1, 0);
+	config& costly_games =
+		*costly.child("gamelist_diff")->child("change_child")->child("gamelist")->child("insert_child");
+	const std::size_t elements_per_game = mp::max_entry_cost / kvl_read_limits::element_cost - 8;
+	const std::size_t costly_count = mp::max_listed_cost / (elements_per_game * kvl_read_limits::element_cost) + 1;
+	for(std::size_t i = 0; i < costly_count; ++i) {
+		config& g = i == 0 ? *costly_games.child("game") : costly_games.add_child("game");
+		for(std::size_t e = 0; e < elements_per_game; ++e) {
+			g.add_child("c");
+		}
+	}
+	const korvane::test::captured_log by_cost;
+	lobby->process_network_data(costly, 1);
+	EXPECT_NE(
+		by_cost.str().find("Refused a diff of the game list: the list would hold elements and attributes costing"),
+		std::string::npos)
+		<< by_cost.str();
+	EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), 0u);
+}
+
+TEST_F(lobby_screen, a_game_too_large_to_take_is_left_out_and_the_rest_kept)
+{
+	const std::string honest = "[game]\nid=1\nmp_era=default\nmp_scenario=duel\nslots=1/2\n[/game]\n";
+	std::string extra;
+	for(int a = 0; a < 300; ++a) {
+		extra += "a" + std::to_string(a) + "=x\n";
+	}
+	std::string costly = "[game]\nid=3\n";
+	for(std::size_t e = 0; e <= mp::max_entry_cost / kvl_read_limits::element_cost; ++e) {
+		costly += "[c]\n[/c]\n";
+	}
+	costly += "[/game]\n";
+	struct large_case
+	{
+		const char* what;
+		std::string entry;
+	} cases[] = {{"300 attributes", "[game]\nid=2\n" + extra + "[/game]\n"}, {"elements too costly", costly}};
+	for(const large_case& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto lobby = make_lobby();
+		const korvane::test::captured_log log;
+		lobby->process_network_data(kvl("[gamelist]\n" + honest + c.entry + honest + "[/gamelist]\n"), 1);
+		EXPECT_NE(log.str().find("Left out a game of the server's list"), std::string::npos) << log.str();
+		EXPECT_EQ(lobby->browser().rows().size(), 2u);
+		ASSERT_EQ(gamelist.child("gamelist")->get_children("game").size(), 3u);
+		// The server's next diffs address the entries after it where they are: a change of it, then a new game.
+		lobby->process_network_data(kvl("[gamelist_diff]\n[change_child]\nindex=0\n[gamelist]\n[delete_child]\n"
+										"index=1\n[game]\n[/game]\n[/delete_child]\n[insert_child]\nindex=2\n"
+										+ c.entry
+										+ "[/insert_child]\n[/gamelist]\n[/change_child]\n[/gamelist_diff]\n"),
+			1);
+		lobby->process_network_data(kvl("[gamelist_diff]\n[change_child]\nindex=0\n[gamelist]\n[insert_child]\n"
+										"index=3\n[game]\nid=4\nmp_era=default\n[/game]\n[/insert_child]\n"
+										"[/gamelist]\n[/change_child]\n[/gamelist_diff]\n"),
+			1);
+		const config::child_list& games = gamelist.child("gamelist")->get_children("game");
+		ASSERT_EQ(games.size(), 4u);
+		EXPECT_EQ((*games[1])["left_out"], "yes");
+		EXPECT_EQ((*games[2])["id"], "1");
+		EXPECT_EQ((*games[3])["id"], "4");
+		clock.now += 2100;
+		lobby->process_network();
+		EXPECT_EQ(lobby->browser().rows().size(), 3u);
+	}
 }
 
 TEST_F(lobby_screen, a_preview_is_built_once_per_new_map_text)
