@@ -490,14 +490,23 @@ void ui::process_network()
 {
 	// Documents from this size on (text and read cost) give their memory back once handled.
 	constexpr std::size_t large_document = std::size_t(1) << 20;
-	// Every document waiting is taken, so that the lobby keeps up with what the server sends; a screen that is done
-	// leaves the rest to the next one.
+	// Every document waiting is taken, so that the lobby keeps up with what the server sends: while they come, those
+	// that come within a few milliseconds too (the transport reads a socket's next one only after the last is taken).
+	// A screen that is done leaves the rest to the next one.
+	constexpr std::uint32_t reading_wait_ms = 10;
+	const std::uint32_t started = lg::get_ticks();
 	try {
+		bool taken = false;
 		for(network::connection sock = 1; sock != 0 && get_result() == CONTINUE;) {
 			bool large = false;
 			{
 				config data;
 				sock = network::receive_data(data);
+				const std::uint32_t spent = lg::since(started);
+				if(sock == 0 && taken && spent < reading_wait_ms) {
+					sock = network::receive_data_timeout(data, 0, reading_wait_ms - spent);
+				}
+				taken = taken || sock != 0;
 				if(sock != 0) {
 					large = text_bytes(data) + kvl_read_cost(data) >= large_document;
 					process_network_data(data, sock);

@@ -23,6 +23,7 @@
 #include "serialization/binary_kvl.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/string_utils.hpp"
+#include "server/hostile_peer.hpp"
 #include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/team.hpp"
@@ -1404,6 +1405,80 @@ TEST_F(lobby_screen, a_real_server_lists_its_games_and_answers_a_join)
 		level = doc.get_children("side").size() == 2;
 	}
 	EXPECT_TRUE(level);
+}
+
+// Through korvaned: a login that creates and ends games as fast as it can is told to wait, and the lobby beside it
+// shows another user's chat line within a second.
+TEST_F(lobby_screen, logins_churning_games_are_held_back_and_the_lobby_keeps_up)
+{
+	preferences::set("chat_timestamp", "no");
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", "connections_allowed=\"10\"\n"), dir.path());
+	const korvane::test::client_network net;
+	// The others on plain sockets: the lobby takes every document that comes over the game's transport.
+	korvane::test::hostile_peer alice(server.port()), dave(server.port());
+	ASSERT_TRUE(alice.log_in("alice"));
+	alice.send_kvl("[create_game]\nname=\"First\"\n[/create_game]\n");
+	alice.send_kvl("id=\"duel\"\nmp_era=\"default\"\n[side]\ncontroller=\"human\"\nside=\"1\"\n[/side]\n"
+				   "[side]\ncontroller=\"network\"\nside=\"2\"\n[/side]\n");
+	ASSERT_TRUE(dave.log_in("dave"));
+	std::vector<std::unique_ptr<korvane::test::hostile_peer>> churners;
+	for(int i = 0; i < 4; ++i) {
+		churners.push_back(std::make_unique<korvane::test::hostile_peer>(server.port()));
+		ASSERT_TRUE(churners.back()->log_in("churner" + std::to_string(i)));
+	}
+	korvane::test::test_client carol(server.port());
+	ASSERT_TRUE(carol.log_in("carol"));
+	preferences::set("login", "carol");
+	lobby_connection = carol.connection();
+	const sides::send_data_scope to_server(&send_as_lobby_player);
+	auto lobby = make_lobby();
+	// A frame of the lobby's loop.
+	const auto frame = [&] {
+		lobby->process_network();
+		SDL_Delay(20);
+	};
+	for(int pass = 0; pass < 300 && lobby->browser().rows().empty(); ++pass) {
+		frame();
+	}
+	ASSERT_EQ(lobby->browser().rows().size(), 1u);
+
+	// Each creates and ends games as fast as it can. What the server lets through (about 120 documents) waits for the
+	// lobby, which then reads that backlog before the chat line.
+	for(int i = 0; i < 25; ++i) {
+		for(auto& c : churners) {
+			c->send_kvl("[create_game]\nname=\"churn\"\n[/create_game]\n");
+			c->send_kvl("id=\"duel\"\n[side]\ncontroller=\"human\"\nside=\"1\"\n[/side]\n");
+			c->send_kvl("[leave_game]\n[/leave_game]\n");
+		}
+	}
+	// One address creates 30 games a minute, alice's among them.
+	const int created = 30 - 1;
+	ASSERT_TRUE(server.wait_for_log("creates games too fast", 4 * 25 - created, 30000));
+	ASSERT_TRUE(server.wait_for_log("aborted game:", created, 30000));
+	// Dave reads what comes, as a user in the lobby does.
+	while(!dave.read_kvl(100).empty()) {
+	}
+	dave.send_kvl("[message]\nmessage=\"still there?\"\n[/message]\n");
+	// Within a second of the loop's frames (a busy machine stretches each frame, not their count).
+	const auto shown = [&] { return !chat.messages().empty() && chat.messages().back().text == "still there?"; };
+	int frames = 0;
+	for(; frames < 500 && !shown(); ++frames) {
+		frame();
+	}
+	ASSERT_TRUE(shown());
+	EXPECT_LE(frames, 1000 / 20) << "frames to the chat line";
+
+	// The server told each that it held it back.
+	for(auto& c : churners) {
+		EXPECT_TRUE(c->wait_for_kvl("You have created too many games in a short time", 5000));
+	}
+	// Every game but the honest one has ended, in the lobby too once it rebuilds its rows.
+	for(int pass = 0; pass < 150; ++pass) {
+		frame();
+	}
+	EXPECT_EQ(lobby->browser().rows().size(), 1u);
+	EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), 1u);
 }
 
 // A server's large documents over a connection: each handled, then its memory given back. The server runs in a
