@@ -146,6 +146,8 @@ private:
 	void close_connection(server_net::connection conn);
 	/** Pairs the proxied clients whose upstream connection is made; tells those whose upstream cannot be reached. */
 	void finish_proxy_connects();
+	/** Refuses a client that was to be connected by proxy, which is then no longer waiting to log in. */
+	void refuse_proxied(server_net::connection conn, const char* text);
 	void refuse_connection(server_net::connection conn, const char* text);
 	void close_refused(bool all);
 	void drop_stale_logins(std::time_t now);
