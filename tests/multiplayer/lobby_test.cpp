@@ -1479,6 +1479,18 @@ TEST_F(lobby_screen, logins_churning_games_are_held_back_and_the_lobby_keeps_up)
 	}
 	EXPECT_EQ(lobby->browser().rows().size(), 1u);
 	EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), 1u);
+
+	// A lobby the server lets go of says so, within frames: the game shows the error.
+	server.signal(SIGTERM);
+	bool told = false;
+	for(int pass = 0; pass < 250 && !told; ++pass) {
+		try {
+			frame();
+		} catch(const network::error&) {
+			told = true;
+		}
+	}
+	EXPECT_TRUE(told);
 }
 
 // A server's large documents over a connection: each handled, then its memory given back. The server runs in a
