@@ -173,25 +173,39 @@ std::size_t listed_games(const config& list, bool diff)
 }
 
 /**
- * What keeps a server's game list from being taken as the lobby's copy, or applied to it as a diff (@a diff): the
- * bound it would pass, empty when it is within them. The measures of a diff count what it adds and nothing it takes
- * away.
+ * What the screen may add to a game it keeps, besides what the server sent: the lobby's digest and length of its map
+ * in place of the map's text.
  */
-std::string beyond_list_bounds(const config& list, const config* diff)
+constexpr std::size_t kept_game_growth_bytes = 96;
+constexpr std::size_t kept_game_growth_cost = 2 * kvl_read_limits::attribute_cost;
+
+/** The size of a list, or of what a diff of it adds (@a games inserted), with room for what the screen adds. */
+list_size size_of(const config& doc, std::size_t games)
 {
-	const config& added = diff == nullptr ? list : *diff;
-	const std::size_t games = listed_games(added, diff != nullptr) + (diff == nullptr ? 0 : listed_games(list, false));
+	return list_size{text_bytes(doc) + games * kept_game_growth_bytes,
+		kvl_read_cost(doc) + games * kept_game_growth_cost};
+}
+
+/**
+ * What keeps a server's game list from being taken as the lobby's copy, or applied to it as a diff (@a diff): the
+ * bound it would pass, empty when it is within them. @a added is the size of the list, or of what the diff adds, and
+ * @a kept that of the list kept, for a diff.
+ */
+std::string beyond_list_bounds(const config& list, const config* diff, const list_size& kept, const list_size& added)
+{
+	const config& adding = diff == nullptr ? list : *diff;
+	const std::size_t games = listed_games(adding, diff != nullptr) + (diff == nullptr ? 0 : listed_games(list, false));
 	if(games > max_listed_games) {
 		return std::to_string(games) + " games, more than " + std::to_string(max_listed_games);
 	}
 	if(diff == nullptr ? !attributes_within(list) : !attributes_within(&list, *diff)) {
 		return "an element of more than " + std::to_string(max_listed_attributes) + " attributes";
 	}
-	const std::size_t bytes = text_bytes(added) + (diff == nullptr ? 0 : text_bytes(list));
+	const std::size_t bytes = added.bytes + (diff == nullptr ? 0 : kept.bytes);
 	if(bytes > max_listed_bytes) {
 		return std::to_string(bytes) + " bytes of text, more than " + std::to_string(max_listed_bytes);
 	}
-	const std::size_t cost = kvl_read_cost(added) + (diff == nullptr ? 0 : kvl_read_cost(list));
+	const std::size_t cost = added.cost + (diff == nullptr ? 0 : kept.cost);
 	if(cost > max_listed_cost) {
 		return "elements and attributes costing " + std::to_string(cost) + ", more than "
 			   + std::to_string(max_listed_cost);
@@ -554,11 +568,15 @@ void ui::process_network_data(const config& data, const network::connection)
 				<< "Left out a game of the server's list: it is larger than the lobby takes.\n";
 		}
 		const config& list = cut != nullptr ? *cut : data;
-		const std::string beyond = beyond_list_bounds(list, nullptr);
+		const list_size size = size_of(list, listed_games(list, false));
+		const std::string beyond = beyond_list_bounds(list, nullptr, list_size(), size);
 		if(!beyond.empty()) {
 			ERR_LOG(lg::log_domain_network) << "Refused the server's game list: " << beyond << ".\n";
 			return;
 		}
+		kept_size_ = size;
+		kept_size_known_ = true;
+		kept_size_exact_ = false;
 		const cursor::setter busy(cursor::WAIT);
 		gamelist_received_ = true;
 		gamelist_ = list;
@@ -577,12 +595,27 @@ void ui::process_network_data(const config& data, const network::connection)
 				   "takes.\n";
 		}
 		const config* diff = cut != nullptr ? cut.get() : whole_diff;
-		const std::string beyond = beyond_list_bounds(gamelist_, diff);
+		// The size kept is a running total of what the diffs added, which counts nothing they took away: it is
+		// measured again only when it would refuse a diff, and once when a screen takes its first diff.
+		const list_size added = size_of(*diff, listed_games(*diff, true));
+		if(!kept_size_known_) {
+			kept_size_ = size_of(gamelist_, 0);
+			kept_size_known_ = kept_size_exact_ = true;
+		}
+		std::string beyond = beyond_list_bounds(gamelist_, diff, kept_size_, added);
+		if(!beyond.empty() && !kept_size_exact_) {
+			kept_size_ = size_of(gamelist_, 0);
+			kept_size_exact_ = true;
+			beyond = beyond_list_bounds(gamelist_, diff, kept_size_, added);
+		}
 		if(!beyond.empty()) {
 			ERR_LOG(lg::log_domain_network)
 				<< "Refused a diff of the game list: the list would hold " << beyond << ".\n";
 			return;
 		}
+		kept_size_.bytes += added.bytes;
+		kept_size_.cost += added.cost;
+		kept_size_exact_ = false;
 		try {
 			gamelist_.apply_diff(*diff);
 			gamelist_received(gamelist_);

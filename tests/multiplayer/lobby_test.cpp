@@ -970,6 +970,33 @@ TEST_F(lobby_screen, the_lobby_keeps_a_bounded_copy_of_the_game_list)
 	EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), 0u);
 }
 
+TEST_F(lobby_screen, games_added_and_taken_away_for_long_never_fill_the_kept_list)
+{
+	auto lobby = make_lobby();
+	lobby->process_network_data(kvl("[gamelist]\n[/gamelist]\n"), 1);
+	const std::string big(1u << 20, 'v');
+	const korvane::test::captured_log log;
+	// Forty times the list's bound in all, never more than one game at a time.
+	for(int i = 0; i < 40 * 16; ++i) {
+		config add;
+		config& games = add.add_child("gamelist_diff").add_child("change_child");
+		games["index"] = "0";
+		config& ins = games.add_child("gamelist").add_child("insert_child");
+		ins["index"] = "0";
+		config& g = ins.add_child("game");
+		g["id"] = std::to_string(i);
+		g["description"] = big;
+		lobby->process_network_data(add, 1);
+		lobby->process_network_data(
+			kvl("[gamelist_diff]\n[change_child]\nindex=0\n[gamelist]\n[delete_child]\nindex=0\n"
+				"[game]\n[/game]\n[/delete_child]\n[/gamelist]\n[/change_child]\n"
+				"[/gamelist_diff]\n"),
+			1);
+	}
+	EXPECT_EQ(log.str(), "");
+	EXPECT_TRUE(gamelist.child("gamelist")->get_children("game").empty());
+}
+
 TEST_F(lobby_screen, a_game_too_large_to_take_is_left_out_and_the_rest_kept)
 {
 	const std::string honest = "[game]\nid=1\nmp_era=default\nmp_scenario=duel\nslots=1/2\n[/game]\n";
