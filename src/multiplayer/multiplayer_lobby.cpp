@@ -151,6 +151,9 @@ void gamebrowser::set_game_items(const config& gamelist, const config& game_conf
 
 	for(const config* game_ptr : gamelist.get_children("game")) {
 		const config& game = *game_ptr;
+		if(!game[mp::left_out_key].empty()) {
+			continue;
+		}
 		rows_.emplace_back();
 		game_row& row = rows_.back();
 		row.password_required = yes(game, "password");

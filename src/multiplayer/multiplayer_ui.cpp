@@ -28,8 +28,11 @@
 #include "widgets/dialog.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <tuple>
+#include <type_traits>
+#include <vector>
 
 namespace mp {
 
@@ -93,6 +96,62 @@ bool attributes_within(const config* target, const config& diff)
 	return true;
 }
 
+/** Whether the lobby leaves out @a game, an entry of the list. */
+bool entry_too_large(const config& game)
+{
+	return !attributes_within(game) || kvl_read_cost(game) > max_entry_cost;
+}
+
+/** Puts the mark of an entry left out in place of each of @a games' entries that the lobby leaves out. */
+void leave_out_large_entries(config& games)
+{
+	for(config* game : games.get_children("game")) {
+		if(entry_too_large(*game)) {
+			game->clear();
+			(*game)[left_out_key] = "yes";
+		}
+	}
+}
+
+/**
+ * @a list (a whole list, or a [gamelist_diff] when @a diff) with every game entry it holds or inserts that the lobby
+ * leaves out emptied; null when there is none.
+ */
+std::unique_ptr<config> without_large_entries(const config& list, bool diff)
+{
+	std::unique_ptr<config> copy;
+	// The elements whose [game] children are the list's entries.
+	const auto games_of = [diff](auto& doc) {
+		std::vector<std::remove_reference_t<decltype(doc)>*> out;
+		if(!diff) {
+			if(auto* games = doc.child("gamelist")) {
+				out.push_back(games);
+			}
+			return out;
+		}
+		for(auto* rec : doc.get_children("change_child")) {
+			if(auto* games = rec->child("gamelist")) {
+				for(auto* ins : games->get_children("insert_child")) {
+					out.push_back(ins);
+				}
+			}
+		}
+		return out;
+	};
+	for(const config* games : games_of(list)) {
+		for(const config* game : games->get_children("game")) {
+			if(entry_too_large(*game)) {
+				copy = std::make_unique<config>(list);
+				for(config* g : games_of(*copy)) {
+					leave_out_large_entries(*g);
+				}
+				return copy;
+			}
+		}
+	}
+	return copy;
+}
+
 /** The games of a list, or those a diff of the list inserts. */
 std::size_t listed_games(const config& list, bool diff)
 {
@@ -114,25 +173,39 @@ std::size_t listed_games(const config& list, bool diff)
 }
 
 /**
- * What keeps a server's game list from being taken as the lobby's copy, or applied to it as a diff (@a diff): the
- * bound it would pass, empty when it is within them. The measures of a diff count what it adds and nothing it takes
- * away.
+ * What the screen may add to a game it keeps, besides what the server sent: the lobby's digest and length of its map
+ * in place of the map's text.
  */
-std::string beyond_list_bounds(const config& list, const config* diff)
+constexpr std::size_t kept_game_growth_bytes = 96;
+constexpr std::size_t kept_game_growth_cost = 2 * kvl_read_limits::attribute_cost;
+
+/** The size of a list, or of what a diff of it adds (@a games inserted), with room for what the screen adds. */
+list_size size_of(const config& doc, std::size_t games)
 {
-	const config& added = diff == nullptr ? list : *diff;
-	const std::size_t games = listed_games(added, diff != nullptr) + (diff == nullptr ? 0 : listed_games(list, false));
+	return list_size{text_bytes(doc) + games * kept_game_growth_bytes,
+		kvl_read_cost(doc) + games * kept_game_growth_cost};
+}
+
+/**
+ * What keeps a server's game list from being taken as the lobby's copy, or applied to it as a diff (@a diff): the
+ * bound it would pass, empty when it is within them. @a added is the size of the list, or of what the diff adds, and
+ * @a kept that of the list kept, for a diff.
+ */
+std::string beyond_list_bounds(const config& list, const config* diff, const list_size& kept, const list_size& added)
+{
+	const config& adding = diff == nullptr ? list : *diff;
+	const std::size_t games = listed_games(adding, diff != nullptr) + (diff == nullptr ? 0 : listed_games(list, false));
 	if(games > max_listed_games) {
 		return std::to_string(games) + " games, more than " + std::to_string(max_listed_games);
 	}
 	if(diff == nullptr ? !attributes_within(list) : !attributes_within(&list, *diff)) {
 		return "an element of more than " + std::to_string(max_listed_attributes) + " attributes";
 	}
-	const std::size_t bytes = text_bytes(added) + (diff == nullptr ? 0 : text_bytes(list));
+	const std::size_t bytes = added.bytes + (diff == nullptr ? 0 : kept.bytes);
 	if(bytes > max_listed_bytes) {
 		return std::to_string(bytes) + " bytes of text, more than " + std::to_string(max_listed_bytes);
 	}
-	const std::size_t cost = kvl_read_cost(added) + (diff == nullptr ? 0 : kvl_read_cost(list));
+	const std::size_t cost = added.cost + (diff == nullptr ? 0 : kept.cost);
 	if(cost > max_listed_cost) {
 		return "elements and attributes costing " + std::to_string(cost) + ", more than "
 			   + std::to_string(max_listed_cost);
@@ -431,19 +504,32 @@ void ui::process_network()
 {
 	// Documents from this size on (text and read cost) give their memory back once handled.
 	constexpr std::size_t large_document = std::size_t(1) << 20;
+	// Every document waiting is taken, so that the lobby keeps up with what the server sends: while they come, those
+	// that come within a few milliseconds too (the transport reads a socket's next one only after the last is taken).
+	// A screen that is done leaves the rest to the next one.
+	constexpr std::uint32_t reading_wait_ms = 10;
+	const std::uint32_t started = lg::get_ticks();
 	try {
-		bool large = false;
-		{
-			config data;
-			const network::connection sock = network::receive_data(data);
-			if(sock != 0) {
-				large = text_bytes(data) + kvl_read_cost(data) >= large_document;
-				process_network_data(data, sock);
+		bool taken = false;
+		for(network::connection sock = 1; sock != 0 && get_result() == CONTINUE;) {
+			bool large = false;
+			{
+				config data;
+				sock = network::receive_data(data);
+				const std::uint32_t spent = lg::since(started);
+				if(sock == 0 && taken && spent < reading_wait_ms) {
+					sock = network::receive_data_timeout(data, 0, reading_wait_ms - spent);
+				}
+				taken = taken || sock != 0;
+				if(sock != 0) {
+					large = text_bytes(data) + kvl_read_cost(data) >= large_document;
+					process_network_data(data, sock);
+				}
 			}
-		}
-		// What a large document took, and what handling it took, goes back to the system once it is gone.
-		if(large) {
-			node_pool_give_back();
+			// What a large document took, and what handling it took, goes back to the system once it is gone.
+			if(large) {
+				node_pool_give_back();
+			}
 		}
 	} catch(network::error& e) {
 		process_network_error(e);
@@ -476,28 +562,60 @@ void ui::process_network_data(const config& data, const network::connection)
 	} else if(const config* whisper = data.child("whisper")) {
 		process_message(*whisper, true);
 	} else if(data.child("gamelist")) {
-		const std::string beyond = beyond_list_bounds(data, nullptr);
+		const std::unique_ptr<config> cut = without_large_entries(data, false);
+		if(cut != nullptr) {
+			ERR_LOG(lg::log_domain_network)
+				<< "Left out a game of the server's list: it is larger than the lobby takes.\n";
+		}
+		const config& list = cut != nullptr ? *cut : data;
+		const list_size size = size_of(list, listed_games(list, false));
+		const std::string beyond = beyond_list_bounds(list, nullptr, list_size(), size);
 		if(!beyond.empty()) {
 			ERR_LOG(lg::log_domain_network) << "Refused the server's game list: " << beyond << ".\n";
 			return;
 		}
+		kept_size_ = size;
+		kept_size_known_ = true;
+		kept_size_exact_ = false;
 		const cursor::setter busy(cursor::WAIT);
 		gamelist_received_ = true;
-		gamelist_ = data;
+		gamelist_ = list;
 		gamelist_received(gamelist_);
 		gamelist_updated(false);
 		gamelist_update_pending_ = false;
 		last_gamelist_update_ = events::get_ticks();
-	} else if(const config* diff = data.child("gamelist_diff")) {
+	} else if(const config* whole_diff = data.child("gamelist_diff")) {
 		if(!gamelist_received_) {
 			return;
 		}
-		const std::string beyond = beyond_list_bounds(gamelist_, diff);
+		const std::unique_ptr<config> cut = without_large_entries(*whole_diff, true);
+		if(cut != nullptr) {
+			ERR_LOG(lg::log_domain_network)
+				<< "Left out a game of a diff of the game list: it is larger than the lobby "
+				   "takes.\n";
+		}
+		const config* diff = cut != nullptr ? cut.get() : whole_diff;
+		// The size kept is a running total of what the diffs added, which counts nothing they took away: it is
+		// measured again only when it would refuse a diff, and once when a screen takes its first diff.
+		const list_size added = size_of(*diff, listed_games(*diff, true));
+		if(!kept_size_known_) {
+			kept_size_ = size_of(gamelist_, 0);
+			kept_size_known_ = kept_size_exact_ = true;
+		}
+		std::string beyond = beyond_list_bounds(gamelist_, diff, kept_size_, added);
+		if(!beyond.empty() && !kept_size_exact_) {
+			kept_size_ = size_of(gamelist_, 0);
+			kept_size_exact_ = true;
+			beyond = beyond_list_bounds(gamelist_, diff, kept_size_, added);
+		}
 		if(!beyond.empty()) {
 			ERR_LOG(lg::log_domain_network)
 				<< "Refused a diff of the game list: the list would hold " << beyond << ".\n";
 			return;
 		}
+		kept_size_.bytes += added.bytes;
+		kept_size_.cost += added.cost;
+		kept_size_exact_ = false;
 		try {
 			gamelist_.apply_diff(*diff);
 			gamelist_received(gamelist_);

@@ -38,6 +38,20 @@ constexpr std::size_t max_listed_games = 4096;
 constexpr std::size_t max_listed_attributes = 256;
 constexpr std::size_t max_listed_bytes = network::max_server_message_text;
 constexpr std::size_t max_listed_cost = network::max_server_message_text * worker_pool::received_text_cost_per_byte;
+/**
+ * A game entry past a sixteenth of the list's read cost, or with an element of more attributes than a listed game
+ * may have, is left out: the lobby keeps a [game] of only left_out_key in its place, so that the server's later
+ * diffs still find every other entry where they address it, and shows the rest.
+ */
+constexpr std::size_t max_entry_cost = max_listed_cost / 16;
+constexpr const char* left_out_key = "left_out";
+
+/** The text of a game list (keys, values and tags) and what its elements and attributes cost to read. */
+struct list_size
+{
+	std::size_t bytes = 0;
+	std::size_t cost = 0;
+};
 
 /** Throws network::error: "Connection timed out" for connection 0, the [error]'s message for a refusal. */
 void check_response(network::connection res, const config& data);
@@ -196,6 +210,10 @@ private:
 	display& disp_;
 	bool chat_box_filled_ = false;
 	bool gamelist_received_ = false;
+	/** At least the size of the game list kept, once known; exactly it when measured since the last diff taken. */
+	list_size kept_size_;
+	bool kept_size_known_ = false;
+	bool kept_size_exact_ = false;
 	hotkey::basic_handler hotkeys_;
 	preferences::display_manager display_binding_;
 	const config& game_config_;

@@ -18,6 +18,7 @@
 #include <SDL_timer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cctype>
 #include <deque>
@@ -483,6 +484,9 @@ public:
 	connect_operation(const std::string& host, int port, bool listening)
 		: host_(host), port_(port), listening_(listening)
 	{
+		if(!listening_) {
+			++connects_alive;
+		}
 	}
 	// A socket never published is closed with the operation, on whichever thread ends it.
 	~connect_operation() override
@@ -490,7 +494,13 @@ public:
 		if(sock_ != nullptr) {
 			SDLNet_TCP_Close(sock_);
 		}
+		if(!listening_) {
+			--connects_alive;
+		}
 	}
+
+	/** Operations that connect, alive on any thread. */
+	static std::atomic<std::size_t> connects_alive;
 
 	void run() override;
 	/** After run(), on the calling thread: the new connection; raises error when the attempt failed. */
@@ -503,6 +513,8 @@ private:
 	const char* error_text_ = nullptr;
 	TCPsocket sock_ = nullptr;
 };
+
+std::atomic<std::size_t> connect_operation::connects_alive{0};
 
 void connect_operation::run()
 {
@@ -747,6 +759,11 @@ connection connect(const std::string& host, int port, threading::waiter& w)
 			return n;
 		}
 	}
+}
+
+std::size_t connects_in_flight()
+{
+	return connect_operation::connects_alive;
 }
 
 connection connect_blocking(const std::string& host, int port)

@@ -168,6 +168,12 @@ private:
 connection connect_blocking(const std::string& host, int port);
 
 /**
+ * Connects being made, those given up included: a given-up attempt keeps its
+ * thread until the system's connect ends, which may take minutes.
+ */
+std::size_t connects_in_flight();
+
+/**
  * Accepts at most one new socket and completes at most one handshake.
  * Returns the number of a newly handshaken peer, or 0.
  */

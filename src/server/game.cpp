@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "serialization/unicode.hpp"
+#include "server/lobby.hpp"
 #include "server/log_escape.hpp"
 
 #include <algorithm>
@@ -732,7 +733,7 @@ void game::set_turn_text()
 {
 	const simple_kvl::string_span& turns = level_.root().attr("turns");
 	std::string text = std::to_string(current_turn()) + "/";
-	text += turns == "-1" ? std::string("-") : turns.to_string();
+	text += turns == "-1" ? std::string("-") : listed_value(turns).to_string();
 	description_->set_attr_dup("turn", text.c_str());
 }
 

@@ -26,9 +26,15 @@ const char* const description_keys[] = {"mp_scenario", "observer", "mp_village_g
 static_assert(most_listed_games * (max_listed_map_text + listed_game_rest) < network::max_server_message_text,
 	"the whole list must fit a client's message bound");
 
-/** Copies what the lobby shows of a scenario onto its lobby entry. */
-void copy_description(simple_kvl::node& desc, simple_kvl::node& level, bool first_scenario)
+/** Copies what the lobby shows of a scenario onto its lobby entry; false when a value was too long to list. */
+bool copy_description(simple_kvl::node& desc, simple_kvl::node& level, bool first_scenario)
 {
+	bool whole = true;
+	const auto copy = [&desc, &whole](const char* key, const simple_kvl::string_span& value) {
+		const simple_kvl::string_span& listed = listed_value(value);
+		whole = whole && listed.size() == value.size();
+		desc.set_attr_dup(key, listed);
+	};
 	// A shrouded map is not shown to the lobby.
 	if(!level.attr("mp_shroud").to_bool(false)) {
 		const simple_kvl::string_span& map = level.attr("map_data");
@@ -36,14 +42,16 @@ void copy_description(simple_kvl::node& desc, simple_kvl::node& level, bool firs
 		desc.set_attr_dup("map_data", listed ? map : simple_kvl::string_span());
 	}
 	const simple_kvl::node* era = level.child("era");
-	desc.set_attr_dup("mp_era", era == nullptr ? simple_kvl::string_span() : era->attr("id"));
+	copy("mp_era", era == nullptr ? simple_kvl::string_span() : era->attr("id"));
 	for(const char* key : description_keys) {
 		// "mp_scenario" is the scenario's own "id".
-		desc.set_attr_dup(key, level.attr(key == description_keys[0] ? "id" : key));
+		copy(key, level.attr(key == description_keys[0] ? "id" : key));
 	}
 	if(first_scenario) {
-		desc.set_attr_dup("savegame", level.attr("savegame"));
+		copy("savegame", level.attr("savegame"));
 	}
+	// The turn limit is listed with each new turn.
+	return whole && listed_value(level.attr("turns")).size() == level.attr("turns").size();
 }
 
 /** Whether @a child is all the document holds: what is relayed whole must be only what was checked. */
@@ -87,10 +95,14 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 		LOG_SERVER << ip << "\t" << user << "\tcreated game:\t" << game_text << ".\n";
 		simple_kvl::node& gamelist = *games_and_users_list_.root().child("gamelist");
 		simple_kvl::node& desc = gamelist.add_child("game");
-		g.level().root().copy_into(desc);
+		bool whole = copy_create_game(g.level().root(), g.name(), desc);
 		g.set_description(&desc);
 		desc.set_attr_int("id", g.id());
-		copy_description(desc, root, true);
+		whole = copy_description(desc, root, true) && whole;
+		whole = entry_within_bound(desc) && whole;
+		if(!whole) {
+			report_cut_entry(g);
+		}
 		data.swap(g.level());
 		g.update_side_data();
 		g.describe_slots();
@@ -122,7 +134,9 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 		next->copy_into(g.level().root());
 		g.start_game(conn);
 		if(simple_kvl::node* desc = g.description()) {
-			copy_description(*desc, g.level().root(), false);
+			if(!copy_description(*desc, g.level().root(), false) || !entry_within_bound(*desc)) {
+				report_cut_entry(g);
+			}
 			update_game_in_lobby(g);
 		} else {
 			ERR_SERVER << "ERROR: " << game_text << " is initialized but has no description_.\n";

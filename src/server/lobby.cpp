@@ -54,6 +54,69 @@ int add_delete_child(simple_kvl::node& target, const simple_kvl::node& parent, c
 
 } // namespace
 
+const simple_kvl::string_span& listed_value(const simple_kvl::string_span& value)
+{
+	static const simple_kvl::string_span empty;
+	return static_cast<std::size_t>(value.size()) <= max_listed_value ? value : empty;
+}
+
+std::string listed_game_name(std::string name)
+{
+	if(name.size() > max_game_name) {
+		std::size_t end = max_game_name;
+		while(end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+			--end;
+		}
+		name.resize(end);
+	}
+	return name;
+}
+
+bool copy_create_game(const simple_kvl::node& create, const std::string& name, simple_kvl::node& entry)
+{
+	const bool whole = create.output_size() <= max_listed_create_text
+					   && create.count_descendants() + create.count_attribute_slots() <= max_listed_create_items;
+	if(whole) {
+		create.copy_into(entry);
+	}
+	// The name as the game keeps it, which the lobby shows as its members' location too.
+	entry.set_attr_dup("name", name.c_str());
+	return whole;
+}
+
+bool entry_within_bound(simple_kvl::node& entry)
+{
+	if(entry.output_size() <= max_listed_entry) {
+		return true;
+	}
+	entry.set_attr("map_data", "");
+	return false;
+}
+
+bool game_creations::allow(const std::string& login, const std::string& address, std::time_t now)
+{
+	forget_old(by_login_, now);
+	forget_old(by_address_, now);
+	std::vector<std::time_t>& of_login = by_login_[login];
+	std::vector<std::time_t>& of_address = by_address_[address];
+	if(of_login.size() >= games_per_login || of_address.size() >= games_per_address) {
+		return false;
+	}
+	of_login.push_back(now);
+	of_address.push_back(now);
+	return true;
+}
+
+void game_creations::forget_old(times& list, std::time_t now)
+{
+	for(auto it = list.begin(); it != list.end();) {
+		std::vector<std::time_t>& t = it->second;
+		t.erase(t.begin(),
+			std::find_if(t.begin(), t.end(), [now](std::time_t at) { return now - at < creation_period; }));
+		it = t.empty() ? list.erase(it) : std::next(it);
+	}
+}
+
 void make_add_diff(const simple_kvl::node& parent, const char* gamelist, const char* type, simple_kvl::document& out,
 	int index)
 {
@@ -100,6 +163,15 @@ void server::update_game_in_lobby(const game& g, server_net::connection exclude)
 	if(make_change_diff(*games_and_users_list_.root().child("gamelist"), "gamelist", "game", *g.description(), diff)) {
 		lobby_.send_data(diff, exclude);
 	}
+}
+
+void server::report_cut_entry(game& g)
+{
+	WRN_SERVER << net_.ip_address(g.host()) << "\t" << log_escape(g.name()) << " (" << g.id()
+			   << ")\tis listed without some of its details: they pass what the lobby lists of a game.\n";
+	g.send_server_message("The lobby lists your game without some of its details: they are longer than the lobby "
+						  "shows of a game.",
+		g.host());
 }
 
 bool server::add_user_change(server_net::connection conn, simple_kvl::document& diff)
@@ -210,7 +282,14 @@ void server::process_data_lobby(server_net::connection conn, simple_kvl::documen
 	simple_kvl::node& root = data.root();
 
 	if(const simple_kvl::node* create = root.child("create_game")) {
-		const std::string name = create->attr("name").to_string();
+		if(!creations_.allow(pl->second.name(), ip, lg::wall_time())) {
+			WRN_SERVER << ip << "\t" << user << "\tcreates games too fast: refused a new one.\n";
+			lobby_.send_server_message("You have created too many games in a short time: this one has not been "
+									   "created. Please wait a minute before creating another.",
+				conn);
+			return;
+		}
+		const std::string name = listed_game_name(create->attr("name").to_string());
 		const std::string password = create->attr("password").to_string();
 		DBG_SERVER << ip << "\t" << user << "\tcreates a new game: " << log_escape(name) << ".\n";
 		games_.push_back(std::make_unique<game>(players_, net_, conn, name));

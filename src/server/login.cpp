@@ -101,7 +101,11 @@ void server::process_login(server_net::connection conn, simple_kvl::document& da
 			const int port = lexical_cast_default<int>(upstream["port"].str(), 15000);
 			LOG_SERVER << ip << "\tplayer joined using version " << logged_version
 					   << ":\tconnecting them by proxy to " << host << ":" << port << "\n";
-			proxy_.create_proxy(conn, host, port);
+			if(!proxy_.create_proxy(conn, ip, host, port)) {
+				LOG_SERVER << ip << "\tcould not connect them by proxy: too many connects under way.\n";
+				refuse_proxied(conn, "This server passes your version on to another server, and is connecting too "
+									 "many players to it now. Please try again later.");
+			}
 			return;
 		}
 

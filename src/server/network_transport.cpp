@@ -118,6 +118,11 @@ std::unique_ptr<server_net::pending_connect> network_transport::start_connect(co
 	return std::make_unique<pending_connect>(host, port);
 }
 
+std::size_t network_transport::connects_in_flight()
+{
+	return network::connects_in_flight();
+}
+
 server_net::pending_stats network_transport::get_pending_stats()
 {
 	const network::pending_statistics s = network::get_pending_stats();

@@ -27,6 +27,7 @@ public:
 	void queue_disconnect(server_net::connection conn) override;
 	std::string ip_address(server_net::connection conn) override;
 	std::unique_ptr<server_net::pending_connect> start_connect(const std::string& host, int port) override;
+	std::size_t connects_in_flight() override;
 	server_net::pending_stats get_pending_stats() override;
 	server_net::connection_stats get_connection_stats(server_net::connection conn) override;
 

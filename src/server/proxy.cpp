@@ -2,9 +2,18 @@
 
 #include "server/simple_kvl.hpp"
 
-void proxy::create_proxy(server_net::connection client, const std::string& host, int port)
+#include <algorithm>
+
+bool proxy::create_proxy(server_net::connection client, const std::string& address, const std::string& host, int port)
 {
-	connecting_[client] = attempt{net_.start_connect(host, port), host, port};
+	const auto same_address = [&address](const auto& a) { return a.second.address == address; };
+	if(net_.connects_in_flight() >= most_connects
+		|| static_cast<std::size_t>(std::count_if(connecting_.begin(), connecting_.end(), same_address))
+			   >= most_connects_per_address) {
+		return false;
+	}
+	connecting_[client] = attempt{net_.start_connect(host, port), host, port, address};
+	return true;
 }
 
 std::vector<proxy::failed_connect> proxy::poll_connects()

@@ -19,11 +19,18 @@ class proxy
 public:
 	explicit proxy(server_net::transport& net) : net_(net) {}
 
+	/** The most connects under way, and the most for the clients of one address. */
+	static constexpr std::size_t most_connects = 32;
+	static constexpr std::size_t most_connects_per_address = 4;
+
 	/**
-	 * Starts opening a connection to host:port for @a client; poll_connects
-	 * pairs the two once it is made. The server goes on serving meanwhile.
+	 * Starts opening a connection to host:port for @a client, at @a address;
+	 * poll_connects pairs the two once it is made. The server goes on serving
+	 * meanwhile. Each connect holds a thread until the system's connect ends
+	 * (minutes, for a host that drops packets, even once given up), so none
+	 * is started past most_connects or most_connects_per_address: false then.
 	 */
-	void create_proxy(server_net::connection client, const std::string& host, int port);
+	bool create_proxy(server_net::connection client, const std::string& address, const std::string& host, int port);
 
 	/** A client whose upstream server could not be reached; it is no longer a proxy client. */
 	struct failed_connect
@@ -60,6 +67,7 @@ private:
 		std::unique_ptr<server_net::pending_connect> pending;
 		std::string host;
 		int port;
+		std::string address;
 	};
 
 	server_net::transport& net_;

@@ -245,11 +245,16 @@ void server::finish_proxy_connects()
 	for(const proxy::failed_connect& f : proxy_.poll_connects()) {
 		LOG_SERVER << address_of(f.client) << "\tcould not connect them by proxy to " << f.host << ":" << f.port << ": "
 				   << f.reason << "\n";
-		pending_since_.erase(f.client);
-		not_logged_in_.remove_player(f.client);
-		refuse_connection(f.client, "This server passes your version on to another server, which cannot be reached. "
-									"Please try again later.");
+		refuse_proxied(f.client, "This server passes your version on to another server, which cannot be reached. "
+								 "Please try again later.");
 	}
+}
+
+void server::refuse_proxied(server_net::connection conn, const char* text)
+{
+	pending_since_.erase(conn);
+	not_logged_in_.remove_player(conn);
+	refuse_connection(conn, text);
 }
 
 void server::refuse_connection(server_net::connection conn, const char* text)

@@ -6,6 +6,7 @@
 #include "base/config.hpp"
 #include "server/admin_password.hpp"
 #include "server/game.hpp"
+#include "server/lobby.hpp"
 #include "server/metrics.hpp"
 #include "server/player.hpp"
 #include "server/proxy.hpp"
@@ -147,6 +148,8 @@ private:
 	void close_connection(server_net::connection conn);
 	/** Pairs the proxied clients whose upstream connection is made; tells those whose upstream cannot be reached. */
 	void finish_proxy_connects();
+	/** Refuses a client that was to be connected by proxy, which is then no longer waiting to log in. */
+	void refuse_proxied(server_net::connection conn, const char* text);
 	void refuse_connection(server_net::connection conn, const char* text);
 	void close_refused(bool all);
 	void drop_stale_logins(std::time_t now);
@@ -181,6 +184,8 @@ private:
 	// Hosted games and the lobby's view of them (lobby.cpp, game_messages.cpp).
 	/** Sends the lobby (but @a exclude) the change of a game's entry. */
 	void update_game_in_lobby(const game& g, server_net::connection exclude = 0);
+	/** Logs that @a g's lobby entry leaves out some of what its host sent, and tells the host. */
+	void report_cut_entry(game& g);
 	/** Ends the game at @a index: its members return to the lobby. */
 	void delete_game(std::size_t index);
 	/** Ends the games whose history reached its limit. */
@@ -225,6 +230,7 @@ private:
 	std::time_t admin_refusal_logged_;
 	int admin_refusals_unlogged_;
 	std::string motd_;
+	game_creations creations_;
 	int max_messages_;
 	int messages_time_period_;
 	int connections_allowed_;

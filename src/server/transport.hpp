@@ -114,6 +114,8 @@ public:
 
 	/** Starts opening a connection to another server, which the caller then polls. */
 	virtual std::unique_ptr<pending_connect> start_connect(const std::string& host, int port) = 0;
+	/** Connects to other servers under way, given-up ones that still hold a thread included. */
+	virtual std::size_t connects_in_flight() { return 0; }
 
 	virtual pending_stats get_pending_stats() = 0;
 	virtual connection_stats get_connection_stats(connection conn) = 0;

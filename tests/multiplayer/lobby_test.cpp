@@ -23,6 +23,7 @@
 #include "serialization/binary_kvl.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/string_utils.hpp"
+#include "server/hostile_peer.hpp"
 #include "server/korvaned_process.hpp"
 #include "sides/network_hooks.hpp"
 #include "sides/team.hpp"
@@ -918,8 +919,6 @@ TEST_F(lobby_screen, the_lobby_keeps_a_bounded_copy_of_the_game_list)
 		inserted["b" + std::to_string(a)] = "x";
 	}
 	const bounded cases[] = {
-		{"a game of 257 attributes", added_game(-1, mp::max_listed_attributes + 1, 1),
-			"an element of more than 256 attributes", kept},
 		{"200 more attributes for a game of 100", more_attributes, "an element of more than 256 attributes", kept},
 		{"a game of 256 attributes", added_game(-2, mp::max_listed_attributes, 1), "", kept + 1},
 	};
@@ -948,6 +947,100 @@ TEST_F(lobby_screen, the_lobby_keeps_a_bounded_copy_of_the_game_list)
 	lobby->process_network_data(many, 1);
 	EXPECT_EQ(whole.str(), "error network: Refused the server's game list: 4097 games, more than 4096.\n");
 	EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), kept + 1);
+
+	// Games whose elements cost more than the list may, in a text far within its bytes: refused by their cost.
+	lobby->process_network_data(kvl("[gamelist]\n[/gamelist]\n"), 1);
+	config costly = added_game(-3, 1, 0);
+	config& costly_games =
+		*costly.child("gamelist_diff")->child("change_child")->child("gamelist")->child("insert_child");
+	const std::size_t elements_per_game = mp::max_entry_cost / kvl_read_limits::element_cost - 8;
+	const std::size_t costly_count = mp::max_listed_cost / (elements_per_game * kvl_read_limits::element_cost) + 1;
+	for(std::size_t i = 0; i < costly_count; ++i) {
+		config& g = i == 0 ? *costly_games.child("game") : costly_games.add_child("game");
+		for(std::size_t e = 0; e < elements_per_game; ++e) {
+			g.add_child("c");
+		}
+	}
+	const korvane::test::captured_log by_cost;
+	lobby->process_network_data(costly, 1);
+	EXPECT_NE(
+		by_cost.str().find("Refused a diff of the game list: the list would hold elements and attributes costing"),
+		std::string::npos)
+		<< by_cost.str();
+	EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), 0u);
+}
+
+TEST_F(lobby_screen, games_added_and_taken_away_for_long_never_fill_the_kept_list)
+{
+	auto lobby = make_lobby();
+	lobby->process_network_data(kvl("[gamelist]\n[/gamelist]\n"), 1);
+	const std::string big(1u << 20, 'v');
+	const korvane::test::captured_log log;
+	// Forty times the list's bound in all, never more than one game at a time.
+	for(int i = 0; i < 40 * 16; ++i) {
+		config add;
+		config& games = add.add_child("gamelist_diff").add_child("change_child");
+		games["index"] = "0";
+		config& ins = games.add_child("gamelist").add_child("insert_child");
+		ins["index"] = "0";
+		config& g = ins.add_child("game");
+		g["id"] = std::to_string(i);
+		g["description"] = big;
+		lobby->process_network_data(add, 1);
+		lobby->process_network_data(
+			kvl("[gamelist_diff]\n[change_child]\nindex=0\n[gamelist]\n[delete_child]\nindex=0\n"
+				"[game]\n[/game]\n[/delete_child]\n[/gamelist]\n[/change_child]\n"
+				"[/gamelist_diff]\n"),
+			1);
+	}
+	EXPECT_EQ(log.str(), "");
+	EXPECT_TRUE(gamelist.child("gamelist")->get_children("game").empty());
+}
+
+TEST_F(lobby_screen, a_game_too_large_to_take_is_left_out_and_the_rest_kept)
+{
+	const std::string honest = "[game]\nid=1\nmp_era=default\nmp_scenario=duel\nslots=1/2\n[/game]\n";
+	std::string extra;
+	for(int a = 0; a < 300; ++a) {
+		extra += "a" + std::to_string(a) + "=x\n";
+	}
+	std::string costly = "[game]\nid=3\n";
+	for(std::size_t e = 0; e <= mp::max_entry_cost / kvl_read_limits::element_cost; ++e) {
+		costly += "[c]\n[/c]\n";
+	}
+	costly += "[/game]\n";
+	struct large_case
+	{
+		const char* what;
+		std::string entry;
+	} cases[] = {{"300 attributes", "[game]\nid=2\n" + extra + "[/game]\n"}, {"elements too costly", costly}};
+	for(const large_case& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto lobby = make_lobby();
+		const korvane::test::captured_log log;
+		lobby->process_network_data(kvl("[gamelist]\n" + honest + c.entry + honest + "[/gamelist]\n"), 1);
+		EXPECT_NE(log.str().find("Left out a game of the server's list"), std::string::npos) << log.str();
+		EXPECT_EQ(lobby->browser().rows().size(), 2u);
+		ASSERT_EQ(gamelist.child("gamelist")->get_children("game").size(), 3u);
+		// The server's next diffs address the entries after it where they are: a change of it, then a new game.
+		lobby->process_network_data(kvl("[gamelist_diff]\n[change_child]\nindex=0\n[gamelist]\n[delete_child]\n"
+										"index=1\n[game]\n[/game]\n[/delete_child]\n[insert_child]\nindex=2\n"
+										+ c.entry
+										+ "[/insert_child]\n[/gamelist]\n[/change_child]\n[/gamelist_diff]\n"),
+			1);
+		lobby->process_network_data(kvl("[gamelist_diff]\n[change_child]\nindex=0\n[gamelist]\n[insert_child]\n"
+										"index=3\n[game]\nid=4\nmp_era=default\n[/game]\n[/insert_child]\n"
+										"[/gamelist]\n[/change_child]\n[/gamelist_diff]\n"),
+			1);
+		const config::child_list& games = gamelist.child("gamelist")->get_children("game");
+		ASSERT_EQ(games.size(), 4u);
+		EXPECT_EQ((*games[1])["left_out"], "yes");
+		EXPECT_EQ((*games[2])["id"], "1");
+		EXPECT_EQ((*games[3])["id"], "4");
+		clock.now += 2100;
+		lobby->process_network();
+		EXPECT_EQ(lobby->browser().rows().size(), 3u);
+	}
 }
 
 TEST_F(lobby_screen, a_preview_is_built_once_per_new_map_text)
@@ -1339,6 +1432,92 @@ TEST_F(lobby_screen, a_real_server_lists_its_games_and_answers_a_join)
 		level = doc.get_children("side").size() == 2;
 	}
 	EXPECT_TRUE(level);
+}
+
+// Through korvaned: a login that creates and ends games as fast as it can is told to wait, and the lobby beside it
+// shows another user's chat line within a second.
+TEST_F(lobby_screen, logins_churning_games_are_held_back_and_the_lobby_keeps_up)
+{
+	preferences::set("chat_timestamp", "no");
+	korvane::test::temp_dir dir;
+	korvane::test::korvaned_process server(dir.write("server.cfg", "connections_allowed=\"10\"\n"), dir.path());
+	const korvane::test::client_network net;
+	// The others on plain sockets: the lobby takes every document that comes over the game's transport.
+	korvane::test::hostile_peer alice(server.port()), dave(server.port());
+	ASSERT_TRUE(alice.log_in("alice"));
+	alice.send_kvl("[create_game]\nname=\"First\"\n[/create_game]\n");
+	alice.send_kvl("id=\"duel\"\nmp_era=\"default\"\n[side]\ncontroller=\"human\"\nside=\"1\"\n[/side]\n"
+				   "[side]\ncontroller=\"network\"\nside=\"2\"\n[/side]\n");
+	ASSERT_TRUE(dave.log_in("dave"));
+	std::vector<std::unique_ptr<korvane::test::hostile_peer>> churners;
+	for(int i = 0; i < 4; ++i) {
+		churners.push_back(std::make_unique<korvane::test::hostile_peer>(server.port()));
+		ASSERT_TRUE(churners.back()->log_in("churner" + std::to_string(i)));
+	}
+	korvane::test::test_client carol(server.port());
+	ASSERT_TRUE(carol.log_in("carol"));
+	preferences::set("login", "carol");
+	lobby_connection = carol.connection();
+	const sides::send_data_scope to_server(&send_as_lobby_player);
+	auto lobby = make_lobby();
+	// A frame of the lobby's loop.
+	const auto frame = [&] {
+		lobby->process_network();
+		SDL_Delay(20);
+	};
+	for(int pass = 0; pass < 300 && lobby->browser().rows().empty(); ++pass) {
+		frame();
+	}
+	ASSERT_EQ(lobby->browser().rows().size(), 1u);
+
+	// Each creates and ends games as fast as it can. What the server lets through (about 120 documents) waits for the
+	// lobby, which then reads that backlog before the chat line.
+	for(int i = 0; i < 25; ++i) {
+		for(auto& c : churners) {
+			c->send_kvl("[create_game]\nname=\"churn\"\n[/create_game]\n");
+			c->send_kvl("id=\"duel\"\n[side]\ncontroller=\"human\"\nside=\"1\"\n[/side]\n");
+			c->send_kvl("[leave_game]\n[/leave_game]\n");
+		}
+	}
+	// One address creates 30 games a minute, alice's among them.
+	const int created = 30 - 1;
+	ASSERT_TRUE(server.wait_for_log("creates games too fast", 4 * 25 - created, 30000));
+	ASSERT_TRUE(server.wait_for_log("aborted game:", created, 30000));
+	// Dave reads what comes, as a user in the lobby does.
+	while(!dave.read_kvl(100).empty()) {
+	}
+	dave.send_kvl("[message]\nmessage=\"still there?\"\n[/message]\n");
+	// Within a second of the loop's frames (a busy machine stretches each frame, not their count).
+	const auto shown = [&] { return !chat.messages().empty() && chat.messages().back().text == "still there?"; };
+	int frames = 0;
+	for(; frames < 500 && !shown(); ++frames) {
+		frame();
+	}
+	ASSERT_TRUE(shown());
+	EXPECT_LE(frames, 1000 / 20) << "frames to the chat line";
+
+	// The server told each that it held it back.
+	for(auto& c : churners) {
+		EXPECT_TRUE(c->wait_for_kvl("You have created too many games in a short time", 5000));
+	}
+	// Every game but the honest one has ended, in the lobby too once it rebuilds its rows.
+	for(int pass = 0; pass < 150; ++pass) {
+		frame();
+	}
+	EXPECT_EQ(lobby->browser().rows().size(), 1u);
+	EXPECT_EQ(gamelist.child("gamelist")->get_children("game").size(), 1u);
+
+	// A lobby the server lets go of says so, within frames: the game shows the error.
+	server.signal(SIGTERM);
+	bool told = false;
+	for(int pass = 0; pass < 250 && !told; ++pass) {
+		try {
+			frame();
+		} catch(const network::error&) {
+			told = true;
+		}
+	}
+	EXPECT_TRUE(told);
 }
 
 // A server's large documents over a connection: each handled, then its memory given back. The server runs in a

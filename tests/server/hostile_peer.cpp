@@ -100,7 +100,7 @@ std::string gunzip_of(const std::string& data)
 	return rc == Z_STREAM_END ? out : std::string();
 }
 
-hostile_peer::hostile_peer(int port, int receive_buffer)
+hostile_peer::hostile_peer(int port, int receive_buffer, const std::string& from)
 {
 	fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
 	if(fd_ < 0) {
@@ -108,6 +108,15 @@ hostile_peer::hostile_peer(int port, int receive_buffer)
 	}
 	if(receive_buffer > 0) {
 		::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+	}
+	if(!from.empty()) {
+		sockaddr_in own{};
+		own.sin_family = AF_INET;
+		if(::inet_pton(AF_INET, from.c_str(), &own.sin_addr) != 1
+			|| ::bind(fd_, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+			close();
+			return;
+		}
 	}
 	sockaddr_in addr{};
 	addr.sin_family = AF_INET;

@@ -21,9 +21,10 @@ public:
 	/**
 	 * Connects to 127.0.0.1:@a port; nothing is sent yet. A @a receive_buffer
 	 * above 0 sets the socket's receive buffer first, so a peer that stops
-	 * reading stalls the server's writes soon.
+	 * reading stalls the server's writes soon. A @a from address (of the
+	 * loopback range) is the connection's own, for a test of many addresses.
 	 */
-	explicit hostile_peer(int port, int receive_buffer = 0);
+	explicit hostile_peer(int port, int receive_buffer = 0, const std::string& from = "");
 	~hostile_peer();
 	hostile_peer(const hostile_peer&) = delete;
 	hostile_peer& operator=(const hostile_peer&) = delete;

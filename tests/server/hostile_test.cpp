@@ -252,8 +252,12 @@ TEST_F(hostile, users_who_stop_reading)
 		ASSERT_TRUE(sleepers.back()->log_in("sleeper" + std::to_string(i)));
 	}
 	// Lobby traffic the sleepers never read: games listed with large maps.
-	hostile_peer host(port());
-	ASSERT_TRUE(host.log_in("host"));
+	// Three hosts, each creating as many games as one login may in a minute.
+	std::vector<std::unique_ptr<hostile_peer>> hosts;
+	for(int h = 0; h < 3; ++h) {
+		hosts.push_back(std::make_unique<hostile_peer>(port()));
+		ASSERT_TRUE(hosts.back()->log_in("host" + std::to_string(h)));
+	}
 	// Random letters, so that the maps do not shrink to nothing in gzip and
 	// the sleepers' windows fill.
 	std::string map;
@@ -262,7 +266,8 @@ TEST_F(hostile, users_who_stop_reading)
 		seed = seed * 1103515245u + 12345u;
 		map += static_cast<char>('a' + (seed >> 16) % 26);
 	}
-	for(int i = 0; i < 60; ++i) {
+	for(int i = 0; i < 30; ++i) {
+		hostile_peer& host = *hosts[static_cast<std::size_t>(i) / 10];
 		host.send_kvl("[create_game]\nname=\"big" + std::to_string(i) + "\"\n[/create_game]\n");
 		host.send_kvl("id=\"s\"\nmap_data=\"" + map + std::to_string(i) +
 			"\"\n[side]\ncontroller=\"human\"\nside=\"1\"\n[/side]\n");
@@ -275,7 +280,7 @@ TEST_F(hostile, users_who_stop_reading)
 		}
 	}
 	drain_honest();
-	EXPECT_TRUE(server_->wait_for_log("created game:\t\"big59\""));
+	EXPECT_TRUE(server_->wait_for_log("created game:\t\"big29\""));
 	expect_honest_service("while users do not read");
 	expect_memory_bounded("users who stop reading");
 }
@@ -477,7 +482,11 @@ TEST_F(hostile, floods_of_logins_chat_and_games)
 	expect_honest_service("after the floods");
 	expect_memory_bounded("floods");
 	EXPECT_TRUE(server_->wait_for_log("crowd39\thas logged on.")) << "the crowd was not served";
-	EXPECT_TRUE(server_->wait_for_log("aborted game:\t\"flood99\"", 1, 30000)) << "the game flood was not served";
+	// One login creates so many games a minute; it is told when it would create more.
+	EXPECT_TRUE(server_->wait_for_log("aborted game:\t\"flood9\"", 1, 30000)) << "the game flood was not served";
+	EXPECT_TRUE(creator.wait_for_kvl("You have created too many games in a short time", 5000));
+	EXPECT_TRUE(server_->wait_for_log("creates games too fast", 90));
+	EXPECT_EQ(server_->log().find("flood10"), std::string::npos);
 }
 
 TEST_F(hostile, streams_of_gzip_bombs_from_logged_in_users)

@@ -302,6 +302,110 @@ TEST_F(korvaned_games, the_lobby_follows_a_games_slots)
 	carol.expect_list_current();
 }
 
+TEST_F(korvaned_games, one_hosts_oversized_game_hides_no_game_and_logs_nobody_off)
+{
+	// Room for every user of this test at the one address.
+	server = std::make_unique<korvaned_process>(dir.write("users.cfg", "connections_allowed=\"12\"\n"), dir.path());
+	// The bound every client applies to one message.
+	const network::message_size_scope client_bound(network::max_server_message_text);
+	user alice(port(), "alice");
+	user bob(port(), "bob");
+	for(user* host : {&alice, &bob}) {
+		host->send("[create_game]\nname=\"honest\"\n[/create_game]\n");
+		host->send(scenario);
+	}
+	ASSERT_TRUE(server->wait_for_log("created game:", 2));
+	user carol(port(), "carol");
+	carol.drain();
+
+	std::string attributes;
+	for(int a = 0; a < 300; ++a) {
+		attributes += "a" + std::to_string(a) + "=\"x\"\n";
+	}
+	std::string children;
+	for(int c = 0; c < 400000; ++c) {
+		children += "[c]\n[/c]\n";
+	}
+	const std::string huge_id = std::string(3u << 20, 'i');
+	struct hostile_case
+	{
+		const char* what;
+		std::string create;
+		std::string level;
+	} cases[] = {
+		{"300 extra attributes", attributes, scenario},
+		{"a 15 MiB attribute and a 3 MiB scenario id", "huge=\"" + std::string(15u << 20, 'h') + "\"\n",
+			"id=\"" + huge_id + "\"\n" + scenario.substr(scenario.find('\n') + 1)},
+		{"400,000 children", children, scenario},
+	};
+	const auto listed_text = [](const config& list) { return list.debug().size(); };
+	int games = 2;
+	for(const hostile_case& c : cases) {
+		SCOPED_TRACE(c.what);
+		user mallory(port(), "mallory" + std::to_string(games));
+		mallory.send("[create_game]\nname=\"hostile\"\n" + c.create + "[/create_game]\n");
+		mallory.send(c.level);
+		ASSERT_TRUE(server->wait_for_log("created game:", ++games, 30000));
+		EXPECT_TRUE(server->wait_for_log("is listed without some of its details", games - 2));
+		bool told = false;
+		for(config doc = mallory.next(); !doc.empty() && !told; doc = mallory.next(1000)) {
+			told = user::message_of(doc).find("The lobby lists your game without some of its details") == 0;
+		}
+		EXPECT_TRUE(told);
+
+		// A newcomer sees every game, the hostile one listed by its name alone.
+		user newcomer(port(), "newcomer" + std::to_string(games));
+		newcomer.expect_list_current();
+		// The players in the lobby follow it and stay logged in.
+		carol.expect_list_current();
+		newcomer.send("[refresh_lobby]\n[/refresh_lobby]\n");
+		const config list = newcomer.next();
+		ASSERT_NE(list.child("gamelist"), nullptr);
+		const config::child_list& entries = list.child("gamelist")->get_children("game");
+		ASSERT_EQ(entries.size(), 3u);
+		EXPECT_EQ((*entries[2])["name"].str(), "hostile");
+		EXPECT_EQ(entries[2]->values().count("a0"), 0u);
+		EXPECT_EQ(entries[2]->values().count("huge"), 0u);
+		EXPECT_EQ((*entries[2])["mp_scenario"].str(), c.level == scenario ? "duel" : "");
+		EXPECT_EQ(entries[2]->child("c"), nullptr);
+		EXPECT_LT(listed_text(list), 16u << 10);
+		mallory.send("[leave_game]\n[/leave_game]\n");
+		carol.drain();
+	}
+
+	// A campaign's next scenarios with a 10 MB id: the entry goes on without it.
+	user mallory(port(), "mallory");
+	mallory.send("[create_game]\nname=\"campaign\"\n[/create_game]\n");
+	mallory.send(scenario);
+	ASSERT_TRUE(server->wait_for_log("created game:", ++games, 30000));
+	const std::string next = "[store_next_scenario]\nid=\"" + std::string(10u << 20, 'n') + "\"\nturns=\""
+							 + std::string(1000, '9') + "\"\n" + scenario.substr(scenario.find('\n') + 1)
+							 + "[/store_next_scenario]\n";
+	for(int i = 0; i < 3; ++i) {
+		mallory.send(next);
+	}
+	EXPECT_TRUE(server->wait_for_log("is listed without some of its details", 6, 30000));
+	carol.expect_list_current();
+	user dave(port(), "dave");
+	dave.send("[create_game]\nname=\"later\"\n[/create_game]\n");
+	dave.send(scenario);
+	ASSERT_TRUE(server->wait_for_log("created game:", ++games, 30000));
+	carol.expect_list_current();
+	ASSERT_NE(carol.game_entry(), nullptr);
+	user newcomer(port(), "newcomer");
+	newcomer.send("[refresh_lobby]\n[/refresh_lobby]\n");
+	config list;
+	for(int i = 0; i < 5 && list.child("user") == nullptr; ++i) {
+		list = newcomer.next();
+	}
+	const config::child_list& entries = list.child("gamelist")->get_children("game");
+	ASSERT_EQ(entries.size(), 4u);
+	EXPECT_EQ((*entries[2])["mp_scenario"].str(), "");
+	EXPECT_LT((*entries[2])["turn"].str().size(), 16u);
+	EXPECT_EQ((*entries[3])["name"].str(), "later");
+	EXPECT_LT(listed_text(list), 16u << 10);
+}
+
 TEST_F(korvaned_games, no_observers_and_banned_addresses)
 {
 	user alice(port(), "alice");

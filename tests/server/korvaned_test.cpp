@@ -1,6 +1,8 @@
 // Black-box tests: the built korvaned on a loopback port, spoken to with the game's transport.
 
+#include "hostile_peer.hpp"
 #include "korvaned_process.hpp"
+#include "server/proxy.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 
 namespace korvane::test {
 namespace {
@@ -473,6 +477,42 @@ TEST_F(korvaned_session, a_proxied_connect_to_a_silent_host_holds_nobody_else)
 	EXPECT_TRUE(contains(server->log(), "\tcould not connect them by proxy to 127.0.0.1:"
 											+ std::to_string(upstream.port()) + ": Could not connect to host\n"))
 		<< server->log();
+}
+
+TEST_F(korvaned_session, proxied_connects_are_bounded_in_all_and_for_each_address)
+{
+	const hanging_listener upstream;
+	if(!upstream.hangs()) {
+		GTEST_SKIP() << "this system answers every connection request";
+	}
+	start("connections_allowed=\"10\"\npending_connections_allowed=\"10\"\n[proxy]\nhost=\"127.0.0.1\"\nport=\""
+		  + std::to_string(upstream.port()) + "\"\nversion=\"1.2*\"\n[/proxy]\n");
+	const auto threads = [this] {
+		const std::filesystem::path tasks = "/proc/" + std::to_string(server->pid()) + "/task";
+		return static_cast<std::size_t>(
+			std::distance(std::filesystem::directory_iterator(tasks), std::filesystem::directory_iterator()));
+	};
+	const std::size_t before = threads();
+	const std::string refused = "This server passes your version on to another server, and is connecting too many "
+								"players to it now. Please try again later.";
+	// Six clients from each of twenty addresses, each to be relayed to the silent host.
+	std::vector<std::unique_ptr<hostile_peer>> clients;
+	for(int a = 0; a < 20; ++a) {
+		for(int i = 0; i < 6; ++i) {
+			clients.push_back(std::make_unique<hostile_peer>(server->port(), 0, "127.0.0." + std::to_string(a + 2)));
+			ASSERT_TRUE(clients.back()->handshake());
+			ASSERT_NE(clients.back()->read_kvl().find("[version]"), std::string::npos);
+			clients.back()->send_kvl("[version]\nversion=\"1.2.8\"\n[/version]\n");
+		}
+	}
+	ASSERT_TRUE(server->wait_for_log("connecting them by proxy to", 120, 20000));
+	// At most four connects for one address: the first address's last two are told so.
+	EXPECT_TRUE(clients[4]->wait_for_kvl(refused));
+	EXPECT_TRUE(clients[5]->wait_for_kvl(refused));
+	// Past 32 in all, every other client is told so too.
+	EXPECT_TRUE(server->wait_for_log("could not connect them by proxy: too many connects under way", 120 - 32));
+	// The server's own threads, and one for each connect under way.
+	EXPECT_LE(threads(), before + proxy::most_connects + 8) << before;
 }
 
 } // namespace
