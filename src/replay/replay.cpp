@@ -689,9 +689,29 @@ void replay::save_game(const std::string& label, const config& snapshot, const c
 	save_state.snapshot = config();
 }
 
+namespace {
+
+/** How many errors_logged_by_caller live. */
+int errors_logged_by_callers = 0;
+
+} // namespace
+
+replay::errors_logged_by_caller::errors_logged_by_caller()
+{
+	++errors_logged_by_callers;
+}
+
+replay::errors_logged_by_caller::~errors_logged_by_caller()
+{
+	--errors_logged_by_callers;
+}
+
 void replay::throw_error(const std::string& message)
 {
-	ERR_LOG(lg::log_domain_replay) << message;
+	// An error not thrown has no catcher to log it.
+	if(errors_logged_by_callers == 0 || game_config::ignore_replay_errors) {
+		ERR_LOG(lg::log_domain_replay) << message;
+	}
 	last_error_text = message;
 	if(!game_config::ignore_replay_errors) {
 		throw error(message);
