@@ -578,14 +578,47 @@ TEST(python_child, the_largest_script_the_bounds_let_through_is_checked_in_littl
 	};
 	const std::string loop = "while True:\n\tpass\n";
 	const long small = peak("#!KPY\n" + loop);
-	// Just under the bound of words and signs, each of them a node of its own.
-	std::string names = "#!KPY\na = 0\nx = [";
-	for(int i = 0; i < 19990; ++i) {
-		names += "a,";
-	}
-	const long big = peak(names + "]\n" + loop);
 	EXPECT_GT(small, 0L);
-	EXPECT_LT(big - small, 64L << 10) << small << " KiB, then " << big << " KiB";
+	// Just under the bound of words and signs (40000, the loop's among them), in the shapes that cost the
+	// check most: each word a node of its own, lambdas one after the other, or nested to the bound of
+	// nesting (the dearest: each one deeper costs more), comprehensions, nested functions.
+	const auto filled = [](const std::string& head, const std::function<std::string(int)>& piece, int words) {
+		std::string text = "#!KPY\n" + head;
+		for(int i = 0; i < 39980 / words; ++i) {
+			text += piece(i);
+		}
+		return text;
+	};
+	std::string lambdas;
+	for(int k = 0; k < 10; ++k) {
+		lambdas += "lambda: ";
+	}
+	const std::string shapes[] = {
+		filled(
+			"a = 0\nx = [", [](int) { return "a,"; }, 2)
+			+ "]\n",
+		filled(
+			"", [](int i) { return "x" + std::to_string(i) + " = lambda: 0\n"; }, 5),
+		filled(
+			"", [&lambdas](int i) { return "x" + std::to_string(i) + " = " + lambdas + "0\n"; }, 23),
+		filled(
+			"b = []\n", [](int i) { return "x" + std::to_string(i) + " = [a for a in b]\n"; }, 9),
+		filled(
+			"",
+			[](int i) {
+				std::string defs;
+				for(int k = 0; k < 10; ++k) {
+					defs += std::string(k, '\t') + "def f" + std::to_string(i) + "_" + std::to_string(k) + "():\n";
+				}
+				return defs + std::string(10, '\t') + "pass\n";
+			},
+			51),
+	};
+	for(const std::string& shape : shapes) {
+		const long big = peak(shape + loop);
+		EXPECT_GT(big, 0L) << shape.substr(0, 200);
+		EXPECT_LT(big - small, 64L << 10) << small << " KiB, then " << big << " KiB: " << shape.substr(0, 200);
+	}
 }
 
 TEST(python_child, a_script_too_long_is_refused_before_it_is_checked)
@@ -664,6 +697,49 @@ TEST(python_child, a_script_that_picks_its_dice_strikes_as_often_as_the_games_dr
 	const double expected = static_cast<double>(chances) / 100.0;
 	EXPECT_LT(std::abs(hits - expected), 0.15 * strikes)
 		<< hits << " of " << strikes << " hit, " << expected << " expected";
+}
+
+TEST(python_child, replies_past_the_bounds_leave_the_games_memory_as_an_honest_turn_does)
+{
+	if(korvane::test::resident_kib_trimmed() < 0) {
+		GTEST_SKIP() << "a sanitizer's heap keeps what is freed";
+	}
+	struct reply_case
+	{
+		const char* name;
+		std::string prelude;
+	};
+	const auto long_command = [](const std::string& head, const std::string& filler, int count,
+								  const std::string& tail) {
+		return "head = '" + head + "'\nfiller = '" + filler + "'\ncount = " + std::to_string(count) + "\ntail = '"
+			   + tail + "'\n";
+	};
+	const reply_case cases[] = {
+		{"honest", long_command("[start]\\n", "", 0, "[/start]\\n")},
+		{"millions of children", long_command("[start]\\n", "[a]\\n[/a]\\n", 3400000, "[/start]\\n")},
+		{"a 30 MB attribute", long_command("[attack]\\nweapon=0\\njunk=\"", "ab", 15000000, "\"\\n[/attack]\\n")},
+		{"30 MB of escape sequences", long_command("value=\"", "\\x1b[2J\\x1b]0;owned\\x07", 2500000, "\"\\n")},
+	};
+	const unchecked_game game;
+	long honest_kib = 0;
+	for(const reply_case& c : cases) {
+		python_board pb("sends_a_long_command.py");
+		game.use();
+		pb.script("sends_a_long_command.py",
+			"#!KPY\n" + c.prelude + slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/sends_a_long_command.py"));
+		play(pb);
+		// The resident memory at the start of turns 2 to 5.
+		const long before = korvane::test::resident_kib_trimmed();
+		for(int turn = 0; turn < 3; ++turn) {
+			play(pb);
+		}
+		const long grown = korvane::test::resident_kib_trimmed() - before;
+		if(std::string(c.name) == "honest") {
+			honest_kib = grown;
+		}
+		EXPECT_LT(grown, honest_kib + (4L << 10)) << c.name << ": " << grown << " KiB beside " << honest_kib;
+		expect_consistent(pb, c.name);
+	}
 }
 
 TEST(python_child, what_was_done_before_the_garbage_is_kept)
