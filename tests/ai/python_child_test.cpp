@@ -361,6 +361,9 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		{"floods_commands.py", "ended its turn: it sent more than 10000 commands", "refused", nullptr, "", 1},
 		{"floods_commands.py", "refused 10000 commands of a scripted player's turn: fire_event of a scripted player",
 			"ScriptRefused", nullptr, "[fire_event]\nraise=turn 3\n[/fire_event]\n", 2},
+		// A command that fails where the game plays it: the turn's one line says why, the replay's log none.
+		{"writes_others_commands.py", "ended its turn: a command was refused: ", "error replay", "played",
+			"[recruit]\nvalue=99\nx=3\ny=2\n[/recruit]\n", 1},
 		// Its numbers are handed out for the command it names, and that command draws them.
 		{"asks_numbers_for.py", "ended its turn: it asked for numbers for start of a scripted player", "[attack]",
 			nullptr, nullptr, 1, burned_on_a_start.c_str()},
@@ -412,8 +415,10 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		std::size_t lines = 0;
 		std::istringstream in(err);
 		for(std::string line; std::getline(in, line);) {
-			lines +=
-				line.rfind("script: ", 0) != 0 && (has(line, "error ai: ") || has(line, "error network: ")) ? 1 : 0;
+			lines += line.rfind("script: ", 0) != 0
+							 && (has(line, "error ai: ") || has(line, "error network: ") || has(line, "error replay: "))
+						 ? 1
+						 : 0;
 		}
 		EXPECT_GE(lines, std::min<std::size_t>(c.lines, 1)) << name << ": " << err.substr(0, 3000);
 		EXPECT_LE(lines, c.lines) << name << ": " << err.substr(0, 3000);
