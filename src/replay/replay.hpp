@@ -231,11 +231,13 @@ public:
 		bool include_replay = true);
 
 	/**
-	 * Logs @a message, keeps it as last_error_text and throws error unless
-	 * replay errors are ignored. While an errors_logged_by_caller lives, an
-	 * error thrown is not logged here: its catcher logs it.
+	 * Logs @a text, keeps it as last_error_text and throws error unless
+	 * replay errors are ignored: its first 1000 bytes, with the count of the
+	 * rest, and its control characters but newlines blanked. While an
+	 * errors_logged_by_caller lives, an error thrown is not logged here: its
+	 * catcher logs it.
 	 */
-	static void throw_error(const std::string& message);
+	static void throw_error(const std::string& text);
 
 	/** While one lives, the catcher of a replay error logs it, in a line of its own. */
 	class errors_logged_by_caller

@@ -90,9 +90,11 @@ wide_string string_to_wstring(const std::string& src)
 	return res;
 }
 
-std::string printable(const std::string& text)
+std::string printable(const std::string& text, bool keep_newlines)
 {
-	const auto control = [](unsigned c) { return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029; };
+	const auto control = [keep_newlines](unsigned c) {
+		return (c < 0x20 && !(keep_newlines && c == '\n')) || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
+	};
 	std::string out;
 	out.reserve(text.size());
 	try {
@@ -113,14 +115,14 @@ std::string printable(const std::string& text)
 	return out;
 }
 
-std::string excerpt_line(const std::string& text, std::size_t most)
+std::string excerpt_line(const std::string& text, std::size_t most, bool keep_newlines)
 {
 	std::size_t cut = std::min(text.size(), most);
 	// Whole characters only.
 	while(cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) {
 		--cut;
 	}
-	const std::string line = printable(text.substr(0, cut));
+	const std::string line = printable(text.substr(0, cut), keep_newlines);
 	return cut == text.size() ? line : line + "... (" + std::to_string(text.size() - cut) + " more bytes)";
 }
 

@@ -70,15 +70,16 @@ bool valid_utf8(const std::string& text);
 /**
  * @a text with every character that moves a terminal's cursor or starts one
  * of its sequences blanked: the C0 and C1 controls, DEL, the line and
- * paragraph separators. Text that is no UTF-8 keeps its ASCII alone.
+ * paragraph separators (but newlines when @a keep_newlines). Text that is
+ * no UTF-8 keeps its ASCII alone.
  */
-std::string printable(const std::string& text);
+std::string printable(const std::string& text, bool keep_newlines = false);
 
 /**
  * What a line may quote of a text from outside: printable() of its first
  * @a most bytes (whole characters), and the count of the bytes left out.
  */
-std::string excerpt_line(const std::string& text, std::size_t most);
+std::string excerpt_line(const std::string& text, std::size_t most, bool keep_newlines = false);
 
 /** Shortens @a str in place to at most @a size characters. */
 void truncate_to_chars(std::string& str, std::size_t size);

@@ -601,6 +601,15 @@ TEST_F(interpreter_test, a_long_refused_command_of_a_peer_makes_one_short_line_w
 	for(const char* control : {"\x1b", "\x07", "\r"}) {
 		EXPECT_EQ(logged.find(control), std::string::npos) << logged.substr(0, 600);
 	}
+	// Whatever else a refusal quotes of a stream keeps its lines and a length.
+	try {
+		replay::throw_error("SYNC: \x1b[2J" + std::string(5000, 'x') + "\n");
+	} catch(const replay::error& e) {
+		message = e.message;
+	}
+	EXPECT_EQ(message.rfind("SYNC:  [2Jxxx", 0), 0u) << message.substr(0, 100);
+	EXPECT_LT(message.size(), 1100u);
+	EXPECT_NE(message.find("xxx... (4011 more bytes)\n"), std::string::npos) << message.substr(900);
 }
 
 /** A [command] sent out of turn by @a sides, as the server names them. */
