@@ -513,9 +513,10 @@ std::size_t record_bytes_left(const python_child_reply& reply)
 /**
  * Reads the frame @a text into @a frame, building at most @a elements
  * elements and attributes @a depth deep (0: the reader's own bound); false
- * with reply.malformed set when it is no KVL or goes past them.
+ * with reply.malformed set when it is no KVL, or to @a past_them when it goes past them.
  */
-bool read_frame(config& frame, std::string_view text, std::size_t elements, unsigned depth, python_child_reply& reply)
+bool read_frame(config& frame, std::string_view text, std::size_t elements, unsigned depth, python_child_reply& reply,
+	const std::string& past_them)
 {
 	kvl_read_limits limits;
 	limits.max_depth = depth;
@@ -525,7 +526,7 @@ bool read_frame(config& frame, std::string_view text, std::size_t elements, unsi
 		read_kvl_string(frame, text, limits);
 	} catch(const config::error& e) {
 		const bool past = e.message.find("Too many") != std::string::npos;
-		reply.malformed = past ? past_record_bounds() : "it sent a frame that is not KVL";
+		reply.malformed = past ? past_them : "it sent a frame that is not KVL";
 		return false;
 	}
 	return true;
@@ -542,7 +543,7 @@ bool take_command(std::string_view text, python_child_reply& reply, const std::f
 	const std::size_t elements_room =
 		settings.record_elements - std::min(settings.record_elements, reply.recorded_elements);
 	config frame;
-	if(!read_frame(frame, text, elements_room, command_frame_depth, reply)) {
+	if(!read_frame(frame, text, elements_room, command_frame_depth, reply, past_record_bounds())) {
 		return false;
 	}
 	const std::size_t elements = elements_of(frame);
@@ -652,9 +653,12 @@ bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_
 			}
 			continue;
 		}
-		// The helper's other frames are few elements; their texts are cut once read.
+		// The helper's other frames hold at most its variables, each an attribute: as many as the
+		// shortest fit in their bound. Their texts are cut once read.
+		constexpr std::size_t frame_elements = python_memory_max_bytes / 4;
 		config frame;
-		if(!read_frame(frame, text, python_child_config().record_elements, 0, reply)) {
+		if(!read_frame(frame, text, frame_elements, 0, reply,
+			   "it sent a frame of more than " + std::to_string(frame_elements) + " elements")) {
 			return false;
 		}
 		if(frame.child_count() != 1 || !frame.values().empty()) {
