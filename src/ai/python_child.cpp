@@ -591,6 +591,10 @@ bool take_command(std::string_view text, python_child_reply& reply, const std::f
 		return true;
 	}
 	const config* command = frame.child("command");
+	if(command == nullptr) {
+		reply.malformed = "it sent a frame that is no command";
+		return false;
+	}
 	if(++reply.command_frames > settings.command_limit) {
 		reply.malformed = "it sent more than " + std::to_string(settings.command_limit) + " commands";
 		return false;
