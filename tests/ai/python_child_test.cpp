@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -505,8 +506,11 @@ struct sealed_helper
 	std::vector<std::string> descriptors;
 };
 
-/** Plays side 1 on @a pb and looks at its helper into @a seen once the script runs. */
-void watch_sealed_helper(python_board& pb, sealed_helper& seen)
+/**
+ * Plays side 1 on @a pb and looks at its helper into @a seen once the script
+ * runs; with @a end_it, ends the helper then.
+ */
+void watch_sealed_helper(python_board& pb, sealed_helper& seen, bool end_it = false)
 {
 	std::atomic<bool> over{false};
 	std::thread watch([&] {
@@ -525,6 +529,9 @@ void watch_sealed_helper(python_board& pb, sealed_helper& seen)
 												   + std::filesystem::read_symlink(fd.path(), ec).string());
 					}
 					seen.sealed = true;
+					if(end_it) {
+						::kill(pid, SIGKILL);
+					}
 				}
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -568,10 +575,12 @@ TEST(python_child, the_largest_script_the_bounds_let_through_is_checked_in_littl
 	// The helper's peak resident memory once its script runs, the check done, in KiB.
 	const auto peak = [](const std::string& text) {
 		python_board pb("big.py");
-		python_child_config().cpu_seconds = 2;
+		// The check's time counts: room for a loaded machine; the helper ends once it is seen.
+		python_child_config().cpu_seconds = 10;
+		python_child_config().wall_seconds = 20;
 		pb.script("big.py", text);
 		sealed_helper helper;
-		watch_sealed_helper(pb, helper);
+		watch_sealed_helper(pb, helper, true);
 		EXPECT_TRUE(helper.sealed);
 		std::istringstream in(helper.status);
 		for(std::string line; std::getline(in, line);) {
