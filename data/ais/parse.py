@@ -4,7 +4,8 @@ parse(path) returns (code, context) for safe.safe_exec. The script must be a
 file inside one of the "data/ais" folders under the base directories in
 `pathes`. It is refused (ValueError) when it names anything starting with "_",
 reaches for frames, code or formatting by attribute, imports anything but
-korvane and math, or uses a built-in that reaches out of the script.
+korvane and math, uses a built-in that reaches out of the script, or nests
+its functions, classes and comprehensions deeper than MAX_SCOPE_NESTING.
 """
 
 import ast
@@ -19,6 +20,13 @@ MAX_SCRIPT_BYTES = 1 << 20
 # first, cheaply, they bound the check's memory to some 30 MB. A real script
 # holds a few thousand.
 MAX_SCRIPT_TOKENS = 40000
+# Compiling a function nested in others costs more the deeper it lies: nested
+# no deeper than this, the worst script of MAX_SCRIPT_TOKENS words and signs
+# (lambdas nested to the bound, one after the other) is checked in some
+# 41 MB above a trivial one. A real script nests two or three deep.
+MAX_SCOPE_NESTING = 10
+_SCOPES = (ast.FunctionDef, ast.AsyncFunctionDef, ast.Lambda, ast.ClassDef, ast.ListComp, ast.SetComp,
+           ast.DictComp, ast.GeneratorExp)
 _TOKEN = re.compile(r"\w+|[^\s\w]")
 ALLOWED_IMPORTS = ("korvane", "math")
 
@@ -70,6 +78,17 @@ def _check_name(node, name):
 def _check_attribute(node, attr):
     if attr.startswith("_") or attr in REFUSED_ATTRIBUTES or attr.startswith(REFUSED_ATTRIBUTE_PREFIXES):
         _refuse(node, "the attribute %r is not available to scripts" % attr)
+
+
+def _check_nesting(tree):
+    stack = [(tree, 0)]
+    while stack:
+        node, depth = stack.pop()
+        if isinstance(node, _SCOPES):
+            depth += 1
+            if depth > MAX_SCOPE_NESTING:
+                _refuse(node, "functions, classes and comprehensions nest more than %d deep" % MAX_SCOPE_NESTING)
+        stack.extend((child, depth) for child in ast.iter_child_nodes(node))
 
 
 def _check(tree):
@@ -147,6 +166,7 @@ def parse_text(text, filename="<script>"):
         if count > MAX_SCRIPT_TOKENS:
             raise ScriptRefused("the script holds more than %d words and signs" % MAX_SCRIPT_TOKENS)
     tree = ast.parse(text, filename, "exec")
+    _check_nesting(tree)
     _check(tree)
     tree = ast.fix_missing_locations(_CountLoops().visit(tree))
     return compile(tree, filename, "exec", dont_inherit=True)

@@ -84,38 +84,10 @@ std::string excerpt(const std::string& text, std::size_t most)
 	return text.substr(0, most) + "\n(" + std::to_string(text.size() - most) + " more bytes)\n";
 }
 
-/**
- * @a text with every character that moves a terminal's cursor or starts one
- * of its sequences blanked: the C0 and C1 controls, DEL, the line and
- * paragraph separators. Text that is no UTF-8 keeps its ASCII alone.
- */
-std::string printable(const std::string& text)
-{
-	const auto control = [](unsigned c) { return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029; };
-	std::string out;
-	out.reserve(text.size());
-	try {
-		for(utils::utf8_iterator it(text), end = utils::utf8_iterator::end(text); it != end; ++it) {
-			if(control(*it)) {
-				out += ' ';
-			} else {
-				out.append(it.position().first, it.position().second);
-			}
-		}
-	} catch(const utils::invalid_utf8_exception&) {
-		out.clear();
-		for(const char c : text) {
-			const auto byte = static_cast<unsigned char>(c);
-			out += byte >= 0x80 ? '?' : control(byte) ? ' ' : c;
-		}
-	}
-	return out;
-}
-
 /** @a text on one line of at most failure_limit bytes: control characters become blanks. */
 std::string one_line(const std::string& text)
 {
-	std::string line = printable(text);
+	std::string line = utils::printable(text);
 	if(line.size() > failure_limit) {
 		std::size_t cut = failure_limit;
 		// Whole characters only.
@@ -259,8 +231,6 @@ struct child_run
 {
 	python_child_reply reply;
 	std::string stopped;
-	/** The fresh numbers handed to the child, in order: all its commands may hold. */
-	std::vector<int> handed;
 };
 
 child_run run_child(const std::string& request)
@@ -310,9 +280,8 @@ child_run run_child(const std::string& request)
 	// reads each answer before it asks again: an answer that does not fit in the pipe is a
 	// child asking without reading (a script writing requests), never a wait of ours.
 	::fcntl(to_child[1], F_SETFL, ::fcntl(to_child[1], F_GETFL) | O_NONBLOCK);
-	const auto fresh = [&to_child, &out] {
-		const int value = fresh_random();
-		out.handed.push_back(value);
+	const auto fresh = [&to_child, &out](int& value) {
+		value = fresh_random();
 		const std::string answer = std::to_string(value) + "\n";
 		ssize_t n;
 		do {
@@ -403,68 +372,101 @@ child_run run_child(const std::string& request)
 }
 
 /**
- * Why @a command holds what the scripted module's functions cannot make, or
- * empty. Its numbers must be the ones the game handed the child, in order
- * from @a next on (which moves past them); outcomes are the game's to work
- * out, so it carries no results and no verification of its own.
+ * Why the frame of @a command holds what the scripted module's functions
+ * cannot make, or empty: outcomes are the game's to work out, so it carries
+ * no results and no verification of its own, and its numbers, held in
+ * @a numbers, are the ones the game handed out for it.
  */
-std::string not_the_modules(const config& command, const std::vector<int>& handed, std::size_t& next)
+std::string not_the_modules(const config& command, const python_child_command* awaited)
 {
 	if(command.child("verify") != nullptr) {
 		return "it carries a [verify] of its own";
 	}
-	for(const config* number : command.get_children("random")) {
+	const config::child_list& numbers = command.get_children("random");
+	for(const config* number : numbers) {
 		if(number->child_count() != 0) {
 			return "it carries results of its own";
 		}
-		if(next >= handed.size() || (*number)["value"].str() != std::to_string(handed[next])) {
-			return "it carries a random number the game did not hand out";
-		}
-		++next;
 	}
-	return std::string();
+	if(awaited == nullptr) {
+		return numbers.empty() ? std::string() : "it carries a random number the game did not hand out";
+	}
+	config plain = command;
+	plain.clear_children("random");
+	if(plain != awaited->command) {
+		return "it is not the command it was handed numbers for";
+	}
+	bool same = numbers.size() == awaited->numbers.size();
+	for(std::size_t i = 0; same && i < numbers.size(); ++i) {
+		same = (*numbers[i])["value"].str() == std::to_string(awaited->numbers[i]);
+	}
+	return same ? std::string() : "it carries a random number the game did not hand out";
+}
+
+/** The elements and attributes of @a cfg below it. */
+std::size_t elements_of(const config& cfg)
+{
+	std::size_t n = 0;
+	for(auto it = cfg.ordered_begin(); it != cfg.ordered_end(); ++it) {
+		n += 1 + it->cfg.values().size() + elements_of(it->cfg);
+	}
+	return n;
 }
 
 /**
  * The side's commands, replayed one by one, each with the advancement choices
  * that follow it, and checked as a peer's turn acting for the side alone
  * (what is not the side's is left out, one log line for the turn); the ones
- * carried out are recorded. A command that holds what the module cannot make
- * ends the turn before it is played.
+ * carried out are recorded. Each draws the numbers handed out for it first,
+ * then the game's own; one that leaves some of its numbers undrawn ends the
+ * turn after it, as does a command that fails.
  */
-void replay_commands(const ai_interface::info& info, const std::vector<config>& commands,
-	const std::vector<int>& handed, std::string& refused)
+void replay_commands(const ai_interface::info& info, const std::vector<python_child_command>& commands,
+	std::string& refused)
 {
 	const received_refusals_log refusals("a scripted player's turn");
-	std::size_t next_number = 0;
+	// The turn's one line says why a command failed.
+	const replay::errors_logged_by_caller logged_here;
+	const fresh_random_function game_draws = current_fresh_random();
 	for(std::size_t i = 0; i < commands.size();) {
+		const std::size_t first = i;
 		config one;
-		one.add_child("command", commands[i]);
-		for(++i; i < commands.size() && commands[i].child("choose") != nullptr; ++i) {
-			one.add_child("command", commands[i]);
-		}
-		std::string odd;
-		for(const config* command : one.get_children("command")) {
-			if(odd.empty()) {
-				odd = not_the_modules(*command, handed, next_number);
-			}
-		}
-		if(!odd.empty()) {
-			refused += (refused.empty() ? "" : "; ") + std::string("a command was refused: ") + odd;
-			return;
+		one.add_child("command", commands[i].command);
+		for(++i; i < commands.size() && commands[i].command.child("choose") != nullptr; ++i) {
+			one.add_child("command", commands[i].command);
 		}
 		replay stream(one);
+		// The stream's own nodes, each with how many of its numbers it drew.
+		const config::child_list nodes = stream.command_list();
+		std::vector<std::size_t> drawn(nodes.size(), 0);
+		const fresh_random_scope handed([&] {
+			for(std::size_t k = 0; k < nodes.size(); ++k) {
+				const std::vector<int>& numbers = commands[first + k].numbers;
+				if(stream.command() == nodes[k] && drawn[k] < numbers.size()) {
+					return numbers[drawn[k]++];
+				}
+			}
+			return game_draws ? game_draws() : std::rand();
+		});
+		const auto record = [&stream] { recorder.append_commands(stream.get_commands(), replay::append_plain); };
 		try {
 			do_replay(info.disp, info.map, info.gameinfo, info.units, info.teams, info.team_num, info.state,
 				info.game_state, &stream, false, info.team_num);
 		} catch(const replay::error& e) {
-			refused += (refused.empty() ? "" : "; ") + std::string("a command was refused: ") + e.message;
+			refused += (refused.empty() ? "" : "; ") + std::string("a command was refused: ") + one_line(e.message);
 			return;
 		} catch(const end_level_exception&) {
-			recorder.append_commands(stream.get_commands(), replay::append_plain);
+			record();
 			throw;
 		}
-		recorder.append_commands(stream.get_commands(), replay::append_plain);
+		record();
+		for(std::size_t k = 0; k < nodes.size(); ++k) {
+			if(drawn[k] < commands[first + k].numbers.size()) {
+				refused += (refused.empty() ? "" : "; ")
+						   + std::string("a command did not draw all the numbers handed out for it");
+				return;
+			}
+		}
 	}
 }
 
@@ -482,8 +484,141 @@ std::string python_child_frame(const config& cfg)
 	return std::to_string(text.size()) + "\n" + text;
 }
 
+namespace {
+
+/** Whether the frame text at @a at of @a bytes begins with the tag @a tag; false while it has not all come. */
+bool frame_of(const std::string& bytes, std::size_t at, std::string_view tag)
+{
+	return bytes.compare(at, tag.size(), tag) == 0;
+}
+
+/** The deepest a command's frame nests: [fresh], [command], [attack], [source]. */
+constexpr unsigned command_frame_depth = 5;
+
+/** Why a turn's commands are refused past the settings' record bounds. */
+std::string past_record_bounds()
+{
+	const python_child_settings& settings = python_child_config();
+	return "it sent commands of more than " + std::to_string(settings.record_bytes) + " bytes or "
+		   + std::to_string(settings.record_elements) + " elements";
+}
+
+/** The bytes a turn may still record. */
+std::size_t record_bytes_left(const python_child_reply& reply)
+{
+	const std::size_t most = python_child_config().record_bytes;
+	return most - std::min(most, reply.recorded_bytes);
+}
+
+/**
+ * Reads the frame @a text into @a frame, building at most @a elements
+ * elements and attributes @a depth deep (0: the reader's own bound); false
+ * with reply.malformed set when it is no KVL, or to @a past_them when it goes past them.
+ */
+bool read_frame(config& frame, std::string_view text, std::size_t elements, unsigned depth, python_child_reply& reply,
+	const std::string& past_them)
+{
+	kvl_read_limits limits;
+	limits.max_depth = depth;
+	// Every element or attribute costs at least this much to read.
+	limits.max_cost = std::max<std::size_t>(elements, 1) * kvl_read_limits::attribute_cost;
+	try {
+		read_kvl_string(frame, text, limits);
+	} catch(const config::error& e) {
+		const bool past = e.message.find("Too many") != std::string::npos;
+		reply.malformed = past ? past_them : "it sent a frame that is not KVL";
+		return false;
+	}
+	return true;
+}
+
+/**
+ * Takes the command frame or request of @a text into @a reply: refused past
+ * the turn's bounds before it is read, and checked as what the module makes.
+ * False with reply.malformed set when the turn must end.
+ */
+bool take_command(std::string_view text, python_child_reply& reply, const std::function<bool(int&)>& fresh)
+{
+	const python_child_settings& settings = python_child_config();
+	const std::size_t elements_room =
+		settings.record_elements - std::min(settings.record_elements, reply.recorded_elements);
+	config frame;
+	if(!read_frame(frame, text, elements_room, command_frame_depth, reply, past_record_bounds())) {
+		return false;
+	}
+	const std::size_t elements = elements_of(frame);
+	if(frame.child_count() != 1 || !frame.values().empty() || elements > elements_room) {
+		reply.malformed = elements > elements_room ? past_record_bounds() : "it sent a frame that is no command";
+		return false;
+	}
+	const auto charge = [&reply, &text, elements] {
+		reply.recorded_bytes += text.size();
+		reply.recorded_elements += elements;
+	};
+	if(const config* request = frame.child("fresh")) {
+		const config* command = request->child("command");
+		if(!fresh || request->child_count() != 1 || command == nullptr || !request->values().empty()) {
+			reply.malformed = "it sent a frame that is no command";
+			return false;
+		}
+		std::string odd = not_a_scripted_players(*command);
+		if(odd.empty() && (command->child("random") != nullptr || command->child("verify") != nullptr)) {
+			odd = "a command holding numbers or their check";
+		}
+		if(!odd.empty()) {
+			reply.malformed = "it asked for numbers for " + odd;
+			return false;
+		}
+		if(reply.awaiting && reply.commands.back().command != *command) {
+			reply.malformed = "it asked for numbers for a command before it sent the one it was handed numbers for";
+			return false;
+		}
+		if(!reply.awaiting) {
+			// The game is committed to the command from its first number on.
+			charge();
+			reply.commands.push_back({*command, {}});
+			reply.awaiting = true;
+		}
+		int value = 0;
+		if(!fresh(value)) {
+			reply.malformed = "it asked for numbers it did not read";
+			return false;
+		}
+		reply.commands.back().numbers.push_back(value);
+		// As it is recorded: a [random] with its value.
+		reply.recorded_elements += 2;
+		reply.recorded_bytes += 42;
+		return true;
+	}
+	const config* command = frame.child("command");
+	if(command == nullptr) {
+		reply.malformed = "it sent a frame that is no command";
+		return false;
+	}
+	if(++reply.command_frames > settings.command_limit) {
+		reply.malformed = "it sent more than " + std::to_string(settings.command_limit) + " commands";
+		return false;
+	}
+	const std::string odd = not_the_modules(*command, reply.awaiting ? &reply.commands.back() : nullptr);
+	if(!odd.empty()) {
+		reply.malformed = "a command was refused: " + odd;
+		return false;
+	}
+	if(reply.awaiting) {
+		// The command that was handed numbers, as the game holds it already.
+		reply.awaiting = false;
+	} else if(command->child_count() != 0) {
+		// An empty command does nothing: it is not recorded.
+		charge();
+		reply.commands.push_back({*command, {}});
+	}
+	return true;
+}
+
+} // namespace
+
 bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_child_reply& reply,
-	const std::function<bool()>& fresh)
+	const std::function<bool(int&)>& fresh)
 {
 	while(at < bytes.size() && !reply.done) {
 		const std::size_t eol = bytes.find('\n', at);
@@ -504,17 +639,32 @@ bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_
 			reply.malformed = "it sent something that is not a command list";
 			return false;
 		}
-		if(bytes.size() - (eol + 1) < length) {
-			return true;
-		}
-		config frame;
-		try {
-			read_kvl_string(frame, std::string_view(bytes).substr(eol + 1, length));
-		} catch(const std::exception&) {
-			reply.malformed = "it sent a frame that is not KVL";
+		const std::size_t body = eol + 1;
+		// A command is judged by its length before it is read in full: one past the bounds is never held.
+		const bool command = frame_of(bytes, body, "[command]\n") || (fresh && frame_of(bytes, body, "[fresh]\n"));
+		if(command && length > record_bytes_left(reply)) {
+			reply.malformed = past_record_bounds();
 			return false;
 		}
-		at = eol + 1 + length;
+		if(bytes.size() - body < length) {
+			return true;
+		}
+		const std::string_view text = std::string_view(bytes).substr(body, length);
+		at = body + length;
+		if(command) {
+			if(!take_command(text, reply, fresh)) {
+				return false;
+			}
+			continue;
+		}
+		// The helper's other frames hold at most its variables, each an attribute: as many as the
+		// shortest fit in their bound. Their texts are cut once read.
+		constexpr std::size_t frame_elements = python_memory_max_bytes / 4;
+		config frame;
+		if(!read_frame(frame, text, frame_elements, 0, reply,
+			   "it sent a frame of more than " + std::to_string(frame_elements) + " elements")) {
+			return false;
+		}
 		if(frame.child_count() != 1 || !frame.values().empty()) {
 			reply.malformed = "it sent a frame that is no command";
 			return false;
@@ -526,24 +676,13 @@ bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_
 				return false;
 			}
 			reply.sealed = true;
-		} else if(const config* command = frame.child("command")) {
-			if(++reply.command_frames > python_child_config().command_limit) {
-				reply.malformed =
-					"it sent more than " + std::to_string(python_child_config().command_limit) + " commands";
-				return false;
-			}
-			// An empty command does nothing: it is not recorded.
-			if(command->child_count() != 0) {
-				reply.commands.push_back(*command);
-			}
+		} else if(frame.child("command") != nullptr || frame.child("fresh") != nullptr) {
+			// Not at the head of its text: no frame of ours.
+			reply.malformed = "it sent a frame that is no command";
+			return false;
 		} else if(const config* memory = frame.child("ai_memory")) {
 			reply.has_memory = true;
 			reply.memory = *memory;
-		} else if(frame.child("fresh") != nullptr && fresh) {
-			if(!fresh()) {
-				reply.malformed = "it asked for numbers it did not read";
-				return false;
-			}
 		} else if(const config* done = frame.child("done")) {
 			// The helper's texts end with its own count of what it cut: room is left for it.
 			const std::size_t most = python_child_config().text_limit + count_line_room;
@@ -609,7 +748,7 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 	// All the helper wrote since it was sealed may be the script's: it is logged marked as the script's.
 	std::istringstream lines(reply.error_text + reply.output);
 	for(std::string line; std::getline(lines, line);) {
-		std::cerr << "script: " << printable(line) << "\n";
+		std::cerr << "script: " << utils::printable(line) << "\n";
 	}
 	std::cerr << std::flush;
 	{
@@ -632,7 +771,11 @@ void play_python_turn_in_child(const ai_interface::info& info, const std::string
 				   + std::to_string(python_memory_max_bytes) + " bytes and were not stored";
 		}
 	}
-	replay_commands(info, reply.commands, run.handed, why);
+	if(reply.awaiting) {
+		// It is played all the same: the script saw its numbers.
+		why += (why.empty() ? "" : "; ") + std::string("it did not send the command it was handed numbers for");
+	}
+	replay_commands(info, reply.commands, why);
 	if(!why.empty()) {
 		ERR_AI << "the scripted player of side " << info.team_num << " (" << script << ") ended its turn: " << why
 			   << "\n";
@@ -914,11 +1057,39 @@ int python_child_main()
 	}
 	unit_checksum_scope checksums(units);
 	display_interface screen;
-	// Fresh numbers come from the game, one request each.
-	config ask;
-	ask.add_child("fresh");
-	const fresh_random_scope fresh([request_frame = python_child_frame(ask)] {
-		put(request_frame);
+	// What the helper recorded and has not sent yet begins here; a flush sends it.
+	std::size_t sent = 0;
+	const auto unsent = [&sent](std::size_t end) {
+		const config::child_list& done = recorder.get_commands().get_children("command");
+		std::string bytes;
+		for(; sent < end; ++sent) {
+			config frame;
+			config& command = frame.add_child("command", *done[sent]);
+			// The game works out every outcome itself: a command goes with its numbers alone.
+			for(config* number : command.get_children("random")) {
+				number->clear_children("results");
+			}
+			bytes += python_child_frame(frame);
+		}
+		return bytes;
+	};
+	// Fresh numbers come from the game, one request each, for the command being played, which the
+	// game takes from then on: what was recorded before it goes first.
+	const fresh_random_scope fresh([&unsent] {
+		config ask;
+		config& named = ask.add_child("fresh").add_child("command");
+		const config* playing = recorder.command();
+		const config::child_list& done = recorder.get_commands().get_children("command");
+		std::size_t index = done.size();
+		while(playing != nullptr && index > 0 && done[index - 1] != playing) {
+			--index;
+		}
+		if(playing != nullptr && index > 0) {
+			named = *playing;
+			named.clear_children("random");
+			--index;
+		}
+		put(unsent(index) + python_child_frame(ask));
 		std::string line;
 		char c = 0;
 		while(line.size() < 12 && ::read(0, &c, 1) == 1 && c != '\n') {
@@ -935,19 +1106,8 @@ int python_child_main()
 	team& own = teams[static_cast<std::size_t>(side - 1)];
 	own.set_time_of_day(static_cast<int>(status.turn()), status.get_time_of_day().id);
 
-	std::size_t sent = 0;
 	const auto flush = [&] {
-		const config::child_list& done = recorder.get_commands().get_children("command");
-		std::string bytes;
-		for(; sent < done.size(); ++sent) {
-			config frame;
-			config& command = frame.add_child("command", *done[sent]);
-			// The game works out every outcome itself: a command goes with its numbers alone.
-			for(config* number : command.get_children("random")) {
-				number->clear_children("results");
-			}
-			bytes += python_child_frame(frame);
-		}
+		std::string bytes = unsent(recorder.get_commands().get_children("command").size());
 		config memory;
 		memory.add_child("ai_memory", own.ai_memory());
 		bytes += python_child_frame(memory);

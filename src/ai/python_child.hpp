@@ -12,9 +12,11 @@
 // [sealed] once its walls stand, then what it recorded, one frame per command;
 // all it sends may be the script's, so the game replays each command as a
 // peer's turn that acts for the side alone, stores the variables only within
-// their bound and logs the texts marked as the script's. Whatever the child
-// does, the commands it completed are kept, the side's turn ends and one log
-// line says why.
+// their bound and logs the texts marked as the script's. Its numbers are
+// the game's: a number is handed out only for the command the child names,
+// which the game then plays with it, so that the script sees no number before
+// it is spent and chooses none. Whatever the child does, the commands it
+// completed are kept, the side's turn ends and one log line says why.
 // Main thread only.
 
 #include "ai/ai_interface.hpp"
@@ -46,16 +48,36 @@ struct python_child_settings
 	std::size_t text_limit = std::size_t(16) << 10;
 	/** The most commands a turn may send; a real turn sends a few hundred at most. */
 	std::size_t command_limit = 10000;
+	/**
+	 * The most a turn may record, in bytes of its commands' text and in their
+	 * elements and attributes: a real turn records a few dozen KB.
+	 */
+	std::size_t record_bytes = std::size_t(1) << 20;
+	std::size_t record_elements = 50000;
 };
 
 /** The settings in force. */
 python_child_settings& python_child_config();
 
+/** A command of a scripted turn, as the game plays it. */
+struct python_child_command
+{
+	/** The [command] node, without numbers. */
+	config command;
+	/** The numbers the game handed out for it, in order: all it may draw before the game's own. */
+	std::vector<int> numbers;
+};
+
 /** What a child sent back, read from its frames. */
 struct python_child_reply
 {
-	/** The [command] nodes that hold something, in order. */
-	std::vector<config> commands;
+	/** The commands that hold something, in the order they came or were handed numbers. */
+	std::vector<python_child_command> commands;
+	/** The last command was handed numbers and its own frame has not come yet. */
+	bool awaiting = false;
+	/** What the commands take, in bytes of their text and in elements and attributes. */
+	std::size_t recorded_bytes = 0;
+	std::size_t recorded_elements = 0;
 	/** How many [command] frames came, empty ones too. */
 	std::size_t command_frames = 0;
 	/** The script's stored variables as they were at the last frame holding them. */
@@ -82,14 +104,21 @@ std::string python_child_frame(const config& cfg);
 
 /**
  * Reads the whole frames of @a bytes from @a at on into @a reply, moving
- * @a at past them; a frame not yet whole waits for more. @a fresh answers a
- * request for a fresh number, false when it could not. False at a piece that
- * is no frame (one child of a known tag, no attributes), a second [sealed]
- * or an unanswered request (recorded in reply.malformed). The closing
- * frame's texts are cut to the settings' text_limit.
+ * @a at past them; a frame not yet whole waits for more. @a fresh draws a
+ * number and hands it to the child, false when it could not. A request for
+ * a number ([fresh] holding the [command] it is for, as it stands) commits
+ * the game to that command: it is played with the numbers handed for it,
+ * whatever the child sends next, and its own frame must follow with them.
+ * False (the reason in reply.malformed) at a piece that is no frame (one
+ * child of a known tag, no attributes), a second [sealed], an unanswered
+ * request, a request for a command no scripted player makes or while
+ * another awaits its frame, a command other than the one awaited or with
+ * numbers not handed for it, and commands past the settings' record
+ * bounds, which are refused before they are read. The closing frame's
+ * texts are cut to the settings' text_limit.
  */
 bool read_python_child_frames(const std::string& bytes, std::size_t& at, python_child_reply& reply,
-	const std::function<bool()>& fresh);
+	const std::function<bool(int&)>& fresh);
 
 /** Reads all the frames of @a bytes, which must end with the closing frame. */
 python_child_reply read_python_child_frames(const std::string& bytes);

@@ -3,6 +3,7 @@
 #include "base/game_config.hpp"
 #include "base/log.hpp"
 #include "replay/checksum.hpp"
+#include "serialization/unicode.hpp"
 #include "sides/savegame.hpp"
 
 #include <algorithm>
@@ -689,9 +690,32 @@ void replay::save_game(const std::string& label, const config& snapshot, const c
 	save_state.snapshot = config();
 }
 
-void replay::throw_error(const std::string& message)
+namespace {
+
+/** How many errors_logged_by_caller live. */
+int errors_logged_by_callers = 0;
+
+} // namespace
+
+replay::errors_logged_by_caller::errors_logged_by_caller()
 {
-	ERR_LOG(lg::log_domain_replay) << message;
+	++errors_logged_by_callers;
+}
+
+replay::errors_logged_by_caller::~errors_logged_by_caller()
+{
+	--errors_logged_by_callers;
+}
+
+void replay::throw_error(const std::string& text)
+{
+	// The text may quote what a stream holds: its lines keep to the log's, and it has a length.
+	constexpr std::size_t most = 1000;
+	const std::string message = utils::excerpt_line(text, most, true) + (text.size() > most ? "\n" : "");
+	// An error not thrown has no catcher to log it.
+	if(errors_logged_by_callers == 0 || game_config::ignore_replay_errors) {
+		ERR_LOG(lg::log_domain_replay) << message;
+	}
 	last_error_text = message;
 	if(!game_config::ignore_replay_errors) {
 		throw error(message);

@@ -230,8 +230,24 @@ public:
 	void save_game(const std::string& label, const config& snapshot, const config& starting_pos,
 		bool include_replay = true);
 
-	/** Logs @a message, keeps it as last_error_text and throws error unless replay errors are ignored. */
-	static void throw_error(const std::string& message);
+	/**
+	 * Logs @a text, keeps it as last_error_text and throws error unless
+	 * replay errors are ignored: its first 1000 bytes, with the count of the
+	 * rest, and its control characters but newlines blanked. While an
+	 * errors_logged_by_caller lives, an error thrown is not logged here: its
+	 * catcher logs it.
+	 */
+	static void throw_error(const std::string& text);
+
+	/** While one lives, the catcher of a replay error logs it, in a line of its own. */
+	class errors_logged_by_caller
+	{
+	public:
+		errors_logged_by_caller();
+		~errors_logged_by_caller();
+		errors_logged_by_caller(const errors_logged_by_caller&) = delete;
+		errors_logged_by_caller& operator=(const errors_logged_by_caller&) = delete;
+	};
 
 private:
 	void copy_from(const replay& other);

@@ -19,6 +19,7 @@
 #include "scenario/game_events.hpp"
 #include "serialization/interpolate.hpp"
 #include "serialization/string_utils.hpp"
+#include "serialization/unicode.hpp"
 #include "serialization/writer.hpp"
 #include "sides/game_state.hpp"
 #include "sides/statistics.hpp"
@@ -73,6 +74,11 @@ private:
 
 /** How many refusals a log line names; the rest it only counts. */
 constexpr std::size_t refusals_named = 3;
+
+/** The most of one refusal's text a line shows. */
+constexpr std::size_t refusal_bytes = 200;
+/** The most of a command's own text a refusal quotes. */
+constexpr std::size_t quoted_command_bytes = 60;
 
 /** The walks of the side in turn that did not clear since its last update, kept by do_replay's caller; or null. */
 undo_stack* turn_walks = nullptr;
@@ -314,12 +320,11 @@ std::string interpreter::not_senders(const config& command) const
 	// sender's sides alone: every machine takes or refuses it alike.
 	const char* found = action_tag(command);
 	const std::string tag = found != nullptr ? found : "command";
-	// A scripted player plays only what its module offers: no menu, no voice, no
-	// label, name, clock, disbanding or recall, and its turn ends when its script does.
-	static const char* const unoffered[] = {"fire_event", "end_turn", "speak", "label", "clear_labels", "rename",
-		"disband", "countdown_update", "recall"};
-	if(scripted_side != 0 && std::find(std::begin(unoffered), std::end(unoffered), tag) != std::end(unoffered)) {
-		return tag + " of a scripted player";
+	if(scripted_side != 0) {
+		const std::string why = not_a_scripted_players(command);
+		if(!why.empty()) {
+			return why;
+		}
 	}
 	if(tag == "speak") {
 		return std::string();
@@ -534,7 +539,7 @@ bool interpreter::dispatch(const config& command)
 {
 	const char* tag = action_tag(command);
 	if(tag == nullptr) {
-		fail("unrecognized action:\n" + command_text(command));
+		fail("unrecognized action: " + utils::excerpt_line(command_text(command), quoted_command_bytes) + "\n");
 		return true;
 	}
 
@@ -916,6 +921,22 @@ bool do_replay(display_interface* disp, const gamemap& map, const game_data& gam
 	}
 }
 
+std::string not_a_scripted_players(const config& command)
+{
+	if(command.child_count() == 1 && command.child("choose") != nullptr) {
+		return std::string();
+	}
+	// Its module's functions recruit, move and attack: no menu, voice, label, name,
+	// clock, disbanding, recall or start, and its turn ends when its script does.
+	const char* found = action_tag(command);
+	const std::string tag = found != nullptr ? found : "command";
+	if(tag != "recruit" && tag != "move" && tag != "attack") {
+		return tag + " of a scripted player";
+	}
+	const std::size_t actions = action_count(command);
+	return actions > 1 ? "command with " + std::to_string(actions) + " actions" : std::string();
+}
+
 received_refusals_log::received_refusals_log(const char* turn) : previous_(refusals_log), turn_(turn)
 {
 	refusals_log = this;
@@ -942,6 +963,6 @@ void received_refusals_log::add(const std::string& why)
 {
 	++count_;
 	if(named_.size() < refusals_named) {
-		named_.push_back(why);
+		named_.push_back(utils::excerpt_line(why, refusal_bytes));
 	}
 }

@@ -13,7 +13,8 @@
 // from the network never acts for a side played on this machine: such a
 // command is taken out of the turn and the play goes on. What a received turn
 // holds past its [end_turn] is taken out too, so that it keeps exactly what
-// was played. The refusals of one message make one log line.
+// was played. The refusals of one message make one log line; a refusal's
+// text quotes at most the first bytes of what was sent, on one line.
 // Main thread only.
 
 #include "rules/actions.hpp"
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class config;
 class display_interface;
 class game_state;
 class gamemap;
@@ -66,6 +68,13 @@ bool do_replay(display_interface* disp, const gamemap& map, const game_data& gam
 bool replay_interpreter(display_interface* disp, const gamemap& map, const game_data& gameinfo, unit_map& units,
 	std::vector<team>& teams, int team_num, const gamestatus& state, game_state& state_of_game,
 	const std::string& stop_tag);
+
+/**
+ * Why a scripted player's module could not have made @a command, or empty:
+ * it makes recruits, moves, attacks (one each) and the choices of their
+ * advancements, nothing else.
+ */
+std::string not_a_scripted_players(const config& command);
 
 /**
  * Gathers the refusals of the received turns played while it lives (one

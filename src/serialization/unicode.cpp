@@ -2,6 +2,8 @@
 
 #include "base/log.hpp"
 
+#include <algorithm>
+
 namespace utils {
 
 utf8_iterator::utf8_iterator(const std::string& str)
@@ -86,6 +88,42 @@ wide_string string_to_wstring(const std::string& src)
 		ERR_LOG(lg::log_domain_general) << "Invalid UTF-8 string: \"" << src << "\"\n";
 	}
 	return res;
+}
+
+std::string printable(const std::string& text, bool keep_newlines)
+{
+	const auto control = [keep_newlines](unsigned c) {
+		return (c < 0x20 && !(keep_newlines && c == '\n')) || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
+	};
+	std::string out;
+	out.reserve(text.size());
+	try {
+		for(utf8_iterator it(text), end = utf8_iterator::end(text); it != end; ++it) {
+			if(control(*it)) {
+				out += ' ';
+			} else {
+				out.append(it.position().first, it.position().second);
+			}
+		}
+	} catch(const invalid_utf8_exception&) {
+		out.clear();
+		for(const char c : text) {
+			const auto byte = static_cast<unsigned char>(c);
+			out += byte >= 0x80 ? '?' : control(byte) ? ' ' : c;
+		}
+	}
+	return out;
+}
+
+std::string excerpt_line(const std::string& text, std::size_t most, bool keep_newlines)
+{
+	std::size_t cut = std::min(text.size(), most);
+	// Whole characters only.
+	while(cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) {
+		--cut;
+	}
+	const std::string line = printable(text.substr(0, cut), keep_newlines);
+	return cut == text.size() ? line : line + "... (" + std::to_string(text.size() - cut) + " more bytes)";
 }
 
 namespace {

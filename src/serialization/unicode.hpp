@@ -6,6 +6,7 @@
 // Decoding keeps the low 16 bits of each character, so characters above
 // U+FFFF come out altered.
 
+#include <cstddef>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -65,6 +66,20 @@ std::string wchar_to_string(wide_char c);
 
 /** Whether @a text is UTF-8 from end to end; nothing is logged. */
 bool valid_utf8(const std::string& text);
+
+/**
+ * @a text with every character that moves a terminal's cursor or starts one
+ * of its sequences blanked: the C0 and C1 controls, DEL, the line and
+ * paragraph separators (but newlines when @a keep_newlines). Text that is
+ * no UTF-8 keeps its ASCII alone.
+ */
+std::string printable(const std::string& text, bool keep_newlines = false);
+
+/**
+ * What a line may quote of a text from outside: printable() of its first
+ * @a most bytes (whole characters), and the count of the bytes left out.
+ */
+std::string excerpt_line(const std::string& text, std::size_t most, bool keep_newlines = false);
 
 /** Shortens @a str in place to at most @a size characters. */
 void truncate_to_chars(std::string& str, std::size_t size);

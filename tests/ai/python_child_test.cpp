@@ -6,6 +6,7 @@
 
 #include "ai/python_board.hpp"
 #include "base/game_config.hpp"
+#include "replay/random.hpp"
 #include "serialization/writer.hpp"
 #include "support/ai_game.hpp"
 #include "support/ai_turn.hpp"
@@ -13,14 +14,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -267,7 +272,34 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		const char* command;
 		/** The most lines the game logs about the turn (a refused advancement's choice may have its own). */
 		std::size_t lines = 1;
+		/** Python lines that set the script's globals, or null. */
+		const char* prelude = nullptr;
 	};
+	const std::string attack =
+		"[attack]\nweapon=0\ndefender_weapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n"
+		"[/destination]\n[/attack]\n";
+	const std::string move = "[move]\nx=4,4\ny=4,5\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=4\ny=5\n"
+							 "[/destination]\n[/move]\n";
+	const auto asks = [](const std::string& carrier, int count, bool send, bool fight) {
+		return "carrier = '''" + carrier + "'''\ncount = " + std::to_string(count) + "\nsend = " + (send ? "1" : "0")
+			   + "\nfight = " + (fight ? "1" : "0") + "\n";
+	};
+	const auto long_command = [](const std::string& head, const std::string& filler, int count,
+								  const std::string& tail) {
+		return "head = '" + head + "'\nfiller = '" + filler + "'\ncount = " + std::to_string(count) + "\ntail = '"
+			   + tail + "'\n";
+	};
+	// Numbers asked for and burned on a carrier, then a fight; numbers asked for and never used.
+	const std::string burned_on_a_start = asks("[start]\n[/start]\n", 8, true, true);
+	const std::string burned_on_a_move = asks(move, 8, true, true);
+	const std::string never_used = asks(attack, 1000, false, false);
+	// Commands past the turn's bounds: millions of children, a 30 MB attribute, a 30 MB value
+	// with escape sequences and no action; and children past the bound in elements alone.
+	const std::string millions = long_command("[start]\\n", "[a]\\n[/a]\\n", 3400000, "[/start]\\n");
+	const std::string many = long_command("[start]\\n", "[a]\\n[/a]\\n", 100000, "[/start]\\n");
+	const std::string long_attribute = long_command("[attack]\\nweapon=0\\njunk=\"", "ab", 15000000,
+		"\"\\n[source]\\nx=4\\ny=4\\n[/source]\\n[/attack]\\n");
+	const std::string escapes = long_command("value=\"", "\\x1b[2J\\x1b]0;owned\\x07", 2500000, "\"\\n");
 	const unchecked_case table[] = {
 		{"seeks_every_descriptor.py", "ended its turn: it sent something that is not a command list", "overwritten",
 			nullptr, nullptr, 1},
@@ -284,8 +316,11 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		{"writes_garbage.py", "it sent ", "ScriptRefused", nullptr, nullptr, 1},
 		{"asks_numbers_unread.py", "it asked for numbers it did not read", "ScriptRefused", nullptr, nullptr, 1},
 		// Commands of another side, team or of no scripted player: each taken out with its line, the turn going on.
-		{"writes_others_commands.py", "of a scripted player's turn: advance_unit for side 2", "ended its turn",
-			"played", "[advance_unit]\nx=5\ny=4\n[/advance_unit]\n|[choose]\nvalue=0\n[/choose]\n", 2},
+		{"writes_others_commands.py", "of a scripted player's turn: advance_unit of a scripted player",
+			"ended its turn", "played", "[advance_unit]\nx=5\ny=4\n[/advance_unit]\n|[choose]\nvalue=0\n[/choose]\n",
+			2},
+		{"writes_others_commands.py", "of a scripted player's turn: start of a scripted player", "ended its turn",
+			"played", "[start]\n[/start]\n", 1},
 		{"writes_others_commands.py", "of a scripted player's turn: label of a scripted player", "ended its turn",
 			"played", "[label]\nx=2\ny=2\ntext=mine\nteam_name=east\n[/label]\n", 1},
 		{"writes_others_commands.py", "of a scripted player's turn: fire_event of a scripted player", "ended its turn",
@@ -294,13 +329,16 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 			"played", "[speak]\ndescription=\"server\"\nmessage=\"the game is over\"\n[/speak]\n", 1},
 		// Its dice are the game's: no outcome of its own, no number the game did not hand it.
 		{"writes_others_commands.py", "ended its turn: a command was refused: it carries results of its own", "SYNC",
-			"played",
+			nullptr,
 			"[attack]\nweapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n[/destination]\n[/attack]\n"
 			"[random]\nvalue=0\n[results]\nchance=100\nhits=yes\ndies=yes\ndamage=999\n[/results]\n[/random]\n",
 			1},
 		{"writes_others_commands.py",
 			"ended its turn: a command was refused: it carries a random number the game did not hand out", "SYNC",
-			"played",
+			nullptr, "[start]\n[/start]\n[random]\nvalue=0\n[/random]\n[random]\nvalue=1\n[/random]\n", 1},
+		{"writes_others_commands.py",
+			"ended its turn: a command was refused: it carries a random number the game did not hand out", "SYNC",
+			nullptr,
 			"[attack]\nweapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n[/destination]\n[/attack]\n"
 			"[random]\nvalue=0\n[/random]\n",
 			1},
@@ -324,18 +362,42 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		{"floods_commands.py", "ended its turn: it sent more than 10000 commands", "refused", nullptr, "", 1},
 		{"floods_commands.py", "refused 10000 commands of a scripted player's turn: fire_event of a scripted player",
 			"ScriptRefused", nullptr, "[fire_event]\nraise=turn 3\n[/fire_event]\n", 2},
+		// A command that fails where the game plays it: the turn's one line says why, the replay's log none.
+		{"writes_others_commands.py", "ended its turn: a command was refused: ", "error replay", "played",
+			"[recruit]\nvalue=99\nx=3\ny=2\n[/recruit]\n", 1},
+		// Its numbers are handed out for the command it names, and that command draws them.
+		{"asks_numbers_for.py", "ended its turn: it asked for numbers for start of a scripted player", "[attack]",
+			nullptr, nullptr, 1, burned_on_a_start.c_str()},
+		{"asks_numbers_for.py", "ended its turn: a command did not draw all the numbers handed out for it", "[attack]",
+			"played", nullptr, 1, burned_on_a_move.c_str()},
+		{"asks_numbers_for.py",
+			"ended its turn: it did not send the command it was handed numbers for; a command did not draw all "
+			"the numbers handed out for it",
+			"refused", "played", nullptr, 1, never_used.c_str()},
+		{"sends_a_long_command.py", "ended its turn: it sent commands of more than 1048576 bytes or 50000 elements",
+			"[a]", nullptr, nullptr, 1, millions.c_str()},
+		{"sends_a_long_command.py", "ended its turn: it sent commands of more than 1048576 bytes or 50000 elements",
+			"[a]", nullptr, nullptr, 1, many.c_str()},
+		{"sends_a_long_command.py", "ended its turn: it sent commands of more than 1048576 bytes or 50000 elements",
+			"abab", nullptr, nullptr, 1, long_attribute.c_str()},
+		{"sends_a_long_command.py", "ended its turn: it sent commands of more than 1048576 bytes or 50000 elements",
+			"owned", nullptr, nullptr, 1, escapes.c_str()},
 	};
 	const unchecked_game game;
 	for(const unchecked_case& c : table) {
-		const std::string name = std::string(c.script) + (c.command != nullptr ? std::string(" ") + c.command : "");
+		const std::string name =
+			std::string(c.script) + (c.command != nullptr ? std::string(" ") + c.command : "")
+			+ (c.prelude != nullptr ? std::string(" ") + std::string(c.prelude).substr(0, 120) : "");
 		python_board pb(c.script);
 		game.use();
 		python_child_config().cpu_seconds = 1;
 		python_child_config().wall_seconds = 3;
 		pb.dir.write("pyerr.txt", "an earlier turn's text\n");
 		const std::string text = slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/" + std::string(c.script));
-		pb.script(c.script,
-			c.command != nullptr ? "#!KPY\ncommand = '''" + std::string(c.command) + "'''\n" + text : text);
+		const std::string prelude = c.prelude != nullptr ? c.prelude : "";
+		pb.script(c.script, c.command != nullptr   ? "#!KPY\ncommand = '''" + std::string(c.command) + "'''\n" + text
+							: c.prelude != nullptr ? "#!KPY\n" + prelude + text
+												   : text);
 		const bool measured = korvane::test::restart_peak_resident();
 		const long before_kib = korvane::test::resident_kib();
 		std::string err;
@@ -354,8 +416,10 @@ TEST(python_child, unchecked_scripts_reach_no_file_no_log_line_of_the_game_and_n
 		std::size_t lines = 0;
 		std::istringstream in(err);
 		for(std::string line; std::getline(in, line);) {
-			lines +=
-				line.rfind("script: ", 0) != 0 && (has(line, "error ai: ") || has(line, "error network: ")) ? 1 : 0;
+			lines += line.rfind("script: ", 0) != 0
+							 && (has(line, "error ai: ") || has(line, "error network: ") || has(line, "error replay: "))
+						 ? 1
+						 : 0;
 		}
 		EXPECT_GE(lines, std::min<std::size_t>(c.lines, 1)) << name << ": " << err.substr(0, 3000);
 		EXPECT_LE(lines, c.lines) << name << ": " << err.substr(0, 3000);
@@ -442,8 +506,11 @@ struct sealed_helper
 	std::vector<std::string> descriptors;
 };
 
-/** Plays side 1 on @a pb and looks at its helper into @a seen once the script runs. */
-void watch_sealed_helper(python_board& pb, sealed_helper& seen)
+/**
+ * Plays side 1 on @a pb and looks at its helper into @a seen once the script
+ * runs; with @a end_it, ends the helper then.
+ */
+void watch_sealed_helper(python_board& pb, sealed_helper& seen, bool end_it = false)
 {
 	std::atomic<bool> over{false};
 	std::thread watch([&] {
@@ -462,6 +529,9 @@ void watch_sealed_helper(python_board& pb, sealed_helper& seen)
 												   + std::filesystem::read_symlink(fd.path(), ec).string());
 					}
 					seen.sealed = true;
+					if(end_it) {
+						::kill(pid, SIGKILL);
+					}
 				}
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -505,10 +575,12 @@ TEST(python_child, the_largest_script_the_bounds_let_through_is_checked_in_littl
 	// The helper's peak resident memory once its script runs, the check done, in KiB.
 	const auto peak = [](const std::string& text) {
 		python_board pb("big.py");
-		python_child_config().cpu_seconds = 2;
+		// The check's time counts: room for a loaded machine; the helper ends once it is seen.
+		python_child_config().cpu_seconds = 10;
+		python_child_config().wall_seconds = 20;
 		pb.script("big.py", text);
 		sealed_helper helper;
-		watch_sealed_helper(pb, helper);
+		watch_sealed_helper(pb, helper, true);
 		EXPECT_TRUE(helper.sealed);
 		std::istringstream in(helper.status);
 		for(std::string line; std::getline(in, line);) {
@@ -520,14 +592,47 @@ TEST(python_child, the_largest_script_the_bounds_let_through_is_checked_in_littl
 	};
 	const std::string loop = "while True:\n\tpass\n";
 	const long small = peak("#!KPY\n" + loop);
-	// Just under the bound of words and signs, each of them a node of its own.
-	std::string names = "#!KPY\na = 0\nx = [";
-	for(int i = 0; i < 19990; ++i) {
-		names += "a,";
-	}
-	const long big = peak(names + "]\n" + loop);
 	EXPECT_GT(small, 0L);
-	EXPECT_LT(big - small, 64L << 10) << small << " KiB, then " << big << " KiB";
+	// Just under the bound of words and signs (40000, the loop's among them), in the shapes that cost the
+	// check most: each word a node of its own, lambdas one after the other, or nested to the bound of
+	// nesting (the dearest: each one deeper costs more), comprehensions, nested functions.
+	const auto filled = [](const std::string& head, const std::function<std::string(int)>& piece, int words) {
+		std::string text = "#!KPY\n" + head;
+		for(int i = 0; i < 39980 / words; ++i) {
+			text += piece(i);
+		}
+		return text;
+	};
+	std::string lambdas;
+	for(int k = 0; k < 10; ++k) {
+		lambdas += "lambda: ";
+	}
+	const std::string shapes[] = {
+		filled(
+			"a = 0\nx = [", [](int) { return "a,"; }, 2)
+			+ "]\n",
+		filled(
+			"", [](int i) { return "x" + std::to_string(i) + " = lambda: 0\n"; }, 5),
+		filled(
+			"", [&lambdas](int i) { return "x" + std::to_string(i) + " = " + lambdas + "0\n"; }, 23),
+		filled(
+			"b = []\n", [](int i) { return "x" + std::to_string(i) + " = [a for a in b]\n"; }, 9),
+		filled(
+			"",
+			[](int i) {
+				std::string defs;
+				for(int k = 0; k < 10; ++k) {
+					defs += std::string(k, '\t') + "def f" + std::to_string(i) + "_" + std::to_string(k) + "():\n";
+				}
+				return defs + std::string(10, '\t') + "pass\n";
+			},
+			51),
+	};
+	for(const std::string& shape : shapes) {
+		const long big = peak(shape + loop);
+		EXPECT_GT(big, 0L) << shape.substr(0, 200);
+		EXPECT_LT(big - small, 64L << 10) << small << " KiB, then " << big << " KiB: " << shape.substr(0, 200);
+	}
 }
 
 TEST(python_child, a_script_too_long_is_refused_before_it_is_checked)
@@ -567,6 +672,88 @@ TEST(python_child, a_system_that_refuses_the_filter_runs_no_script)
 						 "not run"))
 		<< err;
 	EXPECT_TRUE(pb.board->teams[0].ai_memory()["played"].empty());
+}
+
+TEST(python_child, a_script_that_picks_its_dice_strikes_as_often_as_the_games_draws_give)
+{
+	// The game's own draws, alike on every run.
+	std::mt19937 draws(5);
+	const fresh_random_scope game_draws([&draws] { return static_cast<int>(draws() & 0x7fffffff); });
+	const unchecked_game game;
+	int strikes = 0;
+	int hits = 0;
+	long chances = 0;
+	for(int played = 0; played < 40; ++played) {
+		python_board pb("picks_its_dice.py");
+		game.use();
+		pb.script("picks_its_dice.py", slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/picks_its_dice.py"));
+		const std::string err = play(pb);
+		// Its first [start] ends the turn; a run of hits as long as it keeps ends it too, unspent.
+		EXPECT_TRUE(has_any(err, "ended its turn: a command was refused: it is not the command it was handed "
+								 "numbers for|ended its turn: a command did not draw all the numbers"))
+			<< err;
+		for(const config* command : recorder.get_commands().get_children("command")) {
+			if(command->child("attack") == nullptr) {
+				continue;
+			}
+			for(const config* number : command->get_children("random")) {
+				if(const config* results = number->child("results")) {
+					++strikes;
+					hits += (*results)["hits"].str() == "yes" ? 1 : 0;
+					chances += std::atoi((*results)["chance"].c_str());
+				}
+			}
+		}
+		expect_consistent(pb, "picks_its_dice.py");
+	}
+	// Every strike hits when the script picks; about as many as the chances give when the game does.
+	ASSERT_GT(strikes, 100);
+	const double expected = static_cast<double>(chances) / 100.0;
+	EXPECT_LT(std::abs(hits - expected), 0.15 * strikes)
+		<< hits << " of " << strikes << " hit, " << expected << " expected";
+}
+
+TEST(python_child, replies_past_the_bounds_leave_the_games_memory_as_an_honest_turn_does)
+{
+	if(korvane::test::resident_kib_trimmed() < 0) {
+		GTEST_SKIP() << "a sanitizer's heap keeps what is freed";
+	}
+	struct reply_case
+	{
+		const char* name;
+		std::string prelude;
+	};
+	const auto long_command = [](const std::string& head, const std::string& filler, int count,
+								  const std::string& tail) {
+		return "head = '" + head + "'\nfiller = '" + filler + "'\ncount = " + std::to_string(count) + "\ntail = '"
+			   + tail + "'\n";
+	};
+	const reply_case cases[] = {
+		{"honest", long_command("[start]\\n", "", 0, "[/start]\\n")},
+		{"millions of children", long_command("[start]\\n", "[a]\\n[/a]\\n", 3400000, "[/start]\\n")},
+		{"a 30 MB attribute", long_command("[attack]\\nweapon=0\\njunk=\"", "ab", 15000000, "\"\\n[/attack]\\n")},
+		{"30 MB of escape sequences", long_command("value=\"", "\\x1b[2J\\x1b]0;owned\\x07", 2500000, "\"\\n")},
+	};
+	const unchecked_game game;
+	long honest_kib = 0;
+	for(const reply_case& c : cases) {
+		python_board pb("sends_a_long_command.py");
+		game.use();
+		pb.script("sends_a_long_command.py",
+			"#!KPY\n" + c.prelude + slurp(KORVANE_FIXTURES_DIR "/ais/unchecked/sends_a_long_command.py"));
+		play(pb);
+		// The resident memory at the start of turns 2 to 5.
+		const long before = korvane::test::resident_kib_trimmed();
+		for(int turn = 0; turn < 3; ++turn) {
+			play(pb);
+		}
+		const long grown = korvane::test::resident_kib_trimmed() - before;
+		if(std::string(c.name) == "honest") {
+			honest_kib = grown;
+		}
+		EXPECT_LT(grown, honest_kib + (4L << 10)) << c.name << ": " << grown << " KiB beside " << honest_kib;
+		expect_consistent(pb, c.name);
+	}
 }
 
 TEST(python_child, what_was_done_before_the_garbage_is_kept)
@@ -661,10 +848,71 @@ TEST(python_child, frames_are_read_up_to_the_first_that_is_none)
 		EXPECT_EQ(!r.malformed.empty(), c.malformed) << c.bytes;
 	}
 	EXPECT_EQ(read_python_child_frames(m + d).failure, "ValueError: boom");
-	// The request for a fresh number, as tests/fixtures/ais/unchecked/asks_numbers_unread.py forges it.
-	config fresh;
-	fresh.add_child("fresh");
-	EXPECT_EQ(python_child_frame(fresh), "17\n[fresh]\n[/fresh]\n");
+}
+
+TEST(python_child, numbers_go_only_to_the_command_they_were_asked_for_and_a_command_past_the_bounds_is_never_held)
+{
+	// Frames as the fixtures forge them, unindented.
+	const auto frame = [](const std::string& text) { return std::to_string(text.size()) + "\n" + text; };
+	const std::string attack = "[attack]\nweapon=0\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=5\ny=4\n"
+							   "[/destination]\n[/attack]\n";
+	const std::string move =
+		"[move]\n[source]\nx=4\ny=4\n[/source]\n[destination]\nx=4\ny=5\n[/destination]\n[/move]\n";
+	const auto ask = [&frame](const std::string& command) {
+		return frame("[fresh]\n[command]\n" + command + "[/command]\n[/fresh]\n");
+	};
+	const auto sent = [&frame](const std::string& command, const std::vector<int>& numbers) {
+		std::string text = "[command]\n" + command;
+		for(const int n : numbers) {
+			text += "[random]\nvalue=" + std::to_string(n) + "\n[/random]\n";
+		}
+		return frame(text + "[/command]\n");
+	};
+	struct request_case
+	{
+		std::string bytes;
+		/** The commands to play, and the numbers of the last. */
+		std::size_t commands;
+		std::size_t numbers;
+		bool awaiting;
+		/** What reply.malformed holds, or empty. */
+		const char* why;
+	};
+	// The fake game hands out 7, 8, 9 and so on.
+	const request_case cases[] = {
+		{ask(attack) + ask(attack) + sent(attack, {7, 8}) + sent(move, {}), 2, 0, false, ""},
+		{ask(attack) + ask(attack), 1, 2, true, ""},
+		{ask(attack) + sent(attack, {8}), 1, 1, true, "the game did not hand out"},
+		{ask(attack) + sent(attack, {7, 8}), 1, 1, true, "the game did not hand out"},
+		{ask(attack) + sent(move, {7}), 1, 1, true, "not the command it was handed numbers for"},
+		{ask(attack) + ask(move), 1, 1, true, "before it sent the one it was handed numbers for"},
+		{sent(attack, {7}), 0, 0, false, "the game did not hand out"},
+		{ask("[start]\n[/start]\n"), 0, 0, false, "it asked for numbers for start of a scripted player"},
+		{ask("[fire_event]\nraise=x\n[/fire_event]\n"), 0, 0, false, "for fire_event of a scripted player"},
+		{ask(attack + move), 0, 0, false, "for command with 2 actions"},
+		{ask(attack + "[random]\nvalue=1\n[/random]\n"), 0, 0, false, "holding numbers"},
+		{frame("[fresh]\n[/fresh]\n"), 0, 0, false, "no command"},
+		{frame("#\n[command]\n" + attack + "[/command]\n"), 0, 0, false, "no command"},
+	};
+	for(const request_case& c : cases) {
+		python_child_reply reply;
+		std::size_t at = 0;
+		int next = 7;
+		read_python_child_frames(c.bytes, at, reply, [&next](int& value) {
+			value = next++;
+			return true;
+		});
+		EXPECT_EQ(reply.commands.size(), c.commands) << c.bytes;
+		EXPECT_EQ(reply.commands.empty() ? 0 : reply.commands.back().numbers.size(), c.numbers) << c.bytes;
+		EXPECT_EQ(reply.awaiting, c.awaiting) << c.bytes;
+		EXPECT_TRUE(std::string(c.why).empty() ? reply.malformed.empty() : has(reply.malformed, c.why))
+			<< c.bytes << ": " << reply.malformed;
+	}
+	// A command too long for the turn is refused from its first bytes, before the rest has come.
+	python_child_reply reply;
+	std::size_t at = 0;
+	EXPECT_FALSE(read_python_child_frames("2000000\n[command]\n[start]\n", at, reply, nullptr));
+	EXPECT_TRUE(has(reply.malformed, "it sent commands of more than 1048576 bytes")) << reply.malformed;
 }
 
 } // namespace

@@ -95,6 +95,10 @@ TEST(python_sandbox, hostile_scripts_are_refused_before_they_run)
 		"match None:\n\tcase int(co_code=c):\n\t\tpass",
 		"match None:\n\tcase str(format=f):\n\t\tpass",
 		"from korvane import gi_frame",
+		// Functions nested past the bound, however they are made.
+		"x = lambda: lambda: lambda: lambda: lambda: lambda: lambda: lambda: lambda: lambda: lambda: 0",
+		"x = [[[[[[[[[[[a for a in b] for b in c] for c in d] for d in e] for e in f] for f in g] for g in h] for h "
+		"in i] for i in j] for j in k] for k in l]",
 	};
 	for(const char* s : scripts) {
 		EXPECT_EQ(judge(s), "refused") << s;
@@ -107,6 +111,10 @@ TEST(python_sandbox, scripts_keep_to_korvane_math_and_plain_builtins)
 	EXPECT_EQ(judge("s = sorted({3: 'a', 1: 'b'})\nassert s == [1, 3]\nn = sum(range(10))"), "ran");
 	EXPECT_EQ(judge("class Plan:\n\tdef size(self):\n\t\treturn 2\nassert Plan().size() == 2"), "ran");
 	EXPECT_EQ(judge("def g():\n\tyield 1\n\tyield 2\nassert list(g()) == [1, 2]"), "ran");
+	// Nested to the bound.
+	EXPECT_EQ(judge("x = lambda: lambda: lambda: lambda: lambda: lambda: lambda: lambda: lambda: lambda: 7\n"
+					"assert x()()()()()()()()()() == 7"),
+		"ran");
 	// The math module is only its float part: factorial would spin in C.
 	EXPECT_EQ(judge("import math\nmath.factorial(100000)"), "stopped AttributeError");
 	EXPECT_EQ(judge("from math import factorial"), "stopped ImportError");

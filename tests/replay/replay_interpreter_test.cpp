@@ -160,14 +160,14 @@ TEST_F(interpreter_test, stop_tag_leaves_the_command_to_be_handed_out_again)
 TEST_F(interpreter_test, unrecognized_commands_and_the_first_tag_wins)
 {
 	const std::string only_random = cmd("[random]\nvalue=7\n[/random]\n");
-	EXPECT_EQ(error_of(stream(only_random)).rfind("unrecognized action:\n[random]", 0), 0u);
+	EXPECT_EQ(error_of(stream(only_random)).rfind("unrecognized action: [random]", 0), 0u);
 	// [start] comes before [speak]: neither says anything.
 	EXPECT_EQ(error_of(stream(cmd("[start]\n[/start]\n[speak]\nmessage=hi\n[/speak]\n"))), "");
 	EXPECT_TRUE(display.chat.empty());
 	// Errors ignored: the broken command is skipped and the rest still runs.
 	ignore_errors_scope ignore(true);
 	EXPECT_TRUE(play_recorded(stream(only_random + cmd("[end_turn]\n[/end_turn]\n"))));
-	EXPECT_EQ(replay::last_error_text.rfind("unrecognized action:\n", 0), 0u);
+	EXPECT_EQ(replay::last_error_text.rfind("unrecognized action: ", 0), 0u);
 }
 
 TEST_F(interpreter_test, speak_visibility_and_skipping)
@@ -581,6 +581,42 @@ TEST_F(interpreter_test, a_received_turn_keeps_only_what_was_played_and_logs_its
 	EXPECT_TRUE(play_recorded(own, 2));
 	EXPECT_EQ(recorder.command_count(), 2u);
 	EXPECT_TRUE(refusal_lines(captured.str()).size() == 1u);
+}
+
+TEST_F(interpreter_test, a_long_refused_command_of_a_peer_makes_one_short_line_without_its_controls)
+{
+	// No action, and a 30 MB value of terminal sequences.
+	std::string value;
+	while(value.size() < std::size_t(30) << 20) {
+		value += "\x1b[2J\x1b]0;owned\x07\r\n";
+	}
+	replay peer = stream(cmd("[owned]\nvalue=\"" + value + "\"\n[/owned]\n"));
+	value.clear();
+	korvane::test::captured_log captured;
+	std::string message;
+	try {
+		play_network(peer);
+	} catch(const replay::error& e) {
+		message = e.message;
+	}
+	EXPECT_EQ(message.rfind("unrecognized action: [owned]  value=\" [2J ]0;owned", 0), 0u) << message.substr(0, 300);
+	EXPECT_NE(message.find(" more bytes)\n"), std::string::npos) << message.substr(0, 300);
+	EXPECT_LT(message.size(), 200u);
+	const std::string logged = captured.str();
+	EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged.substr(0, 600);
+	EXPECT_NE(logged.find(message), std::string::npos) << logged.substr(0, 600);
+	for(const char* control : {"\x1b", "\x07", "\r"}) {
+		EXPECT_EQ(logged.find(control), std::string::npos) << logged.substr(0, 600);
+	}
+	// Whatever else a refusal quotes of a stream keeps its lines and a length.
+	try {
+		replay::throw_error("SYNC: \x1b[2J" + std::string(5000, 'x') + "\n");
+	} catch(const replay::error& e) {
+		message = e.message;
+	}
+	EXPECT_EQ(message.rfind("SYNC:  [2Jxxx", 0), 0u) << message.substr(0, 100);
+	EXPECT_LT(message.size(), 1100u);
+	EXPECT_NE(message.find("xxx... (4011 more bytes)\n"), std::string::npos) << message.substr(900);
 }
 
 /** A [command] sent out of turn by @a sides, as the server names them. */
