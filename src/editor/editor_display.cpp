@@ -62,7 +62,8 @@ void editor_display::draw(bool update, bool force)
 	const bool mouseover_on_map = map_.on_board(mouseover_hex_, true);
 	if(map_.width() != 0 && map_.height() != 0 && !invalidated_.empty()) {
 		surface screen = screen_.get_surface();
-		const SDL_Rect r = theme_.main_map_location(screen_area());
+		// The map's own area, as the game clips it: nothing of the hexes past the border shows around it.
+		const SDL_Rect r = map_area();
 		const clip_rect_setter clip(screen, r);
 		for(const map_location& loc : invalidated_) {
 			image::TYPE type = image::ADJUSTED;
