@@ -5,6 +5,8 @@
 
 #include "play/replay_controller.hpp"
 
+#include "base/game_config.hpp"
+
 #include "base/kvl_exception.hpp"
 #include "display/game_display.hpp"
 #include "display/reports.hpp"
@@ -340,7 +342,22 @@ TEST_F(replay_viewer, the_three_views)
 	EXPECT_EQ(gui.playing_team(), 1u);
 	EXPECT_EQ(gui.viewing_team(), 0u);
 
+	// The View menu marks the way of viewing in force, and the skipping when it is on.
+	const std::vector<std::string> view_items{"replayshoweach", "replayshoweverything", "replayshowteam1",
+		"replayskipanimation"};
+	const auto marked = [&] {
+		std::string rows;
+		for(const std::string& row : v.get_menu_items(view_items)) {
+			rows += row.rfind("&" + game_config::checkbox_pressed_image + "=", 0) == 0 ? 'x'
+					: row.rfind("&" + game_config::checkbox_image + "=", 0) == 0       ? '.'
+																					   : '?';
+		}
+		return rows;
+	};
+	EXPECT_EQ(marked(), "..x.") << "Team 1 at the start";
+
 	v.execute_command(hotkey::HOTKEY_REPLAYSHOWEACH);
+	EXPECT_EQ(marked(), "x...");
 	EXPECT_EQ(v.show_team(), 0);
 	EXPECT_EQ(gui.viewing_team(), 1u);
 	EXPECT_TRUE(gui.has_viewpoint());
@@ -348,6 +365,7 @@ TEST_F(replay_viewer, the_three_views)
 	EXPECT_EQ(gui.viewing_team(), 0u);
 
 	v.execute_command(hotkey::HOTKEY_REPLAYSHOWEVERYTHING);
+	EXPECT_EQ(marked(), ".x..");
 	EXPECT_TRUE(v.show_everything());
 	EXPECT_FALSE(gui.has_viewpoint());
 
@@ -363,6 +381,7 @@ TEST_F(replay_viewer, the_three_views)
 	v.execute_command(hotkey::HOTKEY_REPLAYSKIPANIMATION);
 	EXPECT_EQ(recorder.is_skipping(), !skipping);
 	EXPECT_TRUE(v.skip_replay());
+	EXPECT_EQ(marked(), "..xx");
 	v.execute_command(hotkey::HOTKEY_REPLAYSKIPANIMATION);
 	EXPECT_EQ(recorder.is_skipping(), skipping);
 	EXPECT_FALSE(v.skip_replay());
