@@ -2,6 +2,7 @@
 
 #include "base/game_config.hpp"
 #include "map/map.hpp"
+#include "media/marked-up_text.hpp"
 #include "media/video.hpp"
 
 #include <sstream>
@@ -112,7 +113,11 @@ void editor_display::draw(bool update, bool force)
 	for(const reports::TYPE kind : {reports::SELECTED_TERRAIN, reports::EDIT_LEFT_BUTTON_FUNCTION}) {
 		const auto text = report_contents_.find(kind);
 		if(text != report_contents_.end()) {
-			refresh_report(kind, text_report(text->second));
+			// Broken into lines as wide as the field: long names (in German, say) are read whole, not cut.
+			const theme::status_item* item = theme_.get_status_item(reports::report_name(kind));
+			refresh_report(kind, text_report(item == nullptr ? text->second
+															 : word_wrap_text(text->second, item->font_size(),
+																 item->location(screen_area()).w)));
 		}
 	}
 	draw_wrap(update, force, changed);

@@ -6,9 +6,11 @@
 #include "editor_fixture.hpp"
 
 #include "display/game_display.hpp"
+#include "media/font.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
+#include "support/game_language.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_on_map.hpp"
@@ -126,6 +128,31 @@ TEST_F(editor_map_edges_test, maps_of_every_size_show_their_border_as_in_the_gam
 		const int zw = std::min(zoomed_area.w, game_zoomed_area.w), zh = std::min(zoomed_area.h, game_zoomed_area.h);
 		EXPECT_EQ(area_pixels(video.get_surface(), zoomed_area, zw, zh),
 			area_pixels(game_zoomed, game_zoomed_area, zw, zh));
+	}
+}
+
+/** The long names of German in the palette's choice and the top bar: each line whole in its field. */
+TEST_F(editor_map_edges_test, german_terrain_names_fit_their_fields)
+{
+	const korvane::test::game_language_scope german("de_DE");
+	open(map_text(8, 8, "Kud"));
+	editor->palette().select_fg_terrain(t_translation::read_terrain_code("Kud"));
+	editor->palette().select_bg_terrain(t_translation::read_terrain_code("Uu^Vu"));
+	editor->hover_hex(map_location(3, 3));
+	redraw();
+	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(), "editor_german_names").empty());
+	for(const reports::TYPE kind : {reports::SELECTED_TERRAIN, reports::TERRAIN}) {
+		const theme::status_item* item = gui->get_theme().get_status_item(reports::report_name(kind));
+		ASSERT_NE(item, nullptr);
+		const reports::report& drawn = gui->drawn_report(kind);
+		ASSERT_FALSE(drawn.empty()) << reports::report_name(kind);
+		const SDL_Rect field = item->location(gui->screen_area());
+		const std::vector<std::string> lines = utils::split(drawn.front().text, '\n', 0);
+		EXPECT_LE(static_cast<int>(lines.size()) * font::get_max_height(item->font_size()), field.h)
+			<< drawn.front().text;
+		for(const std::string& line : lines) {
+			EXPECT_LE(font::line_width(line, item->font_size()), field.w) << line;
+		}
 	}
 }
 
