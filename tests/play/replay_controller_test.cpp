@@ -6,6 +6,8 @@
 #include "play/replay_controller.hpp"
 
 #include "base/game_config.hpp"
+#include "media/key.hpp"
+#include "widgets/dialog_frame.hpp"
 
 #include "base/kvl_exception.hpp"
 #include "display/game_display.hpp"
@@ -412,6 +414,29 @@ TEST_F(replay_viewer, the_viewers_commands_run_while_the_others_are_disabled)
 		(std::vector<std::string>{"replayshoweach", "replayshoweverything", "replayshowteam1", "replayskipanimation"}));
 	v.gui().draw(true, true);
 	EXPECT_NE(korvane::test::save_screenshot(video.get_surface()), "");
+
+	// The View menu as it opens under its button: the way of viewing in force marked, and drawn.
+	input::state_scope keys;
+	surface shot;
+	int pass = 0;
+	clock.on_delay = [&] {
+		if(!gui::in_dialog()) {
+			return;
+		}
+		if(++pass == 10) {
+			shot = make_neutral_surface(video.get_surface());
+			keys.set_key(SDLK_ESCAPE);
+		}
+	};
+	const SDL_Rect r = view->location(v.gui().screen_area());
+	// The menu's loop waits on the clock, which runs the steps above.
+	const bool no_delay = game_config::no_delay;
+	game_config::no_delay = false;
+	v.show_menu(view->items(), r.x + 1, r.y + r.h + 1, false);
+	game_config::no_delay = no_delay;
+	clock.on_delay = nullptr;
+	ASSERT_FALSE(shot.null());
+	EXPECT_NE(korvane::test::save_screenshot(shot, "replay_view_menu"), "");
 }
 
 TEST_F(replay_viewer, a_corrupt_command_asks_whether_to_go_on)
