@@ -7,7 +7,9 @@
 
 #include "base/game_config.hpp"
 #include "media/key.hpp"
+#include "widgets/button.hpp"
 #include "widgets/dialog_frame.hpp"
+#include "widgets/tooltips.hpp"
 
 #include "base/kvl_exception.hpp"
 #include "display/game_display.hpp"
@@ -435,8 +437,37 @@ TEST_F(replay_viewer, the_viewers_commands_run_while_the_others_are_disabled)
 	v.show_menu(view->items(), r.x + 1, r.y + r.h + 1, false);
 	game_config::no_delay = no_delay;
 	clock.on_delay = nullptr;
+	keys.set_key(SDLK_ESCAPE, false);
 	ASSERT_FALSE(shot.null());
 	EXPECT_NE(korvane::test::save_screenshot(shot, "replay_view_menu"), "");
+
+	// The Quit question after the pointer rested on Next Side: its tooltip goes with the screen under it.
+	const gui::button* next_side = v.gui().find_button("button-nextside");
+	ASSERT_NE(next_side, nullptr);
+	const SDL_Rect b = next_side->location();
+	process_tooltips(b.x + b.w / 2, b.y + b.h / 2);
+	ASSERT_NE(tooltip_label(), 0) << "the tooltip shows";
+	shot = surface();
+	pass = 0;
+	bool tip_under_the_question = true;
+	clock.on_delay = [&] {
+		if(!gui::in_dialog()) {
+			return;
+		}
+		if(++pass == 10) {
+			shot = make_neutral_surface(video.get_surface());
+			tip_under_the_question = tooltip_label() != 0;
+			keys.set_key(SDLK_ESCAPE);
+		}
+	};
+	game_config::no_delay = false;
+	hotkey::execute_command(v.gui(), hotkey::HOTKEY_QUIT, nullptr, -1);
+	game_config::no_delay = no_delay;
+	clock.on_delay = nullptr;
+	keys.set_key(SDLK_ESCAPE, false);
+	ASSERT_FALSE(shot.null());
+	EXPECT_FALSE(tip_under_the_question);
+	EXPECT_NE(korvane::test::save_screenshot(shot, "replay_quit_after_a_tooltip"), "");
 }
 
 TEST_F(replay_viewer, a_corrupt_command_asks_whether_to_go_on)
