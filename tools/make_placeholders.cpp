@@ -265,6 +265,39 @@ polygon triangle(double cx, double top, double half, double bottom)
 	return {{cx, top}, {cx + half, bottom}, {cx - half, bottom}};
 }
 
+/**
+ * A bridge's deck from the middle of one hex side to the middle of the
+ * opposite one, the way it runs, reaching a little past both: @a bar 0 is the
+ * deck, 1 the planks' joints across it.
+ */
+std::vector<polygon> bridge_deck(pattern way, int bar)
+{
+	// The middles of the sides it joins (north-south, north-east to south-west, south-east to north-west).
+	double ax = 36, ay = 0, bx = 36, by = 72;
+	if(way == pattern::bridge_ne) {
+		ax = 63, ay = 18, bx = 9, by = 54;
+	} else if(way == pattern::bridge_se) {
+		ax = 63, ay = 54, bx = 9, by = 18;
+	}
+	const double length = std::hypot(bx - ax, by - ay);
+	const double ux = (bx - ax) / length, uy = (by - ay) / length;
+	const double nx = -uy, ny = ux;
+	auto quad = [&](double from, double to, double half) {
+		return polygon{{ax + ux * from + nx * half, ay + uy * from + ny * half},
+			{ax + ux * to + nx * half, ay + uy * to + ny * half}, {ax + ux * to - nx * half, ay + uy * to - ny * half},
+			{ax + ux * from - nx * half, ay + uy * from - ny * half}};
+	};
+	std::vector<polygon> s;
+	if(bar == 0) {
+		s.push_back(quad(-6, length + 6, 9));
+	} else {
+		for(double t = 4; t < length; t += 8) {
+			s.push_back(quad(t, t + 1.5, 8));
+		}
+	}
+	return s;
+}
+
 /** The shapes of a pattern on a 72x72 hex frame, drawn in the accent colour. */
 std::vector<polygon> pattern_shapes(pattern p)
 {
@@ -285,15 +318,10 @@ std::vector<polygon> pattern_shapes(pattern p)
 	case pattern::road:
 		s.push_back({{0, 30}, {72, 30}, {72, 42}, {0, 42}});
 		break;
-	// Planks from one hex side to the opposite one, the way the bridge runs.
 	case pattern::bridge_n:
-		s.push_back(rectangle(29, 0, 43, 72));
-		break;
 	case pattern::bridge_ne:
-		s.push_back({{5, 48}, {59, 12}, {67, 24}, {13, 60}});
-		break;
 	case pattern::bridge_se:
-		s.push_back({{13, 12}, {67, 48}, {59, 60}, {5, 24}});
+		s = bridge_deck(p, 0);
 		break;
 	case pattern::dots:
 		for(int y = 14; y < 64; y += 10) {
@@ -449,10 +477,40 @@ const terrain_look terrain_looks[] = {
 	{"water/ocean-A01", 0xFF1E3C8C, pattern::waves, 0xFF5078C8},
 	{"water/ocean-A02", 0xFF1E3C8C, pattern::waves, 0xFF6E96DC},
 	{"water/ocean-A03", 0xFF1E3C8C, pattern::waves, 0xFF8CB4F0},
-	{"bridge/wood-n", 0xFF50A0D2, pattern::bridge_n, 0xFF8C5A32},
-	{"bridge/wood-ne", 0xFF50A0D2, pattern::bridge_ne, 0xFF8C5A32},
-	{"bridge/wood-se", 0xFF50A0D2, pattern::bridge_se, 0xFF8C5A32},
 };
+
+constexpr std::uint32_t plank = 0xFF8C5A32, plank_joint = 0xFF503218;
+
+/** A bridge's planks on a transparent hex: the map draws them over the water and its shore. */
+picture bridge_planks(pattern way)
+{
+	picture pic(72, 72);
+	draw_shape(pic, bridge_deck(way, 0), plank, black);
+	draw_shape(pic, bridge_deck(way, 1), plank_joint, plank_joint);
+	mask_to_hex(pic);
+	return pic;
+}
+
+/** The bridges: the planks alone ("bridge/planks-*") and, for the palette, over the shallow water ("bridge/wood-*"). */
+bool write_bridges(const std::filesystem::path& images)
+{
+	bool ok = true;
+	for(const auto& [suffix, way] :
+		{std::pair{"n", pattern::bridge_n}, {"ne", pattern::bridge_ne}, {"se", pattern::bridge_se}}) {
+		const picture planks = bridge_planks(way);
+		picture whole = terrain_picture(0xFF50A0D2, pattern::waves, 0xFFA0D2F0);
+		for(int y = 0; y < 72; ++y) {
+			for(int x = 0; x < 72; ++x) {
+				if(planks.at(x, y) != 0) {
+					whole.at(x, y) = planks.at(x, y);
+				}
+			}
+		}
+		ok = write(images, std::string("terrain/bridge/planks-") + suffix + ".png", planks) && ok;
+		ok = write(images, std::string("terrain/bridge/wood-") + suffix + ".png", whole) && ok;
+	}
+	return ok;
+}
 
 /** The six hex sides, with the polygon of a band along each on the 72x72 frame. */
 const std::pair<const char*, polygon> hex_sides[] = {
@@ -513,6 +571,7 @@ bool write_terrain(const std::filesystem::path& images)
 	ok = write(images, "terrain/void-ne-se.png", side_bands({hex_sides[1].second, hex_sides[2].second}, 0xFF000000))
 		 && ok;
 	ok = write(images, "terrain/mountains/range.png", mountain_range()) && ok;
+	ok = write_bridges(images) && ok;
 	return ok;
 }
 

@@ -162,6 +162,12 @@ bool mouse_handler::run_attack_dialog(unit_map::iterator attacker, unit_map::ite
 	const team* defender_team = board.side(defender_side);
 	const bool defender_human = defender_team != nullptr && defender_team->is_human();
 	dialogs::advance_unit(data_, map_, units_, defender_loc, disp, !defender_human);
+	// The pointer is back where it was, still over the defender most often; the
+	// sidebar shows the attacker as the fight left it (or, when it fell, the
+	// unit under the pointer), never one no longer on the map.
+	gui_->highlight_hex(hover_hex_);
+	gui_->display_unit_hex(attacker_loc);
+	gui_->invalidate_unit();
 	if(outcome.ended) {
 		throw *outcome.ended;
 	}

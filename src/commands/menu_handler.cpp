@@ -70,7 +70,8 @@ void menu_handler::notice(const std::string& message, const std::string& title) 
 {
 	INF_LOG(lg::log_domain_engine) << "notice: " << message << "\n";
 	if(gui_ != nullptr) {
-		gui::message_dialog(*gui_, title, message).show();
+		// With a button that closes it: a player who does not know the keys still gets on.
+		gui::message_dialog(*gui_, title, message, gui::dialog::OK_ONLY).show();
 	}
 }
 

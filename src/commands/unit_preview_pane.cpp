@@ -158,13 +158,19 @@ void unit_preview_pane::draw_contents()
 	const int button_height = static_cast<int>(details_button_.height());
 	int name_height = 0;
 	if(!det.name.empty()) {
-		// A long name ("Computer player") is shortened within its column: the
-		// picture's, beside the text when the pane is short, or the whole pane.
+		// A long name ("Computer player") is written smaller within its column:
+		// the picture's, beside the text when the pane is short, or the whole
+		// pane; shortened only when even the smallest size does not fit.
 		const int room = weapons_ ? area.w : std::max<int>(image_rect.w, area.w - widest - 8);
-		const std::string name = font::make_text_ellipsis("{" + det.name, 14, room);
-		const SDL_Rect size = font::text_area(name, 14);
+		int name_size = 14;
+		while(name_size > 10 && font::text_area("{" + det.name, name_size).w > room) {
+			--name_size;
+		}
+		const std::string name = font::make_text_ellipsis("{" + det.name, name_size, room);
+		const SDL_Rect size = font::text_area(name, name_size);
 		const int x = left_ ? image_rect.x : image_rect.x + image_rect.w - size.w;
-		font::draw_text(&video, area, 14, font::colour_text, name, x, image_rect.y + image_rect.h + button_height);
+		font::draw_text(&video, area, name_size, font::colour_text, name, x,
+			image_rect.y + image_rect.h + button_height);
 		name_height = size.h;
 	}
 

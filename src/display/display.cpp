@@ -1430,8 +1430,18 @@ void display::refresh_report(reports::TYPE type, reports::report r, bool brighte
 		SDL_Rect area{0, 0, 0, 0};
 		if(!e.text.empty()) {
 			if(!ellipsis_used) {
-				area = font::draw_text(&screen_, rect, item->font_size(), font::colour_light_grey,
-					colour_prefix + e.text, x, y);
+				const std::string shown = colour_prefix + e.text;
+				// A text that does not fit the rest of its row starts the next one, when the field has room for it.
+				if(x > rect.x) {
+					const SDL_Rect size =
+						font::draw_text(nullptr, rect, item->font_size(), font::colour_light_grey, shown, 0, 0);
+					if(x + size.w > right && y + row_height + size.h <= bottom) {
+						y += row_height;
+						row_height = 0;
+						x = rect.x;
+					}
+				}
+				area = font::draw_text(&screen_, rect, item->font_size(), font::colour_light_grey, shown, x, y);
 				row_height = std::max<int>(row_height, area.h);
 				if(e.text.back() == '\n') {
 					y += row_height;

@@ -404,7 +404,10 @@ void game_display::select_hex(map_location hex)
 
 void game_display::highlight_hex(map_location hex)
 {
-	if(visible_unit(hex) != nullptr) {
+	// Only the pointer coming onto a hex changes the unit shown: one that stays
+	// where it was keeps what a fight or a move put in the sidebar.
+	if(hex == mouseover_hex_) {
+	} else if(visible_unit(hex) != nullptr) {
 		displayedUnitHex_ = hex;
 		invalidateUnit_ = true;
 	} else if(visible_unit(mouseover_hex_) != nullptr && units_.find(selected_hex_) != units_.end()) {

@@ -400,10 +400,9 @@ void game_display::update_sidebar()
 		return;
 	}
 	if(invalidateUnit_) {
-		if(visible_unit(displayedUnitHex_) != nullptr) {
-			for(int r = reports::UNIT_DESCRIPTION; r <= reports::UNIT_PROFILE; ++r) {
-				update_report(static_cast<reports::TYPE>(r));
-			}
+		// A unit no longer there (killed, say) leaves the unit reports empty rather than as it last stood.
+		for(int r = reports::UNIT_DESCRIPTION; r <= reports::UNIT_PROFILE; ++r) {
+			update_report(static_cast<reports::TYPE>(r));
 		}
 		invalidateUnit_ = false;
 	}

@@ -2,6 +2,7 @@
 
 #include "base/game_config.hpp"
 #include "map/map.hpp"
+#include "media/marked-up_text.hpp"
 #include "media/video.hpp"
 
 #include <sstream>
@@ -62,7 +63,8 @@ void editor_display::draw(bool update, bool force)
 	const bool mouseover_on_map = map_.on_board(mouseover_hex_, true);
 	if(map_.width() != 0 && map_.height() != 0 && !invalidated_.empty()) {
 		surface screen = screen_.get_surface();
-		const SDL_Rect r = theme_.main_map_location(screen_area());
+		// The map's own area, as the game clips it: nothing of the hexes past the border shows around it.
+		const SDL_Rect r = map_area();
 		const clip_rect_setter clip(screen, r);
 		for(const map_location& loc : invalidated_) {
 			image::TYPE type = image::ADJUSTED;
@@ -111,7 +113,11 @@ void editor_display::draw(bool update, bool force)
 	for(const reports::TYPE kind : {reports::SELECTED_TERRAIN, reports::EDIT_LEFT_BUTTON_FUNCTION}) {
 		const auto text = report_contents_.find(kind);
 		if(text != report_contents_.end()) {
-			refresh_report(kind, text_report(text->second));
+			// Broken into lines as wide as the field: long names (in German, say) are read whole, not cut.
+			const theme::status_item* item = theme_.get_status_item(reports::report_name(kind));
+			refresh_report(kind, text_report(item == nullptr ? text->second
+															 : word_wrap_text(text->second, item->font_size(),
+																 item->location(screen_area()).w)));
 		}
 	}
 	draw_wrap(update, force, changed);

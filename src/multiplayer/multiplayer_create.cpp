@@ -351,7 +351,9 @@ void create::layout_children(const SDL_Rect& rect)
 	const int x1 = xpos + side + 10;
 	map_label_.set_location(x1, y1);
 	const int menu_y = y1 + 6 + map_label_.height();
-	map_menu_.set_max_width(200);
+	// As wide as the second column leaves room for: the maps' long names (in German, say) read whole.
+	const int map_width = side == 200 ? 240 : 200;
+	map_menu_.set_max_width(map_width);
 	map_menu_.set_max_height(ypos + height - menu_y);
 	map_menu_.set_location(x1, menu_y);
 	// Giving the items again selects entry 0: keep the player's choice.
@@ -361,7 +363,7 @@ void create::layout_children(const SDL_Rect& rect)
 		map_menu_.move_selection(static_cast<unsigned>(selected));
 	}
 
-	const int x2 = x1 + 210;
+	const int x2 = x1 + map_width + 10;
 	const int w = width - x2;
 	int x3 = x2 + w / 2 + 5;
 	turns_label_.set_location(x2, y1);

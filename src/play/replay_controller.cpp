@@ -253,6 +253,23 @@ void replay_controller::replay_next_side()
 	release_button("button-nextside");
 }
 
+int replay_controller::get_action_state(hotkey::HOTKEY_COMMAND command) const
+{
+	auto checked = [](bool on) { return on ? hotkey::CHECKED : hotkey::UNCHECKED; };
+	switch(command) {
+	case hotkey::HOTKEY_REPLAYSHOWEVERYTHING:
+		return checked(show_everything_);
+	case hotkey::HOTKEY_REPLAYSHOWEACH:
+		return checked(!show_everything_ && show_team_ == 0);
+	case hotkey::HOTKEY_REPLAYSHOWTEAM1:
+		return checked(!show_everything_ && show_team_ == 1);
+	case hotkey::HOTKEY_REPLAYSKIPANIMATION:
+		return checked(skip_replay_);
+	default:
+		return play_controller::get_action_state(command);
+	}
+}
+
 void replay_controller::replay_show_everything()
 {
 	show_team_ = 0;

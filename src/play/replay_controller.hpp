@@ -43,6 +43,8 @@ public:
 	void replay_skip_animation() override;
 
 	bool can_execute_command(hotkey::HOTKEY_COMMAND command, int index = -1) const override;
+	/** The View menu's choices: the way of viewing in force checked, and the skipping of animations. */
+	int get_action_state(hotkey::HOTKEY_COMMAND command) const override;
 	void handle_generic_event(const std::string& name) override;
 	/** Replays one side: side player_number_'s commands up to its end of turn. */
 	void play_side(unsigned team_index, bool save) override;

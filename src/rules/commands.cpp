@@ -156,7 +156,7 @@ std::string check_recruit(const game_board& board, int side, int index, const ma
 	}
 	const std::string where = placement(board, side, loc);
 	if(!where.empty()) {
-		return "cannot recruit unit: " + where + "\n";
+		return std::string(_("cannot recruit unit:")) + " " + where + "\n";
 	}
 	if(type != nullptr) {
 		*type = &found->second;

@@ -101,6 +101,7 @@ void button::set_caption(const std::string& text)
 		}
 	}
 	caption_ = label_;
+	caption_font_size_ = font_size;
 	fit_size();
 	set_dirty();
 }
@@ -109,14 +110,19 @@ void button::shorten_caption()
 {
 	const SDL_Rect& loc = location();
 	const int room = kind_ == PRESS ? loc.w - horizontal_padding : loc.w - checkbox_horizontal_padding - img_w_;
-	caption_ = font::make_text_ellipsis(label_, font_size, room);
+	// Two points smaller at most before the label is shortened: "Computer Player" whole in its chooser.
+	caption_font_size_ = font_size;
+	while(caption_font_size_ > font_size - 2 && font::line_width(label_, caption_font_size_) > room) {
+		--caption_font_size_;
+	}
+	caption_ = font::make_text_ellipsis(label_, caption_font_size_, room);
 }
 
 void button::measure_caption()
 {
 	// An empty label covers nothing (the line height would make arrow buttons tall).
 	caption_size_ = caption_.empty() ? SDL_Rect{0, 0, 0, 0}
-									 : font::draw_text(nullptr, screen().screen_area(), font_size,
+									 : font::draw_text(nullptr, screen().screen_area(), caption_font_size_,
 										 font::colour_button_text, caption_, 0, 0);
 }
 
@@ -234,7 +240,7 @@ void button::draw_contents()
 		clip.y = static_cast<Sint16>(clip.y + offset);
 		clip.w = static_cast<Uint16>(std::max(0, clip.w - 2 * offset));
 		clip.h = static_cast<Uint16>(std::max(0, clip.h - 2 * offset));
-		font::draw_text(&screen(), clip, font_size, colour, caption_, textx, texty);
+		font::draw_text(&screen(), clip, caption_font_size_, colour, caption_, textx, texty);
 	}
 	update_rect(loc);
 }

@@ -50,6 +50,7 @@ public:
 
 	void set_caption(const std::string& text);
 	const std::string& caption() const { return caption_; }
+	int caption_font_size() const { return caption_font_size_; }
 	/** One completed click, reported once; a turbo button is pressed on every call while held. */
 	bool pressed();
 	bool checked() const { return press_state_ == PRESSED || press_state_ == PRESSED_ACTIVE; }
@@ -81,6 +82,8 @@ private:
 	std::string caption_;
 	surface img_normal_, img_pressed_, img_hover_, img_pressed_hover_;
 	SDL_Rect caption_size_ = {0, 0, 0, 0};
+	/** The caption's size: font_size, or a little smaller for a label that would not fit whole. */
+	int caption_font_size_ = font_size;
 	state press_state_ = NORMAL;
 	bool clicked_ = false;
 	space_consumption width_rule_;

@@ -272,6 +272,8 @@ int dialog::show()
 		ERR_DP << "display locked ignoring dialog '" << title_ << "' '" << message_->caption() << "'\n";
 		return -1;
 	}
+	// The popup of the screen under the dialog would stay drawn over it.
+	hide_tooltip();
 	LOG_DP << "showing dialog '" << title_ << "' '" << message_->caption() << "'\n";
 	if(dim_.interior.x == 0 && dim_.interior.y == 0 && dim_.interior.w == 0 && dim_.interior.h == 0) {
 		layout();

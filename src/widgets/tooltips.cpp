@@ -86,6 +86,12 @@ void clear_tooltips_in_rect(const SDL_Rect& rect)
 	}
 }
 
+void hide_tooltip()
+{
+	clear_label();
+	set_none();
+}
+
 void process_tooltips(int mouse_x, int mouse_y)
 {
 	for(std::size_t i = 0; i < tips.size(); ++i) {

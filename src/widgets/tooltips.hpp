@@ -25,6 +25,8 @@ void tooltips_add(const SDL_Rect& rect, const std::string& message);
 void clear_tooltips();
 /** Removes every tooltip whose area overlaps @a rect, and the popup when it was one of them. */
 void clear_tooltips_in_rect(const SDL_Rect& rect);
+/** Removes the popup, keeping the tooltips: a dialog opens over them. The mouse shows it again after. */
+void hide_tooltip();
 /** Shows the popup of the tooltip under the mouse, or removes it when there is none. */
 void process_tooltips(int mouse_x, int mouse_y);
 

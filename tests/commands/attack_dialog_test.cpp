@@ -3,11 +3,13 @@
 #include "commands/attack_prediction_display.hpp"
 #include "commands/mouse_handler.hpp"
 #include "display/game_display.hpp"
+#include "display/theme.hpp"
 #include "map/map.hpp"
 #include "replay/replay.hpp"
 #include "rules/attack_prediction.hpp"
 #include "sides/team.hpp"
 #include "support/command_play.hpp"
+#include "support/screenshot.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
@@ -293,6 +295,80 @@ TEST_F(attack_dialog_test, the_sidebar_shows_the_attacker_as_the_fight_left_it)
 	EXPECT_NE(shown(reports::UNIT_XP).find(std::to_string(after.experience()) + "/"), std::string::npos)
 		<< shown(reports::UNIT_XP);
 	EXPECT_NE(shown(reports::UNIT_MOVES).find(">0/"), std::string::npos) << shown(reports::UNIT_MOVES);
+}
+
+/** The fight played as a player does: the attacker clicked, then the defender, the pointer left over it. */
+TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sidebar_shows_the_attacker)
+{
+	const auto sidebar = [&] {
+		std::string sums;
+		for(int r = reports::UNIT_DESCRIPTION; r <= reports::UNIT_PROFILE; ++r) {
+			const theme::status_item* item =
+				gui().get_theme().get_status_item(reports::report_name(static_cast<reports::TYPE>(r)));
+			if(item != nullptr) {
+				SDL_Rect area = item->location(gui().screen_area());
+				sums += korvane::test::pixel_checksum(get_surface_portion(video.get_surface(), area)) + " ";
+			}
+		}
+		return sums;
+	};
+	struct
+	{
+		const char* name;
+		const char* defender;
+		int attacker_hp, defender_hp;
+		/** Whether the attacker still stands, the defender too. */
+		bool attacker_stands, defender_stands;
+	} cases[] = {{"both stand", "Fixture Target", 36, 40, true, true},
+		{"the killing blow", "Fixture Target", 36, 1, true, false},
+		{"the attacker falls", "Fixture Rogue", 1, 30, false, true}};
+	for(const auto& k : cases) {
+		SCOPED_TRACE(k.name);
+		auto& c = fight("Fixture Blade", k.defender);
+		unit_at(attacker_hex).set_hitpoints(k.attacker_hp);
+		unit_at(defender_hex()).set_hitpoints(k.defender_hp);
+		gui().draw(true, true);
+		click(attacker_hex);
+		// The dialog opens on the press; the button comes up over it, the sword is chosen, and Return fights.
+		const auto [x, y] = point_of(defender_hex());
+		set_script(
+			then({[this, x = x, y = y] { input.set_mouse(x, y, 0); }, key_event(SDLK_UP), idle(), idle()}, confirm()));
+		click(defender_hex());
+		input.set_key(SDLK_RETURN, false);
+		ASSERT_EQ(c.units().count(attacker_hex), k.attacker_stands ? 1u : 0u);
+		ASSERT_EQ(c.units().count(defender_hex()), k.defender_stands ? 1u : 0u);
+		if(k.attacker_stands) {
+			ASSERT_EQ(unit_at(attacker_hex).attacks_left(), 0) << "no fight";
+		}
+		gui().draw(true, true);
+		const std::string after = sidebar();
+		EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(),
+			std::string("sidebar_after_")
+				+ (k.attacker_stands ? (k.defender_stands ? "a_fight" : "the_killing_blow") : "the_attacker_fell"))
+						 .empty());
+
+		// With the attacker standing, the same as with the pointer brought onto it; else the unit under the pointer.
+		const map_location shown = k.attacker_stands ? attacker_hex : defender_hex();
+		hover(map_location(8, 0));
+		hover(shown);
+		gui().draw(true, true);
+		EXPECT_EQ(after, sidebar());
+		if(k.attacker_stands && k.defender_stands) {
+			hover(defender_hex());
+			gui().draw(true, true);
+			EXPECT_NE(after, sidebar()) << "the pointer coming onto the defender shows it";
+		}
+	}
+
+	// A unit shown, then gone from the map (killed on another side's turn, say): no report keeps it.
+	auto& c = fight("Fixture Blade", "Fixture Target");
+	gui().display_unit_hex(defender_hex());
+	gui().draw(true, true);
+	ASSERT_FALSE(gui().drawn_report(reports::UNIT_HP).empty());
+	c.units().erase(defender_hex());
+	gui().invalidate_unit();
+	gui().draw(true, true);
+	EXPECT_TRUE(gui().drawn_report(reports::UNIT_HP).empty());
 }
 
 TEST_F(attack_dialog_test, a_human_defender_is_asked_too)

@@ -16,9 +16,11 @@
 #include "sides/savegame.hpp"
 #include "sides/team.hpp"
 #include "support/command_play.hpp"
+#include "support/game_language.hpp"
 #include "support/golden.hpp"
 #include "support/kvl_text.hpp"
 #include "support/pushed_input.hpp"
+#include "support/screenshot.hpp"
 #include "units/unit.hpp"
 
 #include <gtest/gtest.h>
@@ -410,6 +412,27 @@ TEST_F(menu_commands_test, recruit_rows_gold_and_the_repeat)
 	menu().recruit_by_name("Fixture Scout", 1, castle_a);
 	EXPECT_EQ(c.units().find(castle_a)->second.type_id(), "Fixture Scout");
 	EXPECT_TRUE(c.undos().empty());
+}
+
+/** A recruit refused in German: the whole text in German, in a notice with a button that closes it. */
+TEST_F(menu_commands_test, a_refused_recruit_reads_in_the_players_language_with_a_button)
+{
+	const korvane::test::game_language_scope german("de_DE");
+	begin();
+	const korvane::test::severity_scope info("engine", 2);
+	const korvane::test::captured_log log;
+	// A key of no meaning leaves the notice open; Return, the button's key, closes it.
+	surface shot;
+	set_script(after_guard({[this] { input.set_key(SDLK_a); }, [this] { input.set_key(SDLK_a, false); },
+		[this, &shot] { shot = make_neutral_surface(video.get_surface()); }, [this] { input.set_key(SDLK_RETURN); }}));
+	menu().recruit_by_name("Fixture Pikeman", 1, map_location(5, 5));
+	EXPECT_TRUE(script_done());
+	input.set_key(SDLK_RETURN, false);
+	EXPECT_NE(log.str().find("notice: Rekrutieren nicht m\xc3\xb6glich: Einheiten k\xc3\xb6nnen nur"),
+		std::string::npos)
+		<< log.str();
+	ASSERT_FALSE(shot.null());
+	EXPECT_FALSE(korvane::test::save_screenshot(shot, "recruit_refused_de").empty());
 }
 
 TEST_F(menu_commands_test, the_title_names_the_leader_when_two_local_sides_recruit)

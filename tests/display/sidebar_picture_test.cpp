@@ -154,6 +154,33 @@ TEST_F(sidebar_picture, TheTopBarHoldsTheWholeTerrainOfAVillageInEnglishAndGerma
 	EXPECT_LE(fields.back().x + fields.back().w, 960) << "the sidebar's title";
 }
 
+TEST_F(sidebar_picture, LongGermanAlignmentsAndAbilitiesFitTheSidebar)
+{
+	const theme::status_item* alignment = view->get_theme().get_status_item("unit_alignment");
+	const theme::status_item* abilities = view->get_theme().get_status_item("unit_abilities");
+	ASSERT_NE(alignment, nullptr);
+	ASSERT_NE(abilities, nullptr);
+	for(const char* shown : {"rechtschaffen", "chaotisch", "neutral", "lawful", "chaotic"}) {
+		EXPECT_LE(font::line_width(shown, alignment->font_size()), item(reports::UNIT_ALIGNMENT).w) << shown;
+	}
+	// Two abilities that pass one line go on to a second one, each whole.
+	const surface blank = map_only();
+	reports::report r;
+	r.add_text("Grabesk\xc3\xa4lte, ", "");
+	r.add_text("Nachwachsen", "");
+	view->refresh_report(reports::UNIT_ABILITIES, r);
+	const SDL_Rect field = item(reports::UNIT_ABILITIES);
+	for(const reports::element& e : r) {
+		EXPECT_LE(font::line_width(e.text, abilities->font_size()), field.w) << e.text;
+	}
+	const int half = field.h / 2;
+	EXPECT_GT(changed(blank, SDL_Rect{field.x, field.y, field.w, static_cast<Uint16>(half)}), 15) << "the first line";
+	EXPECT_GT(
+		changed(blank, SDL_Rect{field.x, static_cast<Sint16>(field.y + half), field.w, static_cast<Uint16>(half)}), 15)
+		<< "the second line";
+	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(), "sidebar_german_abilities").empty());
+}
+
 /** The same frame on a real X server. Runs under screen_tests only. */
 class XvfbSidebar : public sidebar_picture
 {

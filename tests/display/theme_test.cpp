@@ -809,8 +809,8 @@ TEST(DefaultTheme, DrawsItsRectanglesAtBothSizes)
 		const char* name;
 		const char* checksum;
 	} const cases[] = {
-		{1024, 768, "DefaultTheme.1024x768", "05fc06507ab583f5b27f3e0d2c54311c208a50a4"},
-		{800, 600, "DefaultTheme.800x600", "ebdb0cf8e7761a3b8a6e3e1d844265d58e520e64"},
+		{1024, 768, "DefaultTheme.1024x768", "abbafcfb36f0c72ec0432fdddce6ad4366ef2a2d"},
+		{800, 600, "DefaultTheme.800x600", "6fe85b5b390c1cf570737675d7cc03ed088fb240"},
 	};
 	for(const auto& c : cases) {
 		const surface s = draw_default_theme(c.w, c.h);

@@ -5,6 +5,12 @@
 
 #include "play/replay_controller.hpp"
 
+#include "base/game_config.hpp"
+#include "media/key.hpp"
+#include "widgets/button.hpp"
+#include "widgets/dialog_frame.hpp"
+#include "widgets/tooltips.hpp"
+
 #include "base/kvl_exception.hpp"
 #include "display/game_display.hpp"
 #include "display/reports.hpp"
@@ -340,7 +346,22 @@ TEST_F(replay_viewer, the_three_views)
 	EXPECT_EQ(gui.playing_team(), 1u);
 	EXPECT_EQ(gui.viewing_team(), 0u);
 
+	// The View menu marks the way of viewing in force, and the skipping when it is on.
+	const std::vector<std::string> view_items{"replayshoweach", "replayshoweverything", "replayshowteam1",
+		"replayskipanimation"};
+	const auto marked = [&] {
+		std::string rows;
+		for(const std::string& row : v.get_menu_items(view_items)) {
+			rows += row.rfind("&" + game_config::checkbox_pressed_image + "=", 0) == 0 ? 'x'
+					: row.rfind("&" + game_config::checkbox_image + "=", 0) == 0       ? '.'
+																					   : '?';
+		}
+		return rows;
+	};
+	EXPECT_EQ(marked(), "..x.") << "Team 1 at the start";
+
 	v.execute_command(hotkey::HOTKEY_REPLAYSHOWEACH);
+	EXPECT_EQ(marked(), "x...");
 	EXPECT_EQ(v.show_team(), 0);
 	EXPECT_EQ(gui.viewing_team(), 1u);
 	EXPECT_TRUE(gui.has_viewpoint());
@@ -348,6 +369,7 @@ TEST_F(replay_viewer, the_three_views)
 	EXPECT_EQ(gui.viewing_team(), 0u);
 
 	v.execute_command(hotkey::HOTKEY_REPLAYSHOWEVERYTHING);
+	EXPECT_EQ(marked(), ".x..");
 	EXPECT_TRUE(v.show_everything());
 	EXPECT_FALSE(gui.has_viewpoint());
 
@@ -363,6 +385,7 @@ TEST_F(replay_viewer, the_three_views)
 	v.execute_command(hotkey::HOTKEY_REPLAYSKIPANIMATION);
 	EXPECT_EQ(recorder.is_skipping(), !skipping);
 	EXPECT_TRUE(v.skip_replay());
+	EXPECT_EQ(marked(), "..xx");
 	v.execute_command(hotkey::HOTKEY_REPLAYSKIPANIMATION);
 	EXPECT_EQ(recorder.is_skipping(), skipping);
 	EXPECT_FALSE(v.skip_replay());
@@ -393,6 +416,58 @@ TEST_F(replay_viewer, the_viewers_commands_run_while_the_others_are_disabled)
 		(std::vector<std::string>{"replayshoweach", "replayshoweverything", "replayshowteam1", "replayskipanimation"}));
 	v.gui().draw(true, true);
 	EXPECT_NE(korvane::test::save_screenshot(video.get_surface()), "");
+
+	// The View menu as it opens under its button: the way of viewing in force marked, and drawn.
+	input::state_scope keys;
+	surface shot;
+	int pass = 0;
+	clock.on_delay = [&] {
+		if(!gui::in_dialog()) {
+			return;
+		}
+		if(++pass == 10) {
+			shot = make_neutral_surface(video.get_surface());
+			keys.set_key(SDLK_ESCAPE);
+		}
+	};
+	const SDL_Rect r = view->location(v.gui().screen_area());
+	// The menu's loop waits on the clock, which runs the steps above.
+	const bool no_delay = game_config::no_delay;
+	game_config::no_delay = false;
+	v.show_menu(view->items(), r.x + 1, r.y + r.h + 1, false);
+	game_config::no_delay = no_delay;
+	clock.on_delay = nullptr;
+	keys.set_key(SDLK_ESCAPE, false);
+	ASSERT_FALSE(shot.null());
+	EXPECT_NE(korvane::test::save_screenshot(shot, "replay_view_menu"), "");
+
+	// The Quit question after the pointer rested on Next Side: its tooltip goes with the screen under it.
+	const gui::button* next_side = v.gui().find_button("button-nextside");
+	ASSERT_NE(next_side, nullptr);
+	const SDL_Rect b = next_side->location();
+	process_tooltips(b.x + b.w / 2, b.y + b.h / 2);
+	ASSERT_NE(tooltip_label(), 0) << "the tooltip shows";
+	shot = surface();
+	pass = 0;
+	bool tip_under_the_question = true;
+	clock.on_delay = [&] {
+		if(!gui::in_dialog()) {
+			return;
+		}
+		if(++pass == 10) {
+			shot = make_neutral_surface(video.get_surface());
+			tip_under_the_question = tooltip_label() != 0;
+			keys.set_key(SDLK_ESCAPE);
+		}
+	};
+	game_config::no_delay = false;
+	hotkey::execute_command(v.gui(), hotkey::HOTKEY_QUIT, nullptr, -1);
+	game_config::no_delay = no_delay;
+	clock.on_delay = nullptr;
+	keys.set_key(SDLK_ESCAPE, false);
+	ASSERT_FALSE(shot.null());
+	EXPECT_FALSE(tip_under_the_question);
+	EXPECT_NE(korvane::test::save_screenshot(shot, "replay_quit_after_a_tooltip"), "");
 }
 
 TEST_F(replay_viewer, a_corrupt_command_asks_whether_to_go_on)

@@ -202,7 +202,18 @@ TEST_F(ButtonTest, captions_and_sizes)
 		small.height());
 	EXPECT_EQ(small.caption(), long_text);
 	small.set_size(60, small.height());
-	EXPECT_EQ(small.caption(), font::make_text_ellipsis(long_text, button::font_size, 60 - button::horizontal_padding));
+	EXPECT_EQ(small.caption_font_size(), button::font_size - 2);
+	EXPECT_EQ(small.caption(),
+		font::make_text_ellipsis(long_text, button::font_size - 2, 60 - button::horizontal_padding));
+	// A label a little too long is written smaller, whole: "Computer Player" in its chooser.
+	const std::string player = "Computer Player";
+	small.set_caption(player);
+	small.set_size(static_cast<unsigned>(font::text_area(player, button::font_size).w + button::horizontal_padding - 4),
+		small.height());
+	EXPECT_EQ(small.caption(), player);
+	EXPECT_LT(small.caption_font_size(), button::font_size);
+	small.set_caption(long_text);
+	small.set_size(60, small.height());
 
 	// A check box is its image plus padding plus its label.
 	button check(video, "Fog", button::CHECK);

@@ -3,6 +3,7 @@
 #include "dialog_support.hpp"
 #include "support/scopes.hpp"
 #include "widgets/kvl_event_dialog.hpp"
+#include "widgets/tooltips.hpp"
 
 #include <memory>
 #include <string>
@@ -257,6 +258,26 @@ TEST_F(dialog_test, escape_through_the_guard_of_a_scenario_message)
 		script = join({press(SDLK_ESCAPE), {[this] { screen.elapsed += 400; }}, press(SDLK_RETURN)});
 		EXPECT_EQ(run_message(d, 300), 0);
 	}
+}
+
+/** The popup of the screen under a dialog goes when the dialog opens ("Play one side" over the Quit dialog). */
+TEST_F(dialog_test, a_tooltip_popup_goes_when_a_dialog_opens_over_it)
+{
+	const tooltip_manager tips(video);
+	tooltips_add(SDL_Rect{20, 20, 90, 20}, "Play one side");
+	process_tooltips(30, 30);
+	const int popup = tooltip_label();
+	ASSERT_NE(popup, 0);
+	dialog d(screen, "", "Do you really want to quit?", dialog::YES_NO);
+	bool shown_under = true;
+	run(d, {[&] { shown_under = tooltip_label() != 0 || font::find_floating_label(popup) != nullptr; },
+			   [this] { input.set_key(SDLK_ESCAPE); }, [this] { input.set_key(SDLK_ESCAPE, false); }});
+	EXPECT_FALSE(shown_under);
+	// Still there for the mouse: back over its area, the popup comes again.
+	ASSERT_EQ(get_tooltips().size(), 1u);
+	process_tooltips(31, 31);
+	EXPECT_NE(tooltip_label(), 0);
+	clear_tooltips();
 }
 
 } // namespace
