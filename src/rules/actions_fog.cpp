@@ -140,10 +140,14 @@ bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_loca
 	}
 	team& t = teams[static_cast<std::size_t>(team_index)];
 	std::vector<map_location> cleared;
+	// Without a known set, whether the side saw each hex before it cleared it.
+	const bool sight_before = known_units == nullptr && seen_units != nullptr;
+	std::vector<bool> in_sight_before;
 	const int w = map.width();
 	const int h = map.height();
 
 	auto process = [&](const map_location& x) {
+		const bool was_in_sight = sight_before && !t.fogged(x);
 		if(!clear_both(t, x)) {
 			return;
 		}
@@ -157,6 +161,9 @@ bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_loca
 			clear_both(t, map_location(w, -1));
 		}
 		cleared.push_back(x);
+		if(sight_before) {
+			in_sight_before.push_back(was_in_sight);
+		}
 	};
 
 	auto visit = [&](const map_location& r) {
@@ -176,8 +183,9 @@ bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_loca
 	}
 	for_each_reached(map, u->second, loc, visit);
 
-	if(known_units != nullptr && seen_units != nullptr) {
-		for(const map_location& x : cleared) {
+	if(seen_units != nullptr) {
+		for(std::size_t i = 0; i < cleared.size(); ++i) {
+			const map_location& x = cleared[i];
 			const auto v = units.find(x);
 			if(v == units.end()) {
 				continue;
@@ -185,7 +193,8 @@ bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_loca
 			if(v->second.invisible_at(x, units, teams, true) && t.is_enemy(v->second.side())) {
 				continue;
 			}
-			if(known_units->count(x) != 0 || x == loc) {
+			const bool known = sight_before ? in_sight_before[i] : known_units->count(x) != 0;
+			if(known || x == loc) {
 				continue;
 			}
 			if(v->second.is_stoned()) {
