@@ -336,6 +336,11 @@ public:
 		}
 		return fog_.shared_value(ally_fog(*installed_), loc.x + 1, loc.y + 1);
 	}
+	/** Whether the side's own shroud or fog map covers @a loc: whether clearing it changes anything. */
+	bool covers(const map_location& loc) const
+	{
+		return shroud_.value(loc.x + 1, loc.y + 1) || fog_.value(loc.x + 1, loc.y + 1);
+	}
 	bool clear_shroud(const map_location& loc) { return shroud_.clear(loc.x + 1, loc.y + 1); }
 	bool clear_fog(const map_location& loc) { return fog_.clear(loc.x + 1, loc.y + 1); }
 	void place_shroud(const map_location& loc) { shroud_.place(loc.x + 1, loc.y + 1); }
