@@ -6,11 +6,11 @@
 // network), timed in alternating rounds beside:
 // - the same walks without what a received move adds (move_unit on each
 //   recorded route): a received move is judged from its one walk, so the
-//   checks add a little (1.29 measured); walked twice, in advance and then
-//   for real, it costs about twice the walk;
+//   checks add a little (1.27 to 1.37 measured at a load of 33 to 40);
+//   walked twice, in advance and then for real, it measured 1.99 and 2.30;
 // - the same turn received without fog (recorded so): a walk looks only at
-//   what its route can see (3.4 measured), where one that gathers every unit
-//   the side sees costs many times a walk without fog on a board this full.
+//   what its route can see (3.34 to 3.43 measured), where one that gathers
+//   every unit the side sees measured 109 on a board this full.
 // Each pass starts from the same board: the movers back on their hexes with
 // their moves, side 1 as it was.
 //
