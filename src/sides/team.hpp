@@ -369,12 +369,6 @@ public:
 		shroud_.undo(log.shroud);
 		fog_.undo(log.fog);
 	}
-	/** Puts back maps kept from shroud() and fog(), as they were then. */
-	void restore_maps(const shroud_map& shroud, const shroud_map& fog)
-	{
-		shroud_ = shroud;
-		fog_ = fog;
-	}
 	/** Takes into the own shroud what the allies seen through have cleared; true when a cell changed. */
 	bool copy_ally_shroud();
 	/** The shroud maps this side sees through (built once, on first use, from @a teams). */
