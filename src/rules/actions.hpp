@@ -81,9 +81,11 @@ bool get_village(const map_location& loc, display_interface* disp, std::vector<t
 /**
  * Clears the shroud and fog of side @a team_index (0-based) over what the unit
  * at @a loc reaches with its current moves, and the hexes around that. With
- * @a known_units and @a seen_units (then @a stoned_units too), puts the hexes
- * of units it newly revealed into the sighted sets; hidden enemies and units
- * in @a known_units are left out. True when a hex was newly cleared.
+ * @a seen_units (then @a stoned_units too), puts the hexes of units it newly
+ * revealed into the sighted sets; hidden enemies are left out, and so are the
+ * units in @a known_units or, without it, the units the side saw before
+ * (through its allies: what it cleared itself it did not see). True when a
+ * hex was newly cleared.
  */
 bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_location& loc, std::vector<team>& teams,
 	int team_index, const std::set<map_location>* known_units = nullptr, std::set<map_location>* seen_units = nullptr,
@@ -222,20 +224,16 @@ unit_map::const_iterator find_leader(const unit_map& units, int side);
  * revealed and then "moveto", and adds an entry to @a undos or applies and
  * empties it. @a animate false: the walk is not shown. Returns the number of
  * hexes the unit occupies from start to end, 0 when it did not move.
- * @a disp, @a move_recorder, @a undos and @a next_unit may be null.
+ * With @a walkable (a recorded route, which must be walked whole), it is set
+ * to how many hexes of the route, start included, the walk takes; a route it
+ * cannot take whole is refused before the unit leaves its hex: nothing
+ * changes (what the walk would clear counts for where it stops, and is
+ * covered again) and 0 is returned.
+ * @a disp, @a move_recorder, @a undos, @a next_unit and @a walkable may be null.
  */
 std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
 	std::vector<map_location> route, replay* move_recorder, undo_stack* undos, map_location* next_unit = nullptr,
-	bool continue_move = false, bool should_clear_shroud = true, bool animate = true);
-
-/**
- * How many hexes of @a route, start included, the walk of move_unit takes
- * from the unit on its first hex when it goes on past what it sights (as a
- * replay does): route.size() when nothing stops it before the end. What
- * the walk would clear counts; the board is left as it was.
- */
-std::size_t walkable_hexes(const gamemap& map, unit_map& units, std::vector<team>& teams,
-	const std::vector<map_location>& route, bool should_clear_shroud);
+	bool continue_move = false, bool should_clear_shroud = true, bool animate = true, std::size_t* walkable = nullptr);
 
 /** Whether the unit at @a loc could still move one hex or attack an adjacent enemy this turn. */
 bool unit_can_move(const map_location& loc, const unit_map& units, const gamemap& map, const std::vector<team>& teams);

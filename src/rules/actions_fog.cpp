@@ -140,10 +140,18 @@ bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_loca
 	}
 	team& t = teams[static_cast<std::size_t>(team_index)];
 	std::vector<map_location> cleared;
+	// Without a known set, the units known are those the side saw before it
+	// cleared their hexes: where its own maps covered them, it saw only
+	// through allies sharing theirs.
+	const bool through_allies = known_units == nullptr && seen_units != nullptr
+								&& (t.ally_shroud(teams).size() > 1 || t.ally_fog(teams).size() > 1);
+	std::vector<map_location> in_sight_before;
 	const int w = map.width();
 	const int h = map.height();
 
 	auto process = [&](const map_location& x) {
+		// Asked only where clearing changes anything: the rest of the reach was in sight already.
+		const bool was_in_sight = through_allies && t.covers(x) && !t.fogged(x);
 		if(!clear_both(t, x)) {
 			return;
 		}
@@ -157,6 +165,9 @@ bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_loca
 			clear_both(t, map_location(w, -1));
 		}
 		cleared.push_back(x);
+		if(was_in_sight) {
+			in_sight_before.push_back(x);
+		}
 	};
 
 	auto visit = [&](const map_location& r) {
@@ -176,7 +187,7 @@ bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_loca
 	}
 	for_each_reached(map, u->second, loc, visit);
 
-	if(known_units != nullptr && seen_units != nullptr) {
+	if(seen_units != nullptr) {
 		for(const map_location& x : cleared) {
 			const auto v = units.find(x);
 			if(v == units.end()) {
@@ -185,7 +196,10 @@ bool clear_shroud_unit(const gamemap& map, const unit_map& units, const map_loca
 			if(v->second.invisible_at(x, units, teams, true) && t.is_enemy(v->second.side())) {
 				continue;
 			}
-			if(known_units->count(x) != 0 || x == loc) {
+			const bool known = known_units != nullptr ? known_units->count(x) != 0
+													  : std::find(in_sight_before.begin(), in_sight_before.end(), x)
+															!= in_sight_before.end();
+			if(known || x == loc) {
 				continue;
 			}
 			if(v->second.is_stoned()) {

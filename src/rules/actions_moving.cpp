@@ -17,6 +17,7 @@
 #include "units/unit_abilities.hpp"
 
 #include <cassert>
+#include <optional>
 
 namespace {
 
@@ -107,10 +108,11 @@ walk_plan plan_walk(display_interface* disp, const gamemap& map, unit_map& units
 	team& t = teams[static_cast<std::size_t>(team_index)];
 	const bool uses_maps = t.uses_shroud() || t.uses_fog();
 
-	std::set<map_location> known_units;
-	if(should_clear_shroud && t.auto_shroud_updates() && uses_maps) {
-		known_units = units_in_sight(units, t);
-	}
+	// What the side saw before the walk is no sighting: asked of each hex the
+	// walk uncovers, as it clears it, not of every unit the side sees. A side
+	// that delays its updates knows of none.
+	const std::set<map_location> none_known;
+	const std::set<map_location>* known_units = t.auto_shroud_updates() ? nullptr : &none_known;
 
 	walk_plan plan;
 	int moves_left = u.movement_left();
@@ -129,7 +131,7 @@ walk_plan plan_walk(display_interface* disp, const gamemap& map, unit_map& units
 		units.insert(std::move(looker));
 		try {
 			cleared =
-				clear_shroud_unit(map, units, hex, teams, team_index, &known_units, &sighted, &plan.stoned_sighted);
+				clear_shroud_unit(map, units, hex, teams, team_index, known_units, &sighted, &plan.stoned_sighted);
 		} catch(...) {
 			looker = units.extract(hex);
 			looker->first = route.front();
@@ -231,36 +233,9 @@ walk_plan plan_walk(display_interface* disp, const gamemap& map, unit_map& units
 
 } // namespace
 
-std::size_t walkable_hexes(const gamemap& map, unit_map& units, std::vector<team>& teams,
-	const std::vector<map_location>& route, bool should_clear_shroud)
-{
-	if(route.size() < 2) {
-		return route.size();
-	}
-	team& t = teams[static_cast<std::size_t>(units.find(route.front())->second.side() - 1)];
-	// What the walk clears changes where it stops (a unit it uncovers holds
-	// it in its zone of control): it clears as the walk would, and the maps
-	// are put back after.
-	// Who is hidden where is cached while the unit looks around from the
-	// hexes it walks: the walk that follows starts afresh, as this one does.
-	struct kept_maps
-	{
-		team& t;
-		const team::shroud_map shroud = t.shroud();
-		const team::shroud_map fog = t.fog();
-		~kept_maps()
-		{
-			t.restore_maps(shroud, fog);
-			unit::clear_visibility_caches();
-		}
-	} kept{t};
-	unit::clear_visibility_caches();
-	return plan_walk(nullptr, map, units, teams, route, true, should_clear_shroud).walked;
-}
-
 std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& units, std::vector<team>& teams,
 	std::vector<map_location> route, replay* move_recorder, undo_stack* undos, map_location* next_unit,
-	bool continue_move, bool should_clear_shroud, bool animate)
+	bool continue_move, bool should_clear_shroud, bool animate, std::size_t* walkable)
 {
 	assert(!route.empty());
 	const command_disabler disable_commands;
@@ -268,7 +243,6 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	const auto start = units.find(route.front());
 	assert(start != units.end());
 	unit& u = start->second;
-	u.set_goto(map_location::null_location);
 	const int side = u.side();
 	assert(side >= 1 && static_cast<std::size_t>(side) <= teams.size());
 	const int team_index = side - 1;
@@ -276,7 +250,42 @@ std::size_t move_unit(display_interface* disp, const gamemap& map, unit_map& uni
 	const bool uses_maps = t.uses_shroud() || t.uses_fog();
 	const int moves_at_start = u.movement_left();
 
+	// A route that must be walked whole is judged from the walk's own plan:
+	// what the walk clears changes where it stops (a unit it uncovers holds
+	// it in its zone of control), and a refused walk covers again what it
+	// cleared. Who is hidden where is cached while the unit looks around
+	// from the hexes it walks: such a walk starts afresh, and so does what
+	// follows a refusal.
+	struct logged_clearing
+	{
+		team& t;
+		team::clearing_log log;
+		bool undo = true;
+		explicit logged_clearing(team& side) : t(side) { t.keep_clearing_log(&log); }
+		~logged_clearing()
+		{
+			t.keep_clearing_log(nullptr);
+			if(undo) {
+				t.undo_clearing(log);
+				unit::clear_visibility_caches();
+			}
+		}
+	};
+	std::optional<logged_clearing> logged;
+	if(walkable != nullptr) {
+		unit::clear_visibility_caches();
+		logged.emplace(t);
+	}
 	walk_plan plan = plan_walk(disp, map, units, teams, route, continue_move, should_clear_shroud);
+	if(walkable != nullptr) {
+		*walkable = plan.walked;
+		if(plan.walked < route.size()) {
+			return 0;
+		}
+		logged->undo = false;
+		logged.reset();
+	}
+	u.set_goto(map_location::null_location);
 	const std::set<map_location>& sighted = plan.sighted;
 	const bool ambushed = plan.ambushed;
 	const bool clear_undo = plan.clear_undo;

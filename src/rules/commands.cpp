@@ -310,19 +310,17 @@ std::string move_command(display_interface* disp, const game_board& board, int s
 	// A recorded move ends where the live walk stopped: what it sighted on
 	// the way did not stop it before there.
 	const bool replaying = record == nullptr;
-	// Nor did anything else, hidden or not: a move no walk could have
-	// recorded is refused before the unit leaves its hex.
-	if(replaying) {
-		const std::size_t walkable = walkable_hexes(board.map, board.units, board.teams, steps, clear_shroud);
-		if(walkable < steps.size()) {
-			return unwalkable(src, dst, steps[walkable]);
-		}
-	}
 	// The unit keeps its way to a goal further on (a computer player walks it
 	// there turn by turn); a replay that skips the walk drops the goal with it.
 	const map_location kept_goal = replaying && !animate ? dst : board.units.find(src)->second.get_goto();
+	// Nor did anything else, hidden or not: a move no walk could have
+	// recorded is refused before the unit leaves its hex.
+	std::size_t walkable = steps.size();
 	const std::size_t walked = move_unit(disp, board.map, board.units, board.teams, steps, record, undos, nullptr,
-		replaying, clear_shroud, animate);
+		replaying, clear_shroud, animate, replaying ? &walkable : nullptr);
+	if(walkable < steps.size()) {
+		return unwalkable(src, dst, steps[walkable]);
+	}
 	const map_location end = walked > 0 ? steps[walked - 1] : src;
 	const unit_map::iterator arrived = board.units.find(end);
 	if(kept_goal != dst && arrived != board.units.end()) {

@@ -253,10 +253,15 @@ void route_finder::size_table(int moves, int turns)
 	hex_facts empty;
 	empty.may_hold_unit = false;
 	table_.assign(static_cast<std::size_t>(window_w_) * static_cast<std::size_t>(window_h_), empty);
-	for(auto it = units_.begin(); it != units_.end(); ++it) {
-		const int x = it->first.x - window_.x;
-		const int y = it->first.y - window_.y;
-		if(x >= 0 && x < window_w_ && y >= 0 && y < window_h_) {
+	// The units of the window only, a column at a time: on a crowded board
+	// a search of a few hexes does not walk every unit.
+	for(int x = 0; x < window_w_; ++x) {
+		const map_location top(window_.x + x, window_.y);
+		for(auto it = units_.lower_bound(top); it != units_.end() && it->first.x == top.x; ++it) {
+			const int y = it->first.y - window_.y;
+			if(y >= window_h_) {
+				break;
+			}
 			table_[static_cast<std::size_t>(x) * static_cast<std::size_t>(window_h_) + static_cast<std::size_t>(y)]
 				.may_hold_unit = true;
 		}

@@ -31,6 +31,9 @@ bool team::shroud_map::clear(int x, int y)
 	}
 	column& col = columns_[cx];
 	if(cy >= col.size) {
+		if(logging_.into != nullptr) {
+			logging_.into->grown.emplace_back(cx, col.size);
+		}
 		col.grow(cy + 1);
 	}
 	std::uint64_t& word = col.bits[cy >> 6];
@@ -39,7 +42,26 @@ bool team::shroud_map::clear(int x, int y)
 		return false;
 	}
 	word |= bit;
+	if(logging_.into != nullptr) {
+		logging_.into->cleared.emplace_back(cx, cy);
+	}
 	return true;
+}
+
+void team::shroud_map::undo(const log& kept)
+{
+	for(const auto& cell : kept.cleared) {
+		columns_[cell.first].bits[cell.second >> 6] &= ~(std::uint64_t(1) << (cell.second & 63));
+	}
+	// The cells past the sizes before are all covered again: dropping them keeps the stored text as it was.
+	for(auto it = kept.grown.rbegin(); it != kept.grown.rend(); ++it) {
+		column& col = columns_[it->first];
+		col.size = it->second;
+		col.bits.resize((it->second + 63) / 64);
+	}
+	if(columns_.size() > kept.columns) {
+		columns_.resize(kept.columns);
+	}
 }
 
 void team::shroud_map::place(int x, int y)

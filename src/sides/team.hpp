@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class team final : public viewpoint
@@ -61,6 +62,28 @@ public:
 		/** Clears every cell that an enabled map of @a maps has cleared; true when a cell changed. */
 		bool copy_from(const std::vector<const shroud_map*>& maps);
 
+		/** What clear() changed while the log was kept: undo() covers it again. */
+		struct log
+		{
+			/** The columns stored when the log began. */
+			std::size_t columns = 0;
+			/** Each column that grew, with the cells it stored before. */
+			std::vector<std::pair<std::size_t, std::size_t>> grown;
+			/** The cells cleared, as column and cell. */
+			std::vector<std::pair<std::size_t, std::size_t>> cleared;
+		};
+		/** From now on clear() logs into @a into, emptied first; null stops logging. */
+		void keep_log(log* into)
+		{
+			logging_.into = into;
+			if(into != nullptr) {
+				*into = log();
+				into->columns = columns_.size();
+			}
+		}
+		/** Covers again what @a kept logged, storing as many cells as before; nothing may clear in between. */
+		void undo(const log& kept);
+
 		/** Adds the cells of a "shroud_data" text: "|" opens a column, "1" and "0" append cells. */
 		void read(const std::string& data);
 		/** The "shroud_data" text: per column "|", one "1"/"0" per cell, "\n". */
@@ -91,6 +114,14 @@ public:
 
 		bool enabled_ = false;
 		std::vector<column> columns_;
+		// A copy of the map logs nothing.
+		struct log_target
+		{
+			log* into = nullptr;
+			log_target() = default;
+			log_target(const log_target&) noexcept {}
+			log_target& operator=(const log_target&) noexcept { return *this; }
+		} logging_;
 	};
 
 	/** An AI target: the whole [target] node and its "value". */
@@ -305,6 +336,11 @@ public:
 		}
 		return fog_.shared_value(ally_fog(*installed_), loc.x + 1, loc.y + 1);
 	}
+	/** Whether the side's own shroud or fog map covers @a loc: whether clearing it changes anything. */
+	bool covers(const map_location& loc) const
+	{
+		return shroud_.value(loc.x + 1, loc.y + 1) || fog_.value(loc.x + 1, loc.y + 1);
+	}
 	bool clear_shroud(const map_location& loc) { return shroud_.clear(loc.x + 1, loc.y + 1); }
 	bool clear_fog(const map_location& loc) { return fog_.clear(loc.x + 1, loc.y + 1); }
 	void place_shroud(const map_location& loc) { shroud_.place(loc.x + 1, loc.y + 1); }
@@ -316,11 +352,22 @@ public:
 	void set_fog(bool fog) { fog_.set_enabled(fog); }
 	const shroud_map& shroud() const { return shroud_; }
 	const shroud_map& fog() const { return fog_; }
-	/** Puts back maps kept from shroud() and fog(), as they were then. */
-	void restore_maps(const shroud_map& shroud, const shroud_map& fog)
+	/** What clearing changed in both maps while it was logged (see keep_clearing_log). */
+	struct clearing_log
 	{
-		shroud_ = shroud;
-		fog_ = fog;
+		shroud_map::log shroud, fog;
+	};
+	/** From now on clearing logs into @a log, emptied first; null stops logging. */
+	void keep_clearing_log(clearing_log* log)
+	{
+		shroud_.keep_log(log != nullptr ? &log->shroud : nullptr);
+		fog_.keep_log(log != nullptr ? &log->fog : nullptr);
+	}
+	/** Covers again what @a log holds, right after it ends: both maps as they were when it began. */
+	void undo_clearing(const clearing_log& log)
+	{
+		shroud_.undo(log.shroud);
+		fog_.undo(log.fog);
 	}
 	/** Takes into the own shroud what the allies seen through have cleared; true when a cell changed. */
 	bool copy_ally_shroud();

@@ -88,6 +88,8 @@ public:
 	iterator find(const map_location& loc) { return iterator(map_.find(loc)); }
 	const_iterator find(const map_location& loc) const { return const_iterator(map_.find(loc)); }
 	std::size_t count(const map_location& loc) const { return map_.count(loc); }
+	/** The first unit at or after @a loc in hex order (by x, then y). */
+	const_iterator lower_bound(const map_location& loc) const { return const_iterator(map_.lower_bound(loc)); }
 	std::size_t size() const { return map_.size(); }
 	bool empty() const { return map_.empty(); }
 	iterator begin() { return iterator(map_.begin()); }

@@ -254,6 +254,34 @@ TEST(move_unit, sighting_stops_the_move_and_tells_who_came_into_view)
 	}
 }
 
+TEST(move_unit, a_unit_an_ally_showed_before_the_walk_is_no_sighting)
+{
+	// Side 3 sees the enemy at 8,1 and the hexes around its own unit; when it
+	// shares its view, side 1 saw them before it walked, though its own fog
+	// covered them: the walk that clears them there sights nobody.
+	for(const bool shared : {true, false}) {
+		SCOPED_TRACE(shared ? "the view shared" : "the view kept");
+		recording_events events;
+		path_scenario s(korvane::test::plain_board_text(12, 3),
+			std::string("[side]\nside=1\nfog=yes\nteam_name=a\n[/side]\n[side]\nside=2\nteam_name=b\n[/side]\n"
+						"[side]\nside=3\nfog=yes\nteam_name=a\nshare_view=")
+				+ (shared ? "yes" : "no") + "\n[/side]\n");
+		s.place("Vell Spearhand", 1, loc(0, 1));
+		s.units.find(loc(0, 1))->second.set_movement(5);
+		s.place("Ysk Husk", 2, loc(8, 1));
+		s.place("Vell Spearhand", 3, loc(10, 1));
+		recalculate_fog(*s.map, s.units, s.teams, 2);
+		recalculate_fog(*s.map, s.units, s.teams, 0);
+		EXPECT_EQ(s.teams[0].fogged(loc(8, 1)), !shared);
+		EXPECT_EQ(move_unit(nullptr, *s.map, s.units, s.teams, row(1, 0, 5), nullptr, nullptr), shared ? 6u : 3u);
+		std::size_t sightings = 0;
+		for(const auto& e : events.raised) {
+			sightings += e.name == "sighted";
+		}
+		EXPECT_EQ(sightings, shared ? 0u : 1u);
+	}
+}
+
 TEST(move_unit, an_unowned_village_passed_clears_nothing_from_itself)
 {
 	recording_events events;

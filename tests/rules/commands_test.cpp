@@ -614,3 +614,25 @@ TEST(commands, a_route_no_walk_could_have_recorded_is_refused_before_the_unit_le
 		});
 	}
 }
+
+TEST(commands, a_refused_route_leaves_the_stored_shroud_as_it_was)
+{
+	// The walk that judged the route cleared shroud as it went, storing
+	// cells it had not stored: covered again, the map is stored as before.
+	with_errors_thrown_and_ignored([](bool ignore) {
+		korvane::test::crossing_display display;
+		crossing_board b(&display);
+		b.teams[1].set_shroud(true);
+		add_unit(b, "Ysk Husk", 2, hex(9, 9));
+		add_unit(b, "Vell Spearhand", 1, beside_the_route());
+		EXPECT_TRUE(b.teams[1].shrouded(beside_the_route()));
+		const std::string before = b.teams[1].shroud().write();
+		replay peer(korvane::test::parse(
+			route_cmd(hex(9, 9), hex(9, 6), "9,9,9,9", "9,8,7,6") + cmd("[end_turn]\n[/end_turn]\n")));
+		play_side_2(display, b, peer, ignore);
+		EXPECT_EQ(replay::last_error_text.rfind("the route of the move 9,9 -> 9,6 cannot be walked at 9,6\n", 0), 0u)
+			<< replay::last_error_text;
+		EXPECT_EQ(b.teams[1].shroud().write(), before);
+		EXPECT_TRUE(b.units.count(hex(9, 9)) == 1);
+	});
+}

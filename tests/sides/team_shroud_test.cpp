@@ -56,6 +56,40 @@ TEST(team_shroud, a_side_alone)
 	EXPECT_TRUE(t.shrouded(loc(2, 2)));
 }
 
+TEST(team_shroud, a_clearing_log_undone_leaves_the_maps_as_they_were_stored)
+{
+	// Cells cleared before the log stay; what the log saw is covered again,
+	// in columns and cells grown for it too: the stored text is as before.
+	team t = side_of("shroud=yes\nfog=yes\n");
+	t.clear_shroud(loc(-1, 0));
+	t.clear_shroud(loc(0, -1));
+	t.clear_fog(loc(0, 0));
+	const std::string shroud_before = t.shroud().write();
+	const std::string fog_before = t.fog().write();
+	team::clearing_log log;
+	t.keep_clearing_log(&log);
+	for(const loc& l : {loc(-1, -1), loc(-1, 0), loc(0, 0), loc(1, 4), loc(6, 2), loc(6, 9)}) {
+		t.clear_shroud(l);
+		t.clear_fog(l);
+	}
+	EXPECT_FALSE(t.fogged(loc(6, 9)));
+	// A copy logs nothing of its own.
+	team copy = t;
+	copy.clear_shroud(loc(8, 8));
+	EXPECT_EQ(log.shroud.cleared.size(), 5u);
+	t.keep_clearing_log(nullptr);
+	t.undo_clearing(log);
+	EXPECT_EQ(t.shroud().write(), shroud_before);
+	EXPECT_EQ(t.fog().write(), fog_before);
+	EXPECT_TRUE(t.shrouded(loc(-1, -1)));
+	EXPECT_FALSE(t.shrouded(loc(-1, 0)));
+	EXPECT_TRUE(t.shrouded(loc(0, 0)));
+	EXPECT_FALSE(t.fog().value(1, 1));
+	EXPECT_TRUE(t.fogged(loc(6, 9)));
+	// Cleared again, it is new again.
+	EXPECT_TRUE(t.clear_shroud(loc(6, 9)));
+}
+
 TEST(team_shroud, disabled_shroud_and_fog)
 {
 	team t = side_of("shroud=yes\n");
