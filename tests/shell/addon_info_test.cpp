@@ -58,6 +58,12 @@ TEST(addon_info, names_that_look_alike_are_shown_apart)
 		{"a\\=b", "\"a\\\\=b\""},
 		{"a|b", "\"a\\x7Cb\""},
 		{"a\\x7Cb", "\"a\\\\x7Cb\""},
+		// Letters beyond ASCII: their codes beside them, so that "Foo_Bar" with a Cyrillic o is not taken for it.
+		{"F\xD0\xBEo_Bar", "\"F\xD0\xBEo_Bar\" (F\\u043Eo_Bar)"},
+		{"F\\u043Eo_Bar", "\"F\\\\u043Eo_Bar\""},
+		{"\xF0\x9F\x90\x89|", "\"\xF0\x9F\x90\x89\\x7C\" (\\U0001F409\\x7C)"},
+		// A folder made by hand whose name is no UTF-8: each such byte in its code.
+		{"Foo\xFF", "\"Foo\xFF\" (Foo\\xFF)"},
 	};
 	std::vector<std::string> seen;
 	for(const auto& r : rows) {

@@ -787,6 +787,9 @@ TEST_F(addons_removal_test, an_add_on_is_listed_under_its_own_name_and_removing_
 		// Both: listed once each, "Foo Bar" first.
 		{{"Foo Bar", "Foo_Bar"}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo Bar"},
 		{{"Foo Bar", "Foo_Bar"}, {SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo_Bar"},
+		// "Foo_Bar" with a Cyrillic o sorts after it and is shown in its codes: each removes only itself.
+		{{"Foo_Bar", "F\xD0\xBEo_Bar"}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo_Bar"},
+		{{"Foo_Bar", "F\xD0\xBEo_Bar"}, {SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN}, "F\xD0\xBEo_Bar"},
 		// The list's column and help separators in a name: each row still removes its own folder.
 		{{"a=b", "a==b", "zz"}, {SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN}, "a=b"},
 		{{"a|b", "zz"}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "a|b"},
