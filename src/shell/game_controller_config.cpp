@@ -285,6 +285,8 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 			// must not fill the log.
 			preproc_limits limits;
 			limits.max_errors = 0;
+			// Logged below, once for the add-on.
+			limits.log_errors = false;
 			scoped_istream in = preprocess_file(entry, &addon_defines, &preproc_errors, limits);
 			config addon_cfg;
 			std::string parse_errors;
@@ -305,8 +307,12 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 			failure = std::string(e.what()) + "\n";
 		}
 		if(failed) {
-			ERR_CONFIG << "error reading usermade add-on '" << dir << "'\n";
-			failed_addons.emplace_back(dir, preproc_errors + failure);
+			// One line each, with the first of what its reading said: thousands of broken add-ons must not
+			// fill the log on every start.
+			std::string details = preproc_errors + failure;
+			ERR_CONFIG << "error reading usermade add-on '" << dir << "': " << details.substr(0, details.find('\n'))
+					   << "\n";
+			failed_addons.emplace_back(dir, std::move(details));
 		}
 	}
 
