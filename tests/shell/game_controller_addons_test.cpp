@@ -221,7 +221,10 @@ TEST_F(addons_visit_test, addresses)
 
 	// The host is stored with the port given; cancelling the list ends the visit quietly.
 	answers->answer_with({SDLK_ESCAPE});
+	const std::size_t log_start = box.log().size();
 	gc->download_addons(address());
+	// A row without an icon looks up no picture: the folder of pictures is none.
+	EXPECT_EQ(box.log().find("is not a regular file", log_start), std::string::npos) << box.log().substr(log_start);
 	EXPECT_EQ(server.connections(), 1u);
 	EXPECT_EQ(preferences::campaign_server(), address());
 	EXPECT_EQ(request_tags(), (strings{"request_campaign_list"}));
