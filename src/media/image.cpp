@@ -7,10 +7,12 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 #define ERR_DP ERR_LOG(lg::log_domain_display)
@@ -60,7 +62,8 @@ bool leaves_image_folders(const std::string& name)
 surface load_file(const std::string& name, std::string& refusal)
 {
 	const std::string path = get_binary_file_location("images", name);
-	if(path.empty()) {
+	// The lookup also finds folders: a folder of pictures is none.
+	if(path.empty() || is_directory(path)) {
 		return surface();
 	}
 	return load_image_file(path, &refusal);
@@ -285,6 +288,13 @@ namespace {
 // may declare a picture of gigabytes.
 constexpr unsigned max_picture_side = 4096;
 
+// A progressive JPEG takes a few scans per colour, and the decoder walks the
+// whole picture for each: a file of empty scans would take minutes. At most
+// as many as 64 scans of the largest picture take (an eighth of a second
+// here), and never more than 256.
+constexpr unsigned long long max_jpeg_scan_pixels = 64ULL * max_picture_side * max_picture_side;
+constexpr unsigned long long max_jpeg_scans = 256;
+
 unsigned big_endian(const unsigned char* p, int bytes)
 {
 	unsigned res = 0;
@@ -294,64 +304,171 @@ unsigned big_endian(const unsigned char* p, int bytes)
 	return res;
 }
 
-/** The width and height a PNG or JPEG picture declares, read before it is decoded; nullopt for another format. */
-std::optional<std::pair<unsigned, unsigned>> declared_size(SDL_RWops* context)
+enum class picture_format
 {
-	unsigned char head[24];
-	const int got = SDL_RWread(context, head, 1, sizeof head);
-	std::optional<std::pair<unsigned, unsigned>> res;
-	if(got == 24 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0) {
-		res = std::pair{big_endian(head + 16, 4), big_endian(head + 20, 4)};
-	} else if(got >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
-		// The segments up to the first frame header, which holds the size.
-		SDL_RWseek(context, 2, SEEK_SET);
-		unsigned char seg[9];
-		while(SDL_RWread(context, seg, 1, 4) == 4 && seg[0] == 0xFF) {
-			const unsigned marker = seg[1], length = big_endian(seg + 2, 2);
-			if(marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-				if(SDL_RWread(context, seg + 4, 1, 5) == 5) {
-					res = std::pair{big_endian(seg + 7, 2), big_endian(seg + 5, 2)};
-				}
+	none,
+	png,
+	jpeg
+};
+
+/** What a picture file declares before it is decoded; the refusal says why it is not decoded. */
+struct picture_head
+{
+	picture_format format = picture_format::none;
+	unsigned width = 0, height = 0;
+	std::string refusal;
+};
+
+bool is_frame_header(unsigned marker)
+{
+	return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+/**
+ * Walks the markers of a JPEG as its decoder does: fill bytes before each
+ * marker, markers without a length, the entropy-coded data after each scan.
+ * Anything else where a marker must be is refused.
+ */
+void read_jpeg_head(const unsigned char* d, std::size_t n, picture_head& head)
+{
+	std::size_t at = 2;
+	unsigned long long scans = 0, most_scans = 0;
+	bool frame = false;
+	while(at < n) {
+		if(d[at] != 0xFF) {
+			head.refusal = "has bytes where a marker must be";
+			return;
+		}
+		while(at < n && d[at] == 0xFF) {
+			++at;
+		}
+		if(at == n) {
+			break;
+		}
+		const unsigned marker = d[at++];
+		if(marker == 0xD9) {
+			break;
+		}
+		if(marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+			continue;
+		}
+		if(marker == 0x00 || marker == 0xD8 || at + 2 > n) {
+			head.refusal = "has a marker that cannot be read";
+			return;
+		}
+		const std::size_t length = big_endian(d + at, 2);
+		if(length < 2 || at + length > n) {
+			head.refusal = "has a marker that cannot be read";
+			return;
+		}
+		if(is_frame_header(marker)) {
+			if(frame || length < 8) {
+				head.refusal = "has a frame header that cannot be read";
+				return;
+			}
+			frame = true;
+			head.height = big_endian(d + at + 3, 2);
+			head.width = big_endian(d + at + 5, 2);
+			const unsigned long long pixels = std::max(1ULL, 1ULL * head.width * head.height);
+			most_scans = std::min(max_jpeg_scans, std::max(1ULL, max_jpeg_scan_pixels / pixels));
+		}
+		at += length;
+		if(marker != 0xDA) {
+			continue;
+		}
+		if(!frame) {
+			head.refusal = "has a scan before its frame header";
+			return;
+		}
+		if(++scans > most_scans) {
+			head.refusal = "has more than the " + std::to_string(most_scans) + " scans a picture of its size takes";
+			return;
+		}
+		// The scan's data runs to the first 0xFF that is neither a stuffed zero nor a restart marker.
+		while(at < n) {
+			const void* ff = std::memchr(d + at, 0xFF, n - at);
+			if(ff == nullptr) {
+				at = n;
 				break;
 			}
-			if(length < 2 || SDL_RWseek(context, static_cast<int>(length) - 2, SEEK_CUR) < 0) {
+			at = static_cast<std::size_t>(static_cast<const unsigned char*>(ff) - d);
+			if(at + 1 < n && (d[at + 1] == 0x00 || (d[at + 1] >= 0xD0 && d[at + 1] <= 0xD7))) {
+				at += 2;
+			} else {
 				break;
 			}
 		}
 	}
-	SDL_RWseek(context, 0, SEEK_SET);
-	return res;
+	if(!frame) {
+		head.refusal = "has no frame header";
+	}
+}
+
+/** The format by its signature, never by the file's name, and the size it declares. */
+picture_head read_picture_head(const std::string& data)
+{
+	const auto* d = reinterpret_cast<const unsigned char*>(data.data());
+	const std::size_t n = data.size();
+	picture_head head;
+	if(n >= 24 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0) {
+		head.format = picture_format::png;
+		if(big_endian(d + 8, 4) != 13 || std::memcmp(d + 12, "IHDR", 4) != 0) {
+			head.refusal = "has no header that can be read";
+		}
+		head.width = big_endian(d + 16, 4);
+		head.height = big_endian(d + 20, 4);
+	} else if(n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
+		head.format = picture_format::jpeg;
+		read_jpeg_head(d, n, head);
+	} else {
+		head.refusal = "is neither PNG nor JPEG";
+		return head;
+	}
+	if(head.refusal.empty() && (head.width == 0 || head.height == 0)) {
+		head.refusal = "declares no pixels";
+	}
+	if(head.refusal.empty() && (head.width > max_picture_side || head.height > max_picture_side)) {
+		head.refusal = "is larger than " + std::to_string(max_picture_side) + "x" + std::to_string(max_picture_side)
+					   + " pixels (" + std::to_string(head.width) + "x" + std::to_string(head.height) + ")";
+	}
+	return head;
 }
 
 } // namespace
 
 surface load_image_file(const std::string& path, std::string* refusal)
 {
-	SDL_RWops* context = rwops_from_data_file(path, refusal);
-	if(context == nullptr) {
+	const std::optional<std::string> data = read_data_file(path, refusal);
+	if(!data) {
 		return surface();
 	}
-	const auto size = declared_size(context);
-	if(size && (size->first > max_picture_side || size->second > max_picture_side)) {
-		SDL_RWclose(context);
-		const std::string why = "The picture '" + path + "' is larger than " + std::to_string(max_picture_side) + "x"
-								+ std::to_string(max_picture_side) + " pixels (" + std::to_string(size->first) + "x"
-								+ std::to_string(size->second) + ")";
+	// Only the formats the game's pictures are made in are decoded: the picture
+	// library's other readers take files no one checks the size or time of.
+	const picture_head head = read_picture_head(*data);
+	if(!head.refusal.empty()) {
+		const std::string why = "The picture '" + path + "' " + head.refusal;
 		ERR_DP << why << "\n";
 		if(refusal != nullptr) {
 			*refusal = why;
 		}
 		return surface();
 	}
-	// The extension, as loading by name gives it: some formats carry no signature.
-	const std::string::size_type dot = path.rfind('.');
-	std::string type = dot == std::string::npos || path.find('/', dot) != std::string::npos ? "" : path.substr(dot + 1);
-	return surface(IMG_LoadTyped_RW(context, 1, &type[0]));
+	SDL_RWops* context = SDL_RWFromConstMem(data->data(), static_cast<int>(data->size()));
+	if(context == nullptr) {
+		return surface();
+	}
+	surface res(head.format == picture_format::png ? IMG_LoadPNG_RW(context) : IMG_LoadJPG_RW(context));
+	SDL_RWclose(context);
+	return res;
 }
 
 surface load_from_disk(const locator& loc)
 {
 	const std::string& name = loc.get_filename();
+	// A list row without an icon asks for a picture of no name: there is none to report.
+	if(name.empty()) {
+		return surface();
+	}
 	if(leaves_image_folders(name)) {
 		ERR_DP << "image name '" << name << "' leaves the image folders\n";
 		return surface();

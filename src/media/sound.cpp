@@ -65,7 +65,13 @@ std::uint32_t little_endian(const unsigned char* p, int bytes)
 	return res;
 }
 
-/** The seconds the chunks of a WAV file after its RIFF header declare for its samples. */
+/**
+ * The seconds of samples a WAV file holds, read as the mixer reads it: after
+ * the RIFF header any "fact" and "LIST" chunks, then the format chunk, then
+ * any chunks up to the first "data" one. A file it could read otherwise (a
+ * second format chunk, a chunk of odd length whose padding the mixer does not
+ * skip, another chunk before the format) gives nullopt.
+ */
 std::optional<double> wav_seconds(SDL_RWops* context)
 {
 	double bytes_per_second = 0;
@@ -76,23 +82,33 @@ std::optional<double> wav_seconds(SDL_RWops* context)
 			return std::nullopt;
 		}
 		const std::uint32_t size = little_endian(head + 4, 4);
-		if(std::memcmp(head, "fmt ", 4) == 0 && size >= 16) {
+		const bool format = std::memcmp(head, "fmt ", 4) == 0;
+		const bool data = std::memcmp(head, "data", 4) == 0;
+		if(data) {
+			if(bytes_per_second <= 0) {
+				return std::nullopt;
+			}
+			return size / bytes_per_second;
+		}
+		const bool before_format = std::memcmp(head, "fact", 4) == 0 || std::memcmp(head, "LIST", 4) == 0;
+		if((size & 1) != 0 || (format && (bytes_per_second > 0 || size < 16))
+			|| (!format && !before_format && bytes_per_second <= 0)
+			|| SDL_RWseek(context, 0, SEEK_CUR) + static_cast<long long>(size) > 0x7fffffff) {
+			return std::nullopt;
+		}
+		if(format) {
 			unsigned char fmt[16];
 			if(SDL_RWread(context, fmt, 1, 16) != 16) {
 				return std::nullopt;
 			}
 			bytes_per_second =
 				double(little_endian(fmt + 4, 4)) * little_endian(fmt + 2, 2) * little_endian(fmt + 14, 2) / 8;
-			SDL_RWseek(context, static_cast<int>(size - 16 + (size & 1)), SEEK_CUR);
-		} else if(std::memcmp(head, "data", 4) == 0) {
 			if(bytes_per_second <= 0) {
 				return std::nullopt;
 			}
-			return size / bytes_per_second;
-		} else if(SDL_RWseek(context, 0, SEEK_CUR) + static_cast<long long>(size) > 0x7fffffff) {
-			return std::nullopt;
+			SDL_RWseek(context, static_cast<int>(size - 16), SEEK_CUR);
 		} else {
-			SDL_RWseek(context, static_cast<int>(size + (size & 1)), SEEK_CUR);
+			SDL_RWseek(context, static_cast<int>(size), SEEK_CUR);
 		}
 	}
 	return std::nullopt;

@@ -78,8 +78,6 @@ bool binary_received_on(TCPsocket sock)
 	return it != g.by_socket.end() && it->second->binary_received > 0;
 }
 
-// Small documents cost more per byte than long ones.
-constexpr std::size_t cost_allowance = std::size_t(8) << 20;
 // Documents of servers and peers nest a dozen levels deep at most.
 constexpr unsigned received_depth = 100;
 
@@ -116,7 +114,8 @@ kvl_read_limits received_limits(std::size_t bytes, std::size_t cost_per_byte)
 	kvl_read_limits l;
 	l.max_depth = received_depth;
 	const std::size_t longest_text = live().max_inflated.load();
-	l.max_cost = std::min(bytes * cost_per_byte, longest_text * received_text_cost_per_byte) + cost_allowance;
+	l.max_cost =
+		std::min(bytes * cost_per_byte, longest_text * received_text_cost_per_byte) + kvl_read_limits::cost_allowance;
 	if(const std::size_t most = live().max_cost.load(); most != 0) {
 		l.max_cost = std::min(l.max_cost, most);
 	}

@@ -6,6 +6,7 @@
 // needs besides.
 
 #include "network/network_worker.hpp"
+#include "serialization/parser.hpp"
 
 #include <cstddef>
 
@@ -18,10 +19,10 @@ namespace worker_pool {
  * most 9.1 a byte of text and 45 a byte of binary KVL, both for a replay of
  * moves) with room to spare, so that every document a server relays within
  * its message size is taken. A binary document may cost no more than the
- * longest text would.
+ * longest text would. Saved games are read within the same bound of text.
  */
-constexpr std::size_t received_text_cost_per_byte = 12;
-constexpr std::size_t received_binary_cost_per_byte = 64;
+constexpr std::size_t received_text_cost_per_byte = kvl_read_limits::text_cost_per_byte;
+constexpr std::size_t received_binary_cost_per_byte = kvl_read_limits::binary_cost_per_byte;
 
 /** Forgets the socket's word tables: a later socket at the same address starts afresh. */
 void forget_schemas(TCPsocket sock);

@@ -542,7 +542,13 @@ void read_kvl_string(config& cfg, std::string_view in, const kvl_read_limits& li
 	parse(cfg, tok, nullptr, limits);
 }
 
-void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log)
+void read_kvl_string(config& cfg, std::string_view in, std::string* error_log, const kvl_read_limits& limits)
+{
+	tokenizer tok(in.data(), in.data() + in.size());
+	parse(cfg, tok, error_log, limits);
+}
+
+void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log, bool bounded)
 {
 	std::vector<char> input(65536);
 	const auto next_input = [&]() -> std::pair<const char*, std::size_t> {
@@ -561,5 +567,9 @@ void read_kvl_gz(config& cfg, std::istream& in, std::string* error_log)
 		cfg.clear();
 		throw config::error("Invalid or truncated gzip data");
 	}
-	read_kvl_string(cfg, text, error_log);
+	kvl_read_limits limits;
+	if(bounded) {
+		limits.max_cost = kvl_read_limits::text_cost_bound(text.size());
+	}
+	read_kvl_string(cfg, text, error_log, limits);
 }

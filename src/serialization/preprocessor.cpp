@@ -232,7 +232,9 @@ void preprocessor_streambuf::error(const std::string& text, const std::string& p
 		msg += ends_with(text, " at") ? " " : " at ";
 		msg += format_location(position);
 	}
-	ERR_CF << msg << '\n';
+	if(run_->limits.log_errors || error_log_ == nullptr) {
+		ERR_CF << msg << '\n';
+	}
 	if(error_log_ != nullptr) {
 		*error_log_ += msg;
 		*error_log_ += '\n';
@@ -247,7 +249,9 @@ void preprocessor_streambuf::report(const std::string& message)
 	if(run_->errors >= run_->limits.max_errors) {
 		limit_error(message, "");
 	}
-	ERR_CF << message << '\n';
+	if(run_->limits.log_errors || error_log_ == nullptr) {
+		ERR_CF << message << '\n';
+	}
 	if(error_log_ != nullptr) {
 		*error_log_ += message;
 		*error_log_ += '\n';

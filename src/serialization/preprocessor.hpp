@@ -62,6 +62,8 @@ struct preproc_limits
 	unsigned max_errors = 100;
 	/** Most entries of the directories a run lists. */
 	std::size_t max_entries = 100000;
+	/** Whether errors are logged as well as added to the error log: a caller may log each failed run once. */
+	bool log_errors = true;
 };
 
 /**

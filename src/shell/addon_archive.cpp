@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +32,21 @@ bool matches_any(const std::string& name, const std::vector<std::string>& patter
 		[&name](const std::string& p) { return utils::wildcard_string_match(name, p); });
 }
 
+/**
+ * Control characters, and the characters drawn as nothing or as a blank:
+ * "Foo\u200BBar" or "Foo\u00A0Bar" would sit beside "Foo Bar" and look like it.
+ */
+bool shows_as_nothing_or_a_blank(char32_t c)
+{
+	static const std::pair<char32_t, char32_t> ranges[] = {{0x00, 0x1F}, {0x7F, 0xA0}, {0xAD, 0xAD}, {0x34F, 0x34F},
+		{0x61C, 0x61C}, {0x115F, 0x1160}, {0x1680, 0x1680}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2000, 0x200F},
+		{0x2028, 0x202F}, {0x205F, 0x206F}, {0x2800, 0x2800}, {0x3000, 0x3000}, {0x3164, 0x3164}, {0xFE00, 0xFE0F},
+		{0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB}, {0x1BCA0, 0x1BCA3}, {0x1D159, 0x1D159},
+		{0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}};
+	return std::any_of(std::begin(ranges), std::end(ranges),
+		[c](const auto& r) { return c >= r.first && c <= r.second; });
+}
+
 } // namespace
 
 bool addon_name_legal(const std::string& name)
@@ -45,6 +63,14 @@ bool addon_name_legal(const std::string& name)
 		const auto u = static_cast<unsigned char>(c);
 		return u < 0x20 || u == 0x7f;
 	});
+}
+
+bool addon_own_name_legal(const std::string& name)
+{
+	// One with a character drawn as nothing or as a blank would look like another beside it; a name that
+	// is no UTF-8 cannot be drawn.
+	const std::optional<std::u32string> chars = addon_name_characters(name);
+	return addon_name_legal(name) && chars && std::none_of(chars->begin(), chars->end(), shows_as_nothing_or_a_blank);
 }
 
 bool check_names_legal(const config& node)
@@ -79,7 +105,7 @@ bool archive_fits_addon(const config& archive, const std::string& addon_name)
 	if(!dirs.empty() && (*dirs.front())["name"].str() != addon_name) {
 		return false;
 	}
-	return addon_name_legal(addon_name) && check_names_legal(archive);
+	return addon_own_name_legal(addon_name) && check_names_legal(archive);
 }
 
 ignore_patterns read_ignore_patterns(const std::string& addon_name)

@@ -17,6 +17,13 @@
 /** Whether one file or directory name of an archive may be written to disk. */
 bool addon_name_legal(const std::string& name);
 
+/**
+ * Whether @a name may be an add-on's own: a legal name that is UTF-8 and holds
+ * no character drawn as nothing or as a blank (a no-break or zero-width space,
+ * a joiner, a direction mark), which would make it look like another's.
+ */
+bool addon_own_name_legal(const std::string& name);
+
 /** Whether every [file] and [dir] name in @a node, at every depth, is legal. The node itself is not tested. */
 bool check_names_legal(const config& node);
 

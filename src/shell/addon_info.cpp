@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -42,61 +43,114 @@ std::vector<std::pair<std::string, bool>> list_addons()
 
 } // namespace
 
+std::string addon_main_file(const std::string& dir)
+{
+	struct stat st;
+	// Anything of that name, even a link that leads nowhere, is the add-on's: its reading fails and says so.
+	const auto present = [&st](const std::string& name) { return ::lstat(name.c_str(), &st) == 0; };
+	// A folder NAME.cfg beside is another add-on's, not this one's main file.
+	const std::string beside = dir + ".cfg";
+	if(present(beside) && !(::stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+		return beside;
+	}
+	const std::string inside = dir + "/_main.cfg";
+	return present(inside) ? inside : "";
+}
+
+namespace {
+
+bool is_link(const std::string& path)
+{
+	struct stat st;
+	return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+void put_links_last(const std::string& folder, std::vector<std::string>& names)
+{
+	std::stable_partition(names.begin(), names.end(),
+		[&folder](const std::string& name) { return !is_link(folder + name); });
+}
+
 std::vector<std::string> get_removable_addons()
 {
 	const std::string addons = get_addon_dir() + "/";
 	std::vector<std::string> files, dirs;
 	get_files_in_dir(addons, &files, &dirs);
 
-	// Listings follow links: a link to another add-on's folder or main file is that add-on again.
-	visited_files met(max_addon_folders);
-	met.first_visit(addons);
-	const auto first = [&met, &addons](const std::string& entry) {
-		if(met.first_visit(addons + entry)) {
-			return true;
-		}
-		if(!met.stopped()) {
-			ERR_FS << "add-on entry '" << addons << entry << "' is another name of one listed already\n";
-		}
-		return false;
+	// The entries in the order they are listed, each add-on with the entries that are its files.
+	struct candidate
+	{
+		std::string name;
+		std::vector<std::string> entries;
+		bool addon = true; ///< false for a folder without a main file: met, never listed
+		bool listed = false;
 	};
-
-	std::vector<std::string> listed;
+	std::vector<candidate> candidates;
+	std::set<std::string> names, dirs_taken;
 	for(const std::string& f : files) {
-		if(met.stopped()) {
-			break;
-		}
 		const std::size_t cfg = f.rfind(".cfg");
 		if(cfg == std::string::npos) {
 			continue;
 		}
-		const std::string name = f.substr(0, cfg);
-		const auto dir = std::find(dirs.begin(), dirs.end(), name);
-		const bool has_dir = dir != dirs.end();
+		std::string name = f.substr(0, cfg);
+		const bool has_dir = std::binary_search(dirs.begin(), dirs.end(), name);
 		if(has_dir) {
-			dirs.erase(dir);
+			dirs_taken.insert(name);
 		}
 		// Each add-on once, under the name of its files: "Foo Bar" and "Foo_Bar" are two.
-		if(std::find(listed.begin(), listed.end(), name) != listed.end()) {
+		if(!names.insert(name).second) {
 			continue;
 		}
-		// Both are met, whatever the first gives: each is then known for the entries after.
-		const bool new_file = first(f);
-		const bool new_dir = !has_dir || first(name);
-		if(new_file && new_dir) {
-			listed.push_back(name);
+		candidates.push_back({name, {f}});
+		if(has_dir) {
+			candidates.back().entries.push_back(std::move(name));
 		}
 	}
 	for(const std::string& d : dirs) {
-		if(met.stopped()) {
-			break;
+		if(dirs_taken.count(d) == 0) {
+			candidates.push_back({d, {d}, false});
 		}
-		if(first(d) && file_exists(addons + d + "/_main.cfg")) {
-			listed.push_back(d);
+	}
+
+	// Listings follow links: a link to another add-on's folder or main file is that add-on again. The real
+	// entries are met first, so that an add-on is listed under its own name whatever links sort before it.
+	// The add-ons directory itself is met before them: one more than the bound.
+	visited_files met(max_addon_folders + 1);
+	met.first_visit(addons);
+	for(const bool links : {false, true}) {
+		for(candidate& c : candidates) {
+			if(met.stopped()) {
+				break;
+			}
+			if(std::any_of(c.entries.begin(), c.entries.end(),
+				   [&addons](const std::string& e) { return is_link(addons + e); })
+				!= links) {
+				continue;
+			}
+			// Every entry is met, whatever the first gives: each is then known for the entries after.
+			bool all_new = true;
+			for(const std::string& e : c.entries) {
+				if(!met.first_visit(addons + e)) {
+					all_new = false;
+					if(!met.stopped()) {
+						ERR_FS << "add-on entry '" << addons << e << "' is another name of one listed already\n";
+					}
+				}
+			}
+			// A folder whose main file leads nowhere is one the start reports as failed: it can be removed.
+			c.listed = all_new && (c.addon || !addon_main_file(addons + c.name).empty());
 		}
 	}
 	if(met.stopped()) {
 		ERR_FS << "more than " << max_addon_folders << " add-on entries, the others are not listed\n";
+	}
+	std::vector<std::string> listed;
+	for(candidate& c : candidates) {
+		if(c.listed) {
+			listed.push_back(std::move(c.name));
+		}
 	}
 	return listed;
 }
@@ -229,25 +283,110 @@ void write_addon_publish_info(const std::string& addon_name, const config& descr
 	}
 }
 
-std::string addon_shown_name(const std::string& name)
+std::optional<std::u32string> addon_name_characters(const std::string& name)
 {
-	static const char hex[] = "0123456789ABCDEF";
-	std::string seen = "\"";
-	for(const char c : name) {
-		const auto u = static_cast<unsigned char>(c);
-		if(c == '"' || c == '\\') {
-			seen += '\\';
-			seen += c;
-		} else if(u < 0x20 || u == 0x7f || c == '|') {
-			// Nothing keeps '|' in a list row's text: it would begin the row's help text.
-			seen += "\\x";
-			seen += hex[u >> 4];
-			seen += hex[u & 0xF];
+	std::u32string res;
+	for(std::size_t i = 0; i < name.size();) {
+		const auto lead = static_cast<unsigned char>(name[i]);
+		const std::size_t n = lead < 0x80                   ? 1
+							  : lead >= 0xC2 && lead < 0xE0 ? 2
+							  : lead >= 0xE0 && lead < 0xF0 ? 3
+							  : lead >= 0xF0 && lead < 0xF5 ? 4
+															: 0;
+		if(n == 0 || i + n > name.size()) {
+			return std::nullopt;
+		}
+		char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+		for(std::size_t k = 1; k < n; ++k) {
+			const auto next = static_cast<unsigned char>(name[i + k]);
+			if((next & 0xC0) != 0x80) {
+				return std::nullopt;
+			}
+			c = c << 6 | (next & 0x3F);
+		}
+		// Overlong forms, surrogates and what lies past the last character spell nothing.
+		static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+		if(c < least[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+			return std::nullopt;
+		}
+		res += c;
+		i += n;
+	}
+	return res;
+}
+
+namespace {
+
+const char hex_digits[] = "0123456789ABCDEF";
+
+/** @a c as \uXXXX, or \UXXXXXXXX past the first plane. */
+std::string escaped_character(char32_t c)
+{
+	std::string res = c > 0xFFFF ? "\\U" : "\\u";
+	for(int shift = c > 0xFFFF ? 28 : 12; shift >= 0; shift -= 4) {
+		res += hex_digits[(c >> shift) & 0xF];
+	}
+	return res;
+}
+
+} // namespace
+
+std::string addon_escaped_name(const std::string& name)
+{
+	if(std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+		return "";
+	}
+	const std::optional<std::u32string> chars = addon_name_characters(name);
+	std::string res;
+	const auto add = [&res](char32_t c, bool byte) {
+		if(c >= 0x20 && c < 0x7f && c != '|') {
+			res += static_cast<char>(c);
+		} else if(c < 0x80 || byte) {
+			res += "\\x";
+			res += hex_digits[(c >> 4) & 0xF];
+			res += hex_digits[c & 0xF];
 		} else {
-			seen += c;
+			res += escaped_character(c);
+		}
+	};
+	if(chars) {
+		for(const char32_t c : *chars) {
+			add(c, false);
+		}
+	} else {
+		// No UTF-8 (a folder made by hand): each byte beyond ASCII as its code.
+		for(const char c : name) {
+			add(static_cast<unsigned char>(c), true);
 		}
 	}
-	seen += '"';
+	return res;
+}
+
+std::string addon_shown_name(const std::string& name)
+{
+	const auto quoted = [](const std::string& text) {
+		std::string seen = "\"";
+		for(const char c : text) {
+			const auto u = static_cast<unsigned char>(c);
+			if(c == '"' || c == '\\') {
+				seen += '\\';
+				seen += c;
+			} else if(u < 0x20 || u == 0x7f || c == '|') {
+				// Nothing keeps '|' in a list row's text: it would begin the row's help text.
+				seen += "\\x";
+				seen += hex_digits[u >> 4];
+				seen += hex_digits[u & 0xF];
+			} else {
+				seen += c;
+			}
+		}
+		return seen + '"';
+	};
+	std::string seen = quoted(name);
+	// Letters beyond ASCII may look like others: their codes beside them tell the names apart.
+	if(const std::string escaped = addon_escaped_name(name); !escaped.empty()) {
+		seen += " (" + escaped + ")";
+	}
 	// Drawing takes one backslash off each pair, and a list row is split at each "=" without one.
 	return utils::escape(seen, "\\=");
 }

@@ -12,6 +12,7 @@
 #include "base/config.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,24 @@ std::vector<std::string> get_publishable_addons();
 /**
  * The add-ons the Remove Add-ons list offers, under the names of their files:
  * NAME for each main file NAME.cfg (or a name such as NAME.cfg.bak), once per
- * name, then each other folder with a _main.cfg, each in byte order. Each real
- * file or folder is met once: an add-on whose main file or folder is a second
- * name of one met before (a link) is left out, and so is a link to the
- * directory itself. Stops after max_addon_folders entries.
+ * name, then each other folder that addon_main_file gives a main file (one
+ * whose main file leads nowhere too: the start reports it failed), each in
+ * byte order. Each real file or folder is met once, and the entries that are
+ * no links first: an add-on of which one entry is a link to one met before is
+ * left out, and so is a link to the directory itself. Stops after
+ * max_addon_folders entries.
  */
 std::vector<std::string> get_removable_addons();
+
+/**
+ * The main file a start reads for the add-on folder @a dir (a path): DIR.cfg
+ * beside it unless that is a folder, else DIR/_main.cfg; "" when neither is
+ * there. A link that leads nowhere is there: its reading fails.
+ */
+std::string addon_main_file(const std::string& dir);
+
+/** Moves the entries of @a folder named in @a names that are no links before those that are, each in its order. */
+void put_links_last(const std::string& folder, std::vector<std::string>& names);
 
 /**
  * The other add-on whose folder or main file installing @a addon_name would
@@ -50,12 +63,24 @@ std::string addon_install_clash(const std::string& addon_name);
 /**
  * @a name as the player is shown it, so that no two names look the same: in
  * double quotes, blanks at its ends inside them, a quote or backslash after a
- * backslash, and a control character or "|" as \xNN. Returned as marked-up
- * text for a dialog's message or a list row, whose drawing removes one level
- * of backslashes: each backslash doubled and each "=" after one, so that a
- * list row keeps the name whole in one column.
+ * backslash, and a control character or "|" as \xNN; a name with characters
+ * beyond ASCII is followed by its addon_escaped_name in brackets. Returned as
+ * marked-up text for a dialog's message or a list row, whose drawing removes
+ * one level of backslashes: each backslash doubled and each "=" after one, so
+ * that a list row keeps the name whole in one column.
  */
 std::string addon_shown_name(const std::string& name);
+
+/** The characters of @a name, UTF-8 decoded; nullopt when it is no UTF-8. */
+std::optional<std::u32string> addon_name_characters(const std::string& name);
+
+/**
+ * @a name in ASCII, for a name with characters beyond it ("" for one
+ * without): each such character as \uXXXX (\UXXXXXXXX past U+FFFF), each
+ * byte as \xNN when the name is no UTF-8, a control character or "|" as \xNN.
+ * A letter that looks like another then reads as what it is.
+ */
+std::string addon_escaped_name(const std::string& name);
 
 /**
  * Whether installing @a addon_name from @a server replaces nothing but an

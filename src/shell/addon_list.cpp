@@ -3,8 +3,10 @@
 #include "base/gettext.hpp"
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
+#include "serialization/string_utils.hpp"
 #include "serialization/unicode.hpp"
 #include "shell/addon_archive.hpp"
+#include "shell/addon_info.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -63,7 +65,7 @@ addon_list build_addon_list(const config& campaigns, const std::vector<std::stri
 	for(const config* c : campaigns.get_children("campaign")) {
 		const std::string& name = (*c)["name"].str();
 		// Offered names become folders and requests: only one that can be a folder of its own.
-		if(!addon_name_legal(name)) {
+		if(!addon_own_name_legal(name)) {
 			WRN_NET << "the server lists an add-on whose name is not a legal folder name\n";
 			continue;
 		}
@@ -82,6 +84,10 @@ addon_list build_addon_list(const config& campaigns, const std::vector<std::stri
 		std::string version = (*c)["version"].str();
 		std::string author = (*c)["author"].str();
 		utils::truncate_to_chars(title, 20);
+		// A name in letters that look like others' is shown in its codes too.
+		if(std::string escaped = addon_escaped_name(name); !escaped.empty()) {
+			title += " (" + utils::escape(escaped, "\\=") + ")";
+		}
 		utils::truncate_to_chars(version, 12);
 		utils::truncate_to_chars(author, 16);
 

@@ -13,6 +13,7 @@
 #include "media/cursor.hpp"
 #include "media/marked-up_text.hpp"
 #include "serialization/binary_kvl.hpp"
+#include "serialization/interpolate.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/writer.hpp"
 #include "shell/about.hpp"
@@ -39,13 +40,6 @@ bool regular_file(const std::string& name)
 {
 	struct stat st;
 	return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-/** Whether there is anything called @a name, even a link that leads nowhere. */
-bool present(const std::string& name)
-{
-	struct stat st;
-	return ::lstat(name.c_str(), &st) == 0;
 }
 
 /** Whether @a name is a folder or a link to one. */
@@ -97,6 +91,9 @@ void write_cache(const std::string& cache_file, const std::string& checksum_file
 	write_kvl(text, checksum_cfg);
 	write_file(checksum_file, text.str());
 }
+
+/** The add-ons left out that the box names, with their errors: a box of thousands shows only its first screen. */
+constexpr std::size_t max_failed_addons_shown = 10;
 
 /** The cache's record of the add-ons left out, and why; never part of the game data. */
 const char* const addon_failures_tag = "addon_failures";
@@ -251,8 +248,10 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 
 	std::vector<std::string> addon_dirs;
 	get_files_in_dir(get_addon_dir() + "/", nullptr, &addon_dirs, full_paths);
-	std::vector<std::string> failed_addons;
-	std::string addon_errors;
+	// The real folder is read under its own name, whatever links to it sort first.
+	put_links_last("", addon_dirs);
+	// Each add-on left out, with what its reading said.
+	std::vector<std::pair<std::string, std::string>> failed_addons;
 	// A link to another add-on's folder would read it twice; a folder of millions never ends.
 	visited_files read_folders(max_addon_folders);
 	for(const std::string& dir : addon_dirs) {
@@ -264,19 +263,16 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 			ERR_CONFIG << "add-on folder '" << dir << "' is another name of one read already\n";
 			continue;
 		}
-		// A folder NAME.cfg beside is another add-on's, not this one's main file.
-		std::string entry = dir + ".cfg";
-		if(!present(entry) || folder(entry)) {
-			entry = dir + "/_main.cfg";
-			if(!present(entry)) {
-				continue;
-			}
+		const std::string entry = addon_main_file(dir);
+		if(entry.empty()) {
+			continue;
 		}
 
 		// A copy per add-on: macros one defines do not reach the next.
 		preproc_map addon_defines(core_defines);
 		std::string preproc_errors;
 		std::string failure;
+		bool failed = true;
 		try {
 			// A folder in the main file's place would be read as a tree of files.
 			if(folder(entry)) {
@@ -289,31 +285,35 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 			// must not fill the log.
 			preproc_limits limits;
 			limits.max_errors = 0;
+			// Logged below, once for the add-on.
+			limits.log_errors = false;
 			scoped_istream in = preprocess_file(entry, &addon_defines, &preproc_errors, limits);
 			config addon_cfg;
 			std::string parse_errors;
 			read_kvl(addon_cfg, *in, &parse_errors);
 			// An error the preprocessor only reported (an inclusion nested too deeply, an illegal
 			// path) leaves parts of the add-on missing: it is left out as one that threw.
-			if(parse_errors.empty() && preproc_errors.empty()) {
-				cfg.append(addon_cfg);
-			} else {
+			failed = !parse_errors.empty() || !preproc_errors.empty();
+			if(failed) {
 				failure = parse_errors;
-				failed_addons.push_back(dir);
+			} else {
+				cfg.append(addon_cfg);
 			}
 		} catch(const config::error& e) {
-			ERR_CONFIG << "error reading usermade add-on '" << dir << "'\n";
-			failed_addons.push_back(dir);
 			failure = e.message + "\n";
 		} catch(const preproc_config::error&) {
-			ERR_CONFIG << "error reading usermade add-on '" << dir << "'\n";
-			failed_addons.push_back(dir);
+			// What it says is in the preprocessor's errors.
 		} catch(const io_exception& e) {
-			ERR_CONFIG << "error reading usermade add-on '" << dir << "'\n";
-			failed_addons.push_back(dir);
 			failure = std::string(e.what()) + "\n";
 		}
-		addon_errors += preproc_errors + failure;
+		if(failed) {
+			// One line each, with the first of what its reading said: thousands of broken add-ons must not
+			// fill the log on every start.
+			std::string details = preproc_errors + failure;
+			ERR_CONFIG << "error reading usermade add-on '" << dir << "': " << details.substr(0, details.find('\n'))
+					   << "\n";
+			failed_addons.emplace_back(dir, std::move(details));
+		}
 	}
 
 	cfg.clear_children(addon_failures_tag);
@@ -321,12 +321,25 @@ void game_controller::read_game_cfg(const preproc_map& defines, config& cfg, boo
 	if(!failed_addons.empty()) {
 		std::string message = _n("The following add-on had errors and could not be loaded:",
 			"The following add-ons had errors and could not be loaded:", static_cast<int>(failed_addons.size()));
-		for(const std::string& dir : failed_addons) {
-			message += "\n" + dir;
+		// The box holds a few of them; the log names every one.
+		const std::size_t shown = std::min(failed_addons.size(), max_failed_addons_shown);
+		std::string details;
+		for(std::size_t i = 0; i < shown; ++i) {
+			message += "\n" + failed_addons[i].first;
+			details += failed_addons[i].second;
+		}
+		if(const std::size_t more = failed_addons.size() - shown; more > 0) {
+			utils::string_map symbols;
+			symbols["count"] = std::to_string(more);
+			message += "\n"
+					   + utils::expand_variables_from_map(_n("... and $count| more add-on, named in the log.",
+															  "... and $count| more add-ons, named in the log.",
+															  static_cast<int>(more)),
+						   symbols);
 		}
 		message += "\n";
 		message += _("ERROR DETAILS:");
-		message += "\n" + font::escape_markup_lines(addon_errors);
+		message += "\n" + font::escape_markup_lines(details);
 		show_error(message);
 		failures_message = message;
 	}

@@ -275,10 +275,23 @@ void read_save_file(const std::string& name, config& cfg, std::string* error_log
 
 	cfg.clear();
 	try {
+		// A save is a document from outside: a small file must not build gigabytes before it is refused.
 		if(is_gzip_file(name)) {
-			read_kvl_gz(cfg, *file_stream, error_log);
+			read_kvl_gz(cfg, *file_stream, error_log, true);
 		} else {
-			detect_format_and_read(cfg, *file_stream, error_log);
+			std::ostringstream whole;
+			whole << file_stream->rdbuf();
+			const std::string text = whole.str();
+			kvl_read_limits limits;
+			if(!text.empty() && static_cast<unsigned char>(text[0]) <= 3) {
+				limits.max_cost = text.size() * kvl_read_limits::binary_cost_per_byte + kvl_read_limits::cost_allowance;
+				std::istringstream binary(text);
+				compression_schema schema;
+				read_compressed_with_schema(cfg, binary, schema, limits);
+			} else {
+				limits.max_cost = kvl_read_limits::text_cost_bound(text.size());
+				read_kvl_string(cfg, text, error_log, limits);
+			}
 		}
 	} catch(const config::error& e) {
 		failed("The file '" + path + "' cannot be read: " + e.message);

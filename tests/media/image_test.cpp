@@ -4,6 +4,7 @@
 
 #include "image_support.hpp"
 #include "media/video.hpp"
+#include "support/hostile_pictures.hpp"
 #include "support/pixel_support.hpp"
 #include "support/scopes.hpp"
 #include "support/test_support.hpp"
@@ -211,7 +212,7 @@ TEST_F(Images, APictureDeclaringMoreThan4096PixelsASideIsRefusedBeforeItIsDecode
 	// A JPEG declares its size in its frame header; nothing after it is read.
 	const std::string jpeg = root() + "/game/images/misc/photo.jpg";
 	const unsigned char frame[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x3F,
-		0xFF, 0x3F, 0xFF, 0x03};
+		0xFF, 0x3F, 0xFF, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
 	std::ofstream(jpeg, std::ios::binary).write(reinterpret_cast<const char*>(frame), sizeof frame);
 	write("misc/large.png", picture(2400, 1800, 0xFF000000)); // as large as the largest the game ships
 
@@ -227,6 +228,86 @@ TEST_F(Images, APictureDeclaringMoreThan4096PixelsASideIsRefusedBeforeItIsDecode
 	const surface large = image::get_image(image::locator("misc/large.png"), image::UNSCALED);
 	ASSERT_FALSE(large.null());
 	EXPECT_EQ(large->w, 2400);
+}
+
+TEST_F(Images, OnlyPngAndJpegAreDecodedKnownByTheirSignatureAndAJpegIsWalkedAsItsDecoderReadsIt)
+{
+	namespace hp = korvane::test::hostile_pictures;
+	write_mask();
+	struct row
+	{
+		const char* what;
+		std::string bytes;
+		const char* why; ///< the log line's end after the file's name
+	};
+	std::filesystem::create_directories(root() + "/game/images/misc");
+	std::vector<row> rows;
+	for(const hp::sample& s : hp::foreign_formats()) {
+		rows.push_back({s.what, s.bytes, "' is neither PNG nor JPEG"});
+	}
+	rows.push_back({"a JPEG with a fill byte before its frame header", hp::jpeg_with_fill_byte(16000, 16000),
+		"' is larger than 4096x4096 pixels (16000x16000)"});
+	rows.push_back({"a progressive JPEG of 100,000 scans", hp::jpeg_of_scans(100000),
+		"' has more than the 64 scans a picture of its size takes"});
+	rows.push_back({"a JPEG cut short in its frame header", hp::small_jpeg(false).substr(0, 80),
+		"' has a marker that cannot be read"});
+	rows.push_back({"a JPEG with other bytes where a marker must be", hp::small_jpeg(false).insert(71, "x"),
+		"' has bytes where a marker must be"});
+	rows.push_back(
+		{"a JPEG of two frame headers", hp::small_jpeg(false).insert(71, hp::small_jpeg(false).substr(71, 13)),
+			"' has a frame header that cannot be read"});
+	rows.push_back(
+		{"a JPEG without a frame header", hp::small_jpeg(false).erase(71, 13), "' has a scan before its frame header"});
+	rows.push_back({"a PNG signature without its header", std::string("\x89PNG\r\n\x1a\n") + std::string(16, '\0'),
+		"' has no header that can be read"});
+	for(const row& r : rows) {
+		SCOPED_TRACE(r.what);
+		const std::string path = root() + "/game/images/misc/logo.png";
+		std::ofstream(path, std::ios::binary | std::ios::trunc) << r.bytes;
+		image::flush_cache();
+		if(korvane::test::resident_kib_trimmed() >= 0) {
+			const long grown =
+				korvane::test::peak_growth_kib([] { image::get_image(image::locator("misc/logo.png")); });
+			EXPECT_LT(grown, 16 * 1024) << "KiB, refused before it is decoded";
+		}
+		captured_log log;
+		EXPECT_TRUE(image::get_image(image::locator("misc/logo.png")).null());
+		EXPECT_TRUE(image::get_image(image::locator("misc/logo.png"), image::BRIGHTENED).null());
+		EXPECT_EQ(log.str(), std::string("error display: The picture 'images/misc/logo.png") + r.why + "\n");
+		std::string refusal;
+		EXPECT_TRUE(image::load_image_file(path, &refusal).null());
+		EXPECT_NE(refusal.find(r.why), std::string::npos) << refusal;
+	}
+
+	// What the walk reads as its decoder does: fill bytes before the markers, and as many scans as a picture
+	// takes; the signature, never the name, tells the format.
+	const struct
+	{
+		const char* name;
+		std::string bytes;
+		int side;
+	} decoded[] = {
+		{"misc/filled.png", hp::small_jpeg(true), 8},
+		{"misc/plain.jpg", hp::small_jpeg(false), 8},
+		{"misc/scans.jpg", hp::jpeg_of_scans(64), 4096},
+	};
+	for(const auto& d : decoded) {
+		std::ofstream(root() + "/game/images/" + d.name, std::ios::binary) << d.bytes;
+		const surface pic = image::get_image(image::locator(d.name));
+		ASSERT_FALSE(pic.null()) << d.name;
+		EXPECT_EQ(pic->w, d.side) << d.name;
+		EXPECT_EQ(pic->h, d.side) << d.name;
+	}
+	EXPECT_EQ(argb_of(image::get_image(image::locator("misc/filled.png")))[0] & 0xFFFFFF, 0x808080u);
+}
+
+TEST_F(Images, AFolderOrNoNameIsNoPictureAndNothingIsLogged)
+{
+	write("misc/a.png", picture(2, 2, 0xFF000000));
+	captured_log log;
+	EXPECT_TRUE(image::get_image(image::locator("")).null());
+	EXPECT_TRUE(image::get_image(image::locator("misc")).null());
+	EXPECT_EQ(log.str(), "error display: could not open image 'misc'\n");
 }
 
 TEST_F(Images, ExistsCountsOnlyTheNameWhileTheLoaderAlsoTriesUnits)

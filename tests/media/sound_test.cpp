@@ -27,6 +27,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -268,8 +269,60 @@ std::string ogg_declaring(double seconds)
 	return data.substr(0, last) + first + second;
 }
 
+/** A WAV file of the chunks given, each an id and its bytes; an odd one is padded as RIFF wants. */
+std::string wav_of_chunks(const std::vector<std::pair<std::string, std::string>>& chunks)
+{
+	const auto u32 = [](std::uint32_t v) {
+		std::string out;
+		for(int i = 0; i < 4; ++i) {
+			out += static_cast<char>((v >> (8 * i)) & 0xFF);
+		}
+		return out;
+	};
+	std::string body = "WAVE";
+	for(const auto& [id, bytes] : chunks) {
+		body += id + u32(static_cast<std::uint32_t>(bytes.size())) + bytes;
+		if(bytes.size() % 2 != 0 && id != "data") {
+			body += '\0';
+		}
+	}
+	return "RIFF" + u32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+/** The format chunk of PCM at @a rate with @a channels of @a bits. */
+std::string wav_format(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits)
+{
+	std::string out;
+	const auto put = [&out](std::uint32_t v, int bytes) {
+		for(int i = 0; i < bytes; ++i) {
+			out += static_cast<char>((v >> (8 * i)) & 0xFF);
+		}
+	};
+	put(1, 2);
+	put(channels, 2);
+	put(rate, 4);
+	put(rate * channels * bits / 8, 4);
+	put(channels * bits / 8u, 2);
+	put(bits, 2);
+	return out;
+}
+
 TEST_F(sound_fixture, a_sound_that_decodes_to_hours_is_refused_with_one_line_and_stays_silent)
 {
+	// The mixer reads the first format chunk: 2.4 MB at 8 kHz mono 8-bit are 300 s, which it makes 53 MB.
+	const std::string samples(2400000, '\x80');
+	box.dir().write("sounds/two_formats.wav",
+		wav_of_chunks({{"fmt ", wav_format(8000, 1, 8)}, {"fmt ", wav_format(44100, 2, 16)}, {"data", samples}}));
+	// The mixer skips no padding: what follows an odd chunk is read otherwise.
+	box.dir().write("sounds/odd.wav",
+		wav_of_chunks({{"LIST", "odd"}, {"fmt ", wav_format(44100, 2, 16)}, {"data", samples}}));
+	box.dir().write("sounds/short_format.wav",
+		wav_of_chunks({{"fmt ", wav_format(44100, 2, 16).substr(0, 14)}, {"data", samples}}));
+	box.dir().write("sounds/junk_first.wav",
+		wav_of_chunks({{"JUNK", "four"}, {"fmt ", wav_format(44100, 2, 16)}, {"data", samples}}));
+	// What the mixer skips before and after the format, and reads as this check does: it plays.
+	box.dir().write("sounds/listed.wav", wav_of_chunks({{"LIST", "even"}, {"fmt ", wav_format(22050, 1, 16)},
+											 {"JUNK", "more"}, {"data", std::string(4410, '\0')}}));
 	box.dir().write("sounds/hours.ogg", ogg_declaring(10 * 3600));
 	std::ifstream shipped(KORVANE_SOURCE_DIR "/data/core/sounds/chat-1.ogg", std::ios::binary);
 	box.dir().write("sounds/chat.ogg", std::string(std::istreambuf_iterator<char>(shipped), {}));
@@ -286,6 +339,10 @@ TEST_F(sound_fixture, a_sound_that_decodes_to_hours_is_refused_with_one_line_and
 		{"hours.ogg", "' is longer than 300 seconds"},
 		{"hours.wav", "' is longer than 300 seconds"},
 		{"noise.wav", "' is neither WAV nor Ogg Vorbis"},
+		{"two_formats.wav", "' has no length that can be read"},
+		{"odd.wav", "' has no length that can be read"},
+		{"short_format.wav", "' has no length that can be read"},
+		{"junk_first.wav", "' has no length that can be read"},
 	};
 	for(const auto& c : cases) {
 		// Measured in a child process before the refusal is remembered here.
@@ -299,6 +356,9 @@ TEST_F(sound_fixture, a_sound_that_decodes_to_hours_is_refused_with_one_line_and
 	}
 	sound::play_ui_sound("chat.ogg");
 	EXPECT_EQ(newest_cached(), "chat.ogg") << "a sound within the bound plays";
+	// The UI channel is busy with it: an effect's channel plays the next.
+	sound::play_sound("listed.wav");
+	EXPECT_EQ(newest_cached(), "listed.wav");
 }
 
 TEST_F(sound_fixture, switches_open_and_close_the_device)

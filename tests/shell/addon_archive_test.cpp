@@ -65,7 +65,37 @@ TEST(addon_archive, name_legality)
 	}
 	for(const char* good : {"a.b", ".a", "a b", "_main.cfg", "x.y.z"}) {
 		EXPECT_TRUE(addon_name_legal(good)) << "'" << good << "'";
+		EXPECT_TRUE(addon_own_name_legal(good)) << "'" << good << "'";
 	}
+	// An add-on's own name with a character drawn as nothing or as a blank would look like another's
+	// beside it; one that is no UTF-8 cannot be drawn. Letters beyond ASCII are shown in their codes.
+	for(const char* bad : {"Foo\xE2\x80\x8B_Bar",
+			"Foo\xC2\xA0"
+			"Bar",
+			"Foo_Bar\xE2\x80\x8D",
+			"\xEF\xBB\xBF"
+			"Foo_Bar",
+			"Foo\xE2\x80\xAE"
+			"Bar",
+			"Foo\xE3\x80\x80"
+			"Bar",
+			"Foo\xC2\xAD_Bar", "Foo_Bar\xF3\xA0\x80\x81", "Foo\xC2\x85", "Foo\xFF", "Foo\xC0\xAF", "Foo\xED\xA0\x80",
+			"Foo\xE2\x80"}) {
+		EXPECT_FALSE(addon_own_name_legal(bad)) << "'" << bad << "'";
+	}
+	for(const char* shown_apart : {"F\xD0\xBEo_Bar",
+			"F\xC3\xBC\xC3\x9F"
+			"e",
+			"\xF0\x9F\x90\x89"}) {
+		EXPECT_TRUE(addon_own_name_legal(shown_apart)) << "'" << shown_apart << "'";
+	}
+	EXPECT_FALSE(addon_own_name_legal("..")) << "what no file may be named, no add-on may";
+	// Inside an add-on a file may still be named so: it is never taken for an add-on.
+	EXPECT_TRUE(addon_name_legal("Foo\xC2\xA0"
+								 "Bar.png"));
+	config archive;
+	archive.add_child("dir")["name"] = "Foo\xE2\x80\x8B_Bar";
+	EXPECT_FALSE(archive_fits_addon(archive, "Foo\xE2\x80\x8B_Bar"));
 }
 
 TEST(addon_archive, names_are_checked_at_every_depth)

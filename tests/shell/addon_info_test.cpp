@@ -58,6 +58,12 @@ TEST(addon_info, names_that_look_alike_are_shown_apart)
 		{"a\\=b", "\"a\\\\=b\""},
 		{"a|b", "\"a\\x7Cb\""},
 		{"a\\x7Cb", "\"a\\\\x7Cb\""},
+		// Letters beyond ASCII: their codes beside them, so that "Foo_Bar" with a Cyrillic o is not taken for it.
+		{"F\xD0\xBEo_Bar", "\"F\xD0\xBEo_Bar\" (F\\u043Eo_Bar)"},
+		{"F\\u043Eo_Bar", "\"F\\\\u043Eo_Bar\""},
+		{"\xF0\x9F\x90\x89|", "\"\xF0\x9F\x90\x89\\x7C\" (\\U0001F409\\x7C)"},
+		// A folder made by hand whose name is no UTF-8: each such byte in its code.
+		{"Foo\xFF", "\"Foo\xFF\" (Foo\\xFF)"},
 	};
 	std::vector<std::string> seen;
 	for(const auto& r : rows) {
@@ -93,6 +99,14 @@ TEST(addon_info, the_removal_list_names_each_real_file_or_folder_once)
 		// A main file that leads nowhere is no second name of anything: its folder is still listed. A link to
 		// itself leads nowhere either.
 		{"a broken link as a main file", {"x/_main.cfg"}, {{"x.cfg", "missing.cfg"}, {"y.cfg", "y.cfg"}}, {"x"}},
+		// The start reads it and reports it failed: it can be removed.
+		{"a broken link as the only main file", {"x/units.cfg", "d/readme.txt"}, {{"x.cfg", "missing.cfg"}}, {"x"}},
+		// The real add-on is listed under its own name, whatever links to it sort first.
+		{"a link to a folder sorting first", {"Foo_Bar/_main.cfg"}, {{"A_link", "Foo_Bar"}}, {"Foo_Bar"}},
+		{"a link to a main file sorting first", {"Foo_Bar.cfg", "Foo_Bar/units.cfg"}, {{"A_link.cfg", "Foo_Bar.cfg"}},
+			{"Foo_Bar"}},
+		{"links to both sorting first", {"Foo_Bar.cfg", "Foo_Bar/units.cfg"},
+			{{"A_link.cfg", "Foo_Bar.cfg"}, {"A_link", "Foo_Bar"}}, {"Foo_Bar"}},
 	};
 	for(const layout& l : table) {
 		addons_sandbox box(false);
@@ -109,17 +123,22 @@ TEST(addon_info, the_removal_list_names_each_real_file_or_folder_once)
 		EXPECT_EQ(get_removable_addons(), l.listed) << l.what;
 	}
 
-	// A directory of more entries than the bound: the listing stops there.
-	// The directory itself is the first entry met.
+	// As many add-ons as the bound are all listed; one more entry, and the listing stops there.
 	addons_sandbox box(false);
-	for(std::size_t i = 0; i + 1 < max_addon_folders; ++i) {
-		fs::create_directory(box.addon_path("d" + std::to_string(100000 + i)));
+	strings all;
+	for(std::size_t i = 0; i < max_addon_folders; ++i) {
+		all.push_back("d" + std::to_string(100000 + i));
+		fs::create_directory(box.addon_path(all.back()));
+		std::fclose(std::fopen(box.addon_path(all.back() + "/_main.cfg").c_str(), "wb"));
 	}
+	EXPECT_EQ(get_removable_addons(), all);
 	fs::create_directories(box.addon_path("zz"));
 	std::fclose(std::fopen(box.addon_path("zz/_main.cfg").c_str(), "wb"));
-	EXPECT_TRUE(get_removable_addons().empty());
-	fs::remove_all(box.addon_path("d100000"));
-	EXPECT_EQ(get_removable_addons(), (strings{"zz"}));
+	EXPECT_EQ(get_removable_addons(), all);
+	// Folders without a main file count as entries.
+	fs::remove_all(box.addon_path("d100000/_main.cfg"));
+	all.erase(all.begin());
+	EXPECT_EQ(get_removable_addons(), all);
 }
 
 TEST(addon_info, no_add_ons_directory_lists_nothing)

@@ -98,6 +98,22 @@ TEST(addon_list, rows_heading_publish_and_delete_items)
 						  }));
 }
 
+TEST(addon_list, names_that_look_like_another_are_left_out_or_shown_in_their_codes)
+{
+	// "Foo_Bar" spelt with a Cyrillic o, with a zero-width space, with a no-break space, and itself.
+	const config campaigns = campaigns_of("[campaign]\nname=\"F\xD0\xBEo_Bar\"\ntitle=\"Foo Bar\"\n[/campaign]\n"
+										  "[campaign]\nname=\"Foo\xE2\x80\x8B_Bar\"\n[/campaign]\n"
+										  "[campaign]\nname=\"Foo\xC2\xA0"
+										  "Bar\"\n[/campaign]\n"
+										  "[campaign]\nname=\"Foo_Bar\"\n[/campaign]\n");
+	const addon_list list = build_addon_list(campaigns, {});
+	EXPECT_EQ(list.names, (strings{"F\xD0\xBEo_Bar", "Foo_Bar"}));
+	ASSERT_GE(list.items.size(), 2u);
+	// Drawn with one level of backslashes taken off.
+	EXPECT_EQ(list.items[0], "&=Foo Bar (F\\\\u043Eo_Bar)====");
+	EXPECT_EQ(list.items[1], "&=Foo Bar====");
+}
+
 TEST(addon_list, a_server_with_nothing_offers_only_the_publish_rows)
 {
 	const addon_list list = build_addon_list(config(), {"Mine"});

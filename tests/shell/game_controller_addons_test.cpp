@@ -5,17 +5,21 @@
 #include "shell/game_controller.hpp"
 
 #include "base/filesystem.hpp"
+#include "base/game_config.hpp"
 #include "base/log.hpp"
 #include "data_cache_sandbox.hpp"
 #include "media/font.hpp"
+#include "media/image.hpp"
 #include "network/network.hpp"
 #include "preferences/general.hpp"
 #include "serialization/parser.hpp"
 #include "shell/addon_archive.hpp"
 #include "shell/addon_info.hpp"
+#include "shell/title_screen.hpp"
 #include "shell_controller.hpp"
 #include "support/dialog_answers.hpp"
 #include "support/game_controller_access.hpp"
+#include "support/hostile_pictures.hpp"
 #include "support/pixel_support.hpp"
 #include "support/pushed_input.hpp"
 #include "support/recording_map_screen.hpp"
@@ -217,7 +221,10 @@ TEST_F(addons_visit_test, addresses)
 
 	// The host is stored with the port given; cancelling the list ends the visit quietly.
 	answers->answer_with({SDLK_ESCAPE});
+	const std::size_t log_start = box.log().size();
 	gc->download_addons(address());
+	// A row without an icon looks up no picture: the folder of pictures is none.
+	EXPECT_EQ(box.log().find("is not a regular file", log_start), std::string::npos) << box.log().substr(log_start);
 	EXPECT_EQ(server.connections(), 1u);
 	EXPECT_EQ(preferences::campaign_server(), address());
 	EXPECT_EQ(request_tags(), (strings{"request_campaign_list"}));
@@ -681,6 +688,15 @@ TEST_F(addons_visit_test, a_server_with_nothing_for_a_player_with_nothing_says_s
 
 namespace {
 
+std::size_t count(const std::string& text, const std::string& what)
+{
+	std::size_t n = 0;
+	for(std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) {
+		++n;
+	}
+	return n;
+}
+
 /** The removal of installed add-ons, on a folder each test lays out. */
 class addons_removal_test : public addons_visit_test
 {
@@ -787,6 +803,9 @@ TEST_F(addons_removal_test, an_add_on_is_listed_under_its_own_name_and_removing_
 		// Both: listed once each, "Foo Bar" first.
 		{{"Foo Bar", "Foo_Bar"}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo Bar"},
 		{{"Foo Bar", "Foo_Bar"}, {SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo_Bar"},
+		// "Foo_Bar" with a Cyrillic o sorts after it and is shown in its codes: each removes only itself.
+		{{"Foo_Bar", "F\xD0\xBEo_Bar"}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "Foo_Bar"},
+		{{"Foo_Bar", "F\xD0\xBEo_Bar"}, {SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN}, "F\xD0\xBEo_Bar"},
 		// The list's column and help separators in a name: each row still removes its own folder.
 		{{"a=b", "a==b", "zz"}, {SDLK_DOWN, SDLK_RETURN, click_yes(), SDLK_RETURN}, "a=b"},
 		{{"a|b", "zz"}, {SDLK_RETURN, click_yes(), SDLK_RETURN}, "a|b"},
@@ -838,6 +857,111 @@ TEST_F(addons_removal_test, an_add_on_of_only_its_main_file_cannot_be_removed)
 	// Choose, confirm, close the "Error" dialog.
 	remove({SDLK_RETURN, click_yes(), SDLK_RETURN});
 	EXPECT_TRUE(there("solo.cfg"));
+}
+
+TEST_F(addons_removal_test, a_picture_the_game_does_not_decode_is_refused_on_every_start_and_its_add_on_removed)
+{
+	namespace hp = korvane::test::hostile_pictures;
+	std::vector<hp::sample> samples = hp::foreign_formats();
+	samples.push_back({"a JPEG with a fill byte before its frame header", hp::jpeg_with_fill_byte(16000, 16000)});
+	samples.push_back({"a progressive JPEG of 100,000 scans", hp::jpeg_of_scans(100000)});
+	// A start without the add-on, to measure the others against.
+	const auto start = [&] {
+		data_tree_checksum_scope next_run;
+		image::flush_cache();
+		EXPECT_TRUE(gc->init_config());
+		// A name the game's pictures here lack: theirs are found before an add-on's in this fixture (in the
+		// game, data/campaigns sorts before data/core).
+		game_config::logo = "misc/add-on-logo.png";
+		const gui::logo_fade_scope faded(true);
+		gui::fade_logo(*access::disp(*gc), 10, 10);
+	};
+	const long normal_kib = korvane::test::resident_kib_trimmed() >= 0 ? korvane::test::peak_growth_kib(start) : 0;
+	const std::string logo = box.path("userdata/data/campaigns/Bad_Logo/images/misc/add-on-logo.png");
+	for(const hp::sample& p : samples) {
+		SCOPED_TRACE(p.what);
+		// As it comes from an add-on server: its pictures found before the game's own.
+		put("Bad_Logo/_main.cfg", "[binary_path]\npath=data/campaigns/Bad_Logo\n[/binary_path]\n");
+		put("Bad_Logo/images/misc/add-on-logo.png", p.bytes);
+		put("Bad_Logo/images/campaign_icon.png", p.bytes);
+		for(int n = 1; n <= 2; ++n) {
+			const std::size_t log_start = box.log().size();
+			start();
+			const std::string log = box.log().substr(log_start);
+			EXPECT_EQ(count(log, "error display: The picture '" + logo + "' "), 1u) << "start " << n << ": " << log;
+			EXPECT_EQ(count(log, "error display: "), 2u) << "and the title's own line: " << log;
+			EXPECT_TRUE(box.boxes().empty());
+		}
+		// The campaign's icon: refused with one line as well.
+		{
+			const std::size_t log_start = box.log().size();
+			EXPECT_TRUE(image::get_image(image::locator("campaign_icon.png")).null());
+			EXPECT_EQ(count(box.log().substr(log_start), "\n"), 1u) << box.log().substr(log_start);
+		}
+		if(korvane::test::resident_kib_trimmed() >= 0) {
+			const long kib = korvane::test::peak_growth_kib(start);
+			EXPECT_LT(kib, normal_kib + 16 * 1024) << "KiB; a start without the add-on " << normal_kib;
+		}
+		// Choose, confirm, close the "Add-on deleted" box.
+		remove({SDLK_RETURN, click_yes(), SDLK_RETURN});
+		EXPECT_FALSE(there("Bad_Logo"));
+		image::flush_cache();
+	}
+}
+
+TEST_F(addons_removal_test, every_add_on_the_start_reports_failed_is_offered_for_removal_and_the_box_counts_the_rest)
+{
+	// Each way an add-on's reading fails.
+	const char* const mains[] = {"[unclosed]\n", "#define OPEN\n", "[a]\n[/b]\n", "key=\"open\n",
+		"{../../escape.cfg}\n", "[/a]\n"};
+	strings broken;
+	for(int i = 0; i < 12; ++i) {
+		broken.push_back("broken_" + std::to_string(10 + i));
+		put(broken.back() + "/_main.cfg", mains[i % std::size(mains)]);
+	}
+	// A main file that leads nowhere, and a link to a broken add-on that sorts before it.
+	put("linkless/units.cfg");
+	ASSERT_EQ(::symlink("missing.cfg", (addons() + "/linkless.cfg").c_str()), 0);
+	ASSERT_EQ(::symlink("broken_10", (addons() + "/A_link").c_str()), 0);
+	broken.push_back("linkless");
+
+	data_tree_checksum_scope next_run;
+	const std::size_t log_start = box.log().size();
+	box.boxes().clear();
+	gc->init_config();
+	const std::string log = box.log().substr(log_start);
+	ASSERT_EQ(box.boxes().size(), 1u);
+	const std::string& message = box.boxes()[0];
+	// The first ten, the real folders under their own names, and how many more.
+	std::string head = "The following add-ons had errors and could not be loaded:";
+	for(std::size_t i = 0; i < 10; ++i) {
+		head += "\n" + addons() + "/" + broken[i];
+	}
+	head += "\n... and 3 more add-ons, named in the log.\nERROR DETAILS:\n";
+	EXPECT_EQ(message.substr(0, head.size()), head) << message;
+	EXPECT_LE(count(message, "\n"), 40u) << message;
+	// One line for each in the log.
+	for(const std::string& b : broken) {
+		EXPECT_EQ(count(log, "error reading usermade add-on '" + addons() + "/" + b + "': "), 1u) << b << ": " << log;
+	}
+	EXPECT_EQ(count(log, "A_link"), 1u) << "as another name of one read already: " << log;
+	EXPECT_EQ(count("\n" + log, "\nerror "), broken.size() + 1) << log;
+
+	strings offered = get_removable_addons();
+	for(const std::string& b : broken) {
+		EXPECT_NE(std::find(offered.begin(), offered.end(), b), offered.end()) << b;
+	}
+	EXPECT_EQ(std::find(offered.begin(), offered.end(), "A_link"), offered.end());
+	// The one that leads nowhere is the last listed: choose it, confirm, close the "Add-on deleted" box.
+	ASSERT_EQ(offered.back(), "linkless");
+	std::vector<step> keys(offered.size() - 1, SDLK_DOWN);
+	for(const step& k : std::vector<step>{SDLK_RETURN, click_yes(), SDLK_RETURN}) {
+		keys.push_back(k);
+	}
+	remove(keys);
+	EXPECT_FALSE(there("linkless"));
+	EXPECT_FALSE(std::filesystem::is_symlink(addons() + "/linkless.cfg"));
+	EXPECT_TRUE(there("broken_10") && there("broken_21"));
 }
 
 TEST_F(addons_removal_test, a_link_inside_an_add_on_goes_but_its_target_stays)

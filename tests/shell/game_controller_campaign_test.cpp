@@ -11,6 +11,7 @@
 #include "serialization/parser.hpp"
 #include "serialization/preprocessor.hpp"
 #include "support/game_language.hpp"
+#include "support/hostile_pictures.hpp"
 #include "support/kvl_text.hpp"
 #include "support/pixel_support.hpp"
 #include "support/screenshot.hpp"
@@ -201,8 +202,16 @@ TEST_F(new_campaign_test, a_large_icon_is_drawn_in_its_row_and_one_declaring_163
 	std::filesystem::create_directories(box.path("icons"));
 	ASSERT_TRUE(placeholders::write_plain_png(box.path("icons/huge.png"), 16383, 16383, 0xFFC83296));
 	ASSERT_TRUE(placeholders::write_plain_png(box.path("icons/large.png"), 1024, 1024, 0xFFC83296));
+	// And the formats the game does not decode, each a few bytes declaring gigabytes, named as PNGs.
+	std::vector<std::string> icons = {"icons/huge.png", "icons/large.png"};
+	for(const korvane::test::hostile_pictures::sample& p : korvane::test::hostile_pictures::foreign_formats()) {
+		icons.push_back("icons/foreign" + std::to_string(icons.size()) + ".png");
+		box.write(icons.back(), p.bytes);
+	}
+	icons.push_back("icons/scans.png");
+	box.write(icons.back(), korvane::test::hostile_pictures::jpeg_of_scans(100000));
 	config& cfg = game_controller_access::game_config(*gc);
-	for(const char* icon : {"icons/huge.png", "icons/large.png"}) {
+	for(const std::string& icon : icons) {
 		config& c = cfg.add_child("campaign");
 		c["id"] = icon;
 		c["name"] = icon;
@@ -236,7 +245,7 @@ TEST_F(new_campaign_test, a_large_icon_is_drawn_in_its_row_and_one_declaring_163
 	// The large icon shrunk into its row: at most 72 x 72 pixels of its colour, and some.
 	EXPECT_GT(most, 0);
 	EXPECT_LE(most, 72 * 72);
-	EXPECT_LT(grown, 48 * 1024) << "KiB: the huge icon is refused before it is decoded";
+	EXPECT_LT(grown, 48 * 1024) << "KiB: the huge icon and the foreign ones are refused before they are decoded";
 }
 
 TEST_F(new_campaign_test, below_850_pixels_the_preview_pane_takes_the_room_left)

@@ -315,7 +315,9 @@ TEST(data_cache, addons_the_file_beside_wins_failures_are_listed_and_macros_stay
 	const std::string head = "The following add-ons had errors and could not be loaded:\n" + campaigns + "broken\n"
 							 + campaigns + "zz_open\nERROR DETAILS:\n^";
 	EXPECT_EQ(message.substr(0, head.size()), head) << message;
-	EXPECT_NE(box.log().find("error reading usermade add-on '" + campaigns + "zz_open'\n"), std::string::npos);
+	EXPECT_NE(box.log().find("error reading usermade add-on '" + campaigns + "zz_open': Missing closing tag"),
+		std::string::npos)
+		<< box.log();
 	// Every line of the details shows literally.
 	const std::string details = message.substr(message.find("ERROR DETAILS:\n") + 15);
 	for(std::size_t pos = 0; pos < details.size(); pos = details.find('\n', pos) + 1) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <dirent.h>
 #include <filesystem>
@@ -266,6 +268,58 @@ TEST_F(savegame_test, a_save_cut_short_by_the_bound_is_refused_with_its_name)
 		EXPECT_EQ(slurp(file), whole);
 		std::filesystem::remove(file);
 		std::filesystem::remove(saves() + "/" + endless);
+	}
+}
+
+TEST_F(savegame_test, a_small_save_of_millions_of_elements_is_refused_within_the_bound_of_its_text)
+{
+	// 140 KB of gzip that inflate to 63 MB of empty elements: read whole, more than 900 MB.
+	const std::string element = "[a]\n[/a]\n";
+	const std::size_t elements = 7000000;
+	std::filesystem::create_directories(saves());
+	const std::string file = saves() + "/Millions.gz";
+	{
+		const std::string block = [&] {
+			std::string b;
+			for(int i = 0; i < 10000; ++i) {
+				b += element;
+			}
+			return b;
+		}();
+		gzFile out = gzopen(file.c_str(), "wb9");
+		ASSERT_NE(out, nullptr);
+		for(std::size_t i = 0; i < elements / 10000; ++i) {
+			ASSERT_EQ(gzwrite(out, block.data(), static_cast<unsigned>(block.size())), static_cast<int>(block.size()));
+		}
+		gzclose(out);
+	}
+	// The same as plain text, cut to what the bound of a plain file takes.
+	std::string text;
+	for(std::size_t i = 0; text.size() + element.size() <= static_cast<std::size_t>(max_data_file_bytes); ++i) {
+		text += element;
+	}
+	write_file(saves() + "/Millions", text);
+	const std::size_t inflated = element.size() * elements;
+	for(const std::string name : {"Millions.gz", "Millions"}) {
+		SCOPED_TRACE(name);
+		const std::size_t bytes = name == "Millions" ? text.size() : inflated;
+		if(korvane::test::resident_kib_trimmed() >= 0) {
+			const long kib = korvane::test::peak_growth_kib([&] {
+				config cfg;
+				try {
+					read_save_file(name, cfg);
+				} catch(const game::load_game_failed&) {
+				}
+			});
+			// The text and what the bound lets it build, and no more.
+			EXPECT_LT(kib, static_cast<long>((bytes + kvl_read_limits::text_cost_bound(bytes)) / 1024) + 16 * 1024)
+				<< "KiB at the peak";
+		}
+		cerr_capture local;
+		config cfg;
+		EXPECT_THROW(read_save_file(name, cfg), game::load_game_failed);
+		EXPECT_NE(local.str().find("The file '" + saves() + "/" + name + "' cannot be read: "), std::string::npos)
+			<< local.str();
 	}
 }
 
