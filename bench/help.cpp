@@ -107,24 +107,35 @@ int main()
 		std::printf("longest unit page: %s, %zu bytes of markup, %zu bytes of text\n", longest->id.c_str(),
 			longest_size, plain.size());
 
+		// Each side starts from an empty text cache, as a page opened for the first time: the page's items are
+		// more lines than the cache holds, so a side that ran after the other would find its lines or not by
+		// the order of the round. A pass is a few of them, both sides' passes about as long (some 2.5 ms).
+		const int runs = 2, plain_runs = 10;
 		std::size_t items = 0;
 		const bench::comparison c = bench::alternate(
 			200,
 			[&] {
-				area.show_topic(*longest);
-				items += area.items().size();
+				for(int i = 0; i < runs; ++i) {
+					font::text_cache::clear();
+					area.show_topic(*longest);
+					items += area.items().size();
+				}
 			},
 			[&] {
-				const std::string wrapped = word_wrap_text(plain, help::normal_font_size, width);
-				const surface s = font::get_rendered_text(wrapped, help::normal_font_size, font::colour_text);
-				items += s.null() ? 0 : 1;
+				for(int i = 0; i < plain_runs; ++i) {
+					font::text_cache::clear();
+					const std::string wrapped = word_wrap_text(plain, help::normal_font_size, width);
+					const surface s = font::get_rendered_text(wrapped, help::normal_font_size, font::colour_text);
+					items += s.null() ? 0 : 1;
+				}
 			});
-		std::printf("help layout            %8.3f ms (best), target under 5 ms\n", c.best_a() * 1e3);
-		std::printf("word wrap and render   %8.3f ms (best)\n", c.best_b() * 1e3);
-		std::printf("layout / plain         %8.2fx (median of rounds), target at most 6x\n", c.ratio());
+		std::printf("help layout            %8.3f ms (best), target under 5 ms\n", c.best_a() / runs * 1e3);
+		std::printf("word wrap and render   %8.3f ms (best)\n", c.best_b() / plain_runs * 1e3);
+		const double ratio = c.ratio() * plain_runs / runs;
+		std::printf("layout / plain         %8.2fx (median of rounds), target at most 6x\n", ratio);
 		std::printf("(check: %zu)\n", items);
-		gate.check(c.best_a() < 0.005, "layout under 5 ms");
-		gate.check(c.ratio() <= 6.0, "layout at most 6x the plain wrap and render");
+		gate.check(c.best_a() / runs < 0.005, "layout under 5 ms");
+		gate.check(ratio <= 6.0, "layout at most 6x the plain wrap and render");
 	}
 	SDL_Quit();
 	return gate.status();
