@@ -1,16 +1,16 @@
 // The default AI's power projection on every hex of a 40 x 40 map with 30
 // enemies in reach beside the lookups it makes there (the units of the move
 // map on the six neighbours found on the board), in alternating rounds of a
-// band of eight rows each: at most 4 times (2.6 to 2.9 measured, so a
-// projection twice as dear misses; the former 5 us a call let a fourfold
-// slowdown pass), and one whole turn
-// of the default AI with 20 units and its leader against them beside both
-// sides' move maps on a board of their own. The turn's need is 50 ms, met
-// alone and missed under load (63 ms beside seven builds): the target is a
-// ratio instead, at most 32 times the move maps (23 to 26 measured with the move
-// maps made 16 times a round, as long as the turn), which misses a turn
-// twice today's cost whatever the load. The board is the AI
-// tests' with a bigger map.
+// band of eight rows each: at most 4 times (2.62 to 2.87 in ten runs at load
+// 36, so a projection twice as dear misses: 4.78 to 4.88; the former 5 us a
+// call let a fourfold slowdown pass), and one whole turn of the default AI
+// with 20 units and its leader against them beside both sides' move maps, in
+// alternating rounds, each on a board of its own. The turn's need is 50 ms,
+// met alone and missed under load (63 ms beside seven builds): the target is
+// a ratio instead, at most 32 times the move maps (23.4 to 26.7 in the same
+// runs, the move maps made 16 times a round, as long as the turn), which
+// misses a turn twice today's cost whatever the load (46.9 to 48.4). The
+// board is the AI tests' with a bigger map.
 
 #include "bench_support.hpp"
 

@@ -2,11 +2,14 @@
 // every one listed): laying it out at the width the 1024x768 help window gives
 // the text (900 - 20 - 260 = 620 px), beside wrapping its plain text to the
 // same width with word_wrap_text and rendering the result with
-// get_rendered_text. Both sides run in alternating rounds of one run; the
+// get_rendered_text. Both sides run in alternating rounds, each run from an
+// empty text cache (the page's items are more lines than the cache holds: a
+// side that found the other's lines, or its own, measured the cache); the
 // layout's targets are under 5 ms (a topic opens within a frame) and at most
 // 6 times the plain wrap and render. The layout also reads the markup, places
-// the images and links and renders each item on its own: it measured 3.8 to
-// 4.5 times, not the 3 once asked; 6 misses a layout twice today's cost.
+// the images and links and renders each item on its own: it measured 4.8 to
+// 5.0 times in ten runs at load 29 to 32 (4.6 to 5.0 at 15 to 18), not the 3
+// once asked; a layout twice today's cost measured 9.3 to 9.9 and misses.
 
 #include "bench_support.hpp"
 

@@ -1,10 +1,11 @@
 // A generated 1,000-turn game on the replay tests' board, played live through
 // the headless turn loop (every command recorded, then carried out), beside
 // the same game replayed from its recorder while skipping, whole games in
-// alternating rounds. Units shuttle
-// between the keeps, fight whatever stands next to them and are recruited
-// again as they fall; the leaders stay on their keeps and cannot die, so the
-// game runs its full length.
+// alternating rounds. Units shuttle between the keeps, fight whatever stands
+// next to them and are recruited again as they fall; the leaders stay on their
+// keeps and cannot die, so the game runs its full length. The replay at most
+// as long as live play: 0.53 to 0.63 in ten runs at load 38 to 41; a replay
+// twice as dear measured 1.15 to 1.18 (the former 1.2 let it pass).
 
 #include "bench_support.hpp"
 #include "turn_moves.hpp"
@@ -98,21 +99,25 @@ int main()
 	}
 	const std::size_t commands = stream.get_children("command").size();
 
-	// Whole games in alternating rounds, each on a board of its own set up untimed; a pass is some 0.1 to
-	// 0.25 s.
+	// Whole games in alternating rounds, each on a board of its own set up untimed: a pass of the game played
+	// live, beside one that replays it twice (as long, some 0.2 s); the ratio is per game.
+	const int replays = 2;
 	bool same = true;
 	const bench::comparison c = bench::alternate(
-		11,
+		15,
 		[&] {
-			recorder = replay(stream);
-			recorder.set_skip(true);
-			korvane::test::replay_board board(&display);
-			set_up(board);
-			korvane::test::turn_driver driver(board, &display, 36);
-			const auto t = std::chrono::steady_clock::now();
-			driver.play(turns);
-			const double s = bench::seconds_since(t);
-			same = same && recorder.at_end() && recorder.command_count() == commands;
+			double s = 0;
+			for(int i = 0; i < replays; ++i) {
+				recorder = replay(stream);
+				recorder.set_skip(true);
+				korvane::test::replay_board board(&display);
+				set_up(board);
+				korvane::test::turn_driver driver(board, &display, 36);
+				const auto t = std::chrono::steady_clock::now();
+				driver.play(turns);
+				s += bench::seconds_since(t);
+				same = same && recorder.at_end() && recorder.command_count() == commands;
+			}
 			return s;
 		},
 		[&] {
@@ -138,10 +143,11 @@ int main()
 		std::printf(" %zu %s", n, tag);
 	}
 	std::printf(" (seconds, best of %zu rounds)\n", c.a.size());
+	const double ratio = c.ratio() / replays;
 	std::printf("  live play        %.3f\n", c.best_b());
-	std::printf("  skipping replay  %.3f  ratio %.2fx (median of rounds; target 1.20x)\n", c.best_a(), c.ratio());
+	std::printf("  skipping replay  %.3f  ratio %.2fx (median of rounds; target 1.00x)\n", c.best_a() / replays, ratio);
 	bench::targets gate;
-	gate.check(c.ratio() <= 1.2, "skipping replay at most 1.20x live play");
+	gate.check(ratio <= 1.0, "skipping replay at most live play");
 	if(!same) {
 		std::printf("a pass played another game than the one recorded\n");
 	}

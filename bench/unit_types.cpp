@@ -1,6 +1,8 @@
 // Cached movement costs and defense values of a unit type over the hexes of a
 // 100x100 map of the game's own terrains, beside a std::unordered_map filled in
-// advance with the same answers, and the heap allocations of a warm pass.
+// advance with the same answers, in alternating rounds, and the heap
+// allocations of a warm pass. At most 2 times the table: 1.30 to 1.33 in ten
+// runs at load 32 to 33; twice the cached lookups measured 2.54 to 2.72.
 
 #include "bench_support.hpp"
 
@@ -91,8 +93,9 @@ int main()
 		return 1;
 	}
 
-	// The two sides in alternating rounds of passes of like length (some 3 ms each).
-	const int rounds = 51, passes = 20;
+	// The two sides in alternating rounds of short passes of like length (under a millisecond each), so that
+	// few of them are cut by another program.
+	const int rounds = 201, passes = 5;
 	volatile long sink = 0;
 	unsigned long warm_allocs = 0;
 	const bench::comparison c = bench::alternate(
