@@ -15,9 +15,10 @@
 //   rounds (linear, the larger tree past the caches: 12.0 to 14.4 in five runs
 //   at load 33, where timing all of one and then the other measured 15.5 to
 //   25.7; a quadratic cost would be 100), one log line each; and the larger at most
-//   3.5 times a copy of its turn, ten copies timed beside it (2.35 to 2.51 measured:
-//   refusing twice as dear misses, where the second's wait lets a sevenfold
-//   slowdown pass);
+//   3.5 times a copy of its turn, ten copies timed beside it in 11 rounds
+//   (2.35 to 2.51 measured unloaded, 1.66 to 2.06 in four runs at load 29 to
+//   33, where 5 rounds measured up to 3.50: refusing twice as dear misses
+//   unloaded, where the second's wait lets a sevenfold slowdown pass);
 // - one idle pass of a human turn of a network game (no message waiting, the
 //   timer on) beside the frame step alone: at most 20 %.
 // Nothing waits: no frame delay, and the clock's waits return at once.
@@ -162,7 +163,7 @@ int main()
 			for(int k = 0; k < 2; ++k) {
 				// Beside copies of the turn, as many as take about as long.
 				const bench::comparison refused = bench::alternate(
-					5, [&] { refuse(k); },
+					11, [&] { refuse(k); },
 					[&] {
 						for(int i = 0; i < copies; ++i) {
 							const config copy = hostile[k];
