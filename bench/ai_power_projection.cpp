@@ -1,16 +1,16 @@
 // The default AI's power projection on every hex of a 40 x 40 map with 30
 // enemies in reach beside the lookups it makes there (the units of the move
 // map on the six neighbours found on the board), in alternating rounds of a
-// band of eight rows each: at most 4 times (2.6 to 2.9 measured, so a
-// projection twice as dear misses; the former 5 us a call let a fourfold
-// slowdown pass), and one whole turn
-// of the default AI with 20 units and its leader against them beside both
-// sides' move maps on a board of their own. The turn's need is 50 ms, met
-// alone and missed under load (63 ms beside seven builds): the target is a
-// ratio instead, at most 32 times the move maps (23 to 26 measured with the move
-// maps made 16 times a round, as long as the turn), which misses a turn
-// twice today's cost whatever the load. The board is the AI
-// tests' with a bigger map.
+// band of eight rows each: at most 4 times (2.62 to 2.87 in ten runs at load
+// 36, so a projection twice as dear misses: 4.78 to 4.88; the former 5 us a
+// call let a fourfold slowdown pass), and one whole turn of the default AI
+// with 20 units and its leader against them beside both sides' move maps, in
+// alternating rounds, each on a board of its own. The turn's need is 50 ms,
+// met alone and missed under load (63 ms beside seven builds): the target is
+// a ratio instead, at most 32 times the move maps (23.4 to 26.7 in the same
+// runs, the move maps made 16 times a round, as long as the turn), which
+// misses a turn twice today's cost whatever the load (46.9 to 48.4). The
+// board is the AI tests' with a bigger map.
 
 #include "bench_support.hpp"
 
@@ -141,30 +141,38 @@ int main()
 		gate.check(ratio <= max_ratio, "power_projection against its lookups");
 	}
 	{
-		// Each round: both sides' move maps on a board of their own, then the turn on another.
+		// The turn and both sides' move maps in alternating rounds, each on a board of its own set up untimed.
 		// 23 to 26 measured: a turn twice today's cost misses the 32.
 		const double max_turn_ratio = 32;
-		bench::comparison c;
 		const int maps = 16;
 		std::size_t outcome = 0;
-		for(int rep = 0; rep < 7; ++rep) {
-			korvane::test::default_ai_board mapped(korvane::test::default_ai_board::dusk, {}, map_text);
-			populate(mapped, 20);
-			auto mapper = mapped.make_ai(1);
-			// The move maps 16 times, about as long as the turn; the ratio is per time.
-			c.b.push_back(bench::best_of(1, [&] {
-				for(int m = 0; m < maps; ++m) {
-					ai::possible_move_map moves, enemy_moves;
-					ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
-					mapper->calculate_possible_moves(moves, srcdst, dstsrc, false);
-					mapper->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
-				}
-			}) / maps);
-			korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, {}, map_text);
-			populate(board, 20);
-			auto player = board.make_ai(1);
-			c.a.push_back(bench::best_of(1, [&] { player->play_turn(); }));
-			outcome = std::hash<std::string>()(board.state_text());
+		const bench::comparison timed = bench::alternate(
+			9,
+			[&] {
+				korvane::test::default_ai_board board(korvane::test::default_ai_board::dusk, {}, map_text);
+				populate(board, 20);
+				auto player = board.make_ai(1);
+				const double s = bench::best_of(1, [&] { player->play_turn(); });
+				outcome = std::hash<std::string>()(board.state_text());
+				return s;
+			},
+			[&] {
+				korvane::test::default_ai_board mapped(korvane::test::default_ai_board::dusk, {}, map_text);
+				populate(mapped, 20);
+				auto mapper = mapped.make_ai(1);
+				// The move maps 16 times, about as long as the turn; the ratio is per time.
+				return bench::best_of(1, [&] {
+					for(int m = 0; m < maps; ++m) {
+						ai::possible_move_map moves, enemy_moves;
+						ai::move_map srcdst, dstsrc, enemy_srcdst, enemy_dstsrc;
+						mapper->calculate_possible_moves(moves, srcdst, dstsrc, false);
+						mapper->calculate_possible_moves(enemy_moves, enemy_srcdst, enemy_dstsrc, true);
+					}
+				});
+			});
+		bench::comparison c = timed;
+		for(double& b : c.b) {
+			b /= maps;
 		}
 		std::printf("%-40s %9.2f ms %10s\n", "one turn, 20 units and a leader", c.best_a() * 1e3, "-");
 		std::printf("%-40s %9.2f ms %10s\n", "both sides' move maps", c.best_b() * 1e3, "-");

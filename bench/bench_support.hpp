@@ -32,6 +32,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace bench {
@@ -85,20 +86,27 @@ struct comparison
  * first swapped every round. On a shared machine the load changes while a
  * benchmark runs; timing all of one side and then all of the other lets it
  * fall on one side only, where short alternating rounds let it move both.
- * Keep a pass short (milliseconds) and give each side a warm-up pass.
+ * Keep a pass short (milliseconds), the two sides' passes about as long, and
+ * give each side a warm-up pass (alternate runs one of each first). A pass
+ * that returns a double gives its own time in seconds: one that sets up a
+ * board of its own times only the work on it.
  */
 template<typename A, typename B>
 comparison alternate(int rounds, const A& a, const B& b)
 {
-	a();
-	b();
-	comparison c;
-	for(int i = 0; i < rounds; ++i) {
-		const auto time = [](const auto& pass) {
+	const auto time = [](const auto& pass) -> double {
+		if constexpr(std::is_same_v<decltype(pass()), double>) {
+			return pass();
+		} else {
 			const auto t = std::chrono::steady_clock::now();
 			pass();
 			return seconds_since(t);
-		};
+		}
+	};
+	time(a);
+	time(b);
+	comparison c;
+	for(int i = 0; i < rounds; ++i) {
 		if(i % 2 == 0) {
 			c.a.push_back(time(a));
 			c.b.push_back(time(b));

@@ -2,11 +2,14 @@
 // every one listed): laying it out at the width the 1024x768 help window gives
 // the text (900 - 20 - 260 = 620 px), beside wrapping its plain text to the
 // same width with word_wrap_text and rendering the result with
-// get_rendered_text. Both sides run in alternating rounds of one run; the
+// get_rendered_text. Both sides run in alternating rounds, each run from an
+// empty text cache (the page's items are more lines than the cache holds: a
+// side that found the other's lines, or its own, measured the cache); the
 // layout's targets are under 5 ms (a topic opens within a frame) and at most
 // 6 times the plain wrap and render. The layout also reads the markup, places
-// the images and links and renders each item on its own: it measured 3.8 to
-// 4.5 times, not the 3 once asked; 6 misses a layout twice today's cost.
+// the images and links and renders each item on its own: it measured 4.8 to
+// 5.0 times in ten runs at load 29 to 32 (4.6 to 5.0 at 15 to 18), not the 3
+// once asked; a layout twice today's cost measured 9.3 to 9.9 and misses.
 
 #include "bench_support.hpp"
 
@@ -107,24 +110,35 @@ int main()
 		std::printf("longest unit page: %s, %zu bytes of markup, %zu bytes of text\n", longest->id.c_str(),
 			longest_size, plain.size());
 
+		// Each side starts from an empty text cache, as a page opened for the first time: the page's items are
+		// more lines than the cache holds, so a side that ran after the other would find its lines or not by
+		// the order of the round. A pass is a few of them, both sides' passes about as long (some 2.5 ms).
+		const int runs = 2, plain_runs = 10;
 		std::size_t items = 0;
 		const bench::comparison c = bench::alternate(
 			200,
 			[&] {
-				area.show_topic(*longest);
-				items += area.items().size();
+				for(int i = 0; i < runs; ++i) {
+					font::text_cache::clear();
+					area.show_topic(*longest);
+					items += area.items().size();
+				}
 			},
 			[&] {
-				const std::string wrapped = word_wrap_text(plain, help::normal_font_size, width);
-				const surface s = font::get_rendered_text(wrapped, help::normal_font_size, font::colour_text);
-				items += s.null() ? 0 : 1;
+				for(int i = 0; i < plain_runs; ++i) {
+					font::text_cache::clear();
+					const std::string wrapped = word_wrap_text(plain, help::normal_font_size, width);
+					const surface s = font::get_rendered_text(wrapped, help::normal_font_size, font::colour_text);
+					items += s.null() ? 0 : 1;
+				}
 			});
-		std::printf("help layout            %8.3f ms (best), target under 5 ms\n", c.best_a() * 1e3);
-		std::printf("word wrap and render   %8.3f ms (best)\n", c.best_b() * 1e3);
-		std::printf("layout / plain         %8.2fx (median of rounds), target at most 6x\n", c.ratio());
+		std::printf("help layout            %8.3f ms (best), target under 5 ms\n", c.best_a() / runs * 1e3);
+		std::printf("word wrap and render   %8.3f ms (best)\n", c.best_b() / plain_runs * 1e3);
+		const double ratio = c.ratio() * plain_runs / runs;
+		std::printf("layout / plain         %8.2fx (median of rounds), target at most 6x\n", ratio);
 		std::printf("(check: %zu)\n", items);
-		gate.check(c.best_a() < 0.005, "layout under 5 ms");
-		gate.check(c.ratio() <= 6.0, "layout at most 6x the plain wrap and render");
+		gate.check(c.best_a() / runs < 0.005, "layout under 5 ms");
+		gate.check(ratio <= 6.0, "layout at most 6x the plain wrap and render");
 	}
 	SDL_Quit();
 	return gate.status();

@@ -1,18 +1,22 @@
 // The random map generators on the shipped data, fixed seeds. Targets, each
-// the median of the rounds' ratios of two sides timed in the same round, each
-// missed by a generator twice as slow as measured:
-// - The default algorithm, 2 players: 60x60 beside 30x30, taken in turns.
-//   At most 6 times 30x30 (the area is 4 times; 4.05 to 4.2 measured), and at
-//   most 35 times the game's reading of the 60x60 map's text (20.6 to 27
-//   measured). The second replaces "median under 200 ms", which the 14 to
-//   22 ms measured met at ten times as slow.
+// the median of the rounds' ratios of two sides timed in alternating rounds of
+// passes of like length, each missed by a generator twice as slow as measured
+// (ten runs at load 41 to 44, and twice the generator's work in a scratch
+// build):
+// - The default algorithm, 2 players: one 60x60 map beside four 30x30 ones.
+//   At most 6 times a 30x30 map (the area is 4 times; 4.05 to 4.24, doubled
+//   7.4 to 9.0). And one 60x60 map beside the game reading its text 28 times:
+//   at most 45 times a reading (28.4 to 35.3, doubled 66 to 69; the reads in a
+//   row measure less each than one after a map, which measured 20.6 to 27).
+//   The second replaces "median under 200 ms", which the 14 to 22 ms measured
+//   met at ten times as slow.
 // - The default generator at 60x60: create_scenario (place names and labels)
-//   beside create_map, in alternating rounds. At most 1.3 times (0.99 to
-//   1.13).
-// - The cave generator on "2p_cave_warrens": one scenario beside the game's
-//   reading of its map's text. At most 1.4 times (0.75 to 0.93 measured); it
-//   replaces "median under 50 ms", which the 0.15 to 0.27 ms measured met at
-//   two hundred times as slow.
+//   beside create_map. At most 1.3 times (1.00 to 1.13, doubled 1.95 to
+//   2.17).
+// - The cave generator on "2p_cave_warrens": four scenarios beside the game's
+//   reading of their maps' texts. At most 1.4 times (0.90 to 1.03, doubled
+//   1.99 to 2.00); it replaces "median under 50 ms", which the 0.15 to
+//   0.27 ms measured met at two hundred times as slow.
 
 #include "base/language.hpp"
 #include "bench_support.hpp"
@@ -123,22 +127,46 @@ int main()
 	}
 	install_name_templates();
 
-	// Each round: a 30x30 map, a 60x60 map, and the 60x60 map's text read.
-	bench::comparison sizes, reading;
-	for(int round = 0; round != 15; ++round) {
-		std::string text;
-		sizes.b.push_back(time_map(*gen, 30, text));
-		sizes.a.push_back(time_map(*gen, 60, text));
-		reading.a.push_back(sizes.a.back());
-		reading.b.push_back(time_reading(game, text));
-	}
+	// 60x60 beside four 30x30 maps, then beside reading its text 28 times: in alternating rounds of passes of
+	// like length (some 15 ms).
+	const int small_maps = 4, reads = 28;
+	std::string text_60;
+	time_map(*gen, 60, text_60);
+	const bench::comparison sizes = bench::alternate(
+		15,
+		[&] {
+			std::string text;
+			return time_map(*gen, 60, text);
+		},
+		[&] {
+			double s = 0;
+			for(int i = 0; i < small_maps; ++i) {
+				std::string text;
+				s += time_map(*gen, 30, text);
+			}
+			return s;
+		});
+	const bench::comparison reading = bench::alternate(
+		15,
+		[&] {
+			std::string text;
+			return time_map(*gen, 60, text);
+		},
+		[&] {
+			double s = 0;
+			for(int i = 0; i < reads; ++i) {
+				s += time_reading(game, text_60);
+			}
+			return s;
+		});
+	const double sizes_ratio = sizes.ratio() * small_maps, reading_ratio = reading.ratio() * reads;
 	bench::targets gate;
-	std::printf("30x30: median %.1f ms\n60x60: median %.1f ms, reading its map %.2f ms\n", median(sizes.b) * 1e3,
-		median(sizes.a) * 1e3, median(reading.b) * 1e3);
-	std::printf("ratio 60x60 / 30x30: %.2f (median of rounds; target: at most 6)\n", sizes.ratio());
-	std::printf("ratio 60x60 / reading it: %.1f (median of rounds; target: at most 35)\n", reading.ratio());
-	gate.check(sizes.ratio() <= 6.0, "60x60 at most 6x 30x30");
-	gate.check(reading.ratio() <= 35.0, "60x60 at most 35x reading its map");
+	std::printf("30x30: median %.1f ms\n60x60: median %.1f ms, reading its map %.2f ms\n",
+		median(sizes.b) / small_maps * 1e3, median(sizes.a) * 1e3, median(reading.b) / reads * 1e3);
+	std::printf("ratio 60x60 / 30x30: %.2f (median of rounds; target: at most 6)\n", sizes_ratio);
+	std::printf("ratio 60x60 / reading it: %.1f (median of rounds; target: at most 45)\n", reading_ratio);
+	gate.check(sizes_ratio <= 6.0, "60x60 at most 6x 30x30");
+	gate.check(reading_ratio <= 45.0, "60x60 at most 45x reading its map");
 
 	// The same seed for both sides of a round: the same map, once with its names.
 	const config at_60 = generator_at_60(*gen);
@@ -172,23 +200,51 @@ int main()
 		median(wrapped.a) * 1e3, median(wrapped.b) * 1e3, wrapped.ratio());
 	gate.check(wrapped.ratio() <= 1.3, "create_scenario at most 1.3x create_map");
 
-	// Each round: a cave scenario, and its map's text read.
-	bench::comparison caves;
-	for(std::uint32_t round = 0; round != 31; ++round) {
-		map_random generator(round);
+	// A cave scenario beside the game's reading of its map's text, four seeds a pass (some 0.6 ms), the next
+	// four each round: the texts are made first, for a round whose reading goes first.
+	const std::uint32_t per_pass = 4, rounds = 101;
+	std::vector<std::string> cave_texts;
+	for(std::uint32_t n = 0; n != per_pass * (rounds + 1); ++n) {
+		map_random generator(n);
 		map_random_scope scope(generator);
-		const auto t = std::chrono::steady_clock::now();
 		cave_map_generator g(cave);
-		const config scenario = g.create_scenario({});
-		caves.a.push_back(bench::seconds_since(t));
-		if(scenario["map_data"].empty()) {
+		cave_texts.push_back(g.create_scenario({})["map_data"].str());
+		if(cave_texts.back().empty()) {
 			std::fprintf(stderr, "no cave\n");
 			return 1;
 		}
-		caves.b.push_back(time_reading(game, scenario["map_data"].str()));
 	}
+	std::uint32_t made = 0, read = 0;
+	double slowest = 0;
+	const bench::comparison caves = bench::alternate(
+		static_cast<int>(rounds),
+		[&] {
+			double s = 0;
+			for(std::uint32_t i = 0; i != per_pass; ++i, ++made) {
+				map_random generator(made);
+				map_random_scope scope(generator);
+				const auto t = std::chrono::steady_clock::now();
+				cave_map_generator g(cave);
+				const config scenario = g.create_scenario({});
+				const double one = bench::seconds_since(t);
+				slowest = std::max(slowest, one);
+				s += one;
+				if(scenario["map_data"].empty()) {
+					std::fprintf(stderr, "no cave\n");
+					std::exit(1);
+				}
+			}
+			return s;
+		},
+		[&] {
+			double s = 0;
+			for(std::uint32_t i = 0; i != per_pass; ++i, ++read) {
+				s += time_reading(game, cave_texts[read]);
+			}
+			return s;
+		});
 	std::printf("cave 2p_cave_warrens: median %.2f ms, slowest %.2f ms, reading its map %.3f ms\n",
-		median(caves.a) * 1e3, *std::max_element(caves.a.begin(), caves.a.end()) * 1e3, median(caves.b) * 1e3);
+		median(caves.a) / per_pass * 1e3, slowest * 1e3, median(caves.b) / per_pass * 1e3);
 	std::printf("ratio cave / reading it: %.2f (median of rounds; target: at most 1.4)\n", caves.ratio());
 	gate.check(caves.ratio() <= 1.4, "the cave at most 1.4x reading its map");
 	return gate.status();

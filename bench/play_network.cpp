@@ -11,11 +11,14 @@
 // - a hostile [turn] of 20,000 and of 200,000 empty recruits in the turn of
 //   the side played here, every one of them refused: under a second for the
 //   larger (a turn's wait), at most 25 times the smaller's time for ten times
-//   the commands (linear, the larger tree past the caches: 15.5 measured; a
-//   quadratic cost would be 100), one log line each; and the larger at most
-//   3.5 times a copy of its turn, ten copies timed beside it (2.35 to 2.51 measured:
-//   refusing twice as dear misses, where the second's wait lets a sevenfold
-//   slowdown pass);
+//   the commands, the larger beside the smaller ten times in alternating
+//   rounds (linear, the larger tree past the caches: 12.0 to 14.4 in five runs
+//   at load 33, where timing all of one and then the other measured 15.5 to
+//   25.7; a quadratic cost would be 100), one log line each; and the larger at most
+//   3.5 times a copy of its turn, ten copies timed beside it in 11 rounds
+//   (2.35 to 2.51 measured unloaded, 1.66 to 2.06 in four runs at load 29 to
+//   33, where 5 rounds measured up to 3.50: refusing twice as dear misses
+//   unloaded, where the second's wait lets a sevenfold slowdown pass);
 // - one idle pass of a human turn of a network game (no message waiting, the
 //   timer on) beside the frame step alone: at most 20 %.
 // Nothing waits: no frame delay, and the clock's waits return at once.
@@ -144,23 +147,26 @@ int main()
 			const int copies = 10;
 			volatile std::size_t copied = 0;
 			const int sizes[2] = {20000, 200000};
+			config hostile[2];
+			decltype(c.make_processor()) processors[2];
 			for(int k = 0; k < 2; ++k) {
-				config hostile;
-				config& hostile_turn = hostile.add_child("turn");
+				config& hostile_turn = hostile[k].add_child("turn");
 				for(int i = 0; i < sizes[k]; ++i) {
 					hostile_turn.add_child("command").add_child("recruit");
 				}
-				const auto processor = c.make_processor();
+				processors[k] = c.make_processor();
+			}
+			const auto refuse = [&](int k) {
+				std::deque<config> backlog;
+				processors[k]->process_network_data(hostile[k], 0, backlog, false);
+			};
+			for(int k = 0; k < 2; ++k) {
 				// Beside copies of the turn, as many as take about as long.
 				const bench::comparison refused = bench::alternate(
-					5,
-					[&] {
-						std::deque<config> backlog;
-						processor->process_network_data(hostile, 0, backlog, false);
-					},
+					11, [&] { refuse(k); },
 					[&] {
 						for(int i = 0; i < copies; ++i) {
-							const config copy = hostile;
+							const config copy = hostile[k];
 							copied = copy.child_count();
 						}
 					});
@@ -168,12 +174,24 @@ int main()
 				copy_ratio[k] = refused.ratio() * copies;
 				std::printf("%7d commands  %8.3f ms (best), %.2f times a copy of the turn\n", sizes[k],
 					seconds[k] * 1e3, copy_ratio[k]);
+			}
+			// The larger beside the smaller ten times, in alternating rounds.
+			const bench::comparison scaling = bench::alternate(
+				7, [&] { refuse(1); },
+				[&] {
+					for(int i = 0; i < 10; ++i) {
+						refuse(0);
+					}
+				});
+			const double scale = scaling.ratio() * 10;
+			for(const auto& processor : processors) {
 				processor->replay_error_event().detach_handler(&c);
 				processor->host_transfer_event().detach_handler(&c);
 			}
-			std::printf("ratio %.1f for ten times the commands, target at most 25 (linear); the larger under 1 s\n",
-				seconds[1] / seconds[0]);
-			gate.check(seconds[1] / seconds[0] <= 25.0, "ten times the commands at most 25 times the time");
+			std::printf("ratio %.1f for ten times the commands (median of rounds), target at most 25 (linear); the "
+						"larger under 1 s\n",
+				scale);
+			gate.check(scale <= 25.0, "ten times the commands at most 25 times the time");
 			gate.check(seconds[1] < 1.0, "the larger under 1 s");
 			// 2.35 to 2.51 measured: refusing twice as dear misses.
 			const double max_copy_ratio = 3.5;

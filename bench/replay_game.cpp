@@ -1,9 +1,11 @@
 // A generated 1,000-turn game on the replay tests' board, played live through
 // the headless turn loop (every command recorded, then carried out), beside
-// the same game replayed from its recorder while skipping. Units shuttle
-// between the keeps, fight whatever stands next to them and are recruited
-// again as they fall; the leaders stay on their keeps and cannot die, so the
-// game runs its full length.
+// the same game replayed from its recorder while skipping, whole games in
+// alternating rounds. Units shuttle between the keeps, fight whatever stands
+// next to them and are recruited again as they fall; the leaders stay on their
+// keeps and cannot die, so the game runs its full length. The replay at most
+// as long as live play: 0.53 to 0.63 in ten runs at load 38 to 41; a replay
+// twice as dear measured 1.15 to 1.18 (the former 1.2 let it pass).
 
 #include "bench_support.hpp"
 #include "turn_moves.hpp"
@@ -14,6 +16,7 @@
 #include "support/replay_board.hpp"
 #include "support/turn_driver.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,55 +72,84 @@ void harden_leaders(korvane::test::replay_board& b)
 	}
 }
 
+/** A fresh board for a game: the leaders hardened, 200 gold a side. */
+void set_up(korvane::test::replay_board& board)
+{
+	harden_leaders(board);
+	for(team& t : board.teams) {
+		t.set_gold(200);
+	}
+}
+
 } // namespace
 
 int main()
 {
 	display_interface display;
-	recorder.reset();
-	double live = 0;
+	// The game played once to record it; every live pass plays it again, as the same seed makes it.
 	config stream;
+	recorder.reset();
 	{
 		korvane::test::replay_board board(&display);
-		harden_leaders(board);
-		for(team& t : board.teams) {
-			t.set_gold(200);
-		}
+		set_up(board);
 		korvane::test::turn_driver driver(board, &display, 35);
 		driver.script = generated_turn;
-		live = bench::best_of(1, [&] { driver.play(turns); });
+		driver.play(turns);
 		stream = recorder.get_commands();
 	}
 	const std::size_t commands = stream.get_children("command").size();
 
-	double replayed = 0;
+	// Whole games in alternating rounds, each on a board of its own set up untimed: a pass of the game played
+	// live, beside one that replays it twice (as long, some 0.2 s); the ratio is per game.
+	const int replays = 2;
 	bool same = true;
-	{
-		recorder = replay(stream);
-		recorder.set_skip(true);
-		korvane::test::replay_board board(&display);
-		harden_leaders(board);
-		for(team& t : board.teams) {
-			t.set_gold(200);
-		}
-		korvane::test::turn_driver driver(board, &display, 36);
-		replayed = bench::best_of(1, [&] { driver.play(turns); });
-		same = recorder.at_end() && recorder.command_count() == commands;
-	}
+	const bench::comparison c = bench::alternate(
+		15,
+		[&] {
+			double s = 0;
+			for(int i = 0; i < replays; ++i) {
+				recorder = replay(stream);
+				recorder.set_skip(true);
+				korvane::test::replay_board board(&display);
+				set_up(board);
+				korvane::test::turn_driver driver(board, &display, 36);
+				const auto t = std::chrono::steady_clock::now();
+				driver.play(turns);
+				s += bench::seconds_since(t);
+				same = same && recorder.at_end() && recorder.command_count() == commands;
+			}
+			return s;
+		},
+		[&] {
+			recorder.reset();
+			korvane::test::replay_board board(&display);
+			set_up(board);
+			korvane::test::turn_driver driver(board, &display, 35);
+			driver.script = generated_turn;
+			const auto t = std::chrono::steady_clock::now();
+			driver.play(turns);
+			const double s = bench::seconds_since(t);
+			same = same && recorder.get_commands().get_children("command").size() == commands;
+			return s;
+		});
 	recorder.reset();
 
 	std::printf("%d turns, %zu commands:", turns, commands);
 	for(const char* tag : {"recruit", "move", "attack", "choose", "end_turn"}) {
 		std::size_t n = 0;
-		for(const config* c : stream.get_children("command")) {
-			n += c->child(tag) != nullptr ? 1 : 0;
+		for(const config* cmd : stream.get_children("command")) {
+			n += cmd->child(tag) != nullptr ? 1 : 0;
 		}
 		std::printf(" %zu %s", n, tag);
 	}
-	std::printf(" (seconds)\n");
-	std::printf("  live play        %.3f\n", live);
-	std::printf("  skipping replay  %.3f  ratio %.2fx (target 1.20x)\n", replayed, replayed / live);
+	std::printf(" (seconds, best of %zu rounds)\n", c.a.size());
+	const double ratio = c.ratio() / replays;
+	std::printf("  live play        %.3f\n", c.best_b());
+	std::printf("  skipping replay  %.3f  ratio %.2fx (median of rounds; target 1.00x)\n", c.best_a() / replays, ratio);
 	bench::targets gate;
-	gate.check(replayed / live <= 1.2, "skipping replay at most 1.20x live play");
+	gate.check(ratio <= 1.0, "skipping replay at most live play");
+	if(!same) {
+		std::printf("a pass played another game than the one recorded\n");
+	}
 	return same ? gate.status() : 1;
 }

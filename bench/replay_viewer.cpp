@@ -6,14 +6,16 @@
 // view updates and a frame step per side) on a fake screen without frame
 // waits; the other arm gives each side's units their moves back and replays
 // its commands on a display on the same screen. Timed in alternating rounds
-// of one run.
+// of one game each.
 //
 // A third arm runs the rules' own turn and side starts and ends around the
 // same do_replay calls (the scenario's "new turn" event stores every unit of
 // side 1 each turn; healing, income): work any player of the save does, the
 // single-player loop alike. Against it the viewer's own share shows: its view
 // updates, its frame steps and the rest of its side starts. That share is the
-// target: at most 20 % (+15 % measured). Against do_replay alone the viewer
+// target: at most 20 % (+7 to +15 % in six runs at load 34 to 36, in 61
+// alternating rounds; five rounds with the viewer always first measured -14
+// to +22 %). Against do_replay alone the viewer
 // measured +258 to +266 %, nearly all of it the rules' work, which no viewer
 // can skip; that figure is printed, not a target.
 
@@ -169,22 +171,13 @@ int main()
 			return s;
 		};
 
-		bench::comparison timed, ruled;
-		viewer_game();
-		alone_game(false);
-		alone_game(true);
-		for(int round = 0; round < 5; ++round) {
-			const double v = viewer_game() / turns;
-			timed.a.push_back(v);
-			ruled.a.push_back(v);
-			if(round % 2 == 0) {
-				timed.b.push_back(alone_game(false) / turns);
-				ruled.b.push_back(alone_game(true) / turns);
-			} else {
-				ruled.b.push_back(alone_game(true) / turns);
-				timed.b.push_back(alone_game(false) / turns);
-			}
-		}
+		// Each comparison in alternating rounds of its own (a game a pass, some 15 ms), each game timed without
+		// its set-up.
+		const auto viewer_turn_time = [&] { return viewer_game() / turns; };
+		const bench::comparison timed =
+			bench::alternate(61, viewer_turn_time, [&] { return alone_game(false) / turns; });
+		const bench::comparison ruled =
+			bench::alternate(61, viewer_turn_time, [&] { return alone_game(true) / turns; });
 
 		std::printf("2p_shallow_crossing, %d units, %d turns, %d commands, skipping, fake screen, no delay\n",
 			2 * units_per_side + 2, turns, static_cast<int>(replay(commands).command_count()));

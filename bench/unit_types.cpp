@@ -1,6 +1,8 @@
 // Cached movement costs and defense values of a unit type over the hexes of a
 // 100x100 map of the game's own terrains, beside a std::unordered_map filled in
-// advance with the same answers, and the heap allocations of a warm pass.
+// advance with the same answers, in alternating rounds, and the heap
+// allocations of a warm pass. At most 2 times the table: 1.30 to 1.33 in ten
+// runs at load 32 to 33; twice the cached lookups measured 2.54 to 2.72.
 
 #include "bench_support.hpp"
 
@@ -91,39 +93,44 @@ int main()
 		return 1;
 	}
 
-	const int reps = 50, passes = 20;
+	// The two sides in alternating rounds of short passes of like length (under a millisecond each), so that
+	// few of them are cut by another program.
+	const int rounds = 201, passes = 5;
 	volatile long sink = 0;
-	const unsigned long before = allocations.load();
-	const double cached = bench::best_of(reps, [&] {
-		long s = 0;
-		for(int p = 0; p < passes; ++p) {
-			for(const auto& c : hexes) {
-				s += mt.movement_cost(map, c) + mt.defense_modifier(map, c);
+	unsigned long warm_allocs = 0;
+	const bench::comparison c = bench::alternate(
+		rounds,
+		[&] {
+			const unsigned long before = allocations.load();
+			long s = 0;
+			for(int p = 0; p < passes; ++p) {
+				for(const auto& h : hexes) {
+					s += mt.movement_cost(map, h) + mt.defense_modifier(map, h);
+				}
 			}
-		}
-		sink = s;
-	});
-	const unsigned long warm_allocs = allocations.load() - before;
-	const double table = bench::best_of(reps, [&] {
-		long s = 0;
-		for(int p = 0; p < passes; ++p) {
-			for(const auto& c : hexes) {
-				s += costs.find(c)->second + defense.find(c)->second;
+			sink = s;
+			warm_allocs += allocations.load() - before;
+		},
+		[&] {
+			long s = 0;
+			for(int p = 0; p < passes; ++p) {
+				for(const auto& h : hexes) {
+					s += costs.find(h)->second + defense.find(h)->second;
+				}
 			}
-		}
-		sink = s;
-	});
-
+			sink = s;
+		});
+	const double cached = c.best_a(), table = c.best_b(), ratio = c.ratio();
 	const double lookups = 2.0 * passes * hexes.size();
-	std::printf("map %dx%d of %zu terrain codes (%zu distinct), unit type %s, best of %d runs\n", W, H, codes.size(),
-		costs.size(), type.id().c_str(), reps);
+	std::printf("map %dx%d of %zu terrain codes (%zu distinct), unit type %s, best of %d rounds\n", W, H, codes.size(),
+		costs.size(), type.id().c_str(), rounds);
 	std::printf("movement_type cache  %7.3f ms  (%5.2f ns per lookup)\n", cached * 1e3, cached * 1e9 / lookups);
 	std::printf("unordered_map        %7.3f ms  (%5.2f ns per lookup)\n", table * 1e3, table * 1e9 / lookups);
-	std::printf("ratio cache/table    %7.2f (target: at most 2)\n", cached / table);
-	std::printf("heap allocations in %d warm passes: %lu\n", reps * passes, warm_allocs);
+	std::printf("ratio cache/table    %7.2f (median of rounds; target: at most 2)\n", ratio);
+	std::printf("heap allocations in %d warm passes: %lu\n", (rounds + 1) * passes, warm_allocs);
 	(void)sink;
 	bench::targets gate;
-	gate.check(cached / table <= 2.0, "cache at most 2x the table");
+	gate.check(ratio <= 2.0, "cache at most 2x the table");
 	gate.check(warm_allocs == 0, "no allocation when warm");
 	return gate.status();
 }

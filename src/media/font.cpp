@@ -617,12 +617,40 @@ std::size_t cached_text::bytes() const
 
 namespace {
 
+/** A cached line and what it took when last counted. */
+struct kept_text
+{
+	cached_text line;
+	std::size_t counted = 0;
+};
+
 struct text_cache_state
 {
-	std::list<cached_text> lines;
+	std::list<kept_text> lines;
+	/** The sum of the lines' counted bytes. */
+	std::size_t held = 0;
 	unsigned max_size = 50;
 	unsigned long lookups = 0;
 	unsigned long hits = 0;
+
+	/**
+	 * Counts the front line again: a line grows only while it is the one a lookup handed out (measured and
+	 * rendered after it is found), so the others' counts stay true.
+	 */
+	void recount_front()
+	{
+		if(!lines.empty()) {
+			kept_text& front = lines.front();
+			held -= front.counted;
+			front.counted = front.line.bytes();
+			held += front.counted;
+		}
+	}
+	void drop_oldest()
+	{
+		held -= lines.back().counted;
+		lines.pop_back();
+	}
 };
 
 text_cache_state& cache()
@@ -640,8 +668,9 @@ template<typename Add>
 cached_text& find_line(int hash, const std::string& text, int size, const SDL_Color& colour, int style, const Add& add)
 {
 	text_cache_state& c = cache();
+	c.recount_front();
 	auto it = std::find_if(c.lines.begin(), c.lines.end(),
-		[&](const cached_text& t) { return t.matches(hash, text, size, colour, style); });
+		[&](const kept_text& t) { return t.line.matches(hash, text, size, colour, style); });
 	if(it != c.lines.end()) {
 		if(it != c.lines.begin()) {
 			c.lines.splice(c.lines.begin(), c.lines, it);
@@ -649,39 +678,33 @@ cached_text& find_line(int hash, const std::string& text, int size, const SDL_Co
 		++c.hits;
 	} else {
 		if(c.lines.size() >= c.max_size && !c.lines.empty()) {
-			c.lines.pop_back();
+			c.drop_oldest();
 		}
-		// Lines are rendered after they are found: what they took is counted on the next miss. Long lines
-		// of a chat are some 65 KB each; a thousand of them would hold 65 MB of pictures.
-		std::size_t held = 0;
-		for(auto line = c.lines.begin(); line != c.lines.end(); ++line) {
-			held += line->bytes();
-			if(held > max_text_cache_bytes) {
-				c.lines.erase(line, c.lines.end());
-				break;
-			}
+		// Long lines of a chat are some 65 KB each; a thousand of them would hold 65 MB of pictures.
+		while(c.held > max_text_cache_bytes) {
+			c.drop_oldest();
 		}
-		add(c.lines);
+		c.lines.push_front(kept_text{add()});
+		c.recount_front();
 	}
 	if(++c.lookups % 1000 == 0) {
 		DBG_FT << "Text cache: " << c.lookups << " lookups, " << (c.hits / 10) << "% hits\n";
 		c.hits = 0;
 	}
-	return c.lines.front();
+	return c.lines.front().line;
 }
 
 } // namespace
 
 cached_text& text_cache::find(const cached_text& key)
 {
-	return find_line(key.hash_, key.text_, key.size_, key.colour_, key.style_,
-		[&key](std::list<cached_text>& lines) { lines.push_front(key); });
+	return find_line(key.hash_, key.text_, key.size_, key.colour_, key.style_, [&key] { return key; });
 }
 
 cached_text& text_cache::find(const std::string& text, int size, const SDL_Color& colour, int style)
 {
 	return find_line(text_hash(text), text, size, colour, style,
-		[&](std::list<cached_text>& lines) { lines.emplace_front(text, size, colour, style); });
+		[&] { return cached_text(text, size, colour, style); });
 }
 
 void text_cache::resize(unsigned n)
@@ -690,7 +713,7 @@ void text_cache::resize(unsigned n)
 	DBG_FT << "Text cache: resize from: " << c.max_size << " to: " << n << " items in cache: " << c.lines.size()
 		   << "\n";
 	while(c.lines.size() > n) {
-		c.lines.pop_back();
+		c.drop_oldest();
 	}
 	c.max_size = n;
 }
@@ -708,8 +731,8 @@ unsigned text_cache::capacity()
 std::size_t text_cache::bytes()
 {
 	std::size_t n = 0;
-	for(const cached_text& line : cache().lines) {
-		n += line.bytes();
+	for(const kept_text& kept : cache().lines) {
+		n += kept.line.bytes();
 	}
 	return n;
 }
@@ -717,14 +740,14 @@ std::size_t text_cache::bytes()
 bool text_cache::contains(const cached_text& key)
 {
 	const auto& lines = cache().lines;
-	return std::any_of(lines.begin(), lines.end(), [&key](const cached_text& t) { return t.matches(key); });
+	return std::any_of(lines.begin(), lines.end(), [&key](const kept_text& t) { return t.line.matches(key); });
 }
 
 std::vector<std::string> text_cache::texts()
 {
 	std::vector<std::string> result;
-	for(const cached_text& t : cache().lines) {
-		result.push_back(t.text());
+	for(const kept_text& t : cache().lines) {
+		result.push_back(t.line.text());
 	}
 	return result;
 }
@@ -734,6 +757,7 @@ void text_cache::clear()
 	// The statistics are of the lines held: they start afresh with the cache.
 	text_cache_state& c = cache();
 	c.lines.clear();
+	c.held = 0;
 	c.lookups = 0;
 	c.hits = 0;
 }

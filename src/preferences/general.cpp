@@ -775,6 +775,16 @@ const std::vector<server_info>& server_list()
 	return known_servers;
 }
 
+known_servers_scope::known_servers_scope() : saved_(std::move(known_servers))
+{
+	known_servers.clear();
+}
+
+known_servers_scope::~known_servers_scope()
+{
+	known_servers = std::move(saved_);
+}
+
 std::string network_host()
 {
 	const std::string host = get("host");

@@ -217,6 +217,22 @@ struct server_info
  * defined." while the game configuration lists none.
  */
 const std::vector<server_info>& server_list();
+/**
+ * For its lifetime the known servers are built again on their first use, from
+ * the game configuration and preferences of then (a test's own); the run's
+ * list is back after it.
+ */
+class known_servers_scope
+{
+public:
+	known_servers_scope();
+	~known_servers_scope();
+	known_servers_scope(const known_servers_scope&) = delete;
+	known_servers_scope& operator=(const known_servers_scope&) = delete;
+
+private:
+	std::vector<server_info> saved_;
+};
 /** "host", else the first known server's address (may throw as server_list). */
 std::string network_host();
 void set_network_host(const std::string& host);

@@ -402,6 +402,19 @@ TEST_F(TextTest, the_lobby_cache_keeps_a_thousand_short_lines_and_a_bounded_pict
 	EXPECT_LT(font::text_cache::size(), 1000u);
 	// Still as many as the normal cache holds.
 	EXPECT_GE(font::text_cache::size(), 50u);
+	// What the lines given up took counts no more: after a clear, and after the normal cache's fifty, a thousand
+	// short lines as large as the first ones fit again (which the lines given up would not leave room for).
+	const auto short_lines = [](const std::string& prefix) {
+		for(int i = 0; i < 1000; ++i) {
+			font::text_cache::find(font::cached_text(prefix + std::to_string(i), 12, font::colour_text, 0)).images();
+		}
+		return font::text_cache::size();
+	};
+	font::text_cache::clear();
+	EXPECT_EQ(short_lines("came "), 1000u);
+	font::set_text_cache_mode(true);
+	font::set_text_cache_mode(false);
+	EXPECT_EQ(short_lines("game "), 1000u);
 	font::set_text_cache_mode(true);
 }
 

@@ -499,15 +499,17 @@ TEST_F(handshake_test, the_official_server_is_never_stored_as_the_host)
 	stand_in server({greet_version, {{"version", {join_lobby}}}});
 	const std::vector<game_config::server_info> saved = game_config::server_list;
 	game_config::server_list = {{"Official", server.address()}};
-	// The known servers are read once a run: only a run that reads them here can make this one the official.
-	const bool official = preferences::server_list().front().address == server.address();
+	// The known servers are built once a run: here they are built from this list, whatever ran before.
+	const preferences::known_servers_scope known;
+	ASSERT_EQ(preferences::server_list().front().address, server.address());
 	game_config::server_list = saved;
-	if(!official) {
-		GTEST_SKIP() << "the known servers were read earlier in this run";
-	}
 	preferences::set("host", "elsewhere:16000");
 	EXPECT_EQ(connect(server.address()), mp::join_outcome::lobby);
 	EXPECT_EQ(preferences::get("host"), "elsewhere:16000");
+	// Any other server is stored as typed.
+	stand_in other({greet_version, {{"version", {join_lobby}}}});
+	EXPECT_EQ(connect(other.address()), mp::join_outcome::lobby);
+	EXPECT_EQ(preferences::get("host"), other.address());
 }
 
 TEST_F(handshake_test, a_server_that_is_not_there_is_a_network_error)

@@ -339,7 +339,9 @@ TEST_F(playmp_korvaned, an_observer_of_a_hosted_save_with_a_long_history_sees_it
 	// chunks that blocks in use or in the threads' caches hold (2.7 MB), the program's code paged in.
 	long lobby_kib = -1, peak_kib = 0, left_kib = 0;
 	std::istringstream(observer.file("memory")) >> lobby_kib >> peak_kib >> left_kib;
-	if(lobby_kib >= 0) {
+	// The observer measures on the heap the game ships with only.
+	if(korvane::test::plain_build()) {
+		ASSERT_GE(lobby_kib, 0) << observer.file("memory");
 		EXPECT_GT(peak_kib - lobby_kib, 200l << 10) << "KiB while the game ran";
 		EXPECT_LT(left_kib - lobby_kib, 16l << 10) << "KiB kept once the game is left, of " << peak_kib - lobby_kib;
 	}

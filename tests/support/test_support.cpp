@@ -333,6 +333,15 @@ long peak_resident_kib()
 	return -1;
 }
 
+bool plain_build()
+{
+#ifdef KORVANE_SANITIZED_HEAP
+	return false;
+#else
+	return true;
+#endif
+}
+
 long resident_kib_trimmed()
 {
 #ifdef KORVANE_SANITIZED_HEAP

@@ -75,6 +75,12 @@ std::size_t heap_in_use();
  */
 long resident_kib_trimmed();
 
+/**
+ * Whether this build's heap is the game's own (no sanitizer's): where memory is measured as players see it. A test
+ * that checks memory only then names this in its body, which labels it plain_build_tests (tests/CMakeLists.txt).
+ */
+bool plain_build();
+
 /** This process's resident size in KiB, with what the heap keeps free. */
 long resident_kib();
 
