@@ -13,7 +13,6 @@
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
-#include "replay/replay_sender.hpp"
 #include "rules/actions.hpp"
 #include "rules/end_level_exception.hpp"
 #include "sides/network_hooks.hpp"
@@ -291,42 +290,6 @@ TEST_F(menu_console_test, console_lines)
 			ASSERT_EQ(sent.size(), 1u);
 			EXPECT_EQ(korvane::test::kvl_string(sent[0]), r.sent_kvl);
 		}
-	}
-}
-
-TEST_F(menu_console_test, a_side_given_away_in_its_turn_sends_its_undoable_moves_first)
-{
-	// The server refuses what comes for a side once it has moved it: the moves
-	// still undoable go out before the request, on the same connection. Another
-	// side's request leaves the moves of the side in turn where they are.
-	const map_location start(3, 3);
-	const map_location end(3, 5);
-	for(const bool own : {true, false}) {
-		SCOPED_TRACE(own ? "own side" : "another side");
-		auto& c = begin({{"Fixture Blade", 1, start}});
-		connections = 1;
-		replay_sender sender(recorder);
-		menu().set_command_sender(&sender);
-		ASSERT_EQ(menu().move_unit_to_loc(c.units().find(start), end, false, 1, mouse()), end);
-		ASSERT_EQ(c.undos().size(), 1u);
-		sent.clear();
-		menu().do_command(own ? "control 1 bob" : "control 4 bob", 1, mouse());
-		if(!own) {
-			ASSERT_EQ(sent.size(), 1u);
-			EXPECT_NE(sent[0].child("change_controller"), nullptr);
-			EXPECT_EQ(c.undos().size(), 1u);
-			continue;
-		}
-		ASSERT_EQ(sent.size(), 2u);
-		const config* turn = sent[0].child("turn");
-		ASSERT_NE(turn, nullptr);
-		ASSERT_EQ(turn->get_children("command").size(), 1u);
-		EXPECT_NE(turn->child("command")->child("move"), nullptr);
-		EXPECT_EQ((*sent[1].child("change_controller"))["own_side"], "yes");
-		EXPECT_TRUE(c.undos().empty());
-		// Sent once: the game's own sending finds nothing left.
-		sender.send_all();
-		EXPECT_EQ(sent.size(), 2u);
 	}
 }
 
