@@ -18,6 +18,7 @@
 #include "play/playsingle_controller.hpp"
 #include "preferences/dialogs/preferences_dialog.hpp"
 #include "preferences/general.hpp"
+#include "replay/replay_sender.hpp"
 #include "rules/actions.hpp"
 #include "rules/end_level_exception.hpp"
 #include "scenario/game_events.hpp"
@@ -182,6 +183,14 @@ void menu_handler::do_command(const std::string& str, int side_num, mouse_handle
 		if(teams_[static_cast<std::size_t>(number - 1)].is_human()) {
 			if(player == preferences::login()) {
 				return;
+			}
+			if(number == side_num) {
+				// What the side did this turn goes before it changes hands: once the
+				// server has moved it, the server refuses what is sent for it from here.
+				clear_undo_stack(side_num);
+				if(command_sender_ != nullptr) {
+					command_sender_->send_all();
+				}
 			}
 			change_controller(side_text, player, true);
 			if(gui_ != nullptr) {

@@ -28,6 +28,7 @@ class game_state;
 class gamemap;
 class gamestatus;
 class team;
+class replay_sender;
 struct game_data;
 
 namespace events {
@@ -60,6 +61,8 @@ public:
 	menu_handler& operator=(const menu_handler&) = delete;
 
 	void set_gui(game_display* gui) { gui_ = gui; }
+	/** The sender of the game's recorded commands; none in a game without one. */
+	void set_command_sender(replay_sender* sender) { command_sender_ = sender; }
 	gui::floating_textbox& get_textbox() { return textbox_; }
 
 	/**
@@ -269,6 +272,7 @@ private:
 	game_state& gamestate_;
 	undo_stack& undo_stack_;
 	undo_stack& redo_stack_;
+	replay_sender* command_sender_ = nullptr;
 	gui::floating_textbox textbox_;
 	std::string search_text_;
 	map_location search_hit_;

@@ -119,6 +119,7 @@ playsingle_controller::playsingle_controller(config& level, const game_data& gam
 	, replay_pending_(false)
 	, end_turn_recorded_(false)
 {
+	menu_handler_.set_command_sender(&command_sender_);
 	if(gamestate_.completion == "victory" || gamestate_.completion == "defeat") {
 		std::cerr << "Setting linger mode.\n";
 		browse_ = true;

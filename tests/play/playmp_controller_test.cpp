@@ -779,6 +779,41 @@ TEST_F(playmp_timer, a_human_turn_whose_clock_runs_out_ends_once_and_sends_its_e
 	EXPECT_EQ(c.current_processor(), nullptr);
 }
 
+TEST_F(playmp, a_side_given_away_in_its_turn_sends_its_undoable_moves_before_the_request)
+{
+	// Once the server has moved the side it refuses what comes for it from here:
+	// the moves still undoable go out first, on the same connection. A request
+	// for another side leaves the moves of the side in turn undoable.
+	for(const bool own : {true, false}) {
+		SCOPED_TRACE(own ? "own side" : "another side");
+		recorder.reset();
+		auto& c = start_mp();
+		c.set_player_number(1);
+		const map_location from = find_leader(c.units(), 1)->first;
+		const map_location to(from.x + 1, from.y);
+		ASSERT_EQ(c.menu().move_unit_to_loc(c.units().find(from), to, false, 1, c.mouse()), to);
+		ASSERT_EQ(c.undos().size(), 1u);
+		sent.clear();
+		c.menu().do_command(own ? "control 1 bob" : "control 2 carl", 1, c.mouse());
+		if(!own) {
+			ASSERT_EQ(sent.size(), 1u);
+			EXPECT_NE(sent[0].kvl.find("[change_controller]"), std::string::npos);
+			EXPECT_EQ(c.undos().size(), 1u);
+			continue;
+		}
+		ASSERT_EQ(sent.size(), 2u);
+		const config first = parse(sent[0].kvl);
+		ASSERT_NE(first.child("turn"), nullptr);
+		ASSERT_EQ(first.child("turn")->get_children("command").size(), 1u);
+		EXPECT_NE(first.child("turn")->child("command")->child("move"), nullptr);
+		EXPECT_NE(sent[1].kvl.find("own_side=\"yes\""), std::string::npos) << sent[1].kvl;
+		EXPECT_TRUE(c.undos().empty());
+		// Sent once: the game's own sending finds nothing left.
+		c.command_sender().send_all();
+		EXPECT_EQ(sent.size(), 2u);
+	}
+}
+
 TEST_F(playmp, a_network_turn_plays_the_backlog_without_relaying_it)
 {
 	auto& c = start_mp();

@@ -700,6 +700,46 @@ TEST_F(playmp_korvaned, three_players_read_every_document_korvaned_relays_as_kor
 	}
 }
 
+TEST_F(playmp_korvaned, a_side_given_away_in_its_turn_reaches_its_new_player_with_every_move_it_made)
+{
+	// Morwe, in side 2's turn 1, recruits, walks the leader one hex off its keep (left undoable) and
+	// gives the side to Bram. The walk reaches korvaned before the request: every board has the
+	// leader where Morwe left it, nothing is refused, and Bram plays side 2 from there.
+	peer victim = start("join", "Morwe", {"--give", "Bram"});
+	EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", 1, 60000)) << server.log();
+	peer bob = start("join", "Bram", {"--side", "3"});
+	EXPECT_TRUE(server.wait_for_log("Bram\thas logged on.", 1, 60000)) << server.log();
+	peer alice = start("host", "Aldric", {"--wait", "Morwe", "--third", "Bram"});
+	const peer* const all[] = {&alice, &victim, &bob};
+	for(const peer* p : all) {
+		EXPECT_EQ(korvane::test::wait_peer(p->pid, peer_patience_ms), 0) << p->log();
+	}
+	EXPECT_NE(victim.log().find("gives side 2 with "), std::string::npos) << victim.log();
+	EXPECT_EQ(victim.log().find("gives side 2 with 0 "), std::string::npos) << victim.log();
+	EXPECT_EQ(server.log().find("Removing illegal command"), std::string::npos) << server.log();
+
+	const std::string final_state = comparable_state(alice.file("state"));
+	ASSERT_FALSE(final_state.empty());
+	const std::string commands = commands_but_chat(parse(alice.file("stream")));
+	const config lvl = parse(alice.file("level"));
+	// A record names no player: played from it, side 2's leader keeps the name it started with.
+	const auto named_by_the_game = [](std::string written) {
+		const std::string before = "user_description=\"Morwe\"";
+		EXPECT_EQ(count_of(written, before), 1u);
+		written.replace(written.find(before), before.size(), "user_description=\"Bram\"");
+		return written;
+	};
+	for(const peer* p : all) {
+		SCOPED_TRACE(p->dir);
+		EXPECT_EQ(p->file("sent").find("out of sync"), std::string::npos);
+		EXPECT_TRUE(comparable_state(p->file("state")) == final_state)
+			<< first_difference(comparable_state(p->file("state")), final_state);
+		EXPECT_EQ(commands_but_chat(parse(p->file("stream"))), commands);
+		const std::string local = named_by_the_game(comparable_state(replayed(parse(p->file("stream")), lvl)));
+		EXPECT_TRUE(local == final_state) << first_difference(local, final_state);
+	}
+}
+
 /** The lines of a peer's file. */
 std::vector<std::string> lines_of(const std::string& text)
 {

@@ -54,7 +54,9 @@
 //     --third <player>     host: a third side, "south" in the north-east corner with a veteran
 //                          Brenn ready to advance, for that player, waited for too; its turns end
 //                          as they begin
-//     --side <n>           join: the side played here (default 2)
+//     --side <n>           join: the side played here (default 2); a side taken over only ends its turns
+//     --give <player>      join, side 2: in turn 1, after the script, its leader steps one hex west
+//                          (left undoable) and the side goes to that player
 //     --meddle             host, --third: in side 2's turn 1 sends out of turn what side 1 may not
 //                          do for side 3 (a rename and the advancement of Brenn, its clock, a label
 //                          for its team and the clearing of its team's labels, each in a [turn] of
@@ -189,6 +191,7 @@ struct options
 	bool meddle = false;
 	bool forge = false;
 	bool memory = false;
+	std::string give;
 };
 
 std::ofstream* sent_log = nullptr;
@@ -612,15 +615,24 @@ public:
 		input_.actions.push_back([this, turn, side] {
 			// The ford's questions are not drawn: each is answered with its first choice.
 			const update_lock no_dialogs(gui().video());
-			// The third side only ends its turns.
-			if(side != 3) {
+			// The third side only ends its turns, and so does a side taken over.
+			if(side != 3 && (side == 1 || static_cast<int>(side) == options_.side)) {
 				driver_->play_script(static_cast<int>(turn), static_cast<int>(side));
 			}
 			if(side == 2 && turn == 1) {
 				korvane::test::say(2, "east is awake");
 			}
 		});
-		if(turn != options_.timer_turn) {
+		if(!options_.give.empty() && side == 2 && turn == 1) {
+			// The leader steps off its keep, which stays undoable, and the side goes in its turn.
+			input_.actions.push_back([this] {
+				const map_location from = find_leader(units_, 2)->first;
+				menu_handler_.move_unit_to_loc(static_cast<const unit_map&>(units_).find(from),
+					map_location(from.x - 1, from.y), false, 2, mouse_handler_);
+				std::cout << "gives side 2 with " << undo_stack_.size() << " moves to undo\n";
+				menu_handler_.do_command("control 2 " + options_.give, 2, mouse_handler_);
+			});
+		} else if(turn != options_.timer_turn) {
 			input_.actions.push_back([this] { execute_command(hotkey::HOTKEY_ENDTURN); });
 		} else {
 			std::cout << "turn " << turn << " waits for the timer\n";
@@ -1227,6 +1239,8 @@ int main(int argc, char** argv)
 			o.meddle = true;
 		} else if(arg == "--forge") {
 			o.forge = true;
+		} else if(arg == "--give" && has_value) {
+			o.give = argv[++i];
 		} else if(arg == "--memory") {
 			o.memory = true;
 		} else {
