@@ -2,8 +2,9 @@
 // [message] with two options, each answered by the [choose] command after it,
 // beside the same replay of handlers that do the same work without the
 // messages. Target: within 2 times of it, the median of alternating rounds'
-// ratios (messages_beside_plain; 1.57 to 1.82 measured, so a replay with
-// messages twice as slow misses it).
+// ratios of passes of eight replays each (messages_beside_plain; 1.63 to
+// 1.70 measured at load 15, so a replay with messages twice as slow misses
+// it; passes of one replay gave 1.2 to 3.9 on a busy machine).
 
 #include "base/config.hpp"
 #include "base/log.hpp"
@@ -91,14 +92,16 @@ void messages_beside_plain(benchmark::State& st)
 	bool ended = true;
 	bench::comparison c;
 	for(auto _ : st) {
-		c = bench::alternate(
-			21, [&] { ended = play(disp, board, with) && ended; },
+		// Passes of eight replays (about 15 to 25 ms): a pass of one replay
+		// is short enough that one preemption on a busy machine decides a round.
+		c = bench::alternate_calls(
+			31, 8, [&] { ended = play(disp, board, with) && ended; },
 			[&] { ended = play(disp, board, without) && ended; });
 	}
 	if(!ended) {
 		st.SkipWithError("a stream was not played to its end");
 	}
-	bench::count_comparison(st, c, "with_ms", "without_ms", 1e3);
+	bench::count_comparison(st, c, "with_ms", "without_ms", 1e3 / 8);
 	bench::gate().check(ended && c.ratio() <= 2.0, "with messages at most 2x without");
 }
 BENCHMARK(messages_beside_plain)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
