@@ -627,7 +627,8 @@ TEST_F(playmp_korvaned, three_players_judge_what_one_sends_for_another_alike_and
 	// their reading took go back once they are gone, and a round of play adds some 4 MB.
 	long lobby_kib = -1, peak_kib = 0, left_kib = 0, before_kib = 0, after_kib = 0;
 	std::istringstream(bob.file("memory")) >> lobby_kib >> peak_kib >> left_kib >> before_kib >> after_kib;
-	if(lobby_kib >= 0) {
+	if(korvane::test::plain_build()) {
+		ASSERT_GE(lobby_kib, 0) << bob.file("memory");
 		EXPECT_GT(before_kib, 0) << bob.file("memory");
 		EXPECT_LT(after_kib - before_kib, 8l << 10) << "KiB kept after the refused renames: " << bob.file("memory");
 	}
