@@ -47,13 +47,13 @@ ai::location ai::execute_move(const location& from_hex, const location& to, poss
 	if(u != units_.end() && u->second.can_recruit()) {
 		const location keep = nearest_keep(from);
 		if(leader_can_detour_to_keep(from, to, keep, *moves)) {
-			const location at = move_unit_and_stop(from, keep, *moves);
+			// Not stopped on its keep: the leader recruits, then goes on with what
+			// the route there left it. Only that is in the recorded stream, so
+			// more movement given here would be a walk no replay could follow.
+			const location at = move_unit(from, keep, *moves);
 			if(at != keep) {
-				return at;
+				return move_unit_and_stop(at, at, *moves);
 			}
-			// On its keep the leader recruits, then goes on with what the route there left it.
-			unit& leader = units_.find(keep)->second;
-			leader.set_movement(leader.total_movement() - 1);
 			move_map srcdst, dstsrc;
 			calculate_possible_moves(fresh_moves, srcdst, dstsrc, false);
 			moves = &fresh_moves;

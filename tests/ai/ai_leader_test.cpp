@@ -1,6 +1,8 @@
 #include "ai/ai.hpp"
 
+#include "base/game_config.hpp"
 #include "replay/replay.hpp"
+#include "replay/replay_interpreter.hpp"
 #include "sides/team.hpp"
 #include "support/default_ai_board.hpp"
 #include "support/scopes.hpp"
@@ -80,6 +82,22 @@ std::string commands()
 	return out;
 }
 
+/**
+ * The recorded stream played for side 1, replay errors on, on a fresh board
+ * that @a set_up lays as the live one was before the turn; the state afterwards.
+ */
+std::string replayed_state(const std::function<void(default_ai_board&)>& set_up)
+{
+	const config stream = recorder.get_commands();
+	switch_scope errors_on(game_config::ignore_replay_errors, false);
+	default_ai_board replayed;
+	set_up(replayed);
+	replay source(stream);
+	do_replay(&replayed.screen, *replayed.map, replayed.data(), replayed.units, replayed.teams, 1, *replayed.status,
+		replayed.state, &source);
+	return replayed.state_text();
+}
+
 TEST(ai_execute_move, a_leader_detours_to_its_keep_recruits_and_goes_on)
 {
 	default_ai_board board;
@@ -89,11 +107,40 @@ TEST(ai_execute_move, a_leader_detours_to_its_keep_recruits_and_goes_on)
 	const map_location end = player->execute_move(map_location(4, 4), map_location(2, 7), moves);
 
 	EXPECT_EQ(end, map_location(2, 7));
-	// On the keep it had its full movement less one when it recruited.
-	EXPECT_EQ(player->recruitments, std::vector<std::string>({"3,5 moves 4"}));
+	// On the keep it recruits with what the walk there left it: a replay of
+	// the stream gives it no more.
+	EXPECT_EQ(player->recruitments, std::vector<std::string>({"3,5 moves 3"}));
 	EXPECT_EQ(commands(), "move 5,5>3,5 recruit move 3,5>3,8");
 	ASSERT_NE(board.at(3, 8), nullptr);
 	EXPECT_EQ(board.at(3, 8)->movement_left(), 0);
+
+	EXPECT_EQ(replayed_state([](default_ai_board& b) { b.place("Brann Lord", 1, 5, 5, "canrecruit=yes"); }),
+		board.state_text());
+}
+
+TEST(ai_execute_move, a_detour_by_the_keep_records_what_a_replay_walks)
+{
+	// Beside an enemy the search takes the first route it finds: with more
+	// movement than the walk to the keep left, a longer one round the keep.
+	const struct
+	{
+		int enemy_x, enemy_y, to_x, to_y;
+	} cases[] = {{2, 6, 3, 6}, {2, 3, 3, 3}, {1, 5, 2, 5}};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.to_x) + "," + std::to_string(c.to_y));
+		const auto set_up = [&c](default_ai_board& b) {
+			b.place("Brann Lord", 1, 5, 5, "canrecruit=yes");
+			b.place("Brann Pikeman", 2, c.enemy_x, c.enemy_y);
+		};
+		default_ai_board board;
+		set_up(board);
+		auto player = board.make_ai<recording_ai>(1);
+		auto moves = player->own_moves();
+		EXPECT_EQ(player->execute_move(map_location(4, 4), map_location(c.to_x - 1, c.to_y - 1), moves),
+			map_location(c.to_x - 1, c.to_y - 1));
+		EXPECT_EQ(player->recruitments, std::vector<std::string>({"3,5 moves 3"}));
+		EXPECT_EQ(replayed_state(set_up), board.state_text());
+	}
 }
 
 TEST(ai_execute_move, a_recruit_on_the_destination_keeps_the_leader_on_its_keep)
