@@ -132,33 +132,25 @@ int main()
 	const int small_maps = 4, reads = 28;
 	std::string text_60;
 	time_map(*gen, 60, text_60);
-	const bench::comparison sizes = bench::alternate(
-		15,
-		[&] {
+	const auto map_60 = [&] {
+		std::string text;
+		return time_map(*gen, 60, text);
+	};
+	const bench::comparison sizes = bench::alternate(15, map_60, [&] {
+		double s = 0;
+		for(int i = 0; i < small_maps; ++i) {
 			std::string text;
-			return time_map(*gen, 60, text);
-		},
-		[&] {
-			double s = 0;
-			for(int i = 0; i < small_maps; ++i) {
-				std::string text;
-				s += time_map(*gen, 30, text);
-			}
-			return s;
-		});
-	const bench::comparison reading = bench::alternate(
-		15,
-		[&] {
-			std::string text;
-			return time_map(*gen, 60, text);
-		},
-		[&] {
-			double s = 0;
-			for(int i = 0; i < reads; ++i) {
-				s += time_reading(game, text_60);
-			}
-			return s;
-		});
+			s += time_map(*gen, 30, text);
+		}
+		return s;
+	});
+	const bench::comparison reading = bench::alternate(15, map_60, [&] {
+		double s = 0;
+		for(int i = 0; i < reads; ++i) {
+			s += time_reading(game, text_60);
+		}
+		return s;
+	});
 	const double sizes_ratio = sizes.ratio() * small_maps, reading_ratio = reading.ratio() * reads;
 	bench::targets gate;
 	std::printf("30x30: median %.1f ms\n60x60: median %.1f ms, reading its map %.2f ms\n",
