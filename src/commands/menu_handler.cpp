@@ -172,12 +172,18 @@ void menu_handler::write_game_snapshot(config& start) const
 
 void menu_handler::clear_undo_stack(int side_num)
 {
-	if(side_num < 1 || static_cast<std::size_t>(side_num) > teams_.size()) {
+	clear_undo_stack(undo_stack_, gui_, map_, units_, teams_, side_num);
+}
+
+void menu_handler::clear_undo_stack(undo_stack& undos, game_display* gui, const gamemap& map, unit_map& units,
+	std::vector<team>& teams, int side_num)
+{
+	if(side_num < 1 || static_cast<std::size_t>(side_num) > teams.size()) {
 		return;
 	}
-	apply_shroud_changes(undo_stack_, gui_ != nullptr ? &gui_->engine_interface() : nullptr, map_, units_, teams_,
-		side_num - 1, &recorder);
-	undo_stack_.clear();
+	apply_shroud_changes(undos, gui != nullptr ? &gui->engine_interface() : nullptr, map, units, teams, side_num - 1,
+		&recorder);
+	undos.clear();
 }
 
 unit_map::iterator menu_handler::current_unit(mouse_handler& mousehandler)

@@ -92,6 +92,9 @@ public:
 
 	/** Applies the shroud changes the undo queue still owes side @a side_num and empties it. */
 	void clear_undo_stack(int side_num);
+	/** The same for any game's queue @a undos, drawn on @a gui (may be null), recorded in the recorder. */
+	static void clear_undo_stack(undo_stack& undos, game_display* gui, const gamemap& map, unit_map& units,
+		std::vector<team>& teams, int side_num);
 	/** True when side @a side_num may end its turn, after the questions the "confirm_end_turn" preference asks for. */
 	bool end_turn(int side_num);
 	/**

@@ -44,6 +44,16 @@
 
 namespace mp {
 
+config login_request(const std::string& login)
+{
+	config request;
+	config& child = request.add_child("login");
+	child["username"] = login;
+	// A side the host gives away goes once this game has sent its moves.
+	child["hand_over"] = "yes";
+	return request;
+}
+
 namespace {
 
 // How long the server may take to answer a login.
@@ -98,9 +108,7 @@ bool log_in(map_screen& disp, config& msg)
 			}
 			preferences::set_login(login);
 		}
-		config request;
-		request.add_child("login")["username"] = login;
-		sides::send_data(request, 0, true);
+		sides::send_data(login_request(login), 0, true);
 
 		msg.clear();
 		// The window stays alive meanwhile: closing it ends the wait at once.

@@ -30,6 +30,9 @@ struct game_setup;
 /** The port a server is reached on when none (or no usable one) is given. */
 constexpr unsigned default_port = 15000;
 
+/** The [login] this game sends for @a login. */
+config login_request(const std::string& login);
+
 /** A port as typed or redirected to: 15000 when empty, not a number or outside 1-65535 (then logged). */
 unsigned read_port(const std::string& text);
 

@@ -6,6 +6,7 @@
 #include "base/lexical_cast.hpp"
 #include "base/log.hpp"
 #include "base/node_pool.hpp"
+#include "commands/menu_handler.hpp"
 #include "display/game_display.hpp"
 #include "preferences/general.hpp"
 #include "replay/replay.hpp"
@@ -139,6 +140,10 @@ turn_processor::data_result turn_processor::process_network_data(const config& c
 	}
 	if(cfg.child("leave_game") != nullptr) {
 		throw game_left();
+	}
+
+	if(const config* ask = cfg.child("hand_over")) {
+		return hand_over_side(*ask);
 	}
 
 	if(const config* change = cfg.child("change_controller")) {
@@ -362,6 +367,36 @@ void turn_processor::ask_about_dropped_side(std::size_t index, const std::string
 		answer = dlg.show();
 	}
 	apply_dropped_side_answer(index, drop, answer, menu);
+}
+
+turn_processor::data_result turn_processor::hand_over_side(const config& ask)
+{
+	const std::string& side_text = ask["side"].str();
+	const std::string& player = ask["player"].str();
+	const int side = lexical_cast_default<int, const std::string&>(side_text, 0);
+	const std::size_t index = static_cast<std::size_t>(side - 1);
+	if(side < 1 || index >= teams_.size() || !(teams_[index].is_human() || teams_[index].is_ai())) {
+		ERR_NW << "asked to hand over side '" << side_text << "', not played here: ignored\n";
+		return data_continue;
+	}
+	const bool playing = index == display_.playing_team();
+	if(playing && teams_[index].is_ai()) {
+		// A computer player in its turn moves on between two messages: the
+		// host's second request moves the side at once.
+		ERR_NW << "asked to hand over side " << side << " while the computer plays it: ignored\n";
+		return data_continue;
+	}
+	if(playing) {
+		events::menu_handler::clear_undo_stack(undo_stack_, &display_, map_, units_, teams_, side);
+	}
+	// The server reads this connection in order: all of it arrives before the side goes.
+	replay_sender_.send_all();
+	events::menu_handler::change_controller(std::to_string(side), player, true);
+	team& t = teams_[index];
+	t.set_controller(team::team_info::NETWORK);
+	t.set_current_player(player);
+	announce_side_taken(index);
+	return playing ? data_restart_turn : data_continue;
 }
 
 void turn_processor::announce_side_taken(std::size_t index)

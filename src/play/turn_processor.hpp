@@ -136,6 +136,12 @@ private:
 	data_result process_turns(const config& cfg, network::connection from, std::deque<config>& backlog, bool skip);
 	/** The dropped side's new owner: the menu's answer, applied. */
 	void ask_about_dropped_side(std::size_t index, const std::string& drop);
+	/**
+	 * [hand_over]: the host gives a side played here to another player. What
+	 * was done with it is made final and sent, then this game gives it away
+	 * itself and plays it no more.
+	 */
+	data_result hand_over_side(const config& ask);
 	/** Tells the player in the chat area that side @a index, played here, went to its current player. */
 	void announce_side_taken(std::size_t index);
 	/** The side @a index goes to the computer (@a ai) or the local player, named by @a drop. */

@@ -75,6 +75,7 @@ game::game(player_map& players, server_net::transport& net, server_net::connecti
 	, all_observers_muted_(false)
 {
 	side_owner_.fill(0);
+	handing_to_.fill(0);
 	side_taken_.fill(false);
 	if(host_ == 0) {
 		return;
@@ -440,6 +441,7 @@ void game::update_side_data()
 	side_controller_.fill(std::string());
 	side_taken_.fill(false);
 	side_owner_.fill(0);
+	handing_to_.fill(0);
 	players_.clear();
 	observers_.clear();
 
@@ -1212,11 +1214,17 @@ void game::transfer_side_control(server_net::connection sender, const simple_kvl
 	}
 	const simple_kvl::string_span& newplayer_name = cfg.attr("player");
 	const server_net::connection newplayer = find_user(newplayer_name);
+	const int side = cfg.attr("side").to_int();
 	if(newplayer == 0 || !is_member(newplayer)) {
 		send_server_message("Player/Observer not in this game", sender);
+		// The player asked to hand its side over has given it up already: the
+		// one it was for left meanwhile, so it gets the side back.
+		const std::size_t asked = static_cast<std::size_t>(side - 1);
+		if(side >= 1 && side <= max_sides && side_owner_[asked] == sender && handing_to_[asked] != 0) {
+			change_controller(side, sender, false);
+		}
 		return;
 	}
-	const int side = cfg.attr("side").to_int();
 	if(side < 1 || side > max_sides) {
 		send_server_message("The side number has to be between 1 and " + std::to_string(max_sides) + ".", sender);
 		return;
@@ -1238,6 +1246,29 @@ void game::transfer_side_control(server_net::connection sender, const simple_kvl
 	if(old_owner == newplayer) {
 		send_server_message("That's already " + newplayer_name.to_string() + "'s side, silly.", sender);
 		return;
+	}
+
+	// A player's game that can hand over is asked first: it sends what it did
+	// with the side (moves it could still undo, a recruit on its way) and then
+	// gives the side away itself, so that nothing of it reaches the server once
+	// the side is another's. Asked again for the same player, the server moves
+	// the side at once.
+	if(started_ && sender != old_owner && is_player(old_owner) && handing_to_[slot] != newplayer) {
+		const player* owner = find_player(old_owner);
+		if(owner != nullptr && owner->hands_over_sides()) {
+			handing_to_[slot] = newplayer;
+			simple_kvl::document ask;
+			ask.root()
+				.add_child("hand_over")
+				.set_attr_int("side", side)
+				.set_attr_dup("player", newplayer_name.to_string().c_str());
+			send_to_one(ask, old_owner);
+			const std::string text = "Side " + std::to_string(side) + " goes to " + newplayer_name.to_string()
+									 + " once " + old_name + " has sent its moves; ask again to hand it over at once.";
+			LOG_GAME << log_escape(text) << " (game: " << id_ << ")\n";
+			send_server_message(text, sender);
+			return;
+		}
 	}
 
 	side_owner_[slot] = 0;
@@ -1270,6 +1301,7 @@ void game::change_controller(int side, server_net::connection conn, bool player_
 		return;
 	}
 	const std::string& name = p->name();
+	handing_to_[static_cast<std::size_t>(side - 1)] = 0;
 	if(started_) {
 		send_and_record_server_message(name + " takes control of side " + std::to_string(side) + ".");
 	}

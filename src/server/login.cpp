@@ -156,7 +156,9 @@ void server::process_login(server_net::connection conn, simple_kvl::document& da
 
 	simple_kvl::node& list = games_and_users_list_.root();
 	simple_kvl::node& user = list.add_child("user");
-	players_.emplace(conn, player(username, user, max_messages_, messages_time_period_));
+	player& logged_in =
+		players_.emplace(conn, player(username, user, max_messages_, messages_time_period_)).first->second;
+	logged_in.set_hands_over_sides((*login)["hand_over"] == "yes");
 
 	not_logged_in_.remove_player(conn);
 	pending_since_.erase(conn);

@@ -46,6 +46,13 @@ public:
 	const std::string& name() const { return name_; }
 	simple_kvl::node& user_node() const { return *user_node_; }
 
+	/**
+	 * Whether the user's game, asked to hand over a side, sends what it did
+	 * with it first and then gives it away itself (said at login).
+	 */
+	bool hands_over_sides() const { return hands_over_sides_; }
+	void set_hands_over_sides(bool yes) { hands_over_sides_ = yes; }
+
 private:
 	std::string name_;
 	simple_kvl::node* user_node_;
@@ -53,4 +60,5 @@ private:
 	int32_t flood_count_;
 	int32_t max_messages_;
 	int32_t messages_time_period_;
+	bool hands_over_sides_ = false;
 };

@@ -246,6 +246,19 @@ TEST_F(playmp, received_documents_have_their_effects_sends_and_results)
 				ASSERT_NE(leader, c.units().end());
 				EXPECT_EQ(leader->second.user_description(), "eve");
 			}},
+		{"the host gives away the side on screen", "[hand_over]\nside=1\nplayer=eve\n[/hand_over]", 0,
+			turn_processor::data_restart_turn, {"0 change_controller"},
+			[side](mp_controller& c, std::deque<config>&) {
+				EXPECT_TRUE(side(c, 1).is_network());
+				EXPECT_EQ(side(c, 1).current_player(), "eve");
+				EXPECT_EQ(sent.at(0).kvl, "[change_controller]\n\town_side=\"yes\"\n\tplayer=\"eve\"\n\tside=\"1\"\n"
+										  "[/change_controller]\n");
+			}},
+		{"a hand-over of a side played elsewhere", "[hand_over]\nside=2\nplayer=eve\n[/hand_over]", 0,
+			turn_processor::data_continue, {},
+			[side](mp_controller& c, std::deque<config>&) { EXPECT_EQ(side(c, 2).current_player(), "bob"); }},
+		{"a hand-over of no side", "[hand_over]\nside=x\nplayer=eve\n[/hand_over]", 0, turn_processor::data_continue,
+			{}, [side](mp_controller& c, std::deque<config>&) { EXPECT_TRUE(side(c, 1).is_human()); }},
 		{"a side that is not a number", "[change_controller]\nside=abc\ncontroller=ai\n[/change_controller]", 0,
 			turn_processor::data_continue, {},
 			[side](mp_controller& c, std::deque<config>&) { EXPECT_TRUE(side(c, 1).is_human()); }},
@@ -812,6 +825,33 @@ TEST_F(playmp, a_side_given_away_in_its_turn_sends_its_undoable_moves_before_the
 		c.command_sender().send_all();
 		EXPECT_EQ(sent.size(), 2u);
 	}
+}
+
+TEST_F(playmp, a_side_the_host_gives_away_in_its_turn_sends_its_undoable_moves_before_its_player_hands_it_over)
+{
+	// korvaned asks the side's player first; what it sends before its own request still counts.
+	auto& c = start_mp();
+	c.set_player_number(1);
+	const map_location from = find_leader(c.units(), 1)->first;
+	const map_location to(from.x + 1, from.y);
+	ASSERT_EQ(c.menu().move_unit_to_loc(c.units().find(from), to, false, 1, c.mouse()), to);
+	ASSERT_EQ(c.undos().size(), 1u);
+	sent.clear();
+	const auto processor = c.make_processor();
+	std::deque<config> backlog;
+	EXPECT_EQ(
+		processor->process_network_data(parse("[hand_over]\nside=1\nplayer=bob\n[/hand_over]"), 0, backlog, false),
+		turn_processor::data_restart_turn);
+	ASSERT_EQ(sent.size(), 2u);
+	const config first = parse(sent[0].kvl);
+	ASSERT_NE(first.child("turn"), nullptr);
+	ASSERT_EQ(first.child("turn")->get_children("command").size(), 1u);
+	EXPECT_NE(first.child("turn")->child("command")->child("move"), nullptr);
+	EXPECT_NE(sent[1].kvl.find("own_side=\"yes\""), std::string::npos) << sent[1].kvl;
+	EXPECT_TRUE(c.undos().empty());
+	EXPECT_TRUE(c.current_team().is_network());
+	processor->replay_error_event().detach_handler(&c);
+	processor->host_transfer_event().detach_handler(&c);
 }
 
 TEST_F(playmp, a_network_turn_plays_the_backlog_without_relaying_it)

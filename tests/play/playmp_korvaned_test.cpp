@@ -741,6 +741,47 @@ TEST_F(playmp_korvaned, a_side_given_away_in_its_turn_reaches_its_new_player_wit
 	}
 }
 
+TEST_F(playmp_korvaned, a_side_the_host_gives_away_goes_with_its_undoable_moves_and_the_recruits_on_their_way)
+{
+	// Aldric, the host, gives side 2 to Bram as its turn 1 begins. Morwe, half a second into the turn,
+	// recruits (sent at once, reaching korvaned after the request) and walks the leader one hex off
+	// its keep (left undoable). korvaned asks Morwe first: Morwe sends both and then gives the side
+	// away itself, so nothing is refused, every board has what Morwe did, and Bram plays on from it.
+	peer victim = start("join", "Morwe", {"--keep-turn"});
+	EXPECT_TRUE(server.wait_for_log("Morwe\thas logged on.", 1, 60000)) << server.log();
+	peer bob = start("join", "Bram", {"--side", "3"});
+	EXPECT_TRUE(server.wait_for_log("Bram\thas logged on.", 1, 60000)) << server.log();
+	peer alice = start("host", "Aldric", {"--wait", "Morwe", "--third", "Bram", "--take", "Bram"});
+	const peer* const all[] = {&alice, &victim, &bob};
+	for(const peer* p : all) {
+		EXPECT_EQ(korvane::test::wait_peer(p->pid, peer_patience_ms), 0) << p->log();
+	}
+	EXPECT_NE(victim.log().find("keeps side 2 with 1 moves to undo"), std::string::npos) << victim.log();
+	const std::string server_log = server.log();
+	EXPECT_EQ(count_of(server_log, "Side 2 goes to Bram once Morwe has sent its moves"), 1u) << server_log;
+	EXPECT_EQ(server_log.find("Removing illegal command"), std::string::npos) << server_log;
+
+	const std::string final_state = comparable_state(alice.file("state"));
+	ASSERT_FALSE(final_state.empty());
+	const std::string commands = commands_but_chat(parse(alice.file("stream")));
+	const config lvl = parse(alice.file("level"));
+	const auto named_by_the_game = [](std::string written) {
+		const std::string before = "user_description=\"Morwe\"";
+		EXPECT_EQ(count_of(written, before), 1u);
+		written.replace(written.find(before), before.size(), "user_description=\"Bram\"");
+		return written;
+	};
+	for(const peer* p : all) {
+		SCOPED_TRACE(p->dir);
+		EXPECT_EQ(p->file("sent").find("out of sync"), std::string::npos);
+		EXPECT_TRUE(comparable_state(p->file("state")) == final_state)
+			<< first_difference(comparable_state(p->file("state")), final_state);
+		EXPECT_EQ(commands_but_chat(parse(p->file("stream"))), commands);
+		const std::string local = named_by_the_game(comparable_state(replayed(parse(p->file("stream")), lvl)));
+		EXPECT_TRUE(local == final_state) << first_difference(local, final_state);
+	}
+}
+
 /** The lines of a peer's file. */
 std::vector<std::string> lines_of(const std::string& text)
 {

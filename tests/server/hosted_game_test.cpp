@@ -101,14 +101,15 @@ protected:
 		}
 	}
 
-	connection login(const std::string& name, const std::string& ip = "127.0.0.1")
+	/** Logs @a name in; @a login_extra goes into its [login] (a game writes "hand_over"). */
+	connection login(const std::string& name, const std::string& ip = "127.0.0.1", const std::string& login_extra = "")
 	{
 		const connection conn = net.connect(ip);
 		received[conn];
 		pass();
 		net.deliver(conn, "[version]\nversion=\"1.4.1\"\n[/version]\n");
 		pass();
-		net.deliver(conn, "[login]\nusername=\"" + name + "\"\n[/login]\n");
+		net.deliver(conn, "[login]\n" + login_extra + "username=\"" + name + "\"\n[/login]\n");
 		pass();
 		take_all();
 		return conn;
@@ -803,6 +804,75 @@ TEST_F(hosted_game_test, set_up_changes_control_changes_and_the_next_scenario)
 		EXPECT_TRUE(take(bob).empty()) << text;
 	}
 	expect_views_agree();
+}
+
+TEST_F(hosted_game_test, a_side_the_host_gives_away_goes_once_its_player_has_sent_its_moves)
+{
+	// bob's game says at login that it hands over a side itself; carol's does not.
+	const connection alice = login("alice");
+	const connection bob = login("bob", "127.0.0.1", "hand_over=\"yes\"\n");
+	const connection carol = login("carol");
+	const int id = host_game(alice, "duel");
+	send(bob, "[join]\nid=\"" + std::to_string(id) + "\"\n[/join]\n");
+	send(carol, "[join]\nid=\"" + std::to_string(id) + "\"\nobserve=\"yes\"\n[/join]\n");
+	send(alice, "[start_game]\n[/start_game]\n");
+	send(alice, "[turn]\n[command]\n[end_turn]\n[/end_turn]\n[/command]\n[/turn]\n");
+	take_all();
+	const std::string give_to_carol = "[change_controller]\nplayer=\"carol\"\nside=\"2\"\n[/change_controller]\n";
+	const std::string asked = "[hand_over]\nplayer=\"carol\"\nside=\"2\"\n[/hand_over]\n";
+	const std::string waiting =
+		server_message("Side 2 goes to carol once bob has sent its moves; ask again to hand it over at once.");
+	const std::string move = "[turn]\n[command]\n[move]\nx=\"1\"\n[/move]\n[/command]\n[/turn]\n";
+	const std::string handed = "[change_controller]\nown_side=\"yes\"\nplayer=\"carol\"\nside=\"2\"\n"
+							   "[/change_controller]\n";
+	const std::string to_carol = "[change_controller]\ncontroller=\"human\"\nplayer=\"carol\"\nside=\"2\"\n"
+								 "[/change_controller]\n";
+
+	// In bob's turn the host gives his side to carol: bob is asked, and what he sends before
+	// he hands it over still counts.
+	send(alice, give_to_carol);
+	EXPECT_EQ(take(bob), strings{asked});
+	EXPECT_EQ(take(alice), strings{waiting});
+	EXPECT_TRUE(take(carol).empty());
+	send(bob, move);
+	EXPECT_EQ(take(alice), strings{move});
+	send(bob, handed);
+	EXPECT_TRUE(contains(take(carol), to_carol));
+	EXPECT_TRUE(game_with_id(id).is_player(carol));
+	EXPECT_TRUE(game_with_id(id).is_observer(bob));
+	send(bob, move);
+	EXPECT_TRUE(
+		contains(take(alice), server_message("Removing illegal command from: bob. Current player is: carol.\n")));
+
+	// carol's game cannot hand over: the side goes back to bob at once.
+	take_all();
+	send(alice, "[change_controller]\nplayer=\"bob\"\nside=\"2\"\n[/change_controller]\n");
+	EXPECT_TRUE(contains(take(bob),
+		"[change_controller]\ncontroller=\"human\"\nplayer=\"bob\"\nside=\"2\"\n[/change_controller]\n"));
+
+	// Asked again for the same player, the server moves the side at once.
+	send(alice, give_to_carol);
+	EXPECT_EQ(take(bob), strings{asked});
+	send(alice, give_to_carol);
+	EXPECT_TRUE(contains(take(carol), to_carol));
+	EXPECT_TRUE(game_with_id(id).is_player(carol));
+
+	// The player it was for left before bob handed it over: bob gets his side back.
+	send(alice, "[change_controller]\nplayer=\"bob\"\nside=\"2\"\n[/change_controller]\n");
+	send(alice, "[change_controller]\nplayer=\"carol\"\nside=\"2\"\n[/change_controller]\n");
+	take_all();
+	EXPECT_EQ(game_with_id(id).side_owner(1), bob);
+	const connection dave = login("dave");
+	send(dave, "[join]\nid=\"" + std::to_string(id) + "\"\nobserve=\"yes\"\n[/join]\n");
+	send(alice, "[change_controller]\nplayer=\"dave\"\nside=\"2\"\n[/change_controller]\n");
+	EXPECT_TRUE(contains(take(bob), "[hand_over]\nplayer=\"dave\"\nside=\"2\"\n[/hand_over]\n"));
+	send(dave, "[leave_game]\n[/leave_game]\n");
+	take_all();
+	send(bob, "[change_controller]\nown_side=\"yes\"\nplayer=\"dave\"\nside=\"2\"\n[/change_controller]\n");
+	EXPECT_EQ(take(bob),
+		(strings{server_message("Player/Observer not in this game"), server_message("bob takes control of side 2."),
+			"[change_controller]\ncontroller=\"human\"\nplayer=\"bob\"\nside=\"2\"\n[/change_controller]\n"}));
+	EXPECT_EQ(game_with_id(id).side_owner(1), bob);
 }
 
 TEST_F(hosted_game_test, a_listed_game_carries_its_map_only_up_to_a_size)

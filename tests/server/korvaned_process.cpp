@@ -242,6 +242,11 @@ bool test_client::closed_by_server(unsigned int timeout_ms)
 
 bool test_client::log_in(const std::string& name, const std::string& version)
 {
+	return log_in_as("[login]\nusername=\"" + name + "\"\n[/login]\n", version);
+}
+
+bool test_client::log_in_as(const std::string& login_kvl, const std::string& version)
+{
 	if(receive().child("version") == nullptr) {
 		return false;
 	}
@@ -249,7 +254,7 @@ bool test_client::log_in(const std::string& name, const std::string& version)
 	if(receive().child("mustlogin") == nullptr) {
 		return false;
 	}
-	send("[login]\nusername=\"" + name + "\"\n[/login]\n");
+	send(login_kvl);
 	return receive().child("join_lobby") != nullptr;
 }
 

@@ -86,6 +86,8 @@ public:
 
 	/** The [version] request, an accepted version, and a login; true when [join_lobby] came. */
 	bool log_in(const std::string& name, const std::string& version = "1.4.1");
+	/** The same with the [login] text @a login_kvl, as a game writes it. */
+	bool log_in_as(const std::string& login_kvl, const std::string& version = "1.4.1");
 
 	network::connection connection() const { return conn_; }
 

@@ -57,6 +57,12 @@
 //     --side <n>           join: the side played here (default 2); a side taken over only ends its turns
 //     --give <player>      join, side 2: in turn 1, after the script, its leader steps one hex west
 //                          (left undoable) and the side goes to that player
+//     --keep-turn          join, side 2: in turn 1, half a second after the turn began (so that what
+//                          korvaned was sent with the turn's start is there first), in one frame:
+//                          the script, its recruits made final and sent at once, and the leader's
+//                          step one hex west (left undoable); the turn does not end: another
+//                          player takes it
+//     --take <player>      host: as side 2's turn 1 begins, the host gives side 2 to that player
 //     --meddle             host, --third: in side 2's turn 1 sends out of turn what side 1 may not
 //                          do for side 3 (a rename and the advancement of Brenn, its clock, a label
 //                          for its team and the clearing of its team's labels, each in a [turn] of
@@ -192,6 +198,8 @@ struct options
 	bool forge = false;
 	bool memory = false;
 	std::string give;
+	bool keep_turn = false;
+	std::string take;
 };
 
 std::ofstream* sent_log = nullptr;
@@ -612,7 +620,11 @@ public:
 		if(options_.delay_shroud && side == 1) {
 			delay_shroud_updates(turn);
 		}
-		input_.actions.push_back([this, turn, side] {
+		const bool keep_turn = options_.keep_turn && side == 2 && turn == 1;
+		input_.actions.push_back([this, turn, side, keep_turn] {
+			if(keep_turn) {
+				SDL_Delay(500);
+			}
 			// The ford's questions are not drawn: each is answered with its first choice.
 			const update_lock no_dialogs(gui().video());
 			// The third side only ends its turns, and so does a side taken over.
@@ -622,16 +634,23 @@ public:
 			if(side == 2 && turn == 1) {
 				korvane::test::say(2, "east is awake");
 			}
+			if(keep_turn) {
+				// The recruits made final, as a fight would, leave at once; the step waits.
+				menu_handler_.clear_undo_stack(2);
+				command_sender().send_all();
+				step_leader_west();
+				std::cout << "keeps side 2 with " << undo_stack_.size() << " moves to undo\n";
+			}
 		});
 		if(!options_.give.empty() && side == 2 && turn == 1) {
 			// The leader steps off its keep, which stays undoable, and the side goes in its turn.
 			input_.actions.push_back([this] {
-				const map_location from = find_leader(units_, 2)->first;
-				menu_handler_.move_unit_to_loc(static_cast<const unit_map&>(units_).find(from),
-					map_location(from.x - 1, from.y), false, 2, mouse_handler_);
+				step_leader_west();
 				std::cout << "gives side 2 with " << undo_stack_.size() << " moves to undo\n";
 				menu_handler_.do_command("control 2 " + options_.give, 2, mouse_handler_);
 			});
+		} else if(keep_turn) {
+			std::cout << "turn 1 waits for side 2 to be taken\n";
 		} else if(turn != options_.timer_turn) {
 			input_.actions.push_back([this] { execute_command(hotkey::HOTKEY_ENDTURN); });
 		} else {
@@ -660,8 +679,21 @@ public:
 		input_.actions.clear();
 	}
 
+	/** Side 2's leader steps one hex west, left undoable. */
+	void step_leader_west()
+	{
+		const map_location from = find_leader(units_, 2)->first;
+		menu_handler_.move_unit_to_loc(static_cast<const unit_map&>(units_).find(from),
+			map_location(from.x - 1, from.y), false, 2, mouse_handler_);
+	}
+
 	void play_network_turn() override
 	{
+		if(!options_.take.empty() && !taken_ && status_.turn() == 1 && player_number_ == 2) {
+			// Once: korvaned takes a second request as the host's insistence.
+			taken_ = true;
+			menu_handler_.do_command("control 2 " + options_.take, 1, mouse_handler_);
+		}
 		if(board_.empty()) {
 			board_ = "turn=" + std::to_string(status_.turn()) + "\n" + final_state();
 		}
@@ -760,6 +792,7 @@ private:
 	std::unique_ptr<korvane::test::turn_driver> driver_;
 	int moves_this_turn_ = 0;
 	std::string board_;
+	bool taken_ = false;
 };
 
 const char* result_name(level_result r)
@@ -855,6 +888,8 @@ int run(const options& o)
 	game_entry entry;
 	entry.player = o.player;
 	entry.as = o.mode;
+	// As the game logs in: korvaned knows from it how this game hands over a side.
+	entry.login = korvane::test::kvl_string(mp::login_request(o.player));
 	if(o.mode == game_entry::role::host) {
 		entry.level = game_level(o);
 		entry.players = o.wait.empty() ? std::vector<std::string>{"Morwe"} : o.wait;
@@ -984,7 +1019,7 @@ int run_setup(const options& o)
 	std::ofstream sent(o.out_dir + "/sent");
 	sent_log = &sent;
 	korvane::test::test_client c(o.port);
-	if(!c.log_in(o.player)) {
+	if(!c.log_in_as(korvane::test::kvl_string(mp::login_request(o.player)))) {
 		throw std::runtime_error("could not log in as " + o.player);
 	}
 
@@ -1160,7 +1195,8 @@ int usage()
 				 "       headless_peer host|join|observe|setup-host|setup-join <port> <player> <output directory> "
 				 "[--wait <player>] [--timer] [--timer-turn <n>] [--skip-to <turn>] [--exit-at-end] [--chain] "
 				 "[--next-name <name>] [--cancel-next] [--faction <n>] [--observer <name>] [--hostile] [--memory]\n"
-				 "       [--third <player>] [--side <n>] [--meddle] [--forge]\n";
+				 "       [--third <player>] [--side <n>] [--meddle] [--forge] [--give <player>] [--keep-turn]\n"
+				 "       [--take <player>]\n";
 	return 2;
 }
 
@@ -1241,6 +1277,10 @@ int main(int argc, char** argv)
 			o.forge = true;
 		} else if(arg == "--give" && has_value) {
 			o.give = argv[++i];
+		} else if(arg == "--keep-turn") {
+			o.keep_turn = true;
+		} else if(arg == "--take" && has_value) {
+			o.take = argv[++i];
 		} else if(arg == "--memory") {
 			o.memory = true;
 		} else {

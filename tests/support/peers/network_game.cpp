@@ -111,7 +111,7 @@ config next_with(test_client& c, const std::string& tag, unsigned patience_ms)
 
 entered_game enter_game(test_client& c, const game_entry& entry)
 {
-	if(!c.log_in(entry.player)) {
+	if(!(entry.login.empty() ? c.log_in(entry.player) : c.log_in_as(entry.login))) {
 		throw std::runtime_error("could not log in as " + entry.player);
 	}
 	if(entry.as == game_entry::role::host) {

@@ -36,6 +36,8 @@ struct game_entry
 	std::vector<std::string> players;
 	/** How long to wait for each answer of the server, in milliseconds. */
 	unsigned patience_ms = 60000;
+	/** The [login] text sent, as a game writes it; empty: one naming the player alone. */
+	std::string login;
 };
 
 /** What a player learnt on entering. */
