@@ -287,6 +287,11 @@ void server::process_data_game(server_net::connection conn, simple_kvl::document
 	}
 
 	if(const simple_kvl::node* stop = root.child("stop_updates")) {
+		// The host's word that the set-up is over: from anybody else it would
+		// freeze the others' side lists.
+		if(!is_host) {
+			return;
+		}
 		if(!alone(root, *stop)) {
 			refuse_beside("stop_updates");
 			return;

@@ -314,11 +314,11 @@ TEST_F(handshake_test, server_documents_to_sends_and_outcome)
 		std::string error;
 	} cases[] = {
 		{"version, login, lobby", {greet_version, {{"version", {must_login}}, {"login", {join_lobby}}}},
-			{answer_version(), "login username=me"}, mp::join_outcome::lobby, ""},
+			{answer_version(), "login hand_over=yes username=me"}, mp::join_outcome::lobby, ""},
 		{"straight into a game", {greet_version, {{"version", {must_login}}, {"login", {join_game}}}},
-			{answer_version(), "login username=me"}, mp::join_outcome::game, ""},
+			{answer_version(), "login hand_over=yes username=me"}, mp::join_outcome::game, ""},
 		{"both joins: the lobby", {greet_version, {{"version", {must_login}}, {"login", {join_game + join_lobby}}}},
-			{answer_version(), "login username=me"}, mp::join_outcome::lobby, ""},
+			{answer_version(), "login hand_over=yes username=me"}, mp::join_outcome::lobby, ""},
 		{"no login asked", {greet_version, {{"version", {join_lobby}}}}, {answer_version()}, mp::join_outcome::lobby,
 			""},
 		{"version refused", {"version=\"0.0.1\"\n", {}}, {}, mp::join_outcome::none,
@@ -327,7 +327,7 @@ TEST_F(handshake_test, server_documents_to_sends_and_outcome)
 		{"refused after the version", {greet_version, {{"version", {refused("Banned")}}}}, {answer_version()},
 			mp::join_outcome::none, "Banned"},
 		{"no answer to the login in 3 s", {greet_version, {{"version", {must_login}}}},
-			{answer_version(), "login username=me"}, mp::join_outcome::none, "Connection timed out"},
+			{answer_version(), "login hand_over=yes username=me"}, mp::join_outcome::none, "Connection timed out"},
 	};
 	for(const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -363,7 +363,7 @@ TEST_F(handshake_test, redirects_follow_to_the_end_or_fail_on_a_loop)
 	EXPECT_EQ(connect(first.address()), mp::join_outcome::lobby);
 	EXPECT_EQ(first.connections(), 1u);
 	EXPECT_TRUE(first.requests().empty());
-	EXPECT_EQ(last.requests(), (strings{answer_version(), "login username=me"}));
+	EXPECT_EQ(last.requests(), (strings{answer_version(), "login hand_over=yes username=me"}));
 	// As typed, not where the player was sent.
 	EXPECT_EQ(preferences::get("host"), first.address());
 }
@@ -462,15 +462,15 @@ TEST_F(handshake_test, a_refused_login_is_asked_again_until_taken_or_cancelled)
 	stand_in server({greet_version,
 		{{"version", {must_login}}, {"login", {refused("Name taken"), refused("Still taken"), join_lobby}}}});
 	EXPECT_EQ(connect(server.address(), {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}), mp::join_outcome::lobby);
-	EXPECT_EQ(server.requests(),
-		(strings{answer_version(), "login username=me", "login username=me", "login username=me"}));
+	EXPECT_EQ(server.requests(), (strings{answer_version(), "login hand_over=yes username=me",
+									 "login hand_over=yes username=me", "login hand_over=yes username=me"}));
 	EXPECT_EQ(preferences::get("host"), server.address());
 
 	// Cancelling the prompt ends the visit quietly; nothing is stored.
 	preferences::set("host", "");
 	stand_in strict({greet_version, {{"version", {must_login}}, {"login", {refused("No")}}}});
 	EXPECT_EQ(connect(strict.address(), {SDLK_RETURN, SDLK_ESCAPE}), mp::join_outcome::none);
-	EXPECT_EQ(strict.requests(), (strings{answer_version(), "login username=me"}));
+	EXPECT_EQ(strict.requests(), (strings{answer_version(), "login hand_over=yes username=me"}));
 	EXPECT_EQ(preferences::get("host"), "");
 	EXPECT_EQ(preferences::get("login"), "me");
 
@@ -478,7 +478,7 @@ TEST_F(handshake_test, a_refused_login_is_asked_again_until_taken_or_cancelled)
 	stand_in again({greet_version, {{"version", {must_login}}, {"login", {refused("No")}}}});
 	EXPECT_EQ(connect(again.address(), {SDLK_RETURN, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_RETURN}),
 		mp::join_outcome::none);
-	EXPECT_EQ(again.requests(), (strings{answer_version(), "login username=me"}));
+	EXPECT_EQ(again.requests(), (strings{answer_version(), "login hand_over=yes username=me"}));
 	EXPECT_EQ(preferences::get("login"), "me");
 }
 

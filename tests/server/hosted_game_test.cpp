@@ -559,11 +559,16 @@ TEST_F(hosted_game_test, set_up_messages_are_relayed_only_alone_and_a_choice_of_
 		EXPECT_EQ(take(b.from), strings{server_message(std::string("Refused [") + b.tag + "] with more beside it from: "
 													   + (b.from == alice ? "alice" : "bob") + ".")});
 	}
+	// Only the host ends the set-up.
+	send(bob, "[stop_updates]\n[/stop_updates]\n");
+	EXPECT_TRUE(take(alice).empty());
+	EXPECT_TRUE(take(bob).empty());
 	EXPECT_FALSE(game_with_id(id).started());
 
 	send(alice, "[start_game]\n[/start_game]\n");
 	EXPECT_EQ(take(bob), strings{"[start_game]\n[/start_game]\n"});
 	ASSERT_TRUE(game_with_id(id).started());
+
 	send(bob, "[change_faction]\nname=\"bob\"\n[/change_faction]\n");
 	EXPECT_TRUE(take(alice).empty());
 	EXPECT_EQ(take(bob), strings{server_message("Refused [change_faction]: the game has started.")});
