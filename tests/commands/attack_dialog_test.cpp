@@ -1,14 +1,18 @@
 #include "commands/attack_dialog.hpp"
 
+#include "base/gettext.hpp"
 #include "commands/attack_prediction_display.hpp"
 #include "commands/mouse_handler.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
 #include "map/map.hpp"
+#include "media/font.hpp"
 #include "replay/replay.hpp"
 #include "rules/attack_prediction.hpp"
 #include "sides/team.hpp"
 #include "support/command_play.hpp"
+#include "support/drawn_text.hpp"
+#include "support/game_language.hpp"
 #include "support/screenshot.hpp"
 #include "units/unit.hpp"
 
@@ -369,6 +373,29 @@ TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sideb
 	gui().invalidate_unit();
 	gui().draw(true, true);
 	EXPECT_TRUE(gui().drawn_report(reports::UNIT_HP).empty());
+}
+
+/** A computer side's leader, named as the game names it, in the defender's pane: its name drawn whole. */
+TEST_F(attack_dialog_test, the_profile_name_of_a_computer_player_is_drawn_whole)
+{
+	for(const char* locale : {"en_GB", "de_DE"}) {
+		SCOPED_TRACE(locale);
+		const korvane::test::game_language_scope language(locale);
+		auto& c = fight("Fixture Blade", "Fixture Target");
+		const std::string name = dsgettext("korvane", "Computer player");
+		unit_at(defender_hex()).set_user_description(name);
+		surface shot;
+		set_script(then({[&] { shot = make_neutral_surface(video.get_surface()); }}, cancel()));
+		EXPECT_FALSE(mouse().start_attack(c.units().find(attacker_hex), c.units().find(defender_hex())));
+		input.set_key(SDLK_ESCAPE, false);
+		ASSERT_FALSE(shot.null());
+		EXPECT_FALSE(korvane::test::save_screenshot(shot, std::string("attack_dialog_profile_") + locale).empty());
+		// The pane writes it at 14 points, smaller where that does not fit.
+		EXPECT_GT(korvane::test::drawn_whole_at(shot, gui().map_outside_area(), name, {14, 13, 12, 11, 10},
+					  font::colour_text),
+			0)
+			<< name;
+	}
 }
 
 TEST_F(attack_dialog_test, a_human_defender_is_asked_too)
