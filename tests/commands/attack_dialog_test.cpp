@@ -316,6 +316,24 @@ TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sideb
 		}
 		return sums;
 	};
+	// Every text of the sidebar's unit fields shows whole where it is drawn.
+	const auto cut_texts = [&] {
+		std::string cut;
+		for(int r = reports::UNIT_DESCRIPTION; r <= reports::UNIT_PROFILE; ++r) {
+			const auto type = static_cast<reports::TYPE>(r);
+			const theme::status_item* item = gui().get_theme().get_status_item(reports::report_name(type));
+			if(item == nullptr) {
+				continue;
+			}
+			for(const reports::element& e : gui().drawn_report(type)) {
+				if(!korvane::test::marked_up_text_drawn_whole(video.get_surface(), item->location(gui().screen_area()),
+					   e.text, item->font_size(), font::colour_light_grey)) {
+					cut += e.text + "; ";
+				}
+			}
+		}
+		return cut;
+	};
 	struct
 	{
 		const char* name;
@@ -323,11 +341,15 @@ TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sideb
 		int attacker_hp, defender_hp;
 		/** Whether the attacker still stands, the defender too. */
 		bool attacker_stands, defender_stands;
-	} cases[] = {{"both stand", "Fixture Target", 36, 40, true, true},
-		{"the killing blow", "Fixture Target", 36, 1, true, false},
-		{"the attacker falls", "Fixture Rogue", 1, 30, false, true}};
+		const char* locale;
+	} cases[] = {{"both stand", "Fixture Target", 36, 40, true, true, "en_GB"},
+		{"the killing blow", "Fixture Target", 36, 1, true, false, "en_GB"},
+		{"the attacker falls", "Fixture Rogue", 1, 30, false, true, "en_GB"},
+		{"both stand, in German", "Fixture Target", 36, 40, true, true, "de_DE"},
+		{"the killing blow, in German", "Fixture Target", 36, 1, true, false, "de_DE"}};
 	for(const auto& k : cases) {
 		SCOPED_TRACE(k.name);
+		const korvane::test::game_language_scope language(k.locale);
 		auto& c = fight("Fixture Blade", k.defender);
 		unit_at(attacker_hex).set_hitpoints(k.attacker_hp);
 		unit_at(defender_hex()).set_hitpoints(k.defender_hp);
@@ -348,8 +370,10 @@ TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sideb
 		const std::string after = sidebar();
 		EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(),
 			std::string("sidebar_after_")
-				+ (k.attacker_stands ? (k.defender_stands ? "a_fight" : "the_killing_blow") : "the_attacker_fell"))
+				+ (k.attacker_stands ? (k.defender_stands ? "a_fight" : "the_killing_blow") : "the_attacker_fell")
+				+ (std::string(k.locale) == "en_GB" ? "" : std::string("_") + k.locale))
 						 .empty());
+		EXPECT_EQ(cut_texts(), "");
 
 		// With the attacker standing, the same as with the pointer brought onto it; else the unit under the pointer.
 		const map_location shown = k.attacker_stands ? attacker_hex : defender_hex();

@@ -6,6 +6,7 @@
 // whatever lies under the text. For test programs that link the media layer.
 
 #include "media/font.hpp"
+#include "media/marked-up_text.hpp"
 #include "support/pixel_support.hpp"
 
 #include <algorithm>
@@ -18,13 +19,13 @@ namespace korvane::test {
 
 /**
  * Where within @a area of @a screen the whole line @a text (no markup), at
- * @a size in @a colour, is drawn: the rectangle of its rendered image, or one
- * of width 0 when it is drawn nowhere there.
+ * @a size in @a colour and @a style, is drawn: the rectangle of its rendered
+ * image, or one of width 0 when it is drawn nowhere there.
  */
 inline SDL_Rect find_drawn_text(const surface& screen, const SDL_Rect& area, const std::string& text, int size,
-	const SDL_Color& colour)
+	const SDL_Color& colour, int style = 0)
 {
-	const surface rendered = font::get_rendered_text(text, size, colour);
+	const surface rendered = font::get_rendered_text(text, size, colour, style);
 	if(rendered.null() || screen.null()) {
 		return SDL_Rect{0, 0, 0, 0};
 	}
@@ -73,6 +74,32 @@ inline int drawn_whole_at(const surface& screen, const SDL_Rect& area, const std
 		}
 	}
 	return 0;
+}
+
+/**
+ * Whether marked-up @a text, drawn at @a size in @a colour unless a line's
+ * markup says otherwise (as font::draw_text does), shows whole within @a area.
+ */
+inline bool marked_up_text_drawn_whole(const surface& screen, const SDL_Rect& area, const std::string& text, int size,
+	const SDL_Color& colour)
+{
+	std::size_t from = 0;
+	while(from < text.size()) {
+		const std::size_t end = std::min(text.find('\n', from), text.size());
+		const std::string line = text.substr(from, end - from);
+		from = end + 1;
+		int line_size = size, style = 0;
+		SDL_Color line_colour = colour;
+		const auto start = font::read_markup_prefix(line.begin(), line.end(), &line_size, &line_colour, &style);
+		std::string plain(start, line.end());
+		while(!plain.empty() && plain.back() == ' ') {
+			plain.pop_back();
+		}
+		if(!plain.empty() && find_drawn_text(screen, area, plain, line_size, line_colour, style).w == 0) {
+			return false;
+		}
+	}
+	return true;
 }
 
 } // namespace korvane::test
