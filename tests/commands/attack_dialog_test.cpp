@@ -11,6 +11,7 @@
 #include "rules/attack_prediction.hpp"
 #include "sides/team.hpp"
 #include "support/command_play.hpp"
+#include "support/drawn_reports.hpp"
 #include "support/drawn_text.hpp"
 #include "support/game_language.hpp"
 #include "support/screenshot.hpp"
@@ -317,23 +318,10 @@ TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sideb
 		return sums;
 	};
 	// Every text of the sidebar's unit fields shows whole where it is drawn.
-	const auto cut_texts = [&] {
-		std::string cut;
-		for(int r = reports::UNIT_DESCRIPTION; r <= reports::UNIT_PROFILE; ++r) {
-			const auto type = static_cast<reports::TYPE>(r);
-			const theme::status_item* item = gui().get_theme().get_status_item(reports::report_name(type));
-			if(item == nullptr) {
-				continue;
-			}
-			for(const reports::element& e : gui().drawn_report(type)) {
-				if(!korvane::test::marked_up_text_drawn_whole(video.get_surface(), item->location(gui().screen_area()),
-					   e.text, item->font_size(), font::colour_light_grey)) {
-					cut += e.text + "; ";
-				}
-			}
-		}
-		return cut;
-	};
+	std::vector<reports::TYPE> unit_fields;
+	for(int r = reports::UNIT_DESCRIPTION; r <= reports::UNIT_PROFILE; ++r) {
+		unit_fields.push_back(static_cast<reports::TYPE>(r));
+	}
 	struct
 	{
 		const char* name;
@@ -373,7 +361,7 @@ TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sideb
 				+ (k.attacker_stands ? (k.defender_stands ? "a_fight" : "the_killing_blow") : "the_attacker_fell")
 				+ (std::string(k.locale) == "en_GB" ? "" : std::string("_") + k.locale))
 						 .empty());
-		EXPECT_EQ(cut_texts(), "");
+		EXPECT_EQ(korvane::test::cut_report_texts(gui(), video.get_surface(), unit_fields), "");
 
 		// With the attacker standing, the same as with the pointer brought onto it; else the unit under the pointer.
 		const map_location shown = k.attacker_stands ? attacker_hex : defender_hex();

@@ -78,28 +78,33 @@ inline int drawn_whole_at(const surface& screen, const SDL_Rect& area, const std
 
 /**
  * Whether marked-up @a text, drawn at @a size in @a colour unless a line's
- * markup says otherwise (as font::draw_text does), shows whole within @a area.
+ * markup says otherwise (as font::draw_text does), or at a size down to
+ * @a smaller points less, shows whole within @a area.
  */
 inline bool marked_up_text_drawn_whole(const surface& screen, const SDL_Rect& area, const std::string& text, int size,
-	const SDL_Color& colour)
+	const SDL_Color& colour, int smaller = 0)
 {
-	std::size_t from = 0;
-	while(from < text.size()) {
-		const std::size_t end = std::min(text.find('\n', from), text.size());
-		const std::string line = text.substr(from, end - from);
-		from = end + 1;
-		int line_size = size, style = 0;
-		SDL_Color line_colour = colour;
-		const auto start = font::read_markup_prefix(line.begin(), line.end(), &line_size, &line_colour, &style);
-		std::string plain(start, line.end());
-		while(!plain.empty() && plain.back() == ' ') {
-			plain.pop_back();
+	for(int shown_size = size; shown_size >= size - smaller; --shown_size) {
+		bool whole = true;
+		std::size_t from = 0;
+		while(whole && from < text.size()) {
+			const std::size_t end = std::min(text.find('\n', from), text.size());
+			const std::string line = text.substr(from, end - from);
+			from = end + 1;
+			int line_size = shown_size, style = 0;
+			SDL_Color line_colour = colour;
+			const auto start = font::read_markup_prefix(line.begin(), line.end(), &line_size, &line_colour, &style);
+			std::string plain(start, line.end());
+			while(!plain.empty() && plain.back() == ' ') {
+				plain.pop_back();
+			}
+			whole = plain.empty() || find_drawn_text(screen, area, plain, line_size, line_colour, style).w > 0;
 		}
-		if(!plain.empty() && find_drawn_text(screen, area, plain, line_size, line_colour, style).w == 0) {
-			return false;
+		if(whole) {
+			return true;
 		}
 	}
-	return true;
+	return false;
 }
 
 } // namespace korvane::test
