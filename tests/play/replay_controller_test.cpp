@@ -447,9 +447,9 @@ TEST_F(replay_viewer, the_viewers_commands_run_while_the_others_are_disabled)
 	// Each row's check box beside its text, drawn whole.
 	const int size = gui::menu::default_style->get_font_size();
 	for(const std::string& item : view->items()) {
-		const std::string& text = hotkey::get_hotkey_by_command(item).get_description();
-		EXPECT_GT(korvane::test::drawn_whole_at(shot, video.screen_area(), text, {size}, font::colour_text), 0)
-			<< item << " \"" << text << "\"";
+		const std::string& description = hotkey::get_hotkey_by_command(item).get_description();
+		EXPECT_GT(korvane::test::drawn_whole_at(shot, video.screen_area(), description, {size}, font::colour_text), 0)
+			<< item << " \"" << description << "\"";
 	}
 
 	// The Quit question after the pointer rested on Next Side: its tooltip goes with the screen under it.
