@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace dialogs {
 
@@ -150,18 +151,30 @@ void unit_preview_pane::draw_contents()
 		details_button_.set_dirty();
 	}
 	std::vector<std::string> lines;
-	int widest = 0;
+	// Where each line starts and ends when the text begins at the top, beside the picture.
+	std::vector<std::pair<int, int>> rows;
+	int next_row = area.y;
 	for(const std::string& whole : text_lines(det)) {
 		lines.push_back(font::make_text_ellipsis(whole, 12, area.w));
-		widest = std::max<int>(widest, font::text_area(lines.back(), 12).w);
+		const int top = next_row;
+		next_row += std::max<int>(font::text_area(lines.back(), 12).h, font::get_max_height(12));
+		rows.emplace_back(top, next_row);
 	}
 	const int button_height = static_cast<int>(details_button_.height());
 	int name_height = 0;
 	if(!det.name.empty()) {
 		// A long name ("Computer player") is written smaller within its column:
-		// the picture's, beside the text when the pane is short, or the whole
-		// pane; shortened only when even the smallest size does not fit.
-		const int room = weapons_ ? area.w : std::max<int>(image_rect.w, area.w - widest - 8);
+		// the picture's, beside the text lines level with it when the pane is
+		// short, or the whole pane; shortened only when even the smallest size
+		// does not fit.
+		const int name_y = image_rect.y + image_rect.h + button_height;
+		int beside = 0;
+		for(std::size_t i = 0; i < lines.size(); ++i) {
+			if(rows[i].first < name_y + font::get_max_height(14) && rows[i].second > name_y) {
+				beside = std::max<int>(beside, font::text_area(lines[i], 12).w);
+			}
+		}
+		const int room = weapons_ ? area.w : std::max<int>(image_rect.w, area.w - beside - 8);
 		int name_size = 14;
 		while(name_size > 10 && font::text_area("{" + det.name, name_size).w > room) {
 			--name_size;
@@ -169,8 +182,7 @@ void unit_preview_pane::draw_contents()
 		const std::string name = font::make_text_ellipsis("{" + det.name, name_size, room);
 		const SDL_Rect size = font::text_area(name, name_size);
 		const int x = left_ ? image_rect.x : image_rect.x + image_rect.w - size.w;
-		font::draw_text(&video, area, name_size, font::colour_text, name, x,
-			image_rect.y + image_rect.h + button_height);
+		font::draw_text(&video, area, name_size, font::colour_text, name, x, name_y);
 		name_height = size.h;
 	}
 

@@ -1441,7 +1441,13 @@ void display::refresh_report(reports::TYPE type, reports::report r, bool brighte
 						x = rect.x;
 					}
 				}
-				area = font::draw_text(&screen_, rect, item->font_size(), font::colour_light_grey, shown, x, y);
+				// Up to two points smaller before a text too long for the rest of its field is shortened:
+				// a bridge's whole terrain in the top bar.
+				int size = item->font_size();
+				while(size > item->font_size() - 2 && x + font::text_area(shown, size).w > right) {
+					--size;
+				}
+				area = font::draw_text(&screen_, rect, size, font::colour_light_grey, shown, x, y);
 				row_height = std::max<int>(row_height, area.h);
 				if(e.text.back() == '\n') {
 					y += row_height;

@@ -352,7 +352,7 @@ void create::layout_children(const SDL_Rect& rect)
 	map_label_.set_location(x1, y1);
 	const int menu_y = y1 + 6 + map_label_.height();
 	// As wide as the second column leaves room for: the maps' long names (in German, say) read whole.
-	const int map_width = side == 200 ? 240 : 200;
+	const int map_width = side == 200 ? 250 : 200;
 	map_menu_.set_max_width(map_width);
 	map_menu_.set_max_height(ypos + height - menu_y);
 	map_menu_.set_location(x1, menu_y);

@@ -1,14 +1,19 @@
 #include "commands/attack_dialog.hpp"
 
+#include "base/gettext.hpp"
 #include "commands/attack_prediction_display.hpp"
 #include "commands/mouse_handler.hpp"
 #include "display/game_display.hpp"
 #include "display/theme.hpp"
 #include "map/map.hpp"
+#include "media/font.hpp"
 #include "replay/replay.hpp"
 #include "rules/attack_prediction.hpp"
 #include "sides/team.hpp"
 #include "support/command_play.hpp"
+#include "support/drawn_reports.hpp"
+#include "support/drawn_text.hpp"
+#include "support/game_language.hpp"
 #include "support/screenshot.hpp"
 #include "units/unit.hpp"
 
@@ -312,6 +317,11 @@ TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sideb
 		}
 		return sums;
 	};
+	// Every text of the sidebar's unit fields shows whole where it is drawn.
+	std::vector<reports::TYPE> unit_fields;
+	for(int r = reports::UNIT_DESCRIPTION; r <= reports::UNIT_PROFILE; ++r) {
+		unit_fields.push_back(static_cast<reports::TYPE>(r));
+	}
 	struct
 	{
 		const char* name;
@@ -319,11 +329,15 @@ TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sideb
 		int attacker_hp, defender_hp;
 		/** Whether the attacker still stands, the defender too. */
 		bool attacker_stands, defender_stands;
-	} cases[] = {{"both stand", "Fixture Target", 36, 40, true, true},
-		{"the killing blow", "Fixture Target", 36, 1, true, false},
-		{"the attacker falls", "Fixture Rogue", 1, 30, false, true}};
+		const char* locale;
+	} cases[] = {{"both stand", "Fixture Target", 36, 40, true, true, "en_GB"},
+		{"the killing blow", "Fixture Target", 36, 1, true, false, "en_GB"},
+		{"the attacker falls", "Fixture Rogue", 1, 30, false, true, "en_GB"},
+		{"both stand, in German", "Fixture Target", 36, 40, true, true, "de_DE"},
+		{"the killing blow, in German", "Fixture Target", 36, 1, true, false, "de_DE"}};
 	for(const auto& k : cases) {
 		SCOPED_TRACE(k.name);
+		const korvane::test::game_language_scope language(k.locale);
 		auto& c = fight("Fixture Blade", k.defender);
 		unit_at(attacker_hex).set_hitpoints(k.attacker_hp);
 		unit_at(defender_hex()).set_hitpoints(k.defender_hp);
@@ -344,8 +358,10 @@ TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sideb
 		const std::string after = sidebar();
 		EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(),
 			std::string("sidebar_after_")
-				+ (k.attacker_stands ? (k.defender_stands ? "a_fight" : "the_killing_blow") : "the_attacker_fell"))
+				+ (k.attacker_stands ? (k.defender_stands ? "a_fight" : "the_killing_blow") : "the_attacker_fell")
+				+ (std::string(k.locale) == "en_GB" ? "" : std::string("_") + k.locale))
 						 .empty());
+		EXPECT_EQ(korvane::test::cut_report_texts(gui(), video.get_surface(), unit_fields), "");
 
 		// With the attacker standing, the same as with the pointer brought onto it; else the unit under the pointer.
 		const map_location shown = k.attacker_stands ? attacker_hex : defender_hex();
@@ -369,6 +385,29 @@ TEST_F(attack_dialog_test, after_a_fight_played_with_the_pointer_the_drawn_sideb
 	gui().invalidate_unit();
 	gui().draw(true, true);
 	EXPECT_TRUE(gui().drawn_report(reports::UNIT_HP).empty());
+}
+
+/** A computer side's leader, named as the game names it, in the defender's pane: its name drawn whole. */
+TEST_F(attack_dialog_test, the_profile_name_of_a_computer_player_is_drawn_whole)
+{
+	for(const char* locale : {"en_GB", "de_DE"}) {
+		SCOPED_TRACE(locale);
+		const korvane::test::game_language_scope language(locale);
+		auto& c = fight("Fixture Blade", "Fixture Target");
+		const std::string name = dsgettext("korvane", "Computer player");
+		unit_at(defender_hex()).set_user_description(name);
+		surface shot;
+		set_script(then({[&] { shot = make_neutral_surface(video.get_surface()); }}, cancel()));
+		EXPECT_FALSE(mouse().start_attack(c.units().find(attacker_hex), c.units().find(defender_hex())));
+		input.set_key(SDLK_ESCAPE, false);
+		ASSERT_FALSE(shot.null());
+		EXPECT_FALSE(korvane::test::save_screenshot(shot, std::string("attack_dialog_profile_") + locale).empty());
+		// The pane writes it at 14 points, smaller where that does not fit.
+		EXPECT_GT(korvane::test::drawn_whole_at(shot, gui().map_outside_area(), name, {14, 13, 12, 11, 10},
+					  font::colour_text),
+			0)
+			<< name;
+	}
 }
 
 TEST_F(attack_dialog_test, a_human_defender_is_asked_too)

@@ -5,12 +5,15 @@
 
 #include "support/terrain_on_map.hpp"
 #include "display/game_display.hpp"
+#include "display/generate_report.hpp"
 #include "map/map.hpp"
 #include "serialization/parser.hpp"
 #include "serialization/string_utils.hpp"
 #include "sides/team.hpp"
 #include "support/display_screen.hpp"
+#include "support/drawn_reports.hpp"
 #include "support/game_display_board.hpp"
+#include "support/game_language.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
 #include "support/terrain_display.hpp"
@@ -68,15 +71,30 @@ TEST_F(terrain_on_map_test, EveryTerrainLooksLikeItselfInTheGame)
 	EXPECT_TRUE(faults.empty()) << utils::join(faults, '\n');
 }
 
+/** Drawn alike in English and German; with the pointer over each, the top bar names it whole. */
 TEST_F(terrain_on_map_test, BridgesInTheirThreeDirections)
 {
-	const gamemap map(korvane::test::filter_terrain_cfg(), korvane::test::bridges_map());
-	auto d = draw(map);
-	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(), "game_bridges").empty());
-	const std::vector<std::string> faults = korvane::test::bridges_drawn(map, [&](const map_location& hex) {
-		return korvane::test::drawn_hex(video.get_surface(), d->get_location_x(hex), d->get_location_y(hex));
-	});
-	EXPECT_TRUE(faults.empty()) << utils::join(faults, '\n');
+	for(const char* locale : {"en_GB", "de_DE"}) {
+		SCOPED_TRACE(locale);
+		const korvane::test::game_language_scope language(locale);
+		const gamemap map(korvane::test::filter_terrain_cfg(), korvane::test::bridges_map());
+		auto d = draw(map);
+		const std::vector<std::string> faults = korvane::test::bridges_drawn(map, [&](const map_location& hex) {
+			return korvane::test::drawn_hex(video.get_surface(), d->get_location_x(hex), d->get_location_y(hex));
+		});
+		EXPECT_TRUE(faults.empty()) << utils::join(faults, '\n');
+		for(const map_location& hex : korvane::test::bridge_hexes()) {
+			for(const reports::TYPE type : {reports::TERRAIN, reports::POSITION}) {
+				d->refresh_report(type, reports::generate_report(type, {}, map, units, teams, teams[0], 1, 1, hex, hex,
+											hex, *board.status, {}, board.scenario));
+			}
+			EXPECT_EQ(korvane::test::cut_report_texts(*d, video.get_surface(), {reports::TERRAIN, reports::POSITION}),
+				"");
+		}
+		EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(),
+			std::string("game_bridges") + (std::string(locale) == "en_GB" ? "" : "_de"))
+						 .empty());
+	}
 }
 
 } // namespace

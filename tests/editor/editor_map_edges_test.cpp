@@ -10,6 +10,7 @@
 #include "serialization/string_utils.hpp"
 #include "sides/gamestatus.hpp"
 #include "sides/team.hpp"
+#include "support/drawn_reports.hpp"
 #include "support/game_language.hpp"
 #include "support/screenshot.hpp"
 #include "support/terrain_cfg.hpp"
@@ -50,14 +51,29 @@ TEST_F(editor_map_edges_test, every_terrain_looks_like_itself)
 	EXPECT_TRUE(faults.empty()) << utils::join(faults, '\n');
 }
 
+/** Drawn alike in English and German; each chosen and under the pointer, its name reads whole in the fields. */
 TEST_F(editor_map_edges_test, bridges_in_their_three_directions)
 {
-	open(korvane::test::bridges_map());
-	redraw();
-	EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(), "editor_bridges").empty());
-	const std::vector<std::string> faults =
-		korvane::test::bridges_drawn(*map, [&](const map_location& at) { return hex(at); });
-	EXPECT_TRUE(faults.empty()) << utils::join(faults, '\n');
+	for(const char* locale : {"en_GB", "de_DE"}) {
+		SCOPED_TRACE(locale);
+		const korvane::test::game_language_scope language(locale);
+		open(korvane::test::bridges_map());
+		redraw();
+		const std::vector<std::string> faults =
+			korvane::test::bridges_drawn(*map, [&](const map_location& at) { return hex(at); });
+		EXPECT_TRUE(faults.empty()) << utils::join(faults, '\n');
+		for(const map_location& at : korvane::test::bridge_hexes()) {
+			editor->palette().select_fg_terrain(map->get_terrain(at));
+			editor->hover_hex(at);
+			redraw();
+			EXPECT_EQ(korvane::test::cut_report_texts(*gui, video.get_surface(),
+						  {reports::SELECTED_TERRAIN, reports::TERRAIN, reports::POSITION}),
+				"");
+		}
+		EXPECT_FALSE(korvane::test::save_screenshot(video.get_surface(),
+			std::string("editor_bridges") + (std::string(locale) == "en_GB" ? "" : "_de"))
+						 .empty());
+	}
 }
 
 /** The map area's pixels from its top left corner, @a w by @a h. */

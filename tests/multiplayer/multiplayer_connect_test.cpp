@@ -8,7 +8,9 @@
 #include "base/config.hpp"
 #include "base/filesystem.hpp"
 #include "base/game_config.hpp"
+#include "base/gettext.hpp"
 #include "media/events.hpp"
+#include "media/font.hpp"
 #include "preferences/general.hpp"
 #include "preferences/preferences.hpp"
 #include "replay/replay.hpp"
@@ -19,6 +21,8 @@
 #include "support/color_registry.hpp"
 #include "support/dialog_answers.hpp"
 #include "support/display_screen.hpp"
+#include "support/drawn_text.hpp"
+#include "support/game_language.hpp"
 #include "support/kvl_text.hpp"
 #include "support/pushed_input.hpp"
 #include "support/screenshot.hpp"
@@ -828,6 +832,32 @@ TEST_F(host_screen, ready_cancel_and_the_rows_vector_growing)
 	EXPECT_EQ("Warden", rows[3].make_config()["type"].str());
 	EXPECT_EQ("random", c.sides()[0].make_config()["type"].str());
 	EXPECT_EQ("random", rows[0].make_config()["type"].str());
+}
+
+/** A row given to the computer: its player-type button reads whole as drawn, in English and German. */
+TEST_F(host_screen, the_computer_players_button_reads_whole)
+{
+	for(const char* locale : {"en_GB", "de_DE"}) {
+		SCOPED_TRACE(locale);
+		const korvane::test::game_language_scope language(locale);
+		mp::connect& c = open(setup("factions", true));
+		c.set_location(video.screen_area());
+		gui::combo& box = c.sides()[1].controller_box();
+		choose(box, 2);
+		for(int pass = 0; pass < 3; ++pass) {
+			events::raise_process_event();
+			events::raise_draw_event();
+			video.flip();
+		}
+		const surface shot = make_neutral_surface(video.get_surface());
+		EXPECT_FALSE(korvane::test::save_screenshot(shot, std::string("connect_computer_player_") + locale).empty());
+		const std::string caption = _("Computer Player");
+		const int size = gui::button::font_size;
+		EXPECT_GT(korvane::test::drawn_whole_at(shot, box.location(), caption, {size, size - 1, size - 2},
+					  font::colour_button_text),
+			0)
+			<< caption;
+	}
 }
 
 TEST_F(host_screen, the_screen_as_the_host_sees_it)

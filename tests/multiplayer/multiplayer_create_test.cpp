@@ -10,6 +10,7 @@
 #include "map/map.hpp"
 #include "mapgen/map_generator.hpp"
 #include "media/events.hpp"
+#include "media/font.hpp"
 #include "media/key.hpp"
 #include "media/video.hpp"
 #include "play/playsingle_controller.hpp"
@@ -17,6 +18,7 @@
 #include "serialization/parser.hpp"
 #include "serialization/string_utils.hpp"
 #include "support/display_screen.hpp"
+#include "support/drawn_text.hpp"
 #include "support/game_language.hpp"
 #include "support/pushed_input.hpp"
 #include "support/screenshot.hpp"
@@ -818,6 +820,42 @@ TEST_F(create_screen, the_games_own_levels)
 	choose(*screen, four_user);
 	EXPECT_EQ(screen->parameters().scenario["id"], "multiplayer_generic");
 	EXPECT_EQ(screen->players_label().caption(), "Players: 4");
+}
+
+/** Each of the game's maps, brought into view in the list, reads whole there as drawn, in English and German. */
+TEST_F(create_screen, the_games_maps_are_listed_whole)
+{
+	for(const char* locale : {"en_GB", "de_DE"}) {
+		SCOPED_TRACE(locale);
+		const korvane::test::game_language_scope language(locale);
+		const korvane::test::data_dir_scope data_dir(KORVANE_SOURCE_DIR);
+		game_cfg = korvane::test::core_unit_data().cfg;
+		auto screen = make_screen();
+		gui::menu& list = screen->map_menu();
+		const int size = gui::menu::default_style->get_font_size();
+		std::string longest;
+		for(unsigned pos = 1; pos < list.number_of_items(); ++pos) {
+			const std::string name = list.item_at_position(pos).fields.front();
+			SCOPED_TRACE(name);
+			list.move_selection(pos);
+			list.draw();
+			const SDL_Rect row = list.row_rect(pos);
+			ASSERT_GT(row.h, 0) << "in view";
+			EXPECT_GT(korvane::test::find_drawn_text(video.get_surface(), row, name, size, font::colour_text).w, 0);
+			longest = font::line_width(name, size) > font::line_width(longest, size) ? name : longest;
+		}
+		list.move_selection(static_cast<unsigned>(
+			std::find(screen->map_entries().begin(), screen->map_entries().end(), longest + "|" + longest)
+			- screen->map_entries().begin()));
+		for(int pass = 0; pass < 3; ++pass) {
+			events::raise_process_event();
+			events::raise_draw_event();
+			video.flip();
+		}
+		EXPECT_FALSE(korvane::test::save_screenshot(make_neutral_surface(video.get_surface()),
+			std::string("create_map_list_") + locale)
+						 .empty());
+	}
 }
 
 // The screen on a real X server (label screen_tests), saved for a person to look at.

@@ -6,9 +6,12 @@
 #include "play/replay_controller.hpp"
 
 #include "base/game_config.hpp"
+#include "media/font.hpp"
+#include "media/hotkeys.hpp"
 #include "media/key.hpp"
 #include "widgets/button.hpp"
 #include "widgets/dialog_frame.hpp"
+#include "widgets/menu.hpp"
 #include "widgets/tooltips.hpp"
 
 #include "base/kvl_exception.hpp"
@@ -23,6 +26,7 @@
 #include "sides/savegame.hpp"
 #include "sides/statistics.hpp"
 #include "support/crossing_game.hpp"
+#include "support/drawn_text.hpp"
 #include "support/kvl_text.hpp"
 #include "support/load_game.hpp"
 #include "support/recording_map_screen.hpp"
@@ -440,6 +444,13 @@ TEST_F(replay_viewer, the_viewers_commands_run_while_the_others_are_disabled)
 	keys.set_key(SDLK_ESCAPE, false);
 	ASSERT_FALSE(shot.null());
 	EXPECT_NE(korvane::test::save_screenshot(shot, "replay_view_menu"), "");
+	// Each row's check box beside its text, drawn whole.
+	const int size = gui::menu::default_style->get_font_size();
+	for(const std::string& item : view->items()) {
+		const std::string& description = hotkey::get_hotkey_by_command(item).get_description();
+		EXPECT_GT(korvane::test::drawn_whole_at(shot, video.screen_area(), description, {size}, font::colour_text), 0)
+			<< item << " \"" << description << "\"";
+	}
 
 	// The Quit question after the pointer rested on Next Side: its tooltip goes with the screen under it.
 	const gui::button* next_side = v.gui().find_button("button-nextside");

@@ -239,7 +239,9 @@ protected:
 		no_delay_ = game_config::no_delay;
 		game_config::no_delay = true;
 		install_core_config();
+		// The commands as the game's start leaves them: named in the language, with the data's keys.
 		hotkeys_ = std::make_unique<hotkey::manager>();
+		hotkey::load_descriptions();
 		hotkey::load_hotkeys(game_cfg());
 		state.label = "Crossing";
 		// The mouse handler shows what the pointer is over (an enemy: the
