@@ -25,6 +25,9 @@ constexpr std::size_t max_message_length = 256;
 /** Turn counters read from a host's snapshot are kept within these, so no product overflows. */
 constexpr int max_turn_at = 1000000;
 
+// Seconds a player's game has to hand over a side before the host may take it at once.
+constexpr std::time_t hand_over_patience = 10;
+
 void remove_all(std::vector<server_net::connection>& v, server_net::connection conn)
 {
 	v.erase(std::remove(v.begin(), v.end(), conn), v.end());
@@ -76,6 +79,7 @@ game::game(player_map& players, server_net::transport& net, server_net::connecti
 {
 	side_owner_.fill(0);
 	handing_to_.fill(0);
+	handing_since_.fill(0);
 	side_taken_.fill(false);
 	if(host_ == 0) {
 		return;
@@ -442,6 +446,7 @@ void game::update_side_data()
 	side_taken_.fill(false);
 	side_owner_.fill(0);
 	handing_to_.fill(0);
+	handing_since_.fill(0);
 	players_.clear();
 	observers_.clear();
 
@@ -1251,21 +1256,29 @@ void game::transfer_side_control(server_net::connection sender, const simple_kvl
 	// A player's game that can hand over is asked first: it sends what it did
 	// with the side (moves it could still undo, a recruit on its way) and then
 	// gives the side away itself, so that nothing of it reaches the server once
-	// the side is another's. Asked again for the same player, the server moves
-	// the side at once.
-	if(started_ && sender != old_owner && is_player(old_owner) && handing_to_[slot] != newplayer) {
-		const player* owner = find_player(old_owner);
-		if(owner != nullptr && owner->hands_over_sides()) {
-			handing_to_[slot] = newplayer;
-			simple_kvl::document ask;
-			ask.root()
-				.add_child("hand_over")
-				.set_attr_int("side", side)
-				.set_attr_dup("player", newplayer_name.to_string().c_str());
-			send_to_one(ask, old_owner);
+	// the side is another's. Only a game that keeps the side past the patience
+	// loses it at once when the host asks again: sooner, what it is sending
+	// could arrive after the side has gone.
+	const player* owner = find_player(old_owner);
+	if(started_ && sender != old_owner && is_player(old_owner) && owner != nullptr && owner->hands_over_sides()) {
+		const std::time_t now = lg::wall_time();
+		const bool asked = handing_to_[slot] == newplayer;
+		if(!asked || now - handing_since_[slot] < hand_over_patience) {
 			const std::string text = "Side " + std::to_string(side) + " goes to " + newplayer_name.to_string()
-									 + " once " + old_name + " has sent its moves; ask again to hand it over at once.";
-			LOG_GAME << log_escape(text) << " (game: " << id_ << ")\n";
+									 + " once " + old_name + " has sent its moves; if that takes more than "
+									 + std::to_string(hand_over_patience)
+									 + " seconds, ask again to hand it over at once.";
+			if(!asked) {
+				handing_to_[slot] = newplayer;
+				handing_since_[slot] = now;
+				simple_kvl::document ask;
+				ask.root()
+					.add_child("hand_over")
+					.set_attr_int("side", side)
+					.set_attr_dup("player", newplayer_name.to_string().c_str());
+				send_to_one(ask, old_owner);
+				LOG_GAME << log_escape(text) << " (game: " << id_ << ")\n";
+			}
 			send_server_message(text, sender);
 			return;
 		}

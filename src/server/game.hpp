@@ -192,8 +192,9 @@ private:
 	std::vector<server_net::connection> observers_;
 	std::vector<server_net::connection> muted_observers_;
 	std::array<server_net::connection, max_sides> side_owner_;
-	/** Whom each side's player was asked to hand it to (0: nobody asked). */
+	/** Whom each side's player was asked to hand it to (0: nobody asked), and when. */
 	std::array<server_net::connection, max_sides> handing_to_;
+	std::array<std::time_t, max_sides> handing_since_;
 	std::array<bool, max_sides> side_taken_;
 	std::array<std::string, max_sides> side_controller_;
 	int side_count_;

@@ -758,7 +758,7 @@ TEST_F(playmp_korvaned, a_side_the_host_gives_away_goes_with_its_undoable_moves_
 	}
 	EXPECT_NE(victim.log().find("keeps side 2 with 1 moves to undo"), std::string::npos) << victim.log();
 	const std::string server_log = server.log();
-	EXPECT_EQ(count_of(server_log, "Side 2 goes to Bram once Morwe has sent its moves"), 1u) << server_log;
+	EXPECT_EQ(count_of(server_log, "Side 2 goes to Bram once Morwe has sent its moves; "), 1u) << server_log;
 	EXPECT_EQ(server_log.find("Removing illegal command"), std::string::npos) << server_log;
 
 	const std::string final_state = comparable_state(alice.file("state"));

@@ -826,7 +826,8 @@ TEST_F(hosted_game_test, a_side_the_host_gives_away_goes_once_its_player_has_sen
 	const std::string give_to_carol = "[change_controller]\nplayer=\"carol\"\nside=\"2\"\n[/change_controller]\n";
 	const std::string asked = "[hand_over]\nplayer=\"carol\"\nside=\"2\"\n[/hand_over]\n";
 	const std::string waiting =
-		server_message("Side 2 goes to carol once bob has sent its moves; ask again to hand it over at once.");
+		server_message("Side 2 goes to carol once bob has sent its moves; if that takes more than 10 seconds, "
+					   "ask again to hand it over at once.");
 	const std::string move = "[turn]\n[command]\n[move]\nx=\"1\"\n[/move]\n[/command]\n[/turn]\n";
 	const std::string handed = "[change_controller]\nown_side=\"yes\"\nplayer=\"carol\"\nside=\"2\"\n"
 							   "[/change_controller]\n";
@@ -855,16 +856,22 @@ TEST_F(hosted_game_test, a_side_the_host_gives_away_goes_once_its_player_has_sen
 	EXPECT_TRUE(contains(take(bob),
 		"[change_controller]\ncontroller=\"human\"\nplayer=\"bob\"\nside=\"2\"\n[/change_controller]\n"));
 
-	// Asked again for the same player, the server moves the side at once.
+	// Asked again for the same player, the server moves the side at once, but only once bob has
+	// kept it 10 seconds: sooner, what he is sending could come after the side has gone.
 	send(alice, give_to_carol);
 	EXPECT_EQ(take(bob), strings{asked});
+	take_all();
+	now += 9;
+	send(alice, give_to_carol);
+	EXPECT_TRUE(take(bob).empty());
+	EXPECT_EQ(take(alice), strings{waiting});
+	now += 1;
 	send(alice, give_to_carol);
 	EXPECT_TRUE(contains(take(carol), to_carol));
 	EXPECT_TRUE(game_with_id(id).is_player(carol));
 
 	// The player it was for left before bob handed it over: bob gets his side back.
 	send(alice, "[change_controller]\nplayer=\"bob\"\nside=\"2\"\n[/change_controller]\n");
-	send(alice, "[change_controller]\nplayer=\"carol\"\nside=\"2\"\n[/change_controller]\n");
 	take_all();
 	EXPECT_EQ(game_with_id(id).side_owner(1), bob);
 	const connection dave = login("dave");
