@@ -621,7 +621,7 @@ public:
 			delay_shroud_updates(turn);
 		}
 		const bool keep_turn = options_.keep_turn && side == 2 && turn == 1;
-		input_.actions.push_back([this, turn, side, keep_turn] {
+		const auto script = [this, turn, side, keep_turn] {
 			if(keep_turn) {
 				SDL_Delay(500);
 			}
@@ -641,7 +641,13 @@ public:
 				step_leader_west();
 				std::cout << "keeps side 2 with " << undo_stack_.size() << " moves to undo\n";
 			}
-		});
+		};
+		if(keep_turn) {
+			// Before the turn's first look at the network: korvaned's request may be there already.
+			script();
+		} else {
+			input_.actions.push_back(script);
+		}
 		if(!options_.give.empty() && side == 2 && turn == 1) {
 			// The leader steps off its keep, which stays undoable, and the side goes in its turn.
 			input_.actions.push_back([this] {
