@@ -587,10 +587,11 @@ bool interpreter::dispatch(const config& command)
 
 void interpreter::common_ending()
 {
-	if(source().is_skipping() || current_team() == nullptr) {
+	if(current_team() == nullptr) {
 		return;
 	}
-	show_cleared(clear_shroud(disp, map, units, teams, team_num - 1));
+	// Skipping or not: after a fight the side sees what its units see from where they stand, as it does live.
+	show_cleared(clear_shroud(source().is_skipping() ? nullptr : disp, map, units, teams, team_num - 1));
 }
 
 void interpreter::show_cleared(bool cleared)

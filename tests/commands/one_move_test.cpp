@@ -117,7 +117,8 @@ struct move_row
 const char* const gold_on_arrival = "[event]\nname=moveto\nfirst_time_only=no\n[allow_undo]\n[/allow_undo]\n"
 									"[gold]\nside=1\namount=5\n[/gold]\n[/event]\n";
 
-const map_location nowhere = map_location::null_location;
+// No hex: built here, not copied from map_location::null_location, which another file initializes.
+const map_location nowhere;
 
 // An 8 by 12 grass map with a village. Side 1's Fixture Blade has 5 moves
 // and, under fog, sees a hex beyond them; a move that clears fog is final.
@@ -428,7 +429,11 @@ TEST_F(one_move_test, a_recruit_whose_handlers_ran_is_final_and_undo_reverses_ex
 	}
 }
 
-/** One action of a sequence: a move by the menu's goto (hexes 0-based), undo, redo or "go to leader". */
+/**
+ * One action of a sequence: a move by the menu's goto (hexes 0-based), undo,
+ * redo, "go to leader", or the unit at from attacking the one at to with the
+ * mouse.
+ */
 struct step
 {
 	enum kind_t
@@ -437,7 +442,8 @@ struct step
 		undo,
 		redo,
 		leader,
-		update
+		update,
+		attack
 	} kind;
 	map_location from = nowhere;
 	map_location to = nowhere;
@@ -450,6 +456,12 @@ struct sequence_row
 	/** After the step of this index (0-based), the undo stack holds this many moves: what the sequence is about. */
 	std::size_t checked_step;
 	std::size_t undos_then;
+	/** The board's units, when not the blades' board below; both sides then play under fog. */
+	std::vector<placed_unit> units = {};
+	/** The unit here has 1 hit point, and every strike of the board hits. */
+	map_location frail = nowhere;
+	/** The "events" variable afterwards. */
+	const char* events = "";
 };
 
 // A tall board under fog. Side 1's leader sees the top corner, its blade at
@@ -477,21 +489,58 @@ const sequence_row sequences[] = {
 		{{step::move, south_blade, {3, 13}}, {step::move, north_blade, {3, 8}}, {step::undo}, {step::undo},
 			{step::leader}, {step::redo}, {step::redo}, {step::move, {3, 13}, {3, 16}}},
 		1, 2},
+	// A fight: the side that lost a unit no longer sees what the unit saw,
+	// and after the fight the attacker's side sees what its units see from
+	// where they stand, shown, skipping or live.
+	{"the attacker falls, then a walk sights the enemy it saw",
+		{{step::attack, {3, 14}, {3, 15}}, {step::move, north_blade, {3, 12}}}, 0, 0,
+		{{"Fixture Blade", 1, north_blade}, {"Fixture Recruit", 1, {3, 14}}, {"Fixture Target", 2, {3, 15}}}, {3, 14},
+		"sighted 4,16 from 4,10 after ''"},
+	{"the defender falls: its side no longer sees what it saw",
+		{{step::attack, {3, 14}, {3, 15}}, {step::move, north_blade, {3, 12}}}, 0, 0,
+		{{"Fixture Blade", 1, north_blade}, {"Fixture Recruit", 1, {3, 14}}, {"Fixture Target", 2, {3, 15}},
+			{"Fixture Blade", 2, {3, 19}}},
+		{3, 15}},
+	{"a walk, a fight both survive, a walk sighting what only the first walk saw",
+		{{step::move, south_blade, {3, 19}}, {step::attack, {3, 20}, {3, 21}}, {step::move, {0, 0}, {3, 3}}}, 1, 0,
+		{{"Fixture Blade", 1, south_blade}, {"Fixture Target", 2, {3, 9}}, {"Fixture Recruit", 1, {3, 20}},
+			{"Fixture Target", 2, {3, 21}}},
+		nowhere, "sighted 4,10 from 4,4 after '4,20'"},
 };
 
 TEST_F(one_move_test, undo_redo_and_go_to_leader_replay_to_the_same_state_under_fog)
 {
 	initial_state_ = state;
-	config lvl = command_level(8, 24,
-		{{"Fixture Blade", 1, north_blade}, {"Fixture Blade", 1, south_blade}, {"Fixture Target", 2, lookout}});
-	(*lvl.child("side"))["fog"] = "yes";
-	config events;
-	read_kvl_string(events, handlers);
-	lvl.append(events);
 	for(const sequence_row& row : sequences) {
 		SCOPED_TRACE(row.name);
+		const bool own_board = !row.units.empty();
+		config lvl = command_level(8, 24,
+			own_board ? row.units
+					  : std::vector<placed_unit>{{"Fixture Blade", 1, north_blade}, {"Fixture Blade", 1, south_blade},
+						  {"Fixture Target", 2, lookout}});
+		for(config* side : lvl.get_children("side")) {
+			(*side)["fog"] = side == lvl.child("side") || own_board ? "yes" : "no";
+			for(config* u : side->get_children("unit")) {
+				if(!row.frail.valid()) {
+					continue;
+				}
+				if(map_location::from_config(*u) == row.frail) {
+					(*u)["hitpoints"] = "1";
+				}
+				config sure;
+				read_kvl_string(sure, "[modifications]\n[object]\n[effect]\napply_to=attack\n[set_specials]\n"
+									  "[chance_to_hit]\nid=sure\nvalue=100\n[/chance_to_hit]\n[/set_specials]\n"
+									  "[/effect]\n[/object]\n[/modifications]\n");
+				u->append(sure);
+			}
+		}
+		config events;
+		read_kvl_string(events, handlers);
+		lvl.append(events);
 		auto& c = begin(lvl);
-		ASSERT_FALSE(c.teams()[0].fogged(lookout));
+		if(!own_board) {
+			ASSERT_FALSE(c.teams()[0].fogged(lookout));
+		}
 		for(std::size_t i = 0; i < row.steps.size(); ++i) {
 			const step& s = row.steps[i];
 			switch(s.kind) {
@@ -511,13 +560,24 @@ TEST_F(one_move_test, undo_redo_and_go_to_leader_replay_to_the_same_state_under_
 			case step::update:
 				c.menu().update_shroud_now(1);
 				break;
+			case step::attack:
+				ASSERT_EQ(c.units().count(s.from), 1u) << "step " << i;
+				gui().scroll_to_tile(s.from, display::SCROLL_WARP, false);
+				gui().draw(true, true);
+				click(s.from);
+				set_script(press(SDLK_RETURN));
+				click(s.to);
+				input.set_key(SDLK_RETURN, false);
+				ASSERT_EQ(c.units().count(s.from) + c.units().count(s.to), row.frail.valid() ? 1u : 2u) << "step " << i;
+				break;
 			}
 			if(i == row.checked_step) {
 				EXPECT_EQ(c.undos().size(), row.undos_then) << "the walks can be undone";
 			}
 		}
-		// What the live game cleared stays cleared: the enemy was seen from the start and is sighted by no walk.
-		EXPECT_EQ(state.get_variable_const("events").str(), "");
+		// What the live game cleared stays cleared: on the blades' board the enemy was seen from the start and is
+		// sighted by no walk.
+		EXPECT_EQ(state.get_variable_const("events").str(), row.events);
 		const std::string live = state_text();
 		EXPECT_EQ(replayed(lvl), thrice(live));
 	}
