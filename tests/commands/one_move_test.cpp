@@ -585,16 +585,19 @@ TEST_F(one_move_test, undo_redo_and_go_to_leader_replay_to_the_same_state_under_
 
 TEST_F(one_move_test, random_moves_undo_redo_and_go_to_leader_under_fog_replay_to_the_same_state)
 {
-	// Side 1 under fog, its shroud updates at once or delayed, with three
-	// blades among enemies that hide or not; a sighting gives gold. Each
-	// game is a random sequence of the menu's goto, undo, redo, "go to
-	// leader" and "update shroud now": the events and the state it ends in
-	// are those of its stream replayed shown, skipping and as a peer's turn.
+	// Both sides under fog, side 1's shroud updates at once or delayed, with
+	// three blades among enemies that hide or not, every unit wounded; a
+	// sighting gives gold. Each game is a random sequence of the menu's
+	// goto, undo, redo, "go to leader", "update shroud now" and attacks with
+	// the mouse: the events and the state it ends in are those of its
+	// stream replayed shown, skipping and as a peer's turn.
 	initial_state_ = state;
 	std::mt19937 rng(20261229);
 	int moves = 0;
 	int undos = 0;
 	int sightings = 0;
+	int fights_fought = 0;
+	int deaths = 0;
 	for(int game = 0; game < 60; ++game) {
 		SCOPED_TRACE("game " + std::to_string(game));
 		std::vector<placed_unit> units;
@@ -615,7 +618,13 @@ TEST_F(one_move_test, random_moves_undo_redo_and_go_to_leader_under_fog_replay_t
 		config lvl = command_level(8, 24, units);
 		// The scenario's own events speak where some walks end: only the table's handlers run.
 		lvl.clear_children("event");
-		(*lvl.child("side"))["fog"] = "yes";
+		for(config* side : lvl.get_children("side")) {
+			(*side)["fog"] = "yes";
+			// Wounded, so that fights kill on either side.
+			for(config* u : side->get_children("unit")) {
+				(*u)["hitpoints"] = std::to_string(1 + rng() % 12);
+			}
+		}
 		for(config* u : lvl.get_children("side")[1]->get_children("unit")) {
 			if(std::find(hidden.begin(), hidden.end(), map_location::from_config(*u)) == hidden.end()) {
 				continue;
@@ -638,9 +647,42 @@ TEST_F(one_move_test, random_moves_undo_redo_and_go_to_leader_under_fog_replay_t
 			done << " " << u.loc << (u.side == 1 ? "" : " (enemy)");
 		}
 		done << ":";
-		for(int n = 0; n < 10; ++n) {
-			const unsigned action = rng() % 10;
-			if(action < 5) {
+		for(int n = 0; n < 12; ++n) {
+			const unsigned action = rng() % 11;
+			if(action == 10) {
+				// An attack with the mouse on an enemy in sight, from where the unit stands or after a walk.
+				std::vector<std::pair<map_location, map_location>> fights;
+				for(auto a = c.units().begin(); a != c.units().end(); ++a) {
+					for(auto e = c.units().begin(); e != c.units().end(); ++e) {
+						if(a->second.side() == 1 && e->second.side() == 2 && a->second.attacks_left() > 0
+							&& !c.teams()[0].fogged(e->first)
+							&& static_cast<int>(hex_distance(a->first, e->first)) <= a->second.movement_left() + 1) {
+							fights.emplace_back(a->first, e->first);
+						}
+					}
+				}
+				if(fights.empty()) {
+					continue;
+				}
+				const auto [from, to] = fights[rng() % fights.size()];
+				const std::size_t before = recorder.command_list().size();
+				const std::size_t standing = c.units().size();
+				gui().scroll_to_tile(from, display::SCROLL_WARP, false);
+				gui().draw(true, true);
+				click(from);
+				set_script(press(SDLK_RETURN));
+				click(to);
+				input.set_key(SDLK_RETURN, false);
+				set_script({});
+				int fought = 0;
+				for(std::size_t i = before; i < recorder.command_list().size(); ++i) {
+					fought += recorder.command_list()[i]->child("attack") != nullptr ? 1 : 0;
+				}
+				const bool died = c.units().size() < standing;
+				done << " " << from << "x" << to << (fought != 0 ? "" : "(no fight)") << (died ? "(killed)" : "");
+				fights_fought += fought;
+				deaths += died ? 1 : 0;
+			} else if(action < 5) {
 				std::vector<map_location> own;
 				for(auto it = c.units().begin(); it != c.units().end(); ++it) {
 					if(it->second.side() == 1 && it->second.movement_left() > 0) {
@@ -682,6 +724,8 @@ TEST_F(one_move_test, random_moves_undo_redo_and_go_to_leader_under_fog_replay_t
 	EXPECT_GT(moves, 150);
 	EXPECT_GT(undos, 20);
 	EXPECT_GT(sightings, 5);
+	EXPECT_GT(fights_fought, 20);
+	EXPECT_GT(deaths, 5);
 }
 
 } // namespace
