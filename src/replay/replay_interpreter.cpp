@@ -279,7 +279,6 @@ struct interpreter
 	/** Clears what the side's delayed walks owe, and forgets them. */
 	void apply_owed_walks();
 	/** Fog and shroud of the current side after a unit command. */
-	void common_ending();
 	/** Redraws what a command that @a cleared uncovered, when the replay is shown. */
 	void show_cleared(bool cleared);
 
@@ -585,15 +584,6 @@ bool interpreter::dispatch(const config& command)
 	return true;
 }
 
-void interpreter::common_ending()
-{
-	if(current_team() == nullptr) {
-		return;
-	}
-	// Skipping or not: after a fight the side sees what its units see from where they stand, as it does live.
-	show_cleared(clear_shroud(source().is_skipping() ? nullptr : disp, map, units, teams, team_num - 1));
-}
-
 void interpreter::show_cleared(bool cleared)
 {
 	if(cleared && !source().is_skipping() && !recorder.is_skipping() && disp != nullptr) {
@@ -750,7 +740,7 @@ bool interpreter::attack_command(const config& command, const config& child)
 	if(advancing_units.empty()) {
 		check_victory(units, teams, disp);
 	}
-	common_ending();
+	show_cleared(fought.cleared);
 	return true;
 }
 

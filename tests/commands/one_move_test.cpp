@@ -432,7 +432,8 @@ TEST_F(one_move_test, a_recruit_whose_handlers_ran_is_final_and_undo_reverses_ex
 /**
  * One action of a sequence: a move by the menu's goto (hexes 0-based), undo,
  * redo, "go to leader", or the unit at from attacking the one at to with the
- * mouse.
+ * mouse or as a computer player's attack (its first weapon, the defender's
+ * choice).
  */
 struct step
 {
@@ -443,7 +444,8 @@ struct step
 		redo,
 		leader,
 		update,
-		attack
+		attack,
+		computer_attack
 	} kind;
 	map_location from = nowhere;
 	map_location to = nowhere;
@@ -503,6 +505,12 @@ const sequence_row sequences[] = {
 		{3, 15}},
 	{"a walk, a fight both survive, a walk sighting what only the first walk saw",
 		{{step::move, south_blade, {3, 19}}, {step::attack, {3, 20}, {3, 21}}, {step::move, {0, 0}, {3, 3}}}, 1, 0,
+		{{"Fixture Blade", 1, south_blade}, {"Fixture Target", 2, {3, 9}}, {"Fixture Recruit", 1, {3, 20}},
+			{"Fixture Target", 2, {3, 21}}},
+		nowhere, "sighted 4,10 from 4,4 after '4,20'"},
+	{"a walk, a computer player's fight both survive, a walk sighting what only the first walk saw",
+		{{step::move, south_blade, {3, 19}}, {step::computer_attack, {3, 20}, {3, 21}}, {step::move, {0, 0}, {3, 3}}},
+		1, 0,
 		{{"Fixture Blade", 1, south_blade}, {"Fixture Target", 2, {3, 9}}, {"Fixture Recruit", 1, {3, 20}},
 			{"Fixture Target", 2, {3, 21}}},
 		nowhere, "sighted 4,10 from 4,4 after '4,20'"},
@@ -570,6 +578,15 @@ TEST_F(one_move_test, undo_redo_and_go_to_leader_replay_to_the_same_state_under_
 				input.set_key(SDLK_RETURN, false);
 				ASSERT_EQ(c.units().count(s.from) + c.units().count(s.to), row.frail.valid() ? 1u : 2u) << "step " << i;
 				break;
+			case step::computer_attack: {
+				// The stack goes first, as before a player's fight.
+				c.menu().clear_undo_stack(1);
+				ai2 ai(ai_interface::info(&gui().engine_interface(), c.map(), command_unit_data().data, c.units(),
+					c.teams(), 1, c.status(), nullptr, state));
+				ai.attack_enemy(s.from, s.to, 0, -1);
+				ASSERT_EQ(unit_at(s.from).attacks_left(), 0) << "step " << i;
+				break;
+			}
 			}
 			if(i == row.checked_step) {
 				EXPECT_EQ(c.undos().size(), row.undos_then) << "the walks can be undone";
