@@ -278,7 +278,6 @@ struct interpreter
 	void update_shroud(const config& child);
 	/** Clears what the side's delayed walks owe, and forgets them. */
 	void apply_owed_walks();
-	/** Fog and shroud of the current side after a unit command. */
 	/** Redraws what a command that @a cleared uncovered, when the replay is shown. */
 	void show_cleared(bool cleared);
 
