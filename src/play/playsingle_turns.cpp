@@ -135,9 +135,6 @@ void playsingle_controller::after_human_turn()
 	menu_handler_.clear_undo_stack(static_cast<int>(player_number_));
 	record_end_of_turn();
 	end_turn_recorded_ = false;
-	if(current_team().uses_fog()) {
-		recalculate_fog(map_, units_, teams_, static_cast<int>(player_number_) - 1);
-	}
 	display_->set_route(nullptr);
 	display_->unhighlight_reach();
 }

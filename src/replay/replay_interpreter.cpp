@@ -278,8 +278,6 @@ struct interpreter
 	void update_shroud(const config& child);
 	/** Clears what the side's delayed walks owe, and forgets them. */
 	void apply_owed_walks();
-	/** Fog and shroud of the current side after a unit command. */
-	void common_ending();
 	/** Redraws what a command that @a cleared uncovered, when the replay is shown. */
 	void show_cleared(bool cleared);
 
@@ -585,14 +583,6 @@ bool interpreter::dispatch(const config& command)
 	return true;
 }
 
-void interpreter::common_ending()
-{
-	if(source().is_skipping() || current_team() == nullptr) {
-		return;
-	}
-	show_cleared(clear_shroud(disp, map, units, teams, team_num - 1));
-}
-
 void interpreter::show_cleared(bool cleared)
 {
 	if(cleared && !source().is_skipping() && !recorder.is_skipping() && disp != nullptr) {
@@ -749,7 +739,7 @@ bool interpreter::attack_command(const config& command, const config& child)
 	if(advancing_units.empty()) {
 		check_victory(units, teams, disp);
 	}
-	common_ending();
+	show_cleared(fought.cleared);
 	return true;
 }
 

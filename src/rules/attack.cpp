@@ -409,9 +409,10 @@ void attack::fire_event(const std::string& name)
 	if(a_ != units_.end() && d_ != units_.end()) {
 		return;
 	}
+	// Shown or not, the side that lost a unit no longer sees what it saw.
+	recalculate_fog(map_, units_, teams_, attacker_side - 1);
+	recalculate_fog(map_, units_, teams_, defender_side - 1);
 	if(update_display_) {
-		recalculate_fog(map_, units_, teams_, attacker_side - 1);
-		recalculate_fog(map_, units_, teams_, defender_side - 1);
 		gui_->rebuild_minimap();
 		gui_->update_display();
 	}
@@ -493,8 +494,8 @@ void attack::defender_dies()
 	if(!attacker_gone && matches(killer, units_, attacker_loc)) {
 		refresh_fight();
 		plague(*a_stats_, killer->second.side(), death_loc, undead_variation, true);
+		recalculate_fog(map_, units_, teams_, defender_side - 1);
 		if(update_display_) {
-			recalculate_fog(map_, units_, teams_, defender_side - 1);
 			gui_->invalidate_all();
 			gui_->rebuild_minimap();
 			gui_->draw(true, false);
@@ -528,8 +529,8 @@ void attack::attacker_dies()
 	if(matches(d_, units_, defender_loc)) {
 		// The fight numbers are not rebuilt first: the defender's plague is that of its weapon in the fight.
 		plague(*d_stats_, d_->second.side(), death_loc, undead_variation, false);
+		recalculate_fog(map_, units_, teams_, attacker_side - 1);
 		if(update_display_) {
-			recalculate_fog(map_, units_, teams_, attacker_side - 1);
 			gui_->invalidate_all();
 			gui_->rebuild_minimap();
 			gui_->draw(true, false);

@@ -401,6 +401,8 @@ attack_outcome attack_command(display_interface* disp, const game_board& board, 
 	} catch(const end_level_exception& e) {
 		out.ended = std::make_unique<end_level_exception>(e);
 	}
+	// Live, by a computer player, shown or skipped: the same fog after every fight.
+	out.cleared = ::clear_shroud(update_display ? disp : nullptr, board.map, board.units, board.teams, side - 1);
 	// The fight changed both units' hit points, experience and moves.
 	if(disp != nullptr) {
 		disp->refresh_unit_reports();

@@ -112,11 +112,15 @@ struct attack_outcome
 	std::string refused;
 	/** An end of the scenario raised during the fight, held for the caller to throw once advancements are done. */
 	std::unique_ptr<end_level_exception> ended;
+	/** Whether the attacker's side uncovered a hex after the fight. */
+	bool cleared = false;
 };
 
 /**
- * Checks and carries out the fight. Advancement and the victory check stay
- * with the caller: a live side chooses, a replay reads the recorded choices.
+ * Checks and carries out the fight, after which the attacker's side sees
+ * what its units see from where they stand. Advancement and the victory
+ * check stay with the caller: a live side chooses, a replay reads the
+ * recorded choices.
  */
 attack_outcome attack_command(display_interface* disp, const game_board& board, int side, const map_location& src,
 	const map_location& dst, int weapon, int defender_weapon, replay* record, bool update_display);

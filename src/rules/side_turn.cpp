@@ -82,6 +82,12 @@ void end_side_units(display_interface* disp, const game_board& board, int side)
 		}
 	}
 	team* t = board.side(side);
+	// On every machine and in every replay: until its next turn the side,
+	// and the allies sharing its view, see what its units see from where
+	// they stand.
+	if(t != nullptr && t->uses_fog()) {
+		recalculate_fog(board.map, board.units, board.teams, side - 1);
+	}
 	if(t != nullptr && t->copy_ally_shroud() && disp != nullptr) {
 		disp->rebuild_minimap();
 		disp->invalidate_all();

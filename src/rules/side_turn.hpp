@@ -49,9 +49,10 @@ void start_side_turn(display_interface* disp, const game_board& board, int side,
 void start_side_turn(display_interface* disp, const game_board& board, int side, bool first_turn, bool show);
 
 /**
- * The units of side @a side end their turn, and a side that shares its maps
- * takes into its shroud what its allies cleared (the display then rebuilds
- * its minimap and redraws everything).
+ * The units of side @a side end their turn, its fog is that of its units
+ * where they stand, and a side that shares its maps takes into its shroud
+ * what its allies cleared (the display then rebuilds its minimap and
+ * redraws everything).
  */
 void end_side_units(display_interface* disp, const game_board& board, int side);
 

@@ -117,7 +117,8 @@ struct move_row
 const char* const gold_on_arrival = "[event]\nname=moveto\nfirst_time_only=no\n[allow_undo]\n[/allow_undo]\n"
 									"[gold]\nside=1\namount=5\n[/gold]\n[/event]\n";
 
-const map_location nowhere = map_location::null_location;
+// No hex: built here, not copied from map_location::null_location, which another file initializes.
+const map_location nowhere;
 
 // An 8 by 12 grass map with a village. Side 1's Fixture Blade has 5 moves
 // and, under fog, sees a hex beyond them; a move that clears fog is final.
@@ -428,7 +429,12 @@ TEST_F(one_move_test, a_recruit_whose_handlers_ran_is_final_and_undo_reverses_ex
 	}
 }
 
-/** One action of a sequence: a move by the menu's goto (hexes 0-based), undo, redo or "go to leader". */
+/**
+ * One action of a sequence: a move by the menu's goto (hexes 0-based), undo,
+ * redo, "go to leader", or the unit at from attacking the one at to with the
+ * mouse or as a computer player's attack (its first weapon, the defender's
+ * choice).
+ */
 struct step
 {
 	enum kind_t
@@ -437,7 +443,9 @@ struct step
 		undo,
 		redo,
 		leader,
-		update
+		update,
+		attack,
+		computer_attack
 	} kind;
 	map_location from = nowhere;
 	map_location to = nowhere;
@@ -450,6 +458,12 @@ struct sequence_row
 	/** After the step of this index (0-based), the undo stack holds this many moves: what the sequence is about. */
 	std::size_t checked_step;
 	std::size_t undos_then;
+	/** The board's units, when not the blades' board below; both sides then play under fog. */
+	std::vector<placed_unit> units = {};
+	/** The unit here has 1 hit point, and every strike of the board hits. */
+	map_location frail = nowhere;
+	/** The "events" variable afterwards. */
+	const char* events = "";
 };
 
 // A tall board under fog. Side 1's leader sees the top corner, its blade at
@@ -477,21 +491,64 @@ const sequence_row sequences[] = {
 		{{step::move, south_blade, {3, 13}}, {step::move, north_blade, {3, 8}}, {step::undo}, {step::undo},
 			{step::leader}, {step::redo}, {step::redo}, {step::move, {3, 13}, {3, 16}}},
 		1, 2},
+	// A fight: the side that lost a unit no longer sees what the unit saw,
+	// and after the fight the attacker's side sees what its units see from
+	// where they stand, shown, skipping or live.
+	{"the attacker falls, then a walk sights the enemy it saw",
+		{{step::attack, {3, 14}, {3, 15}}, {step::move, north_blade, {3, 12}}}, 0, 0,
+		{{"Fixture Blade", 1, north_blade}, {"Fixture Recruit", 1, {3, 14}}, {"Fixture Target", 2, {3, 15}}}, {3, 14},
+		"sighted 4,16 from 4,10 after ''"},
+	{"the defender falls: its side no longer sees what it saw",
+		{{step::attack, {3, 14}, {3, 15}}, {step::move, north_blade, {3, 12}}}, 0, 0,
+		{{"Fixture Blade", 1, north_blade}, {"Fixture Recruit", 1, {3, 14}}, {"Fixture Target", 2, {3, 15}},
+			{"Fixture Blade", 2, {3, 19}}},
+		{3, 15}},
+	{"a walk, a fight both survive, a walk sighting what only the first walk saw",
+		{{step::move, south_blade, {3, 19}}, {step::attack, {3, 20}, {3, 21}}, {step::move, {0, 0}, {3, 3}}}, 1, 0,
+		{{"Fixture Blade", 1, south_blade}, {"Fixture Target", 2, {3, 9}}, {"Fixture Recruit", 1, {3, 20}},
+			{"Fixture Target", 2, {3, 21}}},
+		nowhere, "sighted 4,10 from 4,4 after '4,20'"},
+	{"a walk, a computer player's fight both survive, a walk sighting what only the first walk saw",
+		{{step::move, south_blade, {3, 19}}, {step::computer_attack, {3, 20}, {3, 21}}, {step::move, {0, 0}, {3, 3}}},
+		1, 0,
+		{{"Fixture Blade", 1, south_blade}, {"Fixture Target", 2, {3, 9}}, {"Fixture Recruit", 1, {3, 20}},
+			{"Fixture Target", 2, {3, 21}}},
+		nowhere, "sighted 4,10 from 4,4 after '4,20'"},
 };
 
 TEST_F(one_move_test, undo_redo_and_go_to_leader_replay_to_the_same_state_under_fog)
 {
 	initial_state_ = state;
-	config lvl = command_level(8, 24,
-		{{"Fixture Blade", 1, north_blade}, {"Fixture Blade", 1, south_blade}, {"Fixture Target", 2, lookout}});
-	(*lvl.child("side"))["fog"] = "yes";
-	config events;
-	read_kvl_string(events, handlers);
-	lvl.append(events);
 	for(const sequence_row& row : sequences) {
 		SCOPED_TRACE(row.name);
+		const bool own_board = !row.units.empty();
+		config lvl = command_level(8, 24,
+			own_board ? row.units
+					  : std::vector<placed_unit>{{"Fixture Blade", 1, north_blade}, {"Fixture Blade", 1, south_blade},
+						  {"Fixture Target", 2, lookout}});
+		for(config* side : lvl.get_children("side")) {
+			(*side)["fog"] = side == lvl.child("side") || own_board ? "yes" : "no";
+			for(config* u : side->get_children("unit")) {
+				if(!row.frail.valid()) {
+					continue;
+				}
+				if(map_location::from_config(*u) == row.frail) {
+					(*u)["hitpoints"] = "1";
+				}
+				config sure;
+				read_kvl_string(sure, "[modifications]\n[object]\n[effect]\napply_to=attack\n[set_specials]\n"
+									  "[chance_to_hit]\nid=sure\nvalue=100\n[/chance_to_hit]\n[/set_specials]\n"
+									  "[/effect]\n[/object]\n[/modifications]\n");
+				u->append(sure);
+			}
+		}
+		config events;
+		read_kvl_string(events, handlers);
+		lvl.append(events);
 		auto& c = begin(lvl);
-		ASSERT_FALSE(c.teams()[0].fogged(lookout));
+		if(!own_board) {
+			ASSERT_FALSE(c.teams()[0].fogged(lookout));
+		}
 		for(std::size_t i = 0; i < row.steps.size(); ++i) {
 			const step& s = row.steps[i];
 			switch(s.kind) {
@@ -511,13 +568,33 @@ TEST_F(one_move_test, undo_redo_and_go_to_leader_replay_to_the_same_state_under_
 			case step::update:
 				c.menu().update_shroud_now(1);
 				break;
+			case step::attack:
+				ASSERT_EQ(c.units().count(s.from), 1u) << "step " << i;
+				gui().scroll_to_tile(s.from, display::SCROLL_WARP, false);
+				gui().draw(true, true);
+				click(s.from);
+				set_script(press(SDLK_RETURN));
+				click(s.to);
+				input.set_key(SDLK_RETURN, false);
+				ASSERT_EQ(c.units().count(s.from) + c.units().count(s.to), row.frail.valid() ? 1u : 2u) << "step " << i;
+				break;
+			case step::computer_attack: {
+				// The stack goes first, as before a player's fight.
+				c.menu().clear_undo_stack(1);
+				ai2 ai(ai_interface::info(&gui().engine_interface(), c.map(), command_unit_data().data, c.units(),
+					c.teams(), 1, c.status(), nullptr, state));
+				ai.attack_enemy(s.from, s.to, 0, -1);
+				ASSERT_EQ(unit_at(s.from).attacks_left(), 0) << "step " << i;
+				break;
+			}
 			}
 			if(i == row.checked_step) {
 				EXPECT_EQ(c.undos().size(), row.undos_then) << "the walks can be undone";
 			}
 		}
-		// What the live game cleared stays cleared: the enemy was seen from the start and is sighted by no walk.
-		EXPECT_EQ(state.get_variable_const("events").str(), "");
+		// What the live game cleared stays cleared: on the blades' board the enemy was seen from the start and is
+		// sighted by no walk.
+		EXPECT_EQ(state.get_variable_const("events").str(), row.events);
 		const std::string live = state_text();
 		EXPECT_EQ(replayed(lvl), thrice(live));
 	}
@@ -525,16 +602,19 @@ TEST_F(one_move_test, undo_redo_and_go_to_leader_replay_to_the_same_state_under_
 
 TEST_F(one_move_test, random_moves_undo_redo_and_go_to_leader_under_fog_replay_to_the_same_state)
 {
-	// Side 1 under fog, its shroud updates at once or delayed, with three
-	// blades among enemies that hide or not; a sighting gives gold. Each
-	// game is a random sequence of the menu's goto, undo, redo, "go to
-	// leader" and "update shroud now": the events and the state it ends in
-	// are those of its stream replayed shown, skipping and as a peer's turn.
+	// Both sides under fog, side 1's shroud updates at once or delayed, with
+	// three blades among enemies that hide or not, every unit wounded; a
+	// sighting gives gold. Each game is a random sequence of the menu's
+	// goto, undo, redo, "go to leader", "update shroud now" and attacks with
+	// the mouse: the events and the state it ends in are those of its
+	// stream replayed shown, skipping and as a peer's turn.
 	initial_state_ = state;
 	std::mt19937 rng(20261229);
 	int moves = 0;
 	int undos = 0;
 	int sightings = 0;
+	int fights_fought = 0;
+	int deaths = 0;
 	for(int game = 0; game < 60; ++game) {
 		SCOPED_TRACE("game " + std::to_string(game));
 		std::vector<placed_unit> units;
@@ -555,7 +635,13 @@ TEST_F(one_move_test, random_moves_undo_redo_and_go_to_leader_under_fog_replay_t
 		config lvl = command_level(8, 24, units);
 		// The scenario's own events speak where some walks end: only the table's handlers run.
 		lvl.clear_children("event");
-		(*lvl.child("side"))["fog"] = "yes";
+		for(config* side : lvl.get_children("side")) {
+			(*side)["fog"] = "yes";
+			// Wounded, so that fights kill on either side.
+			for(config* u : side->get_children("unit")) {
+				(*u)["hitpoints"] = std::to_string(1 + rng() % 12);
+			}
+		}
 		for(config* u : lvl.get_children("side")[1]->get_children("unit")) {
 			if(std::find(hidden.begin(), hidden.end(), map_location::from_config(*u)) == hidden.end()) {
 				continue;
@@ -578,9 +664,42 @@ TEST_F(one_move_test, random_moves_undo_redo_and_go_to_leader_under_fog_replay_t
 			done << " " << u.loc << (u.side == 1 ? "" : " (enemy)");
 		}
 		done << ":";
-		for(int n = 0; n < 10; ++n) {
-			const unsigned action = rng() % 10;
-			if(action < 5) {
+		for(int n = 0; n < 12; ++n) {
+			const unsigned action = rng() % 11;
+			if(action == 10) {
+				// An attack with the mouse on an enemy in sight, from where the unit stands or after a walk.
+				std::vector<std::pair<map_location, map_location>> fights;
+				for(auto a = c.units().begin(); a != c.units().end(); ++a) {
+					for(auto e = c.units().begin(); e != c.units().end(); ++e) {
+						if(a->second.side() == 1 && e->second.side() == 2 && a->second.attacks_left() > 0
+							&& !c.teams()[0].fogged(e->first)
+							&& static_cast<int>(hex_distance(a->first, e->first)) <= a->second.movement_left() + 1) {
+							fights.emplace_back(a->first, e->first);
+						}
+					}
+				}
+				if(fights.empty()) {
+					continue;
+				}
+				const auto [from, to] = fights[rng() % fights.size()];
+				const std::size_t before = recorder.command_list().size();
+				const std::size_t standing = c.units().size();
+				gui().scroll_to_tile(from, display::SCROLL_WARP, false);
+				gui().draw(true, true);
+				click(from);
+				set_script(press(SDLK_RETURN));
+				click(to);
+				input.set_key(SDLK_RETURN, false);
+				set_script({});
+				int fought = 0;
+				for(std::size_t i = before; i < recorder.command_list().size(); ++i) {
+					fought += recorder.command_list()[i]->child("attack") != nullptr ? 1 : 0;
+				}
+				const bool died = c.units().size() < standing;
+				done << " " << from << "x" << to << (fought != 0 ? "" : "(no fight)") << (died ? "(killed)" : "");
+				fights_fought += fought;
+				deaths += died ? 1 : 0;
+			} else if(action < 5) {
 				std::vector<map_location> own;
 				for(auto it = c.units().begin(); it != c.units().end(); ++it) {
 					if(it->second.side() == 1 && it->second.movement_left() > 0) {
@@ -622,6 +741,8 @@ TEST_F(one_move_test, random_moves_undo_redo_and_go_to_leader_under_fog_replay_t
 	EXPECT_GT(moves, 150);
 	EXPECT_GT(undos, 20);
 	EXPECT_GT(sightings, 5);
+	EXPECT_GT(fights_fought, 20);
+	EXPECT_GT(deaths, 5);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,37 @@ TEST(side_turn, the_end_of_a_side_turn_checks_for_victory)
 	// Side 2 loses its only unit: side 1's turn ends in victory.
 	b.units.erase(map_location(6, 7));
 	EXPECT_THROW(end_side_turn(&display, board, 1), end_level_exception);
+}
+
+TEST(side_turn, at_the_end_of_a_side_turn_its_fog_is_what_its_units_see)
+{
+	// What a walk cleared on its way is fogged again at the turn's end, on
+	// every machine and in every replay alike: allies sharing the side's
+	// view see by it until its next turn. Any unit sees the whole of this
+	// small board, so the side keeps none: the corner cleared is a trail.
+	korvane::test::recording_display display;
+	korvane::test::replay_board b(&display);
+	const game_board board{*b.map, b.units, b.teams, *b.status, b.data(), b.state};
+	team& t = b.teams[0];
+	t.set_fog(true);
+	std::vector<map_location> own;
+	for(auto it = b.units.begin(); it != b.units.end(); ++it) {
+		if(it->second.side() == 1) {
+			own.push_back(it->first);
+		}
+	}
+	for(const map_location& loc : own) {
+		b.units.erase(loc);
+	}
+	t.refog();
+	const map_location trail(0, 0);
+	t.clear_fog(trail);
+	ASSERT_FALSE(t.fogged(trail));
+	end_side_units(&display, board, 1);
+	EXPECT_TRUE(t.fogged(trail));
+	// A side without fog has none at its end either.
+	end_side_units(&display, board, 2);
+	EXPECT_FALSE(b.teams[1].fogged(trail));
 }
 
 } // namespace
