@@ -795,10 +795,12 @@ TEST_F(playmp_timer, a_human_turn_whose_clock_runs_out_ends_once_and_sends_its_e
 TEST_F(playmp, a_side_given_away_in_its_turn_sends_its_undoable_moves_before_the_request)
 {
 	// Once the server has moved the side it refuses what comes for it from here:
-	// the moves still undoable go out first, on the same connection. A request
+	// the moves still undoable go out first, on the same connection, whether the
+	// player gives the side away or korvaned asks it to for the host. A request
 	// for another side leaves the moves of the side in turn undoable.
-	for(const bool own : {true, false}) {
-		SCOPED_TRACE(own ? "own side" : "another side");
+	for(const char* how : {"own side", "another side", "asked by korvaned"}) {
+		SCOPED_TRACE(how);
+		const std::string way = how;
 		recorder.reset();
 		auto& c = start_mp();
 		c.set_player_number(1);
@@ -807,8 +809,19 @@ TEST_F(playmp, a_side_given_away_in_its_turn_sends_its_undoable_moves_before_the
 		ASSERT_EQ(c.menu().move_unit_to_loc(c.units().find(from), to, false, 1, c.mouse()), to);
 		ASSERT_EQ(c.undos().size(), 1u);
 		sent.clear();
-		c.menu().do_command(own ? "control 1 bob" : "control 2 carl", 1, c.mouse());
-		if(!own) {
+		if(way == "asked by korvaned") {
+			const auto processor = c.make_processor();
+			std::deque<config> backlog;
+			EXPECT_EQ(processor->process_network_data(parse("[hand_over]\nside=1\nplayer=bob\n[/hand_over]"), 0,
+						  backlog, false),
+				turn_processor::data_restart_turn);
+			processor->replay_error_event().detach_handler(&c);
+			processor->host_transfer_event().detach_handler(&c);
+			EXPECT_TRUE(c.current_team().is_network());
+		} else {
+			c.menu().do_command(way == "own side" ? "control 1 bob" : "control 2 carl", 1, c.mouse());
+		}
+		if(way == "another side") {
 			ASSERT_EQ(sent.size(), 1u);
 			EXPECT_NE(sent[0].kvl.find("[change_controller]"), std::string::npos);
 			EXPECT_EQ(c.undos().size(), 1u);
@@ -825,33 +838,6 @@ TEST_F(playmp, a_side_given_away_in_its_turn_sends_its_undoable_moves_before_the
 		c.command_sender().send_all();
 		EXPECT_EQ(sent.size(), 2u);
 	}
-}
-
-TEST_F(playmp, a_side_the_host_gives_away_in_its_turn_sends_its_undoable_moves_before_its_player_hands_it_over)
-{
-	// korvaned asks the side's player first; what it sends before its own request still counts.
-	auto& c = start_mp();
-	c.set_player_number(1);
-	const map_location from = find_leader(c.units(), 1)->first;
-	const map_location to(from.x + 1, from.y);
-	ASSERT_EQ(c.menu().move_unit_to_loc(c.units().find(from), to, false, 1, c.mouse()), to);
-	ASSERT_EQ(c.undos().size(), 1u);
-	sent.clear();
-	const auto processor = c.make_processor();
-	std::deque<config> backlog;
-	EXPECT_EQ(
-		processor->process_network_data(parse("[hand_over]\nside=1\nplayer=bob\n[/hand_over]"), 0, backlog, false),
-		turn_processor::data_restart_turn);
-	ASSERT_EQ(sent.size(), 2u);
-	const config first = parse(sent[0].kvl);
-	ASSERT_NE(first.child("turn"), nullptr);
-	ASSERT_EQ(first.child("turn")->get_children("command").size(), 1u);
-	EXPECT_NE(first.child("turn")->child("command")->child("move"), nullptr);
-	EXPECT_NE(sent[1].kvl.find("own_side=\"yes\""), std::string::npos) << sent[1].kvl;
-	EXPECT_TRUE(c.undos().empty());
-	EXPECT_TRUE(c.current_team().is_network());
-	processor->replay_error_event().detach_handler(&c);
-	processor->host_transfer_event().detach_handler(&c);
 }
 
 TEST_F(playmp, a_network_turn_plays_the_backlog_without_relaying_it)

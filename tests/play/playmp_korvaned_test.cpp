@@ -182,6 +182,34 @@ protected:
 		return s;
 	}
 
+	/**
+	 * After side 2 went from Morwe to Bram: the host's, Morwe's and Bram's games (@a all, the host
+	 * first) end in one state with one record, and each record, played from the start, ends there.
+	 */
+	void expect_one_game_after_side_2_went_to_bram(const std::vector<const peer*>& all)
+	{
+		const std::string final_state = comparable_state(all.front()->file("state"));
+		ASSERT_FALSE(final_state.empty());
+		const std::string commands = commands_but_chat(parse(all.front()->file("stream")));
+		const config lvl = parse(all.front()->file("level"));
+		// A record names no player: played from it, side 2's leader keeps the name it started with.
+		const auto named_by_the_game = [](std::string written) {
+			const std::string before = "user_description=\"Morwe\"";
+			EXPECT_EQ(count_of(written, before), 1u);
+			written.replace(written.find(before), before.size(), "user_description=\"Bram\"");
+			return written;
+		};
+		for(const peer* p : all) {
+			SCOPED_TRACE(p->dir);
+			EXPECT_EQ(p->file("sent").find("out of sync"), std::string::npos);
+			EXPECT_TRUE(comparable_state(p->file("state")) == final_state)
+				<< first_difference(comparable_state(p->file("state")), final_state);
+			EXPECT_EQ(commands_but_chat(parse(p->file("stream"))), commands);
+			const std::string local = named_by_the_game(comparable_state(replayed(parse(p->file("stream")), lvl)));
+			EXPECT_TRUE(local == final_state) << first_difference(local, final_state);
+		}
+	}
+
 	int guests_ = 0;
 	int started_ = 0;
 	korvane::test::temp_dir dir;
@@ -718,27 +746,7 @@ TEST_F(playmp_korvaned, a_side_given_away_in_its_turn_reaches_its_new_player_wit
 	EXPECT_NE(victim.log().find("gives side 2 with "), std::string::npos) << victim.log();
 	EXPECT_EQ(victim.log().find("gives side 2 with 0 "), std::string::npos) << victim.log();
 	EXPECT_EQ(server.log().find("Removing illegal command"), std::string::npos) << server.log();
-
-	const std::string final_state = comparable_state(alice.file("state"));
-	ASSERT_FALSE(final_state.empty());
-	const std::string commands = commands_but_chat(parse(alice.file("stream")));
-	const config lvl = parse(alice.file("level"));
-	// A record names no player: played from it, side 2's leader keeps the name it started with.
-	const auto named_by_the_game = [](std::string written) {
-		const std::string before = "user_description=\"Morwe\"";
-		EXPECT_EQ(count_of(written, before), 1u);
-		written.replace(written.find(before), before.size(), "user_description=\"Bram\"");
-		return written;
-	};
-	for(const peer* p : all) {
-		SCOPED_TRACE(p->dir);
-		EXPECT_EQ(p->file("sent").find("out of sync"), std::string::npos);
-		EXPECT_TRUE(comparable_state(p->file("state")) == final_state)
-			<< first_difference(comparable_state(p->file("state")), final_state);
-		EXPECT_EQ(commands_but_chat(parse(p->file("stream"))), commands);
-		const std::string local = named_by_the_game(comparable_state(replayed(parse(p->file("stream")), lvl)));
-		EXPECT_TRUE(local == final_state) << first_difference(local, final_state);
-	}
+	expect_one_game_after_side_2_went_to_bram({&alice, &victim, &bob});
 }
 
 TEST_F(playmp_korvaned, a_side_the_host_gives_away_goes_with_its_undoable_moves_and_the_recruits_on_their_way)
@@ -760,26 +768,7 @@ TEST_F(playmp_korvaned, a_side_the_host_gives_away_goes_with_its_undoable_moves_
 	const std::string server_log = server.log();
 	EXPECT_EQ(count_of(server_log, "Side 2 goes to Bram once Morwe has sent its moves; "), 1u) << server_log;
 	EXPECT_EQ(server_log.find("Removing illegal command"), std::string::npos) << server_log;
-
-	const std::string final_state = comparable_state(alice.file("state"));
-	ASSERT_FALSE(final_state.empty());
-	const std::string commands = commands_but_chat(parse(alice.file("stream")));
-	const config lvl = parse(alice.file("level"));
-	const auto named_by_the_game = [](std::string written) {
-		const std::string before = "user_description=\"Morwe\"";
-		EXPECT_EQ(count_of(written, before), 1u);
-		written.replace(written.find(before), before.size(), "user_description=\"Bram\"");
-		return written;
-	};
-	for(const peer* p : all) {
-		SCOPED_TRACE(p->dir);
-		EXPECT_EQ(p->file("sent").find("out of sync"), std::string::npos);
-		EXPECT_TRUE(comparable_state(p->file("state")) == final_state)
-			<< first_difference(comparable_state(p->file("state")), final_state);
-		EXPECT_EQ(commands_but_chat(parse(p->file("stream"))), commands);
-		const std::string local = named_by_the_game(comparable_state(replayed(parse(p->file("stream")), lvl)));
-		EXPECT_TRUE(local == final_state) << first_difference(local, final_state);
-	}
+	expect_one_game_after_side_2_went_to_bram({&alice, &victim, &bob});
 }
 
 /** The lines of a peer's file. */
