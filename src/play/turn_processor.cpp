@@ -382,7 +382,7 @@ turn_processor::data_result turn_processor::hand_over_side(const config& ask)
 	const bool playing = index == display_.playing_team();
 	if(playing && teams_[index].is_ai()) {
 		// A computer player in its turn moves on between two messages: the
-		// host's second request moves the side at once.
+		// host's request again after korvaned's patience moves the side at once.
 		ERR_NW << "asked to hand over side " << side << " while the computer plays it: ignored\n";
 		return data_continue;
 	}
